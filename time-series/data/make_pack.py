@@ -28,6 +28,20 @@ HEADER = {
 }
 
 
+def with_decimal_points(inputs):
+    """The pack writes every number of a form's inputs with a decimal point (3.0)."""
+    return {name: float(value) if isinstance(value, int) and not isinstance(value, bool) else value
+            for name, value in inputs.items()}
+
+
+def normalise_form(form):
+    if "inputs" in form:
+        form["inputs"] = with_decimal_points(form["inputs"])
+    for check in form.get("checks", []):
+        check["inputs"] = with_decimal_points(check["inputs"])
+    return form
+
+
 def fail(message):
     sys.exit(f"make_pack: {message}")
 
@@ -40,7 +54,7 @@ def build():
         for form in part["forms"]:
             if form["q"] in forms:
                 fail(f"{source.name}: question written twice: {form['q']}")
-            forms[form["q"]] = form
+            forms[form["q"]] = normalise_form(form)
     procedures.sort(key=lambda p: p["key"])
     keys = [p["key"] for p in procedures]
     if len(set(keys)) != len(keys):
