@@ -530,13 +530,14 @@ class JsonReader {
     }
   }
 
-  // Reads four hex digits after "\u" at pos_ (pointing at the 'u').
-  bool read_hex4(std::size_t backslash, std::uint32_t& cp) noexcept {
-    if (s_.size() - pos_ < 5) return fail(backslash, "Invalid \\uXXXX escape");
+  // Reads four hex digits after "\u", pos_ pointing at the 'u'. Like Python,
+  // a bad escape is reported at its 'u'.
+  bool read_hex4(std::uint32_t& cp) noexcept {
+    if (s_.size() - pos_ < 5) return fail(pos_, "Invalid \\uXXXX escape");
     std::uint32_t v = 0;
     for (std::size_t i = 1; i <= 4; ++i) {
       const int h = hex_value(s_[pos_ + i]);
-      if (h < 0) return fail(backslash, "Invalid \\uXXXX escape");
+      if (h < 0) return fail(pos_, "Invalid \\uXXXX escape");
       v = v * 16 + static_cast<std::uint32_t>(h);
     }
     pos_ += 5;
@@ -586,14 +587,13 @@ class JsonReader {
         case 't': plain = '\t'; break;
         case 'u': {
           std::uint32_t cp = 0;
-          if (!read_hex4(backslash, cp)) return false;
+          if (!read_hex4(cp)) return false;
           if (cp >= 0xDC00 && cp <= 0xDFFF) return fail(backslash, "Lone surrogate in \\uXXXX escape");
           if (cp >= 0xD800 && cp <= 0xDBFF) {
-            const std::size_t second = pos_;
             if (s_.substr(pos_, 2) != "\\u") return fail(backslash, "Lone surrogate in \\uXXXX escape");
             ++pos_;
             std::uint32_t low = 0;
-            if (!read_hex4(second, low)) return false;
+            if (!read_hex4(low)) return false;
             if (low < 0xDC00 || low > 0xDFFF) return fail(backslash, "Lone surrogate in \\uXXXX escape");
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
           }

@@ -111,6 +111,13 @@ struct JsonMember {
 
 // ----------------------------------------------------------------- reading
 
+// The first problem of a text. Messages and positions follow Python's json
+// module where it has the same error ("Expecting value", "Expecting ','
+// delimiter", "Extra data", "Unterminated string" at the opening quote, ...);
+// the strict refusals add "Illegal trailing comma before end of array/object"
+// (at the comma), "Leading zeros are not allowed", "Expecting digit after '.'",
+// "Lone surrogate in \uXXXX escape" (at the escape's backslash), "Invalid
+// UTF-8 in string" and "Nesting too deep" (at the bracket past the limit).
 struct JsonError {
   std::string message;  // e.g. "Expecting ',' delimiter"
   std::size_t line = 1;    // 1-based

@@ -325,13 +325,13 @@ TEST(JsonReader, ErrorsCarryMessageLineAndColumn) {
       {"\"a\tb\"", "Invalid control character in string", 1, 3},
       {"[\n\"é\nx\"]", "Invalid control character in string", 2, 3},
       {R"("\x41")", "Invalid \\escape", 1, 2},
-      {R"("\u12")", "Invalid \\uXXXX escape", 1, 2},
-      {R"("ab\u12G4")", "Invalid \\uXXXX escape", 1, 4},
+      {R"("\u12")", "Invalid \\uXXXX escape", 1, 3},  // at the 'u', as Python
+      {R"("ab\u12G4")", "Invalid \\uXXXX escape", 1, 5},
       {R"("\uD800")", "Lone surrogate in \\uXXXX escape", 1, 2},
       {R"("\uD800x")", "Lone surrogate in \\uXXXX escape", 1, 2},
       {R"("\uDC00\uD800")", "Lone surrogate in \\uXXXX escape", 1, 2},
       {R"("é\uD800\u0041")", "Lone surrogate in \\uXXXX escape", 1, 3},
-      {R"("\uD800\uZZZZ")", "Invalid \\uXXXX escape", 1, 8},
+      {R"("\uD800\uZZZZ")", "Invalid \\uXXXX escape", 1, 9},
       {"\"\xff\"", "Invalid UTF-8 in string", 1, 2},
       {"\"é\xc3\"", "Invalid UTF-8 in string", 1, 3},        // truncated sequence
       {"\"\xc0\xaf\"", "Invalid UTF-8 in string", 1, 2},      // overlong "/"
