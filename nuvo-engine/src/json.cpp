@@ -1,0 +1,703 @@
+#include "json.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+#include <utility>
+
+#include "panic.h"
+
+namespace nuvo {
+
+namespace {
+
+bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+// Problems of a number's text found by scan_number.
+enum class NumberProblem : std::uint8_t { None, NotANumber, LeadingZero, DigitAfterMinus, DigitAfterPoint, DigitInExponent };
+
+// Scans one JSON number starting at `pos`: "-"? ("0" | [1-9][0-9]*) ("." [0-9]+)?
+// ([eE] [+-]? [0-9]+)?. On success returns None and sets `end` past the number;
+// on failure returns the problem and sets `end` to the offending position.
+NumberProblem scan_number(std::string_view s, std::size_t pos, std::size_t& end) noexcept {
+  const std::size_t n = s.size();
+  if (pos < n && s[pos] == '-') {
+    ++pos;
+    if (pos >= n || !is_digit(s[pos])) {
+      end = pos;
+      return NumberProblem::DigitAfterMinus;
+    }
+  }
+  if (pos >= n || !is_digit(s[pos])) {
+    end = pos;
+    return NumberProblem::NotANumber;
+  }
+  if (s[pos] == '0') {
+    ++pos;
+    if (pos < n && is_digit(s[pos])) {
+      end = pos;
+      return NumberProblem::LeadingZero;
+    }
+  } else {
+    while (pos < n && is_digit(s[pos])) ++pos;
+  }
+  if (pos < n && s[pos] == '.') {
+    ++pos;
+    if (pos >= n || !is_digit(s[pos])) {
+      end = pos;
+      return NumberProblem::DigitAfterPoint;
+    }
+    while (pos < n && is_digit(s[pos])) ++pos;
+  }
+  if (pos < n && (s[pos] == 'e' || s[pos] == 'E')) {
+    ++pos;
+    if (pos < n && (s[pos] == '+' || s[pos] == '-')) ++pos;
+    if (pos >= n || !is_digit(s[pos])) {
+      end = pos;
+      return NumberProblem::DigitInExponent;
+    }
+    while (pos < n && is_digit(s[pos])) ++pos;
+  }
+  end = pos;
+  return NumberProblem::None;
+}
+
+// Length of the well-formed UTF-8 sequence at s[pos] (a byte >= 0x80), or 0.
+// Refuses overlong forms, encoded surrogates and code points above U+10FFFF.
+std::size_t utf8_sequence_length(std::string_view s, std::size_t pos) noexcept {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char b0 = byte(pos);
+  std::size_t len;
+  unsigned char lo = 0x80, hi = 0xBF;  // bounds of the second byte
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    len = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3;
+    if (b0 == 0xE0) lo = 0xA0;
+    if (b0 == 0xED) hi = 0x9F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (s.size() - pos < len) return 0;
+  if (byte(pos + 1) < lo || byte(pos + 1) > hi) return 0;
+  for (std::size_t i = 2; i < len; ++i) {
+    if (byte(pos + i) < 0x80 || byte(pos + i) > 0xBF) return 0;
+  }
+  return len;
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+int hex_value(char c) noexcept {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+[[noreturn]] void wrong_kind(const char* wanted) {
+  panic(std::string("JSON value is not ") + wanted);
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ document
+
+Json Json::boolean(bool value) {
+  Json j;
+  j.value_.emplace<bool>(value);
+  return j;
+}
+
+Json Json::number(std::string_view text) {
+  if (!is_json_number_text(text)) panic("not a JSON number text: \"" + std::string(text) + "\"");
+  Json j;
+  j.value_.emplace<NumberText>(NumberText{std::string(text)});
+  return j;
+}
+
+Json Json::integer(std::int64_t value) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value);
+  Json j;
+  j.value_.emplace<NumberText>(NumberText{std::string(buf, r.ptr)});
+  return j;
+}
+
+Json Json::real(double value) {
+  if (!std::isfinite(value)) return Json();
+  // Shortest round-trip digits in scientific form: "d[.ddd]e±XX".
+  char sci[32];
+  const auto r = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
+  const std::string_view s(sci, static_cast<std::size_t>(r.ptr - sci));
+  const std::size_t e_pos = s.find('e');
+  int exponent = 0;
+  {
+    std::string_view exp_text = s.substr(e_pos + 1);
+    if (!exp_text.empty() && exp_text.front() == '+') exp_text.remove_prefix(1);
+    std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exponent);
+  }
+  std::string text;
+  if (exponent < -4 || exponent >= 16) {
+    // Python's repr switches to exponent form here; to_chars already writes
+    // the exponent with a sign and at least two digits, as Python does.
+    text.assign(s);
+  } else {
+    const bool negative = s.front() == '-';
+    std::string digits;
+    for (char c : s.substr(0, e_pos)) {
+      if (is_digit(c)) digits.push_back(c);
+    }
+    if (negative) text.push_back('-');
+    if (exponent >= 0) {
+      const auto int_len = static_cast<std::size_t>(exponent) + 1;
+      if (digits.size() <= int_len) {
+        text += digits;
+        text.append(int_len - digits.size(), '0');
+        text += ".0";
+      } else {
+        text.append(digits, 0, int_len);
+        text.push_back('.');
+        text.append(digits, int_len);
+      }
+    } else {
+      text += "0.";
+      text.append(static_cast<std::size_t>(-exponent - 1), '0');
+      text += digits;
+    }
+  }
+  Json j;
+  j.value_.emplace<NumberText>(NumberText{std::move(text)});
+  return j;
+}
+
+Json Json::string(std::string text) {
+  Json j;
+  j.value_.emplace<std::string>(std::move(text));
+  return j;
+}
+
+Json Json::array(JsonArray items) {
+  Json j;
+  j.value_.emplace<JsonArray>(std::move(items));
+  return j;
+}
+
+Json Json::object(JsonObject members) {
+  Json j;
+  j.value_.emplace<JsonObject>(std::move(members));
+  return j;
+}
+
+bool Json::as_bool() const {
+  if (const auto* b = std::get_if<bool>(&value_)) return *b;
+  wrong_kind("a boolean");
+}
+
+const std::string& Json::number_text() const {
+  if (const auto* n = std::get_if<NumberText>(&value_)) return n->text;
+  wrong_kind("a number");
+}
+
+const std::string& Json::as_string() const {
+  if (const auto* s = std::get_if<std::string>(&value_)) return *s;
+  wrong_kind("a string");
+}
+
+const JsonArray& Json::items() const {
+  if (const auto* a = std::get_if<JsonArray>(&value_)) return *a;
+  wrong_kind("an array");
+}
+
+JsonArray& Json::items() {
+  if (auto* a = std::get_if<JsonArray>(&value_)) return *a;
+  wrong_kind("an array");
+}
+
+const JsonObject& Json::members() const {
+  if (const auto* o = std::get_if<JsonObject>(&value_)) return *o;
+  wrong_kind("an object");
+}
+
+JsonObject& Json::members() {
+  if (auto* o = std::get_if<JsonObject>(&value_)) return *o;
+  wrong_kind("an object");
+}
+
+const Json* Json::find(std::string_view key) const noexcept {
+  const auto* o = std::get_if<JsonObject>(&value_);
+  if (o == nullptr) return nullptr;
+  for (const JsonMember& m : *o) {
+    if (m.key == key) return &m.value;
+  }
+  return nullptr;
+}
+
+Json* Json::find(std::string_view key) noexcept {
+  return const_cast<Json*>(std::as_const(*this).find(key));
+}
+
+const Json* Json::item(std::size_t index) const noexcept {
+  const auto* a = std::get_if<JsonArray>(&value_);
+  if (a == nullptr || index >= a->size()) return nullptr;
+  return &(*a)[index];
+}
+
+std::optional<std::int64_t> Json::number_as_int64() const noexcept {
+  const auto* n = std::get_if<NumberText>(&value_);
+  if (n == nullptr) return std::nullopt;
+  const std::string& t = n->text;
+  if (t.find_first_of(".eE") != std::string::npos) return std::nullopt;
+  std::int64_t value = 0;
+  const auto r = std::from_chars(t.data(), t.data() + t.size(), value);
+  if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return std::nullopt;
+  return value;
+}
+
+std::optional<double> Json::number_as_double() const noexcept {
+  const auto* n = std::get_if<NumberText>(&value_);
+  if (n == nullptr) return std::nullopt;
+  const std::string_view t = n->text;
+  double value = 0.0;
+  const auto r = std::from_chars(t.data(), t.data() + t.size(), value, std::chars_format::general);
+  if (r.ec == std::errc()) return value;
+  // Out of range: decide between overflow and underflow from the decimal
+  // exponent of the first significant digit (the text is a valid JSON number
+  // with a non-zero digit, or from_chars would have answered zero).
+  const bool negative = t.front() == '-';
+  std::size_t i = negative ? 1 : 0;
+  long long lead = 0;  // exponent of the first significant digit, before the e part
+  if (t[i] != '0') {
+    std::size_t int_digits = 0;
+    while (i < t.size() && is_digit(t[i])) ++i, ++int_digits;
+    lead = static_cast<long long>(int_digits) - 1;
+  } else {
+    ++i;
+    if (i < t.size() && t[i] == '.') {
+      ++i;
+      long long zeros = 0;
+      while (i < t.size() && t[i] == '0') ++i, ++zeros;
+      lead = -zeros - 1;
+    }
+  }
+  long long exp = 0;
+  const std::size_t e_pos = t.find_first_of("eE");
+  if (e_pos != std::string_view::npos) {
+    std::size_t j = e_pos + 1;
+    bool exp_negative = false;
+    if (t[j] == '+' || t[j] == '-') exp_negative = t[j++] == '-';
+    for (; j < t.size(); ++j) {
+      exp = exp * 10 + (t[j] - '0');
+      if (exp > 1'000'000'000) exp = 1'000'000'000;  // saturate: far beyond any double
+    }
+    if (exp_negative) exp = -exp;
+  }
+  const bool overflow = lead + exp >= 0;
+  const double magnitude = overflow ? HUGE_VAL : 0.0;
+  return negative ? -magnitude : magnitude;
+}
+
+void Json::push_back(Json value) { items().push_back(std::move(value)); }
+
+void Json::add(std::string key, Json value) {
+  members().push_back(JsonMember{std::move(key), std::move(value)});
+}
+
+void Json::set(std::string_view key, Json value) {
+  JsonObject& o = members();
+  for (JsonMember& m : o) {
+    if (m.key == key) {
+      m.value = std::move(value);
+      return;
+    }
+  }
+  o.push_back(JsonMember{std::string(key), std::move(value)});
+}
+
+bool operator==(const Json& a, const Json& b) noexcept { return a.value_ == b.value_; }
+
+// ------------------------------------------------------------------- reading
+
+std::string JsonError::text() const {
+  return message + ": line " + std::to_string(line) + " column " + std::to_string(column);
+}
+
+bool is_json_number_text(std::string_view text) noexcept {
+  std::size_t end = 0;
+  return scan_number(text, 0, end) == NumberProblem::None && end == text.size();
+}
+
+class JsonReader {
+ public:
+  explicit JsonReader(std::string_view text) : s_(text) {}
+
+  std::expected<Json, JsonError> read() {
+    Json result;
+    skip_ws();
+    if (read_value(result)) {
+      skip_ws();
+      if (pos_ == s_.size()) return result;
+      fail(pos_, "Extra data");
+    }
+    return std::unexpected(located_error());
+  }
+
+ private:
+  std::string_view s_;
+  std::size_t pos_ = 0;
+  std::size_t depth_ = 0;
+  std::size_t error_pos_ = 0;
+  const char* error_message_ = "";
+
+  bool at_end() const noexcept { return pos_ >= s_.size(); }
+  char peek() const noexcept { return at_end() ? '\0' : s_[pos_]; }
+
+  bool fail(std::size_t at, const char* message) noexcept {
+    error_pos_ = at;
+    error_message_ = message;
+    return false;
+  }
+
+  JsonError located_error() const {
+    JsonError e;
+    e.message = error_message_;
+    std::size_t line_start = 0;
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < error_pos_; ++i) {
+      if (s_[i] == '\n') {
+        ++line;
+        line_start = i + 1;
+      }
+    }
+    // Everything before the error position is well-formed UTF-8 (the reader
+    // stops at the first bad byte), so characters are the non-continuation
+    // bytes.
+    std::size_t column = 1;
+    for (std::size_t i = line_start; i < error_pos_; ++i) {
+      if ((static_cast<unsigned char>(s_[i]) & 0xC0) != 0x80) ++column;
+    }
+    e.line = line;
+    e.column = column;
+    return e;
+  }
+
+  void skip_ws() noexcept {
+    while (pos_ < s_.size()) {
+      const char c = s_[pos_];
+      if (c != ' ' && c != '\n' && c != '\r' && c != '\t') break;
+      ++pos_;
+    }
+  }
+
+  bool literal(std::string_view word) noexcept {
+    if (s_.substr(pos_, word.size()) != word) return fail(pos_, "Expecting value");
+    pos_ += word.size();
+    return true;
+  }
+
+  bool read_value(Json& out) {
+    switch (peek()) {
+      case '{':
+        return read_object(out);
+      case '[':
+        return read_array(out);
+      case '"': {
+        std::string text;
+        if (!read_string(text)) return false;
+        out.value_.emplace<std::string>(std::move(text));
+        return true;
+      }
+      case 't':
+        if (!literal("true")) return false;
+        out.value_.emplace<bool>(true);
+        return true;
+      case 'f':
+        if (!literal("false")) return false;
+        out.value_.emplace<bool>(false);
+        return true;
+      case 'n':
+        return literal("null");
+      default:
+        return read_number(out);
+    }
+  }
+
+  bool read_number(Json& out) {
+    std::size_t end = 0;
+    switch (scan_number(s_, pos_, end)) {
+      case NumberProblem::None:
+        break;
+      case NumberProblem::NotANumber:
+        return fail(pos_, "Expecting value");
+      case NumberProblem::LeadingZero:
+        return fail(end, "Leading zeros are not allowed");
+      case NumberProblem::DigitAfterMinus:
+        return fail(end, "Expecting digit after '-'");
+      case NumberProblem::DigitAfterPoint:
+        return fail(end, "Expecting digit after '.'");
+      case NumberProblem::DigitInExponent:
+        return fail(end, "Expecting digit in exponent");
+    }
+    out.value_.emplace<Json::NumberText>(Json::NumberText{std::string(s_.substr(pos_, end - pos_))});
+    pos_ = end;
+    return true;
+  }
+
+  bool enter(std::size_t at) noexcept {
+    if (++depth_ > kJsonMaxDepth) return fail(at, "Nesting too deep");
+    return true;
+  }
+
+  bool read_array(Json& out) {
+    const std::size_t open = pos_;
+    if (!enter(open)) return false;
+    ++pos_;
+    JsonArray& items = out.value_.emplace<JsonArray>();
+    skip_ws();
+    if (peek() == ']') {
+      ++pos_;
+      --depth_;
+      return true;
+    }
+    for (;;) {
+      items.emplace_back();
+      if (!read_value(items.back())) return false;
+      skip_ws();
+      const char c = peek();
+      if (c == ']') {
+        ++pos_;
+        --depth_;
+        return true;
+      }
+      if (at_end() || c != ',') return fail(pos_, "Expecting ',' delimiter");
+      const std::size_t comma = pos_++;
+      skip_ws();
+      if (peek() == ']') return fail(comma, "Illegal trailing comma before end of array");
+    }
+  }
+
+  bool read_object(Json& out) {
+    const std::size_t open = pos_;
+    if (!enter(open)) return false;
+    ++pos_;
+    JsonObject& members = out.value_.emplace<JsonObject>();
+    skip_ws();
+    if (peek() == '}') {
+      ++pos_;
+      --depth_;
+      return true;
+    }
+    for (;;) {
+      if (peek() != '"' || at_end()) return fail(pos_, "Expecting property name enclosed in double quotes");
+      JsonMember& m = members.emplace_back();
+      if (!read_string(m.key)) return false;
+      skip_ws();
+      if (peek() != ':' || at_end()) return fail(pos_, "Expecting ':' delimiter");
+      ++pos_;
+      skip_ws();
+      if (!read_value(m.value)) return false;
+      skip_ws();
+      const char c = peek();
+      if (c == '}') {
+        ++pos_;
+        --depth_;
+        return true;
+      }
+      if (at_end() || c != ',') return fail(pos_, "Expecting ',' delimiter");
+      const std::size_t comma = pos_++;
+      skip_ws();
+      if (peek() == '}') return fail(comma, "Illegal trailing comma before end of object");
+    }
+  }
+
+  // Reads four hex digits after "\u", pos_ pointing at the 'u'. Like Python,
+  // a bad escape is reported at its 'u'.
+  bool read_hex4(std::uint32_t& cp) noexcept {
+    if (s_.size() - pos_ < 5) return fail(pos_, "Invalid \\uXXXX escape");
+    std::uint32_t v = 0;
+    for (std::size_t i = 1; i <= 4; ++i) {
+      const int h = hex_value(s_[pos_ + i]);
+      if (h < 0) return fail(pos_, "Invalid \\uXXXX escape");
+      v = v * 16 + static_cast<std::uint32_t>(h);
+    }
+    pos_ += 5;
+    cp = v;
+    return true;
+  }
+
+  bool read_string(std::string& out) {
+    const std::size_t open = pos_++;
+    const std::size_t n = s_.size();
+    for (;;) {
+      // Copy the longest run of characters that need no attention.
+      const std::size_t run = pos_;
+      while (pos_ < n) {
+        const auto c = static_cast<unsigned char>(s_[pos_]);
+        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+        ++pos_;
+      }
+      out.append(s_.data() + run, pos_ - run);
+      if (pos_ >= n) return fail(open, "Unterminated string");
+      const auto c = static_cast<unsigned char>(s_[pos_]);
+      if (c == '"') {
+        ++pos_;
+        return true;
+      }
+      if (c < 0x20) return fail(pos_, "Invalid control character in string");
+      if (c >= 0x80) {
+        const std::size_t len = utf8_sequence_length(s_, pos_);
+        if (len == 0) return fail(pos_, "Invalid UTF-8 in string");
+        out.append(s_.data() + pos_, len);
+        pos_ += len;
+        continue;
+      }
+      // A backslash escape.
+      const std::size_t backslash = pos_++;
+      if (pos_ >= n) return fail(open, "Unterminated string");
+      const char e = s_[pos_];
+      char plain = 0;
+      switch (e) {
+        case '"': plain = '"'; break;
+        case '\\': plain = '\\'; break;
+        case '/': plain = '/'; break;
+        case 'b': plain = '\b'; break;
+        case 'f': plain = '\f'; break;
+        case 'n': plain = '\n'; break;
+        case 'r': plain = '\r'; break;
+        case 't': plain = '\t'; break;
+        case 'u': {
+          std::uint32_t cp = 0;
+          if (!read_hex4(cp)) return false;
+          if (cp >= 0xDC00 && cp <= 0xDFFF) return fail(backslash, "Lone surrogate in \\uXXXX escape");
+          if (cp >= 0xD800 && cp <= 0xDBFF) {
+            if (s_.substr(pos_, 2) != "\\u") return fail(backslash, "Lone surrogate in \\uXXXX escape");
+            ++pos_;
+            std::uint32_t low = 0;
+            if (!read_hex4(low)) return false;
+            if (low < 0xDC00 || low > 0xDFFF) return fail(backslash, "Lone surrogate in \\uXXXX escape");
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+          }
+          append_utf8(out, cp);
+          continue;
+        }
+        default:
+          return fail(backslash, "Invalid \\escape");
+      }
+      out.push_back(plain);
+      ++pos_;
+    }
+  }
+};
+
+std::expected<Json, JsonError> parse_json(std::string_view text) { return JsonReader(text).read(); }
+
+// ------------------------------------------------------------------- writing
+
+void write_json_string(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.push_back('"');
+  const std::size_t n = text.size();
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.data() + run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default: {
+        const char esc[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF]};
+        out.append(esc, sizeof esc);
+      }
+    }
+  }
+  out.append(text.data() + run, n - run);
+  out.push_back('"');
+}
+
+namespace {
+
+void write_value(std::string& out, const Json& v, std::string_view comma, std::string_view colon) {
+  switch (v.kind()) {
+    case JsonKind::Null:
+      out += "null";
+      return;
+    case JsonKind::Bool:
+      out += v.as_bool() ? "true" : "false";
+      return;
+    case JsonKind::Number:
+      out += v.number_text();
+      return;
+    case JsonKind::String:
+      write_json_string(out, v.as_string());
+      return;
+    case JsonKind::Array: {
+      out.push_back('[');
+      bool first = true;
+      for (const Json& item : v.items()) {
+        if (!first) out += comma;
+        first = false;
+        write_value(out, item, comma, colon);
+      }
+      out.push_back(']');
+      return;
+    }
+    case JsonKind::Object: {
+      out.push_back('{');
+      bool first = true;
+      for (const JsonMember& m : v.members()) {
+        if (!first) out += comma;
+        first = false;
+        write_json_string(out, m.key);
+        out += colon;
+        write_value(out, m.value, comma, colon);
+      }
+      out.push_back('}');
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void write_json(std::string& out, const Json& value, JsonStyle style) {
+  if (style == JsonStyle::Python) {
+    write_value(out, value, ", ", ": ");
+  } else {
+    write_value(out, value, ",", ":");
+  }
+}
+
+std::string json_text(const Json& value, JsonStyle style) {
+  std::string out;
+  write_json(out, value, style);
+  return out;
+}
+
+}  // namespace nuvo
