@@ -1,0 +1,243 @@
+#include "num/float_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <system_error>
+
+#include "text.h"
+
+namespace nuvo {
+
+namespace {
+
+// A positive finite nonzero number as a digit string d1 d2 ... dn (d1 != 0)
+// and the decimal exponent e of d1: d1.d2...dn x 10^e.
+struct DecimalDigits {
+  const char* digits;
+  int count;
+  int exponent;
+};
+
+// Splits the output of std::to_chars in scientific form ("d[.ddd]e+XX"),
+// written in [first, last), into digits and exponent. The digits are made
+// contiguous in place (the point is squeezed out).
+DecimalDigits split_scientific(char* first, char* last) {
+  char* e = std::find(first, last, 'e');
+  int count = 1;
+  if (e - first > 1) {  // "d.ddd": move the fraction digits over the point
+    std::memmove(first + 1, first + 2, static_cast<std::size_t>(e - first - 2));
+    count = static_cast<int>(e - first - 1);
+  }
+  const bool negative = e[1] == '-';
+  int exponent = 0;
+  for (const char* p = e + 2; p < last; ++p) exponent = exponent * 10 + (*p - '0');
+  return {first, count, negative ? -exponent : exponent};
+}
+
+int exponent_digits(int e) {
+  const int a = e < 0 ? -e : e;
+  return a >= 100 ? 3 : 2;
+}
+
+// Lays out digits (without trailing zeros) and exponent. Exponent form when
+// `exponent_form`; else positional, where `point_zero` adds ".0" to a whole
+// number (repr) and otherwise a whole number has no point (%g).
+std::string layout(bool negative, const char* d, int n, int e, bool exponent_form,
+                   bool point_zero) {
+  std::size_t len = negative ? 1u : 0u;
+  if (exponent_form) {
+    len += static_cast<std::size_t>(n) + (n > 1 ? 1u : 0u) + 2u +
+           static_cast<std::size_t>(exponent_digits(e));
+  } else if (e < 0) {
+    len += 2u + static_cast<std::size_t>(-e - 1) + static_cast<std::size_t>(n);
+  } else if (n > e + 1) {
+    len += static_cast<std::size_t>(n) + 1u;
+  } else {
+    len += static_cast<std::size_t>(e + 1) + (point_zero ? 2u : 0u);
+  }
+  std::string out(len, '0');
+  char* p = out.data();
+  if (negative) *p++ = '-';
+  if (exponent_form) {
+    *p++ = d[0];
+    if (n > 1) {
+      *p++ = '.';
+      std::memcpy(p, d + 1, static_cast<std::size_t>(n - 1));
+      p += n - 1;
+    }
+    *p++ = 'e';
+    *p++ = e < 0 ? '-' : '+';
+    int a = e < 0 ? -e : e;
+    if (a >= 100) {
+      *p++ = static_cast<char>('0' + a / 100);
+      a %= 100;
+    }
+    *p++ = static_cast<char>('0' + a / 10);
+    *p++ = static_cast<char>('0' + a % 10);
+  } else if (e < 0) {
+    p[1] = '.';
+    p += 2 + (-e - 1);  // the zeros are already there
+    std::memcpy(p, d, static_cast<std::size_t>(n));
+  } else if (n > e + 1) {
+    std::memcpy(p, d, static_cast<std::size_t>(e + 1));
+    p += e + 1;
+    *p++ = '.';
+    std::memcpy(p, d + e + 1, static_cast<std::size_t>(n - e - 1));
+  } else {
+    std::memcpy(p, d, static_cast<std::size_t>(n));
+    p += e + 1;  // zeros up to the units digit are already there
+    if (point_zero) *p = '.';  // followed by the '0' already there
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string float_repr(double x) {
+  if (std::isnan(x)) return "nan";
+  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
+  const bool negative = std::signbit(x);
+  if (x == 0.0) return negative ? "-0.0" : "0.0";
+  // Shortest round-trip digits; the standard asks for the one nearest to the
+  // value when several shortest strings exist.
+  char buf[40];
+  const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x),
+                               std::chars_format::scientific);
+  const DecimalDigits dd = split_scientific(buf, r.ptr);
+  const bool exponent_form = dd.exponent < -4 || dd.exponent > 15;
+  return layout(negative, dd.digits, dd.count, dd.exponent, exponent_form, true);
+}
+
+std::string format_significant(double x, int digits) {
+  if (std::isnan(x)) return "nan";
+  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
+  const bool negative = std::signbit(x);
+  if (x == 0.0) return negative ? "-0" : "0";
+  const int p = std::clamp(digits, 1, kMaxSignificantDigits);
+  // The exact decimal value of a double has at most 767 significant digits,
+  // so rounding to more than kExact digits only appends zeros, which the
+  // layout removes: the digits and the exponent are those of kExact digits.
+  constexpr int kExact = 800;
+  const int q = std::min(p, kExact);
+  char buf[kExact + 16];
+  const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x),
+                               std::chars_format::scientific, q - 1);
+  const DecimalDigits dd = split_scientific(buf, r.ptr);
+  int n = dd.count;
+  while (n > 1 && dd.digits[n - 1] == '0') --n;
+  const bool exponent_form = dd.exponent < -4 || dd.exponent >= p;
+  return layout(negative, dd.digits, n, dd.exponent, exponent_form, false);
+}
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool equals_ascii_lower(std::string_view text, std::string_view word) {
+  if (text.size() != word.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != word[i]) return false;
+  }
+  return true;
+}
+
+// For a literal that std::from_chars found out of range: whether its value is
+// large (overflow, read as infinity) rather than tiny (underflow, read as 0).
+// The decimal exponent of the first nonzero digit decides.
+bool literal_overflows(std::string_view s) {
+  std::size_t i = 0;
+  bool after_point = false;
+  bool found = false;
+  std::int64_t zeros_after_point = 0;
+  std::int64_t position = 0;  // decimal exponent of the first nonzero digit
+  for (; i < s.size() && s[i] != 'e' && s[i] != 'E'; ++i) {
+    const char c = s[i];
+    if (c == '.') {
+      after_point = true;
+    } else if (!found) {
+      if (c != '0') {
+        found = true;
+        position = after_point ? -(zeros_after_point + 1) : 0;
+      } else if (after_point) {
+        ++zeros_after_point;
+      }
+    } else if (!after_point) {
+      ++position;  // one more integer digit after the first nonzero one
+    }
+  }
+  if (!found) return false;
+  std::int64_t exponent = 0;
+  if (i < s.size()) {
+    ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    for (; i < s.size(); ++i) {
+      exponent = exponent * 10 + (s[i] - '0');
+      if (exponent > 1'000'000'000'000) exponent = 1'000'000'000'000;
+    }
+    if (negative) exponent = -exponent;
+  }
+  return position + exponent >= 0;
+}
+
+}  // namespace
+
+std::optional<double> parse_float_text(std::string_view text) {
+  std::string_view t = trim_white_space(text);
+  bool negative = false;
+  if (!t.empty() && (t.front() == '+' || t.front() == '-')) {
+    negative = t.front() == '-';
+    t.remove_prefix(1);
+  }
+  if (t.empty()) return std::nullopt;
+  if (equals_ascii_lower(t, "inf") || equals_ascii_lower(t, "infinity"))
+    return negative ? -std::numeric_limits<double>::infinity()
+                    : std::numeric_limits<double>::infinity();
+  if (equals_ascii_lower(t, "nan")) return std::numeric_limits<double>::quiet_NaN();
+
+  bool has_underscore = false;
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    if (t[i] != '_') continue;
+    if (i == 0 || i + 1 == t.size() || !is_digit(t[i - 1]) || !is_digit(t[i + 1]))
+      return std::nullopt;
+    has_underscore = true;
+  }
+  std::string without_underscores;
+  if (has_underscore) {
+    without_underscores.reserve(t.size());
+    for (char c : t)
+      if (c != '_') without_underscores.push_back(c);
+    t = without_underscores;
+  }
+
+  bool any_digit = false;
+  for (char c : t) {
+    if (is_digit(c)) {
+      any_digit = true;
+    } else if (c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E') {
+      return std::nullopt;
+    }
+  }
+  if (!any_digit) return std::nullopt;
+  const char first = t.front();
+  if (first == 'e' || first == 'E' || first == '+' || first == '-') return std::nullopt;
+
+  double value = 0.0;
+  const auto r = std::from_chars(t.data(), t.data() + t.size(), value,
+                                 std::chars_format::general);
+  if (r.ptr != t.data() + t.size()) return std::nullopt;
+  if (r.ec == std::errc::result_out_of_range) {
+    value = literal_overflows(t) ? std::numeric_limits<double>::infinity() : 0.0;
+  } else if (r.ec != std::errc()) {
+    return std::nullopt;
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace nuvo

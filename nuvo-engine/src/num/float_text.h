@@ -1,0 +1,36 @@
+#pragma once
+// Number texts that must match CPython digit for digit (Parts 1.103 and 3.143):
+// repr() of a float, C's %g with a signed two-digit exponent, and float() of a
+// string.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace nuvo {
+
+// Python's repr() of a float: the shortest digits that read back to the same
+// double (the nearest of them when several exist), positional when the decimal
+// exponent e is in -4..15, else exponent form ("1e+16", "1.5e-07", "5e-324");
+// "nan", "inf", "-inf", "0.0", "-0.0".
+std::string float_repr(double x);
+
+// The largest count of significant digits format_significant takes; larger
+// counts are treated as this one.
+inline constexpr int kMaxSignificantDigits = 65536;
+
+// C's %g with precision P = max(digits, 1): correctly rounded to P significant
+// digits, exponent form when e < -4 or e >= P (exponent signed, at least two
+// digits), trailing zeros removed, "-" when the sign bit is set ("-0" for
+// -0.0); "nan", "inf", "-inf".
+std::string format_significant(double x, int digits);
+
+// Python's float() of a string, with the rules of Part 3.143: trimmed of
+// Unicode white space, one sign, "inf"/"infinity"/"nan" in any ASCII case
+// (NaN always positive), underscores only between two ASCII digits, then only
+// ASCII digits, "+", "-", ".", "e", "E", at least one digit, not starting
+// with "e", "E", "+" or "-", read as a correctly rounded decimal literal
+// (overflow gives infinity and underflow zero, as in CPython). Nothing when
+// the text is unreadable.
+std::optional<double> parse_float_text(std::string_view text);
+
+}  // namespace nuvo

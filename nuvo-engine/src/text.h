@@ -1,0 +1,43 @@
+#pragma once
+// UTF-8 text helpers on Unicode code points (Part 0.3, Parts 1.103 and 3.143):
+// taking a text apart into code points and back, the Unicode White_Space set,
+// trimming, and Python's repr() of a str.
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nuvo {
+
+// The code points of a UTF-8 text, in order; an empty text gives an empty
+// sequence. Never fails: the input is expected to be valid UTF-8, and a byte
+// that does not start a well-formed sequence is read as U+FFFD.
+std::vector<char32_t> collect_chars(std::string_view text);
+
+// The UTF-8 text of a run of code points (the inverse of collect_chars).
+// A surrogate or a value above U+10FFFF is written as U+FFFD.
+std::string chars_to_string(std::span<const char32_t> chars);
+
+// Appends the UTF-8 encoding of one code point (U+FFFD for a surrogate or a
+// value above U+10FFFF).
+void append_utf8(std::string& out, char32_t c);
+
+// The number of code points of a UTF-8 text (bytes that are not continuation
+// bytes).
+std::size_t count_chars(std::string_view text);
+
+// The Unicode White_Space property: U+0009 to U+000D, U+0020, U+0085, U+00A0,
+// U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
+bool is_white_space(char32_t c);
+
+// The text without white space (the Unicode White_Space set) at both ends; a
+// view into the argument.
+std::string_view trim_white_space(std::string_view text);
+
+// Python's repr() of a str (Part 1.103): single quotes unless the text holds a
+// single quote and no double quote; escapes for tab, line feed, carriage
+// return, backslash, the chosen quote, other characters below 32 and 127
+// (\xNN, lowercase); everything else, also outside ASCII, copied unchanged.
+std::string repr_str(std::string_view text);
+
+}  // namespace nuvo
