@@ -13,15 +13,15 @@ format.txt: one double per line,
   separated by single spaces; a format column equal to the column before it is
   written as "=". repr(x) reads back as x exactly, so it names the double
   ("nan" a positive quiet NaN). For NaN the format columns are those of
-  Part 1.103 ("nan", whatever the sign bit), which CPython also prints.
+  this system ("nan", whatever the sign bit), which CPython also prints.
 
 parse.txt: one text per line,
     <hex of the UTF-8 bytes of the text> <expected> <flag>
-  where <expected> is "-" for unreadable, "nan" for a NaN (the Part's NaN is
+  where <expected> is "-" for unreadable, "nan" for a NaN (our NaN is
   positive), else the 16 hex digits of the double; <flag> is "=" when CPython's
   float() gives the same answer, or a letter naming the deliberate difference
-  of Part 3.143 from CPython, which this script checks is the only reason:
-    D  the text holds a non-ASCII decimal digit (CPython reads it, the Part
+  of this system from CPython, which this script checks is the only reason:
+    D  the text holds a non-ASCII decimal digit (CPython reads it, this system
        does not);
     S  the text ends with U+001C..U+001F, which CPython's str.isspace() trims
        but which are not in the Unicode White_Space set;
@@ -179,7 +179,7 @@ def format_line(x):
         text = format(x, f)
         if math.isnan(x):
             assert text in ("nan", "-nan"), text
-            text = "nan"  # Part 1.103: NaN gives "nan"
+            text = "nan"  # NaN gives "nan", whatever its sign
         cols.append("=" if text == cols_prev(cols) else text)
     for c in cols:
         assert " " not in c and c
@@ -192,7 +192,7 @@ WHITE_SPACE = [0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0x85, 0xA0, 0x1680] + \
     list(range(0x2000, 0x200B)) + [0x2028, 0x2029, 0x202F, 0x205F, 0x3000]
 
 
-def part_trim(t):
+def our_trim(t):
     ws = set(chr(c) for c in WHITE_SPACE)
     i, j = 0, len(t)
     while i < j and t[i] in ws:
@@ -202,9 +202,9 @@ def part_trim(t):
     return t[i:j]
 
 
-def part_parse(text):
-    """Part 3.143's parse_float_text, step by step (None: unreadable)."""
-    t = part_trim(text)
+def our_parse(text):
+    """This system's parse_float_text, step by step (None: unreadable)."""
+    t = our_trim(text)
     neg = False
     if t[:1] in ("+", "-"):
         neg = t[0] == "-"
@@ -256,8 +256,8 @@ def difference_reason(text):
     s = text.strip()  # CPython's own trimming (str.isspace)
     if any(ord(c) > 127 and unicodedata.decimal(c, None) is not None for c in s):
         return "D"
-    stripped_part = part_trim(text)
-    if any(c in "\x1c\x1d\x1e\x1f" for c in (stripped_part[:1] + stripped_part[-1:])):
+    stripped_ours = our_trim(text)
+    if any(c in "\x1c\x1d\x1e\x1f" for c in (stripped_ours[:1] + stripped_ours[-1:])):
         return "S"
     return None
 
@@ -314,17 +314,17 @@ def parse_texts():
 
 
 def parse_line(text):
-    part = part_parse(text)
+    ours = our_parse(text)
     cp = cpython_parse(text)
-    same = encode_result(part) == encode_result(cp)
+    same = encode_result(ours) == encode_result(cp)
     flag = "="
     if not same:
         reason = difference_reason(text)
         if reason is None:
-            sys.exit("unexplained difference for %r: part %r, CPython %r" % (text, part, cp))
+            sys.exit("unexplained difference for %r: ours %r, CPython %r" % (text, ours, cp))
         flag = reason
     enc = text.encode("utf-8").hex() or "~"
-    return "%s %s %s" % (enc, encode_result(part), flag)
+    return "%s %s %s" % (enc, encode_result(ours), flag)
 
 
 def main():

@@ -1,5 +1,5 @@
 #pragma once
-// UTF-8 text helpers on Unicode code points (Part 0.3, Parts 1.103 and 3.143):
+// UTF-8 text helpers on Unicode code points:
 // taking a text apart into code points and back, the Unicode White_Space set,
 // trimming, and Python's repr() of a str.
 #include <span>
@@ -34,7 +34,7 @@ bool is_white_space(char32_t c);
 // view into the argument.
 std::string_view trim_white_space(std::string_view text);
 
-// Python's repr() of a str (Part 1.103): single quotes unless the text holds a
+// Python's repr() of a str: single quotes unless the text holds a
 // single quote and no double quote; escapes for tab, line feed, carriage
 // return, backslash, the chosen quote, other characters below 32 and 127
 // (\xNN, lowercase); everything else, also outside ASCII, copied unchanged.

@@ -1,5 +1,5 @@
-// float_repr, format_significant and parse_float_text (Parts 1.103, 3.143):
-// the worked examples and edge cases of the Parts, and golden sweeps made by
+// float_repr, format_significant and parse_float_text: worked examples and
+// edge cases, and golden sweeps made by
 // CPython (tools/golden_float_text.py).
 #include <gtest/gtest.h>
 
@@ -255,7 +255,7 @@ TEST(FloatTextGolden, ParseSweep) {
         text.push_back(static_cast<char>(hex_value(cols[0][i]) * 16 + hex_value(cols[0][i + 1])));
     }
     // "=": CPython's float() agrees; a letter names a deliberate difference
-    // of Part 3.143 (D: a non-ASCII decimal digit), where the Part's answer
+    // of ours (D: a non-ASCII decimal digit), where our answer
     // is expected.
     if (cols[2] != "=") ++differs_from_cpython;
     const auto got = parse_float_text(text);

@@ -1,4 +1,4 @@
-// log10_f64, log1p_f64 and lambert_w (Part 3.135).
+// log10_f64, log1p_f64 and lambert_w.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -154,7 +154,7 @@ TEST(LambertW, KnownValues) {
   EXPECT_NEAR(lambert_w(1e-300, false).value(), 1e-300, 1e-315);
   EXPECT_NEAR(lambert_w(1e308, false).value(), 702.64136203410681, 1e-12);
   // At the largest double the prescribed Halley step makes w exp(w) overflow,
-  // so the algorithm of Part 3.135 ends with its failure text.
+  // so the prescribed algorithm ends with its failure text.
   EXPECT_EQ(lambert_w(1.7976931348623157e308, false).error(), "LambertW did not converge");
 }
 

@@ -24,7 +24,7 @@ inline constexpr int kMaxSignificantDigits = 65536;
 // -0.0); "nan", "inf", "-inf".
 std::string format_significant(double x, int digits);
 
-// Python's float() of a string, with the rules of Part 3.143: trimmed of
+// Python's float() of a string, with this system's rules: trimmed of
 // Unicode white space, one sign, "inf"/"infinity"/"nan" in any ASCII case
 // (NaN always positive), underscores only between two ASCII digits, then only
 // ASCII digits, "+", "-", ".", "e", "E", at least one digit, not starting

@@ -1,6 +1,6 @@
 #pragma once
 // Logarithms and the real Lambert W function with prescribed algorithms
-// (Part 3.135, Part 0.3), shared by the formula evaluator and the value
+// of our own, shared by the formula evaluator and the value
 // runtime's math module so that both print the same digits.
 #include <expected>
 #include <string>

@@ -1,0 +1,114 @@
+#include "py/value.h"
+
+#include "py/budget.h"
+#include "text.h"
+
+namespace nuvo {
+
+std::string_view type_name(Kind kind) {
+  static constexpr std::string_view names[] = {
+      "NoneType", "bool", "int", "int", "float", "complex", "Fraction", "str", "list",
+      "tuple", "dict", "set", "function", "re.Pattern", "re.Match", "Expr", "Poly", "mpf",
+  };
+  return names[static_cast<std::size_t>(kind)];
+}
+
+namespace {
+
+constexpr std::string_view kErrorNames[] = {
+    "Value", "ZeroDivision", "Overflow", "Type", "Key", "Index", "Unsupported", "Other",
+};
+
+bool carries_message(ErrorKind kind) {
+  return kind != ErrorKind::ZeroDivision && kind != ErrorKind::Overflow && kind != ErrorKind::Index;
+}
+
+void append_debug_escaped(std::string& out, std::string_view text) {
+  static constexpr char hex[] = "0123456789abcdef";
+  for (char32_t c : collect_chars(text)) {
+    switch (c) {
+      case U'"': out += "\\\""; break;
+      case U'\\': out += "\\\\"; break;
+      case U'\t': out += "\\t"; break;
+      case U'\r': out += "\\r"; break;
+      case U'\n': out += "\\n"; break;
+      case U'\0': out += "\\0"; break;
+      default:
+        if (c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0)) {
+          out += "\\u{";
+          bool started = false;
+          for (int shift = 20; shift >= 0; shift -= 4) {
+            unsigned digit = (c >> shift) & 0xf;
+            if (digit != 0 || started || shift == 0) {
+              out += hex[digit];
+              started = true;
+            }
+          }
+          out += '}';
+        } else {
+          append_utf8(out, c);
+        }
+    }
+  }
+}
+
+}  // namespace
+
+std::string PyError::debug_text() const {
+  std::string out(kErrorNames[static_cast<std::size_t>(kind)]);
+  if (carries_message(kind)) {
+    out += "(\"";
+    append_debug_escaped(out, message);
+    out += "\")";
+  }
+  return out;
+}
+
+PyValue make_str(std::string text) { return PyValue::boxed(Kind::Str, new StrBox(std::move(text))); }
+
+PyValue make_list(std::vector<PyValue> items) {
+  return PyValue::boxed(Kind::List, new SeqBox(std::move(items)));
+}
+
+PyValue make_float_list(std::span<const double> items) {
+  std::vector<PyValue> values;
+  values.reserve(items.size());
+  for (double x : items) values.push_back(make_float(x));
+  return make_list(std::move(values));
+}
+
+PyValue make_tuple(std::vector<PyValue> items) {
+  return PyValue::boxed(Kind::Tuple, new SeqBox(std::move(items)));
+}
+
+PyValue make_set(std::vector<PyValue> distinct_items) {
+  return PyValue::boxed(Kind::Set, new SeqBox(std::move(distinct_items)));
+}
+
+PyValue make_dict(std::vector<std::pair<PyValue, PyValue>> pairs) {
+  return PyValue::boxed(Kind::Dict, new DictBox(std::move(pairs)));
+}
+
+PyValue make_function(PyFunction call) {
+  return PyValue::boxed(Kind::Function, new FunctionBox(std::move(call)));
+}
+
+PyValue make_fraction(Rational value) {
+  return PyValue::boxed(Kind::Fraction, new FractionBox(std::move(value)));
+}
+
+Rational make_ratio(BigInteger numerator, BigInteger denominator) {
+  Rational r(std::move(numerator), std::move(denominator));
+  r.canonicalize();
+  return r;
+}
+
+PyError value_error(std::string message) { return {ErrorKind::Value, std::move(message)}; }
+PyError type_error(std::string message) { return {ErrorKind::Type, std::move(message)}; }
+PyError key_error(std::string message) { return {ErrorKind::Key, std::move(message)}; }
+PyError unsupported(std::string message) { return {ErrorKind::Unsupported, std::move(message)}; }
+PyError other_error(std::string message) { return {ErrorKind::Other, std::move(message)}; }
+
+PyError work_limit_error() { return unsupported("work limit"); }
+
+}  // namespace nuvo

@@ -1,0 +1,230 @@
+#pragma once
+// The runtime's dynamic value. Scalars (None, bool, int, float, complex) live
+// inline and never allocate; every other kind points to a reference-counted box.
+// Counts are plain integers: a value never leaves the thread that made it.
+#include <gmpxx.h>
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace nuvo {
+
+// The order is fixed: messages and tables elsewhere rely on it.
+enum class Kind : std::uint8_t {
+  None, Bool, Int, BigInt, Float, Complex, Fraction, Str,
+  List, Tuple, Dict, Set, Function, Pattern, Match, Expr, Poly, Mpf,
+};
+
+// The text the runtime uses when it names a kind.
+std::string_view type_name(Kind kind);
+
+enum class ErrorKind : std::uint8_t {
+  Value, ZeroDivision, Overflow, Type, Key, Index, Unsupported, Other,
+};
+
+struct PyError {
+  ErrorKind kind;
+  std::string message;  // empty for ZeroDivision, Overflow and Index
+
+  // `Type("a number is required")`, `ZeroDivision`: what diagnostics print.
+  std::string debug_text() const;
+  friend bool operator==(const PyError&, const PyError&) = default;
+};
+
+using BigInteger = mpz_class;
+using Rational = mpq_class;  // always canonical: reduced, positive denominator
+
+class PyValue;
+using PyResult = std::expected<PyValue, PyError>;
+using PyFunction = std::function<PyResult(std::span<const PyValue>)>;
+
+// Base of every shared payload. Boxes of the later kinds (patterns, matches,
+// symbolic values) derive from it in their own modules.
+struct Box {
+  std::uint32_t refs = 1;
+  Box() = default;
+  Box(const Box&) = delete;
+  Box& operator=(const Box&) = delete;
+  virtual ~Box() = default;
+};
+
+struct BigIntBox final : Box {
+  BigInteger value;
+  explicit BigIntBox(BigInteger v) : value(std::move(v)) {}
+};
+
+struct FractionBox final : Box {
+  Rational value;
+  explicit FractionBox(Rational v) : value(std::move(v)) {}
+};
+
+struct StrBox final : Box {
+  std::string text;
+  explicit StrBox(std::string t) : text(std::move(t)) {}
+};
+
+struct FunctionBox final : Box {
+  PyFunction call;
+  explicit FunctionBox(PyFunction f) : call(std::move(f)) {}
+};
+
+class PyValue {
+ public:
+  struct ComplexParts {
+    double re;
+    double im;
+  };
+
+  PyValue() noexcept : kind_(Kind::None), i_(0) {}
+  PyValue(const PyValue& other) noexcept : kind_(other.kind_) {
+    copy_payload(other);
+    if (is_boxed()) ++box_->refs;
+  }
+  PyValue(PyValue&& other) noexcept : kind_(other.kind_) {
+    copy_payload(other);
+    other.kind_ = Kind::None;
+  }
+  PyValue& operator=(const PyValue& other) noexcept {
+    PyValue copy(other);
+    swap(copy);
+    return *this;
+  }
+  PyValue& operator=(PyValue&& other) noexcept {
+    PyValue moved(std::move(other));
+    swap(moved);
+    return *this;
+  }
+  ~PyValue() {
+    if (is_boxed() && --box_->refs == 0) delete box_;
+  }
+  void swap(PyValue& other) noexcept {
+    std::swap(kind_, other.kind_);
+    std::swap(c_, other.c_);
+  }
+
+  static PyValue boolean(bool b) noexcept { return PyValue(Kind::Bool, b ? 1 : 0); }
+  static PyValue integer(std::int64_t i) noexcept { return PyValue(Kind::Int, i); }
+  static PyValue floating(double f) noexcept {
+    PyValue v;
+    v.kind_ = Kind::Float;
+    v.f_ = f;
+    return v;
+  }
+  static PyValue complex(double re, double im) noexcept {
+    PyValue v;
+    v.kind_ = Kind::Complex;
+    v.c_ = {re, im};
+    return v;
+  }
+  // Takes over a new box (reference count 1) of a boxed kind.
+  static PyValue boxed(Kind kind, Box* box) noexcept {
+    PyValue v;
+    v.kind_ = kind;
+    v.box_ = box;
+    return v;
+  }
+
+  Kind kind() const noexcept { return kind_; }
+  bool is(Kind k) const noexcept { return kind_ == k; }
+  bool is_boxed() const noexcept {
+    return kind_ != Kind::None && kind_ != Kind::Bool && kind_ != Kind::Int &&
+           kind_ != Kind::Float && kind_ != Kind::Complex;
+  }
+
+  // Payload access; the caller has checked the kind.
+  bool as_bool() const noexcept { return i_ != 0; }
+  std::int64_t as_int() const noexcept { return i_; }
+  double as_float() const noexcept { return f_; }
+  ComplexParts as_complex() const noexcept { return c_; }
+  Box* box() const noexcept { return box_; }
+  template <class B>
+  B& payload() const noexcept {
+    return *static_cast<B*>(box_);
+  }
+
+ private:
+  PyValue(Kind k, std::int64_t i) noexcept : kind_(k), i_(i) {}
+  void copy_payload(const PyValue& other) noexcept { c_ = other.c_; }
+
+  Kind kind_;
+  union {
+    std::int64_t i_;
+    double f_;
+    ComplexParts c_;
+    Box* box_;
+  };
+};
+
+static_assert(sizeof(PyValue) <= 24);
+
+// Lists, tuples and sets hold their items the same way.
+struct SeqBox final : Box {
+  std::vector<PyValue> items;
+  explicit SeqBox(std::vector<PyValue> v) : items(std::move(v)) {}
+};
+
+struct DictBox final : Box {
+  std::vector<std::pair<PyValue, PyValue>> pairs;  // insertion order
+  explicit DictBox(std::vector<std::pair<PyValue, PyValue>> p) : pairs(std::move(p)) {}
+};
+
+inline PyValue make_none() noexcept { return PyValue(); }
+inline PyValue make_bool(bool b) noexcept { return PyValue::boolean(b); }
+inline PyValue make_int(std::int64_t i) noexcept { return PyValue::integer(i); }
+inline PyValue make_float(double f) noexcept { return PyValue::floating(f); }
+inline PyValue make_complex(double re, double im) noexcept { return PyValue::complex(re, im); }
+PyValue make_str(std::string text);
+PyValue make_list(std::vector<PyValue> items);
+PyValue make_float_list(std::span<const double> items);
+PyValue make_tuple(std::vector<PyValue> items);
+PyValue make_set(std::vector<PyValue> distinct_items);
+PyValue make_dict(std::vector<std::pair<PyValue, PyValue>> pairs);
+PyValue make_function(PyFunction call);
+// A Fraction value; `value` must be canonical (see make_ratio).
+PyValue make_fraction(Rational value);
+// numerator/denominator reduced, with a positive denominator; the denominator is never 0.
+Rational make_ratio(BigInteger numerator, BigInteger denominator);
+
+// Payload readers for boxed kinds; the caller has checked the kind.
+inline const std::string& str_text(const PyValue& v) { return v.payload<StrBox>().text; }
+inline std::vector<PyValue>& seq_items(const PyValue& v) { return v.payload<SeqBox>().items; }
+inline std::vector<std::pair<PyValue, PyValue>>& dict_pairs(const PyValue& v) {
+  return v.payload<DictBox>().pairs;
+}
+inline const BigInteger& bigint_value(const PyValue& v) { return v.payload<BigIntBox>().value; }
+inline const Rational& fraction_value(const PyValue& v) { return v.payload<FractionBox>().value; }
+
+inline bool is_seq(const PyValue& v) {
+  return v.is(Kind::List) || v.is(Kind::Tuple) || v.is(Kind::Set);
+}
+
+PyError value_error(std::string message);
+PyError type_error(std::string message);
+PyError key_error(std::string message);
+PyError unsupported(std::string message);
+PyError other_error(std::string message);
+inline PyError zero_division() { return {ErrorKind::ZeroDivision, {}}; }
+inline PyError overflow_error() { return {ErrorKind::Overflow, {}}; }
+inline PyError index_error() { return {ErrorKind::Index, {}}; }
+
+}  // namespace nuvo
+
+// Runs `expr` (a std::expected); on failure returns its error from the enclosing
+// function, otherwise binds the value to `name`.
+#define NUVO_TRY(name, expr)                                              \
+  auto name##_result_ = (expr);                                           \
+  if (!name##_result_) return std::unexpected(std::move(name##_result_).error()); \
+  auto name = std::move(*name##_result_)
+
+// Runs `expr` (a std::expected<void, PyError> or any expected) and returns its error on failure.
+#define NUVO_CHECK(expr)                                                   \
+  do {                                                                     \
+    auto nuvo_check_result_ = (expr);                                      \
+    if (!nuvo_check_result_) return std::unexpected(std::move(nuvo_check_result_).error()); \
+  } while (false)
