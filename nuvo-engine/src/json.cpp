@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "num/float_text.h"
 #include "panic.h"
 
 namespace nuvo {
@@ -146,48 +147,8 @@ Json Json::integer(std::int64_t value) {
 
 Json Json::real(double value) {
   if (!std::isfinite(value)) return Json();
-  // Shortest round-trip digits in scientific form: "d[.ddd]e±XX".
-  char sci[32];
-  const auto r = std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
-  const std::string_view s(sci, static_cast<std::size_t>(r.ptr - sci));
-  const std::size_t e_pos = s.find('e');
-  int exponent = 0;
-  {
-    std::string_view exp_text = s.substr(e_pos + 1);
-    if (!exp_text.empty() && exp_text.front() == '+') exp_text.remove_prefix(1);
-    std::from_chars(exp_text.data(), exp_text.data() + exp_text.size(), exponent);
-  }
-  std::string text;
-  if (exponent < -4 || exponent >= 16) {
-    // Python's repr switches to exponent form here; to_chars already writes
-    // the exponent with a sign and at least two digits, as Python does.
-    text.assign(s);
-  } else {
-    const bool negative = s.front() == '-';
-    std::string digits;
-    for (char c : s.substr(0, e_pos)) {
-      if (is_digit(c)) digits.push_back(c);
-    }
-    if (negative) text.push_back('-');
-    if (exponent >= 0) {
-      const auto int_len = static_cast<std::size_t>(exponent) + 1;
-      if (digits.size() <= int_len) {
-        text += digits;
-        text.append(int_len - digits.size(), '0');
-        text += ".0";
-      } else {
-        text.append(digits, 0, int_len);
-        text.push_back('.');
-        text.append(digits, int_len);
-      }
-    } else {
-      text += "0.";
-      text.append(static_cast<std::size_t>(-exponent - 1), '0');
-      text += digits;
-    }
-  }
   Json j;
-  j.value_.emplace<NumberText>(NumberText{std::move(text)});
+  j.value_.emplace<NumberText>(NumberText{float_repr(value)});
   return j;
 }
 
