@@ -238,44 +238,7 @@ std::optional<std::int64_t> Json::number_as_int64() const noexcept {
 std::optional<double> Json::number_as_double() const noexcept {
   const auto* n = std::get_if<NumberText>(&value_);
   if (n == nullptr) return std::nullopt;
-  const std::string_view t = n->text;
-  double value = 0.0;
-  const auto r = std::from_chars(t.data(), t.data() + t.size(), value, std::chars_format::general);
-  if (r.ec == std::errc()) return value;
-  // Out of range: decide between overflow and underflow from the decimal
-  // exponent of the first significant digit (the text is a valid JSON number
-  // with a non-zero digit, or from_chars would have answered zero).
-  const bool negative = t.front() == '-';
-  std::size_t i = negative ? 1 : 0;
-  long long lead = 0;  // exponent of the first significant digit, before the e part
-  if (t[i] != '0') {
-    std::size_t int_digits = 0;
-    while (i < t.size() && is_digit(t[i])) ++i, ++int_digits;
-    lead = static_cast<long long>(int_digits) - 1;
-  } else {
-    ++i;
-    if (i < t.size() && t[i] == '.') {
-      ++i;
-      long long zeros = 0;
-      while (i < t.size() && t[i] == '0') ++i, ++zeros;
-      lead = -zeros - 1;
-    }
-  }
-  long long exp = 0;
-  const std::size_t e_pos = t.find_first_of("eE");
-  if (e_pos != std::string_view::npos) {
-    std::size_t j = e_pos + 1;
-    bool exp_negative = false;
-    if (t[j] == '+' || t[j] == '-') exp_negative = t[j++] == '-';
-    for (; j < t.size(); ++j) {
-      exp = exp * 10 + (t[j] - '0');
-      if (exp > 1'000'000'000) exp = 1'000'000'000;  // saturate: far beyond any double
-    }
-    if (exp_negative) exp = -exp;
-  }
-  const bool overflow = lead + exp >= 0;
-  const double magnitude = overflow ? HUGE_VAL : 0.0;
-  return negative ? -magnitude : magnitude;
+  return read_decimal_literal(n->text);
 }
 
 void Json::push_back(Json value) { items().push_back(std::move(value)); }

@@ -228,12 +228,20 @@ std::optional<double> parse_float_text(std::string_view text) {
   const char first = t.front();
   if (first == 'e' || first == 'E' || first == '+' || first == '-') return std::nullopt;
 
+  const std::optional<double> value = read_decimal_literal(t);
+  if (!value) return std::nullopt;
+  return negative ? -*value : *value;
+}
+
+std::optional<double> read_decimal_literal(std::string_view text) {
+  const bool negative = !text.empty() && text.front() == '-';
+  if (negative) text.remove_prefix(1);
   double value = 0.0;
-  const auto r = std::from_chars(t.data(), t.data() + t.size(), value,
+  const auto r = std::from_chars(text.data(), text.data() + text.size(), value,
                                  std::chars_format::general);
-  if (r.ptr != t.data() + t.size()) return std::nullopt;
+  if (r.ptr != text.data() + text.size()) return std::nullopt;
   if (r.ec == std::errc::result_out_of_range) {
-    value = literal_overflows(t) ? std::numeric_limits<double>::infinity() : 0.0;
+    value = literal_overflows(text) ? std::numeric_limits<double>::infinity() : 0.0;
   } else if (r.ec != std::errc()) {
     return std::nullopt;
   }

@@ -33,4 +33,10 @@ std::string format_significant(double x, int digits);
 // the text is unreadable.
 std::optional<double> parse_float_text(std::string_view text);
 
+// A decimal literal (an optional "-", digits with an optional point and
+// fraction, an optional exponent) correctly rounded; beyond the range of
+// doubles it reads as an infinity, below it as a zero, keeping the sign, as
+// CPython does. Nothing when the text is not such a literal.
+std::optional<double> read_decimal_literal(std::string_view text);
+
 }  // namespace nuvo
