@@ -1,9 +1,15 @@
+// The str methods: worked examples, messages and edge cases, and a golden
+// file made by CPython (tools/golden_str_methods.py) for case mapping, the
+// character properties and the methods on non-ASCII text.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "json.h"
 #include "py/repr.h"
 #include "py/str_methods.h"
 #include "py_test_support.h"
@@ -234,6 +240,68 @@ TEST(StrMethods, UnknownNameAndExtraArguments) {
       {"abc", "upper", {i(1), i(2)}, "'ABC'"},
       {"a,b", "split", {str(","), i(1), i(2)}, "['a', 'b']"},
   });
+}
+
+// ---- golden file
+
+PyValue value_of(const Json& j) {
+  switch (j.kind()) {
+    case JsonKind::Bool: return make_bool(j.as_bool());
+    case JsonKind::Number: return make_int(*j.number_as_int64());
+    case JsonKind::String: return make_str(j.as_string());
+    case JsonKind::Array: {
+      std::vector<PyValue> items;
+      for (const Json& item : j.items()) items.push_back(value_of(item));
+      return make_list(std::move(items));
+    }
+    default: return make_none();
+  }
+}
+
+std::string expected_outcome(const Json& result) {
+  if (const Json* kind = result.find("error"))
+    return kind->as_string() + "(\"" + result.find("message")->as_string() + "\")";
+  return py_repr(value_of(result));
+}
+
+// One character of the sweep through a predicate, against its flag.
+void check_flags(const std::string& text, const std::string& method, const std::string& flags) {
+  const std::vector<char32_t> chars = collect_chars(text);
+  ASSERT_EQ(chars.size(), flags.size()) << method;
+  for (std::size_t k = 0; k < chars.size(); ++k) {
+    if (flags[k] == '?') continue;
+    const std::string one = chars_to_string(std::span(&chars[k], 1));
+    EXPECT_EQ(outcome(str_method(one, method, {})), flags[k] == '1' ? "True" : "False")
+        << "U+" << std::hex << static_cast<std::uint32_t>(chars[k]) << " " << method;
+  }
+}
+
+TEST(StrMethods, AgreeWithCPython) {
+  std::ifstream in(std::string(TEST_DATA_DIR) + "/str_methods/cases.jsonl", std::ios::binary);
+  ASSERT_TRUE(in) << "golden file missing";
+  std::string line;
+  std::size_t lines = 0;
+  while (std::getline(in, line)) {
+    ++lines;
+    auto parsed = parse_json(line);
+    ASSERT_TRUE(parsed) << "line " << lines << ": " << parsed.error().message;
+    const Json& c = *parsed;
+    const std::string& text = c.find("text")->as_string();
+    if (const Json* method = c.find("method")) {
+      std::vector<PyValue> args;
+      for (const Json& a : c.find("args")->items()) args.push_back(value_of(a));
+      EXPECT_EQ(outcome(str_method(text, method->as_string(), args)),
+                expected_outcome(*c.find("result")))
+          << "line " << lines << ": " << repr_str(text) << "." << method->as_string();
+      continue;
+    }
+    for (const char* name : {"upper", "lower", "title"})
+      EXPECT_EQ(outcome(str_method(text, name, {})), py_repr(make_str(c.find(name)->as_string())))
+          << "line " << lines << ": " << name;
+    for (const JsonMember& m : c.find("flags")->members())
+      check_flags(text, m.key, m.value.as_string());
+  }
+  EXPECT_GT(lines, 0u);
 }
 
 }  // namespace
