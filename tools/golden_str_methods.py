@@ -70,7 +70,7 @@ SEARCHES = [("l", None), ("é", None), ("é", 2), ("é", -2), ("", None), ("", 3
             ("", -1), ("ab", 1), ("Σ", None), ("ﬁ", 0), ("😀", None), ("x", 100)]
 
 
-def spec_title(text):
+def runtime_title(text):
     pieces = []
     for piece in text.split(" "):
         first = piece[:1]
@@ -78,7 +78,7 @@ def spec_title(text):
     return " ".join(pieces)
 
 
-def spec_alpha(c):
+def runtime_alpha(c):
     category = unicodedata.category(c)
     if category.startswith("L"):
         return "1"
@@ -90,12 +90,12 @@ def spec_alpha(c):
 LOWERCASE_SINCE_15 = set("\u10fc\ua7f2\ua7f3\ua7f4\uab69")
 
 
-def spec_cased(c, opposite_case):
+def runtime_cased(c, opposite_case):
     if c in LOWERCASE_SINCE_15:
         return "?"
     if opposite_case(c):
         return "0"
-    return spec_alpha(c)
+    return runtime_alpha(c)
 
 
 def flag(b):
@@ -107,11 +107,11 @@ def sweep_line(text):
         "text": text,
         "upper": text.upper(),
         "lower": text.lower(),
-        "title": spec_title(text),
+        "title": runtime_title(text),
         "flags": {
-            "isalpha": "".join(spec_alpha(c) for c in text),
-            "isupper": "".join(spec_cased(c, str.islower) for c in text),
-            "islower": "".join(spec_cased(c, str.isupper) for c in text),
+            "isalpha": "".join(runtime_alpha(c) for c in text),
+            "isupper": "".join(runtime_cased(c, str.islower) for c in text),
+            "islower": "".join(runtime_cased(c, str.isupper) for c in text),
             "isspace": "".join(flag(c.isspace()) for c in text),
         },
     }
@@ -141,8 +141,8 @@ def lines():
         for method in ("upper", "lower", "split", "strip", "lstrip", "rstrip",
                        "isalpha", "isascii", "isdigit", "isspace"):
             yield call(text, method)
-        yield {"text": text, "method": "title", "args": [], "result": spec_title(text)}
-        letters = [spec_alpha(c) for c in text]
+        yield {"text": text, "method": "title", "args": [], "result": runtime_title(text)}
+        letters = [runtime_alpha(c) for c in text]
         if "1" in letters or "?" not in letters:
             for method, opposite in (("isupper", str.islower), ("islower", str.isupper)):
                 yield {"text": text, "method": method, "args": [],
