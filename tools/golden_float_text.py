@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Makes the golden files of nuvo-engine/tests/float_text_test.cpp, with
-CPython as the oracle for the number texts of Parts 1.103 and 3.143.
+CPython as the oracle for the number texts: float repr, %g with N digits, and float() of a string.
 
 Run from the repository root with the system CPython:
 

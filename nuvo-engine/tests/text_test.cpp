@@ -1,5 +1,4 @@
-// UTF-8 helpers: code points, White_Space, trimming and repr of a str
-// (Parts 0.3, 1.103, 3.143).
+// UTF-8 helpers: code points, White_Space, trimming and repr of a str.
 #include <gtest/gtest.h>
 
 #include <algorithm>

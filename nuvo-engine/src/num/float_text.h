@@ -1,5 +1,5 @@
 #pragma once
-// Number texts that must match CPython digit for digit (Parts 1.103 and 3.143):
+// Number texts that must match CPython digit for digit:
 // repr() of a float, C's %g with a signed two-digit exponent, and float() of a
 // string.
 #include <optional>
