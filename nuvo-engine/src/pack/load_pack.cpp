@@ -94,19 +94,21 @@ bool is_float_literal(std::string_view text) {
       equals_ignoring_case(text, "nan"))
     return true;
   std::size_t i = 0;
-  std::size_t digits = 0;
-  while (i < text.size() && is_ascii_digit(text[i])) ++i, ++digits;
+  const auto skip_digits = [&] {
+    const std::size_t start = i;
+    while (i < text.size() && is_ascii_digit(text[i])) ++i;
+    return i - start;
+  };
+  std::size_t digits = skip_digits();
   if (i < text.size() && text[i] == '.') {
     ++i;
-    while (i < text.size() && is_ascii_digit(text[i])) ++i, ++digits;
+    digits += skip_digits();
   }
   if (digits == 0) return false;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
     ++i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    const std::size_t start = i;
-    while (i < text.size() && is_ascii_digit(text[i])) ++i;
-    if (i == start) return false;
+    if (skip_digits() == 0) return false;
   }
   return i == text.size();
 }
