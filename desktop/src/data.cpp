@@ -70,9 +70,11 @@ class Record {
     if (value.is_object()) {
       std::unordered_set<std::string_view> seen;
       for (const nuvo::JsonMember& member : value.members()) {
-        if (!seen.insert(member.key).second) return fail(record.path_, "key \"" + member.key + "\" occurs twice");
+        if (!seen.insert(member.key).second)
+          return fail(record.path_, "key \"" + member.key + "\" occurs twice");
         const auto field = std::ranges::find(names, member.key);
-        if (field != names.end()) record.values_[static_cast<std::size_t>(field - names.begin())] = &member.value;
+        if (field != names.end())
+          record.values_[static_cast<std::size_t>(field - names.begin())] = &member.value;
       }
     } else if (value.is_array()) {
       const nuvo::JsonArray& items = value.items();
@@ -147,7 +149,9 @@ class Record {
   }
 
  private:
-  Fail missing(std::size_t field) const { return fail(path_, "missing key \"" + std::string(names_[field]) + "\""); }
+  Fail missing(std::size_t field) const {
+    return fail(path_, "missing key \"" + std::string(names_[field]) + "\"");
+  }
 
   Record(std::span<const std::string_view> names, std::string path)
       : names_(names), path_(std::move(path)), values_(names.size(), nullptr) {}
@@ -158,11 +162,11 @@ class Record {
 };
 
 // Unwraps a Read into `target`, or returns its fault from the enclosing reader.
-#define READ_INTO(target, expr)                 \
-  do {                                          \
-    auto read_into_ = (expr);                   \
+#define READ_INTO(target, expr)                       \
+  do {                                                \
+    auto read_into_ = (expr);                         \
     if (!read_into_) return Fail(read_into_.error()); \
-    (target) = std::move(*read_into_);          \
+    (target) = std::move(*read_into_);                \
   } while (false)
 
 Read<Json> any_value(const Json& value, const std::string&) { return value; }
@@ -224,13 +228,11 @@ Read<std::vector<IndexModel>> read_catalogue(std::string_view text) {
 // ----------------------------------------------------------- display index
 
 Read<EqRun> read_eq_run(const Json& value, const std::string& path) {
-  const Json* text = value.item(0);
-  const Json* style = value.item(1);
-  const auto number = style != nullptr ? style->number_as_int64() : std::nullopt;
-  if (!value.is_array() || value.items().size() != 2 || !text->is_string() || !number || *number < 0 ||
-      *number > 255)
-    return fail(path, "expected [text, style from 0 to 255]");
-  return EqRun{text->as_string(), static_cast<std::uint8_t>(*number)};
+  // A style is a whole number written without a fraction or an exponent.
+  const bool pair = value.is_array() && value.items().size() == 2 && value.items()[0].is_string();
+  const std::int64_t style = pair ? value.items()[1].number_as_int64().value_or(-1) : -1;
+  if (style < 0 || style > 255) return fail(path, "expected [text, style from 0 to 255]");
+  return EqRun{value.items()[0].as_string(), static_cast<std::uint8_t>(style)};
 }
 
 Read<ExampleValue> read_example_value(const Json& value, const std::string& path) {
@@ -252,8 +254,9 @@ Read<Output> read_output(const Json& value, const std::string& path) {
   return output;
 }
 
-constexpr std::string_view kCapFields[] = {"name",      "kind",    "purpose",  "eq",     "math",   "conditions",
-                                           "cond_math", "outputs", "question", "target", "example"};
+constexpr std::string_view kCapFields[] = {"name",     "kind",       "purpose",   "eq",
+                                           "math",     "conditions", "cond_math", "outputs",
+                                           "question", "target",     "example"};
 
 Read<CapData> read_cap(const Json& value, const std::string& path) {
   const auto record = Record::open(value, kCapFields, path);

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -127,7 +127,8 @@ TEST(DisplayIndexReader, RefusesBadDocumentsAndLoadsThemEmpty) {
       {R"({"id": "m", "display": "M"})", R"(index: missing key "caps")"},
       {R"({"display": "M", "caps": {}})", R"(index: missing key "id")"},
       {R"({"id": "m", "id": "n", "display": "M", "caps": {}})", R"(index: key "id" occurs twice)"},
-      {R"({"id": "m", "display": "M", "caps": {}, "field": 1, "field": 2})", R"(index: key "field" occurs twice)"},
+      {R"({"id": "m", "display": "M", "caps": {}, "field": 1, "field": 2})",
+       R"(index: key "field" occurs twice)"},
       {R"({"id": 5, "display": "M", "caps": {}})", "index.id: expected a text"},
       {R"({"id": "m", "display": "M", "caps": []})", "index.caps: expected an object"},
       {R"(["m", "", "M", "", {}])", "index: expected an object"},
@@ -141,12 +142,18 @@ TEST(DisplayIndexReader, RefusesBadDocumentsAndLoadsThemEmpty) {
        "index.caps.c: a record of 11 fields given 12 values"},
       {cap_head + R"({"name": "A", "eq": [["x", 0], ["y", 256]]}}})",
        "index.caps.c.eq[1]: expected [text, style from 0 to 255]"},
-      {cap_head + R"({"name": "A", "eq": [["y", -1]]}}})", "index.caps.c.eq[0]: expected [text, style from 0 to 255]"},
-      {cap_head + R"({"name": "A", "eq": [["y", 1.0]]}}})", "index.caps.c.eq[0]: expected [text, style from 0 to 255]"},
-      {cap_head + R"({"name": "A", "eq": [["y", 1e0]]}}})", "index.caps.c.eq[0]: expected [text, style from 0 to 255]"},
-      {cap_head + R"({"name": "A", "eq": [["y", "1"]]}}})", "index.caps.c.eq[0]: expected [text, style from 0 to 255]"},
-      {cap_head + R"({"name": "A", "eq": [["y", 1, 2]]}}})", "index.caps.c.eq[0]: expected [text, style from 0 to 255]"},
-      {cap_head + R"({"name": "A", "eq": [[1, 1]]}}})", "index.caps.c.eq[0]: expected [text, style from 0 to 255]"},
+      {cap_head + R"({"name": "A", "eq": [["y", -1]]}}})",
+       "index.caps.c.eq[0]: expected [text, style from 0 to 255]"},
+      {cap_head + R"({"name": "A", "eq": [["y", 1.0]]}}})",
+       "index.caps.c.eq[0]: expected [text, style from 0 to 255]"},
+      {cap_head + R"({"name": "A", "eq": [["y", 1e0]]}}})",
+       "index.caps.c.eq[0]: expected [text, style from 0 to 255]"},
+      {cap_head + R"({"name": "A", "eq": [["y", "1"]]}}})",
+       "index.caps.c.eq[0]: expected [text, style from 0 to 255]"},
+      {cap_head + R"({"name": "A", "eq": [["y", 1, 2]]}}})",
+       "index.caps.c.eq[0]: expected [text, style from 0 to 255]"},
+      {cap_head + R"({"name": "A", "eq": [[1, 1]]}}})",
+       "index.caps.c.eq[0]: expected [text, style from 0 to 255]"},
       {cap_head + R"({"name": "A", "example": {"x": [58, ""]}}}})",
        "index.caps.c.example.x: expected [value text, unit text]"},
       {cap_head + R"({"name": "A", "example": {"x": ["58"]}}}})",
@@ -177,8 +184,8 @@ std::string catalogue_row(std::string_view id, std::string_view display) {
 }
 
 TEST(CatalogueReader, KeepsTheRowsOfRegisteredModelsInOrder) {
-  const std::string two = "[" + catalogue_row("other", "O") + ", " + catalogue_row("time_series", "A") + ", " +
-                          catalogue_row("time_series", "B") + "]";
+  const std::string two = "[" + catalogue_row("other", "O") + ", " + catalogue_row("time_series", "A") +
+                          ", " + catalogue_row("time_series", "B") + "]";
   const std::vector<IndexModel> rows = load_catalogue(two);
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].display, "A");
@@ -323,7 +330,8 @@ std::vector<std::string> template_faults(const Json& procedure, std::string_view
     const bool output = outputs.contains(p.name);
     if (p.kind == "unit")  // every unit of this model is empty, so {unit:...} never fills
       faults.push_back("{unit:" + p.name + "} can never be filled");
-    else if ((p.kind == "in" && !input) || (p.kind == "out" && !output) || (p.kind == "val" && !input && !output))
+    else if ((p.kind == "in" && !input) || (p.kind == "out" && !output) ||
+             (p.kind == "val" && !input && !output))
       faults.push_back("{" + p.kind + ":" + p.name + "} names no " + (p.kind == "out" ? "output" : "input"));
   }
   return faults;
@@ -349,10 +357,13 @@ TEST(EmbeddedDocuments, ReadWithoutError) {
 
 TEST(EmbeddedDocuments, CatalogueListsTheIndexedCapabilitiesInTopicOrder) {
   const std::vector<std::string_view> topic_order = {
-      "ARIMA models",      "ARMA theory",        "exponential smoothing",      "trend fitting",
-      "Kalman filtering",  "forecast accuracy",  "autocorrelation",            "change points",
-      "moving averages",   "classical decomposition", "stationarity tests",   "transformations and growth",
-      "cross-correlation", "interpolation of missing values"};
+      "ARIMA models",          "ARMA theory",
+      "exponential smoothing", "trend fitting",
+      "Kalman filtering",      "forecast accuracy",
+      "autocorrelation",       "change points",
+      "moving averages",       "classical decomposition",
+      "stationarity tests",    "transformations and growth",
+      "cross-correlation",     "interpolation of missing values"};
   const ModelData& data = model_data(0);
   auto next_topic = topic_order.begin();
   std::set<std::string> listed;
@@ -438,7 +449,8 @@ TEST(EmbeddedDocuments, CapabilitiesAgreeWithTheModelPack) {
     ASSERT_TRUE(explain->standard && explain->short_text);
     for (const std::string* text : {&*explain->standard, &*explain->short_text}) {
       EXPECT_FALSE(text->empty());
-      for (const std::string& fault : template_faults(*procedure, *text)) ADD_FAILURE() << *text << ": " << fault;
+      for (const std::string& fault : template_faults(*procedure, *text))
+        ADD_FAILURE() << *text << ": " << fault;
     }
   }
 }

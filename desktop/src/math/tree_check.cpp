@@ -17,7 +17,8 @@ Check fault(std::string text) { return std::unexpected(std::move(text)); }
 Check unknown_node(std::string_view tag, std::size_t arguments) {
   std::array<char, 24> digits{};
   const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), arguments).ptr;
-  return fault("unknown node " + std::string(tag) + " with " + std::string(digits.data(), end) + " arguments");
+  return fault("unknown node " + std::string(tag) + " with " + std::string(digits.data(), end) +
+               " arguments");
 }
 
 // The node's arguments: its elements after the tag.
@@ -64,7 +65,8 @@ Check check_tagged(const Node& node) {
   const std::string& tag = node.tag();
   if (tag == "^_") {
     if (n != 3) return unknown_node(tag, n);
-    return first_fault([&] { return node.tree(1); }, [&] { return node.tree(2); }, [&] { return node.tree(3); });
+    return first_fault([&] { return node.tree(1); }, [&] { return node.tree(2); },
+                       [&] { return node.tree(3); });
   }
   if (nuvo::count_chars(tag) != 1) return unknown_node(tag, n);
   switch (tag[0]) {
@@ -81,7 +83,8 @@ Check check_tagged(const Node& node) {
       return first_fault([&] { return node.text(1); }, [&] { return node.tree(2); });
     case 'd':
       if (n != 3) break;
-      return first_fault([&] { return node.text(1); }, [&] { return node.text(2); }, [&] { return node.tree(3); });
+      return first_fault([&] { return node.text(1); }, [&] { return node.text(2); },
+                         [&] { return node.tree(3); });
     case 'f':
       if (n < 2) break;
       return first_fault([&] { return node.tree(1); }, [&] { return node.tree(2); });
