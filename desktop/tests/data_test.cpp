@@ -306,7 +306,7 @@ std::vector<Placeholder> placeholders(std::string_view text) {
     const auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
     const bool known_kind = kind == "in" || kind == "out" || kind == "val" || kind == "unit";
     if (known_kind && !name.empty() && !std::isdigit(static_cast<unsigned char>(name[0])) &&
-        std::ranges::all_of(name, word) && static_cast<unsigned char>(name[0]) < 128) {
+        std::ranges::all_of(name, word)) {
       found.push_back({std::string(kind), std::string(name)});
       open = close;
     }
