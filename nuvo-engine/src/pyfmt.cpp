@@ -24,8 +24,7 @@ bool is_align(char32_t c) { return c == U'<' || c == U'>' || c == U'=' || c == U
 std::pair<char32_t, std::size_t> code_point_at(std::string_view s, std::size_t pos) {
   const auto b0 = static_cast<unsigned char>(s[pos]);
   if (b0 < 0x80) return {b0, 1};
-  std::size_t len = b0 >= 0xF0 && b0 < 0xF5 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC2 ? 2 : 0;
-  if (b0 >= 0xF5) len = 0;
+  const std::size_t len = b0 >= 0xF5 ? 0 : b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC2 ? 2 : 0;
   if (len == 0 || pos + len > s.size()) return {U'\uFFFD', 1};
   char32_t c = b0 & (0x7Fu >> len);
   for (std::size_t i = 1; i < len; ++i) {
@@ -347,6 +346,10 @@ IntFormat format_int(bool negative, IntMagnitude magnitude, std::string_view spe
 
 std::string format_float(double x, std::string_view spec) {
   if (spec.empty()) return float_repr(x);
+  // A spec that starts with its precision (".12g") has no width, alignment or
+  // sign: no need to parse it as a whole.
+  if (spec.front() == '.' && (spec.size() < 2 || !is_align(static_cast<unsigned char>(spec[1]))))
+    return format_float_direct(x, spec);
   const std::optional<FormatSpec> parsed = parse_format_spec(spec);
   if (parsed && is_padded(*parsed)) return format_float_padded(x, *parsed);
   return format_float_direct(x, spec);

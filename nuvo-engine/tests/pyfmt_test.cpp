@@ -146,6 +146,7 @@ TEST(PyFormat, MoreTexts) {
       {i(7), "\u00e9^5", "\u00e9\u00e97\u00e9\u00e9"},
       {i(0x1F600), "^5c", "  \U0001F600  "},
       {f(-1.5), "\u2192>7", "\u2192\u2192\u2192-1.5"},
+      {i(7), "\xff^3", "\uFFFD7\uFFFD"},  // a byte that is no UTF-8 fills as U+FFFD
       // a complex number: one sign between the parts, a width pads the whole
       {make_complex(1, 2), "+.2f", "+1.00+2.00j"},
       {make_complex(1, -2), "10.1f", "  1.0-2.0j"},
