@@ -7,6 +7,8 @@
 #include <array>
 #include <new>
 
+#include "panic.h"
+
 namespace nuvo {
 
 namespace {
@@ -147,6 +149,8 @@ std::expected<std::optional<CaptureSet>, PyError> EngineProgram::search(
     const PCRE2_SIZE e = ovector[2 * g + 1];
     if (s != PCRE2_UNSET && s <= e) captures[g] = ByteSpan{s, e};
   }
+  // Every caller reads group 0 of a match.
+  if (!captures[0]) panic("the engine reports the span of a match");
   return captures;
 }
 
