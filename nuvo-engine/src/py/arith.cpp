@@ -34,6 +34,8 @@ PyResult big_int_row(ArithOp op, const BigInteger& x, const BigInteger& y) {
       if (sgn(y) == 0) return std::unexpected(zero_division());
       const double q = ratio_to_double(make_ratio(x, y));
       if (std::isinf(q)) return std::unexpected(overflow_error());
+      // Zero over a negative number is -0.0, as 0 / -1 is in doubles.
+      if (sgn(x) == 0 && sgn(y) < 0) return make_float(-0.0);
       return make_float(q);
     }
     case ArithOp::FloorDiv:
