@@ -176,6 +176,8 @@ TEST(Arith, Containers) {
       {"(1,) * 2", py_mul(tuple({i(1)}), i(2)), "Type(\"unsupported operand for *\")"},
       {"[1, 2] * 2", py_mul(list({i(1), i(2)}), i(2)), "list [1, 2, 1, 2]"},
       {"0 * [1]", py_mul(i(0), list({i(1)})), "list []"},
+      {"'' * max", py_mul(str(""), kMax), "str ''"},
+      {"max * []", py_mul(kMax, list({})), "list []"},
       {"'a' + 'b'", py_add(str("a"), str("b")), "str 'ab'"},
       {"[1] + [2]", py_add(list({i(1)}), list({i(2)})), "list [1, 2]"},
       {"(1,) + (2,)", py_add(tuple({i(1)}), tuple({i(2)})), "tuple (1, 2)"},

@@ -116,7 +116,7 @@ std::size_t repeat_size(std::size_t length, std::int64_t count) {
 PyValue repeat_str(const PyValue& s, std::int64_t count) {
   const std::string& text = str_text(s);
   std::string out;
-  if (count > 0) {
+  if (count > 0 && !text.empty()) {
     out.reserve(repeat_size(text.size(), count));
     for (std::int64_t k = 0; k < count; ++k) out += text;
   }
@@ -126,7 +126,7 @@ PyValue repeat_str(const PyValue& s, std::int64_t count) {
 PyValue repeat_list(const PyValue& list, std::int64_t count) {
   const std::vector<PyValue>& items = seq_items(list);
   std::vector<PyValue> out;
-  if (count > 0) {
+  if (count > 0 && !items.empty()) {
     out.reserve(repeat_size(items.size(), count));
     for (std::int64_t k = 0; k < count; ++k) out.insert(out.end(), items.begin(), items.end());
   }
