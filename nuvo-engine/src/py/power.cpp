@@ -1,0 +1,199 @@
+#include "py/power.h"
+
+#include <cmath>
+#include <optional>
+
+#include "py/arith.h"
+#include "py/bigint.h"
+#include "py/compare.h"
+#include "py/convert.h"
+
+namespace nuvo {
+
+namespace {
+
+using Parts = PyValue::ComplexParts;
+
+constexpr long kMaxPowerBits = 4194304;  // 2^22
+constexpr std::int64_t kMaxExactExponent = 100000;
+constexpr std::int64_t kMaxIntExponent = std::int64_t{1} << 32;
+
+PyError beyond_64_bits() { return unsupported("an integer beyond 64 bits"); }
+
+bool is_integer(const PyValue& v) {
+  return v.is(Kind::Bool) || v.is(Kind::Int) || v.is(Kind::BigInt);
+}
+bool is_real(const PyValue& v) { return is_integer(v) || v.is(Kind::Float); }
+
+PyResult reals_pow(const PyValue& a, const PyValue& b) {
+  NUVO_TRY(x, to_float(a));
+  NUVO_TRY(y, to_float(b));
+  return float_pow(x, y);
+}
+
+// Two small ints: repeated squaring in 64 bits, exact big ints once that overflows.
+PyResult int_pow(std::int64_t x, std::int64_t y) {
+  if (y < 0) {
+    if (x == 0) return std::unexpected(zero_division());
+    return float_pow(static_cast<double>(x), static_cast<double>(y));
+  }
+  if (x == -1) return make_int(y % 2 == 0 ? 1 : -1);
+  if (x == 0) return make_int(y == 0 ? 1 : 0);
+  if (x == 1) return make_int(1);
+  if (y >= kMaxIntExponent) return std::unexpected(beyond_64_bits());
+  std::int64_t result = 1;
+  std::int64_t square = x;
+  for (std::int64_t e = y;;) {
+    if ((e & 1) != 0 && __builtin_mul_overflow(result, square, &result))
+      return bigint_pow(to_bigint(x), y);
+    e >>= 1;
+    if (e == 0) break;
+    if (__builtin_mul_overflow(square, square, &square)) return bigint_pow(to_bigint(x), y);
+  }
+  return make_int(result);
+}
+
+// One operand a big int, both integers.
+PyResult big_pow(const PyValue& a, const PyValue& b, const BigInteger& x, const BigInteger& y) {
+  if (sgn(y) < 0) return reals_pow(a, b);
+  if (sgn(x) == 0) return make_int(0);
+  if (x == 1) return make_int(1);
+  if (x == -1) return make_int(mpz_odd_p(y.get_mpz_t()) ? -1 : 1);
+  if (!bigint_fits_int64(y)) return std::unexpected(beyond_64_bits());
+  return bigint_pow(x, bigint_to_int64(y));
+}
+
+// The integral exponent of a Fraction power: a bool or int, or a Fraction
+// whose denominator is 1. Nothing for any other exponent.
+std::expected<std::optional<std::int64_t>, PyError> integral_exponent(const PyValue& b) {
+  if (b.is(Kind::Bool) || b.is(Kind::Int)) return std::optional(b.as_int());
+  if (b.is(Kind::Fraction) && fraction_value(b).get_den() == 1) {
+    NUVO_TRY(n, big_to_exponent(fraction_value(b).get_num()));
+    return std::optional(n);
+  }
+  return std::optional<std::int64_t>();
+}
+
+PyResult exact_ratio_pow(const Rational& r, std::int64_t n) {
+  NUVO_TRY(power, ratio_pow(r, n));
+  return make_fraction(std::move(power));
+}
+
+// Either operand a Fraction, neither a complex.
+PyResult fraction_pow(const PyValue& a, const PyValue& b) {
+  NUVO_TRY(exponent, integral_exponent(b));
+  if (!exponent) {
+    if (is_real(a) || a.is(Kind::Fraction)) return reals_pow(a, b);
+    return std::unexpected(unsupported_operand("**"));
+  }
+  const std::int64_t n = *exponent;
+  if (is_integer(a)) {
+    if (n >= 0) return py_pow(a, make_int(n));
+    return exact_ratio_pow(*exact_rational(a), n);
+  }
+  if (a.is(Kind::Float)) return reals_pow(a, b);
+  if (a.is(Kind::Fraction)) return exact_ratio_pow(fraction_value(a), n);
+  return std::unexpected(unsupported_operand("**"));
+}
+
+Parts complex_prod(Parts x, Parts y) {
+  return {x.re * y.re - x.im * y.im, x.re * y.im + x.im * y.re};
+}
+
+Parts complex_powu(Parts x, std::int64_t n) {
+  Parts result{1.0, 0.0};
+  Parts square = x;
+  while (n > 0) {
+    if ((n & 1) != 0) result = complex_prod(result, square);
+    n >>= 1;
+    if (n > 0) square = complex_prod(square, square);
+  }
+  return result;
+}
+
+std::expected<Parts, PyError> complex_power_parts(Parts a, Parts b) {
+  if (b.im == 0.0 && b.re == std::floor(b.re) && std::fabs(b.re) <= 100.0) {
+    const auto n = static_cast<std::int64_t>(b.re);
+    if (n > 0) return complex_powu(a, n);
+    return complex_quot({1.0, 0.0}, complex_powu(a, -n));
+  }
+  if (b.re == 0.0 && b.im == 0.0) return Parts{1.0, 0.0};
+  if (a.re == 0.0 && a.im == 0.0) {
+    if (b.re < 0.0 || b.im != 0.0) return std::unexpected(zero_division());  // a NaN b.im too
+    return Parts{0.0, 0.0};
+  }
+  const double vabs = std::hypot(a.re, a.im);
+  double len = std::pow(vabs, b.re);
+  const double at = std::atan2(a.im, a.re);
+  double phase = at * b.re;
+  if (b.im != 0.0) {
+    len /= std::exp(at * b.im);
+    phase += b.im * std::log(vabs);
+  }
+  return Parts{len * std::cos(phase), len * std::sin(phase)};
+}
+
+bool is_finite(Parts z) { return std::isfinite(z.re) && std::isfinite(z.im); }
+
+}  // namespace
+
+PyResult py_pow(const PyValue& a, const PyValue& b) {
+  if (a.is(Kind::Float) && b.is(Kind::Float)) return float_pow(a.as_float(), b.as_float());
+  if (auto parts = complex_pair(a, b)) return complex_pow(parts->first, parts->second);
+  if (a.is(Kind::Fraction) || b.is(Kind::Fraction)) return fraction_pow(a, b);
+  if (auto ints = int_pair(a, b)) return int_pow(ints->first, ints->second);
+  if (auto bigs = big_int_pair(a, b)) return big_pow(a, b, bigs->first, bigs->second);
+  if (is_real(a) && is_real(b)) return reals_pow(a, b);
+  return std::unexpected(unsupported_operand("**"));
+}
+
+PyResult float_pow(double x, double y) {
+  if (y == 0.0) return make_float(1.0);
+  if (std::isnan(x)) return make_float(x);
+  if (std::isnan(y)) return make_float(x == 1.0 ? 1.0 : y);
+  if (std::isfinite(y)) {
+    if (x == 0.0 && y < 0.0) return std::unexpected(zero_division());
+    if (x < 0.0 && std::trunc(y) != y) return complex_pow({x, 0.0}, {y, 0.0});
+  }
+  const double r = std::pow(x, y);
+  if (std::isfinite(x) && std::isfinite(y) && std::isinf(r)) return std::unexpected(overflow_error());
+  return make_float(r);
+}
+
+PyResult complex_pow(Parts a, Parts b) {
+  NUVO_TRY(r, complex_power_parts(a, b));
+  if (is_finite(a) && is_finite(b) && !is_finite(r)) return std::unexpected(overflow_error());
+  return make_complex(r.re, r.im);
+}
+
+PyResult bigint_pow(const BigInteger& base, std::int64_t e) {
+  const auto bits = static_cast<long>(mpz_sizeinbase(base.get_mpz_t(), 2));
+  // (bits - 1) * e > 2^22, without forming the product.
+  if (bits > 1 && e > kMaxPowerBits / (bits - 1)) return std::unexpected(beyond_64_bits());
+  BigInteger r;
+  mpz_pow_ui(r.get_mpz_t(), base.get_mpz_t(), static_cast<unsigned long>(e));
+  return normalize_int(std::move(r));
+}
+
+std::expected<Rational, PyError> ratio_pow(Rational r, std::int64_t n) {
+  if (n < -kMaxExactExponent || n > kMaxExactExponent)
+    return std::unexpected(unsupported("an exact power beyond 100000"));
+  if (n < 0) {
+    if (sgn(r) == 0) return std::unexpected(zero_division());
+    mpq_inv(r.get_mpq_t(), r.get_mpq_t());
+    n = -n;
+  }
+  // The powers of a reduced ratio are reduced again; the denominator stays positive.
+  Rational power;
+  const auto e = static_cast<unsigned long>(n);
+  mpz_pow_ui(power.get_num_mpz_t(), r.get_num_mpz_t(), e);
+  mpz_pow_ui(power.get_den_mpz_t(), r.get_den_mpz_t(), e);
+  return power;
+}
+
+std::expected<std::int64_t, PyError> big_to_exponent(const BigInteger& b) {
+  if (!bigint_fits_int64(b)) return std::unexpected(beyond_64_bits());
+  return bigint_to_int64(b);
+}
+
+}  // namespace nuvo
