@@ -99,6 +99,15 @@ TEST(PyValue, IntRuleAndSizeLimit) {
             unsupported("an integer beyond 64 bits"));
 }
 
+TEST(PyValue, FloatToIntIsExact) {
+  EXPECT_EQ(py_repr(float_to_int(-0.0)), "0");
+  EXPECT_EQ(py_repr(float_to_int(-0x1p63)), "-9223372036854775808");
+  EXPECT_TRUE(float_to_int(-0x1p63).is(Kind::Int));
+  EXPECT_EQ(py_repr(float_to_int(0x1p63)), "9223372036854775808");
+  EXPECT_EQ(py_repr(float_to_int(1e300)).substr(0, 20), "10000000000000000525");
+  EXPECT_EQ(py_repr(float_to_int(-3.0)), "-3");
+}
+
 TEST(PyValue, StrContainsAndCapabilityLookup) {
   EXPECT_TRUE(str_contains("", ""));
   EXPECT_TRUE(str_contains("", "abc"));

@@ -90,6 +90,14 @@ double ratio_to_double(const Rational& r) {
   return sgn(r) < 0 ? -d : d;
 }
 
+PyValue float_to_int(double x) {
+  // Every double of magnitude below 2^63 converts exactly; -2^63 does too.
+  if (x >= -0x1p63 && x < 0x1p63) return make_int(static_cast<std::int64_t>(x));
+  BigInteger b;
+  mpz_set_d(b.get_mpz_t(), x);  // exact for an integral double
+  return normalize_int(std::move(b));
+}
+
 std::expected<std::string, PyError> bigint_to_decimal(const BigInteger& b) {
   // Up to 14284 bits always fits in 4300 digits; beyond 14288 bits never does.
   const std::size_t bits = mpz_sizeinbase(b.get_mpz_t(), 2);

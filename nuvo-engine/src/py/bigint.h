@@ -33,6 +33,10 @@ double bigint_to_double(const BigInteger& b);
 // numerator / denominator correctly rounded (zeros, subnormals and infinities included).
 double ratio_to_double(const Rational& r);
 
+// The integer equal to an integral, finite double (callers never pass NaN or an
+// infinity): an int in the 64-bit range, else a big int built exactly.
+PyValue float_to_int(double x);
+
 // Decimal text under CPython's 4300-digit limit.
 std::expected<std::string, PyError> bigint_to_decimal(const BigInteger& b);
 
