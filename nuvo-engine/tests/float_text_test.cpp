@@ -14,37 +14,20 @@
 #include <vector>
 
 #include "num/float_text.h"
+#include "golden.h"
 
 namespace {
 
 using nuvo::float_repr;
 using nuvo::format_significant;
 using nuvo::parse_float_text;
+using namespace nuvo::testing;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
 std::uint64_t bits_of(double x) { return std::bit_cast<std::uint64_t>(x); }
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string_view> split(std::string_view line, char sep) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t at = line.find(sep, start);
-    out.push_back(line.substr(start, at == std::string_view::npos ? at : at - start));
-    if (at == std::string_view::npos) break;
-    start = at + 1;
-  }
-  return out;
-}
 
 TEST(FloatRepr, PartExamples) {
   EXPECT_EQ(float_repr(0.1), "0.1");
@@ -188,20 +171,14 @@ TEST(ParseFloatText, RangeAndWhiteSpace) {
 }
 
 TEST(FloatTextGolden, FormatSweep) {
-  const std::string data = read_file(std::string(TEST_DATA_DIR) + "/float_text/format.txt");
+  const std::string data = read_test_data("float_text/format.txt");
   ASSERT_FALSE(data.empty());
   static constexpr int kDigits[] = {1, 6, 12, 17};
   std::size_t lines = 0;
   int failures = 0;
-  std::size_t start = 0;
-  while (start < data.size()) {
-    std::size_t end = data.find('\n', start);
-    if (end == std::string::npos) end = data.size();
-    const std::string_view line(data.data() + start, end - start);
-    start = end + 1;
-    if (line.empty()) continue;
+  for (const std::string_view line : text_lines(data)) {
     ++lines;
-    const auto cols = split(line, ' ');
+    const auto cols = split_fields(line, ' ');
     ASSERT_EQ(cols.size(), 5u) << line;
     double x = 0.0;
     if (cols[0] == "nan") {
@@ -233,20 +210,14 @@ int hex_value(char c) {
 }
 
 TEST(FloatTextGolden, ParseSweep) {
-  const std::string data = read_file(std::string(TEST_DATA_DIR) + "/float_text/parse.txt");
+  const std::string data = read_test_data("float_text/parse.txt");
   ASSERT_FALSE(data.empty());
   std::size_t lines = 0;
   std::size_t differs_from_cpython = 0;
   int failures = 0;
-  std::size_t start = 0;
-  while (start < data.size()) {
-    std::size_t end = data.find('\n', start);
-    if (end == std::string::npos) end = data.size();
-    const std::string_view line(data.data() + start, end - start);
-    start = end + 1;
-    if (line.empty()) continue;
+  for (const std::string_view line : text_lines(data)) {
     ++lines;
-    const auto cols = split(line, ' ');
+    const auto cols = split_fields(line, ' ');
     ASSERT_EQ(cols.size(), 3u) << line;
     std::string text;
     if (cols[0] != "~") {

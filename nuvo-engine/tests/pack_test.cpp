@@ -11,19 +11,13 @@
 #include <string_view>
 
 #include "py/lookup.h"
+#include "golden.h"
 
 namespace nuvo {
 namespace {
 
 using Node = FormulaNode;
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) ADD_FAILURE() << "cannot open " << path;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using namespace nuvo::testing;
 
 Model load_ok(std::string_view text) {
   auto model = load_pack(text);
@@ -41,7 +35,7 @@ Dimension dims(std::array<Exponent, 8> exponents) { return exponents; }
 class SmallPack : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    model_ = new Model(load_ok(read_file(std::string(TEST_DATA_DIR) + "/pack/small_pack.json")));
+    model_ = new Model(load_ok(read_test_data("pack/small_pack.json")));
   }
   static void TearDownTestSuite() { delete model_; }
   static const Model& model() { return *model_; }

@@ -15,19 +15,13 @@
 #include "py/compare.h"
 #include "py/power.h"
 #include "py/repr.h"
+#include "golden.h"
 #include "py_test_support.h"
 
 namespace nuvo {
 namespace {
 
 using namespace nuvo::testing;
-
-// "int 2", "bigint 9223372036854775808", "float -0.0", or the error's debug text.
-std::string show(const PyResult& r) {
-  if (!r) return r.error().debug_text();
-  const std::string kind(r->is(Kind::BigInt) ? "bigint" : type_name(r->kind()));
-  return kind + " " + py_repr(*r);
-}
 
 PyResult as_value(const std::expected<bool, PyError>& r) {
   if (!r) return std::unexpected(r.error());
@@ -335,22 +329,13 @@ PyResult apply(std::string_view op, const PyValue& a, const PyValue& b) {
   return make_none();
 }
 
-std::vector<std::string_view> fields(std::string_view line) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0;
-  for (std::size_t at; (at = line.find('|', start)) != std::string_view::npos; start = at + 1)
-    out.push_back(line.substr(start, at - start));
-  out.push_back(line.substr(start));
-  return out;
-}
-
 TEST(ArithGolden, SweepAgainstCPython) {
   std::ifstream in(std::string(TEST_DATA_DIR) + "/arith/ops.txt");
   ASSERT_TRUE(in) << "missing golden file";
   int checked = 0, unknown = 0, failures = 0;
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == '#') continue;
-    const auto f = fields(line);
+    const auto f = split_fields(line, '|');
     ASSERT_EQ(f.size(), 5u) << line;
     if (f[3] == "?") {
       ++unknown;

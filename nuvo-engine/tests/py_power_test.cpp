@@ -15,13 +15,6 @@ namespace {
 
 using namespace nuvo::testing;
 
-// "int 2", "bigint 9223372036854775808", "float -0.0", or the error's debug text.
-std::string show(const PyResult& r) {
-  if (!r) return r.error().debug_text();
-  const std::string kind(r->is(Kind::BigInt) ? "bigint" : type_name(r->kind()));
-  return kind + " " + py_repr(*r);
-}
-
 struct Case {
   const char* what;
   PyResult result;

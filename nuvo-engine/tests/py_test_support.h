@@ -5,6 +5,7 @@
 #include <string>
 
 #include "py/bigint.h"
+#include "py/repr.h"
 #include "py/value.h"
 
 namespace nuvo::testing {
@@ -22,6 +23,13 @@ inline PyValue tuple(std::vector<PyValue> items) { return make_tuple(std::move(i
 inline PyValue set(std::vector<PyValue> items) { return make_set(std::move(items)); }
 inline PyValue f(double x) { return make_float(x); }
 inline PyValue i(std::int64_t x) { return make_int(x); }
+// "int 2", "bigint 9223372036854775808", "float -0.0", or the error's debug text.
+inline std::string show(const PyResult& r) {
+  if (!r) return r.error().debug_text();
+  const std::string kind(r->is(Kind::BigInt) ? "bigint" : type_name(r->kind()));
+  return kind + " " + py_repr(*r);
+}
+
 inline const double kNaN = std::numeric_limits<double>::quiet_NaN();
 inline const double kInf = std::numeric_limits<double>::infinity();
 

@@ -17,6 +17,7 @@
 #include "py/repr.h"
 #include "py_test_support.h"
 #include "pyfmt.h"
+#include "golden.h"
 
 // Counts this thread's heap allocations, for the allocation test below.
 namespace {
@@ -245,13 +246,6 @@ TEST(PyFormat, SpecGrammar) {
     EXPECT_FALSE(parse_format_spec(bad)) << bad;
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::vector<std::string_view> lines_of(std::string_view text) {
   std::vector<std::string_view> out;
   while (!text.empty()) {
@@ -277,7 +271,7 @@ PyValue golden_value(const std::string& kind, const std::string& text) {
 }
 
 TEST(PyFormat, MatchesCPythonGolden) {
-  const std::string data = read_file(std::string(TEST_DATA_DIR) + "/pyfmt/format.jsonl");
+  const std::string data = read_test_data("pyfmt/format.jsonl");
   std::size_t checked = 0;
   std::size_t failures = 0;
   for (std::string_view line : lines_of(data)) {
@@ -309,7 +303,7 @@ std::uint64_t hex_bits(std::string_view hex) {
 // ".12g" on 100,000 doubles: the text is CPython's, and reading it back gives
 // CPython's double bit for bit.
 TEST(PyFormat, TwelveDigitsMatchCPythonBitForBit) {
-  const std::string data = read_file(std::string(TEST_DATA_DIR) + "/pyfmt/round12.txt");
+  const std::string data = read_test_data("pyfmt/round12.txt");
   std::size_t checked = 0;
   std::size_t failures = 0;
   for (std::string_view line : lines_of(data)) {

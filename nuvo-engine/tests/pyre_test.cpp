@@ -15,6 +15,7 @@
 #include "pyre/sub.h"
 #include "pyre/translate.h"
 #include "text.h"
+#include "golden.h"
 
 namespace nuvo {
 namespace {
@@ -22,6 +23,8 @@ namespace {
 using testing::big;
 using testing::i;
 using testing::str;
+using testing::read_test_data;
+using testing::text_lines;
 
 PyValue compiled(std::string_view text, std::int64_t flags = 0) {
   auto pattern = compile_pattern(text, flags);
@@ -438,13 +441,6 @@ TEST(PyreMatch, EdgeListPatterns) {
 
 // ------------------------------------------------------------ CPython cases
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 Json json_of(const PyValue& v) {
   switch (v.kind()) {
     case Kind::None: return Json::null();
@@ -482,7 +478,7 @@ std::string json_text_of(const Json& j) {
 }
 
 TEST(PyreGolden, AgreesWithCPython) {
-  const std::string data = read_file(std::string(TEST_DATA_DIR) + "/pyre/cases.jsonl");
+  const std::string data = read_test_data("pyre/cases.jsonl");
   ASSERT_FALSE(data.empty());
   int failures = 0;
   const auto check = [&](const Json& got, const Json& want, const std::string& what) {
@@ -490,13 +486,7 @@ TEST(PyreGolden, AgreesWithCPython) {
     if (++failures <= 30)
       ADD_FAILURE() << what << "\n  got  " << json_text_of(got) << "\n  want " << json_text_of(want);
   };
-  std::size_t start = 0;
-  while (start < data.size()) {
-    std::size_t end = data.find('\n', start);
-    if (end == std::string::npos) end = data.size();
-    const std::string_view line(data.data() + start, end - start);
-    start = end + 1;
-    if (line.empty()) continue;
+  for (const std::string_view line : text_lines(data)) {
     const auto parsed = parse_json(line);
     ASSERT_TRUE(parsed) << line;
     const Json& c = *parsed;
