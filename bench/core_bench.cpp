@@ -4,6 +4,7 @@
 #include "num/float_text.h"
 #include "py/compare.h"
 #include "py/value.h"
+#include "pyfmt.h"
 
 namespace nuvo {
 namespace {
@@ -66,6 +67,14 @@ void BM_FloatRepr(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FloatRepr);
+
+void BM_Format12g(benchmark::State& state) {
+  PyValue x = make_float(0.1);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(py_format(x, ".12g"));
+  }
+}
+BENCHMARK(BM_Format12g);
 
 }  // namespace
 }  // namespace nuvo

@@ -6,6 +6,7 @@
 
 #include "num/float_text.h"
 #include "py/bigint.h"
+#include "pyre/methods.h"
 #include "text.h"
 
 namespace nuvo {
@@ -120,6 +121,8 @@ void ReprWriter::write(const PyValue& v) {
         write_container(v, "{", "}");
       break;
     case Kind::Function: out_ += "<function>"; break;
+    case Kind::Pattern: out_ += pattern_repr(pattern_of(v)); break;
+    case Kind::Match: out_ += match_repr(match_of(v)); break;
     default: out_ += "<"; out_ += type_name(v.kind()); out_ += ">"; break;
   }
 }
