@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace nuvo {
@@ -57,6 +58,47 @@ TEST(SplitMatrixRows, Table) {
       {"[[1]\u3000[2]]", {"1", "2"}},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(split_matrix_rows(text), expected) << text;
+}
+
+using EdgeRows = std::vector<std::vector<std::string>>;
+
+TEST(ReadEdgeText, Rows) {
+  const std::pair<const char*, EdgeRows> cases[] = {
+      {"A-B 4, B\u2013C 2.5; C D 1", {{"A", "B", "4"}, {"B", "C", "2.5"}, {"C", "D", "1"}}},
+      {"A-B; ; B-C", {{"A", "B"}, {"B", "C"}}},
+      {"A - B 1.2.3", {{"A", "B", "1.2.3"}}},  // whether the weight is a number is decided later
+      {" A\u2013B 2 ", {{"A", "B", "2"}}},
+      {"node1 node2 -0.5", {{"node1", "node2", "-0.5"}}},
+      {"x y \u22121e-3", {{"x", "y", "\u22121e-3"}}},
+      {"A-B +2E+05", {{"A", "B", "+2E+05"}}},
+      {"\u00e9t\u00e9\u3000hiver", {{"\u00e9t\u00e9", "hiver"}}},  // Unicode blanks separate tokens
+      {"A-B,", {{"A", "B"}}},
+      {"", {}},
+      {" ;, ", {}},
+  };
+  for (const auto& [text, expected] : cases) {
+    const auto rows = read_edge_text(text);
+    ASSERT_TRUE(rows) << text;
+    EXPECT_EQ(*rows, expected) << text;
+  }
+}
+
+TEST(ReadEdgeText, FirstUnreadablePiece) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"A-B-C", "A-B-C"},
+      {"5", "5"},
+      {"A-B 1,5", "5"},  // a comma always separates edges
+      {"A B C", "A B C"},
+      {"A-B, A:B, C-D", "A:B"},  // pieces lose the blanks after their separator only
+      {"A:B ; C-D", "A:B "},
+  };
+  for (const auto& [text, piece] : cases) {
+    const auto rows = read_edge_text(text);
+    ASSERT_FALSE(rows) << text;
+    const auto* unreadable = std::get_if<UnreadableEdge>(&rows.error());
+    ASSERT_NE(unreadable, nullptr) << text;
+    EXPECT_EQ(unreadable->piece, piece) << text;
+  }
 }
 
 }  // namespace

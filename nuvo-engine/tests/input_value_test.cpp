@@ -101,13 +101,13 @@ TEST(SplitQuantity, Table) {
   for (const Case& c : cases) {
     const auto q = split_quantity(InputValue::text(c.text), "m");
     ASSERT_TRUE(q) << c.text;
-    EXPECT_EQ(*q, (Quantity{c.number, c.unit})) << c.text;
+    EXPECT_EQ(*q, (NumberWithUnit{c.number, c.unit})) << c.text;
   }
   for (const char* text : {"abc", "-", "+", "   ", "", ". 5", "-.e3", "inf", "nan m", "km 3"})
     EXPECT_FALSE(split_quantity(InputValue::text(text), "m")) << "'" << text << "'";
 
-  EXPECT_EQ(split_quantity(InputValue::integer(-4), "s"), (Quantity{-4.0, "s"}));
-  EXPECT_EQ(split_quantity(InputValue::real(0.25), ""), (Quantity{0.25, ""}));
+  EXPECT_EQ(split_quantity(InputValue::integer(-4), "s"), (NumberWithUnit{-4.0, "s"}));
+  EXPECT_EQ(split_quantity(InputValue::real(0.25), ""), (NumberWithUnit{0.25, ""}));
   for (const char* text : {"true", "null", "[1]", "\"3 m\"", "3"})
     EXPECT_FALSE(split_quantity(InputValue::json(j(text)), "m")) << text;
 }

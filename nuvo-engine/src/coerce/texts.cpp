@@ -1,5 +1,8 @@
 #include "coerce/texts.h"
 
+#include "pyre/match.h"
+#include "pyre/methods.h"
+#include "pyre/pattern.h"
 #include "text.h"
 
 namespace nuvo {
@@ -9,6 +12,29 @@ namespace {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 constexpr std::string_view kMinusSign = "\u2212";
+
+constexpr std::string_view kEdgeSeparator = R"([;,]\s*)";
+// Names without blanks or dashes around one "-" or "–" (en dash).
+constexpr std::string_view kDashEdge =
+    "\\s*([^\\s\\-\u2013]+)\\s*[-\u2013]\\s*([^\\s\\-\u2013]+)"
+    "(?:\\s+([-+\u2212]?[\\d.]+(?:[eE][-+]?\\d+)?))?\\s*";
+// Two blank-separated tokens.
+constexpr std::string_view kSpaceEdge =
+    "\\s*(\\S+)\\s+(\\S+)(?:\\s+([-+\u2212]?[\\d.]+(?:[eE][-+]?\\d+)?))?\\s*";
+
+using EdgeRow = std::vector<std::string>;
+
+// The groups of a full match of the piece that took part (u, v and the
+// weight text when given), or None when the pattern does not match.
+std::expected<std::optional<EdgeRow>, PyError> match_edge(const PyValue& pattern, const PyValue& piece) {
+  NUVO_TRY(match, re_match(pattern_of(pattern), MatchMode::Fullmatch, piece, 0));
+  if (match.kind() == Kind::None) return std::nullopt;
+  NUVO_TRY(groups, match_method(match_of(match), "groups", {}));
+  EdgeRow row;
+  for (const PyValue& group : seq_items(groups))
+    if (group.kind() == Kind::Str) row.push_back(str_text(group));
+  return row;
+}
 
 }  // namespace
 
@@ -70,6 +96,28 @@ std::vector<std::string> split_matrix_rows(std::string_view text) {
     append_utf8(row, chars[i]);
   }
   end_row();
+  return rows;
+}
+
+std::expected<std::vector<std::vector<std::string>>, EdgeTextError> read_edge_text(std::string_view text) {
+  // A failure of the pattern service passes up as the error's PyError side.
+  NUVO_TRY(separator, compile_pattern(kEdgeSeparator, 0));
+  NUVO_TRY(dash, compile_pattern(kDashEdge, 0));
+  NUVO_TRY(space, compile_pattern(kSpaceEdge, 0));
+  NUVO_TRY(pieces, re_split(pattern_of(separator), trim_white_space(text), 0));
+
+  std::vector<EdgeRow> rows;
+  for (const PyValue& piece : seq_items(pieces)) {
+    if (piece.kind() != Kind::Str) return std::unexpected(type_error("an edge piece is not a str"));
+    if (trim_white_space(str_text(piece)).empty()) continue;
+    NUVO_TRY(row, match_edge(dash, piece));
+    if (!row) {
+      NUVO_TRY(spaced, match_edge(space, piece));
+      row = std::move(spaced);
+    }
+    if (!row) return std::unexpected(UnreadableEdge{str_text(piece)});
+    rows.push_back(std::move(*row));
+  }
   return rows;
 }
 

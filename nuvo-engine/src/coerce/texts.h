@@ -1,12 +1,16 @@
 #pragma once
-// Readers of the number, list and matrix texts that users type into form
+// Readers of the number, list, matrix and edge texts that users type into form
 // fields and questions. They only cut and recognise text; input coercion
 // reads the pieces as numbers and writes the messages. Characters are
 // Unicode code points and white space is the Unicode White_Space set.
 // (One number is read by parse_float_text, num/float_text.h.)
+#include <expected>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
+
+#include "py/value.h"
 
 namespace nuvo {
 
@@ -25,5 +29,21 @@ std::vector<std::string> split_list_text(std::string_view text);
 // blanks and at most one ",") by "["; any other "]" stays in its row. Rows
 // that are blank are dropped; the others are not trimmed.
 std::vector<std::string> split_matrix_rows(std::string_view text);
+
+// A piece of an edge text that is no edge.
+struct UnreadableEdge {
+  std::string piece;  // as cut, not trimmed
+};
+
+// Why an edge text gave no rows: a piece that is no edge, or a failure of the
+// pattern service itself.
+using EdgeTextError = std::variant<UnreadableEdge, PyError>;
+
+// The edges of a text such as "A-B 4, B–C 2.5; C D 1": pieces cut at "," and
+// ";", blank pieces skipped, each piece either two node names around one "-"
+// or "–" or two blank-separated tokens, then an optional weight text (sign,
+// digits and points, exponent). Each row is u, v and the weight text when
+// given; whether the weight is a number is left to the caller.
+std::expected<std::vector<std::vector<std::string>>, EdgeTextError> read_edge_text(std::string_view text);
 
 }  // namespace nuvo

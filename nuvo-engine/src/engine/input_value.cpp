@@ -108,12 +108,12 @@ std::optional<double> read_decimal(std::string_view text) {
   return parse_float_text(text);
 }
 
-std::optional<Quantity> split_quantity(const InputValue& value, std::string_view default_unit) {
+std::optional<NumberWithUnit> split_quantity(const InputValue& value, std::string_view default_unit) {
   switch (value.kind()) {
     case InputKind::Int:
-      return Quantity{static_cast<double>(value.as_int()), std::string(default_unit)};
+      return NumberWithUnit{static_cast<double>(value.as_int()), std::string(default_unit)};
     case InputKind::Float:
-      return Quantity{value.as_float(), std::string(default_unit)};
+      return NumberWithUnit{value.as_float(), std::string(default_unit)};
     case InputKind::Json:
       return std::nullopt;
     case InputKind::Text:
@@ -143,7 +143,7 @@ std::optional<Quantity> split_quantity(const InputValue& value, std::string_view
   const std::optional<double> number = read_decimal(t.substr(0, i));
   if (!number) return std::nullopt;
   const std::string_view unit = trim_white_space(t.substr(i));
-  return Quantity{*number, std::string(unit.empty() ? default_unit : unit)};
+  return NumberWithUnit{*number, std::string(unit.empty() ? default_unit : unit)};
 }
 
 std::string display_input_value(const InputValue& value) {

@@ -66,17 +66,17 @@ InputValue json_to_input(const Json& value);
 std::optional<double> read_decimal(std::string_view text);
 
 // A number followed by an optional unit text.
-struct Quantity {
+struct NumberWithUnit {
   double number;
   std::string unit;
-  bool operator==(const Quantity&) const = default;
+  bool operator==(const NumberWithUnit&) const = default;
 };
 
 // Reads a value as a number and a unit: Int and Float take the default unit;
 // a Text is a leading number (sign, digits, point, exponent) followed by the
 // unit text, trimmed, or the default unit when nothing follows. Values of the
 // JSON kind and texts that do not start with a number have no reading.
-std::optional<Quantity> split_quantity(const InputValue& value, std::string_view default_unit);
+std::optional<NumberWithUnit> split_quantity(const InputValue& value, std::string_view default_unit);
 
 // The value as Python would print it inside a message: Int as digits, Float
 // by float repr, Text quoted as a str repr, JSON by display_json.
