@@ -1,7 +1,8 @@
 #pragma once
 // The model as the rest of the program sees it: the records that load_pack
-// builds from the model pack. Every record owns its fields; nothing points
-// into the parsed document.
+// builds from the model pack, and the native dispatcher that the model's own
+// registration adds. Every record owns its fields; nothing points into the
+// parsed document.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/native_result.h"
 #include "expr/formula_node.h"
 #include "json.h"
 #include "units/exponent.h"
@@ -133,6 +135,9 @@ struct Model {
   Json terms;               // term tables, for the question reader
   std::unordered_map<std::string, QuantityKind> kinds;
   std::unordered_map<std::string, std::pair<std::string, std::string>> labels;
+  // The native procedures' entry; load_pack leaves it empty and the model's
+  // registration sets it.
+  NativeDispatcher dispatcher = nullptr;
 };
 
 }  // namespace nuvo

@@ -1,0 +1,61 @@
+#pragma once
+// The interface between the engine's procedure path and a model's native
+// procedures: the named inputs the engine hands over, the native side's
+// answer, and the type of the dispatcher a model registers.
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "engine/native_input.h"
+#include "json.h"
+
+namespace nuvo {
+
+// Hashes a text by its bytes so that maps keyed by std::string can be
+// searched with a std::string_view, without making a string.
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
+
+// Input symbol (case-sensitive) to the coerced input.
+using NativeInputs = std::unordered_map<std::string, NativeInput, TextHash, std::equal_to<>>;
+
+// One output of a native procedure: its name and its JSON form.
+struct NativeOutput {
+  std::string name;
+  Json value;
+  bool operator==(const NativeOutput&) const = default;
+};
+
+// The native side cannot answer: no procedure for the key, a required input
+// absent, or a failure of the procedure that is not a refusal of its inputs.
+struct NotNative {
+  bool operator==(const NotNative&) const = default;
+};
+
+// The procedure refused its inputs; the sentence is for the user.
+struct Rejected {
+  std::string sentence;
+  bool operator==(const Rejected&) const = default;
+};
+
+// The outputs in the order the procedure produced them, and the self-check
+// residual between two runs (NaN when the check itself failed).
+struct Solved {
+  std::vector<NativeOutput> outputs;
+  double residual = 0.0;
+};
+
+// The order of the alternatives is fixed: NotNative, Rejected, Solved.
+using NativeResult = std::variant<NotNative, Rejected, Solved>;
+
+// The native dispatcher a model registers: capability key and named inputs to
+// the native side's answer.
+using NativeDispatcher = NativeResult (*)(std::string_view key, const NativeInputs& inputs);
+
+}  // namespace nuvo

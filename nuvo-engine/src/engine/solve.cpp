@@ -1,0 +1,246 @@
+#include "engine/solve.h"
+
+#include <unicode/uchar.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "coerce/coerce.h"
+#include "engine/native_result.h"
+#include "panic.h"
+#include "text.h"
+
+namespace nuvo {
+
+namespace {
+
+SolveResult unknown_capability(std::string_view key) {
+  std::string message = "unknown capability '";
+  message += key;
+  message += '\'';
+  return error_answer(kInvalidInput, std::move(message));
+}
+
+const Procedure* find_procedure(const Model& model, std::string_view key) {
+  for (const Procedure& procedure : model.procedures)
+    if (procedure.key == key) return &procedure;
+  return nullptr;
+}
+
+const InputSpec* find_input(const Procedure& procedure, std::string_view symbol) {
+  for (const InputSpec& spec : procedure.inputs)
+    if (spec.symbol == symbol) return &spec;
+  return nullptr;
+}
+
+// "'<name>' is not an input of <key>. It takes: x (meaning), h (meaning)."
+std::string not_an_input(const Procedure& procedure, std::string_view name) {
+  std::string message = "'";
+  message += name;
+  message += "' is not an input of ";
+  message += procedure.key;
+  message += ". It takes: ";
+  for (std::size_t i = 0; i < procedure.inputs.size(); ++i) {
+    if (i > 0) message += ", ";
+    message += procedure.inputs[i].symbol;
+    message += " (";
+    message += procedure.inputs[i].meaning;
+    message += ')';
+  }
+  message += '.';
+  return message;
+}
+
+// "<key> needs a, b (meaning a; meaning b). Example: <example>."
+std::string needs_inputs(const Procedure& procedure, const std::vector<const InputSpec*>& missing) {
+  std::string symbols;
+  std::string meanings;
+  for (std::size_t i = 0; i < missing.size(); ++i) {
+    if (i > 0) {
+      symbols += ", ";
+      meanings += "; ";
+    }
+    symbols += missing[i]->symbol;
+    meanings += missing[i]->meaning;
+  }
+  return procedure.key + " needs " + symbols + " (" + meanings + "). Example: " + procedure.structured_example +
+         ".";
+}
+
+// A number typed as text: white space anywhere is dropped; "a/b" is a
+// quotient of two decimals with a non-zero divisor; otherwise the text must
+// hold no letters but an exponent's e, which keeps out the words for infinity
+// and NaN and any unit.
+std::optional<double> read_number_text(std::string_view text) {
+  std::string compact;
+  compact.reserve(text.size());
+  bool has_letter = false;
+  for (char32_t c : collect_chars(text)) {
+    if (is_white_space(c)) continue;
+    if (c != U'e' && c != U'E' && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC))
+      has_letter = true;
+    append_utf8(compact, c);
+  }
+  if (const std::size_t slash = compact.find('/'); slash != std::string::npos) {
+    const std::optional<double> left = read_decimal(std::string_view(compact).substr(0, slash));
+    const std::optional<double> right = read_decimal(std::string_view(compact).substr(slash + 1));
+    if (!left || !right || *right == 0.0) return std::nullopt;
+    return *left / *right;
+  }
+  if (has_letter) return std::nullopt;
+  return read_decimal(compact);
+}
+
+// The reading of an input declared as a plain number.
+std::optional<double> read_plain_number(const InputValue& value) {
+  switch (value.kind()) {
+    case InputKind::Text: return read_number_text(value.as_text());
+    case InputKind::Int: return static_cast<double>(value.as_int());
+    case InputKind::Float: return value.as_float();
+    case InputKind::Json:
+      if (value.as_json().is_bool()) return value.as_json().as_bool() ? 1.0 : 0.0;
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// The working tables of one procedure call.
+struct ReadInputs {
+  NumberTable numbers;
+  std::vector<std::string> names;  // numeric inputs in first-read order
+  NativeInputs native;
+  TextTable texts;
+
+  void record_number(const std::string& name, double x) {
+    if (numbers.insert_or_assign(name, x).second) names.push_back(name);
+    native.insert_or_assign(name, NativeInput::number(x));
+  }
+  void record_coerced(const std::string& name, NativeInput input) {
+    if (input.kind() == NativeKind::Text) texts.insert_or_assign(name, input.as_text());
+    native.insert_or_assign(name, std::move(input));
+  }
+};
+
+// Reads one named input into the tables; an answer when it cannot be used.
+std::optional<SolveResult> read_input(const Model& model, const Procedure& procedure, const NamedInput& input,
+                                      ReadInputs& read) {
+  const InputSpec* spec = find_input(procedure, input.name);
+  if (spec == nullptr) return error_answer(kInvalidInput, not_an_input(procedure, input.name));
+
+  if (spec->type.empty() || spec->type == "number") {
+    // A physical kind of the model is read as a number with a unit. No pack of
+    // this program declares one, so that reading is not part of this build.
+    if (spec->kind != "number" && model.kinds.contains(spec->kind)) return defect_answer();
+    const std::optional<double> x = read_plain_number(input.value);
+    if (!x)
+      return error_answer(kInvalidInput, input.name + "=" + display_input_value(input.value) + " is not a number.");
+    read.record_number(input.name, *x);
+    return std::nullopt;
+  }
+
+  if (spec->type != "choice" && !procedure.native)
+    return error_answer(kInvalidInput, input.name + ": a " + spec->type + " input is not supported by this build.");
+  CoerceResult coerced = coerce_input(*spec, input.value);
+  if (!coerced) {
+    if (coerced.error().message) return error_answer(kInvalidInput, *coerced.error().message + ".");
+    return error_answer(kInvalidInput, input.name + ": expected a " + spec->type + ", got " +
+                                           display_input_value(input.value) + ".");
+  }
+  read.record_coerced(input.name, std::move(*coerced));
+  return std::nullopt;
+}
+
+std::vector<ValueRow> output_rows(const Model& model, const Procedure& procedure,
+                                  std::vector<NativeOutput> outputs) {
+  std::vector<ValueRow> rows;
+  rows.reserve(outputs.size());
+  for (NativeOutput& output : outputs) {
+    std::string_view kind;
+    for (const OutputSpec& spec : procedure.outputs)
+      if (spec.symbol == output.name) {
+        kind = spec.kind;
+        break;
+      }
+    std::string unit = kind_unit(model, kind);
+    rows.push_back(ValueRow{std::move(output.name), std::move(output.value), std::move(unit)});
+  }
+  return rows;
+}
+
+}  // namespace
+
+std::expected<Request, std::string> read_request(const Json& request) {
+  if (!request.is_object()) return std::unexpected("a request is a JSON object");
+  Request out;
+  const Json* key = request.find("key");
+  if (key == nullptr || !key->is_string()) return std::unexpected("the request's \"key\" must be a text");
+  out.key = key->as_string();
+  if (const Json* inputs = request.find("inputs"); inputs != nullptr && !inputs->is_null()) {
+    if (!inputs->is_object()) return std::unexpected("the request's \"inputs\" must be an object");
+    out.inputs.reserve(inputs->members().size());
+    for (const JsonMember& member : inputs->members())
+      out.inputs.push_back(NamedInput{member.key, json_to_input(member.value)});
+  }
+  if (const Json* target = request.find("target"); target != nullptr && !target->is_null()) {
+    if (!target->is_string()) return std::unexpected("the request's \"target\" must be a text or null");
+    out.target = target->as_string();
+  }
+  return out;
+}
+
+SolveResult solve_capability(const Model& model, std::string_view key, std::span<const NamedInput> inputs,
+                             std::optional<std::string_view> /*target*/) {
+  if (find_procedure(model, key) != nullptr) return run_procedure(model, key, inputs);
+  // Formula capabilities are solved for their target by a path of their own;
+  // no pack of this program has one, so that path is not part of this build.
+  for (const Relation& relation : model.relations)
+    if (relation.key == key) return defect_answer();
+  return unknown_capability(key);
+}
+
+SolveResult run_procedure(const Model& model, std::string_view key, std::span<const NamedInput> inputs) {
+  const Procedure* found = find_procedure(model, key);
+  if (found == nullptr) return unknown_capability(key);
+  const Procedure& procedure = *found;
+
+  ReadInputs read;
+  for (const NamedInput& input : inputs)
+    if (std::optional<SolveResult> refused = read_input(model, procedure, input, read)) return std::move(*refused);
+
+  std::vector<const InputSpec*> missing;
+  for (const InputSpec& spec : procedure.inputs)
+    if (spec.required && !read.native.contains(spec.symbol)) missing.push_back(&spec);
+  if (!missing.empty()) return error_answer(kNeedsInput, needs_inputs(procedure, missing));
+
+  std::vector<SiPair> si;
+  si.reserve(read.names.size());
+  for (const std::string& name : read.names) {
+    const auto it = read.numbers.find(name);
+    if (it == read.numbers.end()) panic("numeric input '" + name + "' is missing from the number table");
+    si.push_back(SiPair{name, it->second});
+  }
+
+  for (const InputSpec& spec : procedure.inputs) {
+    if (spec.kind != "integer") continue;
+    const auto it = read.numbers.find(spec.symbol);
+    if (it != read.numbers.end() && !(it->second == std::trunc(it->second)))
+      return reject_answer(procedure, std::move(si), spec.symbol + " must be a whole number");
+  }
+
+  // Conditions and procedures computed from output formulas need the formula
+  // evaluator, which no pack of this program uses; reaching either is a defect.
+  if (!procedure.conditions.empty() || !procedure.native) return defect_answer();
+
+  if (model.dispatcher == nullptr) return defect_answer();
+  NativeResult result = model.dispatcher(procedure.key, read.native);
+  if (auto* rejected = std::get_if<Rejected>(&result))
+    return reject_answer(procedure, std::move(si), rejected->sentence);
+  auto* solved = std::get_if<Solved>(&result);
+  if (solved == nullptr) return defect_answer();
+  return check_result(procedure, output_rows(model, procedure, std::move(solved->outputs)), solved->residual,
+                      std::move(si), read.names, read.numbers, read.texts, model);
+}
+
+}  // namespace nuvo

@@ -1,0 +1,81 @@
+#include "procedures/dispatcher.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "panic.h"
+#include "procedures/families.h"
+#include "procedures/finisher.h"
+#include "py/bridge.h"
+
+namespace time_series {
+
+NativeTable::NativeTable(std::span<const KeyRow> rows,
+                         std::initializer_list<std::span<const BodyEntry>> families) {
+  for (const KeyRow& row : rows)
+    if (!procedures_.emplace(row.key, NativeProcedure{&row, nullptr}).second)
+      nuvo::panic("key-table row repeated: " + std::string(row.key));
+  for (std::span<const BodyEntry> family : families)
+    for (const BodyEntry& entry : family) {
+      const auto it = procedures_.find(entry.key);
+      if (it == procedures_.end()) nuvo::panic("procedure body for a key without a row: " + std::string(entry.key));
+      NativeProcedure& procedure = it->second;
+      if (procedure.kernel != nullptr) nuvo::panic("procedure body registered twice: " + std::string(entry.key));
+      if (entry.arity != procedure.row->arity())
+        nuvo::panic("procedure body of " + std::string(entry.key) + " takes another number of arguments than its row");
+      procedure.kernel = entry.kernel;
+    }
+}
+
+const NativeProcedure* NativeTable::find(std::string_view key) const {
+  const auto it = procedures_.find(key);
+  return it == procedures_.end() ? nullptr : &it->second;
+}
+
+const NativeTable& native_table() {
+  // Never destroyed: worker threads may still read it while the process ends.
+  static const NativeTable* const table = new NativeTable(
+      key_rows(), {smoothing_bodies(), arima_bodies(), state_space_bodies(), change_point_bodies()});
+  return *table;
+}
+
+namespace {
+
+// The body's arguments in row order: each input from the named inputs, or its
+// default when optional and absent, then the flag. Nothing when a required
+// input is absent.
+std::optional<std::vector<nuvo::PyValue>> body_arguments(const KeyRow& row, const nuvo::NativeInputs& inputs) {
+  std::vector<nuvo::PyValue> args;
+  args.reserve(row.arity());
+  for (const Param& param : row.inputs()) {
+    const auto it = inputs.find(param.symbol);
+    if (it != inputs.end()) {
+      args.push_back(nuvo::input_to_value(it->second));
+    } else if (param.required) {
+      return std::nullopt;
+    } else {
+      args.push_back(default_value(param.fallback));
+    }
+  }
+  if (row.flag) args.push_back(nuvo::make_bool(row.flag->value));
+  return args;
+}
+
+}  // namespace
+
+nuvo::NativeResult run_native(const NativeProcedure& procedure, const nuvo::NativeInputs& inputs) {
+  if (procedure.kernel == nullptr) return nuvo::NotNative{};
+  std::optional<std::vector<nuvo::PyValue>> args = body_arguments(*procedure.row, inputs);
+  if (!args) return nuvo::NotNative{};
+  nuvo::PyResult first = procedure.kernel(*args);
+  return finish_native(procedure, std::move(first), inputs);
+}
+
+nuvo::NativeResult native_dispatch(std::string_view key, const nuvo::NativeInputs& inputs) {
+  const NativeProcedure* procedure = native_table().find(key);
+  if (procedure == nullptr) return nuvo::NotNative{};
+  return run_native(*procedure, inputs);
+}
+
+}  // namespace time_series

@@ -1,0 +1,81 @@
+#pragma once
+// The dispatcher's key table: for every procedure key of the model, the
+// inputs its body takes in order (optional ones with the default passed when
+// the request leaves them out) and, for bodies that serve two keys, the flag
+// that tells the two apart.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "panic.h"
+#include "py/value.h"
+
+namespace time_series {
+
+// The default of an optional input, with its exact runtime kind: int 1 is
+// never the float 1.0.
+struct Default {
+  enum class Kind : std::uint8_t { None, Int, Float, Str };
+  Kind kind = Kind::None;
+  std::int64_t integer = 0;
+  double real = 0.0;
+  std::string_view text;
+};
+
+// A new runtime value equal to the default.
+nuvo::PyValue default_value(const Default& fallback);
+
+struct Param {
+  std::string_view symbol;
+  bool required = true;
+  Default fallback;  // used only when not required
+};
+
+constexpr Param req(std::string_view symbol) { return {symbol, true, {}}; }
+constexpr Param opt_none(std::string_view symbol) { return {symbol, false, {}}; }
+constexpr Param opt_int(std::string_view symbol, std::int64_t value) {
+  return {symbol, false, {.kind = Default::Kind::Int, .integer = value}};
+}
+constexpr Param opt_float(std::string_view symbol, double value) {
+  return {symbol, false, {.kind = Default::Kind::Float, .real = value}};
+}
+constexpr Param opt_str(std::string_view symbol, std::string_view value) {
+  return {symbol, false, {.kind = Default::Kind::Str, .text = value}};
+}
+
+// The bool passed after the last input to a body shared by two keys, under a
+// private parameter name.
+struct Flag {
+  std::string_view name;
+  bool value;
+};
+
+inline constexpr std::size_t kMaxParams = 8;
+
+struct KeyRow {
+  std::string_view key;
+  std::array<Param, kMaxParams> params{};
+  std::size_t count = 0;
+  std::optional<Flag> flag;
+
+  constexpr KeyRow(std::string_view row_key, std::initializer_list<Param> inputs,
+                   std::optional<Flag> shared_flag = std::nullopt)
+      : key(row_key), count(inputs.size()), flag(shared_flag) {
+    if (inputs.size() > kMaxParams) nuvo::panic("too many inputs in a key-table row");
+    std::size_t i = 0;
+    for (const Param& p : inputs) params[i++] = p;
+  }
+
+  std::span<const Param> inputs() const { return {params.data(), count}; }
+  // The number of arguments the body receives: the inputs and the flag.
+  std::size_t arity() const { return count + (flag ? 1 : 0); }
+};
+
+// All rows, one per procedure key of the model pack.
+std::span<const KeyRow> key_rows();
+
+}  // namespace time_series

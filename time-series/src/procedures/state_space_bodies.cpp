@@ -1,0 +1,8 @@
+#include "procedures/families.h"
+
+namespace time_series {
+
+// No body of this family is built yet.
+std::span<const BodyEntry> state_space_bodies() { return {}; }
+
+}  // namespace time_series
