@@ -38,13 +38,13 @@ struct Param {
 constexpr Param req(std::string_view symbol) { return {symbol, true, {}}; }
 constexpr Param opt_none(std::string_view symbol) { return {symbol, false, {}}; }
 constexpr Param opt_int(std::string_view symbol, std::int64_t value) {
-  return {symbol, false, {.kind = Default::Kind::Int, .integer = value}};
+  return {symbol, false, {Default::Kind::Int, value, 0.0, {}}};
 }
 constexpr Param opt_float(std::string_view symbol, double value) {
-  return {symbol, false, {.kind = Default::Kind::Float, .real = value}};
+  return {symbol, false, {Default::Kind::Float, 0, value, {}}};
 }
 constexpr Param opt_str(std::string_view symbol, std::string_view value) {
-  return {symbol, false, {.kind = Default::Kind::Str, .text = value}};
+  return {symbol, false, {Default::Kind::Str, 0, 0.0, value}};
 }
 
 // The bool passed after the last input to a body shared by two keys, under a
