@@ -1,0 +1,72 @@
+// Cost of one request end to end: request text to answer JSON text, through
+// the solving front, the dispatcher, a trivial body, its self-check and the
+// finisher.
+#include <benchmark/benchmark.h>
+
+#include "engine/solve.h"
+#include "pack/load_pack.h"
+#include "panic.h"
+#include "procedures/dispatcher.h"
+#include "py/arith.h"
+
+namespace {
+
+using nuvo::PyResult;
+using nuvo::PyValue;
+
+constexpr std::string_view kPack = R"pack({
+  "kinds": {"number": {"dim": ["0", "0", "0", "0", "0", "0", "0", "0"], "unit": "1"}},
+  "relations": [],
+  "procedures": [
+    {"key": "last_plus", "name": "Last value plus a step", "method": "x[-1] + h * step",
+     "primary": "forecast", "native": true, "structured_example": "solve('last_plus', x=[1, 2], step=0.5)",
+     "inputs": [
+       {"symbol": "x", "kind": "number", "meaning": "the series", "type": "vector"},
+       {"symbol": "step", "kind": "number", "meaning": "the step", "type": "number"},
+       {"symbol": "h", "kind": "number", "meaning": "the horizon", "type": "integer", "required": false, "min": 1}],
+     "outputs": [{"symbol": "forecast", "kind": "number", "meaning": "the forecast"}]}
+  ]
+})pack";
+
+PyResult last_plus(PyValue x, PyValue step, PyValue h) {
+  NUVO_TRY(ahead, nuvo::py_mul(h, step));
+  NUVO_TRY(forecast, nuvo::py_add(nuvo::seq_items(x).back(), ahead));
+  return nuvo::make_dict({{nuvo::make_str("forecast"), std::move(forecast)}});
+}
+
+constexpr time_series::KeyRow kRows[] = {{"last_plus", {time_series::req("x"), time_series::req("step"),
+                                                        time_series::opt_int("h", 1)}}};
+constexpr time_series::BodyEntry kBodies[] = {time_series::body<last_plus>("last_plus")};
+
+nuvo::NativeResult bench_dispatch(std::string_view key, const nuvo::NativeInputs& inputs) {
+  static const time_series::NativeTable table(kRows, {kBodies});
+  const time_series::NativeProcedure* procedure = table.find(key);
+  if (procedure == nullptr) return nuvo::NotNative{};
+  return time_series::run_native(*procedure, inputs);
+}
+
+const nuvo::Model& bench_model() {
+  static const nuvo::Model model = [] {
+    auto loaded = nuvo::load_pack(kPack);
+    if (!loaded) nuvo::panic(loaded.error());
+    loaded->dispatcher = &bench_dispatch;
+    return std::move(*loaded);
+  }();
+  return model;
+}
+
+std::string answer_text(std::string_view request_text) {
+  const auto json = nuvo::parse_json(request_text);
+  const auto request = nuvo::read_request(*json);
+  const nuvo::SolveResult answer = nuvo::solve_capability(bench_model(), request->key, request->inputs);
+  return nuvo::json_text(nuvo::answer_json(answer));
+}
+
+void BM_SolveRequestText(benchmark::State& state) {
+  constexpr std::string_view request = R"({"key": "last_plus", "inputs": {"x": "1, 2, 4", "step": "0.5", "h": "3"}})";
+  if (answer_text(request).find("\"SOLVED\"") == std::string::npos) nuvo::panic("the bench request is not solved");
+  for (auto _ : state) benchmark::DoNotOptimize(answer_text(request));
+}
+BENCHMARK(BM_SolveRequestText);
+
+}  // namespace
