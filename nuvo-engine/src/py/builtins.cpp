@@ -120,57 +120,41 @@ class KeyOrder {
   KeyOrder(std::span<const PyValue> keys, bool reverse)
       : keys_(keys), wanted_(reverse ? Ordering::Greater : Ordering::Less) {}
 
-  bool before(std::size_t a, std::size_t b) {
-    const PyValue& x = keys_[a];
-    const PyValue& y = keys_[b];
-    Ordering order;
-    // Two ordered floats or two ints: the answer compare_values would give.
-    if (x.is(Kind::Float) && y.is(Kind::Float) && !std::isnan(x.as_float()) &&
-        !std::isnan(y.as_float())) {
-      order = ordering_of(x.as_float(), y.as_float());
-    } else if (x.is(Kind::Int) && y.is(Kind::Int)) {
-      order = ordering_of(x.as_int(), y.as_int());
-    } else {
-      auto compared = compare_values(x, y);
-      if (!compared) {
-        failure_ = std::move(compared).error();
-        return false;
-      }
-      order = *compared;
+  bool operator()(std::size_t a, std::size_t b) {
+    auto order = compare_values(keys_[a], keys_[b]);
+    if (!order) {
+      failure_ = std::move(order).error();
+      return false;
     }
-    return order == wanted_;
+    return *order == wanted_;
   }
 
   std::optional<PyError> take_failure() { return std::move(failure_); }
 
  private:
-  template <class T>
-  static Ordering ordering_of(T x, T y) {
-    return x < y ? Ordering::Less : (y < x ? Ordering::Greater : Ordering::Equal);
-  }
-
   std::span<const PyValue> keys_;
   Ordering wanted_;
   std::optional<PyError> failure_;
 };
 
-// A stable merge sort of positions: insertion-sorted runs, then merges.
-// Written here rather than taken from <algorithm> because the order may be
-// inconsistent when comparisons fail, which the standard sorts do not allow.
-void stable_sort_positions(std::vector<std::size_t>& order, KeyOrder& keys) {
+// A stable merge sort: insertion-sorted runs, then merges. Written here
+// rather than taken from <algorithm> because the order may be inconsistent
+// when comparisons fail, which the standard sorts do not allow.
+template <class T, class Before>
+void stable_merge_sort(std::vector<T>& v, Before&& before) {
   constexpr std::size_t kRun = 16;
-  const std::size_t n = order.size();
+  const std::size_t n = v.size();
   for (std::size_t lo = 0; lo < n; lo += kRun) {
     const std::size_t hi = std::min(lo + kRun, n);
     for (std::size_t i = lo + 1; i < hi; ++i) {
-      const std::size_t moving = order[i];
+      T moving = v[i];
       std::size_t j = i;
-      for (; j > lo && keys.before(moving, order[j - 1]); --j) order[j] = order[j - 1];
-      order[j] = moving;
+      for (; j > lo && before(moving, v[j - 1]); --j) v[j] = v[j - 1];
+      v[j] = moving;
     }
   }
   if (n <= kRun) return;
-  std::vector<std::size_t> merged(n);
+  std::vector<T> merged(n);
   for (std::size_t width = kRun; width < n; width *= 2) {
     for (std::size_t lo = 0; lo < n; lo += 2 * width) {
       const std::size_t mid = std::min(lo + width, n);
@@ -178,15 +162,60 @@ void stable_sort_positions(std::vector<std::size_t>& order, KeyOrder& keys) {
       std::size_t i = lo;
       std::size_t j = mid;
       std::size_t k = lo;
-      // Already in order: the right run's first item does not go before the left run's last.
-      if (mid < hi && keys.before(order[mid], order[mid - 1])) {
-        while (i < mid && j < hi) merged[k++] = keys.before(order[j], order[i]) ? order[j++] : order[i++];
+      // Runs already in order (the right run's first does not go before the
+      // left run's last) are copied as they are.
+      if (mid < hi && before(v[mid], v[mid - 1])) {
+        while (i < mid && j < hi) merged[k++] = before(v[j], v[i]) ? v[j++] : v[i++];
       }
-      while (i < mid) merged[k++] = order[i++];
-      while (j < hi) merged[k++] = order[j++];
+      while (i < mid) merged[k++] = v[i++];
+      while (j < hi) merged[k++] = v[j++];
     }
-    order.swap(merged);
+    v.swap(merged);
   }
+}
+
+// The positions of the keys in sorted order when every key is read by
+// `plain` as a number of type T whose < is exactly compare_values' order
+// (ordered floats, or ints); nothing otherwise.
+template <class T, class Plain>
+std::optional<std::vector<std::size_t>> sort_plain_keys(std::span<const PyValue> keys, bool reverse,
+                                                        Plain plain) {
+  std::vector<std::pair<T, std::size_t>> entries;
+  entries.reserve(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    std::optional<T> x = plain(keys[i]);
+    if (!x) return std::nullopt;
+    entries.emplace_back(*x, i);
+  }
+  if (reverse)
+    stable_merge_sort(entries, [](const auto& a, const auto& b) { return b.first < a.first; });
+  else
+    stable_merge_sort(entries, [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::size_t> order;
+  order.reserve(entries.size());
+  for (const auto& entry : entries) order.push_back(entry.second);
+  return order;
+}
+
+// The positions of the keys in sorted order, or the latest failed comparison.
+std::expected<std::vector<std::size_t>, PyError> sort_keys(std::span<const PyValue> keys,
+                                                           bool reverse) {
+  auto ordered_float = [](const PyValue& k) -> std::optional<double> {
+    if (k.is(Kind::Float) && !std::isnan(k.as_float())) return k.as_float();
+    return std::nullopt;
+  };
+  auto small_int = [](const PyValue& k) -> std::optional<std::int64_t> {
+    if (k.is(Kind::Int)) return k.as_int();
+    return std::nullopt;
+  };
+  if (auto order = sort_plain_keys<double>(keys, reverse, ordered_float)) return std::move(*order);
+  if (auto order = sort_plain_keys<std::int64_t>(keys, reverse, small_int)) return std::move(*order);
+  std::vector<std::size_t> order(keys.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  KeyOrder key_order(keys, reverse);
+  stable_merge_sort(order, key_order);
+  if (auto failure = key_order.take_failure()) return std::unexpected(std::move(*failure));
+  return order;
 }
 
 bool is_real_number(const PyValue& v) {
@@ -315,11 +344,7 @@ PyResult py_sorted(const PyValue& it, const PyValue& key, bool reverse) {
     NUVO_TRY(k, call_value(key, std::span(&item, 1)));
     keys.push_back(std::move(k));
   }
-  std::vector<std::size_t> order(items.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  KeyOrder key_order(keys, reverse);
-  stable_sort_positions(order, key_order);
-  if (auto failure = key_order.take_failure()) return std::unexpected(std::move(*failure));
+  NUVO_TRY(order, sort_keys(keys, reverse));
   std::vector<PyValue> sorted;
   sorted.reserve(items.size());
   for (std::size_t i : order) sorted.push_back(std::move(items[i]));
@@ -402,24 +427,28 @@ PyResult py_sum(const PyValue& it, const PyValue* start) {
 
 PyResult py_fsum(const PyValue& it) {
   NUVO_TRY(run, ItemRun::of(it));
-  // Non-overlapping partial sums, smallest magnitude first (Shewchuk).
-  std::vector<double> partials;
-  partials.reserve(16);
+  // Non-overlapping partial sums, smallest magnitude first (Shewchuk). The
+  // first `used` entries are live; the vector only grows.
+  std::vector<double> partials(32);
+  std::size_t used = 0;
   for (const PyValue& item : run.items()) {
     NUVO_TRY(x, to_float(item));
     std::size_t kept = 0;
-    for (const double y : partials) {
-      double big = x;
-      double small = y;
-      if (std::fabs(x) < std::fabs(y)) std::swap(big, small);
+    for (std::size_t j = 0; j < used; ++j) {
+      const double y = partials[j];
+      const bool x_is_big = !(std::fabs(x) < std::fabs(y));
+      const double big = x_is_big ? x : y;
+      const double small = x_is_big ? y : x;
       const double hi = x + y;
       const double lo = small - (hi - big);
-      if (lo != 0.0) partials[kept++] = lo;
+      if (lo != 0.0) partials[kept++] = lo;  // kept <= j: that entry was read already
       x = hi;
     }
-    partials.resize(kept);
-    partials.push_back(x);
+    if (kept == partials.size()) partials.resize(2 * kept);
+    partials[kept] = x;
+    used = kept + 1;
   }
+  partials.resize(used);
   if (partials.empty()) return make_float(0.0);
   std::size_t n = partials.size();
   double hi = partials[--n];

@@ -327,7 +327,8 @@ std::expected<PyValue, PyError> method_arg(std::span<const PyValue> args, std::s
   return args[i];
 }
 
-PyResult call_method(const PyValue& receiver, std::string_view name, std::span<const PyValue> args) {
+PyResult call_method_rows(const PyValue& receiver, std::string_view name,
+                          std::span<const PyValue> args) {
   switch (receiver.kind()) {
     case Kind::List:
       if (auto method = find_method<ListMethod>(name, kListNames))
