@@ -163,6 +163,8 @@ TEST(Builtins, SortedOrderAndMessages) {
       {"sorted(pairs, reverse)", py_sorted(pairs, first, true), "[(1, 'a'), (1, 'c'), (0, 'b'), (0, 'd')]"},
       {"sorted mixed numbers", py_sorted(list({f(2.5), frac(1, 2), make_bool(true), pow2(70), i(-3)}), identity(), false),
        "[-3, Fraction(1, 2), True, 2.5, 1180591620717411303424]"},
+      {"sorted zeros", py_sorted(list({f(0.0), f(-0.0), f(kInf), f(-kInf)}), identity(), false), "[-inf, 0.0, -0.0, inf]"},
+      {"sorted zeros, reverse", py_sorted(list({f(0.0), f(-0.0)}), identity(), true), "[0.0, -0.0]"},
       {"sorted strs", py_sorted(list({str("b"), str("é"), str("a")}), identity(), false), "['a', 'b', 'é']"},
       {"sorted('cab')", py_sorted(str("cab"), identity(), false), "['a', 'b', 'c']"},
       {"sorted tuples", py_sorted(list({tuple({i(1), i(2)}), tuple({i(1)}), tuple({i(0), i(9)})}), identity(), false),
@@ -177,28 +179,32 @@ TEST(Builtins, SortedOrderAndMessages) {
 }
 
 TEST(Builtins, SortedMatchesAStableSort) {
-  // Many equal keys over several merge levels, ints and floats of equal value mixed.
+  // Many equal keys over several merge levels: all ints, all floats, and ints
+  // and floats of equal value mixed (each kind of key has its own path).
+  enum class Keys { Ints, Floats, Mixed };
   std::mt19937 rng(7);
   std::vector<std::pair<int, int>> reference;
-  std::vector<PyValue> items;
-  for (int k = 0; k < 1000; ++k) {
-    const int key = static_cast<int>(rng() % 37);
-    reference.emplace_back(key, k);
-    items.push_back(tuple({k % 2 ? i(key) : f(key), i(k)}));
-  }
+  for (int k = 0; k < 1000; ++k) reference.emplace_back(static_cast<int>(rng() % 37), k);
   const PyValue first = make_function([](std::span<const PyValue> a) { return py_getitem(a[0], i(0)); });
-  for (bool reverse : {false, true}) {
-    auto sorted = py_sorted(list(items), first, reverse);
-    ASSERT_TRUE(sorted);
-    auto expected = reference;
-    std::ranges::stable_sort(expected, [&](const auto& a, const auto& b) {
-      return reverse ? a.first > b.first : a.first < b.first;
-    });
-    std::vector<std::int64_t> got;
-    for (const PyValue& t : seq_items(*sorted)) got.push_back(seq_items(t)[1].as_int());
-    std::vector<std::int64_t> want;
-    for (const auto& [key, position] : expected) want.push_back(position);
-    EXPECT_EQ(got, want) << "reverse " << reverse;
+  for (Keys keys : {Keys::Ints, Keys::Floats, Keys::Mixed}) {
+    std::vector<PyValue> items;
+    for (const auto& [key, position] : reference) {
+      const bool as_float = keys == Keys::Floats || (keys == Keys::Mixed && position % 2);
+      items.push_back(tuple({as_float ? f(key) : i(key), i(position)}));
+    }
+    for (bool reverse : {false, true}) {
+      auto sorted = py_sorted(list(items), first, reverse);
+      ASSERT_TRUE(sorted);
+      auto expected = reference;
+      std::ranges::stable_sort(expected, [&](const auto& a, const auto& b) {
+        return reverse ? a.first > b.first : a.first < b.first;
+      });
+      std::vector<std::int64_t> got;
+      for (const PyValue& t : seq_items(*sorted)) got.push_back(seq_items(t)[1].as_int());
+      std::vector<std::int64_t> want;
+      for (const auto& [key, position] : expected) want.push_back(position);
+      EXPECT_EQ(got, want) << "keys " << static_cast<int>(keys) << " reverse " << reverse;
+    }
   }
 }
 
