@@ -50,7 +50,8 @@ class Dispatch : public ::testing::Test {
     if (const auto* solved = std::get_if<nuvo::Solved>(&result)) {
       EXPECT_EQ(solved->residual, 0.0) << key;
     }
-    if (g_calls.size() != 2) return "calls: " + std::to_string(g_calls.size());
+    EXPECT_EQ(g_calls.size(), 2u) << key;
+    if (g_calls.size() != 2) return "not run twice";
     EXPECT_EQ(g_calls[0], g_calls[1]) << key;
     return g_calls[0];
   }
