@@ -94,14 +94,20 @@ PyResult tie_correction(const PyValue& x) {
   return ties;
 }
 
+// numerator / sqrt(var_s).
+PyResult over_root(PyResult numerator, const PyValue& var_s) {
+  NUVO_TRY(corrected, std::move(numerator));
+  NUVO_TRY(root, math_call("sqrt", var_s));
+  return py_truediv(corrected, root);
+}
+
 // (S - sign S) / sqrt(var_s), 0.0 for S = 0.
 PyResult continuity_z(const PyValue& s, const PyValue& var_s) {
   NUVO_TRY(rising, py_lt(make_int(0), s));
+  if (rising) return over_root(py_sub(s, make_int(1)), var_s);
   NUVO_TRY(falling, py_lt(s, make_int(0)));
-  if (!rising && !falling) return make_float(0.0);
-  NUVO_TRY(corrected, rising ? py_sub(s, make_int(1)) : py_add(s, make_int(1)));
-  NUVO_TRY(root, math_call("sqrt", var_s));
-  return py_truediv(corrected, root);
+  if (falling) return over_root(py_add(s, make_int(1)), var_s);
+  return make_float(0.0);
 }
 
 }  // namespace
