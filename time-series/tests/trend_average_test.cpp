@@ -153,6 +153,8 @@ TEST(TrendForecasts, WorkedExamplesThroughTheFront) {
        R"(SOLVED [["b0",4.0,""],["b1",0.0,""],["b2",0.0,""],["forecast",4.0,""]])"},
       {"quadratic_trend_forecast", R"({"x": "3, 5, 9, 15, 22, 32", "h": 1})",
        R"(SOLVED [["b0",2.799999999999999,""],["b1",-0.7285714285714306,""],["b2",0.9285714285714289,""],["forecast",43.2,""]])"},
+      // The front's own length rule answers first.
+      {"quadratic_trend_forecast", R"({"x": "3, 5, 9"})", R"(INVALID_INPUT x: needs at least 4 entries, got 3.)"},
       {"quadratic_trend_forecast", R"({"x": "3, 5, 9, 15, 22, 32", "h": 10001})",
        R"(INVALID_INPUT Quadratic trend forecast: the horizon h must be at most 10000.)"},
       {"exponential_trend_forecast", R"({"x": "100, 112, 124, 140, 155", "h": 1})",

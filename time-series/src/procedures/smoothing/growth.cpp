@@ -89,7 +89,8 @@ PyResult compound_average_growth_rate(PyValue x) {
   NUVO_TRY(total_ratio, py_truediv(last, first));
   NUVO_TRY(total, py_sub(total_ratio, make_int(1)));
   NUVO_TRY(total_growth, round12(total));
-  return outputs({{"rate", rate}, {"rate_percent", rate_percent}, {"total_growth", total_growth}, {"periods", periods}});
+  return outputs(
+      {{"rate", rate}, {"rate_percent", rate_percent}, {"total_growth", total_growth}, {"periods", periods}});
 }
 
 }  // namespace time_series

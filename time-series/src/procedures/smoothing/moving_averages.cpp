@@ -16,7 +16,7 @@ namespace {
 
 // The checks both trailing averages run: the series as floats and a window k
 // from 1 up to the number of values.
-PyResult check_series_and_window(PyValue& x, PyValue& k) {
+std::expected<void, PyError> check_series_and_window(PyValue& x, PyValue& k) {
   NUVO_TRY(series, check_finite_list(x, make_str("the series")));
   x = std::move(series);
   NUVO_TRY(window, check_whole(k, make_str("the window k"), make_int(1), make_none()));
@@ -24,7 +24,7 @@ PyResult check_series_and_window(PyValue& x, PyValue& k) {
   NUVO_TRY(n, py_len(x));
   NUVO_TRY(too_long, py_lt(n, k));
   if (too_long) return refuse("the window k must not exceed the number of values");
-  return make_none();
+  return {};
 }
 
 // len(x) - k + 1, the number of complete windows.
