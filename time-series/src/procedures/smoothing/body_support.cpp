@@ -1,0 +1,29 @@
+#include "procedures/smoothing/body_support.h"
+
+#include <vector>
+
+#include "py/builtins.h"
+#include "py/convert.h"
+
+namespace time_series {
+
+using namespace nuvo;
+
+PyValue outputs(std::initializer_list<std::pair<std::string_view, PyValue>> entries) {
+  std::vector<std::pair<PyValue, PyValue>> pairs;
+  pairs.reserve(entries.size());
+  for (const auto& [symbol, value] : entries) pairs.emplace_back(make_str(std::string(symbol)), value);
+  return make_dict(std::move(pairs));
+}
+
+std::unexpected<PyError> refuse(std::string sentence) {
+  return std::unexpected(value_error(std::move(sentence)));
+}
+
+PyResult slice(const PyValue& x, const PyValue& start, const PyValue& stop) {
+  NUVO_TRY(from, to_index(start));
+  NUVO_TRY(to, to_index(stop));
+  return py_slice(x, from, to);
+}
+
+}  // namespace time_series

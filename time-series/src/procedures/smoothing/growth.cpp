@@ -1,0 +1,96 @@
+#include "procedures/smoothing/growth.h"
+
+#include "procedures/checks.h"
+#include "procedures/smoothing/body_support.h"
+#include "py/arith.h"
+#include "py/builtins.h"
+#include "py/compare.h"
+#include "py/convert.h"
+#include "py/methods.h"
+#include "py/power.h"
+
+namespace time_series {
+
+using namespace nuvo;
+
+namespace {
+
+// The new list of y[t] - y[t - lag] for t = lag .. len(y) - 1; empty when y
+// has lag values or fewer.
+PyResult lag_differences(const PyValue& y, const PyValue& lag) {
+  NUVO_TRY(first, to_index(lag));
+  NUVO_TRY(n, py_len(y));
+  NUVO_TRY(stop, to_index(n));
+  PyValue out = make_list({});
+  for (std::int64_t t = first; t < stop; ++t) {
+    const PyValue at = make_int(t);
+    NUVO_TRY(current, py_getitem(y, at));
+    NUVO_TRY(back, py_sub(at, lag));
+    NUVO_TRY(earlier, py_getitem(y, back));
+    NUVO_TRY(change, py_sub(current, earlier));
+    NUVO_CHECK(call_method(out, "append", {&change, 1}));
+  }
+  return out;
+}
+
+// `times` passes of lag_differences.
+PyResult repeat_differences(PyValue y, const PyValue& times, const PyValue& lag) {
+  NUVO_TRY(passes, to_index(times));
+  for (std::int64_t pass = 0; pass < passes; ++pass) {
+    NUVO_TRY(next, lag_differences(y, lag));
+    y = std::move(next);
+  }
+  return y;
+}
+
+}  // namespace
+
+PyResult differencing(PyValue x, PyValue d, PyValue D, PyValue s) {
+  NUVO_TRY(series, check_finite_list(x, make_str("the series")));
+  x = std::move(series);
+  NUVO_TRY(regular, check_whole(d, make_str("the differencing order d"), make_int(0), make_int(3)));
+  d = std::move(regular);
+  NUVO_TRY(seasonal, check_whole(D, make_str("the seasonal differencing order D"), make_int(0), make_int(2)));
+  D = std::move(seasonal);
+  NUVO_TRY(orders, py_add(d, D));
+  if (values_equal(orders, make_int(0))) return refuse("at least one difference (d or D) is needed");
+  if (!values_equal(D, make_int(0))) {
+    if (py_is(s, make_none())) return refuse("a seasonal difference needs the seasonal lag s");
+    NUVO_TRY(lag, check_whole(s, make_str("the seasonal lag s"), make_int(2), make_int(52)));
+    s = std::move(lag);
+  }
+  NUVO_TRY(y, py_slice(x, std::nullopt, std::nullopt));
+  NUVO_TRY(seasonally, repeat_differences(std::move(y), D, s));
+  NUVO_TRY(differenced, repeat_differences(std::move(seasonally), d, make_int(1)));
+  NUVO_TRY(length, py_len(differenced));
+  NUVO_TRY(empty, py_lt(length, make_int(1)));
+  if (empty) return refuse("the series is too short for these differences");
+  NUVO_TRY(last, py_getitem(differenced, make_int(-1)));
+  return outputs({{"differenced", differenced}, {"last", last}, {"length", length}});
+}
+
+PyResult compound_average_growth_rate(PyValue x) {
+  const PyValue name = make_str("the series");
+  NUVO_TRY(series, check_finite_list(x, name));
+  x = std::move(series);
+  NUVO_CHECK(check_min_length(x, make_int(2), name));
+  NUVO_CHECK(check_positive_list(x, name));
+  NUVO_TRY(n, py_len(x));
+  NUVO_TRY(periods, py_sub(n, make_int(1)));
+  NUVO_TRY(last, py_getitem(x, make_int(-1)));
+  NUVO_TRY(first, py_getitem(x, make_int(0)));
+  NUVO_TRY(ratio, py_truediv(last, first));
+  NUVO_TRY(exponent, py_truediv(make_float(1.0), periods));
+  NUVO_TRY(g, py_pow(ratio, exponent));
+  NUVO_TRY(growth, py_sub(g, make_int(1)));
+  NUVO_TRY(rate, round12(growth));
+  NUVO_TRY(percent, py_mul(make_int(100), growth));
+  NUVO_TRY(rate_percent, round12(percent));
+  NUVO_TRY(total_ratio, py_truediv(last, first));
+  NUVO_TRY(total, py_sub(total_ratio, make_int(1)));
+  NUVO_TRY(total_growth, round12(total));
+  return outputs(
+      {{"rate", rate}, {"rate_percent", rate_percent}, {"total_growth", total_growth}, {"periods", periods}});
+}
+
+}  // namespace time_series

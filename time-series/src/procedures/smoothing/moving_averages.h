@@ -1,0 +1,19 @@
+#pragma once
+// Moving averages of a series: the simple and the linearly weighted average
+// of every complete window, and the centred average (a 2 x k average for an
+// even k). Each window is summed exactly on its own, so no rounding error
+// carries from one window to the next.
+#include "py/value.h"
+
+namespace time_series {
+
+// {sma, last, count}: the mean of each window of k values, oldest first.
+nuvo::PyResult simple_moving_average(nuvo::PyValue x, nuvo::PyValue k);
+
+// {lwma, last}: each window weighted 1..k, the newest value weighing k.
+nuvo::PyResult linearly_weighted_moving_average(nuvo::PyValue x, nuvo::PyValue k);
+
+// {cma, first_index, first}: the averages centred on times k // 2 + 1 onwards.
+nuvo::PyResult centred_moving_average(nuvo::PyValue x, nuvo::PyValue k);
+
+}  // namespace time_series

@@ -1,0 +1,495 @@
+// The trend, moving-average, test and growth procedures: their worked
+// examples and refusals through the solving front, the bodies alone where the
+// front refuses first, the documented questions, agreement bit for bit and
+// step for step with a CPython transcription (tools/golden_trends.py), and
+// spot checks against scipy.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/solve.h"
+#include "json.h"
+#include "lib.h"
+#include "procedures/dispatcher.h"
+#include "py/budget.h"
+#include "py/builtins.h"
+#include "py/repr.h"
+
+namespace time_series {
+namespace {
+
+using namespace nuvo;
+
+// "SOLVED " and the answer's values, or the outcome and its message.
+std::string outcome_of(const std::string& key, const Json& inputs) {
+  Json request = Json::object();
+  request.add("key", Json::string(key));
+  request.add("inputs", inputs);
+  const auto read = read_request(request);
+  EXPECT_TRUE(read) << key;
+  if (!read) return "unread request";
+  const Json answer = answer_json(solve_capability(model(), read->key, read->inputs));
+  const std::string& outcome = answer.find("outcome")->as_string();
+  if (outcome == "SOLVED") return outcome + " " + json_text(*answer.find("values"));
+  return outcome + " " + answer.find("message")->as_string();
+}
+
+struct FrontCase {
+  const char* key;
+  const char* inputs;  // the request's inputs object
+  const char* expected;
+};
+
+void expect_answers(std::span<const FrontCase> cases) {
+  for (const FrontCase& c : cases) {
+    const Json inputs = *parse_json(c.inputs);
+    EXPECT_EQ(outcome_of(c.key, inputs), c.expected) << c.key << " " << c.inputs;
+  }
+}
+
+// The body of a key called directly, as the dispatcher calls it.
+PyResult call_body(std::string_view key, std::vector<PyValue> args) {
+  const NativeProcedure* procedure = native_table().find(key);
+  if (procedure == nullptr || procedure->kernel == nullptr) {
+    ADD_FAILURE() << "no body for " << key;
+    return make_none();
+  }
+  return procedure->kernel(args);
+}
+
+PyValue floats(std::initializer_list<double> values) { return make_float_list(std::vector<double>(values)); }
+
+struct BodyRefusal {
+  const char* key;
+  std::vector<PyValue> args;
+  const char* message;
+};
+
+void expect_refusals(const std::vector<BodyRefusal>& cases) {
+  for (const BodyRefusal& c : cases) {
+    const PyResult got = call_body(c.key, c.args);
+    ASSERT_FALSE(got) << c.key << " gave " << py_repr(*got);
+    EXPECT_EQ(got.error().kind, ErrorKind::Value) << c.key;
+    EXPECT_EQ(got.error().message, c.message) << c.key;
+  }
+}
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+TEST(MovingAverages, WorkedExamplesThroughTheFront) {
+  static constexpr FrontCase cases[] = {
+      {"simple_moving_average", R"({"x": "10, 12, 14, 13, 15", "k": 3})",
+       R"(SOLVED [["sma",[12.0,13.0,14.0],""],["last",14.0,""],["count",3,""]])"},
+      {"simple_moving_average", R"({"x": "5, 7, 6, 8, 9, 10", "k": 4})",
+       R"(SOLVED [["sma",[6.5,7.5,8.25],""],["last",8.25,""],["count",3,""]])"},
+      {"simple_moving_average", R"({"x": "4, 8, 6", "k": 3})",
+       R"(SOLVED [["sma",[6.0],""],["last",6.0,""],["count",1,""]])"},
+      {"simple_moving_average", R"({"x": "5, 7, 6", "k": 1})",
+       R"(SOLVED [["sma",[5.0,7.0,6.0],""],["last",6.0,""],["count",3,""]])"},
+      {"simple_moving_average", R"({"x": "1, 2, 3", "k": 6})",
+       R"(INVALID_INPUT Simple moving average: the window k must not exceed the number of values.)"},
+      {"linearly_weighted_moving_average", R"({"x": "10, 12, 14, 13, 15", "k": 3})",
+       R"(SOLVED [["lwma",[12.666666666666666,13.166666666666666,14.166666666666666],""],["last",14.166666666666666,""]])"},
+      {"linearly_weighted_moving_average", R"({"x": "20, 22, 21, 25", "k": 4})",
+       R"(SOLVED [["lwma",[22.7],""],["last",22.7,""]])"},
+      {"linearly_weighted_moving_average", R"({"x": "20, 22, 21, 25", "k": 1})",
+       R"(SOLVED [["lwma",[20.0,22.0,21.0,25.0],""],["last",25.0,""]])"},
+      {"linearly_weighted_moving_average", R"({"x": "20, 22, 21, 25", "k": 5})",
+       R"(INVALID_INPUT Linearly weighted moving average: the window k must not exceed the number of values.)"},
+      {"centred_moving_average", R"({"x": "12, 15, 14, 18, 20, 19, 23, 25", "k": 4})",
+       R"(SOLVED [["cma",[15.75,17.25,18.875,20.875],""],["first_index",3,""],["first",15.75,""]])"},
+      {"centred_moving_average", R"({"x": "5, 8, 6, 9, 7", "k": 3})",
+       R"(SOLVED [["cma",[6.333333333333333,7.666666666666667,7.333333333333333],""],["first_index",2,""],["first",6.333333333333333,""]])"},
+      {"centred_moving_average", R"({"x": "1, 2, 3, 4", "k": 4})",
+       R"(INVALID_INPUT Centred moving average: the series is too short for a centred moving average of this length.)"},
+      {"centred_moving_average", R"({"x": "1, 2, 3, 4, 5", "k": 4.0})",
+       R"(SOLVED [["cma",[3.0],""],["first_index",3,""],["first",3.0,""]])"},
+      {"centred_moving_average", R"({"x": "1, 2, 3", "k": 2})",
+       R"(SOLVED [["cma",[2.0],""],["first_index",2,""],["first",2.0,""]])"},
+      {"centred_moving_average", R"({"x": "1, 2, 3", "k": 3})",
+       R"(SOLVED [["cma",[2.0],""],["first_index",2,""],["first",2.0,""]])"},
+  };
+  expect_answers(cases);
+}
+
+TEST(MovingAverages, RefusalsTheFrontLetsNoInputReach) {
+  expect_refusals({
+      {"simple_moving_average", {make_list({}), make_int(2)}, "the window k must not exceed the number of values"},
+      {"simple_moving_average", {floats({1, 2, 3}), make_bool(true)}, "the window k must be a whole number"},
+      {"simple_moving_average", {floats({1, kNaN}), make_int(1)}, "the series must contain finite numbers only"},
+      {"linearly_weighted_moving_average", {floats({1, 2}), make_int(0)}, "the window k must be at least 1"},
+      {"linearly_weighted_moving_average", {make_list({make_float(1), make_str("2")}), make_int(1)},
+       "the series must contain finite numbers only"},
+      {"centred_moving_average", {floats({1, 2}), make_int(3)},
+       "the series is too short for a centred moving average of this length"},
+      {"centred_moving_average", {floats({1, 2, 3}), make_int(1)}, "the window k must be at least 2"},
+      {"centred_moving_average", {floats({1, 2, 3, 4, 5}), make_float(4.5)}, "the window k must be a whole number"},
+  });
+  // A whole float window counts as its int.
+  EXPECT_EQ(py_repr(*call_body("centred_moving_average", {floats({1, 2, 3, 4, 5}), make_float(4.0)})),
+            "{'cma': [3.0], 'first_index': 3, 'first': 3.0}");
+}
+
+TEST(TrendForecasts, WorkedExamplesThroughTheFront) {
+  static constexpr FrontCase cases[] = {
+      {"linear_trend_forecast", R"({"x": "12, 15, 17, 20, 22, 25", "h": 2})",
+       R"(SOLVED [["slope",2.5428571428571445,""],["intercept",9.599999999999989,""],["forecast",29.942857142857143,""],["r_squared",0.996979232221523,""]])"},
+      {"linear_trend_forecast", R"({"x": "2, 4, 6, 8", "h": 1})",
+       R"(SOLVED [["slope",2.0,""],["intercept",0.0,""],["forecast",10.0,""],["r_squared",1.0,""]])"},
+      {"linear_trend_forecast", R"({"x": "4, 4, 4, 4"})",
+       R"(INVALID_INPUT Linear trend forecast: the series must not be constant.)"},
+      {"linear_trend_forecast", R"({"x": "1, 2, 4", "h": 10000})",
+       R"(SOLVED [["slope",1.4999999999999998,""],["intercept",-0.6666666666666662,""],["forecast",15003.833333333332,""],["r_squared",0.9642857142857143,""]])"},
+      {"linear_trend_forecast", R"({"x": "1, 2, 4", "h": 10001})",
+       R"(INVALID_INPUT Linear trend forecast: the horizon h must be at most 10000.)"},
+      {"quadratic_trend_forecast", R"({"x": "4, 4, 4, 4"})",
+       R"(SOLVED [["b0",4.0,""],["b1",0.0,""],["b2",0.0,""],["forecast",4.0,""]])"},
+      {"quadratic_trend_forecast", R"({"x": "3, 5, 9, 15, 22, 32", "h": 1})",
+       R"(SOLVED [["b0",2.799999999999999,""],["b1",-0.7285714285714306,""],["b2",0.9285714285714289,""],["forecast",43.2,""]])"},
+      // The front's own length rule answers first.
+      {"quadratic_trend_forecast", R"({"x": "3, 5, 9"})", R"(INVALID_INPUT x: needs at least 4 entries, got 3.)"},
+      {"quadratic_trend_forecast", R"({"x": "3, 5, 9, 15, 22, 32", "h": 10001})",
+       R"(INVALID_INPUT Quadratic trend forecast: the horizon h must be at most 10000.)"},
+      {"exponential_trend_forecast", R"({"x": "100, 112, 124, 140, 155", "h": 1})",
+       R"(SOLVED [["a",89.6494987216,""],["b",0.109965341318,""],["growth_rate",0.116239382402,""],["forecast",173.417096711,""]])"},
+      {"exponential_trend_forecast", R"({"x": "5, -1, 3"})",
+       R"(INVALID_INPUT Exponential trend forecast: the series must contain positive values only.)"},
+      {"exponential_trend_forecast", R"({"x": "5, 0, 3"})",
+       R"(INVALID_INPUT Exponential trend forecast: the series must contain positive values only.)"},
+  };
+  expect_answers(cases);
+}
+
+TEST(TrendForecasts, RefusalsTheFrontLetsNoInputReach) {
+  expect_refusals({
+      {"linear_trend_forecast", {floats({1, 2, 4}), make_int(0)}, "the horizon h must be at least 1"},
+      {"linear_trend_forecast", {floats({1, 2, 4}), make_float(2.5)}, "the horizon h must be a whole number"},
+      // Finiteness is tested before the length.
+      {"linear_trend_forecast", {floats({1, kInf}), make_int(1)}, "the series must contain finite numbers only"},
+      {"linear_trend_forecast", {floats({1, 2}), make_int(1)}, "the series needs at least 3 values"},
+      {"quadratic_trend_forecast", {floats({3, 5, 9}), make_int(1)}, "the series needs at least 4 values"},
+      {"exponential_trend_forecast", {floats({1, 2}), make_int(1)}, "the series needs at least 3 values"},
+      {"exponential_trend_forecast", {floats({1, 2, 3}), make_bool(true)}, "the horizon h must be a whole number"},
+  });
+}
+
+TEST(TrendForecasts, AnOverflowingForecastIsARuntimeError) {
+  const PyResult got = call_body("exponential_trend_forecast", {floats({1e-300, 1.0, 1e300}), make_int(10000)});
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error().kind, ErrorKind::Overflow);
+  const Json inputs = *parse_json(R"({"x": "1e-300, 1, 1e300", "h": 10000})");
+  EXPECT_EQ(outcome_of("exponential_trend_forecast", inputs).substr(0, 14), "INTERNAL_ERROR");
+}
+
+TEST(SeasonalAndDrift, WorkedExamplesThroughTheFront) {
+  static constexpr FrontCase cases[] = {
+      {"trend_seasonal_regression", R"({"x": "30, 21, 29, 31, 40, 30, 39, 41, 50, 39, 48, 51", "m": 4, "h": 1})",
+       R"(SOLVED [["forecast",59.249999999999986,""],["intercept",27.968750000000007,""],["slope",2.4062499999999987,""],["season_effects",[0.0,-12.406249999999996,-6.145833333333333,-6.218749999999999],""]])"},
+      {"trend_seasonal_regression", R"({"x": "12, 18, 15, 14, 20, 17, 16, 22, 19", "m": 3, "h": 2})",
+       R"(SOLVED [["forecast",24.000000000000004,""],["intercept",11.333333333333334,""],["slope",0.6666666666666666,""],["season_effects",[0.0,5.333333333333335,1.6666666666666667],""]])"},
+      {"trend_seasonal_regression", R"({"x": "30, 21, 29, 31, 40, 30", "m": 4})",
+       R"(INVALID_INPUT Linear trend with seasonal dummies: the series needs at least m + 3 values.)"},
+      {"trend_seasonal_regression", R"({"x": "30, 21, 29, 31, 40, 30, 39", "m": 4})",
+       R"(SOLVED [["forecast",40.66666666666667,""],["intercept",27.750000000000018,""],["slope",2.416666666666665,""],["season_effects",[0.0,-11.916666666666668,-5.833333333333336,-6.4166666666666705],""]])"},
+      {"trend_seasonal_regression", R"({"x": "30, 21, 29, 31, 40, 30, 39", "m": 53})",
+       R"(INVALID_INPUT Linear trend with seasonal dummies: the season length m must be at most 52.)"},
+      {"trend_seasonal_regression", R"({"x": "30, 21, 29, 31, 40, 30, 39", "m": 2, "h": 10001})",
+       R"(INVALID_INPUT Linear trend with seasonal dummies: the horizon h must be at most 10000.)"},
+      {"drift_forecast", R"({"x": "100, 104, 103, 109, 112", "h": 3})",
+       R"(SOLVED [["drift",3.0,""],["forecast",121.0,""]])"},
+      {"drift_forecast", R"({"x": "52.0, 50.5, 49.8, 47.1", "h": 1})",
+       R"(SOLVED [["drift",-1.6333333333333329,""],["forecast",45.46666666666667,""]])"},
+      {"drift_forecast", R"({"x": "52.0, 0, 49.8, 47.1", "h": 1})",
+       R"(SOLVED [["drift",-1.6333333333333329,""],["forecast",45.46666666666667,""]])"},
+      {"drift_forecast", R"({"x": "3, 8"})",
+       R"(SOLVED [["drift",5.0,""],["forecast",13.0,""]])"},
+      {"drift_forecast", R"({"x": "3, 8", "h": 100000})",
+       R"(SOLVED [["drift",5.0,""],["forecast",500008.0,""]])"},
+      {"drift_forecast", R"({"x": "3, 8", "h": 100001})",
+       R"(INVALID_INPUT Random walk with drift forecast: the horizon h must be at most 100000.)"},
+  };
+  expect_answers(cases);
+}
+
+TEST(SeasonalAndDrift, RefusalsTheFrontLetsNoInputReach) {
+  const PyValue seven = floats({30, 21, 29, 31, 40, 30, 39});
+  expect_refusals({
+      {"trend_seasonal_regression", {seven, make_int(1), make_int(1)}, "the season length m must be at least 2"},
+      {"trend_seasonal_regression", {seven, make_float(2.5), make_int(1)}, "the season length m must be a whole number"},
+      {"trend_seasonal_regression", {seven, make_int(4), make_int(0)}, "the horizon h must be at least 1"},
+      {"trend_seasonal_regression", {floats({1, 2, 3, 4}), make_int(2), make_int(1)},
+       "the series needs at least m + 3 values"},
+      {"drift_forecast", {floats({5}), make_int(1)}, "the series needs at least 2 values"},
+      {"drift_forecast", {floats({5, 6}), make_int(0)}, "the horizon h must be at least 1"},
+      {"drift_forecast", {floats({5, kNaN}), make_int(1)}, "the series must contain finite numbers only"},
+  });
+}
+
+// The longest season: 52 effects, the first exactly 0.0, and the forecast
+// period's effect added to the trend.
+TEST(SeasonalAndDrift, FiftyTwoSeasons) {
+  std::vector<double> x;
+  for (int t = 1; t <= 55; ++t) x.push_back(0.5 * t + (t % 52) * 0.25 + (t % 7 == 0 ? 3.0 : 0.0));
+  const PyResult got = call_body("trend_seasonal_regression", {make_float_list(x), make_int(52), make_int(3)});
+  ASSERT_TRUE(got) << got.error().debug_text();
+  const auto& pairs = dict_pairs(*got);
+  const std::vector<PyValue>& effects = seq_items(pairs[3].second);
+  ASSERT_EQ(effects.size(), 52u);
+  EXPECT_TRUE(effects[0].as_float() == 0.0 && !std::signbit(effects[0].as_float()));
+  // t = 58 lies in season 6.
+  const double trend = pairs[1].second.as_float() + pairs[2].second.as_float() * 58;
+  EXPECT_EQ(pairs[0].second.as_float(), trend + effects[5].as_float());
+}
+
+TEST(MannKendallAndSen, WorkedExamplesThroughTheFront) {
+  static constexpr FrontCase cases[] = {
+      {"mann_kendall_test", R"({"x": "12, 14, 13, 17, 16, 19, 25, 21, 24"})",
+       R"(SOLVED [["s",28,""],["var_s",92.0,""],["z",2.8149445897705094,""],["p_value",0.00487856447503,""]])"},
+      {"mann_kendall_test", R"({"x": "5, 3, 5, 6, 4, 7, 7, 8, 6, 9"})",
+       R"(SOLVED [["s",28,""],["var_s",122.0,""],["z",2.4444651431480002,""],["p_value",0.0145067098145,""]])"},
+      {"mann_kendall_test", R"({"x": "1, 2, 3, 4"})",
+       R"(SOLVED [["s",6,""],["var_s",8.666666666666666,""],["z",1.6984155512168937,""],["p_value",0.089429359029,""]])"},
+      {"mann_kendall_test", R"({"x": "4, 3, 2, 1"})",
+       R"(SOLVED [["s",-6,""],["var_s",8.666666666666666,""],["z",-1.6984155512168937,""],["p_value",0.089429359029,""]])"},
+      {"mann_kendall_test", R"({"x": "1, 2, 2, 1"})",
+       R"(SOLVED [["s",0,""],["var_s",6.666666666666667,""],["z",0.0,""],["p_value",1.0,""]])"},
+      {"mann_kendall_test", R"({"x": "3, 3, 3, 3, 3"})",
+       R"(INVALID_INPUT Mann-Kendall trend test: the series must not be constant.)"},
+      {"sens_slope", R"({"x": "12, 14, 13, 17, 16, 19, 25"})",
+       R"(SOLVED [["slope",1.6666666666666667,""],["intercept",9.333333333333332,""]])"},
+      {"sens_slope", R"({"x": "1, 2, 4, 8"})",
+       R"(SOLVED [["slope",2.166666666666667,""],["intercept",-2.416666666666668,""]])"},
+      {"sens_slope", R"({"x": "5, 5, 5"})",
+       R"(SOLVED [["slope",0.0,""],["intercept",5.0,""]])"},
+  };
+  expect_answers(cases);
+}
+
+TEST(MannKendallAndSen, RefusalsTheFrontLetsNoInputReach) {
+  expect_refusals({
+      // The length test comes before the constancy test.
+      {"mann_kendall_test", {floats({3, 3, 3})}, "the series needs at least 4 values"},
+      {"mann_kendall_test", {floats({1, 2, kNaN, 4})}, "the series must contain finite numbers only"},
+      {"sens_slope", {floats({1, 2})}, "the series needs at least 3 values"},
+      {"sens_slope", {make_list({make_float(1), make_str("x"), make_float(3)})},
+       "the series must contain finite numbers only"},
+  });
+}
+
+// 0.0 and -0.0 are one tie group, and the median's sort keeps equal items in
+// their order, so the zero Sen's slope reports is the first one met.
+TEST(MannKendallAndSen, SignedZeros) {
+  EXPECT_EQ(py_repr(*call_body("mann_kendall_test", {floats({0.0, -0.0, 1, 2})})),
+            "{'s': 5, 'var_s': 7.666666666666667, 'z': 1.4446302370292303, 'p_value': 0.148561774892}");
+  EXPECT_EQ(py_repr(*call_body("sens_slope", {floats({-0.0, 0.0, 0.0})})), "{'slope': 0.0, 'intercept': 0.0}");
+}
+
+TEST(DifferencingAndGrowth, WorkedExamplesThroughTheFront) {
+  static constexpr FrontCase cases[] = {
+      {"differencing", R"({"x": "3, 5, 9, 15, 23, 33", "d": 2})",
+       R"(SOLVED [["differenced",[2.0,2.0,2.0,2.0],""],["last",2.0,""],["length",4,""]])"},
+      {"differencing", R"({"x": "10, 14, 9, 12, 11, 16, 10, 13", "d": 0, "D": 1, "s": 4})",
+       R"(SOLVED [["differenced",[1.0,2.0,1.0,1.0],""],["last",1.0,""],["length",4,""]])"},
+      {"differencing", R"({"x": "5, 8, 6, 9, 7, 10", "d": 1})",
+       R"(SOLVED [["differenced",[3.0,-2.0,3.0,-2.0,3.0],""],["last",3.0,""],["length",5,""]])"},
+      {"differencing", R"({"x": "5, 8, 6, 9, 7, 10"})",
+       R"(SOLVED [["differenced",[3.0,-2.0,3.0,-2.0,3.0],""],["last",3.0,""],["length",5,""]])"},
+      {"differencing", R"({"x": "10, 14, 9, 12, 11, 16, 10, 13, 12, 18, 11, 15", "d": 1, "D": 1, "s": 4})",
+       R"(SOLVED [["differenced",[1.0,-1.0,0.0,0.0,1.0,-1.0,1.0],""],["last",1.0,""],["length",7,""]])"},
+      {"differencing", R"({"x": "1, 2, 3, 4, 5", "d": 0, "D": 1, "s": 12})",
+       R"(INVALID_INPUT Regular and seasonal differencing: the series is too short for these differences.)"},
+      {"differencing", R"({"x": "1, 2, 3", "d": 3})",
+       R"(INVALID_INPUT Regular and seasonal differencing: the series is too short for these differences.)"},
+      {"differencing", R"({"x": "1, 2, 3", "d": 0, "D": 0, "s": 60})",
+       R"(INVALID_INPUT Regular and seasonal differencing: at least one difference (d or D) is needed.)"},
+      {"differencing", R"({"x": "1, 2, 3, 4, 5", "D": 1})",
+       R"(INVALID_INPUT Regular and seasonal differencing: a seasonal difference needs the seasonal lag s.)"},
+      {"differencing", R"({"x": "1, 2, 3, 4, 5", "D": 1, "s": 60})",
+       R"(INVALID_INPUT Regular and seasonal differencing: the seasonal lag s must be at most 52.)"},
+      {"differencing", R"({"x": "1, 2, 4, 7", "D": 0, "s": 60})",
+       R"(SOLVED [["differenced",[1.0,2.0,3.0],""],["last",3.0,""],["length",3,""]])"},
+      {"differencing", R"({"x": "1, 2, 4, 7", "d": 2.0})",
+       R"(SOLVED [["differenced",[1.0,1.0],""],["last",1.0,""],["length",2,""]])"},
+      {"compound_average_growth_rate", R"({"x": "100, 110, 125, 133, 150"})",
+       R"(SOLVED [["rate",0.1066819197,""],["rate_percent",10.66819197,""],["total_growth",0.5,""],["periods",4,""]])"},
+      {"compound_average_growth_rate", R"({"x": "2000, 2300, 2100, 2600"})",
+       R"(SOLVED [["rate",0.0913928830611,""],["rate_percent",9.13928830611,""],["total_growth",0.3,""],["periods",3,""]])"},
+      {"compound_average_growth_rate", R"({"x": "50, 75"})",
+       R"(SOLVED [["rate",0.5,""],["rate_percent",50.0,""],["total_growth",0.5,""],["periods",1,""]])"},
+      {"compound_average_growth_rate", R"({"x": "200, 100"})",
+       R"(SOLVED [["rate",-0.5,""],["rate_percent",-50.0,""],["total_growth",-0.5,""],["periods",1,""]])"},
+      {"compound_average_growth_rate", R"({"x": "100, -5, 120"})",
+       R"(INVALID_INPUT Compound average growth rate of a series: the series must contain positive values only.)"},
+      {"compound_average_growth_rate", R"({"x": "100, 0, 120"})",
+       R"(INVALID_INPUT Compound average growth rate of a series: the series must contain positive values only.)"},
+  };
+  expect_answers(cases);
+}
+
+TEST(DifferencingAndGrowth, RefusalsTheFrontLetsNoInputReach) {
+  const PyValue x = floats({1, 2, 4, 7, 11});
+  expect_refusals({
+      {"differencing", {x, make_float(1.5), make_int(0), make_none()}, "the differencing order d must be a whole number"},
+      {"differencing", {x, make_int(4), make_int(0), make_none()}, "the differencing order d must be at most 3"},
+      {"differencing", {x, make_int(-1), make_int(0), make_none()}, "the differencing order d must be at least 0"},
+      {"differencing", {x, make_int(0), make_bool(true), make_none()},
+       "the seasonal differencing order D must be a whole number"},
+      {"differencing", {x, make_int(0), make_int(3), make_none()}, "the seasonal differencing order D must be at most 2"},
+      {"differencing", {x, make_int(0), make_int(-1), make_none()},
+       "the seasonal differencing order D must be at least 0"},
+      {"differencing", {x, make_int(0), make_int(1), make_int(1)}, "the seasonal lag s must be at least 2"},
+      {"differencing", {x, make_int(0), make_int(1), make_str("4")}, "the seasonal lag s must be a whole number"},
+      {"differencing", {make_list({}), make_int(1), make_int(0), make_none()},
+       "the series is too short for these differences"},
+      {"compound_average_growth_rate", {floats({100})}, "the series needs at least 2 values"},
+      {"compound_average_growth_rate", {floats({100, kInf})}, "the series must contain finite numbers only"},
+  });
+  // With D = 0 the lag is neither checked nor used.
+  EXPECT_EQ(py_repr(*call_body("differencing", {x, make_float(2.0), make_int(0), make_str("anything")})),
+            "{'differenced': [1.0, 1.0, 1.0], 'last': 1.0, 'length': 3}");
+}
+
+const std::set<std::string>& group_keys() {
+  static const std::set<std::string> keys = {
+      "simple_moving_average", "linearly_weighted_moving_average", "centred_moving_average",
+      "linear_trend_forecast", "quadratic_trend_forecast", "exponential_trend_forecast",
+      "trend_seasonal_regression", "drift_forecast", "mann_kendall_test", "sens_slope",
+      "differencing", "compound_average_growth_rate"};
+  return keys;
+}
+
+// Every documented question of these procedures, and every variant the pack
+// lists beside it, solved with the inputs the pack gives it.
+TEST(TrendAverageGroup, DocumentedQuestionsAreSolved) {
+  std::set<std::string> seen;
+  for (const Json& form : model().forms) {
+    const Json* key = form.find("key");
+    if (key == nullptr || !group_keys().contains(key->as_string())) continue;
+    seen.insert(key->as_string());
+    EXPECT_EQ(form.find("outcome")->as_string(), "SOLVED");
+    EXPECT_EQ(outcome_of(key->as_string(), *form.find("inputs")).substr(0, 6), "SOLVED")
+        << form.find("q")->as_string();
+    for (const Json& check : form.find("checks")->items())
+      EXPECT_EQ(outcome_of(key->as_string(), *check.find("inputs")).substr(0, 6), "SOLVED")
+          << check.find("q")->as_string();
+  }
+  EXPECT_EQ(seen, group_keys());
+}
+
+std::vector<Json> golden(const char* name) {
+  std::ifstream in(std::string(TIME_SERIES_TEST_DATA) + "/trends/" + name);
+  std::vector<Json> rows;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) rows.push_back(*parse_json(line));
+  return rows;
+}
+
+// A JSON argument as the value CPython had: numbers with a point or an
+// exponent are floats, others ints; arrays are lists.
+PyValue value_of(const Json& j) {
+  switch (j.kind()) {
+    case JsonKind::Null: return make_none();
+    case JsonKind::Bool: return make_bool(j.as_bool());
+    case JsonKind::String: return make_str(j.as_string());
+    case JsonKind::Number: {
+      const PyValue text = make_str(j.number_text());
+      const bool is_float = j.number_text().find_first_of(".eE") != std::string::npos;
+      return *(is_float ? py_float(text) : py_int(text));
+    }
+    case JsonKind::Array: {
+      std::vector<PyValue> items;
+      for (const Json& item : j.items()) items.push_back(value_of(item));
+      return make_list(std::move(items));
+    }
+    default: ADD_FAILURE() << "unexpected JSON argument"; return make_none();
+  }
+}
+
+const char* kind_name(ErrorKind kind) {
+  static const char* const names[] = {"Value", "ZeroDivision", "Overflow", "Type",
+                                      "Key",   "Index",        "Unsupported", "Other"};
+  return names[static_cast<int>(kind)];
+}
+
+// Worked examples and random series: the repr of the answer (or the error's
+// kind and message) and the number of work-budget steps, exactly; the
+// arguments are left as they were.
+TEST(TrendAverageGroup, MatchesTheCPythonTranscriptionBitForBit) {
+  const std::vector<Json> rows = golden("cases.jsonl");
+  ASSERT_GT(rows.size(), 300u) << "missing golden file";
+  for (const Json& c : rows) {
+    const std::string line = json_text(c);
+    std::vector<PyValue> args;
+    for (const Json& arg : c.find("args")->items()) args.push_back(value_of(arg));
+    std::vector<std::string> before;
+    for (const PyValue& arg : args) before.push_back(py_repr(arg));
+    const std::vector<PyValue> held = args;
+
+    const std::uint64_t start = budget_counter();
+    const PyResult got = call_body(c.find("key")->as_string(), args);
+    EXPECT_EQ(budget_counter() - start, static_cast<std::uint64_t>(*c.find("steps")->number_as_int64())) << line;
+    if (const Json* error = c.find("error")) {
+      ASSERT_FALSE(got) << line << "\n got " << py_repr(*got);
+      EXPECT_EQ(kind_name(got.error().kind), error->as_string()) << line;
+      if (const Json* message = c.find("message")) {
+        EXPECT_EQ(got.error().message, message->as_string()) << line;
+      }
+    } else {
+      ASSERT_TRUE(got) << line << "\n got " << got.error().debug_text();
+      EXPECT_EQ(py_repr(*got), c.find("result")->as_string()) << line;
+    }
+    for (std::size_t a = 0; a < held.size(); ++a) EXPECT_EQ(py_repr(held[a]), before[a]) << "changed: " << line;
+  }
+}
+
+bool close(double a, double b) { return std::abs(a - b) <= 1e-12 * std::max({1.0, std::abs(a), std::abs(b)}); }
+
+// Sen's slope and intercept against scipy's theilslopes at the times 1..n,
+// and the Mann-Kendall S against scipy's kendalltau of the series against its
+// times: tau_b = S / sqrt((n0 - tied pairs) n0), n0 = n (n - 1) / 2.
+TEST(TrendAverageGroup, AgreesWithScipy) {
+  const std::vector<Json> rows = golden("scipy.jsonl");
+  ASSERT_GE(rows.size(), 40u) << "missing golden file";
+  for (const Json& c : rows) {
+    const PyValue x = value_of(*c.find("x"));
+    const std::string line = json_text(c).substr(0, 80);
+
+    const PyResult sen = call_body("sens_slope", {x});
+    ASSERT_TRUE(sen) << line;
+    const double slope = dict_pairs(*sen)[0].second.as_float();
+    const double intercept = dict_pairs(*sen)[1].second.as_float();
+    EXPECT_TRUE(close(slope, *c.find("theil_slope")->number_as_double())) << line << " slope " << slope;
+    EXPECT_TRUE(close(intercept, *c.find("theil_intercept")->number_as_double())) << line << " intercept " << intercept;
+
+    const PyResult mk = call_body("mann_kendall_test", {x});
+    ASSERT_TRUE(mk) << line;
+    const double s = static_cast<double>(dict_pairs(*mk)[0].second.as_int());
+    const double n = static_cast<double>(seq_items(x).size());
+    const double n0 = n * (n - 1) / 2;
+    const double tied = static_cast<double>(*c.find("tie_pairs")->number_as_int64());
+    const double from_tau = *c.find("tau")->number_as_double() * std::sqrt((n0 - tied) * n0);
+    EXPECT_TRUE(close(s, from_tau)) << line << " S " << s << " from tau " << from_tau;
+  }
+}
+
+// A work limit passed inside a body ends it with the runtime's error, unchanged.
+TEST(TrendAverageGroup, AWorkLimitStopsABody) {
+  for (const char* key : {"sens_slope", "mann_kendall_test", "compound_average_growth_rate"}) {
+    set_budget_limit(budget_counter() + 3);
+    const PyResult got = call_body(key, {floats({5, 9, 4, 8, 6, 7})});
+    clear_budget_limit();
+    clear_budget_flag();
+    ASSERT_FALSE(got) << key;
+    EXPECT_EQ(got.error().debug_text(), R"(Unsupported("work limit"))") << key;
+  }
+}
+
+}  // namespace
+}  // namespace time_series
