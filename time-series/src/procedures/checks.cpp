@@ -1,0 +1,174 @@
+#include "procedures/checks.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "py/arith.h"
+#include "py/builtins.h"
+#include "py/compare.h"
+#include "py/convert.h"
+#include "py/iter.h"
+#include "pyfmt.h"
+#include "pymath.h"
+
+namespace time_series {
+
+using namespace nuvo;
+
+namespace {
+
+// str(v) as format(v, "") gives it: the text of a name or a bound.
+std::expected<std::string, PyError> text_of(const PyValue& v) {
+  NUVO_TRY(text, py_format(v, ""));
+  return str_text(text);
+}
+
+// The refusal name + rule + tail, tail being the text of `bound` when given.
+PyResult refuse(const PyValue& name, std::string_view rule, const PyValue* bound = nullptr,
+                std::string_view tail = {}) {
+  NUVO_TRY(message, text_of(name));
+  message += rule;
+  if (bound != nullptr) {
+    NUVO_TRY(bound_text, text_of(*bound));
+    message += bound_text;
+  }
+  message += tail;
+  return std::unexpected(value_error(std::move(message)));
+}
+
+// The three tests of a finite number: not a bool, an int or a float, and
+// finite. Errors of the finiteness test itself (an int too large for a double)
+// pass through.
+std::expected<bool, PyError> is_finite_number(const PyValue& v) {
+  if (!v.is(Kind::Int) && !v.is(Kind::BigInt) && !v.is(Kind::Float)) return false;
+  NUVO_TRY(finite, math_call("isfinite", v));
+  return truthy(finite);
+}
+
+}  // namespace
+
+PyResult check_finite(const PyValue& v, const PyValue& name) {
+  NUVO_TRY(ok, is_finite_number(v));
+  if (!ok) return refuse(name, " must be a finite number");
+  return py_float(v);
+}
+
+PyResult check_whole(const PyValue& v, const PyValue& name, const PyValue& lo, const PyValue& hi) {
+  NUVO_TRY(finite, is_finite_number(v));
+  if (!finite) return refuse(name, " must be a whole number");
+  NUVO_TRY(as_float, py_float(v));
+  NUVO_TRY(whole, py_int(v));
+  if (!values_equal(as_float, whole)) return refuse(name, " must be a whole number");
+  if (!lo.is(Kind::None)) {
+    NUVO_TRY(below, py_lt(whole, lo));
+    if (below) return refuse(name, " must be at least ", &lo);
+  }
+  if (!hi.is(Kind::None)) {
+    NUVO_TRY(above, py_lt(hi, whole));
+    if (above) return refuse(name, " must be at most ", &hi);
+  }
+  return whole;
+}
+
+PyResult check_positive(const PyValue& v, const PyValue& name) {
+  NUVO_TRY(f, check_finite(v, name));
+  NUVO_TRY(not_positive, py_le(f, make_int(0)));
+  if (not_positive) return refuse(name, " must be positive");
+  return f;
+}
+
+PyResult check_unit_interval(const PyValue& v, const PyValue& name) {
+  NUVO_TRY(f, check_finite(v, name));
+  NUVO_TRY(above_zero, py_lt(make_int(0), f));
+  bool inside = above_zero;
+  if (inside) {
+    NUVO_TRY(at_most_one, py_le(f, make_int(1)));
+    inside = at_most_one;
+  }
+  if (!inside) return refuse(name, " must lie in (0, 1]");
+  return f;
+}
+
+PyResult check_finite_list(const PyValue& x, const PyValue& name) {
+  NUVO_TRY(it, py_iter(x));
+  std::vector<PyValue> floats;
+  while (std::optional<PyValue> item = iter_next(it)) {
+    NUVO_TRY(ok, is_finite_number(*item));
+    if (!ok) return refuse(name, " must contain finite numbers only");
+    NUVO_TRY(f, py_float(*item));
+    floats.push_back(std::move(f));
+  }
+  return make_list(std::move(floats));
+}
+
+PyResult check_min_length(const PyValue& x, const PyValue& n, const PyValue& name) {
+  NUVO_TRY(length, py_len(x));
+  NUVO_TRY(too_short, py_lt(length, n));
+  if (too_short) return refuse(name, " needs at least ", &n, " values");
+  return make_none();
+}
+
+PyResult check_not_constant(const PyValue& x, const PyValue& name) {
+  const PyValue args[] = {x};
+  NUVO_TRY(largest, py_min_max(args, true));
+  NUVO_TRY(smallest, py_min_max(args, false));
+  if (values_equal(largest, smallest)) return refuse(name, " must not be constant");
+  return make_none();
+}
+
+PyResult check_positive_list(const PyValue& x, const PyValue& name) {
+  NUVO_TRY(items, iterate_value(x));
+  std::vector<bool> not_positive;
+  not_positive.reserve(items.size());
+  for (const PyValue& item : items) {
+    NUVO_TRY(le, py_le(item, make_int(0)));
+    not_positive.push_back(le);
+  }
+  for (bool bad : not_positive)
+    if (bad) return refuse(name, " must contain positive values only");
+  return make_none();
+}
+
+PyResult check_same_length(const PyValue& a, const PyValue& b, const PyValue& name_a,
+                           const PyValue& name_b) {
+  NUVO_TRY(length_a, py_len(a));
+  NUVO_TRY(length_b, py_len(b));
+  if (values_equal(length_a, length_b)) return make_none();
+  NUVO_TRY(second, text_of(name_b));
+  const std::string tail = " and " + second + " must have the same length";
+  return refuse(name_a, tail);
+}
+
+PyResult check_series_and_lag(const PyValue& x, const PyValue& k, const PyValue& lo) {
+  const PyValue series = make_str("the series");
+  NUVO_TRY(floats, check_finite_list(x, series));
+  NUVO_CHECK(check_min_length(floats, make_int(3), series));
+  NUVO_CHECK(check_not_constant(floats, series));
+  NUVO_TRY(length, py_len(floats));
+  NUVO_TRY(hi, py_sub(length, make_int(1)));
+  NUVO_TRY(lag, check_whole(k, make_str("the lag k"), lo, hi));
+  return make_tuple({std::move(floats), std::move(lag)});
+}
+
+PyResult round12(const PyValue& v) {
+  NUVO_TRY(text, py_format(v, ".12g"));
+  NUVO_TRY(f, py_float(text));
+  return py_add(f, make_float(0.0));
+}
+
+PyValue Z_975() {
+  thread_local const PyValue z = make_float(1.959963984540054);
+  return z;
+}
+
+PyResult time_index(const PyValue& n) {
+  NUVO_TRY(stop, py_add(n, make_int(1)));
+  if (stop.is(Kind::BigInt)) return std::unexpected(unsupported("an integer beyond 64 bits"));
+  if (!stop.is(Kind::Int)) return std::unexpected(type_error("an integer is required"));
+  std::vector<PyValue> times;
+  for (std::int64_t t = 1; t < stop.as_int(); ++t) times.push_back(make_float(static_cast<double>(t)));
+  return make_list(std::move(times));
+}
+
+}  // namespace time_series

@@ -1,0 +1,66 @@
+#pragma once
+// The argument checks every procedure runs before it computes, and the small
+// shared values of the procedures (12-digit rounding, the 97.5 % normal
+// quantile, the time index of a series).
+//
+// A check takes the input's human name ("the series", "the horizon h") as a
+// value and refuses with a `Value` error whose message is the name's text
+// followed by the rule; the user reads that message word for word. A check
+// returns the value in the form the procedure goes on with (a float, an int,
+// a new list of floats) and changes nothing the caller holds. Comparisons are
+// the runtime's, so each `<` and `<=` counts one work-budget step.
+#include "py/value.h"
+
+namespace time_series {
+
+using nuvo::PyResult;
+using nuvo::PyValue;
+
+// float(v) of an int or a finite float; a bool, any other kind, NaN or an
+// infinity fails with name + " must be a finite number".
+PyResult check_finite(const PyValue& v, const PyValue& name);
+
+// int(v) of a finite int or float without a fractional part (else name +
+// " must be a whole number"), within the inclusive bounds lo and hi, each an
+// int or None (name + " must be at least " + lo, name + " must be at most " + hi).
+PyResult check_whole(const PyValue& v, const PyValue& name, const PyValue& lo, const PyValue& hi);
+
+// check_finite, then the float must be above 0 (name + " must be positive").
+PyResult check_positive(const PyValue& v, const PyValue& name);
+
+// check_finite, then 0 < float <= 1 (name + " must lie in (0, 1]").
+PyResult check_unit_interval(const PyValue& v, const PyValue& name);
+
+// A new list of the items as floats; the first item that check_finite refuses
+// fails with name + " must contain finite numbers only".
+PyResult check_finite_list(const PyValue& x, const PyValue& name);
+
+// None, or name + " needs at least " + n + " values" when len(x) < n.
+PyResult check_min_length(const PyValue& x, const PyValue& n, const PyValue& name);
+
+// None, or name + " must not be constant" when max(x) == min(x).
+PyResult check_not_constant(const PyValue& x, const PyValue& name);
+
+// None, or name + " must contain positive values only" when an item is <= 0.
+// Every item is compared before the rule is applied.
+PyResult check_positive_list(const PyValue& x, const PyValue& name);
+
+// None, or name_a + " and " + name_b + " must have the same length".
+PyResult check_same_length(const PyValue& a, const PyValue& b, const PyValue& name_a,
+                           const PyValue& name_b);
+
+// The checks of the autocorrelation procedures: "the series" is a list of at
+// least 3 finite numbers, not constant, and "the lag k" a whole number from lo
+// to len(x) - 1. Gives the tuple (list of floats, int).
+PyResult check_series_and_lag(const PyValue& x, const PyValue& k, const PyValue& lo);
+
+// float(format(v, ".12g")) + 0.0: 12 significant digits, negative zero as 0.0.
+PyResult round12(const PyValue& v);
+
+// The 0.975 quantile of the standard normal distribution, 1.959963984540054.
+PyValue Z_975();
+
+// The list [1.0, 2.0, ..., n]; empty when n < 1. n + 1 must be an int.
+PyResult time_index(const PyValue& n);
+
+}  // namespace time_series
