@@ -71,7 +71,7 @@ PyResult holt_winters(PyValue x, PyValue m, PyValue alpha, PyValue beta, PyValue
   NUVO_TRY(start, holt_winters_init(series, season, kind));
   PyValue level = std::move(start.level);
   PyValue trend = std::move(start.trend);
-  const PyValue S = std::move(start.seasonals);
+  PyValue S = std::move(start.seasonals);  // grows by one component per observation
   PyValue sse = make_float(0.0);
   std::int64_t i = 0;
   for (const PyValue& y : seq_items(series)) {
