@@ -48,6 +48,8 @@ import struct
 import sys
 from fractions import Fraction
 
+from golden_values import Err, enc, enc_result, hex_of, same
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "nuvo-engine", "tests", "data", "arith", "ops.txt")
 
@@ -74,52 +76,8 @@ for _name in ("pow", "hypot", "atan2", "exp", "log", "cos", "sin"):
     getattr(LIBM, _name).argtypes = [ctypes.c_double] * (1 if _name in ("exp", "log", "cos", "sin") else 2)
 
 
-class Err:
-    def __init__(self, kind, message=None):
-        self.kind = kind
-        self.message = message
-
-    def __eq__(self, other):
-        return isinstance(other, Err) and (self.kind, self.message) == (other.kind, other.message)
-
-
 BEYOND_64 = Err("Unsupported", "an integer beyond 64 bits")
 EXACT_LIMIT = Err("Unsupported", "an exact power beyond 100000")
-
-
-def hex_of(x):
-    if math.isnan(x):
-        return "nan"
-    return "%016x" % struct.unpack("<Q", struct.pack("<d", x))[0]
-
-
-def enc(v):
-    if isinstance(v, Err):
-        return "E:" + v.kind + (":" + v.message if v.message else "")
-    if isinstance(v, bool):
-        return "b:%d" % v
-    if isinstance(v, int):
-        return "i:%d" % v
-    if isinstance(v, float):
-        return "f:" + hex_of(v)
-    if isinstance(v, complex):
-        return "c:%s:%s" % (hex_of(v.real), hex_of(v.imag))
-    if isinstance(v, Fraction):
-        return "q:%d/%d" % (v.numerator, v.denominator)
-    raise ValueError(v)
-
-
-def enc_result(v):
-    if isinstance(v, bool):
-        return "T" if v else "F"
-    return enc(v)
-
-
-def same(x, y):
-    """Equal answers: the same kind and, for floats, the same bits (any NaN)."""
-    if isinstance(x, Err) or isinstance(y, Err):
-        return isinstance(x, Err) and isinstance(y, Err) and x.kind == y.kind
-    return type(x) is type(y) and enc_result(x) == enc_result(y)
 
 
 ERRORS = {ZeroDivisionError: "ZeroDivision", OverflowError: "Overflow",

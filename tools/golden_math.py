@@ -41,6 +41,8 @@ import struct
 import sys
 from fractions import Fraction
 
+from golden_values import Err, bits_of, enc, enc_result, from_bits, hex_of, same
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "nuvo-engine", "tests", "data", "pymath")
 
@@ -52,55 +54,6 @@ NAMES = ["exp", "log", "sin", "cos", "tan", "erf", "sqrt", "log2", "asin", "acos
          "acosh", "atanh", "isnan", "isinf", "floor", "trunc", "gamma", "lgamma", "radians",
          "degrees", "isfinite"]
 DENSE = ["sqrt", "exp", "log", "expm1", "erf", "erfc", "gamma", "lgamma"]
-
-
-class Err:
-    def __init__(self, kind, message=""):
-        self.kind = kind
-        self.message = message
-
-
-def bits_of(x):
-    return struct.unpack("<Q", struct.pack("<d", x))[0]
-
-
-def from_bits(b):
-    return struct.unpack("<d", struct.pack("<Q", b))[0]
-
-
-def hex_of(x):
-    return "nan" if math.isnan(x) else "%016x" % bits_of(x)
-
-
-def enc(v):
-    if isinstance(v, Err):
-        return "E:" + v.kind + (":" + v.message if v.message else "")
-    if isinstance(v, bool):
-        return "b:%d" % v
-    if isinstance(v, int):
-        return "i:%d" % v
-    if isinstance(v, float):
-        return "f:" + hex_of(v)
-    if isinstance(v, Fraction):
-        return "q:%d/%d" % (v.numerator, v.denominator)
-    if isinstance(v, complex):
-        return "c:%s:%s" % (hex_of(v.real), hex_of(v.imag))
-    if isinstance(v, str):
-        return "s:" + v
-    raise ValueError(v)
-
-
-def enc_result(v):
-    if isinstance(v, bool):
-        return "T" if v else "F"
-    return enc(v)
-
-
-def same(x, y):
-    if isinstance(x, Err) or isinstance(y, Err):
-        return isinstance(x, Err) and isinstance(y, Err) and x.kind == y.kind and \
-            (x.kind not in ("Value", "Type") or x.message == y.message)
-    return type(x) is type(y) and enc_result(x) == enc_result(y)
 
 
 ERRORS = {OverflowError: "Overflow", TypeError: "Type", ValueError: "Value"}
@@ -274,7 +227,7 @@ def case(name, x):
 
 def line(name, x):
     mine, theirs, reason = case(name, x)
-    if same(mine, theirs):
+    if same(mine, theirs, ("Value", "Type")):
         tail = "="
     elif reason is None:
         raise AssertionError("unexplained difference: %s(%r): %s against CPython %s"

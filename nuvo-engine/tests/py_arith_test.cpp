@@ -16,6 +16,7 @@
 #include "py/power.h"
 #include "py/repr.h"
 #include "golden.h"
+#include "golden_values.h"
 #include "py_test_support.h"
 
 namespace nuvo {
@@ -251,67 +252,6 @@ TEST(Arith, BudgetSteps) {
 // script cannot state it); <cpython> is "=" when CPython agrees, else
 // "<reason>:<CPython's answer>". Unary operators leave <b> empty.
 
-double from_hex(std::string_view hex) {
-  if (hex == "nan") return kNaN;
-  std::uint64_t bits = 0;
-  std::from_chars(hex.data(), hex.data() + hex.size(), bits, 16);
-  return std::bit_cast<double>(bits);
-}
-
-std::string hex_of(double x) {
-  if (std::isnan(x)) return "nan";
-  char buf[17];
-  auto end = std::to_chars(buf, buf + 16, std::bit_cast<std::uint64_t>(x), 16).ptr;
-  return std::string(16 - static_cast<std::size_t>(end - buf), '0') + std::string(buf, end);
-}
-
-PyValue parse_value(std::string_view text) {
-  const std::string_view body = text.substr(2);
-  switch (text[0]) {
-    case 'b': return make_bool(body == "1");
-    case 'i': return normalize_int(BigInteger(std::string(body)));
-    case 'f': return make_float(from_hex(body));
-    case 'c': {
-      const auto colon = body.find(':');
-      return make_complex(from_hex(body.substr(0, colon)), from_hex(body.substr(colon + 1)));
-    }
-    case 'q': {
-      const auto slash = body.find('/');
-      return make_fraction(make_ratio(BigInteger(std::string(body.substr(0, slash))),
-                                      BigInteger(std::string(body.substr(slash + 1)))));
-    }
-  }
-  ADD_FAILURE() << "bad value " << text;
-  return make_none();
-}
-
-std::string kind_name(ErrorKind kind) {
-  static const char* names[] = {"Value", "ZeroDivision", "Overflow", "Type",
-                                "Key",   "Index",        "Unsupported", "Other"};
-  return names[static_cast<int>(kind)];
-}
-
-// The golden encoding of a result; an error's message only when `with_message`.
-std::string encode(const std::expected<PyValue, PyError>& r, bool with_message) {
-  if (!r) {
-    std::string out = "E:" + kind_name(r.error().kind);
-    if (with_message && !r.error().message.empty()) out += ":" + r.error().message;
-    return out;
-  }
-  const PyValue& v = *r;
-  switch (v.kind()) {
-    case Kind::Bool: return v.as_bool() ? "T" : "F";
-    case Kind::Int: return "i:" + std::to_string(v.as_int());
-    case Kind::BigInt: return "i:" + bigint_value(v).get_str(10);
-    case Kind::Float: return "f:" + hex_of(v.as_float());
-    case Kind::Complex: return "c:" + hex_of(v.as_complex().re) + ":" + hex_of(v.as_complex().im);
-    case Kind::Fraction:
-      return "q:" + fraction_value(v).get_num().get_str(10) + "/" +
-             fraction_value(v).get_den().get_str(10);
-    default: return "?" + std::string(type_name(v.kind()));
-  }
-}
-
 PyResult apply(std::string_view op, const PyValue& a, const PyValue& b) {
   if (op == "+") return py_add(a, b);
   if (op == "-") return py_sub(a, b);
@@ -341,11 +281,11 @@ TEST(ArithGolden, SweepAgainstCPython) {
       ++unknown;
       continue;
     }
-    const PyValue a = parse_value(f[1]);
-    const PyValue b = f[2].empty() ? make_none() : parse_value(f[2]);
+    const PyValue a = parse_golden_value(f[1]);
+    const PyValue b = f[2].empty() ? make_none() : parse_golden_value(f[2]);
     // Messages are compared only where the expected answer states one.
     const bool with_message = f[3].starts_with("E:") && f[3].find(':', 2) != std::string_view::npos;
-    const std::string got = encode(apply(f[0], a, b), with_message);
+    const std::string got = encode_golden_result(apply(f[0], a, b), with_message);
     ++checked;
     if (got != f[3] && ++failures <= 40) ADD_FAILURE() << line << "\n  got " << got;
   }

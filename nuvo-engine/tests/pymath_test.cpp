@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "py/repr.h"
+#include "golden.h"
+#include "golden_values.h"
 #include "py_test_support.h"
 #include "pymath.h"
 
@@ -184,67 +186,6 @@ TEST(MathCall, UnknownNames) {
 // for bools and E:<kind>[:<message>] for errors. <expected> is this runtime's
 // answer; <cpython> is "=" when CPython agrees, else "<reason>:<CPython's answer>".
 
-double from_hex(std::string_view hex) {
-  if (hex == "nan") return kNaN;
-  std::uint64_t bits = 0;
-  std::from_chars(hex.data(), hex.data() + hex.size(), bits, 16);
-  return std::bit_cast<double>(bits);
-}
-
-std::string hex_of(double x) {
-  if (std::isnan(x)) return "nan";
-  char buf[17];
-  auto end = std::to_chars(buf, buf + 16, std::bit_cast<std::uint64_t>(x), 16).ptr;
-  return std::string(16 - static_cast<std::size_t>(end - buf), '0') + std::string(buf, end);
-}
-
-PyValue parse_value(std::string_view text) {
-  const std::string_view body = text.substr(2);
-  switch (text[0]) {
-    case 'b': return make_bool(body == "1");
-    case 'i': return normalize_int(BigInteger(std::string(body)));
-    case 'f': return make_float(from_hex(body));
-    case 's': return make_str(std::string(body));
-    case 'c': {
-      const auto colon = body.find(':');
-      return make_complex(from_hex(body.substr(0, colon)), from_hex(body.substr(colon + 1)));
-    }
-    case 'q': {
-      const auto slash = body.find('/');
-      return make_fraction(make_ratio(BigInteger(std::string(body.substr(0, slash))),
-                                      BigInteger(std::string(body.substr(slash + 1)))));
-    }
-  }
-  ADD_FAILURE() << "bad value " << text;
-  return make_none();
-}
-
-std::string encode(const PyResult& r) {
-  if (!r) {
-    static const char* names[] = {"Value", "ZeroDivision", "Overflow", "Type",
-                                  "Key",   "Index",        "Unsupported", "Other"};
-    std::string out = std::string("E:") + names[static_cast<int>(r.error().kind)];
-    if (!r.error().message.empty()) out += ":" + r.error().message;
-    return out;
-  }
-  switch (r->kind()) {
-    case Kind::Bool: return r->as_bool() ? "T" : "F";
-    case Kind::Int: return "i:" + std::to_string(r->as_int());
-    case Kind::BigInt: return "i:" + bigint_value(*r).get_str(10);
-    case Kind::Float: return "f:" + hex_of(r->as_float());
-    default: return "?" + std::string(type_name(r->kind()));
-  }
-}
-
-std::vector<std::string_view> fields(std::string_view line) {
-  std::vector<std::string_view> out;
-  std::size_t start = 0;
-  for (std::size_t at; (at = line.find('|', start)) != std::string_view::npos; start = at + 1)
-    out.push_back(line.substr(start, at - start));
-  out.push_back(line.substr(start));
-  return out;
-}
-
 class MathGolden : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(MathGolden, AgreesWithCPython) {
@@ -253,9 +194,9 @@ TEST_P(MathGolden, AgreesWithCPython) {
   int checked = 0, failures = 0;
   for (std::string line; std::getline(in, line);) {
     if (line.empty() || line[0] == '#') continue;
-    const auto f = fields(line);
+    const auto f = split_fields(line, '|');
     ASSERT_EQ(f.size(), 4u) << line;
-    const std::string got = encode(math_call(f[0], parse_value(f[1])));
+    const std::string got = encode_golden_result(math_call(f[0], parse_golden_value(f[1])), true);
     ++checked;
     if (got != f[2] && ++failures <= 40) ADD_FAILURE() << line << "\n  got " << got;
   }

@@ -1,0 +1,43 @@
+#include "procedures/segment_costs.h"
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "procedures/autocorrelation.h"
+#include "py/arith.h"
+#include "py/builtins.h"
+#include "py/convert.h"
+#include "py/iter.h"
+#include "py/power.h"
+
+namespace time_series {
+
+using namespace nuvo;
+
+PyResult segment_sse(const PyValue& x) {
+  NUVO_TRY(m, series_mean(x));
+  NUVO_TRY(it, py_iter(x));
+  std::vector<PyValue> squares;
+  const PyValue two = make_int(2);
+  while (std::optional<PyValue> v = iter_next(it)) {
+    NUVO_TRY(d, py_sub(*v, m));
+    NUVO_TRY(square, py_pow(d, two));
+    squares.push_back(std::move(square));
+  }
+  return py_fsum(make_list(std::move(squares)));
+}
+
+PyResult segment_cost(const PyValue& x) {
+  if (!truthy(x)) return make_float(0.0);
+  return segment_sse(x);
+}
+
+PyValue float_function() {
+  return make_function([](std::span<const PyValue> args) -> PyResult {
+    if (args.empty()) return std::unexpected(type_error("float() takes one argument"));
+    return py_float(args[0]);
+  });
+}
+
+}  // namespace time_series

@@ -1,0 +1,227 @@
+// The shared numeric cores: bit-for-bit agreement and identical work-budget
+// steps with a CPython transcription of the same operations
+// (tools/golden_cores.py), least squares against numpy's lstsq, and the
+// behaviours the golden cases do not show.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "json.h"
+#include "procedures/autocorrelation.h"
+#include "procedures/least_squares.h"
+#include "procedures/linear_solve.h"
+#include "procedures/segment_costs.h"
+#include "py/budget.h"
+#include "py/builtins.h"
+#include "py/repr.h"
+
+namespace time_series {
+namespace {
+
+using namespace nuvo;
+
+std::vector<std::string> golden_lines(const char* name) {
+  const auto path = std::filesystem::path(__FILE__).parent_path() / "data" / "cores" / name;
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// A JSON argument as the value CPython had: numbers with a point or an
+// exponent are floats, others ints; arrays are lists; null is None.
+PyValue value_of(const Json& j) {
+  switch (j.kind()) {
+    case JsonKind::Null: return make_none();
+    case JsonKind::Number: {
+      const PyValue text = make_str(j.number_text());
+      const bool is_float = j.number_text().find_first_of(".eE") != std::string::npos;
+      return *(is_float ? py_float(text) : py_int(text));
+    }
+    case JsonKind::Array: {
+      std::vector<PyValue> items;
+      for (const Json& item : j.items()) items.push_back(value_of(item));
+      return make_list(std::move(items));
+    }
+    default: ADD_FAILURE() << "unexpected JSON argument"; return make_none();
+  }
+}
+
+std::vector<double> floats_of(const PyValue& list) {
+  std::vector<double> out;
+  for (const PyValue& v : seq_items(list)) out.push_back(v.as_float());
+  return out;
+}
+
+using Core = std::function<PyResult(const std::vector<PyValue>&)>;
+
+const std::vector<std::pair<std::string, Core>>& cores() {
+  static const std::vector<std::pair<std::string, Core>> table = {
+      {"series_mean", [](const auto& a) { return series_mean(a[0]); }},
+      {"sample_autocov", [](const auto& a) { return sample_autocov(a[0], a[1], a[2]); }},
+      {"sample_acf_list", [](const auto& a) { return sample_acf_list(a[0], a[1]); }},
+      {"durbin_levinson", [](const auto& a) { return durbin_levinson(a[0], a[1]); }},
+      {"segment_sse", [](const auto& a) { return segment_sse(a[0]); }},
+      {"segment_cost", [](const auto& a) { return segment_cost(a[0]); }},
+      {"least_squares", [](const auto& a) { return least_squares(a[0], a[1]); }},
+      {"solve_linear", [](const auto& a) { return solve_linear(a[0], a[1]); }},
+  };
+  return table;
+}
+
+const char* kind_name(ErrorKind kind) {
+  static const char* const names[] = {"Value", "ZeroDivision", "Overflow", "Type",
+                                      "Key",   "Index",        "Unsupported", "Other"};
+  return names[static_cast<int>(kind)];
+}
+
+// Every worked example and random case: the repr of the answer (or the error
+// kind and Value message) and the number of work-budget steps, exactly.
+TEST(Cores, MatchTheCPythonTranscriptionBitForBit) {
+  const std::vector<std::string> lines = golden_lines("cases.jsonl");
+  ASSERT_GT(lines.size(), 300u) << "missing golden file";
+  for (const std::string& line : lines) {
+    const Json c = *parse_json(line);
+    const std::string& op = c.find("op")->as_string();
+    std::vector<PyValue> args;
+    for (const Json& arg : c.find("args")->items()) args.push_back(value_of(arg));
+    const std::vector<PyValue> originals = args;
+    std::vector<std::string> before;
+    for (const PyValue& arg : args) before.push_back(py_repr(arg));
+
+    Core run;
+    for (const auto& [name, core] : cores())
+      if (name == op) run = core;
+    ASSERT_TRUE(run) << op;
+    const std::uint64_t start = budget_counter();
+    const PyResult got = run(args);
+    const std::uint64_t steps = budget_counter() - start;
+
+    EXPECT_EQ(steps, static_cast<std::uint64_t>(*c.find("steps")->number_as_int64())) << line;
+    if (const Json* error = c.find("error")) {
+      ASSERT_FALSE(got) << line << "\n got " << py_repr(*got);
+      EXPECT_EQ(kind_name(got.error().kind), error->as_string()) << line;
+      if (const Json* message = c.find("message")) {
+        EXPECT_EQ(got.error().message, message->as_string()) << line;
+      }
+    } else {
+      ASSERT_TRUE(got) << line << "\n got " << got.error().debug_text();
+      EXPECT_EQ(py_repr(*got), c.find("result")->as_string()) << line;
+    }
+    for (std::size_t a = 0; a < args.size(); ++a) EXPECT_EQ(py_repr(args[a]), before[a]) << "changed: " << line;
+  }
+}
+
+// Random well-conditioned problems: coefficients and the diagonal of
+// inv(X^T X) agree with numpy to 1e-12 relative to their largest magnitude.
+TEST(Cores, LeastSquaresAgreesWithNumpy) {
+  const std::vector<std::string> lines = golden_lines("lstsq.jsonl");
+  ASSERT_GE(lines.size(), 40u) << "missing golden file";
+  for (const std::string& line : lines) {
+    const Json c = *parse_json(line);
+    const PyResult got = least_squares(value_of(*c.find("X")), value_of(*c.find("y")));
+    ASSERT_TRUE(got) << got.error().debug_text();
+    const std::vector<PyValue>& triple = seq_items(*got);
+    for (const auto& [key, position] : {std::pair{"beta", 0}, std::pair{"diag", 2}}) {
+      const std::vector<double> ours = floats_of(triple[position]);
+      const std::vector<double> theirs = floats_of(value_of(*c.find(key)));
+      ASSERT_EQ(ours.size(), theirs.size());
+      double scale = 0.0;
+      for (double t : theirs) scale = std::max(scale, std::fabs(t));
+      for (std::size_t j = 0; j < ours.size(); ++j)
+        EXPECT_LE(std::fabs(ours[j] - theirs[j]), 1e-12 * scale) << key << " " << j << " of " << line;
+    }
+  }
+}
+
+PyValue floats(std::vector<double> xs) { return make_float_list(xs); }
+PyValue ints(std::vector<std::int64_t> xs) {
+  std::vector<PyValue> items;
+  for (std::int64_t x : xs) items.push_back(make_int(x));
+  return make_list(std::move(items));
+}
+PyValue rows(std::vector<PyValue> rs) { return make_list(std::move(rs)); }
+
+TEST(Cores, LeastSquaresShapesAndRefusals) {
+  // An empty X fails on its first row, before the size test.
+  EXPECT_EQ(least_squares(make_list({}), make_list({})).error(), index_error());
+  // A first row without entries passes the size test and fails in the rank
+  // test on the maximum of nothing (the runtime's own Value error).
+  const PyResult no_columns = least_squares(rows({make_list({}), make_list({})}), floats({1.0, 2.0}));
+  ASSERT_FALSE(no_columns);
+  EXPECT_EQ(no_columns.error().kind, ErrorKind::Value);
+  EXPECT_NE(no_columns.error().message, "the regressors are collinear");
+  // A later row shorter than the first, and y shorter than X.
+  EXPECT_EQ(least_squares(rows({floats({1, 2}), floats({1}), floats({1, 3})}), floats({1, 2, 3})).error(),
+            index_error());
+  EXPECT_EQ(least_squares(rows({floats({1, 2}), floats({1, 5}), floats({1, 3})}), floats({1, 2})).error(),
+            index_error());
+  // Integer inputs give the same answer as the same values as floats.
+  const PyValue X_int = rows({ints({1, 1}), ints({1, 2}), ints({1, 4}), ints({1, 7})});
+  const PyValue X_float = rows({floats({1, 1}), floats({1, 2}), floats({1, 4}), floats({1, 7})});
+  EXPECT_EQ(py_repr(*least_squares(X_int, ints({3, 1, 4, 1}))),
+            py_repr(*least_squares(X_float, floats({3, 1, 4, 1}))));
+}
+
+TEST(Cores, WorkLimitStopsACoreMidway) {
+  const PyValue X = rows({floats({1, 1}), floats({1, 2}), floats({1, 4}), floats({1, 7})});
+  const PyValue y = floats({3, 1, 4, 1});
+  const std::uint64_t start = budget_counter();
+  ASSERT_TRUE(least_squares(X, y));
+  const std::uint64_t full = budget_counter() - start;
+
+  set_budget_limit(budget_counter() + full - 1);
+  const PyResult cut = least_squares(X, y);
+  clear_budget_limit();
+  EXPECT_TRUE(take_budget_flag());
+  ASSERT_FALSE(cut);
+  EXPECT_EQ(cut.error().debug_text(), "Unsupported(\"work limit\")");
+
+  set_budget_limit(budget_counter() + full);
+  EXPECT_TRUE(least_squares(X, y));
+  clear_budget_limit();
+  EXPECT_FALSE(take_budget_flag());
+}
+
+TEST(Cores, FloatFunction) {
+  const PyValue f = float_function();
+  const PyValue three = make_int(3);
+  EXPECT_EQ(py_repr(*call_value(f, std::span(&three, 1))), "3.0");
+  EXPECT_EQ(call_value(f, {}).error().debug_text(), "Type(\"float() takes one argument\")");
+  const PyValue word = make_str("x");
+  EXPECT_EQ(call_value(f, std::span(&word, 1)).error().debug_text(),
+            "Value(\"could not convert string to float: 'x'\")");
+  EXPECT_EQ(py_repr(*py_map(f, ints({1, -2}))), "[1.0, -2.0]");
+}
+
+TEST(Cores, RangeList) {
+  const auto text = [](std::vector<PyValue> v) { return py_repr(make_list(std::move(v))); };
+  EXPECT_EQ(text(range_list(1, 0, 4)), "[0, 1, 2, 3]");
+  EXPECT_EQ(text(range_list(1, 3, 3)), "[]");
+  EXPECT_EQ(text(range_list(1, 5, 3)), "[]");
+  EXPECT_EQ(text(range_list(-1, 3, 0)), "[3, 2, 1]");
+  EXPECT_EQ(text(range_list(0, 0, 5)), "[]");
+  EXPECT_EQ(text(range_list(3, 1, 8)), "[1, 4, 7]");
+  const std::int64_t top = std::numeric_limits<std::int64_t>::max();
+  EXPECT_EQ(text(range_list(2, top - 3, top)), "[9223372036854775804, 9223372036854775806]");
+}
+
+TEST(Cores, SolveLinearPivoting) {
+  // A NaN in row k is kept as the pivot (NaN < 1e-300 is false): NaNs spread.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(py_repr(*solve_linear(rows({floats({nan, 1}), floats({1, 1})}), floats({1, 2}))), "[nan, nan]");
+  // Pivot rows are whole lists swapped inside the private copy only.
+  const PyValue B = rows({floats({0, 1}), floats({1, 0})});
+  EXPECT_EQ(py_repr(*solve_linear(B, floats({2, 3}))), "[3.0, 2.0]");
+  EXPECT_EQ(py_repr(B), "[[0.0, 1.0], [1.0, 0.0]]");
+}
+
+}  // namespace
+}  // namespace time_series
