@@ -19,6 +19,7 @@
 #include "procedures/smoothing/holt_winters.h"
 #include "procedures/smoothing/simple.h"
 #include "procedures/smoothing/updates.h"
+#include "py/budget.h"
 #include "py/repr.h"
 
 namespace time_series {
@@ -59,7 +60,7 @@ std::string solve(std::string_view key, std::string_view inputs) {
 
 struct Solve {
   std::string_view key;
-  std::string_view inputs;
+  std::string inputs;
   std::string expected;
 };
 
@@ -380,6 +381,51 @@ TEST(SmoothingUpdates, RefusalsAndEdgesOfTheBodies) {
        "ema=[4.5] last=4.5 alpha=0.25"},
       {"empty series", [] { return exponential_moving_average(floats({}), i(3)); }, index_error().debug_text()},
   });
+}
+
+// ---- work-budget steps ----
+
+// Every +, -, *, / and <, <= of a body and its checks counts one step, the
+// power and % none: a missing or an extra operation shows here.
+TEST(SmoothingBudget, StepsPerBody) {
+  const PyValue half = f(0.5);
+  struct Steps {
+    const char* what;
+    std::function<PyResult()> run;
+    std::uint64_t steps;
+  };
+  const std::vector<Steps> cases = {
+      // length 1 + alpha 2, then 5 per observation
+      {"simple smoothing of 5", [&] { return simple_exponential_smoothing(floats({1, 3, 2, 5, 4}), half, none()); },
+       3 + 5 * 5},
+      // length 1, then per candidate a smoothing of 3 + 5 * 4, and one < from the second on
+      {"best of 2 on 4", [&] { return ses_best_alpha(floats({1, 3, 2, 5}), floats({0.5, 0.2})); }, 1 + 23 + 23 + 1},
+      // checks 8 (length, alpha, beta, the default trend, h), 14 per observation, forecast 2
+      {"Holt linear on 4", [&] { return holt_linear_trend(floats({1, 3, 2, 5}), half, half, none(), none(), i(1)); },
+       8 + 14 * 4 + 2},
+      {"Holt damped on 4", [&] { return holt_damped_trend(floats({1, 3, 2, 5}), half, half, half, none(), none(), i(3)); },
+       8 + 2 + 14 * 4 + 2},
+      // checks 6, then l + b, two blends, L - l, h * T and the sum
+      {"Holt update", [&] { return holt_update(f(50), f(2), f(55), half, half, i(2)); }, 6 + 1 + 4 + 1 + 4 + 2},
+      // checks 12 (m 2, 2m, length, three constants 6, h 2), start 7 (2m, two means, rise, slope, m
+      // components), 19 per observation, forecast 5
+      {"Holt-Winters additive on 8",
+       [&] { return holt_winters(floats({1, 3, 2, 5, 4, 6, 5, 8}), i(2), half, half, half, i(1), make_bool(false)); },
+       12 + 7 + 19 * 8 + 5},
+      // and one <= per observation for the positivity
+      {"Holt-Winters multiplicative on 8",
+       [&] { return holt_winters(floats({1, 3, 2, 5, 4, 6, 5, 8}), i(2), half, half, half, i(1), make_bool(true)); },
+       12 + 8 + 7 + 19 * 8 + 5},
+      {"smoothing update", [&] { return exponential_smoothing_update(f(1), f(2), half); }, 2 + 4},
+      // k >= 1, k + 1, 2.0 / (k + 1), then a blend of 4 per observation after the first
+      {"moving average of 5", [&] { return exponential_moving_average(floats({1, 3, 2, 5, 4}), i(3)); }, 3 + 4 * 4},
+  };
+  for (const Steps& c : cases) {
+    const std::uint64_t before = budget_counter();
+    const PyResult r = c.run();
+    EXPECT_TRUE(r.has_value()) << c.what;
+    EXPECT_EQ(budget_counter() - before, c.steps) << c.what;
+  }
 }
 
 // ---- the pack's documented questions ----
