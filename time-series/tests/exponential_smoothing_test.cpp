@@ -259,9 +259,9 @@ TEST(HoltTrend, RefusalsInTheirOrder) {
 
 // ---- Holt-Winters ----
 
-constexpr std::string_view kSeasonal12 =
+constexpr char kSeasonal12[] =
     R"("x": "30, 21, 29, 31, 40, 30, 39, 41, 50, 39, 48, 51", "m": "4", "alpha": "0.5", "beta": "0.3", "gamma": "0.2")";
-constexpr std::string_view kSeasonalB =
+constexpr char kSeasonalB[] =
     R"("x": "12, 18, 25, 15, 14, 20, 28, 17, 16, 23, 31, 19", "m": "4", "alpha": "0.3", "beta": "0.1", "gamma": "0.4")";
 
 TEST(HoltWinters, WorkedExamplesThroughTheFront) {
