@@ -276,7 +276,7 @@ TEST(HoltWinters, WorkedExamplesThroughTheFront) {
        "forecast=58.65652262458018 level=49.64619786477735 trend=1.8509796874841002 sse=219.27011746188077"},
       {"holt_winters_additive", b + R"(, "h": "4")",
        "forecast=21.38710550629047 level=23.095465275777535 trend=0.5193365951472549 sse=10.13814644754396"},
-      // h = 5 wraps round to the component of h = 1.
+      // h = 5 wraps round to the component of h = 1: four trends above it.
       {"holt_winters_additive", b + R"(, "h": "5")",
        "forecast=20.420876576597596 level=23.095465275777535 trend=0.5193365951472549 sse=10.13814644754396"},
       {"holt_winters_additive", b + R"(, "h": "1")",
@@ -288,7 +288,8 @@ TEST(HoltWinters, WorkedExamplesThroughTheFront) {
        "forecast=3.81640625 level=1.4765625 trend=0.62109375 sse=11.404541015625"},
       {"holt_winters_multiplicative", R"("x": "0, 2, 3, 1", )" + two_seasons,
        refused(multiplicative, "the series must contain positive values only")},
-      {"holt_winters_additive", R"("x": "1, 2, 3, 4, 5, 6, 7", "m": "4", "alpha": "0.5", "beta": "0.5", "gamma": "0.5")",
+      {"holt_winters_additive",
+       R"("x": "1, 2, 3, 4, 5, 6, 7", "m": "4", "alpha": "0.5", "beta": "0.5", "gamma": "0.5")",
        refused(additive, "the series (two full seasons) needs at least 8 values")},
       {"holt_winters_additive", R"("x": "1, 2, 3, 4", "m": "53", "alpha": "0.5", "beta": "0.5", "gamma": "0.5")",
        refused(additive, "the season length m must be at most 52")},
@@ -315,7 +316,8 @@ TEST(HoltWinters, RefusalsInTheirOrderAndTheFlag) {
        value_error_text("the season length m must be at least 2")},
       {"m 2.5", [&] { return holt_winters(x8, f(2.5), half, half, half, i(1), additive); },
        value_error_text("the season length m must be a whole number")},
-      {"m before the series length", [&] { return holt_winters(floats({1, 2, 3}), i(1), half, half, half, i(1), additive); },
+      {"m before the series length",
+       [&] { return holt_winters(floats({1, 2, 3}), i(1), half, half, half, i(1), additive); },
        value_error_text("the season length m must be at least 2")},
       {"bool alpha", [&] { return holt_winters(x8, i(2), t, half, half, i(1), additive); },
        value_error_text("alpha must be a finite number")},
@@ -403,7 +405,8 @@ TEST(SmoothingBudget, StepsPerBody) {
       // checks 8 (length, alpha, beta, the default trend, h), 14 per observation, forecast 2
       {"Holt linear on 4", [&] { return holt_linear_trend(floats({1, 3, 2, 5}), half, half, none(), none(), i(1)); },
        8 + 14 * 4 + 2},
-      {"Holt damped on 4", [&] { return holt_damped_trend(floats({1, 3, 2, 5}), half, half, half, none(), none(), i(3)); },
+      {"Holt damped on 4",
+       [&] { return holt_damped_trend(floats({1, 3, 2, 5}), half, half, half, none(), none(), i(3)); },
        8 + 2 + 14 * 4 + 2},
       // checks 6, then l + b, two blends, L - l, h * T and the sum
       {"Holt update", [&] { return holt_update(f(50), f(2), f(55), half, half, i(2)); }, 6 + 1 + 4 + 1 + 4 + 2},
