@@ -1,0 +1,28 @@
+#pragma once
+// Holt's level and trend recursion, shared by the linear and the damped
+// procedures: the checks of their common inputs with the defaults filled in,
+// and the recursion with its squared-error sum and h-step forecast.
+#include <expected>
+
+#include "py/value.h"
+
+namespace time_series {
+
+// The common inputs after their checks: x a new list of floats, alpha and
+// beta floats, l0 and b0 floats (defaults from the first two observations),
+// h an int from 1 to 1000.
+struct HoltInputs {
+  nuvo::PyValue x, alpha, beta, l0, b0, h;
+};
+
+// Checks in the order x, its length, alpha, beta, l0, b0, h; the first
+// refusal is the error.
+std::expected<HoltInputs, nuvo::PyError> holt_inputs(const nuvo::PyValue& x, const nuvo::PyValue& alpha,
+                                                     const nuvo::PyValue& beta, const nuvo::PyValue& l0,
+                                                     const nuvo::PyValue& b0, const nuvo::PyValue& h);
+
+// {forecast, level, trend, sse} of the recursion damped by phi (1.0 for
+// Holt's linear method). Validates nothing: it takes what holt_inputs gave.
+nuvo::PyResult holt_core(const HoltInputs& in, const nuvo::PyValue& phi);
+
+}  // namespace time_series

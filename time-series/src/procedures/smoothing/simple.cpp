@@ -1,0 +1,71 @@
+#include "procedures/smoothing/simple.h"
+
+#include "procedures/checks.h"
+#include "py/arith.h"
+#include "py/builtins.h"
+#include "py/compare.h"
+#include "py/power.h"
+
+namespace time_series {
+
+using namespace nuvo;
+
+PyResult simple_exponential_smoothing(PyValue x, PyValue alpha, PyValue l0) {
+  NUVO_TRY(series, check_finite_list(x, make_str("the series")));
+  NUVO_CHECK(check_min_length(series, make_int(1), make_str("the series")));
+  NUVO_TRY(alpha_f, check_unit_interval(alpha, make_str("alpha")));
+  PyValue level;
+  if (l0.is(Kind::None)) {
+    // Starting at the first observation makes its one-step error 0.
+    NUVO_TRY(first, py_getitem(series, make_int(0)));
+    level = std::move(first);
+  } else {
+    NUVO_TRY(given, check_finite(l0, make_str("the initial level")));
+    level = std::move(given);
+  }
+  PyValue sse = make_float(0.0);
+  for (const PyValue& xt : seq_items(series)) {
+    NUVO_TRY(e, py_sub(xt, level));
+    NUVO_TRY(e2, py_pow(e, make_int(2)));
+    NUVO_TRY(total, py_add(sse, e2));
+    sse = std::move(total);
+    // level + alpha * (x_t - level): this operand order fixes the last bits.
+    NUVO_TRY(gap, py_sub(xt, level));
+    NUVO_TRY(step, py_mul(alpha_f, gap));
+    NUVO_TRY(next, py_add(level, step));
+    level = std::move(next);
+  }
+  return make_dict({{make_str("forecast"), std::move(level)}, {make_str("sse"), std::move(sse)}});
+}
+
+PyResult ses_best_alpha(PyValue x, PyValue alphas) {
+  NUVO_TRY(series, check_finite_list(x, make_str("the series")));
+  NUVO_CHECK(check_min_length(series, make_int(2), make_str("the series")));
+  NUVO_TRY(candidates, check_finite_list(alphas, make_str("the candidate alphas")));
+  const PyValue sse_key = make_str("sse");
+  PyValue best = make_none();  // (candidate, sse, forecast) of the best so far
+  for (const PyValue& a : seq_items(candidates)) {
+    // A candidate outside (0, 1] ends the whole search with its error.
+    NUVO_TRY(r, simple_exponential_smoothing(series, a, make_none()));
+    NUVO_TRY(sse, py_getitem(r, sse_key));
+    bool better = best.is(Kind::None);
+    if (!better) {
+      NUVO_TRY(best_sse, py_getitem(best, make_int(1)));
+      NUVO_TRY(lower, py_lt(sse, best_sse));
+      better = lower;
+    }
+    if (better) {
+      NUVO_TRY(forecast, py_getitem(r, make_str("forecast")));
+      best = make_tuple({a, std::move(sse), std::move(forecast)});
+    }
+  }
+  // With no candidate best is still None, and subscripting it fails.
+  NUVO_TRY(alpha, py_getitem(best, make_int(0)));
+  NUVO_TRY(sse, py_getitem(best, make_int(1)));
+  NUVO_TRY(forecast, py_getitem(best, make_int(2)));
+  return make_dict({{make_str("alpha"), std::move(alpha)},
+                    {make_str("sse"), std::move(sse)},
+                    {make_str("forecast"), std::move(forecast)}});
+}
+
+}  // namespace time_series

@@ -1,0 +1,17 @@
+#pragma once
+// Simple exponential smoothing of a whole series with one smoothing constant,
+// and the choice of the best constant from a list of candidates.
+#include "py/value.h"
+
+namespace time_series {
+
+// {forecast, sse}: the final level (the next period's forecast) and the sum of
+// the squared one-step errors, the first observation's included. l0 None
+// starts the level at the first observation.
+nuvo::PyResult simple_exponential_smoothing(nuvo::PyValue x, nuvo::PyValue alpha, nuvo::PyValue l0);
+
+// {alpha, sse, forecast} of the candidate with the smallest sse; of equal
+// ones the first listed wins. Each candidate smooths from the first observation.
+nuvo::PyResult ses_best_alpha(nuvo::PyValue x, nuvo::PyValue alphas);
+
+}  // namespace time_series
