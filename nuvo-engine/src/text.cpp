@@ -8,14 +8,10 @@ constexpr char32_t kReplacement = 0xFFFD;
 
 bool is_continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
-// Decodes the code point starting at text[i] and advances i past it. A byte
-// that does not start a well-formed sequence gives U+FFFD and advances by one.
-char32_t decode_at(std::string_view text, std::size_t& i) {
+}  // namespace
+
+char32_t decode_multibyte_char(std::string_view text, std::size_t& i) {
   const auto b0 = static_cast<unsigned char>(text[i]);
-  if (b0 < 0x80) {
-    ++i;
-    return b0;
-  }
   int len = 0;
   char32_t c = 0;
   char32_t min = 0;
@@ -55,13 +51,11 @@ char32_t decode_at(std::string_view text, std::size_t& i) {
   return c;
 }
 
-}  // namespace
-
 std::vector<char32_t> collect_chars(std::string_view text) {
   std::vector<char32_t> out;
   out.reserve(text.size());
   std::size_t i = 0;
-  while (i < text.size()) out.push_back(decode_at(text, i));
+  while (i < text.size()) out.push_back(decode_char(text, i));
   return out;
 }
 
@@ -97,9 +91,8 @@ std::size_t count_chars(std::string_view text) {
   return n;
 }
 
-bool is_white_space(char32_t c) {
+bool is_white_space_beyond_ascii(char32_t c) {
   switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
     case 0x85: case 0xA0: case 0x1680:
     case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
       return true;
@@ -112,7 +105,7 @@ std::string_view trim_white_space(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
     std::size_t next = begin;
-    if (!is_white_space(decode_at(text, next))) break;
+    if (!is_white_space(decode_char(text, next))) break;
     begin = next;
   }
   std::size_t end = text.size();
@@ -123,7 +116,7 @@ std::string_view trim_white_space(std::string_view text) {
            is_continuation(static_cast<unsigned char>(text[start])))
       --start;
     std::size_t next = start;
-    const char32_t c = decode_at(text, next);
+    const char32_t c = decode_char(text, next);
     if (next != end || !is_white_space(c)) break;
     end = start;
   }

@@ -9,6 +9,19 @@
 
 namespace nuvo {
 
+char32_t decode_multibyte_char(std::string_view text, std::size_t& i);
+
+// Decodes the code point starting at text[i] and advances i past it. A byte
+// that does not start a well-formed sequence gives U+FFFD and advances by one.
+inline char32_t decode_char(std::string_view text, std::size_t& i) {
+  const auto b0 = static_cast<unsigned char>(text[i]);
+  if (b0 < 0x80) {
+    ++i;
+    return b0;
+  }
+  return decode_multibyte_char(text, i);
+}
+
 // The code points of a UTF-8 text, in order; an empty text gives an empty
 // sequence. Never fails: the input is expected to be valid UTF-8, and a byte
 // that does not start a well-formed sequence is read as U+FFFD.
@@ -28,7 +41,11 @@ std::size_t count_chars(std::string_view text);
 
 // The Unicode White_Space property: U+0009 to U+000D, U+0020, U+0085, U+00A0,
 // U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
-bool is_white_space(char32_t c);
+bool is_white_space_beyond_ascii(char32_t c);
+inline bool is_white_space(char32_t c) {
+  if (c < 0x80) return c == 0x20 || (c >= 0x09 && c <= 0x0D);
+  return is_white_space_beyond_ascii(c);
+}
 
 // The text without white space (the Unicode White_Space set) at both ends; a
 // view into the argument.

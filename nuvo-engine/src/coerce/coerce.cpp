@@ -79,13 +79,13 @@ std::string display_input_list(std::span<const InputValue> items) {
 std::string without_separators(std::string_view text, std::string_view dropped) {
   std::string out;
   out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    if (text.substr(i).starts_with(kMinusSign)) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == kMinusSign.front() && text.substr(i).starts_with(kMinusSign)) {
       out += '-';
-      i += kMinusSign.size();
-    } else {
-      if (dropped.find(text[i]) == std::string_view::npos) out += text[i];
-      ++i;
+      i += kMinusSign.size() - 1;
+    } else if (std::find(dropped.begin(), dropped.end(), c) == dropped.end()) {
+      out += c;
     }
   }
   return out;
@@ -118,6 +118,21 @@ std::vector<InputValue> char_items(std::string_view text) {
     items.push_back(InputValue::text(std::move(one)));
   }
   return items;
+}
+
+std::unexpected<std::string> refuse_number(std::string_view symbol, std::string_view rule) {
+  std::string message(symbol);
+  message += ": ";
+  message += rule;
+  return std::unexpected(std::move(message));
+}
+
+// A number typed as text; a refusal quotes the text as Python would.
+std::expected<double, std::string> number_from_text(std::string_view text, std::string_view symbol) {
+  const std::optional<double> read = parse_float_text(without_separators(text, ","));
+  if (!read) return refuse_number(symbol, repr_str(text) + " is not a number");
+  if (!std::isfinite(*read)) return refuse_number(symbol, repr_str(text) + " is not a finite number");
+  return *read;
 }
 
 std::expected<std::vector<double>, CoerceFailure> coerce_numbers(std::span<const InputValue> items,
@@ -210,15 +225,29 @@ CoerceResult coerce_integer(const InputSpec& spec, const InputValue& value) {
   return NativeInput::integer(*n);
 }
 
-CoerceResult coerce_vector(const InputSpec& spec, const InputValue& value) {
-  std::optional<std::vector<InputValue>> items;
-  if (value.is_text()) {
-    items = text_items(split_list_text(value.as_text()));
-  } else {
-    items = json_to_input_list(value);
-    if (!items) return shape_failure();
+// The numbers of a list typed as text, read straight from its pieces.
+std::expected<std::vector<double>, CoerceFailure> numbers_from_text(std::string_view text,
+                                                                    std::string_view symbol) {
+  const std::vector<std::string> pieces = split_list_text(text);
+  std::vector<double> out;
+  out.reserve(pieces.size());
+  for (const std::string& piece : pieces) {
+    auto x = number_from_text(piece, symbol);
+    if (!x) return std::unexpected(CoerceFailure{std::move(x).error()});
+    out.push_back(*x);
   }
-  auto numbers = coerce_numbers(*items, spec.symbol);
+  return out;
+}
+
+CoerceResult coerce_vector(const InputSpec& spec, const InputValue& value) {
+  std::expected<std::vector<double>, CoerceFailure> numbers;
+  if (value.is_text()) {
+    numbers = numbers_from_text(value.as_text(), spec.symbol);
+  } else {
+    const std::optional<std::vector<InputValue>> items = json_to_input_list(value);
+    if (!items) return shape_failure();
+    numbers = coerce_numbers(*items, spec.symbol);
+  }
   if (!numbers) return std::unexpected(std::move(numbers).error());
   if (auto ok = check_length(spec, numbers->size()); !ok) return std::unexpected(std::move(ok).error());
   return NativeInput::vector(std::move(*numbers));
@@ -343,29 +372,21 @@ CoerceResult coerce_edges(const InputSpec& spec, const InputValue& value) {
 }  // namespace
 
 std::expected<double, std::string> coerce_number(const InputValue& value, std::string_view symbol) {
-  const auto refuse = [&](std::string_view rule) {
-    std::string message(symbol);
-    message += ": ";
-    message += rule;
-    return std::unexpected(std::move(message));
-  };
+  if (const std::string* text = text_of(value)) return number_from_text(*text, symbol);
   double x = 0.0;
-  if (const std::string* text = text_of(value)) {
-    const std::optional<double> read = parse_float_text(without_separators(*text, ","));
-    if (!read) return refuse(display_input_value(value) + " is not a number");
-    x = *read;
-  } else if (value.is_int()) {
+  if (value.is_int()) {
     x = static_cast<double>(value.as_int());
   } else if (value.is_float()) {
     x = value.as_float();
   } else {
     const Json& json = value.as_json();
-    if (json.is_bool()) return refuse(std::string("expected a number, got ") + (json.as_bool() ? "True" : "False"));
+    if (json.is_bool())
+      return refuse_number(symbol, std::string("expected a number, got ") + (json.as_bool() ? "True" : "False"));
     const std::optional<double> read = json.number_as_double();
-    if (!read || !std::isfinite(*read)) return refuse(display_input_value(value) + " is not a number");
+    if (!read || !std::isfinite(*read)) return refuse_number(symbol, display_input_value(value) + " is not a number");
     x = *read;
   }
-  if (!std::isfinite(x)) return refuse(display_input_value(value) + " is not a finite number");
+  if (!std::isfinite(x)) return refuse_number(symbol, display_input_value(value) + " is not a finite number");
   return x;
 }
 

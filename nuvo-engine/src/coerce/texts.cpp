@@ -55,16 +55,16 @@ std::vector<std::string> split_list_text(std::string_view text) {
   std::string_view t = trim_white_space(text);
   if (t.size() >= 2 && t.front() == '[' && t.back() == ']') t = t.substr(1, t.size() - 2);
   std::vector<std::string> pieces;
-  std::string piece;
-  for (char32_t c : collect_chars(t)) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < t.size();) {
+    const std::size_t at = i;
+    const char32_t c = decode_char(t, i);
     if (c == U',' || c == U';' || is_white_space(c)) {
-      if (!piece.empty()) pieces.push_back(std::move(piece));
-      piece.clear();
-    } else {
-      append_utf8(piece, c);
+      if (at > start) pieces.emplace_back(t.substr(start, at - start));
+      start = i;
     }
   }
-  if (!piece.empty()) pieces.push_back(std::move(piece));
+  if (start < t.size()) pieces.emplace_back(t.substr(start));
   return pieces;
 }
 

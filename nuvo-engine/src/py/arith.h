@@ -93,10 +93,21 @@ inline PyResult binop(const PyValue& a, const PyValue& b) {
   return arith_rows(op, a, b);
 }
 
+// Two floats are the common case of every procedure: kept small enough to
+// inline at each call, the other pairs go through binop.
 template <ArithOp op>
-inline PyResult counted_binop(const PyValue& a, const PyValue& b) {
+[[gnu::always_inline]] inline PyResult counted_binop(const PyValue& a, const PyValue& b) {
   if (auto step = budget_step(); !step) [[unlikely]]
     return std::unexpected(std::move(step).error());
+  if (a.is(Kind::Float) && b.is(Kind::Float)) [[likely]] {
+    const double x = a.as_float(), y = b.as_float();
+    if constexpr (op == ArithOp::Add) return make_float(x + y);
+    if constexpr (op == ArithOp::Sub) return make_float(x - y);
+    if constexpr (op == ArithOp::Mul) return make_float(x * y);
+    if constexpr (op == ArithOp::TrueDiv) {
+      if (y != 0.0) return make_float(x / y);
+    }
+  }
   return binop<op>(a, b);
 }
 

@@ -139,6 +139,9 @@ bool is_finite(Parts z) { return std::isfinite(z.re) && std::isfinite(z.im); }
 
 PyResult py_pow(const PyValue& a, const PyValue& b) {
   if (a.is(Kind::Float) && b.is(Kind::Float)) return float_pow(a.as_float(), b.as_float());
+  // A float to an int power, as the general real rule would do it.
+  if (a.is(Kind::Float) && b.is(Kind::Int))
+    return float_pow(a.as_float(), static_cast<double>(b.as_int()));
   if (auto parts = complex_pair(a, b)) return complex_pow(parts->first, parts->second);
   if (a.is(Kind::Fraction) || b.is(Kind::Fraction)) return fraction_pow(a, b);
   if (auto ints = int_pair(a, b)) return int_pow(ints->first, ints->second);

@@ -64,6 +64,8 @@ std::string PyError::debug_text() const {
   return out;
 }
 
+void PyValue::free_box(Box* box) noexcept { delete box; }
+
 PyValue make_str(std::string text) { return PyValue::boxed(Kind::Str, new StrBox(std::move(text))); }
 
 PyValue make_list(std::vector<PyValue> items) {

@@ -101,7 +101,8 @@ class PyValue {
     return *this;
   }
   ~PyValue() {
-    if (is_boxed() && --box_->refs == 0) delete box_;
+    if (is_boxed() && --box_->refs == 0) [[unlikely]]
+      free_box(box_);
   }
   void swap(PyValue& other) noexcept {
     std::swap(kind_, other.kind_);
@@ -133,8 +134,12 @@ class PyValue {
   Kind kind() const noexcept { return kind_; }
   bool is(Kind k) const noexcept { return kind_ == k; }
   bool is_boxed() const noexcept {
-    return kind_ != Kind::None && kind_ != Kind::Bool && kind_ != Kind::Int &&
-           kind_ != Kind::Float && kind_ != Kind::Complex;
+    constexpr unsigned kInline = 1u << static_cast<unsigned>(Kind::None) |
+                                 1u << static_cast<unsigned>(Kind::Bool) |
+                                 1u << static_cast<unsigned>(Kind::Int) |
+                                 1u << static_cast<unsigned>(Kind::Float) |
+                                 1u << static_cast<unsigned>(Kind::Complex);
+    return ((kInline >> static_cast<unsigned>(kind_)) & 1u) == 0;
   }
 
   // Payload access; the caller has checked the kind.
@@ -150,6 +155,8 @@ class PyValue {
 
  private:
   PyValue(Kind k, std::int64_t i) noexcept : kind_(k), i_(i) {}
+  // Out of line: freeing is rare beside copying, and keeps the destructor small.
+  [[gnu::noinline]] static void free_box(Box* box) noexcept;
   void copy_payload(const PyValue& other) noexcept { c_ = other.c_; }
 
   Kind kind_;

@@ -1,5 +1,7 @@
 #include "procedures/checks.h"
 
+#include <cmath>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,7 +43,8 @@ PyResult refuse(const PyValue& name, std::string_view rule, const PyValue* bound
 // finite. Errors of the finiteness test itself (an int too large for a double)
 // pass through.
 std::expected<bool, PyError> is_finite_number(const PyValue& v) {
-  if (!v.is(Kind::Int) && !v.is(Kind::BigInt) && !v.is(Kind::Float)) return false;
+  if (v.is(Kind::Float)) return std::isfinite(v.as_float());  // what math.isfinite gives
+  if (!v.is(Kind::Int) && !v.is(Kind::BigInt)) return false;
   NUVO_TRY(finite, math_call("isfinite", v));
   return truthy(finite);
 }
