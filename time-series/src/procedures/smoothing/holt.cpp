@@ -1,5 +1,6 @@
 #include "procedures/smoothing/holt.h"
 
+#include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "procedures/smoothing/blend.h"
 #include "procedures/smoothing/holt_core.h"
@@ -34,9 +35,9 @@ PyResult holt_update(PyValue l, PyValue b, PyValue y, PyValue alpha, PyValue bet
   NUVO_TRY(T, blend(beta_f, rise, trend));
   NUVO_TRY(ahead, py_mul(horizon, T));
   NUVO_TRY(forecast, py_add(L, ahead));
-  return make_dict({{make_str("level"), std::move(L)},
-                    {make_str("trend"), std::move(T)},
-                    {make_str("forecast"), std::move(forecast)}});
+  return outputs({{"level", std::move(L)},
+                    {"trend", std::move(T)},
+                    {"forecast", std::move(forecast)}});
 }
 
 }  // namespace time_series

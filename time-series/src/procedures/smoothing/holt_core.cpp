@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "procedures/smoothing/blend.h"
 #include "py/arith.h"
@@ -73,10 +74,10 @@ PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
   NUVO_TRY(D, py_fsum(make_list(std::move(powers))));
   NUVO_TRY(ahead, py_mul(D, trend));
   NUVO_TRY(forecast, py_add(level, ahead));
-  return make_dict({{make_str("forecast"), std::move(forecast)},
-                    {make_str("level"), std::move(level)},
-                    {make_str("trend"), std::move(trend)},
-                    {make_str("sse"), std::move(sse)}});
+  return outputs({{"forecast", std::move(forecast)},
+                    {"level", std::move(level)},
+                    {"trend", std::move(trend)},
+                    {"sse", std::move(sse)}});
 }
 
 }  // namespace time_series

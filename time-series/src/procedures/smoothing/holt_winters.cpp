@@ -2,6 +2,7 @@
 
 #include <expected>
 
+#include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "procedures/smoothing/blend.h"
 #include "py/arith.h"
@@ -104,10 +105,10 @@ PyResult holt_winters(PyValue x, PyValue m, PyValue alpha, PyValue beta, PyValue
   NUVO_TRY(ahead, py_mul(horizon, trend));
   NUVO_TRY(base, py_add(level, ahead));
   NUVO_TRY(forecast, py_binop(kind.combine, base, s));
-  return make_dict({{make_str("forecast"), std::move(forecast)},
-                    {make_str("level"), std::move(level)},
-                    {make_str("trend"), std::move(trend)},
-                    {make_str("sse"), std::move(sse)}});
+  return outputs({{"forecast", std::move(forecast)},
+                    {"level", std::move(level)},
+                    {"trend", std::move(trend)},
+                    {"sse", std::move(sse)}});
 }
 
 }  // namespace time_series

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "procedures/checks.h"
-#include "procedures/smoothing/body_support.h"
+#include "procedures/body_support.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"

@@ -1,7 +1,7 @@
 #include "procedures/smoothing/moving_averages.h"
 
 #include "procedures/checks.h"
-#include "procedures/smoothing/body_support.h"
+#include "procedures/body_support.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"

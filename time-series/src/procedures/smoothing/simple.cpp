@@ -1,5 +1,6 @@
 #include "procedures/smoothing/simple.h"
 
+#include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "py/arith.h"
 #include "py/builtins.h"
@@ -35,7 +36,7 @@ PyResult simple_exponential_smoothing(PyValue x, PyValue alpha, PyValue l0) {
     NUVO_TRY(next, py_add(level, step));
     level = std::move(next);
   }
-  return make_dict({{make_str("forecast"), std::move(level)}, {make_str("sse"), std::move(sse)}});
+  return outputs({{"forecast", std::move(level)}, {"sse", std::move(sse)}});
 }
 
 PyResult ses_best_alpha(PyValue x, PyValue alphas) {
@@ -63,9 +64,9 @@ PyResult ses_best_alpha(PyValue x, PyValue alphas) {
   NUVO_TRY(alpha, py_getitem(best, make_int(0)));
   NUVO_TRY(sse, py_getitem(best, make_int(1)));
   NUVO_TRY(forecast, py_getitem(best, make_int(2)));
-  return make_dict({{make_str("alpha"), std::move(alpha)},
-                    {make_str("sse"), std::move(sse)},
-                    {make_str("forecast"), std::move(forecast)}});
+  return outputs({{"alpha", std::move(alpha)},
+                    {"sse", std::move(sse)},
+                    {"forecast", std::move(forecast)}});
 }
 
 }  // namespace time_series

@@ -5,7 +5,7 @@
 #include "procedures/checks.h"
 #include "procedures/least_squares.h"
 #include "procedures/segment_costs.h"
-#include "procedures/smoothing/body_support.h"
+#include "procedures/body_support.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/methods.h"

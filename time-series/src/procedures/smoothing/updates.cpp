@@ -1,5 +1,6 @@
 #include "procedures/smoothing/updates.h"
 
+#include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "procedures/smoothing/blend.h"
 #include "py/arith.h"
@@ -19,7 +20,7 @@ PyResult exponential_smoothing_update(PyValue F, PyValue A, PyValue alpha) {
   NUVO_TRY(step, py_mul(alpha_f, gap));
   NUVO_TRY(forecast, py_add(previous, step));
   NUVO_TRY(error, py_sub(actual, previous));
-  return make_dict({{make_str("forecast"), std::move(forecast)}, {make_str("error"), std::move(error)}});
+  return outputs({{"forecast", std::move(forecast)}, {"error", std::move(error)}});
 }
 
 PyResult exponential_moving_average(PyValue x, PyValue k) {
@@ -40,9 +41,9 @@ PyResult exponential_moving_average(PyValue x, PyValue k) {
     NUVO_CHECK(call_method(ema, "append", args));
   }
   NUVO_TRY(last, py_getitem(ema, make_int(-1)));
-  return make_dict({{make_str("ema"), std::move(ema)},
-                    {make_str("last"), std::move(last)},
-                    {make_str("alpha"), std::move(alpha)}});
+  return outputs({{"ema", std::move(ema)},
+                    {"last", std::move(last)},
+                    {"alpha", std::move(alpha)}});
 }
 
 }  // namespace time_series

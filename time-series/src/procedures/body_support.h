@@ -1,6 +1,6 @@
 #pragma once
-// Small pieces the trend, moving-average and growth bodies share: the result
-// dict, the body's own refusal and a slice whose bounds are runtime ints.
+// Small pieces the procedure bodies share: the result dict, the body's own
+// refusal and a slice whose bounds are runtime ints.
 #include <expected>
 #include <initializer_list>
 #include <string>

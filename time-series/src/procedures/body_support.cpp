@@ -1,4 +1,4 @@
-#include "procedures/smoothing/body_support.h"
+#include "procedures/body_support.h"
 
 #include <vector>
 
