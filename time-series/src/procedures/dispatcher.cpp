@@ -36,7 +36,9 @@ const NativeProcedure* NativeTable::find(std::string_view key) const {
 const NativeTable& native_table() {
   // Never destroyed: worker threads may still read it while the process ends.
   static const NativeTable* const table = new NativeTable(
-      key_rows(), {smoothing_bodies(), arima_bodies(), state_space_bodies(), change_point_bodies()});
+      key_rows(), {exponential_smoothing_table(), trend_and_average_table(), arma_theory_table(),
+                   ar_model_table(), kalman_table(), correlation_test_table(),
+                   change_point_table(), accuracy_decomposition_table()});
   return *table;
 }
 

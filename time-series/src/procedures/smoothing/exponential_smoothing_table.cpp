@@ -1,7 +1,7 @@
 #include "procedures/smoothing/holt.h"
 #include "procedures/smoothing/holt_winters.h"
 #include "procedures/smoothing/simple.h"
-#include "procedures/smoothing/tables.h"
+#include "procedures/families.h"
 #include "procedures/smoothing/updates.h"
 
 namespace time_series {

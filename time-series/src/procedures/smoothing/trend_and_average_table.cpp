@@ -3,7 +3,7 @@
 #include "procedures/smoothing/mann_kendall.h"
 #include "procedures/smoothing/moving_averages.h"
 #include "procedures/smoothing/seasonal_regression.h"
-#include "procedures/smoothing/tables.h"
+#include "procedures/families.h"
 #include "procedures/smoothing/trends.h"
 
 namespace time_series {

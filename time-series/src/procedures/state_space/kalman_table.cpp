@@ -1,0 +1,8 @@
+#include "procedures/families.h"
+
+namespace time_series {
+
+// No body of this group is built yet.
+std::span<const BodyEntry> kalman_table() { return {}; }
+
+}  // namespace time_series

@@ -1,8 +1,0 @@
-#include "procedures/families.h"
-
-namespace time_series {
-
-// No body of this family is built yet.
-std::span<const BodyEntry> state_space_bodies() { return {}; }
-
-}  // namespace time_series
