@@ -1,8 +1,20 @@
+#include "procedures/change_point/accuracy.h"
+#include "procedures/change_point/relative_errors.h"
 #include "procedures/families.h"
 
 namespace time_series {
 
-// No body of this group is built yet.
-std::span<const BodyEntry> accuracy_decomposition_table() { return {}; }
+std::span<const BodyEntry> accuracy_decomposition_table() {
+  static constexpr BodyEntry table[] = {
+      body<mean_forecast_error>("mean_forecast_error"),
+      body<mean_absolute_error>("mean_absolute_error"),
+      body<mean_squared_error>("mean_squared_error"),
+      body<root_mean_squared_error>("root_mean_squared_error"),
+      body<mean_absolute_percentage_error>("mean_absolute_percentage_error"),
+      body<symmetric_mape>("symmetric_mape"),
+      body<mean_absolute_scaled_error>("mean_absolute_scaled_error"),
+  };
+  return table;
+}
 
 }  // namespace time_series
