@@ -1,5 +1,6 @@
 #include "procedures/change_point/accuracy.h"
 #include "procedures/change_point/relative_errors.h"
+#include "procedures/change_point/seasonal.h"
 #include "procedures/families.h"
 
 namespace time_series {
@@ -13,6 +14,11 @@ std::span<const BodyEntry> accuracy_decomposition_table() {
       body<mean_absolute_percentage_error>("mean_absolute_percentage_error"),
       body<symmetric_mape>("symmetric_mape"),
       body<mean_absolute_scaled_error>("mean_absolute_scaled_error"),
+      // One body for each pair; the key's flag picks ratios or differences.
+      body<seasonal_indices>("seasonal_indices_additive"),
+      body<seasonal_indices>("seasonal_indices_multiplicative"),
+      body<seasonally_adjusted>("seasonally_adjusted_additive"),
+      body<seasonally_adjusted>("seasonally_adjusted_multiplicative"),
   };
   return table;
 }
