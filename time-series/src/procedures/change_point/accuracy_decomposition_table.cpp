@@ -1,4 +1,5 @@
 #include "procedures/change_point/accuracy.h"
+#include "procedures/change_point/interpolation.h"
 #include "procedures/change_point/relative_errors.h"
 #include "procedures/change_point/seasonal.h"
 #include "procedures/families.h"
@@ -19,6 +20,8 @@ std::span<const BodyEntry> accuracy_decomposition_table() {
       body<seasonal_indices>("seasonal_indices_multiplicative"),
       body<seasonally_adjusted>("seasonally_adjusted_additive"),
       body<seasonally_adjusted>("seasonally_adjusted_multiplicative"),
+      body<linear_interpolation>("linear_interpolation"),
+      body<exponential_interpolation>("exponential_interpolation"),
   };
   return table;
 }
