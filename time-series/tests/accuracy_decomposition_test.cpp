@@ -14,6 +14,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/solve.h"
@@ -91,8 +92,6 @@ const double kInf = std::numeric_limits<double>::infinity();
 
 constexpr char kY4F4[] = R"({"y": "10, 12, 14, 13", "f": "11, 12, 13, 15"})";
 constexpr char kY5F5[] = R"({"y": "102.5, 98.0, 110.2, 105.7, 99.9", "f": "100.0, 101.0, 107.5, 104.0, 103.2"})";
-constexpr char kUnequal[] = R"({"y": "1, 2, 3", "f": "1, 2"})";
-constexpr char kOnlyForecasts[] = R"({"f": "1, 2, 3"})";
 
 // ---- forecast error measures ----
 
@@ -114,15 +113,6 @@ TEST(ForecastErrors, WorkedExamplesThroughTheFront) {
       {"mean_forecast_error", R"({"y": "5", "f": "3"})", R"(SOLVED [["mean_error",2.0,""],["n",1,""]])"},
       {"mean_forecast_error", R"({"y": "3", "f": "5"})", R"(SOLVED [["mean_error",-2.0,""],["n",1,""]])"},
       {"root_mean_squared_error", R"({"y": "2.5, -1", "f": "2.5, -1"})", R"(SOLVED [["rmse",0.0,""],["n",2,""]])"},
-      // The documented refusals of all four.
-      {"mean_squared_error", kUnequal,
-       "INVALID_INPUT Mean squared error: the actual values and the forecasts must have the same length."},
-      {"root_mean_squared_error", kUnequal,
-       "INVALID_INPUT Root mean squared error: the actual values and the forecasts must have the same length."},
-      {"mean_absolute_error", kUnequal,
-       "INVALID_INPUT Mean absolute error: the actual values and the forecasts must have the same length."},
-      {"mean_forecast_error", kUnequal,
-       "INVALID_INPUT Mean forecast error (bias): the actual values and the forecasts must have the same length."},
   };
   expect_answers(cases);
 }
@@ -163,17 +153,6 @@ TEST(ForecastErrors, PercentageAndScaledErrorsThroughTheFront) {
        R"(SOLVED [["mase",0.5,""],["mae",1.0,""],["scale",2.0,""]])"},
   };
   expect_answers(cases);
-}
-
-// Questions without a required input end before any body runs.
-TEST(ForecastErrors, AMissingInputNeedsInput) {
-  const Json only_forecasts = *parse_json(kOnlyForecasts);
-  for (const char* key : {"mean_squared_error", "root_mean_squared_error", "mean_absolute_error",
-                          "mean_forecast_error", "mean_absolute_percentage_error", "symmetric_mape"})
-    EXPECT_EQ(outcome_of(key, only_forecasts).substr(0, 11), "NEEDS_INPUT") << key;
-  EXPECT_EQ(outcome_of("mean_absolute_scaled_error", *parse_json(R"({"y": "15, 14, 16", "f": "14, 15, 15"})"))
-                .substr(0, 11),
-            "NEEDS_INPUT");
 }
 
 TEST(ForecastErrors, RefusalsInTheirOrder) {
@@ -242,12 +221,6 @@ TEST(Decomposition, SeasonalIndicesThroughTheFront) {
       {"seasonal_indices_additive", kShortest, R"(SOLVED [["indices",[-0.75,0.75],""],["first",-0.75,""]])"},
       {"seasonal_indices_multiplicative", kShortest,
        R"(SOLVED [["indices",[0.7058823529411765,1.2941176470588236],""],["first",0.7058823529411765,""]])"},
-      {"seasonal_indices_additive", R"({"x": "1, 2, 3, 4, 5", "m": 4})",
-       "INVALID_INPUT Seasonal indices (additive decomposition): the series (two full seasons) needs at least 8 "
-       "values."},
-      {"seasonal_indices_multiplicative", R"({"x": "1, 2, 3, 4, 5", "m": 4})",
-       "INVALID_INPUT Seasonal indices (multiplicative decomposition): the series (two full seasons) needs at least "
-       "8 values."},
       {"seasonal_indices_additive", R"({"x": "1, 2, 3, 4, 5, 6, 7, 8", "m": 53})",
        "INVALID_INPUT Seasonal indices (additive decomposition): the season length m must be at most 52."},
       // Zero and negative values only for the additive form.
@@ -283,9 +256,6 @@ TEST(Decomposition, SeasonallyAdjustedThroughTheFront) {
   EXPECT_NE(outcome_of("seasonally_adjusted_multiplicative", *parse_json(kOddSeason))
                 .find(R"(["last",13.702030339052312,""])"),
             std::string::npos);
-  // Without m the question needs input.
-  EXPECT_EQ(outcome_of("seasonally_adjusted_additive", *parse_json(R"({"x": "1, 2, 3, 4, 5, 6"})")).substr(0, 11),
-            "NEEDS_INPUT");
 }
 
 TEST(Decomposition, RefusalsInTheirOrderAndTheFlag) {
@@ -332,9 +302,6 @@ TEST(Interpolation, WorkedExamplesThroughTheFront) {
        R"(SOLVED [["value",13.5,""]])"},
       {"linear_interpolation", R"({"t": "0, 5, 10", "y": "3.2, 4.7, 4.1", "t0": 8})",
        R"(SOLVED [["value",4.34,""]])"},
-      {"linear_interpolation", R"({"t": "0, 5, 10", "y": "3.2, 4.7, 4.1", "t0": 12})",
-       "INVALID_INPUT Linear interpolation of a missing value: t0 must lie between the first and last time (no "
-       "extrapolation)."},
       // Both ends are inside; an inner observed time takes the interval to its right.
       {"linear_interpolation", R"({"t": "0, 5, 10", "y": "3.2, 4.7, 4.1", "t0": 0})",
        R"(SOLVED [["value",3.2,""]])"},
@@ -351,8 +318,6 @@ TEST(Interpolation, WorkedExamplesThroughTheFront) {
        R"(SOLVED [["value",134.16407865,""]])"},
       {"exponential_interpolation", R"({"t": "2000, 2010", "y": "6.1, 6.9", "t0": 2004})",
        R"(SOLVED [["value",6.40822183331,""]])"},
-      {"exponential_interpolation", R"({"t": "1, 2", "y": "-1, 4", "t0": 1.5})",
-       "INVALID_INPUT Exponential (log-linear) interpolation: the values must contain positive values only."},
       // Every value must be positive, also outside the interval of t0.
       {"exponential_interpolation", R"({"t": "1, 2, 3", "y": "1, 4, 0", "t0": 1.5})",
        "INVALID_INPUT Exponential (log-linear) interpolation: the values must contain positive values only."},
@@ -398,6 +363,60 @@ const std::set<std::string>& group_keys() {
       "seasonal_indices_additive", "seasonal_indices_multiplicative", "seasonally_adjusted_additive",
       "seasonally_adjusted_multiplicative", "linear_interpolation", "exponential_interpolation"};
   return keys;
+}
+
+// The documented questions that are not solved, with the inputs they read
+// as: the outcome and the sentence the user sees.
+TEST(AccuracyDecompositionGroup, DocumentedQuestionsThatAreRefusedOrNeedInput) {
+  constexpr char kUnequal[] = R"({"y": "1, 2, 3", "f": "1, 2"})";
+  constexpr char kOnlyForecasts[] = R"({"f": "1, 2, 3"})";
+  constexpr char kSameLength[] = "the actual values and the forecasts must have the same length.";
+  const auto needs = [](std::string key, std::string what, std::string example) {
+    return "NEEDS_INPUT " + key + " needs " + what + ". Example: solve('" + key + "', " + example + ").";
+  };
+  const std::string errors_example = "y='10, 12, 14, 13', f='11, 12, 13, 15'";
+  const std::string needs_y = "y (the actual values)";
+  const std::string quarterly = "x='30, 21, 29, 31, 40, 30, 39, 41, 50, 39, 48, 51', m=4";
+  const std::string needs_m = "m (season length)";
+  const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+      {"mean_squared_error", kUnequal, std::string("INVALID_INPUT Mean squared error: ") + kSameLength},
+      {"mean_squared_error", kOnlyForecasts, needs("mean_squared_error", needs_y, errors_example)},
+      {"root_mean_squared_error", kUnequal, std::string("INVALID_INPUT Root mean squared error: ") + kSameLength},
+      {"root_mean_squared_error", kOnlyForecasts, needs("root_mean_squared_error", needs_y, errors_example)},
+      {"mean_absolute_error", kUnequal, std::string("INVALID_INPUT Mean absolute error: ") + kSameLength},
+      {"mean_absolute_error", kOnlyForecasts, needs("mean_absolute_error", needs_y, errors_example)},
+      {"mean_forecast_error", kUnequal, std::string("INVALID_INPUT Mean forecast error (bias): ") + kSameLength},
+      {"mean_forecast_error", kOnlyForecasts, needs("mean_forecast_error", needs_y, errors_example)},
+      {"mean_absolute_percentage_error", kUnequal,
+       std::string("INVALID_INPUT Mean absolute percentage error: ") + kSameLength},
+      {"mean_absolute_percentage_error", kOnlyForecasts,
+       needs("mean_absolute_percentage_error", needs_y, errors_example)},
+      {"symmetric_mape", kUnequal, std::string("INVALID_INPUT Symmetric mean absolute percentage error: ") + kSameLength},
+      {"symmetric_mape", kOnlyForecasts, needs("symmetric_mape", needs_y, errors_example)},
+      {"mean_absolute_scaled_error", R"({"y": "15, 14, 16", "f": "14, 15, 15"})",
+       needs("mean_absolute_scaled_error", "y_train (the training (in-sample) data)",
+             "y_train='10, 12, 11, 14, 13', y='15, 14, 16', f='14, 15, 15'")},
+      {"seasonal_indices_additive", R"({"x": "1, 2, 3, 4, 5", "m": 4})",
+       "INVALID_INPUT Seasonal indices (additive decomposition): the series (two full seasons) needs at least 8 "
+       "values."},
+      {"seasonal_indices_additive", R"({"x": "1, 2, 3, 4, 5, 6, 7, 8"})",
+       needs("seasonal_indices_additive", needs_m, quarterly)},
+      {"seasonal_indices_multiplicative", R"({"x": "1, 2, 3, 4, 5", "m": 4})",
+       "INVALID_INPUT Seasonal indices (multiplicative decomposition): the series (two full seasons) needs at least "
+       "8 values."},
+      {"seasonal_indices_multiplicative", R"({"x": "1, 2, 3, 4, 5, 6, 7, 8"})",
+       needs("seasonal_indices_multiplicative", needs_m, quarterly)},
+      {"seasonally_adjusted_additive", R"({"x": "1, 2, 3, 4, 5, 6"})",
+       needs("seasonally_adjusted_additive", needs_m, quarterly)},
+      {"seasonally_adjusted_multiplicative", R"({"x": "1, 2, 3, 4, 5, 6"})",
+       needs("seasonally_adjusted_multiplicative", needs_m, quarterly)},
+      {"linear_interpolation", R"({"t": "0, 5, 10", "y": "3.2, 4.7, 4.1", "t0": 12})",
+       "INVALID_INPUT Linear interpolation of a missing value: t0 must lie between the first and last time (no "
+       "extrapolation)."},
+      {"exponential_interpolation", R"({"t": "1, 2", "y": "-1, 4", "t0": 1.5})",
+       "INVALID_INPUT Exponential (log-linear) interpolation: the values must contain positive values only."},
+  };
+  for (const auto& [key, inputs, expected] : cases) EXPECT_EQ(outcome_of(key, *parse_json(inputs)), expected) << key;
 }
 
 // The outputs of the documented questions are those of the worked examples

@@ -1,6 +1,8 @@
 #include "procedures/change_point/interpolation.h"
 
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "procedures/body_support.h"
 #include "procedures/checks.h"

@@ -1,5 +1,6 @@
 #include "procedures/change_point/seasonal.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "procedures/body_support.h"
