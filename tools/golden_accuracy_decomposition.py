@@ -6,8 +6,8 @@ transcribed in CPython, operation for operation in the order the native bodies
 run them, with the work-budget steps counted the way the runtime counts them
 (one step for each +, -, *, / and each < or <=; none for **, //, %, abs,
 equality, subscripts and exact sums). The budget helpers come from
-tools/golden_cores.py and the shared checks and the centred moving average
-(the trend of the decomposition) from tools/golden_trends.py. Outside checks
+tools/golden_cores.py and the shared checks and the centred mean (the trend of
+the decomposition) from tools/golden_trends.py. Outside checks
 come from numpy and statsmodels.
 
 Run from the repository root with the system CPython, numpy and statsmodels:
@@ -160,9 +160,10 @@ def seasonal_indices_core(x, m, mult):
     check_min_length(x, mul(2, m), "the series (two full seasons)")
     if mult:
         check_positive_list(x, "the series")
-    cma = trends.centred_moving_average(x, m)["cma"]
-    pad = mul([None], m // 2)
-    trend = add(add(pad, cma), pad)
+    n, h = len(x), m // 2
+    trend = [None] * n
+    for t in range(h, n - h):
+        trend[t] = trends.centred_mean(x, t, h, m, m % 2 == 1)
     detrended = [None if tr is None else take_out(v, tr, mult) for v, tr in zip(x, trend)]
     means = []
     for s in range(m):

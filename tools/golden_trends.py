@@ -150,21 +150,22 @@ def centred_moving_average(x, k):
     odd = k % 2
     if lt(n, k if odd else add(k, 1)):
         raise ValueError("the series is too short for a centred moving average of this length")
-    cma = []
-    for t in range(h, index(sub(n, h))):
-        if odd:
-            start = sub(t, h)
-            stop = add(add(t, h), 1)
-            cma.append(div(math.fsum(x[start:stop]), k))
-        else:
-            start = sub(t, h)
-            first_half = mul(0.5, x[start])
-            inner_start = add(start, 1)
-            end = add(t, h)
-            inner_sum = math.fsum(x[inner_start:end])
-            last_half = mul(0.5, x[end])
-            cma.append(div(add(add(first_half, inner_sum), last_half), k))
+    cma = [centred_mean(x, t, h, k, odd) for t in range(h, index(sub(n, h)))]
     return {"cma": cma, "first_index": add(h, 1), "first": cma[0]}
+
+
+def centred_mean(x, t, h, k, odd):
+    """The centred average of length k around t; the decomposition's trend too."""
+    start = sub(t, h)
+    if odd:
+        stop = add(add(t, h), 1)
+        return div(math.fsum(x[start:stop]), k)
+    first_half = mul(0.5, x[start])
+    inner_start = add(start, 1)
+    end = add(t, h)
+    inner_sum = math.fsum(x[inner_start:end])
+    last_half = mul(0.5, x[end])
+    return div(add(add(first_half, inner_sum), last_half), k)
 
 
 # ------------------------------------------------------------------ trends

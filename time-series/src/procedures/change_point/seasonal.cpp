@@ -18,15 +18,18 @@ using namespace nuvo;
 namespace {
 
 // The trend of each position: the centred moving average of one season's
-// length (2 x m for an even m), None for the first and the last m // 2
-// positions. The series is long enough for that average, so it never refuses.
+// length (2 x m for an even m) where it exists, None for the first and the
+// last m // 2 positions.
 PyResult centred_trend(const PyValue& x, const PyValue& m) {
-  NUVO_TRY(averages, centred_moving_average(x, m));
-  NUVO_TRY(cma, py_getitem(averages, make_str("cma")));
-  NUVO_TRY(h, py_floordiv(m, make_int(2)));
-  NUVO_TRY(pad, py_mul(make_list({make_none()}), h));
-  NUVO_TRY(head, py_add(pad, cma));
-  return py_add(head, pad);
+  const auto n = static_cast<std::int64_t>(seq_items(x).size());
+  const std::int64_t h = m.as_int() / 2;
+  const PyValue half_span = make_int(h);
+  std::vector<PyValue> trend(static_cast<std::size_t>(n));
+  for (std::int64_t t = h; t < n - h; ++t) {
+    NUVO_TRY(mean, centred_mean(x, make_int(t), half_span, m, m.as_int() % 2 == 1));
+    trend[static_cast<std::size_t>(t)] = std::move(mean);
+  }
+  return make_list(std::move(trend));
 }
 
 // x / s when multiplicative, else x - s.

@@ -113,6 +113,10 @@ PyResult even_centred_mean(const PyValue& x, const PyValue& t, const PyValue& h,
 
 }  // namespace
 
+PyResult centred_mean(const PyValue& x, const PyValue& t, const PyValue& h, const PyValue& k, bool odd_k) {
+  return odd_k ? odd_centred_mean(x, t, h, k) : even_centred_mean(x, t, h, k);
+}
+
 PyResult centred_moving_average(PyValue x, PyValue k) {
   NUVO_TRY(series, check_finite_list(x, make_str("the series")));
   x = std::move(series);
@@ -136,7 +140,7 @@ PyResult centred_moving_average(PyValue x, PyValue k) {
   PyValue cma = make_list({});
   for (std::int64_t centre = from; centre < stop; ++centre) {
     const PyValue t = make_int(centre);
-    NUVO_TRY(mean, odd ? odd_centred_mean(x, t, h, k) : even_centred_mean(x, t, h, k));
+    NUVO_TRY(mean, centred_mean(x, t, h, k, odd));
     NUVO_CHECK(call_method(cma, "append", {&mean, 1}));
   }
   NUVO_TRY(first_index, py_add(h, make_int(1)));

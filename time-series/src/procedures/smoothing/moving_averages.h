@@ -16,4 +16,10 @@ nuvo::PyResult linearly_weighted_moving_average(nuvo::PyValue x, nuvo::PyValue k
 // {cma, first_index, first}: the averages centred on times k // 2 + 1 onwards.
 nuvo::PyResult centred_moving_average(nuvo::PyValue x, nuvo::PyValue k);
 
+// The centred average of length k around position t (h = k // 2): the plain
+// mean of the k values for an odd k, the 2 x k average for an even k. The
+// classical decomposition takes its trend from it too.
+nuvo::PyResult centred_mean(const nuvo::PyValue& x, const nuvo::PyValue& t, const nuvo::PyValue& h,
+                            const nuvo::PyValue& k, bool odd_k);
+
 }  // namespace time_series
