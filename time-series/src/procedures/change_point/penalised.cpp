@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "procedures/body_support.h"
 #include "procedures/change_point/segments.h"
@@ -62,9 +63,7 @@ PyResult penalised_change_points(PyValue x, PyValue penalty) {
   NUVO_TRY(series, check_finite_list(x, name));
   x = std::move(series);
   NUVO_CHECK(check_min_length(x, make_int(2), name));
-  NUVO_TRY(pen, check_finite(penalty, make_str("the penalty")));
-  NUVO_TRY(not_positive, py_le(pen, make_int(0)));
-  if (not_positive) return refuse("the penalty must be positive");
+  NUVO_TRY(pen, check_positive(penalty, make_str("the penalty")));
   NUVO_TRY(n, py_len(x));
   // F[t]: the least penalised cost of x[0:t]; last[t]: where its last segment starts.
   NUVO_TRY(F, filled_table(make_float(0.0), n));
