@@ -10,7 +10,6 @@
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
-#include "py/convert.h"
 
 namespace time_series {
 
