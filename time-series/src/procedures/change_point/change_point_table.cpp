@@ -1,8 +1,19 @@
+#include "procedures/change_point/cusum.h"
+#include "procedures/change_point/penalised.h"
+#include "procedures/change_point/split_search.h"
 #include "procedures/families.h"
 
 namespace time_series {
 
-// No body of this group is built yet.
-std::span<const BodyEntry> change_point_table() { return {}; }
+std::span<const BodyEntry> change_point_table() {
+  static constexpr BodyEntry table[] = {
+      body<change_point_mean_shift>("change_point_mean_shift"),
+      body<two_change_points>("two_change_points"),
+      body<penalised_change_points>("penalised_change_points"),
+      body<tabular_cusum>("tabular_cusum"),
+      body<cusum_change_point>("cusum_change_point"),
+  };
+  return table;
+}
 
 }  // namespace time_series

@@ -1,0 +1,465 @@
+// The change-point procedures: their worked examples and refusals through the
+// solving front, the bodies alone where the front refuses first, the
+// documented questions, agreement bit for bit and step for step with a
+// CPython transcription (tools/golden_change_points.py), and spot checks
+// against brute-force searches written with numpy.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/solve.h"
+#include "json.h"
+#include "lib.h"
+#include "procedures/change_point/pair_cost.h"
+#include "procedures/dispatcher.h"
+#include "py/budget.h"
+#include "py/builtins.h"
+#include "py/repr.h"
+
+namespace time_series {
+namespace {
+
+using namespace nuvo;
+
+// "SOLVED " and the answer's values, or the outcome and its message.
+std::string outcome_of(const std::string& key, const Json& inputs) {
+  Json request = Json::object();
+  request.add("key", Json::string(key));
+  request.add("inputs", inputs);
+  const auto read = read_request(request);
+  EXPECT_TRUE(read) << key;
+  if (!read) return "unread request";
+  const Json answer = answer_json(solve_capability(model(), read->key, read->inputs));
+  const std::string& outcome = answer.find("outcome")->as_string();
+  if (outcome == "SOLVED") return outcome + " " + json_text(*answer.find("values"));
+  return outcome + " " + answer.find("message")->as_string();
+}
+
+struct FrontCase {
+  const char* key;
+  const char* inputs;  // the request's inputs object
+  const char* expected;
+};
+
+void expect_answers(std::span<const FrontCase> cases) {
+  for (const FrontCase& c : cases) {
+    const Json inputs = *parse_json(c.inputs);
+    EXPECT_EQ(outcome_of(c.key, inputs), c.expected) << c.key << " " << c.inputs;
+  }
+}
+
+// The body of a key called directly, as the dispatcher calls it.
+PyResult call_body(std::string_view key, std::vector<PyValue> args) {
+  const NativeProcedure* procedure = native_table().find(key);
+  if (procedure == nullptr || procedure->kernel == nullptr) {
+    ADD_FAILURE() << "no body for " << key;
+    return make_none();
+  }
+  return procedure->kernel(args);
+}
+
+PyValue floats(std::initializer_list<double> values) { return make_float_list(std::vector<double>(values)); }
+
+struct BodyRefusal {
+  const char* key;
+  std::vector<PyValue> args;
+  const char* message;
+};
+
+void expect_refusals(const std::vector<BodyRefusal>& cases) {
+  for (const BodyRefusal& c : cases) {
+    const PyResult got = call_body(c.key, c.args);
+    ASSERT_FALSE(got) << c.key << " gave " << py_repr(*got);
+    EXPECT_EQ(got.error().kind, ErrorKind::Value) << c.key;
+    EXPECT_EQ(got.error().message, c.message) << c.key;
+  }
+}
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+TEST(SplitSearches, WorkedExamplesThroughTheFront) {
+  static constexpr FrontCase cases[] = {
+      {"change_point_mean_shift", R"({"x": "5, 6, 5, 7, 6, 12, 13, 12, 14"})",
+       R"(SOLVED [["change_index",5,""],["mean_before",5.8,""],["mean_after",12.75,""],["cost",5.55,""],["reduction",107.33888888888889,""]])"},
+      {"change_point_mean_shift", R"({"x": "1.2, 0.8, 1.1, 3.9, 4.2, 4.0, 4.4", "min_size": 3})",
+       R"(SOLVED [["change_index",3,""],["mean_before",1.0333333333333334,""],["mean_after",4.125,""],["cost",0.2341666666666669,""],["reduction",16.385833333333334,""]])"},
+      {"change_point_mean_shift", R"({"x": "5, 6, 7"})",
+       R"(INVALID_INPUT Single change point in the mean (least squares): the series is too short for two segments of the minimum length.)"},
+      // k = 1 and k = 3 cost the same: the smaller wins.
+      {"change_point_mean_shift", R"({"x": "1, 2, 1, 2", "min_size": 1})",
+       R"(SOLVED [["change_index",1,""],["mean_before",1.0,""],["mean_after",1.6666666666666667,""],["cost",0.6666666666666666,""],["reduction",0.33333333333333337,""]])"},
+      {"change_point_mean_shift", R"({"x": "4, 4, 4, 4, 4", "min_size": 1})",
+       R"(SOLVED [["change_index",1,""],["mean_before",4.0,""],["mean_after",4.0,""],["cost",0.0,""],["reduction",0.0,""]])"},
+      {"change_point_mean_shift", R"({"x": "1, 2", "min_size": 1})",
+       R"(SOLVED [["change_index",1,""],["mean_before",1.0,""],["mean_after",2.0,""],["cost",0.0,""],["reduction",0.5,""]])"},
+      // Exactly 2 * min_size values: one admissible split.
+      {"change_point_mean_shift", R"({"x": "1, 2, 3, 4"})",
+       R"(SOLVED [["change_index",2,""],["mean_before",1.5,""],["mean_after",3.5,""],["cost",1.0,""],["reduction",4.0,""]])"},
+      {"change_point_mean_shift", R"({"x": "1, 2, 3", "min_size": 0})",
+       R"(INVALID_INPUT min_size: must be at least 1, got 0.)"},
+      {"two_change_points", R"({"x": "5, 6, 5, 12, 13, 12, 20, 21, 19"})",
+       R"(SOLVED [["change_1",3,""],["change_2",6,""],["means",[5.333333333333333,12.333333333333334,20.0],""],["cost",3.3333333333333335,""]])"},
+      {"two_change_points", R"({"x": "1.0, 1.2, 0.9, 4.1, 3.8, 4.3, 4.0, 1.5, 1.1, 1.3", "min_size": 3})",
+       R"(SOLVED [["change_1",3,""],["change_2",7,""],["means",[1.0333333333333334,4.05,1.3],""],["cost",0.2566666666666666,""]])"},
+      {"two_change_points", R"({"x": "1, 2, 3, 4, 5"})",
+       R"(INVALID_INPUT Two change points in the mean (optimal segmentation): the series is too short for three segments of the minimum length.)"},
+      // (1, 2) and (4, 5) cost the same: the smaller pair wins.
+      {"two_change_points", R"({"x": "1, 2, 1, 2, 1, 2", "min_size": 1})",
+       R"(SOLVED [["change_1",1,""],["change_2",2,""],["means",[1.0,2.0,1.5],""],["cost",1.0,""]])"},
+      {"two_change_points", R"({"x": "7, 7, 7", "min_size": 1})",
+       R"(SOLVED [["change_1",1,""],["change_2",2,""],["means",[7.0,7.0,7.0],""],["cost",0.0,""]])"},
+      {"two_change_points", R"({"x": "0, 0, 5, 5, 0, 0", "min_size": 2})",
+       R"(SOLVED [["change_1",2,""],["change_2",4,""],["means",[0.0,5.0,0.0],""],["cost",0.0,""]])"},
+      {"two_change_points", R"({"x": "1, 2"})", R"(INVALID_INPUT x: needs at least 3 entries, got 2.)"},
+  };
+  expect_answers(cases);
+}
+
+TEST(SplitSearches, RefusalsTheFrontLetsNoInputReach) {
+  expect_refusals({
+      // Finiteness is tested before the length.
+      {"change_point_mean_shift", {floats({kNaN}), make_int(2)}, "the series must contain finite numbers only"},
+      {"change_point_mean_shift", {floats({1, 2, 3, 4}), make_int(0)}, "the minimum segment length must be at least 1"},
+      {"change_point_mean_shift", {floats({1, 2, 3, 4}), make_float(1.5)},
+       "the minimum segment length must be a whole number"},
+      {"change_point_mean_shift", {floats({1, 2, 3, 4}), make_bool(true)},
+       "the minimum segment length must be a whole number"},
+      {"change_point_mean_shift", {floats({1}), make_int(1)},
+       "the series is too short for two segments of the minimum length"},
+      {"two_change_points", {make_list({make_float(1), make_str("2"), make_float(3)}), make_int(1)},
+       "the series must contain finite numbers only"},
+      {"two_change_points", {floats({1, 2, 3}), make_int(-1)}, "the minimum segment length must be at least 1"},
+      {"two_change_points", {floats({1, 2}), make_int(1)},
+       "the series is too short for three segments of the minimum length"},
+  });
+  // A whole float minimum counts as its int.
+  EXPECT_EQ(py_repr(*call_body("two_change_points", {floats({1, 2, 3, 4, 5, 6}), make_float(2.0)})),
+            "{'change_1': 2, 'change_2': 4, 'means': [1.5, 3.5, 5.5], 'cost': 1.5}");
+}
+
+// The two-change-point search's segment cost: computed once per pair of
+// bounds, then given back unchanged; the bounds must be ints.
+TEST(SplitSearches, PairCostKeepsEachSegmentsCost) {
+  const PyValue cost_of = split_pair_cost(floats({1, 2, 4, 8}));
+  const std::array<PyValue, 2> bounds{make_int(1), make_int(4)};
+  std::uint64_t start = budget_counter();
+  const PyResult first = call_value(cost_of, bounds);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(py_repr(*first), "18.666666666666668");
+  EXPECT_GT(budget_counter() - start, 0u);
+  start = budget_counter();
+  EXPECT_EQ(py_repr(*call_value(cost_of, bounds)), "18.666666666666668");
+  EXPECT_EQ(budget_counter() - start, 0u);
+  EXPECT_EQ(py_repr(*call_value(cost_of, std::array<PyValue, 2>{make_int(2), make_int(2)})), "0.0");
+
+  const std::vector<std::vector<PyValue>> bad = {
+      {make_float(0.0), make_int(2)}, {make_int(0), make_str("2")}, {make_int(0)}};
+  for (const std::vector<PyValue>& args : bad) {
+    const PyResult got = call_value(cost_of, args);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().debug_text(), R"(Type("an integer is required"))");
+  }
+  const PyValue beyond_64_bits = *py_int(make_str("99999999999999999999"));
+  const PyResult big = call_value(cost_of, std::array<PyValue, 2>{make_int(0), beyond_64_bits});
+  ASSERT_FALSE(big);
+  EXPECT_EQ(big.error().debug_text(), R"(Unsupported("an integer beyond 64 bits"))");
+}
+
+TEST(PenalisedChangePoints, WorkedExamplesThroughTheFront) {
+  static constexpr FrontCase cases[] = {
+      {"penalised_change_points", R"({"x": "5, 6, 5, 12, 13, 12, 20, 21, 19, 20", "penalty": 10})",
+       R"(SOLVED [["n_changes",2,""],["change_indices",[3,6],""],["cost",3.3333333333333335,""]])"},
+      {"penalised_change_points", R"({"x": "1.0, 1.2, 0.9, 1.1, 1.3, 1.0", "penalty": 5})",
+       R"(SOLVED [["n_changes",0,""],["change_indices",[],""],["cost",0.10833333333333334,""]])"},
+      {"penalised_change_points", R"({"x": "1.0, 1.2, 0.9, 1.1, 1.3, 1.0", "penalty": 0.01})",
+       R"(SOLVED [["n_changes",5,""],["change_indices",[1,2,3,4,5],""],["cost",0.0,""]])"},
+      // 50 + 50 against 50 + 0 + 50: the earlier last change wins the tie.
+      {"penalised_change_points", R"({"x": "0, 10", "penalty": 50})",
+       R"(SOLVED [["n_changes",0,""],["change_indices",[],""],["cost",50.0,""]])"},
+      {"penalised_change_points", R"({"x": "0, 10", "penalty": 49})",
+       R"(SOLVED [["n_changes",1,""],["change_indices",[1],""],["cost",0.0,""]])"},
+      {"penalised_change_points", R"({"x": "0, 10", "penalty": 0})",
+       R"(INVALID_INPUT Multiple change points with a penalty (PELT): the penalty must be positive.)"},
+      {"penalised_change_points", R"({"x": "0, 10", "penalty": -3})",
+       R"(INVALID_INPUT Multiple change points with a penalty (PELT): the penalty must be positive.)"},
+      {"penalised_change_points", R"({"x": "5", "penalty": 1})", R"(INVALID_INPUT x: needs at least 2 entries, got 1.)"},
+  };
+  expect_answers(cases);
+}
+
+TEST(PenalisedChangePoints, RefusalsTheFrontLetsNoInputReach) {
+  expect_refusals({
+      {"penalised_change_points", {floats({1, kInf}), make_float(1)}, "the series must contain finite numbers only"},
+      {"penalised_change_points", {floats({1}), make_float(1)}, "the series needs at least 2 values"},
+      {"penalised_change_points", {floats({1, 2}), make_float(kInf)}, "the penalty must be a finite number"},
+      {"penalised_change_points", {floats({1, 2}), make_bool(true)}, "the penalty must be a finite number"},
+      {"penalised_change_points", {floats({1, 2}), make_int(0)}, "the penalty must be positive"},
+  });
+}
+
+TEST(Cusum, WorkedExamplesThroughTheFront) {
+  static constexpr FrontCase cases[] = {
+      {"tabular_cusum", R"({"x": "10.2, 9.8, 10.5, 11.2, 11.8, 12.1, 11.9", "mu0": 10, "k": 0.5, "h": 4})",
+       R"(SOLVED [["c_plus",5.0,""],["c_minus",0.0,""],["alarm_index",7,""],["side","upper",""]])"},
+      {"tabular_cusum", R"({"x": "50, 49, 48, 47.5, 47, 46.8", "mu0": 50, "k": 1, "h": 5})",
+       R"(SOLVED [["c_plus",0.0,""],["c_minus",6.700000000000003,""],["alarm_index",6,""],["side","lower",""]])"},
+      {"tabular_cusum", R"({"x": "10, 11", "mu0": 10, "k": 0.5, "h": 4})",
+       R"(SOLVED [["c_plus",0.5,""],["c_minus",0.0,""],["alarm_index",0,""],["side","none",""]])"},
+      // A statistic equal to h raises no alarm.
+      {"tabular_cusum", R"({"x": "14.5", "mu0": 10, "k": 0.5, "h": 4})",
+       R"(SOLVED [["c_plus",4.0,""],["c_minus",0.0,""],["alarm_index",0,""],["side","none",""]])"},
+      // The final statistics are reported, not those at the alarm.
+      {"tabular_cusum", R"({"x": "10, 20, 0", "mu0": 10, "k": 0, "h": 5})",
+       R"(SOLVED [["c_plus",0.0,""],["c_minus",10.0,""],["alarm_index",2,""],["side","upper",""]])"},
+      {"tabular_cusum", R"({"x": "10, 11", "mu0": 10, "k": -0.5, "h": 4})",
+       R"(INVALID_INPUT Tabular CUSUM control chart: the allowance k must be >= 0 and the decision interval h > 0.)"},
+      {"tabular_cusum", R"({"x": "10, 11", "mu0": 10, "k": 0.5, "h": 0})",
+       R"(INVALID_INPUT Tabular CUSUM control chart: the allowance k must be >= 0 and the decision interval h > 0.)"},
+      {"cusum_change_point", R"({"x": "5, 6, 5, 7, 6, 12, 13, 12, 14"})",
+       R"(SOLVED [["change_index",5,""],["max_cusum",15.444444444444446,""],["mean_before",5.8,""],["mean_after",12.75,""]])"},
+      {"cusum_change_point", R"({"x": "20.1, 19.8, 20.3, 17.2, 16.9, 17.4, 17.0"})",
+       R"(SOLVED [["change_index",3,""],["max_cusum",5.042857142857155,""],["mean_before",20.066666666666666,""],["mean_after",17.125,""]])"},
+      // |S_1| = |S_3| = 1: the smaller k wins.
+      {"cusum_change_point", R"({"x": "0, 2, 0, 2"})",
+       R"(SOLVED [["change_index",1,""],["max_cusum",1.0,""],["mean_before",0.0,""],["mean_after",1.3333333333333333,""]])"},
+      {"cusum_change_point", R"({"x": "3, 3, 3"})",
+       R"(SOLVED [["change_index",1,""],["max_cusum",0.0,""],["mean_before",3.0,""],["mean_after",3.0,""]])"},
+      {"cusum_change_point", R"({"x": "3, 3"})", R"(INVALID_INPUT x: needs at least 3 entries, got 2.)"},
+  };
+  expect_answers(cases);
+}
+
+TEST(Cusum, RefusalsTheFrontLetsNoInputReach) {
+  const PyValue x = floats({10, 11});
+  expect_refusals({
+      {"tabular_cusum", {make_list({}), make_float(10), make_float(0.5), make_float(4)},
+       "the series needs at least 1 values"},
+      {"tabular_cusum", {floats({kNaN}), make_float(10), make_float(0.5), make_float(4)},
+       "the series must contain finite numbers only"},
+      // The first failing input is reported.
+      {"tabular_cusum", {x, make_bool(true), make_float(kNaN), make_float(4)}, "the target must be a finite number"},
+      {"tabular_cusum", {x, make_float(10), make_float(kNaN), make_float(kInf)},
+       "the allowance k must be a finite number"},
+      {"tabular_cusum", {x, make_float(10), make_float(0.5), make_float(kInf)},
+       "the decision interval h must be a finite number"},
+      {"tabular_cusum", {x, make_float(10), make_float(-1), make_float(-1)},
+       "the allowance k must be >= 0 and the decision interval h > 0"},
+      {"cusum_change_point", {floats({1, 2})}, "the series needs at least 3 values"},
+      {"cusum_change_point", {floats({1, kInf})}, "the series must contain finite numbers only"},
+  });
+}
+
+const std::set<std::string>& group_keys() {
+  static const std::set<std::string> keys = {"change_point_mean_shift", "two_change_points",
+                                             "penalised_change_points", "tabular_cusum", "cusum_change_point"};
+  return keys;
+}
+
+// Every documented question of these procedures with the values its worked
+// example states, and every variant the pack lists beside it solved. The
+// questions the pack expects to be refused or to need an input are among the
+// worked examples above: [5, 6, 7] is too short, and the penalty and h missing
+// give NEEDS_INPUT.
+TEST(ChangePointGroup, DocumentedQuestionsSolveWithTheirValues) {
+  const std::map<std::string, std::string> expected = {
+      {"Find the change point in the mean of [5, 6, 5, 7, 6, 12, 13, 12, 14].",
+       R"(SOLVED [["change_index",5,""],["mean_before",5.8,""],["mean_after",12.75,""],["cost",5.55,""],["reduction",107.33888888888889,""]])"},
+      {"Locate the mean shift with minimum segment length 3 in [1.2, 0.8, 1.1, 3.9, 4.2, 4.0, 4.4].",
+       R"(SOLVED [["change_index",3,""],["mean_before",1.0333333333333334,""],["mean_after",4.125,""],["cost",0.2341666666666669,""],["reduction",16.385833333333334,""]])"},
+      {"Find two change points in the mean of [5, 6, 5, 12, 13, 12, 20, 21, 19].",
+       R"(SOLVED [["change_1",3,""],["change_2",6,""],["means",[5.333333333333333,12.333333333333334,20.0],""],["cost",3.3333333333333335,""]])"},
+      {"Locate two mean shifts with minimum segment length 3 in [1.0, 1.2, 0.9, 4.1, 3.8, 4.3, 4.0, 1.5, 1.1, 1.3].",
+       R"(SOLVED [["change_1",3,""],["change_2",7,""],["means",[1.0333333333333334,4.05,1.3],""],["cost",0.2566666666666666,""]])"},
+      {"Find the change points with PELT and penalty 10 in [5, 6, 5, 12, 13, 12, 20, 21, 19, 20].",
+       R"(SOLVED [["n_changes",2,""],["change_indices",[3,6],""],["cost",3.3333333333333335,""]])"},
+      {"Run penalized change point detection with penalty 5 on [1.0, 1.2, 0.9, 1.1, 1.3, 1.0].",
+       R"(SOLVED [["n_changes",0,""],["change_indices",[],""],["cost",0.10833333333333334,""]])"},
+      {"Run a tabular CUSUM with target 10, allowance 0.5 and decision interval 4 on [10.2, 9.8, 10.5, 11.2, 11.8, "
+       "12.1, 11.9].",
+       R"(SOLVED [["c_plus",5.0,""],["c_minus",0.0,""],["alarm_index",7,""],["side","upper",""]])"},
+      {"Compute the CUSUM statistics with target mean 50, k = 1 and h = 5 for [50, 49, 48, 47.5, 47, 46.8].",
+       R"(SOLVED [["c_plus",0.0,""],["c_minus",6.700000000000003,""],["alarm_index",6,""],["side","lower",""]])"},
+      {"Estimate the change point with CUSUM for [5, 6, 5, 7, 6, 12, 13, 12, 14].",
+       R"(SOLVED [["change_index",5,""],["max_cusum",15.444444444444446,""],["mean_before",5.8,""],["mean_after",12.75,""]])"},
+      {"Use the cumulative sum of deviations to locate the shift in [20.1, 19.8, 20.3, 17.2, 16.9, 17.4, 17.0].",
+       R"(SOLVED [["change_index",3,""],["max_cusum",5.042857142857155,""],["mean_before",20.066666666666666,""],["mean_after",17.125,""]])"},
+  };
+  std::set<std::string> seen;
+  for (const Json& form : model().forms) {
+    const Json* key = form.find("key");
+    if (key == nullptr || !group_keys().contains(key->as_string())) continue;
+    const std::string& question = form.find("q")->as_string();
+    seen.insert(question);
+    const auto it = expected.find(question);
+    ASSERT_NE(it, expected.end()) << "no expected values for: " << question;
+    EXPECT_EQ(form.find("outcome")->as_string(), "SOLVED") << question;
+    EXPECT_EQ(outcome_of(key->as_string(), *form.find("inputs")), it->second) << question;
+    for (const Json& check : form.find("checks")->items())
+      EXPECT_EQ(outcome_of(key->as_string(), *check.find("inputs")).substr(0, 6), "SOLVED")
+          << check.find("q")->as_string();
+  }
+  EXPECT_EQ(seen.size(), expected.size());
+}
+
+std::vector<Json> golden(const char* name) {
+  std::ifstream in(std::string(TIME_SERIES_TEST_DATA) + "/change_points/" + name);
+  std::vector<Json> rows;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) rows.push_back(*parse_json(line));
+  return rows;
+}
+
+// A JSON argument as the value CPython had: numbers with a point or an
+// exponent are floats, others ints; arrays are lists.
+PyValue value_of(const Json& j) {
+  switch (j.kind()) {
+    case JsonKind::Bool: return make_bool(j.as_bool());
+    case JsonKind::String: return make_str(j.as_string());
+    case JsonKind::Number: {
+      const PyValue text = make_str(j.number_text());
+      const bool is_float = j.number_text().find_first_of(".eE") != std::string::npos;
+      return *(is_float ? py_float(text) : py_int(text));
+    }
+    case JsonKind::Array: {
+      std::vector<PyValue> items;
+      for (const Json& item : j.items()) items.push_back(value_of(item));
+      return make_list(std::move(items));
+    }
+    default: ADD_FAILURE() << "unexpected JSON argument"; return make_none();
+  }
+}
+
+const char* kind_name(ErrorKind kind) {
+  static const char* const names[] = {"Value", "ZeroDivision", "Overflow", "Type",
+                                      "Key",   "Index",        "Unsupported", "Other"};
+  return names[static_cast<int>(kind)];
+}
+
+// Worked examples and random series: the repr of the answer (or the error's
+// kind and message) and the number of work-budget steps, exactly; the
+// arguments are left as they were.
+TEST(ChangePointGroup, MatchesTheCPythonTranscriptionBitForBit) {
+  const std::vector<Json> rows = golden("cases.jsonl");
+  ASSERT_GT(rows.size(), 200u) << "missing golden file";
+  for (const Json& c : rows) {
+    const std::string line = json_text(c);
+    std::vector<PyValue> args;
+    for (const Json& arg : c.find("args")->items()) args.push_back(value_of(arg));
+    std::vector<std::string> before;
+    for (const PyValue& arg : args) before.push_back(py_repr(arg));
+    const std::vector<PyValue> held = args;
+
+    const std::uint64_t start = budget_counter();
+    const PyResult got = call_body(c.find("key")->as_string(), args);
+    EXPECT_EQ(budget_counter() - start, static_cast<std::uint64_t>(*c.find("steps")->number_as_int64())) << line;
+    if (const Json* error = c.find("error")) {
+      ASSERT_FALSE(got) << line << "\n got " << py_repr(*got);
+      EXPECT_EQ(kind_name(got.error().kind), error->as_string()) << line;
+      if (const Json* message = c.find("message")) {
+        EXPECT_EQ(got.error().message, message->as_string()) << line;
+      }
+    } else {
+      ASSERT_TRUE(got) << line << "\n got " << got.error().debug_text();
+      EXPECT_EQ(py_repr(*got), c.find("result")->as_string()) << line;
+    }
+    for (std::size_t a = 0; a < held.size(); ++a) EXPECT_EQ(py_repr(held[a]), before[a]) << "changed: " << line;
+  }
+}
+
+// A runtime error inside a body (a square beyond the float range) is not a
+// refusal: the answer is an internal error, not INVALID_INPUT.
+TEST(ChangePointGroup, AnOverflowIsNotARefusal) {
+  const Json inputs = *parse_json(R"({"x": "1e200, -1e200, 1e200, 3", "min_size": 1})");
+  EXPECT_EQ(outcome_of("change_point_mean_shift", inputs).substr(0, 14), "INTERNAL_ERROR");
+}
+
+// Agreement within `scale` * 1e-12.
+bool close(double a, double b, double scale) { return std::abs(a - b) <= 1e-12 * std::max({1.0, scale}); }
+
+double value_at(const PyValue& result, std::size_t i) {
+  const PyValue& v = dict_pairs(result)[i].second;
+  return v.is(Kind::Int) ? static_cast<double>(v.as_int()) : v.as_float();
+}
+
+std::vector<std::int64_t> ints_of(const Json& j) {
+  std::vector<std::int64_t> out;
+  for (const Json& item : j.items()) out.push_back(*item.number_as_int64());
+  return out;
+}
+
+// Brute-force searches in numpy over every split, every pair of splits and
+// (for short series) every segmentation find the same change points, and
+// costs within 1e-12 of the series' sum of squares; the CUSUM estimate
+// matches numpy's cumulative sums.
+TEST(ChangePointGroup, AgreesWithExhaustiveNumpySearches) {
+  const std::vector<Json> rows = golden("numpy.jsonl");
+  ASSERT_GE(rows.size(), 50u) << "missing golden file";
+  for (const Json& c : rows) {
+    const PyValue x = value_of(*c.find("x"));
+    const PyValue min_size = make_int(*c.find("min_size")->number_as_int64());
+    const std::string line = json_text(c).substr(0, 100);
+    // The whole series' sum of squares sets the scale of every cost.
+    const PyResult shift = call_body("change_point_mean_shift", {x, min_size});
+    ASSERT_TRUE(shift) << line;
+    const double scale = value_at(*shift, 3) + value_at(*shift, 4);
+
+    const std::vector<Json>& split = c.find("split")->items();
+    EXPECT_EQ(value_at(*shift, 0), *split[0].number_as_double()) << line;
+    EXPECT_TRUE(close(value_at(*shift, 3), *split[1].number_as_double(), scale)) << line;
+
+    const PyResult two = call_body("two_change_points", {x, min_size});
+    ASSERT_TRUE(two) << line;
+    const std::vector<Json>& pair = c.find("pair")->items();
+    EXPECT_EQ(value_at(*two, 0), *pair[0].number_as_double()) << line;
+    EXPECT_EQ(value_at(*two, 1), *pair[1].number_as_double()) << line;
+    EXPECT_TRUE(close(value_at(*two, 3), *pair[2].number_as_double(), scale)) << line;
+
+    const PyResult penalised = call_body("penalised_change_points", {x, value_of(*c.find("penalty"))});
+    ASSERT_TRUE(penalised) << line;
+    const std::vector<Json>& segmentation = c.find("segmentation")->items();
+    std::vector<std::int64_t> changes;
+    for (const PyValue& v : seq_items(dict_pairs(*penalised)[1].second)) changes.push_back(v.as_int());
+    EXPECT_EQ(changes, ints_of(segmentation[0])) << line;
+    EXPECT_TRUE(close(value_at(*penalised, 2), *segmentation[1].number_as_double(), scale)) << line;
+
+    const PyResult cusum = call_body("cusum_change_point", {x});
+    ASSERT_TRUE(cusum) << line;
+    const std::vector<Json>& estimate = c.find("cusum")->items();
+    EXPECT_EQ(value_at(*cusum, 0), *estimate[0].number_as_double()) << line;
+    double magnitude = 0.0;  // a bound of every |S_k|
+    for (const PyValue& v : seq_items(x)) magnitude += std::abs(v.as_float());
+    EXPECT_TRUE(close(value_at(*cusum, 1), *estimate[1].number_as_double(), magnitude)) << line;
+  }
+}
+
+// A work limit passed inside a body ends it with the runtime's error, unchanged.
+TEST(ChangePointGroup, AWorkLimitStopsABody) {
+  const PyValue x = floats({5, 9, 4, 8, 6, 7});
+  const std::vector<std::pair<const char*, std::vector<PyValue>>> calls = {
+      {"change_point_mean_shift", {x, make_int(1)}},
+      {"two_change_points", {x, make_int(1)}},
+      {"penalised_change_points", {x, make_float(1)}},
+      {"tabular_cusum", {x, make_float(6), make_float(0.5), make_float(4)}},
+      {"cusum_change_point", {x}},
+  };
+  for (const auto& [key, args] : calls) {
+    set_budget_limit(budget_counter() + 5);
+    const PyResult got = call_body(key, args);
+    clear_budget_limit();
+    clear_budget_flag();
+    ASSERT_FALSE(got) << key;
+    EXPECT_EQ(got.error().debug_text(), R"(Unsupported("work limit"))") << key;
+  }
+}
+
+}  // namespace
+}  // namespace time_series
