@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "procedures/arima/lag_polynomials.h"
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "py/arith.h"
@@ -61,6 +62,37 @@ PyResult ar_forecast(PyValue x, PyValue phi, PyValue c, PyValue h) {
     NUVO_TRY(xhat, py_add(constant, s));
     NUVO_CHECK(call_method(hist, "append", std::span(&xhat, 1)));
     NUVO_CHECK(call_method(out, "append", std::span(&xhat, 1)));
+  }
+  return forecasts_result(out);
+}
+
+PyResult arima_p10_forecast(PyValue x, PyValue phi, PyValue h) {
+  NUVO_TRY(series, check_finite_list(x, make_str("the series")));
+  NUVO_TRY(coefficients, check_finite_list(phi, make_str("the coefficients")));
+  NUVO_TRY(steps, check_horizon(h));
+  NUVO_TRY(p, py_len(coefficients));
+  NUVO_TRY(n, py_len(series));
+  // The length comes before the root test.
+  NUVO_TRY(needed, py_add(p, make_int(2)));
+  NUVO_TRY(too_short, py_lt(n, needed));
+  if (too_short) return refuse("the series needs at least p + 2 values");
+  NUVO_TRY(stationary, is_stationary_poly(coefficients));
+  if (!truthy(stationary)) return refuse("the AR part must be stationary (every root outside the unit circle)");
+  const std::vector<PyValue>& levels = seq_items(series);
+  std::vector<PyValue> changes;
+  for (std::size_t j = 1; j < levels.size(); ++j) {
+    NUVO_TRY(change, py_sub(levels[j], levels[j - 1]));
+    changes.push_back(std::move(change));
+  }
+  const PyValue d = make_list(std::move(changes));
+  NUVO_TRY(level, py_getitem(series, make_int(-1)));
+  const PyValue out = make_list({});
+  for (std::int64_t j = 0; j < steps.as_int(); ++j) {
+    NUVO_TRY(dhat, ar_part(coefficients, d));
+    NUVO_CHECK(call_method(d, "append", std::span(&dhat, 1)));
+    NUVO_TRY(next_level, py_iadd(level, dhat));
+    level = std::move(next_level);
+    NUVO_CHECK(call_method(out, "append", std::span(&level, 1)));
   }
   return forecasts_result(out);
 }
