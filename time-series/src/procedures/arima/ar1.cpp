@@ -28,7 +28,7 @@ PyResult one_minus_square(const PyValue& phi) {
   return py_sub(make_int(1), square);
 }
 
-// round12(f + sign * z * s), sign +1 or -1: one end of the interval.
+// One end of the 95 % interval: round12(f - z * s), or round12(f + z * s) for the upper.
 PyResult interval_end(const PyValue& f, const PyValue& s, bool upper) {
   NUVO_TRY(half_width, py_mul(Z_975(), s));
   NUVO_TRY(end, upper ? py_add(f, half_width) : py_sub(f, half_width));
