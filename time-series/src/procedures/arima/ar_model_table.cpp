@@ -1,8 +1,28 @@
+#include "procedures/arima/ar1.h"
+#include "procedures/arima/ar2_acf.h"
+#include "procedures/arima/ar_estimation.h"
+#include "procedures/arima/ar_forecasts.h"
+#include "procedures/arima/levinson.h"
+#include "procedures/arima/quadratic_lags.h"
 #include "procedures/families.h"
 
 namespace time_series {
 
-// No body of this group is built yet.
-std::span<const BodyEntry> ar_model_table() { return {}; }
+std::span<const BodyEntry> ar_model_table() {
+  static constexpr BodyEntry table[] = {
+      body<ar2_stationarity>("ar2_stationarity"),
+      body<ma2_invertibility>("ma2_invertibility"),
+      body<ar2_theoretical_acf>("ar2_theoretical_acf"),
+      body<ar1_properties>("ar1_properties"),
+      body<ar1_forecast>("ar1_forecast"),
+      body<ar_forecast>("ar_forecast"),
+      body<arima_p10_forecast>("arima_p10_forecast"),
+      body<ar_least_squares>("ar_least_squares"),
+      body<ar_yule_walker>("ar_yule_walker"),
+      body<yule_walker_from_autocorrelations>("yule_walker_from_autocorrelations"),
+      body<partial_autocorrelations_from_autocorrelations>("partial_autocorrelations_from_autocorrelations"),
+  };
+  return table;
+}
 
 }  // namespace time_series

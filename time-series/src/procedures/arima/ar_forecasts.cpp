@@ -1,0 +1,100 @@
+#include "procedures/arima/ar_forecasts.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "procedures/arima/lag_polynomials.h"
+#include "procedures/body_support.h"
+#include "procedures/checks.h"
+#include "py/arith.h"
+#include "py/builtins.h"
+#include "py/compare.h"
+#include "py/convert.h"
+#include "py/methods.h"
+
+namespace time_series {
+
+using namespace nuvo;
+
+namespace {
+
+// fsum of phi[i] * values[-1 - i] for i = 0 .. len(phi) - 1: the AR part of
+// the next value, exactly rounded.
+PyResult ar_part(const PyValue& phi, const PyValue& values) {
+  std::vector<PyValue> terms;
+  for (std::size_t i = 0; i < seq_items(phi).size(); ++i) {
+    const PyValue at = make_int(static_cast<std::int64_t>(i));
+    NUVO_TRY(back, py_sub(make_int(-1), at));
+    NUVO_TRY(coefficient, py_getitem(phi, at));
+    NUVO_TRY(value, py_getitem(values, back));
+    NUVO_TRY(term, py_mul(coefficient, value));
+    terms.push_back(std::move(term));
+  }
+  return py_fsum(make_list(std::move(terms)));
+}
+
+PyResult check_horizon(const PyValue& h) {
+  return check_whole(h, make_str("the horizon h"), make_int(1), make_int(500));
+}
+
+// The forecasts and the last of them, the procedures' result.
+PyResult forecasts_result(const PyValue& out) {
+  NUVO_TRY(last, py_getitem(out, make_int(-1)));
+  return outputs({{"forecasts", out}, {"forecast", last}});
+}
+
+}  // namespace
+
+PyResult ar_forecast(PyValue x, PyValue phi, PyValue c, PyValue h) {
+  NUVO_TRY(series, check_finite_list(x, make_str("the series")));
+  NUVO_TRY(coefficients, check_finite_list(phi, make_str("the coefficients")));
+  NUVO_TRY(constant, check_finite(c, make_str("the constant")));
+  NUVO_TRY(steps, check_horizon(h));
+  NUVO_TRY(p, py_len(coefficients));
+  NUVO_TRY(n, py_len(series));
+  NUVO_TRY(too_short, py_lt(n, p));
+  if (too_short) return refuse("the series needs at least p values");
+  const PyValue hist = make_list(seq_items(series));
+  const PyValue out = make_list({});
+  for (std::int64_t j = 0; j < steps.as_int(); ++j) {
+    NUVO_TRY(s, ar_part(coefficients, hist));
+    NUVO_TRY(xhat, py_add(constant, s));
+    NUVO_CHECK(call_method(hist, "append", std::span(&xhat, 1)));
+    NUVO_CHECK(call_method(out, "append", std::span(&xhat, 1)));
+  }
+  return forecasts_result(out);
+}
+
+PyResult arima_p10_forecast(PyValue x, PyValue phi, PyValue h) {
+  NUVO_TRY(series, check_finite_list(x, make_str("the series")));
+  NUVO_TRY(coefficients, check_finite_list(phi, make_str("the coefficients")));
+  NUVO_TRY(steps, check_horizon(h));
+  NUVO_TRY(p, py_len(coefficients));
+  NUVO_TRY(n, py_len(series));
+  // The length comes before the root test.
+  NUVO_TRY(needed, py_add(p, make_int(2)));
+  NUVO_TRY(too_short, py_lt(n, needed));
+  if (too_short) return refuse("the series needs at least p + 2 values");
+  NUVO_TRY(stationary, is_stationary_poly(coefficients));
+  if (!truthy(stationary)) return refuse("the AR part must be stationary (every root outside the unit circle)");
+  const std::vector<PyValue>& levels = seq_items(series);
+  std::vector<PyValue> changes;
+  for (std::size_t j = 1; j < levels.size(); ++j) {
+    NUVO_TRY(change, py_sub(levels[j], levels[j - 1]));
+    changes.push_back(std::move(change));
+  }
+  const PyValue d = make_list(std::move(changes));
+  NUVO_TRY(level, py_getitem(series, make_int(-1)));
+  const PyValue out = make_list({});
+  for (std::int64_t j = 0; j < steps.as_int(); ++j) {
+    NUVO_TRY(dhat, ar_part(coefficients, d));
+    NUVO_CHECK(call_method(d, "append", std::span(&dhat, 1)));
+    NUVO_TRY(next_level, py_iadd(level, dhat));
+    level = std::move(next_level);
+    NUVO_CHECK(call_method(out, "append", std::span(&level, 1)));
+  }
+  return forecasts_result(out);
+}
+
+}  // namespace time_series
