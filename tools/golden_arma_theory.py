@@ -203,8 +203,8 @@ def ma1_theoretical_pacf(theta, K):
         try:
             d = sub(1, theta ** e)
         except OverflowError:
-            raise ValueError("the number of lags K is too large for this theta (its powers leave the float "
-                             "range; 1/theta has the same partial autocorrelations)")
+            raise ValueError("the powers of theta leave the float range at this number of lags (1/theta has "
+                             "the same partial autocorrelations)")
         pacf.append(round12(div(mul(a, b), d)))
     return {"pacf": pacf, "pacf1": pacf[0]}
 
@@ -348,6 +348,7 @@ def worked_cases():
     c("ma1_theoretical_pacf", 2.0, 3)
     c("ma1_theoretical_pacf", 3.0, 322)
     c("ma1_theoretical_pacf", 3.0, 500)
+    c("ma1_theoretical_pacf", 1e100, 1)
     c("ma1_theoretical_pacf", -1.0, 501)
     # Weights and forecast error variance.
     c("psi_weights", [0.5], [0.3], 5)

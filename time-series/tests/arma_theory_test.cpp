@@ -373,7 +373,7 @@ TEST(Ma1Pacf, WorkedExamplesThroughTheFront) {
       {"ma1_theoretical_pacf", R"({"theta": 0.6, "K": 501})",
        R"(INVALID_INPUT Theoretical partial autocorrelations of an MA(1) process: the number of lags K must be at most 500.)"},
       {"ma1_theoretical_pacf", R"({"theta": 3, "K": 500})",
-       R"(INVALID_INPUT Theoretical partial autocorrelations of an MA(1) process: the number of lags K is too large for this theta (its powers leave the float range; 1/theta has the same partial autocorrelations).)"},
+       R"(INVALID_INPUT Theoretical partial autocorrelations of an MA(1) process: the powers of theta leave the float range at this number of lags (1/theta has the same partial autocorrelations).)"},
   };
   expect_answers(cases);
 }

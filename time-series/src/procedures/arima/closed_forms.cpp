@@ -68,13 +68,13 @@ PyResult ma1_theoretical_pacf(PyValue theta, PyValue K) {
     NUVO_TRY(b, py_sub(one, theta_squared));
     NUVO_TRY(next_lag, py_add(lag, one));
     NUVO_TRY(e, py_mul(make_int(2), next_lag));
-    // For |theta| > 1 this power is the first to leave the float range: a
-    // lag count the user can change, so a sentence rather than a defect.
+    // For |theta| > 1 this power is the first to leave the float range; the
+    // user can ask for fewer lags or use 1/theta, so a sentence, not a defect.
     PyResult theta_e_result = py_pow(theta, e);
     if (!theta_e_result && theta_e_result.error().kind == ErrorKind::Overflow)
       return refuse(
-          "the number of lags K is too large for this theta (its powers leave the float range; "
-          "1/theta has the same partial autocorrelations)");
+          "the powers of theta leave the float range at this number of lags (1/theta has the same "
+          "partial autocorrelations)");
     NUVO_TRY(theta_e, std::move(theta_e_result));
     NUVO_TRY(d, py_sub(one, theta_e));
     NUVO_TRY(ab, py_mul(a, b));
