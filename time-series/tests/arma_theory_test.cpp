@@ -171,7 +171,8 @@ TEST(ArmaVariance, WorkedExamplesThroughTheFront) {
       {"arma_variance", R"({"phi": "0.6, -0.2", "theta": "0.3", "sigma2": 1})",
        R"(SOLVED [["gamma0",1.9305555555555556,""],["gamma1",1.215277777777778,""]])"},
       {"arma_variance", R"({"phi": "0.5", "theta": "0.4"})",
-       R"(NEEDS_INPUT arma_variance needs sigma2 (innovation (white-noise) variance sigma^2). Example: solve('arma_variance', phi='0.5', theta='0.4', sigma2=2).)"},
+       R"(NEEDS_INPUT arma_variance needs sigma2 (innovation (white-noise) variance sigma^2). Example: )"
+       R"(solve('arma_variance', phi='0.5', theta='0.4', sigma2=2).)"},
       {"arma_variance", R"({"phi": "0", "theta": "0", "sigma2": 2.5})",
        R"(SOLVED [["gamma0",2.5,""],["gamma1",0.0,""]])"},
       {"arma_variance", R"({"phi": "0.9", "theta": "-0.9", "sigma2": 1})",
@@ -179,11 +180,14 @@ TEST(ArmaVariance, WorkedExamplesThroughTheFront) {
       {"arma_variance", R"({"phi": "0.5", "theta": "2.0", "sigma2": 1})",
        R"(SOLVED [["gamma0",9.333333333333334,""],["gamma1",6.666666666666667,""]])"},
       {"arma_variance", R"({"phi": "1.0", "theta": "0.4", "sigma2": 1})",
-       R"(INVALID_INPUT Variance and lag-1 autocovariance of an ARMA(p,q) process: the AR part must be stationary (every root outside the unit circle).)"},
+       R"(INVALID_INPUT Variance and lag-1 autocovariance of an ARMA(p,q) process: the AR part must be )"
+       R"(stationary (every root outside the unit circle).)"},
       {"arma_variance", R"({"phi": "2.0", "theta": "0.4", "sigma2": -1})",
-       R"(INVALID_INPUT Variance and lag-1 autocovariance of an ARMA(p,q) process: the AR part must be stationary (every root outside the unit circle).)"},
+       R"(INVALID_INPUT Variance and lag-1 autocovariance of an ARMA(p,q) process: the AR part must be )"
+       R"(stationary (every root outside the unit circle).)"},
       {"arma_variance", R"({"phi": "0.5", "theta": "0.4", "sigma2": 0})",
-       R"(INVALID_INPUT Variance and lag-1 autocovariance of an ARMA(p,q) process: the innovation variance must be positive.)"},
+       R"(INVALID_INPUT Variance and lag-1 autocovariance of an ARMA(p,q) process: the innovation )"
+       R"(variance must be positive.)"},
       {"arma_variance", R"({"phi": "0.5, 0", "theta": "0.4, 0, 0", "sigma2": 2})",
        R"(SOLVED [["gamma0",4.16,""],["gamma1",2.8800000000000003,""]])"},
   };
@@ -193,19 +197,26 @@ TEST(ArmaVariance, WorkedExamplesThroughTheFront) {
 TEST(TheoreticalAcf, WorkedExamplesThroughTheFront) {
   static constexpr FrontCase cases[] = {
       {"arma_theoretical_acf", R"({"phi": "0.5, 0.2", "theta": "0.4"})",
-       R"(SOLVED [["acf",[0.8012048192771084,0.6006024096385542,0.46054216867469877,0.35039156626506024,0.2673042168674699],""],["rho1",0.8012048192771084,""]])"},
+       R"(SOLVED [["acf",[0.8012048192771084,0.6006024096385542,0.46054216867469877,0.35039156626506024,)"
+       R"(0.2673042168674699],""],["rho1",0.8012048192771084,""]])"},
       {"arma_theoretical_acf", R"({"phi": "0.5, 0.2", "theta": "0.4", "K": 5})",
-       R"(SOLVED [["acf",[0.8012048192771084,0.6006024096385542,0.46054216867469877,0.35039156626506024,0.2673042168674699],""],["rho1",0.8012048192771084,""]])"},
+       R"(SOLVED [["acf",[0.8012048192771084,0.6006024096385542,0.46054216867469877,0.35039156626506024,)"
+       R"(0.2673042168674699],""],["rho1",0.8012048192771084,""]])"},
       {"arma_theoretical_acf", R"({"phi": "0.7", "theta": "0.2, -0.3", "K": 4})",
-       R"(SOLVED [["acf",[0.665406976744186,0.31752906976744183,0.22227034883720928,0.15558924418604647],""],["rho1",0.665406976744186,""]])"},
+       R"(SOLVED [["acf",[0.665406976744186,0.31752906976744183,0.22227034883720928,0.15558924418604647],)"
+       R"(""],["rho1",0.665406976744186,""]])"},
       {"arma_theoretical_acf", R"({"phi": "0.7", "theta": "0.2, -0.51", "K": 4})",
-       R"(SOLVED [["acf",[0.559104,0.11393279999999995,0.07975295999999996,0.055827071999999964],""],["rho1",0.559104,""]])"},
+       R"(SOLVED [["acf",[0.559104,0.11393279999999995,0.07975295999999996,0.055827071999999964],""],)"
+       R"(["rho1",0.559104,""]])"},
       {"arma_theoretical_acf", R"({"phi": "1.06", "theta": "0.2, -0.3", "K": 4})",
-       R"(INVALID_INPUT Theoretical autocorrelations of an ARMA(p,q) process: the AR part must be stationary (every root outside the unit circle).)"},
+       R"(INVALID_INPUT Theoretical autocorrelations of an ARMA(p,q) process: the AR part must be )"
+       R"(stationary (every root outside the unit circle).)"},
       {"arma_theoretical_acf", R"({"phi": "1.1", "theta": "0.4"})",
-       R"(INVALID_INPUT Theoretical autocorrelations of an ARMA(p,q) process: the AR part must be stationary (every root outside the unit circle).)"},
+       R"(INVALID_INPUT Theoretical autocorrelations of an ARMA(p,q) process: the AR part must be )"
+       R"(stationary (every root outside the unit circle).)"},
       {"arma_theoretical_acf", R"({"phi": "1.1", "theta": "0.4", "K": 500})",
-       R"(INVALID_INPUT Theoretical autocorrelations of an ARMA(p,q) process: the AR part must be stationary (every root outside the unit circle).)"},
+       R"(INVALID_INPUT Theoretical autocorrelations of an ARMA(p,q) process: the AR part must be )"
+       R"(stationary (every root outside the unit circle).)"},
       {"arma_theoretical_acf", R"({"phi": "0.6", "theta": "0", "K": 3})",
        R"(SOLVED [["acf",[0.6,0.36,0.21599999999999997],""],["rho1",0.6,""]])"},
       {"arma_theoretical_acf", R"({"phi": "0", "theta": "0", "K": 3})",
@@ -215,7 +226,8 @@ TEST(TheoreticalAcf, WorkedExamplesThroughTheFront) {
       {"arma_theoretical_acf", R"({"phi": "0.5", "theta": "0.4", "K": 1})",
        R"(SOLVED [["acf",[0.6923076923076924],""],["rho1",0.6923076923076924,""]])"},
       {"arma_theoretical_acf", R"({"phi": "0.5", "theta": "0.4", "K": 201})",
-       R"(INVALID_INPUT Theoretical autocorrelations of an ARMA(p,q) process: the number of lags K must be at most 200.)"},
+       R"(INVALID_INPUT Theoretical autocorrelations of an ARMA(p,q) process: the number of lags K must )"
+       R"(be at most 200.)"},
       {"ma_theoretical_acf", R"({"theta": "0.5, 0.3"})",
        R"(SOLVED [["acf",[0.48507462686567165,0.22388059701492535,0.0],""],["rho1",0.48507462686567165,""]])"},
       {"ma_theoretical_acf", R"({"theta": "0.8", "K": 3})",
@@ -223,7 +235,8 @@ TEST(TheoreticalAcf, WorkedExamplesThroughTheFront) {
       {"ma_theoretical_acf", R"({"theta": "1.20", "K": 3})",
        R"(SOLVED [["acf",[0.4918032786885246,0.0,0.0],""],["rho1",0.4918032786885246,""]])"},
       {"ma_theoretical_acf", R"({"theta": "-0.4, 0.2, 0.6", "K": 4})",
-       R"(SOLVED [["acf",[-0.23076923076923078,-0.025641025641025626,0.3846153846153846,0.0],""],["rho1",-0.23076923076923078,""]])"},
+       R"(SOLVED [["acf",[-0.23076923076923078,-0.025641025641025626,0.3846153846153846,0.0],""],["rho1",)"
+       R"(-0.23076923076923078,""]])"},
       {"ma_theoretical_acf", R"({"theta": "0.5"})",
        R"(SOLVED [["acf",[0.4,0.0],""],["rho1",0.4,""]])"},
       {"ma_theoretical_acf", R"({"theta": "0.5, 0"})",
@@ -239,11 +252,14 @@ TEST(TheoreticalAcf, WorkedExamplesThroughTheFront) {
 TEST(TheoreticalPacf, WorkedExamplesThroughTheFront) {
   static constexpr FrontCase cases[] = {
       {"arma_theoretical_pacf", R"({"phi": "0.5", "theta": "0.4"})",
-       R"(SOLVED [["pacf",[0.6923076923076924,-0.2556818181818184,0.1010327795240235,-0.04033486904612524,0.016128951324258605],""],["pacf1",0.6923076923076924,""]])"},
+       R"(SOLVED [["pacf",[0.6923076923076924,-0.2556818181818184,0.1010327795240235,-0.04033486904612524,)"
+       R"(0.016128951324258605],""],["pacf1",0.6923076923076924,""]])"},
       {"arma_theoretical_pacf", R"({"phi": "0.6, -0.3", "theta": "0.2", "K": 4})",
-       R"(SOLVED [["pacf",[0.5515075376884422,-0.3926998491704374,0.07804182053618533,-0.015604405193828833],""],["pacf1",0.5515075376884422,""]])"},
+       R"(SOLVED [["pacf",[0.5515075376884422,-0.3926998491704374,0.07804182053618533,)"
+       R"(-0.015604405193828833],""],["pacf1",0.5515075376884422,""]])"},
       {"arma_theoretical_pacf", R"({"phi": "0.6, -0.3", "theta": "0.2", "K": 5})",
-       R"(SOLVED [["pacf",[0.5515075376884422,-0.3926998491704374,0.07804182053618533,-0.015604405193828833,0.003120849375812857],""],["pacf1",0.5515075376884422,""]])"},
+       R"(SOLVED [["pacf",[0.5515075376884422,-0.3926998491704374,0.07804182053618533,)"
+       R"(-0.015604405193828833,0.003120849375812857],""],["pacf1",0.5515075376884422,""]])"},
       {"arma_theoretical_pacf", R"({"phi": "0.5", "theta": "0", "K": 3})",
        R"(SOLVED [["pacf",[0.5,0.0,0.0],""],["pacf1",0.5,""]])"},
       {"arma_theoretical_pacf", R"({"phi": "0", "theta": "0.5", "K": 3})",
@@ -255,9 +271,11 @@ TEST(TheoreticalPacf, WorkedExamplesThroughTheFront) {
       {"arma_theoretical_pacf", R"({"phi": "0.5", "theta": "0.4", "K": 1})",
        R"(SOLVED [["pacf",[0.6923076923076924],""],["pacf1",0.6923076923076924,""]])"},
       {"arma_theoretical_pacf", R"({"phi": "0.5", "theta": "0.4", "K": 201})",
-       R"(INVALID_INPUT Theoretical partial autocorrelations of an ARMA(p,q) process: the number of lags K must be at most 200.)"},
+       R"(INVALID_INPUT Theoretical partial autocorrelations of an ARMA(p,q) process: the number of lags )"
+       R"(K must be at most 200.)"},
       {"arma_theoretical_pacf", R"({"phi": "1.0", "theta": "0.4", "K": 201})",
-       R"(INVALID_INPUT Theoretical partial autocorrelations of an ARMA(p,q) process: the AR part must be stationary (every root outside the unit circle).)"},
+       R"(INVALID_INPUT Theoretical partial autocorrelations of an ARMA(p,q) process: the AR part must be )"
+       R"(stationary (every root outside the unit circle).)"},
   };
   expect_answers(cases);
 }
@@ -265,17 +283,23 @@ TEST(TheoreticalPacf, WorkedExamplesThroughTheFront) {
 TEST(Arma11Acf, WorkedExamplesThroughTheFront) {
   static constexpr FrontCase cases[] = {
       {"arma11_theoretical_acf", R"({"phi": 0.6, "theta": 0.3})",
-       R"(SOLVED [["acf",[0.7324137931034482,0.4394482758620689,0.26366896551724134,0.1582013793103448,0.09492082758620689],""],["rho1",0.7324137931034482,""]])"},
+       R"(SOLVED [["acf",[0.7324137931034482,0.4394482758620689,0.26366896551724134,0.1582013793103448,)"
+       R"(0.09492082758620689],""],["rho1",0.7324137931034482,""]])"},
       {"arma11_theoretical_acf", R"({"phi": -0.5, "theta": 0.8, "K": 3})",
-       R"(SOLVED [["acf",[0.2142857142857143,-0.10714285714285715,0.053571428571428575],""],["rho1",0.2142857142857143,""]])"},
+       R"(SOLVED [["acf",[0.2142857142857143,-0.10714285714285715,0.053571428571428575],""],["rho1",)"
+       R"(0.2142857142857143,""]])"},
       {"arma11_theoretical_acf", R"({"phi": -0.79, "theta": 0.8, "K": 3})",
-       R"(SOLVED [["acf",[0.009787234042553201,-0.00773191489361703,0.006108212765957454],""],["rho1",0.009787234042553201,""]])"},
+       R"(SOLVED [["acf",[0.009787234042553201,-0.00773191489361703,0.006108212765957454],""],["rho1",)"
+       R"(0.009787234042553201,""]])"},
       {"arma11_theoretical_acf", R"({"phi": 1.2, "theta": 0.3})",
-       R"(INVALID_INPUT Theoretical autocorrelations of an ARMA(1,1) process: |phi| must be less than 1 (stationarity).)"},
+       R"(INVALID_INPUT Theoretical autocorrelations of an ARMA(1,1) process: |phi| must be less than 1 )"
+       R"((stationarity).)"},
       {"arma11_theoretical_acf", R"({"phi": 1, "theta": 0.3})",
-       R"(INVALID_INPUT Theoretical autocorrelations of an ARMA(1,1) process: |phi| must be less than 1 (stationarity).)"},
+       R"(INVALID_INPUT Theoretical autocorrelations of an ARMA(1,1) process: |phi| must be less than 1 )"
+       R"((stationarity).)"},
       {"arma11_theoretical_acf", R"({"phi": -1, "theta": 0.3})",
-       R"(INVALID_INPUT Theoretical autocorrelations of an ARMA(1,1) process: |phi| must be less than 1 (stationarity).)"},
+       R"(INVALID_INPUT Theoretical autocorrelations of an ARMA(1,1) process: |phi| must be less than 1 )"
+       R"((stationarity).)"},
       {"arma11_theoretical_acf", R"({"phi": 0.999, "theta": 0.3, "K": 2})",
        R"(SOLVED [["acf",[0.9993549780987332,0.9983556231206344],""],["rho1",0.9993549780987332,""]])"},
       {"arma11_theoretical_acf", R"({"phi": 0.5, "theta": -0.5, "K": 3})",
@@ -287,7 +311,8 @@ TEST(Arma11Acf, WorkedExamplesThroughTheFront) {
       {"arma11_theoretical_acf", R"({"phi": 0.6, "theta": 0.3, "K": 1})",
        R"(SOLVED [["acf",[0.7324137931034482],""],["rho1",0.7324137931034482,""]])"},
       {"arma11_theoretical_acf", R"({"phi": 0.6, "theta": 0.3, "K": 201})",
-       R"(INVALID_INPUT Theoretical autocorrelations of an ARMA(1,1) process: the number of lags K must be at most 200.)"},
+       R"(INVALID_INPUT Theoretical autocorrelations of an ARMA(1,1) process: the number of lags K must )"
+       R"(be at most 200.)"},
   };
   expect_answers(cases);
 }
@@ -297,33 +322,40 @@ TEST(PsiPiWeights, WorkedExamplesThroughTheFront) {
       {"psi_weights", R"({"phi": "0.5", "theta": "0.3", "K": 5})",
        R"(SOLVED [["psi",[0.8,0.4,0.2,0.1,0.05],""],["psi1",0.8,""]])"},
       {"psi_weights", R"({"phi": "0.6, -0.2", "theta": "0.4, 0.1", "K": 6})",
-       R"(SOLVED [["psi",[1.0,0.5,0.09999999999999998,-0.04000000000000002,-0.04400000000000001,-0.0184],""],["psi1",1.0,""]])"},
+       R"(SOLVED [["psi",[1.0,0.5,0.09999999999999998,-0.04000000000000002,-0.04400000000000001,-0.0184],)"
+       R"(""],["psi1",1.0,""]])"},
       {"psi_weights", R"({"phi": "0.5", "theta": "1.5", "K": 4})",
        R"(SOLVED [["psi",[2.0,1.0,0.5,0.25],""],["psi1",2.0,""]])"},
       {"psi_weights", R"({"phi": "0.5", "theta": "0.3"})",
        R"(SOLVED [["psi",[0.8,0.4,0.2,0.1,0.05,0.025,0.0125,0.00625,0.003125,0.0015625],""],["psi1",0.8,""]])"},
       {"psi_weights", R"({"phi": "1.2", "theta": "0.3"})",
-       R"(INVALID_INPUT Psi weights (MA-infinity representation) of an ARMA process: the AR part must be stationary (every root outside the unit circle).)"},
+       R"(INVALID_INPUT Psi weights (MA-infinity representation) of an ARMA process: the AR part must be )"
+       R"(stationary (every root outside the unit circle).)"},
       {"psi_weights", R"({"phi": "0.5, 0.5", "theta": "0.3"})",
-       R"(INVALID_INPUT Psi weights (MA-infinity representation) of an ARMA process: the AR part must be stationary (every root outside the unit circle).)"},
+       R"(INVALID_INPUT Psi weights (MA-infinity representation) of an ARMA process: the AR part must be )"
+       R"(stationary (every root outside the unit circle).)"},
       {"psi_weights", R"({"phi": "0", "theta": "0.3, 0.2", "K": 4})",
        R"(SOLVED [["psi",[0.3,0.2,0.0,0.0],""],["psi1",0.3,""]])"},
       {"psi_weights", R"({"phi": "0.5", "theta": "0.3", "K": 501})",
-       R"(INVALID_INPUT Psi weights (MA-infinity representation) of an ARMA process: the number of weights K must be at most 500.)"},
+       R"(INVALID_INPUT Psi weights (MA-infinity representation) of an ARMA process: the number of )"
+       R"(weights K must be at most 500.)"},
       {"pi_weights", R"({"phi": "0.5", "theta": "0.3", "K": 5})",
        R"(SOLVED [["pi",[0.8,-0.24,0.072,-0.021599999999999998,0.006479999999999999],""],["pi1",0.8,""]])"},
       {"pi_weights", R"({"phi": "0", "theta": "0.6", "K": 4})",
        R"(SOLVED [["pi",[0.6,-0.36,0.216,-0.1296],""],["pi1",0.6,""]])"},
       {"pi_weights", R"({"phi": "0.5", "theta": "1.5", "K": 4})",
-       R"(INVALID_INPUT Pi weights (AR-infinity representation) of an ARMA process: the MA part must be invertible (every root outside the unit circle).)"},
+       R"(INVALID_INPUT Pi weights (AR-infinity representation) of an ARMA process: the MA part must be )"
+       R"(invertible (every root outside the unit circle).)"},
       {"pi_weights", R"({"phi": "1.2", "theta": "0.3", "K": 1000})",
-       R"(INVALID_INPUT Pi weights (AR-infinity representation) of an ARMA process: the AR part must be stationary (every root outside the unit circle).)"},
+       R"(INVALID_INPUT Pi weights (AR-infinity representation) of an ARMA process: the AR part must be )"
+       R"(stationary (every root outside the unit circle).)"},
       {"pi_weights", R"({"phi": "0.5", "theta": "0", "K": 3})",
        R"(SOLVED [["pi",[0.5,0.0,0.0],""],["pi1",0.5,""]])"},
       {"pi_weights", R"({"phi": "0.5, 0", "theta": "0.3, 0, 0", "K": 3})",
        R"(SOLVED [["pi",[0.8,-0.24,0.072],""],["pi1",0.8,""]])"},
       {"pi_weights", R"({"phi": "0.5", "theta": "0.3", "K": 501})",
-       R"(INVALID_INPUT Pi weights (AR-infinity representation) of an ARMA process: the number of weights K must be at most 500.)"},
+       R"(INVALID_INPUT Pi weights (AR-infinity representation) of an ARMA process: the number of weights )"
+       R"(K must be at most 500.)"},
   };
   expect_answers(cases);
 }
@@ -339,7 +371,8 @@ TEST(ForecastErrorVariance, WorkedExamplesThroughTheFront) {
       {"forecast_error_variance", R"({"phi": "0.5", "theta": "1.5", "sigma2": 2, "h": 2})",
        R"(SOLVED [["variance",10.0,""],["sd",3.1622776601683795,""]])"},
       {"forecast_error_variance", R"({"phi": "1.2", "theta": "0.3", "sigma2": 2, "h": 3})",
-       R"(INVALID_INPUT h-step forecast error variance of an ARMA model: the AR part must be stationary (every root outside the unit circle).)"},
+       R"(INVALID_INPUT h-step forecast error variance of an ARMA model: the AR part must be stationary )"
+       R"((every root outside the unit circle).)"},
       {"forecast_error_variance", R"({"phi": "0.5", "theta": "0.3", "sigma2": 0, "h": 3})",
        R"(INVALID_INPUT h-step forecast error variance of an ARMA model: the innovation variance must be positive.)"},
       {"forecast_error_variance", R"({"phi": "0.5", "theta": "0.3", "sigma2": -1, "h": 3})",
@@ -347,7 +380,8 @@ TEST(ForecastErrorVariance, WorkedExamplesThroughTheFront) {
       {"forecast_error_variance", R"({"phi": "0.5", "theta": "0.3", "sigma2": 1, "h": 1001})",
        R"(INVALID_INPUT h-step forecast error variance of an ARMA model: the horizon h must be at most 1000.)"},
       {"forecast_error_variance", R"({"phi": "0.5", "theta": "0.3", "sigma2": 1})",
-       R"(NEEDS_INPUT forecast_error_variance needs h (forecast horizon). Example: solve('forecast_error_variance', phi='0.5', theta='0.3', sigma2=2, h=3).)"},
+       R"(NEEDS_INPUT forecast_error_variance needs h (forecast horizon). Example: )"
+       R"(solve('forecast_error_variance', phi='0.5', theta='0.3', sigma2=2, h=3).)"},
   };
   expect_answers(cases);
 }
@@ -355,13 +389,16 @@ TEST(ForecastErrorVariance, WorkedExamplesThroughTheFront) {
 TEST(Ma1Pacf, WorkedExamplesThroughTheFront) {
   static constexpr FrontCase cases[] = {
       {"ma1_theoretical_pacf", R"({"theta": 0.6})",
-       R"(SOLVED [["pacf",[0.441176470588,-0.241675617615,0.140601566406,-0.0834485816626,0.0498749669471],""],["pacf1",0.441176470588,""]])"},
+       R"(SOLVED [["pacf",[0.441176470588,-0.241675617615,0.140601566406,-0.0834485816626,)"
+       R"(0.0498749669471],""],["pacf1",0.441176470588,""]])"},
       {"ma1_theoretical_pacf", R"({"theta": -0.8, "K": 3})",
        R"(SOLVED [["pacf",[-0.487804878049,-0.312256049961,-0.221477810692],""],["pacf1",-0.487804878049,""]])"},
       {"ma1_theoretical_pacf", R"({"theta": 1})",
-       R"(INVALID_INPUT Theoretical partial autocorrelations of an MA(1) process: |theta| = 1 is not allowed (the partial autocorrelations do not decay).)"},
+       R"(INVALID_INPUT Theoretical partial autocorrelations of an MA(1) process: |theta| = 1 is not )"
+       R"(allowed (the partial autocorrelations do not decay).)"},
       {"ma1_theoretical_pacf", R"({"theta": -1, "K": 501})",
-       R"(INVALID_INPUT Theoretical partial autocorrelations of an MA(1) process: |theta| = 1 is not allowed (the partial autocorrelations do not decay).)"},
+       R"(INVALID_INPUT Theoretical partial autocorrelations of an MA(1) process: |theta| = 1 is not )"
+       R"(allowed (the partial autocorrelations do not decay).)"},
       {"ma1_theoretical_pacf", R"({"theta": 0.999999, "K": 3})",
        R"(SOLVED [["pacf",[0.500000000003,-0.333333333338,0.250000000002],""],["pacf1",0.500000000003,""]])"},
       {"ma1_theoretical_pacf", R"({"theta": 0, "K": 3})",
@@ -371,9 +408,11 @@ TEST(Ma1Pacf, WorkedExamplesThroughTheFront) {
       {"ma1_theoretical_pacf", R"({"theta": 0.6, "K": 1})",
        R"(SOLVED [["pacf",[0.441176470588],""],["pacf1",0.441176470588,""]])"},
       {"ma1_theoretical_pacf", R"({"theta": 0.6, "K": 501})",
-       R"(INVALID_INPUT Theoretical partial autocorrelations of an MA(1) process: the number of lags K must be at most 500.)"},
+       R"(INVALID_INPUT Theoretical partial autocorrelations of an MA(1) process: the number of lags K )"
+       R"(must be at most 500.)"},
       {"ma1_theoretical_pacf", R"({"theta": 3, "K": 500})",
-       R"(INVALID_INPUT Theoretical partial autocorrelations of an MA(1) process: the powers of theta leave the float range at this number of lags (1/theta has the same partial autocorrelations).)"},
+       R"(INVALID_INPUT Theoretical partial autocorrelations of an MA(1) process: the powers of theta )"
+       R"(leave the float range at this number of lags (1/theta has the same partial autocorrelations).)"},
   };
   expect_answers(cases);
 }
@@ -464,7 +503,8 @@ TEST(ArmaTheoryBodies, LargestCounts) {
   // The variance of the forecast error never falls as the horizon grows.
   double previous = 0.0;
   for (int h : {1, 2, 5, 50, 1000}) {
-    const PyResult v = call_body("forecast_error_variance", {floats({0.9}), floats({-0.3}), make_float(1.5), make_int(h)});
+    const PyResult v =
+        call_body("forecast_error_variance", {floats({0.9}), floats({-0.3}), make_float(1.5), make_int(h)});
     ASSERT_TRUE(v);
     const double variance = dict_pairs(*v)[0].second.as_float();
     EXPECT_GE(variance, previous) << h;
