@@ -675,13 +675,14 @@ void expect_close(const std::vector<double>& got, const std::vector<double>& exp
     EXPECT_TRUE(close(got[i], expected[i], tolerance)) << what << " [" << i << "] " << got[i] << " vs " << expected[i];
 }
 
-// The first output (a list, or a number made a one-item list) of a body.
+// The first output of a body: its list, or its number and the second output's.
 std::vector<double> first_output(std::string_view key, std::vector<PyValue> args) {
   const PyResult got = call_body(key, std::move(args));
   EXPECT_TRUE(got) << key << " " << got.error().debug_text();
   if (!got) return {};
-  const PyValue& first = dict_pairs(*got)[0].second;
-  return first.is(Kind::List) ? numbers(first) : std::vector<double>{first.as_float()};
+  const auto& pairs = dict_pairs(*got);
+  if (pairs[0].second.is(Kind::List)) return numbers(pairs[0].second);
+  return {pairs[0].second.as_float(), pairs[1].second.as_float()};
 }
 
 // Random stationary and invertible models against statsmodels (arma_acf,
@@ -706,12 +707,13 @@ TEST(ArmaTheoryGroup, AgreesWithStatsmodels) {
     expect_close(first_output("psi_weights", {phi, theta, make_int(K)}), psi, 1e-12, "psi " + line);
     expect_close(first_output("pi_weights", {phi, theta, make_int(K)}), numbers(*c.find("pi")), 1e-12, "pi " + line);
     const std::vector<double> gamma = numbers(*c.find("gamma"));
-    expect_close(first_output("arma_variance", {phi, theta, sigma2}), {gamma[0]}, 1e-12, "gamma0 " + line);
+    expect_close(first_output("arma_variance", {phi, theta, sigma2}), gamma, 1e-12, "gamma " + line);
     // sigma2 (1 + psi_1^2 + .. + psi_K^2): the forecast error of horizon K + 1.
     double squares = 1.0;
     for (double w : psi) squares += w * w;
+    const double variance = sigma2.as_float() * squares;
     expect_close(first_output("forecast_error_variance", {phi, theta, sigma2, make_int(K + 1)}),
-                 {sigma2.as_float() * squares}, 1e-12, "forecast error variance " + line);
+                 {variance, std::sqrt(variance)}, 1e-12, "forecast error variance " + line);
 
     const std::size_t p = seq_items(phi).size(), q = seq_items(theta).size();
     if (p == 1 && q == 1)
