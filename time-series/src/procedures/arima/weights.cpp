@@ -17,17 +17,6 @@ using namespace nuvo;
 
 namespace {
 
-// fsum(phi_i * past[at - i] for i = 1 .. min(at, p)): the AR part of a
-// recursion at position `at` of `past`.
-PyResult ar_sum(const std::vector<PyValue>& phi, const std::vector<PyValue>& past, std::size_t at) {
-  std::vector<PyValue> products;
-  for (std::size_t i = 1; i <= std::min(at, phi.size()); ++i) {
-    NUVO_TRY(product, py_mul(phi[i - 1], past[at - i]));
-    products.push_back(std::move(product));
-  }
-  return py_fsum(make_list(std::move(products)));
-}
-
 // The equations gamma_k - sum_i phi_i gamma_|k-i| for k = 0 .. p, as rows.
 PyResult autocov_system(const std::vector<PyValue>& phi) {
   const std::size_t p = phi.size();
@@ -48,6 +37,15 @@ PyResult autocov_system(const std::vector<PyValue>& phi) {
 
 }  // namespace
 
+PyResult lagged_sum(const std::vector<PyValue>& coefficients, const std::vector<PyValue>& past, std::size_t at) {
+  std::vector<PyValue> products;
+  for (std::size_t i = 1; i <= std::min(at, coefficients.size()); ++i) {
+    NUVO_TRY(product, py_mul(coefficients[i - 1], past[at - i]));
+    products.push_back(std::move(product));
+  }
+  return py_fsum(make_list(std::move(products)));
+}
+
 PyResult psi_recursion(const PyValue& phi, const PyValue& theta, const PyValue& n) {
   NUVO_TRY(bound, py_add(n, make_int(1)));
   NUVO_TRY(stop, to_index(bound));
@@ -58,7 +56,7 @@ PyResult psi_recursion(const PyValue& phi, const PyValue& theta, const PyValue& 
   for (std::int64_t j = 1; j < stop; ++j) {
     NUVO_TRY(has_theta, py_le(make_int(j), q));
     const PyValue v = has_theta ? ma[static_cast<std::size_t>(j - 1)] : make_float(0.0);
-    NUVO_TRY(s, ar_sum(ar, psi, static_cast<std::size_t>(j)));
+    NUVO_TRY(s, lagged_sum(ar, psi, static_cast<std::size_t>(j)));
     NUVO_TRY(psi_j, py_add(v, s));
     psi.push_back(std::move(psi_j));
   }
@@ -98,7 +96,7 @@ PyResult arma_autocov(const PyValue& phi, const PyValue& theta, const PyValue& s
     g = {c[0]};
   }
   for (std::size_t k = g.size(); k <= last; ++k) {
-    NUVO_TRY(s, ar_sum(ar, g, k));
+    NUVO_TRY(s, lagged_sum(ar, g, k));
     NUVO_TRY(gamma_k, py_add(s, c[k]));
     g.push_back(std::move(gamma_k));
   }

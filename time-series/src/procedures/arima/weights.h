@@ -3,12 +3,19 @@
 // Both take coefficient lists as check_arma returns them (finite floats, no
 // trailing zeros, a stationary AR part); they validate nothing. Conventions
 // and step counting as in lag_polynomials.h.
+#include <cstddef>
+#include <vector>
+
 #include "py/value.h"
 
 namespace time_series {
 
 using nuvo::PyResult;
 using nuvo::PyValue;
+
+// fsum(coefficients[i-1] * past[at-i] for i = 1 .. min(at, len(coefficients))):
+// the lagged part of a coefficient recursion at position `at` of `past`.
+PyResult lagged_sum(const std::vector<PyValue>& coefficients, const std::vector<PyValue>& past, std::size_t at);
 
 // [psi_0, ..., psi_n] with psi_0 = 1.0 and psi_j = v + fsum(phi_i * psi_(j-i)
 // for i = 1 .. min(j, p)), v = theta_j when j <= len(theta) (a counted <=)
