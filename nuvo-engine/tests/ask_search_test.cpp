@@ -126,12 +126,12 @@ TEST(ScoreCapabilities, NameBonusAndTies) {
   const nuvo::AskIndex index = nuvo::build_ask_index(model);
   const auto scored = nuvo::score_capabilities(index, {{{"trend", 1.0f}}});
   ASSERT_EQ(scored.size(), 2u);
-  EXPECT_EQ(scored[0].position, 1u);  // equal scores by key
+  EXPECT_EQ(scored[0].first, 1u);  // equal scores by key
   // 4.0 * ln 2 from the name field (the key field also holds it) + the name bonus 4.
-  EXPECT_FLOAT_EQ(scored[0].score, 4.0f * 0.6931472f + 4.0f);
+  EXPECT_FLOAT_EQ(scored[0].second, 4.0f * 0.6931472f + 4.0f);
   EXPECT_TRUE(nuvo::score_capabilities(index, {}).empty());
   // A prefix match gives no name bonus.
-  EXPECT_FLOAT_EQ(nuvo::score_capabilities(index, {{{"trend", 0.85f}}})[0].score, 4.0f * 0.85f * 0.6931472f);
+  EXPECT_FLOAT_EQ(nuvo::score_capabilities(index, {{{"trend", 0.85f}}})[0].second, 4.0f * 0.85f * 0.6931472f);
 }
 
 }  // namespace

@@ -50,8 +50,8 @@ float weight_of(const AskIndex& index, const std::string& word) {
 
 void sort_scored(const AskIndex& index, std::vector<ScoredCapability>& scored) {
   std::ranges::stable_sort(scored, [&index](const ScoredCapability& a, const ScoredCapability& b) {
-    if (a.score != b.score) return a.score > b.score;
-    return index.capability_entries[a.position].key < index.capability_entries[b.position].key;
+    if (a.second != b.second) return a.second > b.second;
+    return index.capability_entries[a.first].key < index.capability_entries[b.first].key;
   });
 }
 
@@ -141,13 +141,13 @@ std::vector<ScoredCapability> score_capabilities(const AskIndex& index,
   }
   if (exact.empty()) return scored;
   for (ScoredCapability& hit : scored) {
-    const NameWords& name = index.name_words[hit.position];
+    const NameWords& name = index.name_words[hit.first];
     if (name.weight <= 0.0f) continue;
     float shared = 0.0f;
     for (const std::string& word : name.words) {
       if (exact.contains(word)) shared += weight_of(index, word);
     }
-    hit.score += 4.0f * shared / name.weight;
+    hit.second += 4.0f * shared / name.weight;
   }
   sort_scored(index, scored);
   return scored;
@@ -197,34 +197,34 @@ std::string search_capabilities(const Model& model, std::string_view query, std:
   std::string lq_key = lq;
   std::ranges::replace(lq_key, ' ', '_');
   for (ScoredCapability& hit : scored) {
-    const CapabilityEntry& entry = index->capability_entries[hit.position];
-    const NameWords& name = index->name_words[hit.position];
+    const CapabilityEntry& entry = index->capability_entries[hit.first];
+    const NameWords& name = index->name_words[hit.first];
     if (!name.words.empty()) {
       float sum = 0.0f;
       for (const std::string& word : name.words) {
         const auto found = best_match.find(word);
         if (found != best_match.end()) sum += found->second;
       }
-      hit.score += 3.0f * sum / static_cast<float>(name.words.size());
+      hit.second += 3.0f * sum / static_cast<float>(name.words.size());
     }
     if (lq.empty()) continue;
     if (lq_key == lower_text(entry.key)) {
-      hit.score += 10.0f;
+      hit.second += 10.0f;
     } else if (count_chars(lq) >= 3 && str_contains(lq, lower_text(entry.name))) {
-      hit.score += 3.0f;
+      hit.second += 3.0f;
     }
   }
   sort_scored(*index, scored);
 
   Json hits = Json::array();
   for (std::size_t i = 0; i < std::min(limit, scored.size()); ++i) {
-    const CapabilityEntry& entry = index->capability_entries[scored[i].position];
+    const CapabilityEntry& entry = index->capability_entries[scored[i].first];
     Json hit = Json::object();
     hit.add("key", Json::string(entry.key));
     hit.add("name", Json::string(entry.name));
     hit.add("kind", Json::string(entry.kind));
     hit.add("topic", Json::string(entry.topic));
-    hit.add("score", rounded_score(scored[i].score));
+    hit.add("score", rounded_score(scored[i].second));
     hit.add("snippet", Json::string(snippet(entry, matched)));
     hits.push_back(std::move(hit));
   }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ask/index.h"
@@ -18,10 +19,8 @@ struct WordMatch {
   float weight;
 };
 
-struct ScoredCapability {
-  std::size_t position;  // in the index's capability entries
-  float score;
-};
+// A capability's position in the index's capability entries, and its score.
+using ScoredCapability = std::pair<std::size_t, float>;
 
 // The vocabulary words one query word matches, at most 40, weight descending
 // then text ascending. `open` marks a word still being typed: prefixes weigh
