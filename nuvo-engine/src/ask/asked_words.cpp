@@ -9,11 +9,9 @@
 namespace nuvo {
 namespace {
 
-bool is_skipped_form(std::string_view form) { return is_stop_word(form) || is_one_of(form, LIST_NOUNS); }
-
 void add_form(std::vector<std::string>& forms, std::string_view word) {
   std::string form = normalize_word(word);
-  if (!is_skipped_form(form)) forms.push_back(std::move(form));
+  if (!is_stop_word_or_list_noun(form)) forms.push_back(std::move(form));
 }
 
 // The output's meaning names the form by its last head word.
@@ -25,14 +23,8 @@ bool meaning_names(const OutputSpec& output, std::string_view form) {
 
 bool symbol_names(const OutputSpec& output, std::string_view form) {
   const std::string symbol = lower_text(output.symbol);
-  std::size_t begin = 0;
-  while (begin <= symbol.size()) {
-    std::size_t end = symbol.find('_', begin);
-    if (end == std::string::npos) end = symbol.size();
-    if (normalize_word(std::string_view(symbol).substr(begin, end - begin)) == form) return true;
-    begin = end + 1;
-  }
-  return false;
+  return std::ranges::any_of(split_pieces(symbol, '_'),
+                             [form](std::string_view piece) { return normalize_word(piece) == form; });
 }
 
 }  // namespace
@@ -42,13 +34,8 @@ std::vector<std::string> asked_word_forms(std::span<const std::string> words) {
   for (const std::string& word : words) {
     add_form(forms, word);
     if (word.find('-') == std::string::npos) continue;
-    std::size_t begin = 0;
-    while (begin <= word.size()) {
-      std::size_t end = word.find('-', begin);
-      if (end == std::string::npos) end = word.size();
-      if (end > begin) add_form(forms, std::string_view(word).substr(begin, end - begin));
-      begin = end + 1;
-    }
+    for (std::string_view piece : split_pieces(word, '-'))
+      if (!piece.empty()) add_form(forms, piece);
   }
   return forms;
 }

@@ -38,24 +38,10 @@ bool is_mark(const QuestionToken& token, std::string_view marks) {
 bool is_sentence_end(const QuestionToken& token) { return is_mark(token, ".?!;"); }
 bool is_clause_mark(const QuestionToken& token) { return is_mark(token, ".?!;,"); }
 
-std::string without_apostrophes(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text)
-    if (c != '\'') out.push_back(c);
-  return out;
-}
-
 // The non-empty pieces of a text between its hyphens.
 std::vector<std::string_view> hyphen_pieces(std::string_view text) {
-  std::vector<std::string_view> pieces;
-  std::size_t begin = 0;
-  while (begin <= text.size()) {
-    std::size_t end = text.find('-', begin);
-    if (end == std::string_view::npos) end = text.size();
-    if (end > begin) pieces.push_back(text.substr(begin, end - begin));
-    begin = end + 1;
-  }
+  std::vector<std::string_view> pieces = split_pieces(text, '-');
+  std::erase_if(pieces, [](std::string_view piece) { return piece.empty(); });
   return pieces;
 }
 
@@ -79,6 +65,30 @@ void add_context_pieces(std::vector<ContextWord>& out, const QuestionToken& toke
 }
 
 }  // namespace
+
+bool is_stop_word_or_list_noun(std::string_view word) { return is_stop_word(word) || is_one_of(word, LIST_NOUNS); }
+
+std::string without_apostrophes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text)
+    if (c != '\'') out.push_back(c);
+  return out;
+}
+
+std::vector<std::string_view> split_pieces(std::string_view text, char separator) {
+  std::vector<std::string_view> pieces;
+  std::size_t begin = 0;
+  while (true) {
+    const std::size_t end = text.find(separator, begin);
+    if (end == std::string_view::npos) {
+      pieces.push_back(text.substr(begin));
+      return pieces;
+    }
+    pieces.push_back(text.substr(begin, end - begin));
+    begin = end + 1;
+  }
+}
 
 bool is_one_of(std::string_view word, std::span<const std::string_view> table) {
   return std::ranges::find(table, word) != table.end();

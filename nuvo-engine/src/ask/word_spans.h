@@ -29,6 +29,9 @@ inline constexpr std::string_view LIST_NOUNS[] = {
     "those",  "above",  "below", "entry",  "group",   "sample", "number",     "series",     "result",
     "figure", "record", "dataset", "reading", "following", "collection", "observation", "measurement"};
 
+// A stop word or a list noun: a word that names no quantity.
+bool is_stop_word_or_list_noun(std::string_view word);
+
 // A normalised word to its weight; the question index holds one for all
 // capabilities.
 using WordWeights = std::unordered_map<std::string, float>;
@@ -49,6 +52,12 @@ struct ContextWord {
   std::string word;
   float weight;
 };
+
+// The pieces of a text between its separators, empty pieces included.
+std::vector<std::string_view> split_pieces(std::string_view text, char separator);
+
+// The text without its apostrophes.
+std::string without_apostrophes(std::string_view text);
 
 // True when the word is one of the texts, byte for byte.
 bool is_one_of(std::string_view word, std::span<const std::string_view> table);
