@@ -4,13 +4,26 @@
 #include <string_view>
 #include <vector>
 
+#include "ask/candidate.h"
 #include "engine/input_value.h"
 #include "json.h"
+#include "pack/model.h"
 
 namespace nuvo {
 
 // {"outcome", "capability": null, "inputs": {}, "target": null, "message"}.
 Json ask_error_answer(std::string_view outcome, std::string_view message);
+
+// The answer of one reading: the capability, its name and kind, the inputs
+// read, the target, the request, the reading kind ("reader" or "form") and
+// the alternatives when there are any. An incomplete reading answers
+// NEEDS_INPUT with what it lacks; a complete one is solved at once and
+// carries the solve's outcome, sentence and answer record.
+Json answer_json(const Model& model, const Candidate& reading, std::string_view reading_kind,
+                 const std::vector<Json>& alternatives);
+
+// One {"capability", "name"} object per key, in order.
+std::vector<Json> alternatives_json(const Model& model, const std::vector<std::string>& keys);
 
 // An input value as JSON: Text a string, Int its digits, Float its shortest
 // text (null when not finite), a JSON value unchanged.
