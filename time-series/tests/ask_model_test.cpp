@@ -105,9 +105,9 @@ TEST(AskModel, EveryDocumentedQuestionReadsAsDocumented) {
 
 TEST(AskModel, FormAnswerShape) {
   const Json answer =
-      nuvo::ask(model(), "Forecast 5 steps ahead for an AR(1) process with mean 40, phi = 0.5 and last value 44.");
+      nuvo::ask(model(), "Forecast 5 steps ahead for an AR(1) process with mean 40, phi = 0.5 and last value 58.");
   EXPECT_EQ(nuvo::json_text(*answer.find("request")),
-            R"({"key":"ar1_forecast","inputs":{"h":5.0,"mu":40.0,"phi":0.5,"x":44.0},"target":null})");
+            R"({"key":"ar1_forecast","inputs":{"h":5.0,"mu":40.0,"phi":0.5,"x":58.0},"target":null})");
   EXPECT_EQ(outcome_of(answer), "SOLVED");
   EXPECT_EQ(text_of(answer.find("message")), text_of(answer.find("name")) + ".");
   EXPECT_EQ(outcome_of(*answer.find("answer")), "SOLVED");
