@@ -87,6 +87,23 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 const PyValue kSeries = floats({1, 3, 2, 4, 3});
 
+// Whether `ours` rounds to the decimal text `given` at the number of
+// significant digits written there.
+bool agrees_to_digits(double ours, const std::string& given) {
+  const double value = *parse_json(given)->number_as_double();
+  int digits = 0;
+  bool leading = true;
+  for (const char c : given) {
+    if (c < '0' || c > '9') continue;
+    if (leading && c == '0') continue;
+    leading = false;
+    ++digits;
+  }
+  if (digits == 0) return ours == 0.0;
+  const double unit = std::pow(10.0, std::floor(std::log10(std::abs(value))) - digits + 1);
+  return std::abs(ours - value) <= 0.5 * unit * (1 + 1e-9);
+}
+
 // ---- sample autocovariance, autocorrelation, partial autocorrelation ----
 
 TEST(SampleCorrelations, WorkedExamplesThroughTheFront) {
@@ -462,6 +479,20 @@ TEST(CrossCorrelation, BestLagAgreesWithTheLagProcedure) {
   EXPECT_EQ(py_repr(*tie), "{'lag': 1, 'ccf': 0.18257418583505536}");
 }
 
+// Every lag of the worked best-lag example: r_xy(-k) is r_yx(k).
+TEST(CrossCorrelation, EachLagOfTheWorkedExample) {
+  const PyValue x = floats({1, 3, 2, 5, 4, 6, 5, 8});
+  const PyValue y = floats({3, 2, 5, 4, 6, 5, 8, 7});
+  const std::map<int, std::string> expected = {{-3, "0.118943"}, {-2, "0.055507"}, {-1, "0.618502"},
+                                               {0, "0.602643"},  {2, "0.039648"},  {3, "0.071366"}};
+  for (const auto& [lag, value] : expected) {
+    const PyResult got = lag < 0 ? call_body("cross_correlation_at_lag", {y, x, make_int(-lag)})
+                                 : call_body("cross_correlation_at_lag", {x, y, make_int(lag)});
+    ASSERT_TRUE(got) << lag;
+    EXPECT_TRUE(agrees_to_digits(dict_pairs(*got)[0].second.as_float(), value)) << lag;
+  }
+}
+
 TEST(CrossCorrelation, DegenerateScalesAreRuntimeErrors) {
   const PyResult tiny =
       call_body("cross_correlation_at_lag", {floats({0, 1e-170, 2e-170}), floats({1, 0, 1}), make_int(0)});
@@ -482,23 +513,6 @@ const std::set<std::string>& group_keys() {
       "dickey_fuller_test", "augmented_dickey_fuller_test", "kpss_test",
       "cross_correlation_at_lag", "cross_correlation_best_lag"};
   return keys;
-}
-
-// Whether `ours` rounds to the decimal text `given` at the number of
-// significant digits written there.
-bool agrees_to_digits(double ours, const std::string& given) {
-  const double value = *parse_json(given)->number_as_double();
-  int digits = 0;
-  bool leading = true;
-  for (const char c : given) {
-    if (c < '0' || c > '9') continue;
-    if (leading && c == '0') continue;
-    leading = false;
-    ++digits;
-  }
-  if (digits == 0) return ours == 0.0;
-  const double unit = std::pow(10.0, std::floor(std::log10(std::abs(value))) - digits + 1);
-  return std::abs(ours - value) <= 0.5 * unit * (1 + 1e-9);
 }
 
 // Every solved documented question of these procedures with the values its
