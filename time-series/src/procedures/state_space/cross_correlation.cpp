@@ -1,5 +1,6 @@
 #include "procedures/state_space/cross_correlation.h"
 
+#include <cstdint>
 #include <span>
 #include <vector>
 

@@ -1,5 +1,6 @@
 #include "procedures/state_space/kpss.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "procedures/autocorrelation.h"

@@ -1,5 +1,6 @@
 #include "procedures/state_space/portmanteau.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "procedures/autocorrelation.h"

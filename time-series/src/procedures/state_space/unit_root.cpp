@@ -1,5 +1,6 @@
 #include "procedures/state_space/unit_root.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "procedures/body_support.h"
