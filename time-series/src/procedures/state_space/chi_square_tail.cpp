@@ -1,5 +1,7 @@
 #include "procedures/state_space/chi_square_tail.h"
 
+#include <cstdint>
+
 #include "py/arith.h"
 #include "py/compare.h"
 #include "pymath.h"
