@@ -1,0 +1,33 @@
+#include "procedures/state_space/scalar_update.h"
+
+#include "py/arith.h"
+
+namespace time_series {
+
+using namespace nuvo;
+
+std::expected<ScalarGain, PyError> scalar_gain(const PyValue& prior, const PyValue& r) {
+  NUVO_TRY(S, py_add(prior, r));
+  NUVO_TRY(K, py_truediv(prior, S));
+  return ScalarGain{std::move(S), std::move(K)};
+}
+
+std::expected<ScalarPosterior, PyError> scalar_correct(const PyValue& mean, const PyValue& prior, const PyValue& K,
+                                                       const PyValue& v) {
+  NUVO_TRY(step, py_mul(K, v));
+  NUVO_TRY(corrected, py_add(mean, step));
+  // (1 - K) * prior rather than prior - K * prior: the last bits follow this form.
+  NUVO_TRY(kept, py_sub(make_int(1), K));
+  NUVO_TRY(variance, py_mul(kept, prior));
+  return ScalarPosterior{std::move(corrected), std::move(variance)};
+}
+
+std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const PyValue& prior, const PyValue& z,
+                                                   const PyValue& r) {
+  NUVO_TRY(gain, scalar_gain(prior, r));
+  NUVO_TRY(v, py_sub(z, mean));
+  NUVO_TRY(posterior, scalar_correct(mean, prior, gain.K, v));
+  return ScalarUpdate{std::move(posterior.mean), std::move(posterior.variance), std::move(gain.K)};
+}
+
+}  // namespace time_series
