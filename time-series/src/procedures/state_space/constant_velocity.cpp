@@ -1,6 +1,10 @@
 #include "procedures/state_space/constant_velocity.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "procedures/body_support.h"
@@ -75,6 +79,23 @@ namespace {
 
 constexpr std::int64_t kMaxRiccatiIterations = 1'000'000;
 
+// How many of the latest predicted covariances are kept to recognise a cycle.
+constexpr std::size_t kCycleMemory = 16;
+
+// The entries [0][0], [0][1] and [1][1] of a predicted covariance.
+using Entries = std::array<PyValue, 3>;
+
+std::expected<Entries, PyError> entries_of(const PyValue& P) {
+  NUVO_TRY(p11, cv_entry(P, 0, 0));
+  NUVO_TRY(p12, cv_entry(P, 0, 1));
+  NUVO_TRY(p22, cv_entry(P, 1, 1));
+  return Entries{std::move(p11), std::move(p12), std::move(p22)};
+}
+
+bool same_entries(const Entries& a, const Entries& b) {
+  return values_equal(a[0], b[0]) && values_equal(a[1], b[1]) && values_equal(a[2], b[2]);
+}
+
 // The largest |next[i][j] - P[i][j]| over all four entries, row by row.
 PyResult largest_change(const PyValue& next, const PyValue& P) {
   std::vector<PyValue> changes;
@@ -116,6 +137,7 @@ PyResult kalman_steady_state_constant_velocity(PyValue dt, PyValue q, PyValue r)
   NUVO_TRY(start22, py_add(q22, noise));
   PyValue P = make_list({make_list({std::move(start11), std::move(q12)}), make_list({std::move(q21), std::move(start22)})});
   bool converged = false;
+  std::deque<Entries> recent;
   for (std::int64_t iteration = 1; iteration <= kMaxRiccatiIterations && !converged; ++iteration) {
     NUVO_TRY(update, cv_update(P, noise));
     NUVO_TRY(next, cv_predict(update.P, model.F, model.Q));
@@ -123,6 +145,17 @@ PyResult kalman_steady_state_constant_velocity(PyValue dt, PyValue q, PyValue r)
     NUVO_TRY(tol, settling_tolerance(next));
     NUVO_TRY(settled, py_le(d, tol));
     converged = settled;
+    if (!converged) {
+      // Rounding can trap the recursion in a short cycle whose steps stay
+      // above the tolerance (a velocity variance larger than the position
+      // variance flips by one unit in its last place). Every step of the
+      // cycle has then failed the test and would fail it forever: the
+      // covariance is as settled as the arithmetic allows.
+      NUVO_TRY(entries, entries_of(next));
+      converged = std::ranges::any_of(recent, [&](const Entries& seen) { return same_entries(seen, entries); });
+      recent.push_back(std::move(entries));
+      if (recent.size() > kCycleMemory) recent.pop_front();
+    }
     P = std::move(next);
   }
   if (!converged) return refuse("the Riccati iteration did not converge");

@@ -14,7 +14,8 @@ nuvo::PyResult kalman_filter_constant_velocity(nuvo::PyValue x, nuvo::PyValue dt
 
 // {k_position, k_velocity, prior_p11}: the limiting gains and predicted
 // position variance, by iterating the Riccati recursion (update, then
-// predict) until the predicted covariance stops changing; dt, q and r must be
+// predict) until the predicted covariance stops changing, or comes back to
+// one of its latest values (a cycle of rounding); dt, q and r must be
 // positive.
 nuvo::PyResult kalman_steady_state_constant_velocity(nuvo::PyValue dt, nuvo::PyValue q, nuvo::PyValue r);
 

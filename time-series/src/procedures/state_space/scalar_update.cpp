@@ -1,6 +1,9 @@
 #include "procedures/state_space/scalar_update.h"
 
+#include "procedures/body_support.h"
 #include "py/arith.h"
+#include "py/convert.h"
+#include "pymath.h"
 
 namespace time_series {
 
@@ -8,6 +11,10 @@ using namespace nuvo;
 
 std::expected<ScalarGain, PyError> scalar_gain(const PyValue& prior, const PyValue& r) {
   NUVO_TRY(S, py_add(prior, r));
+  // Past the float range S is infinite and the gain would come out as 0,
+  // whatever the variances: a wrong answer, so refuse instead.
+  NUVO_TRY(finite, math_call("isfinite", S));
+  if (!truthy(finite)) return refuse("the variances are too large to combine");
   NUVO_TRY(K, py_truediv(prior, S));
   return ScalarGain{std::move(S), std::move(K)};
 }

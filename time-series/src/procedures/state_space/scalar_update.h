@@ -8,7 +8,8 @@
 
 namespace time_series {
 
-// S = prior + r, the innovation variance, and K = prior / S.
+// S = prior + r, the innovation variance, and K = prior / S; refuses
+// ("the variances are too large to combine") when S leaves the float range.
 struct ScalarGain {
   nuvo::PyValue S, K;
 };
