@@ -169,15 +169,19 @@ TEST(KalmanScalar, WorkedExamplesAndRefusalsThroughTheFront) {
 
 TEST(KalmanScalar, BodiesRefuseWhatTheFrontCannotSend) {
   run({
-      {"kalman_update", {make_bool(true), f(4), f(12), f(1)},
+      {"kalman_update",
+       {make_bool(true), f(4), f(12), f(1)},
        value_error_text("the prior mean must be a finite number")},
       {"kalman_update", {f(10), f(kNaN), f(12), f(1)}, value_error_text("the prior variance must be a finite number")},
       // Ints are taken as floats.
-      {"kalman_update", {make_int(10), make_int(4), make_int(12), make_int(1)},
+      {"kalman_update",
+       {make_int(10), make_int(4), make_int(12), make_int(1)},
        "{'mean': 11.6, 'variance': 0.7999999999999998, 'gain': 0.8}"},
-      {"kalman_step", {f(10), f(4), make_str("12"), f(1), f(2)},
+      {"kalman_step",
+       {f(10), f(4), make_str("12"), f(1), f(2)},
        value_error_text("the measurement must be a finite number")},
-      {"kalman_step", {f(1), f(1e308), f(2), f(1e308), f(1)},
+      {"kalman_step",
+       {f(1), f(1e308), f(2), f(1e308), f(1)},
        value_error_text("the variances are too large to combine")},
   });
 }
@@ -261,7 +265,8 @@ TEST(LocalLevel, SteadyStateThroughTheFront) {
       {"kalman_steady_state_gain", R"({"q": "0", "r": "4"})", refused(steady, "the process variance must be positive")},
       {"kalman_steady_state_gain", R"({"q": "1", "r": "-1"})",
        refused(steady, "the measurement variance must be positive")},
-      {"kalman_steady_state_gain", R"({"q": "0", "r": "-1"})", refused(steady, "the process variance must be positive")},
+      {"kalman_steady_state_gain", R"({"q": "0", "r": "-1"})",
+       refused(steady, "the process variance must be positive")},
       {"kalman_steady_state_gain", R"({"q": "1e400", "r": "-1"})",
        refused(steady, "the process variance must be a finite number")},
   });
@@ -271,16 +276,22 @@ TEST(LocalLevel, BodiesRefuseWhatTheFrontCannotSend) {
   for (const char* key : {"kalman_filter_local_level", "rts_smoother_local_level"}) {
     run({
         {key, {floats({}), f(0.5), f(2), f(10), f(5)}, value_error_text("the measurements needs at least 1 values")},
-        {key, {floats({1, kNaN}), f(0.5), f(2), f(10), f(5)},
+        {key,
+         {floats({1, kNaN}), f(0.5), f(2), f(10), f(5)},
          value_error_text("the measurements must contain finite numbers only")},
-        {key, {make_list({f(1), make_bool(true)}), f(0.5), f(2), f(10), f(5)},
+        {key,
+         {make_list({f(1), make_bool(true)}), f(0.5), f(2), f(10), f(5)},
          value_error_text("the measurements must contain finite numbers only")},
         // The list is checked before anything else.
-        {key, {floats({kInf}), f(kNaN), f(0), f(kNaN), f(kNaN)},
+        {key,
+         {floats({kInf}), f(kNaN), f(0), f(kNaN), f(kNaN)},
          value_error_text("the measurements must contain finite numbers only")},
-        {key, {floats({1}), make_bool(false), f(2), f(10), f(5)},
+        {key,
+         {floats({1}), make_bool(false), f(2), f(10), f(5)},
          value_error_text("the process variance must be a finite number")},
-        {key, {floats({1}), f(0.5), f(2), f(10), make_none()}, value_error_text("the initial variance must be a finite number")},
+        {key,
+         {floats({1}), f(0.5), f(2), f(10), make_none()},
+         value_error_text("the initial variance must be a finite number")},
     });
   }
 }
@@ -291,7 +302,8 @@ TEST(ConstantVelocity, FilterThroughTheFront) {
   const std::string filter = "Kalman filter for a constant-velocity model";
   const std::string x5 = R"("x": "1.1, 1.9, 3.2, 4.0, 4.8")";
   run({
-      {"kalman_filter_constant_velocity", object(x5 + R"(, "dt": "1", "q": "0.1", "r": "1", "p0": "0", "v0": "1", "var0": "10")"),
+      {"kalman_filter_constant_velocity",
+       object(x5 + R"(, "dt": "1", "q": "0.1", "r": "1", "p0": "0", "v0": "1", "var0": "10")"),
        "position=4.896949573170698 velocity=0.9385623391396838 p11=0.6153900119485677 p12=0.24430952913214324 "
        "p22=0.2244910149533221"},
       {"kalman_filter_constant_velocity",
@@ -309,13 +321,17 @@ TEST(ConstantVelocity, FilterThroughTheFront) {
       {"kalman_filter_constant_velocity",
        R"({"x": "5.0, 6.0", "dt": "1", "q": "0", "r": "1", "p0": "1", "v0": "2", "var0": "0"})",
        "position=5.0 velocity=2.0 p11=0.0 p12=0.0 p22=0.0"},
-      {"kalman_filter_constant_velocity", object(x5 + R"(, "dt": "1", "q": "-0.1", "r": "1", "p0": "0", "v0": "1", "var0": "10")"),
+      {"kalman_filter_constant_velocity",
+       object(x5 + R"(, "dt": "1", "q": "-0.1", "r": "1", "p0": "0", "v0": "1", "var0": "10")"),
        refused(filter, "the variances must be non-negative")},
-      {"kalman_filter_constant_velocity", object(x5 + R"(, "dt": "1", "q": "0.1", "r": "1", "p0": "0", "v0": "1", "var0": "-1")"),
+      {"kalman_filter_constant_velocity",
+       object(x5 + R"(, "dt": "1", "q": "0.1", "r": "1", "p0": "0", "v0": "1", "var0": "-1")"),
        refused(filter, "the variances must be non-negative")},
-      {"kalman_filter_constant_velocity", object(x5 + R"(, "dt": "0", "q": "0.1", "r": "1", "p0": "0", "v0": "1", "var0": "10")"),
+      {"kalman_filter_constant_velocity",
+       object(x5 + R"(, "dt": "0", "q": "0.1", "r": "1", "p0": "0", "v0": "1", "var0": "10")"),
        refused(filter, "the time step must be positive")},
-      {"kalman_filter_constant_velocity", object(x5 + R"(, "dt": "1", "q": "0.1", "r": "0", "p0": "0", "v0": "1", "var0": "10")"),
+      {"kalman_filter_constant_velocity",
+       object(x5 + R"(, "dt": "1", "q": "0.1", "r": "0", "p0": "0", "v0": "1", "var0": "10")"),
        refused(filter, "the measurement variance must be positive")},
       // The initial state is looked at only after the variance test.
       {"kalman_filter_constant_velocity",
@@ -331,8 +347,8 @@ TEST(ConstantVelocity, FilterThroughTheFront) {
        object(x5 + R"(, "dt": "1", "q": "0.1", "r": "1", "p0": "0", "v0": "1e400", "var0": "10")"),
        refused(filter, "the initial velocity must be a finite number")},
       // dt^4 beyond the float range is the runtime's Overflow, not a refusal.
-      {"kalman_filter_constant_velocity", object(x5 + R"(, "dt": "1e78", "q": "0.1", "r": "1", "p0": "0", "v0": "1", "var0": "10")"),
-       kDefect},
+      {"kalman_filter_constant_velocity",
+       object(x5 + R"(, "dt": "1e78", "q": "0.1", "r": "1", "p0": "0", "v0": "1", "var0": "10")"), kDefect},
   });
 }
 
@@ -373,17 +389,23 @@ TEST(ConstantVelocity, BodiesRefuseWhatTheFrontCannotSend) {
   const PyValue x = floats({1.1, 1.9});
   run({
       // An empty series leaves the initial state: p12 is the 0.0 of the start.
-      {"kalman_filter_constant_velocity", {floats({}), f(1), f(0.1), f(1), f(3), f(-2), f(7)},
+      {"kalman_filter_constant_velocity",
+       {floats({}), f(1), f(0.1), f(1), f(3), f(-2), f(7)},
        "{'position': 3.0, 'velocity': -2.0, 'p11': 7.0, 'p12': 0.0, 'p22': 7.0}"},
-      {"kalman_filter_constant_velocity", {floats({1, kNaN}), f(0), f(0), f(0), f(0), f(0), f(0)},
+      {"kalman_filter_constant_velocity",
+       {floats({1, kNaN}), f(0), f(0), f(0), f(0), f(0), f(0)},
        value_error_text("the measured positions must contain finite numbers only")},
-      {"kalman_filter_constant_velocity", {x, make_bool(true), f(0.1), f(1), f(0), f(1), f(10)},
+      {"kalman_filter_constant_velocity",
+       {x, make_bool(true), f(0.1), f(1), f(0), f(1), f(10)},
        value_error_text("the time step must be a finite number")},
-      {"kalman_filter_constant_velocity", {x, f(1), f(kNaN), f(1), f(0), f(1), f(10)},
+      {"kalman_filter_constant_velocity",
+       {x, f(1), f(kNaN), f(1), f(0), f(1), f(10)},
        value_error_text("the acceleration variance must be a finite number")},
-      {"kalman_filter_constant_velocity", {x, f(1), f(0.1), f(1), f(0), make_str("1"), f(10)},
+      {"kalman_filter_constant_velocity",
+       {x, f(1), f(0.1), f(1), f(0), make_str("1"), f(10)},
        value_error_text("the initial velocity must be a finite number")},
-      {"kalman_steady_state_constant_velocity", {f(1), f(kInf), f(1)},
+      {"kalman_steady_state_constant_velocity",
+       {f(1), f(kInf), f(1)},
        value_error_text("the acceleration variance must be a finite number")},
   });
 }
@@ -408,9 +430,13 @@ TEST(KalmanGroup, AWorkLimitStopsABody) {
 // ---- the pack's documented questions ----
 
 const std::set<std::string>& group_keys() {
-  static const std::set<std::string> keys = {
-      "kalman_update", "kalman_step", "kalman_filter_local_level", "rts_smoother_local_level",
-      "kalman_steady_state_gain", "kalman_filter_constant_velocity", "kalman_steady_state_constant_velocity"};
+  static const std::set<std::string> keys = {"kalman_update",
+                                             "kalman_step",
+                                             "kalman_filter_local_level",
+                                             "rts_smoother_local_level",
+                                             "kalman_steady_state_gain",
+                                             "kalman_filter_constant_velocity",
+                                             "kalman_steady_state_constant_velocity"};
   return keys;
 }
 
@@ -478,8 +504,11 @@ TEST(KalmanGroup, DocumentedQuestionsSolveWithTheWorkedValues) {
     EXPECT_EQ(form.find("outcome")->as_string(), kSolved) << question;
     EXPECT_EQ(solve(key->as_string(), *form.find("inputs")), it->second) << question;
     for (const Json& check : form.find("checks")->items()) {
-      const std::string answer = solve(key->as_string(), *check.find("inputs"));
-      EXPECT_FALSE(answer.contains(": ")) << check.find("q")->as_string() << " -> " << answer;
+      Json request = Json::object();
+      request.add("key", *key);
+      request.add("inputs", *check.find("inputs"));
+      const SolveResult answer = solve_request(request);
+      EXPECT_EQ(answer.outcome, kSolved) << check.find("q")->as_string() << ": " << answer.message;
     }
     seen.insert(question);
   }
@@ -505,9 +534,8 @@ TEST(KalmanGroup, DocumentedQuestionsThatAreNotSolved) {
            "r=2, m0=10, p0=5)."},
       // "Find the steady-state Kalman gain with process variance 1."
       {"kalman_steady_state_gain", R"({"q": "1"})",
-       std::string(kNeedsInput) +
-           ": kalman_steady_state_gain needs r (measurement noise variance (> 0)). Example: "
-           "solve('kalman_steady_state_gain', q=1, r=4)."},
+       std::string(kNeedsInput) + ": kalman_steady_state_gain needs r (measurement noise variance (> 0)). Example: "
+                                  "solve('kalman_steady_state_gain', q=1, r=4)."},
   });
 }
 
@@ -525,8 +553,10 @@ std::vector<Json> golden(const char* name) {
 // exponent are floats, others ints; arrays are lists.
 PyValue value_of(const Json& j) {
   switch (j.kind()) {
-    case JsonKind::Bool: return make_bool(j.as_bool());
-    case JsonKind::String: return make_str(j.as_string());
+    case JsonKind::Bool:
+      return make_bool(j.as_bool());
+    case JsonKind::String:
+      return make_str(j.as_string());
     case JsonKind::Number: {
       const PyValue text = make_str(j.number_text());
       const bool is_float = j.number_text().find_first_of(".eE") != std::string::npos;
@@ -537,7 +567,9 @@ PyValue value_of(const Json& j) {
       for (const Json& item : j.items()) items.push_back(value_of(item));
       return make_list(std::move(items));
     }
-    default: ADD_FAILURE() << "unexpected JSON argument"; return make_none();
+    default:
+      ADD_FAILURE() << "unexpected JSON argument";
+      return make_none();
   }
 }
 
@@ -548,7 +580,7 @@ std::vector<PyValue> args_of(const Json& row) {
 }
 
 const char* kind_name(ErrorKind kind) {
-  static const char* const names[] = {"Value", "ZeroDivision", "Overflow", "Type",
+  static const char* const names[] = {"Value", "ZeroDivision", "Overflow",    "Type",
                                       "Key",   "Index",        "Unsupported", "Other"};
   return names[static_cast<int>(kind)];
 }
@@ -619,7 +651,8 @@ TEST(KalmanGroup, AgreesWithNumpyStatsmodelsAndScipy) {
         for (std::size_t i = 0; i < mine.size(); ++i)
           scale = std::max({scale, std::abs(mine[i].as_float()), std::abs(*theirs[i].number_as_double())});
         for (std::size_t i = 0; i < mine.size(); ++i)
-          EXPECT_TRUE(close(mine[i].as_float(), *theirs[i].number_as_double(), scale)) << line << " " << expect.key << "[" << i << "]";
+          EXPECT_TRUE(close(mine[i].as_float(), *theirs[i].number_as_double(), scale))
+              << line << " " << expect.key << "[" << i << "]";
       } else {
         const double mine = ours.as_float();
         const double theirs = *expect.value.number_as_double();

@@ -54,7 +54,8 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   // The initial state is checked only once the model stands.
   NUVO_TRY(position, check_finite(p0, make_str("the initial position")));
   NUVO_TRY(velocity, check_finite(v0, make_str("the initial velocity")));
-  PyValue P = make_list({make_list({initial_variance, make_float(0.0)}), make_list({make_float(0.0), initial_variance})});
+  PyValue P =
+      make_list({make_list({initial_variance, make_float(0.0)}), make_list({make_float(0.0), initial_variance})});
   // (p0, v0) is the state one step before the first measurement, so every
   // measurement is predicted first.
   for (const PyValue& z : seq_items(positions)) {
@@ -135,7 +136,8 @@ PyResult kalman_steady_state_constant_velocity(PyValue dt, PyValue q, PyValue r)
   NUVO_TRY(q22, cv_entry(model.Q, 1, 1));
   NUVO_TRY(start11, py_add(q11, noise));
   NUVO_TRY(start22, py_add(q22, noise));
-  PyValue P = make_list({make_list({std::move(start11), std::move(q12)}), make_list({std::move(q21), std::move(start22)})});
+  PyValue P =
+      make_list({make_list({std::move(start11), std::move(q12)}), make_list({std::move(q21), std::move(start22)})});
   bool converged = false;
   std::deque<Entries> recent;
   for (std::int64_t iteration = 1; iteration <= kMaxRiccatiIterations && !converged; ++iteration) {
@@ -164,7 +166,8 @@ PyResult kalman_steady_state_constant_velocity(PyValue dt, PyValue q, PyValue r)
   NUVO_TRY(S, py_add(p11, noise));
   NUVO_TRY(k_position, py_truediv(p11, S));
   NUVO_TRY(k_velocity, py_truediv(p12, S));
-  return outputs({{"k_position", std::move(k_position)}, {"k_velocity", std::move(k_velocity)}, {"prior_p11", std::move(p11)}});
+  return outputs(
+      {{"k_position", std::move(k_position)}, {"k_velocity", std::move(k_velocity)}, {"prior_p11", std::move(p11)}});
 }
 
 }  // namespace time_series

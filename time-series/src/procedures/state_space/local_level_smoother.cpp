@@ -47,7 +47,8 @@ PyResult rts_smoother_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, P
   }
   NUVO_TRY(first, py_getitem(xs, make_int(0)));
   NUVO_TRY(first_variance, py_getitem(ps, make_int(0)));
-  return outputs({{"smoothed", std::move(xs)}, {"first", std::move(first)}, {"first_variance", std::move(first_variance)}});
+  return outputs(
+      {{"smoothed", std::move(xs)}, {"first", std::move(first)}, {"first_variance", std::move(first_variance)}});
 }
 
 }  // namespace time_series

@@ -25,7 +25,8 @@ PyResult kalman_steady_state_gain(PyValue q, PyValue r) {
   // (1 - K) P-, which equals P- - q only up to rounding.
   NUVO_TRY(kept, py_sub(make_int(1), K));
   NUVO_TRY(posterior, py_mul(kept, prior));
-  return outputs({{"gain", std::move(K)}, {"prior_variance", std::move(prior)}, {"posterior_variance", std::move(posterior)}});
+  return outputs(
+      {{"gain", std::move(K)}, {"prior_variance", std::move(prior)}, {"posterior_variance", std::move(posterior)}});
 }
 
 }  // namespace time_series
