@@ -1,0 +1,39 @@
+#pragma once
+// The matrices of the constant-velocity model: state [position, velocity]
+// moved by F = [[1, dt], [0, 1]], a random acceleration of variance q over
+// each step (Q = q [[dt^4/4, dt^3/2], [dt^3/2, dt^2]]), and a measurement of
+// the position alone (H = [1, 0]) with noise variance r.
+//
+// A 2 x 2 matrix is a list of two row lists. Covariances are symmetric: the
+// operations read the entries [0][0], [0][1] and [1][1] only, write the same
+// value to both off-diagonal places, and build new lists, leaving their
+// arguments unchanged.
+#include <cstdint>
+#include <expected>
+
+#include "py/value.h"
+
+namespace time_series {
+
+struct CvModel {
+  nuvo::PyValue F, Q;
+};
+
+// F and Q for the time step dt and the acceleration variance q (floats). A
+// power of dt beyond the float range fails with Overflow.
+std::expected<CvModel, nuvo::PyError> cv_model_matrices(const nuvo::PyValue& dt, const nuvo::PyValue& q);
+
+// F P F^T + Q, with dt read from F[0][1].
+nuvo::PyResult cv_predict(const nuvo::PyValue& P, const nuvo::PyValue& F, const nuvo::PyValue& Q);
+
+// The update of the predicted covariance P by one position measurement:
+// (I - K H) P and the gains K = (k1, k2) = P H^T / (P[0][0] + r).
+struct CvUpdate {
+  nuvo::PyValue P, k1, k2;
+};
+std::expected<CvUpdate, nuvo::PyError> cv_update(const nuvo::PyValue& P, const nuvo::PyValue& r);
+
+// M[i][j].
+nuvo::PyResult cv_entry(const nuvo::PyValue& M, std::int64_t i, std::int64_t j);
+
+}  // namespace time_series

@@ -1,0 +1,12 @@
+#pragma once
+// The KPSS statistic of level ("c") or trend ("ct") stationarity: the squared
+// partial sums of the residuals over n^2, divided by their long-run variance
+// from a Bartlett window of nlags lags.
+#include "py/value.h"
+
+namespace time_series {
+
+// {kpss, long_run_variance} for 0 <= nlags < n.
+nuvo::PyResult kpss_test(nuvo::PyValue x, nuvo::PyValue nlags, nuvo::PyValue regression);
+
+}  // namespace time_series

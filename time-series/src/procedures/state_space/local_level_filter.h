@@ -1,0 +1,32 @@
+#pragma once
+// The Kalman filter of the random-walk (local-level) model x_t = x_{t-1} + w_t,
+// z_t = x_t + v_t over a whole series of measurements, shared by the filter
+// procedure and the smoother.
+#include <expected>
+
+#include "py/value.h"
+
+namespace time_series {
+
+// What one run of the filter leaves: the filtered estimates and variances,
+// one per measurement (lists of floats), the Gaussian log-likelihood of the
+// one-step prediction errors (a running sum, not rounded), the gain of the
+// last step and the process variance q as checked.
+struct LocalLevelRun {
+  nuvo::PyValue estimates, variances, log_likelihood, gain, q;
+};
+
+// Checks x (finite, at least one), q, r > 0, m0, p0, then q and p0 not
+// negative; predicts and updates at every measurement, the first predicted
+// from (m0, p0).
+std::expected<LocalLevelRun, nuvo::PyError> local_level_filter(const nuvo::PyValue& x, const nuvo::PyValue& q,
+                                                               const nuvo::PyValue& r, const nuvo::PyValue& m0,
+                                                               const nuvo::PyValue& p0);
+
+// {estimate, variance, gain, estimates, log_likelihood}: the last filtered
+// estimate, its variance and gain, all estimates, and the log-likelihood to
+// 12 significant digits.
+nuvo::PyResult kalman_filter_local_level(nuvo::PyValue x, nuvo::PyValue q, nuvo::PyValue r, nuvo::PyValue m0,
+                                         nuvo::PyValue p0);
+
+}  // namespace time_series

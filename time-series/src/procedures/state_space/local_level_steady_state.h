@@ -1,0 +1,12 @@
+#pragma once
+// The limit of the local-level Kalman filter after many measurements, in
+// closed form from the positive root of the scalar Riccati equation.
+#include "py/value.h"
+
+namespace time_series {
+
+// {gain, prior_variance, posterior_variance} for q > 0 and r > 0:
+// P- = (q + sqrt(q^2 + 4 q r)) / 2, K = P- / (P- + r), (1 - K) P-.
+nuvo::PyResult kalman_steady_state_gain(nuvo::PyValue q, nuvo::PyValue r);
+
+}  // namespace time_series

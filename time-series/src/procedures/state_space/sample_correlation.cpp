@@ -1,0 +1,56 @@
+#include "procedures/state_space/sample_correlation.h"
+
+#include "procedures/autocorrelation.h"
+#include "procedures/body_support.h"
+#include "procedures/checks.h"
+#include "py/arith.h"
+#include "py/builtins.h"
+#include "py/compare.h"
+
+namespace time_series {
+
+using namespace nuvo;
+
+PyResult sample_autocovariance(PyValue x, PyValue k) {
+  const PyValue name = make_str("the series");
+  NUVO_TRY(series, check_finite_list(x, name));
+  x = std::move(series);
+  NUVO_CHECK(check_min_length(x, make_int(2), name));
+  NUVO_TRY(n, py_len(x));
+  NUVO_TRY(hi, py_sub(n, make_int(1)));
+  NUVO_TRY(lag, check_whole(k, make_str("the lag k"), make_int(0), hi));
+  NUVO_TRY(m, series_mean(x));
+  NUVO_TRY(acov, sample_autocov(x, lag, m));
+  NUVO_TRY(gamma0, sample_autocov(x, make_int(0), m));
+  return outputs({{"acov", acov}, {"gamma0", gamma0}});
+}
+
+PyResult sample_autocorrelation(PyValue x, PyValue k) {
+  NUVO_TRY(checked, check_series_and_lag(x, k, make_int(1)));
+  NUVO_TRY(series, py_getitem(checked, make_int(0)));
+  NUVO_TRY(lag, py_getitem(checked, make_int(1)));
+  NUVO_TRY(r, sample_acf_list(series, lag));
+  NUVO_TRY(acf, py_getitem(r, lag));
+  NUVO_TRY(acf_list, py_slice(r, 1, std::nullopt));
+  return outputs({{"acf", acf}, {"acf_list", acf_list}});
+}
+
+PyResult sample_partial_autocorrelation(PyValue x, PyValue k) {
+  const PyValue name = make_str("the series");
+  NUVO_TRY(series, check_finite_list(x, name));
+  x = std::move(series);
+  NUVO_CHECK(check_min_length(x, make_int(4), name));
+  NUVO_CHECK(check_not_constant(x, name));
+  NUVO_TRY(lag, check_whole(k, make_str("the lag k"), make_int(1), make_none()));
+  NUVO_TRY(n, py_len(x));
+  NUVO_TRY(half, py_floordiv(n, make_int(2)));
+  NUVO_TRY(too_far, py_le(half, lag));
+  if (too_far) return refuse("the lag k must be less than n/2");
+  NUVO_TRY(r, sample_acf_list(x, lag));
+  NUVO_TRY(recursion, durbin_levinson(r, lag));
+  NUVO_TRY(pacf_list, py_getitem(recursion, make_int(1)));
+  NUVO_TRY(pacf, py_getitem(pacf_list, make_int(-1)));
+  return outputs({{"pacf", pacf}, {"pacf_list", pacf_list}});
+}
+
+}  // namespace time_series

@@ -1,0 +1,33 @@
+#pragma once
+// The measurement update of a scalar state that the measurement observes
+// directly (H = 1). It comes in two halves, the gain and the correction, so
+// that the local-level filter can score the innovation between them.
+#include <expected>
+
+#include "py/value.h"
+
+namespace time_series {
+
+// S = prior + r, the innovation variance, and K = prior / S; refuses
+// ("the variances are too large to combine") when S leaves the float range.
+struct ScalarGain {
+  nuvo::PyValue S, K;
+};
+std::expected<ScalarGain, nuvo::PyError> scalar_gain(const nuvo::PyValue& prior, const nuvo::PyValue& r);
+
+// mean + K * v and (1 - K) * prior, with K * v and 1 - K formed first.
+struct ScalarPosterior {
+  nuvo::PyValue mean, variance;
+};
+std::expected<ScalarPosterior, nuvo::PyError> scalar_correct(const nuvo::PyValue& mean, const nuvo::PyValue& prior,
+                                                             const nuvo::PyValue& K, const nuvo::PyValue& v);
+
+// The whole update of `mean` (variance `prior`) by the measurement z with
+// noise variance r: the gain, the innovation z - mean, the correction.
+struct ScalarUpdate {
+  nuvo::PyValue mean, variance, gain;
+};
+std::expected<ScalarUpdate, nuvo::PyError> scalar_update(const nuvo::PyValue& mean, const nuvo::PyValue& prior,
+                                                         const nuvo::PyValue& z, const nuvo::PyValue& r);
+
+}  // namespace time_series

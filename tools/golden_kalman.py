@@ -1,0 +1,619 @@
+#!/usr/bin/python3
+"""Makes the golden files of time-series/tests/kalman_test.cpp.
+
+The Kalman-filtering procedures transcribed in CPython, operation for
+operation in the order the native bodies run them, with the work-budget steps
+counted the way the runtime counts them (one step for each +, -, *, / and each
+< or <=; none for **, abs, negation, isfinite, subscripts and list building).
+Loop positions (the smoother's t and t + 1, the Riccati iteration count) are
+plain bookkeeping and count nothing. The budget helpers come from
+tools/golden_cores.py.
+
+Outside references, written independently of the transcription:
+  - numpy: the textbook filter and smoother equations in matrix form
+    (predict x = F x, P = F P F' + Q; S = H P H' + r, K = P H' / S,
+    x = x + K (z - H x), P = (I - K H) P; the RTS pass
+    C_t = P_t F' P_{t+1|t}^-1); for the local-level model F = H = 1.
+  - statsmodels: UnobservedComponents with a local level, fixed variances and
+    a known initial state. Its initial state is the predicted state of the
+    first time point, while the procedures start one step earlier, from
+    (m0, p0); so it is given a_1 = m0 and P_1 = p0 + q, which is exactly the
+    procedures' first prediction. Its log-likelihood is the same sum of
+    Gaussian log-densities of the innovations once its default burn-in (it
+    leaves out the first time point's term, made for a diffuse start) is set
+    to 0, and once its steady-state shortcut is switched off (tolerance 0:
+    by default it freezes the variance as soon as it stops changing by more
+    than its tolerance, which moves later estimates by about 1e-10). It
+    reports no gain; the gain is checked against numpy alone.
+  - scipy: solve_discrete_are for the steady states (the predicted
+    covariance of the filter's Riccati equation), the gains from it. The
+    procedures form the filtered variance as (1 - K) P-, which loses about
+    log10(q / r) digits when q is much larger than r; the random q and r are
+    therefore drawn within a factor 400 of each other, where that form still
+    agrees to 1e-12. The constant-velocity steady state stops iterating
+    once the predicted covariance changes by at most 1e-15 (relative above a
+    position variance of 1); when the process noise of one step, q dt^4, is
+    below about 1e-3 r the recursion contracts so slowly that this leaves it
+    up to about 1e-11 from the exact fixed point that scipy solves for (dt
+    0.125, q 0.00223, r 1.75 stops 5e-12 away after hundreds of steps), so
+    the random cases keep q dt^4 / r between 1e-3 and 1e3, where the two
+    agree within 5e-13.
+
+Run from the repository root with the system CPython, numpy, scipy and
+statsmodels:
+
+    /usr/bin/python3 tools/golden_kalman.py
+
+It writes, under time-series/tests/data/kalman/:
+
+  cases.jsonl      one JSON object a line:
+                   {"key": key, "args": [...], "steps": n, "result": repr}
+                   or {"key": key, "args": [...], "steps": n, "error": kind, "message": m}
+                   args are the body's arguments by position: a JSON number
+                   with a "." or an exponent is a float, any other an int;
+                   arrays are lists, true/false bools and strings str; result
+                   is CPython's repr of the transcription's answer; kind is
+                   Value or Overflow (the message is kept for Value only).
+  reference.jsonl  one JSON object a line:
+                   {"source": s, "key": key, "args": [...], "expect": {name: v}}
+                   with v a number or a list of numbers, as the outside
+                   library computes it; name is an output of the procedure, or
+                   "raw_log_likelihood" for the log-likelihood before its
+                   rounding to 12 digits. Every value must agree within a
+                   relative 1e-12 (of the largest magnitude of a list).
+
+The files are deterministic.
+"""
+
+import json
+import math
+import os
+import random
+import sys
+import warnings
+
+import numpy
+import scipy.linalg
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import golden_cores as cores  # noqa: E402
+from golden_cores import add, sub, mul, div, lt, le  # noqa: E402
+
+OUT_DIR = os.path.join("time-series", "tests", "data", "kalman")
+
+# ------------------------------------------------------------------ checks
+
+
+def is_finite_number(v):
+    return isinstance(v, (int, float)) and not isinstance(v, bool) and math.isfinite(v)
+
+
+def check_finite(v, name):
+    if not is_finite_number(v):
+        raise ValueError(name + " must be a finite number")
+    return float(v)
+
+
+def check_positive(v, name):
+    v = check_finite(v, name)
+    if le(v, 0):
+        raise ValueError(name + " must be positive")
+    return v
+
+
+def check_finite_list(x, name):
+    out = []
+    for item in x:
+        if not is_finite_number(item):
+            raise ValueError(name + " must contain finite numbers only")
+        out.append(float(item))
+    return out
+
+
+def check_min_length(x, n, name):
+    if lt(len(x), n):
+        raise ValueError(name + " needs at least " + str(n) + " values")
+
+
+def round12(v):
+    return add(float(format(v, ".12g")), 0.0)
+
+
+# ------------------------------------------------------- scalar update
+
+
+def scalar_gain(prior, r):
+    S = add(prior, r)
+    if not math.isfinite(S):
+        raise ValueError("the variances are too large to combine")
+    return S, div(prior, S)
+
+
+def scalar_correct(mean, prior, K, v):
+    mean = add(mean, mul(K, v))
+    return mean, mul(sub(1, K), prior)
+
+
+def scalar_update(mean, prior, z, r):
+    _, K = scalar_gain(prior, r)
+    v = sub(z, mean)
+    mean, variance = scalar_correct(mean, prior, K, v)
+    return mean, variance, K
+
+
+def kalman_update(m, p, z, r):
+    m = check_finite(m, "the prior mean")
+    z = check_finite(z, "the measurement")
+    p = check_positive(p, "the prior variance")
+    r = check_positive(r, "the measurement variance")
+    mean, variance, K = scalar_update(m, p, z, r)
+    return {"mean": mean, "variance": variance, "gain": K}
+
+
+def kalman_step(m, p, z, q, r):
+    m = check_finite(m, "the previous estimate")
+    z = check_finite(z, "the measurement")
+    p = check_finite(p, "the previous variance")
+    q = check_finite(q, "the process variance")
+    r = check_positive(r, "the measurement variance")
+    if lt(p, 0) or lt(q, 0) or le(add(p, q), 0):
+        raise ValueError("the variances must be non-negative and p + q > 0")
+    prior = add(p, q)
+    mean, variance, K = scalar_update(m, prior, z, r)
+    return {"mean": mean, "variance": variance, "gain": K, "prior_variance": prior}
+
+
+# ------------------------------------------------------------ local level
+
+
+def local_level_filter(x, q, r, m0, p0):
+    x = check_finite_list(x, "the measurements")
+    check_min_length(x, 1, "the measurements")
+    q = check_finite(q, "the process variance")
+    r = check_positive(r, "the measurement variance")
+    m = check_finite(m0, "the initial estimate")
+    p = check_finite(p0, "the initial variance")
+    if lt(q, 0) or lt(p, 0):
+        raise ValueError("the variances must be non-negative")
+    estimates, variances = [], []
+    ll = 0.0
+    K = 0.0
+    for z in x:
+        prior = add(p, q)
+        S, K = scalar_gain(prior, r)
+        v = sub(z, m)
+        c = -(0.5)
+        g = math.log(mul(mul(2, math.pi), S))
+        w = div(mul(v, v), S)
+        ll = add(ll, mul(c, add(g, w)))
+        m, p = scalar_correct(m, prior, K, v)
+        estimates.append(m)
+        variances.append(p)
+    return estimates, variances, ll, K, q
+
+
+def kalman_filter_local_level(x, q, r, m0, p0):
+    estimates, variances, ll, K, _ = local_level_filter(x, q, r, m0, p0)
+    return {"estimate": estimates[-1], "variance": variances[-1], "gain": K,
+            "estimates": estimates, "log_likelihood": round12(ll)}
+
+
+def rts_smoother_local_level(x, q, r, m0, p0):
+    m, P, _, _, q = local_level_filter(x, q, r, m0, p0)
+    n = len(m)
+    xs = m[:]
+    ps = P[:]
+    for t in range(n - 2, -1, -1):
+        predicted = add(P[t], q)
+        C = div(P[t], predicted) if lt(0, predicted) else 0.0
+        xs[t] = add(m[t], mul(C, sub(xs[t + 1], m[t])))
+        ps[t] = add(P[t], mul(mul(C, C), sub(ps[t + 1], predicted)))
+    return {"smoothed": xs, "first": xs[0], "first_variance": ps[0]}
+
+
+def kalman_steady_state_gain(q, r):
+    q = check_positive(q, "the process variance")
+    r = check_positive(r, "the measurement variance")
+    prior = div(add(q, math.sqrt(add(mul(q, q), mul(mul(4, q), r)))), 2)
+    K = div(prior, add(prior, r))
+    return {"gain": K, "prior_variance": prior, "posterior_variance": mul(sub(1, K), prior)}
+
+
+# ------------------------------------------------------ constant velocity
+
+
+def cv_model_matrices(dt, q):
+    F = [[1.0, dt], [0.0, 1.0]]
+    Q = [[div(mul(q, dt ** 4), 4), div(mul(q, dt ** 3), 2)],
+         [div(mul(q, dt ** 3), 2), mul(q, dt ** 2)]]
+    return F, Q
+
+
+def cv_predict(P, F, Q):
+    p11, p12, p22 = P[0][0], P[0][1], P[1][1]
+    dt = F[0][1]
+    a = add(add(add(p11, mul(mul(2, dt), p12)), mul(mul(dt, dt), p22)), Q[0][0])
+    b = add(add(p12, mul(dt, p22)), Q[0][1])
+    c = add(p22, Q[1][1])
+    return [[a, b], [b, c]]
+
+
+def cv_update(P, r):
+    S = add(P[0][0], r)
+    k1 = div(P[0][0], S)
+    k2 = div(P[0][1], S)
+    updated = [[mul(sub(1, k1), P[0][0]), mul(sub(1, k1), P[0][1])],
+               [mul(sub(1, k1), P[0][1]), sub(P[1][1], mul(k2, P[0][1]))]]
+    return updated, (k1, k2)
+
+
+def kalman_filter_constant_velocity(x, dt, q, r, p0, v0, var0):
+    x = check_finite_list(x, "the measured positions")
+    dt = check_positive(dt, "the time step")
+    q = check_finite(q, "the acceleration variance")
+    r = check_positive(r, "the measurement variance")
+    var0 = check_finite(var0, "the initial variance")
+    if lt(q, 0) or lt(var0, 0):
+        raise ValueError("the variances must be non-negative")
+    F, Q = cv_model_matrices(dt, q)
+    p0 = check_finite(p0, "the initial position")
+    v0 = check_finite(v0, "the initial velocity")
+    s = [p0, v0]
+    P = [[var0, 0.0], [0.0, var0]]
+    for z in x:
+        s = [add(s[0], mul(dt, s[1])), s[1]]
+        P = cv_predict(P, F, Q)
+        P, (k1, k2) = cv_update(P, r)
+        y = sub(z, s[0])
+        s = [add(s[0], mul(k1, y)), add(s[1], mul(k2, y))]
+    return {"position": s[0], "velocity": s[1], "p11": P[0][0], "p12": P[0][1], "p22": P[1][1]}
+
+
+def kalman_steady_state_constant_velocity(dt, q, r):
+    dt = check_positive(dt, "the time step")
+    q = check_positive(q, "the acceleration variance")
+    r = check_positive(r, "the measurement variance")
+    F, Q = cv_model_matrices(dt, q)
+    P = [Q[0][:], Q[1][:]]
+    P = [[add(P[0][0], r), P[0][1]], [P[1][0], add(P[1][1], r)]]
+    recent = []
+    for _ in range(1, 1000001):
+        updated, _gains = cv_update(P, r)
+        P_next = cv_predict(updated, F, Q)
+        d = cores.counted_max([abs(sub(P_next[i][j], P[i][j])) for i in range(2) for j in range(2)])
+        tol = mul(1e-15, cores.counted_max([1.0, abs(P_next[0][0])]))
+        P = P_next
+        if le(d, tol):
+            break
+        # A cycle of rounding among the latest 16 covariances ends it too.
+        entries = (P[0][0], P[0][1], P[1][1])
+        if entries in recent:
+            break
+        recent = (recent + [entries])[-16:]
+    else:
+        raise ValueError("the Riccati iteration did not converge")
+    S = add(P[0][0], r)
+    return {"k_position": div(P[0][0], S), "k_velocity": div(P[0][1], S), "prior_p11": P[0][0]}
+
+
+BODIES = {
+    "kalman_update": kalman_update,
+    "kalman_step": kalman_step,
+    "kalman_filter_local_level": kalman_filter_local_level,
+    "rts_smoother_local_level": rts_smoother_local_level,
+    "kalman_steady_state_gain": kalman_steady_state_gain,
+    "kalman_filter_constant_velocity": kalman_filter_constant_velocity,
+    "kalman_steady_state_constant_velocity": kalman_steady_state_constant_velocity,
+}
+
+KINDS = {ValueError: "Value", OverflowError: "Overflow"}
+
+
+def case(key, *args):
+    cores.STEPS = 0
+    row = {"key": key, "args": list(args)}
+    try:
+        result = BODIES[key](*args)
+        row["steps"] = cores.STEPS
+        row["result"] = repr(result)
+    except tuple(KINDS) as e:
+        row["steps"] = cores.STEPS
+        row["error"] = KINDS[type(e)]
+        if isinstance(e, ValueError):
+            row["message"] = str(e)
+    return row
+
+
+# ------------------------------------------------------------------- cases
+
+
+def floats(values):
+    return [float(v) for v in values]
+
+
+def worked_cases():
+    rows = []
+    c = lambda key, *args: rows.append(case(key, *args))  # noqa: E731
+    c("kalman_update", 10.0, 4.0, 12.0, 1.0)
+    c("kalman_update", -3.5, 0.5, -2.0, 2.5)
+    c("kalman_update", 10.0, -4.0, 12.0, 1.0)
+    c("kalman_update", 10.0, 0.0, 12.0, 1.0)
+    c("kalman_update", 10.0, 4.0, 12.0, 0.0)
+    c("kalman_update", True, -4.0, 12.0, 1.0)
+    c("kalman_update", 1, 2, 3, 4)
+    c("kalman_update", 1.0, 1e308, 2.0, 1e308)
+    c("kalman_update", 1.0, 1e308, 2.0, 1.0)
+    c("kalman_step", 10.0, 4.0, 12.0, 1.0, 2.0)
+    c("kalman_step", 0.5, 0.2, 1.4, 0.05, 0.3)
+    c("kalman_step", 10.0, 0.0, 12.0, 1.0, 2.0)
+    c("kalman_step", 10.0, 4.0, 12.0, 0.0, 2.0)
+    c("kalman_step", 10.0, 0.0, 12.0, 0.0, 2.0)
+    c("kalman_step", 10.0, -1.0, 12.0, 5.0, 2.0)
+    c("kalman_step", 10.0, 5.0, 12.0, -1.0, 2.0)
+    c("kalman_step", 10.0, 0.0, 12.0, 0.0, 0.0)
+    c("kalman_step", 10.0, "4", 12.0, 1.0, 2.0)
+    c("kalman_step", 1.0, 1e308, 2.0, 1e308, 1.0)
+    ll1 = floats([10.4, 11.1, 10.7, 11.9, 12.3])
+    ll2 = [0.2, -0.1, 0.4, 0.3]
+    for key in ("kalman_filter_local_level", "rts_smoother_local_level"):
+        c(key, ll1, 0.5, 2.0, 10.0, 5.0)
+        c(key, ll2, 0.01, 0.25, 0.0, 1.0)
+        c(key, [5.0], 0.0, 1.0, 0.0, 0.0)
+        c(key, [7.0], 0.5, 2.0, 10.0, 5.0)
+        c(key, floats([1, 2, 3]), 0.0, 1.0, 0.0, 0.0)
+        c(key, floats([1, 2, 3]), 0.0, 1.0, 0.0, 2.0)
+        c(key, floats([1, 2, 3]), 0.5, 1.0, 0.0, 0.0)
+        c(key, [], 0.5, 2.0, 10.0, 5.0)
+        c(key, [1.0, "2"], 0.5, 2.0, 10.0, 5.0)
+        c(key, ll2, -0.1, 0.25, 0.0, 1.0)
+        c(key, ll2, 0.01, 0.25, 0.0, -1.0)
+        c(key, ll2, -1.0, 0.0, 0.0, 1.0)
+        c(key, ll2, -1.0, 0.25, True, 1.0)
+        c(key, ll2, 0.01, 0.25, 0.0, False)
+        c(key, ll2, False, 0.25, 0.0, 1.0)
+        c(key, [1, 2], 1, 2, 3, 4)
+    c("kalman_steady_state_gain", 1.0, 4.0)
+    c("kalman_steady_state_gain", 2.0, 4.0)
+    c("kalman_steady_state_gain", 0.05, 2.5)
+    c("kalman_steady_state_gain", 0.0, 4.0)
+    c("kalman_steady_state_gain", 1.0, -1.0)
+    c("kalman_steady_state_gain", 0.0, -1.0)
+    c("kalman_steady_state_gain", 1, 4)
+    cv1 = floats([1.1, 1.9, 3.2, 4.0, 4.8])
+    cv = "kalman_filter_constant_velocity"
+    c(cv, cv1, 1.0, 0.1, 1.0, 0.0, 1.0, 10.0)
+    c(cv, [0.0, 0.6, 0.9, 1.6], 0.5, 0.5, 0.2, 0.0, 0.0, 5.0)
+    c(cv, [2.0], 2.0, 0.5, 1.0, 1.0, 0.5, 4.0)
+    c(cv, [5.0], 1.0, 0.0, 1.0, 0.0, 0.0, 0.0)
+    c(cv, [], 1.0, 0.1, 1.0, 3.0, -2.0, 7.0)
+    c(cv, cv1, 1.0, -0.1, 1.0, 0.0, 1.0, 10.0)
+    c(cv, cv1, 1.0, 0.1, 1.0, 0.0, 1.0, -1.0)
+    c(cv, cv1, 0.0, 0.1, 1.0, 0.0, 1.0, 10.0)
+    c(cv, cv1, 1.0, 0.1, 0.0, 0.0, 1.0, 10.0)
+    c(cv, cv1, 1.0, -0.1, 1.0, True, 1.0, 10.0)
+    c(cv, cv1, 1.0, 0.1, 1.0, True, 1.0, 10.0)
+    c(cv, cv1, 1.0, 0.1, 1.0, 0.0, "1", 10.0)
+    c(cv, cv1, 1e78, 0.1, 1.0, 0.0, 1.0, 10.0)
+    c(cv, [1, 2], 1, 1, 1, 0, 1, 10)
+    ss = "kalman_steady_state_constant_velocity"
+    c(ss, 1.0, 0.1, 1.0)
+    c(ss, 0.5, 2.0, 0.3)
+    c(ss, 2.0, 0.1, 1.0)
+    c(ss, 1.0, 0.24, 1.0)
+    c(ss, 1000.0, 1000.0, 0.000001)
+    c(ss, 1.0, 1e-12, 1.0)
+    c(ss, 1.0, 0.0, 1.0)
+    c(ss, -1.0, 0.1, 1.0)
+    c(ss, 1.0, 0.1, 0.0)
+    c(ss, 1e78, 0.1, 1.0)
+    c(ss, 1, 1, 1)
+    c(ss, 0.001, 0.000001, 1000.0)
+    # Rounding cycles that the change test alone never ends.
+    c(ss, 0.4264188688542451, 17.495830667464222, 0.2995619407867092)
+    c(ss, 0.45185780771601025, 3253.4168079355145, 7.894257293112374)
+    c(ss, 0.2805140669515706, 430.11289508373966, 0.34515631442310607)
+    c(ss, 0.05538686550767523, 8234.124414371818, 1.3264220641524402)
+    return rows
+
+
+def log_uniform(rng, lo, hi):
+    return 10.0 ** rng.uniform(math.log10(lo), math.log10(hi))
+
+
+def level_series(rng, n):
+    level = rng.uniform(-50, 50)
+    out = []
+    for _ in range(n):
+        level += rng.gauss(0, 1)
+        out.append(level + rng.gauss(0, 2))
+    return out
+
+
+def positions(rng, n, dt):
+    pos, vel = rng.uniform(-10, 10), rng.uniform(-3, 3)
+    out = []
+    for _ in range(n):
+        vel += rng.gauss(0, 0.3) * dt
+        pos += vel * dt
+        out.append(pos + rng.gauss(0, 1))
+    return out
+
+
+def maybe_zero(rng, value):
+    return 0.0 if rng.random() < 0.15 else value
+
+
+def random_inputs(rng):
+    """(key, args) of random requests, each key in turn."""
+    out = []
+    for _ in range(30):
+        out.append(("kalman_update", rng.uniform(-100, 100), log_uniform(rng, 1e-3, 1e3),
+                    rng.uniform(-100, 100), log_uniform(rng, 1e-3, 1e3)))
+        out.append(("kalman_step", rng.uniform(-100, 100), maybe_zero(rng, log_uniform(rng, 1e-3, 1e3)),
+                    rng.uniform(-100, 100), log_uniform(rng, 1e-3, 1e3), log_uniform(rng, 1e-3, 1e3)))
+        n = rng.randint(1, 40)
+        args = (level_series(rng, n), maybe_zero(rng, log_uniform(rng, 1e-3, 10)), log_uniform(rng, 1e-2, 10),
+                rng.uniform(-50, 50), maybe_zero(rng, log_uniform(rng, 1e-2, 100)))
+        out.append(("kalman_filter_local_level",) + args)
+        out.append(("rts_smoother_local_level",) + args)
+        out.append(("kalman_steady_state_gain", log_uniform(rng, 0.05, 20), log_uniform(rng, 0.05, 20)))
+        dt = log_uniform(rng, 0.05, 5)
+        n = rng.randint(0, 30)
+        out.append(("kalman_filter_constant_velocity", positions(rng, n, dt), dt,
+                    maybe_zero(rng, log_uniform(rng, 1e-3, 10)), log_uniform(rng, 1e-2, 10),
+                    rng.uniform(-10, 10), rng.uniform(-3, 3), maybe_zero(rng, log_uniform(rng, 1e-2, 100))))
+        # q dt^4 / r of at least 1e-3: see the module's notes on scipy.
+        dt, r = log_uniform(rng, 0.05, 5), log_uniform(rng, 1e-2, 10)
+        q = log_uniform(rng, 1e-3, 1e3) * r / dt ** 4
+        out.append(("kalman_steady_state_constant_velocity", dt, q, r))
+    return out
+
+
+# -------------------------------------------------------- outside references
+
+
+def numpy_local_level(x, q, r, m0, p0):
+    """Filter and RTS smoother of the local-level model, textbook matrix form."""
+    F = numpy.eye(1)
+    H = numpy.eye(1)
+    m = numpy.array([m0])
+    P = numpy.array([[p0]])
+    ms, Ps, preds = [], [], []
+    ll = 0.0
+    K = None
+    for z in x:
+        m = F @ m
+        P = F @ P @ F.T + q * numpy.eye(1)
+        preds.append(P)
+        S = H @ P @ H.T + r
+        K = P @ H.T @ numpy.linalg.inv(S)
+        v = numpy.array([z]) - H @ m
+        ll += -0.5 * (numpy.log(2 * numpy.pi * S[0, 0]) + v[0] ** 2 / S[0, 0])
+        m = m + K @ v
+        P = (numpy.eye(1) - K @ H) @ P
+        ms.append(m)
+        Ps.append(P)
+    xs, ps = [ms[-1]], [Ps[-1]]
+    for t in range(len(x) - 2, -1, -1):
+        C = Ps[t] @ F.T @ numpy.linalg.pinv(preds[t + 1])
+        xs.insert(0, ms[t] + C @ (xs[0] - F @ ms[t]))
+        ps.insert(0, Ps[t] + C @ (ps[0] - preds[t + 1]) @ C.T)
+    return {
+        "filter": {"estimate": float(ms[-1][0]), "variance": float(Ps[-1][0, 0]), "gain": float(K[0, 0]),
+                   "estimates": [float(v[0]) for v in ms], "raw_log_likelihood": float(ll)},
+        "smoother": {"smoothed": [float(v[0]) for v in xs], "first": float(xs[0][0]),
+                     "first_variance": float(ps[0][0, 0])},
+    }
+
+
+def statsmodels_local_level(x, q, r, m0, p0):
+    from statsmodels.tsa.statespace.structural import UnobservedComponents
+    # Left to itself it drops the first time point's term from the
+    # log-likelihood (it expects a diffuse start); the start here is known.
+    model = UnobservedComponents(numpy.array(x), level="llevel", loglikelihood_burn=0)
+    # Its first state is the prediction for the first measurement.
+    model.ssm.initialize_known(numpy.array([m0]), numpy.array([[p0 + q]]))
+    # It otherwise freezes the variance once it changes by less than its
+    # tolerance, which moves the later values by up to 1e-10.
+    model.ssm.tolerance = 0
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        res = model.smooth(numpy.array([r, q]))
+    estimates = [float(v) for v in res.filtered_state[0]]
+    return {
+        "filter": {"estimate": estimates[-1], "variance": float(res.filtered_state_cov[0, 0, -1]),
+                   "estimates": estimates, "raw_log_likelihood": float(res.llf)},
+        "smoother": {"smoothed": [float(v) for v in res.smoothed_state[0]],
+                     "first": float(res.smoothed_state[0, 0]),
+                     "first_variance": float(res.smoothed_state_cov[0, 0, 0])},
+    }
+
+
+def numpy_constant_velocity(x, dt, q, r, p0, v0, var0):
+    F = numpy.array([[1.0, dt], [0.0, 1.0]])
+    G = numpy.array([[dt * dt / 2], [dt]])
+    Q = q * (G @ G.T)
+    H = numpy.array([[1.0, 0.0]])
+    s = numpy.array([p0, v0])
+    P = var0 * numpy.eye(2)
+    for z in x:
+        s = F @ s
+        P = F @ P @ F.T + Q
+        S = H @ P @ H.T + r
+        K = P @ H.T @ numpy.linalg.inv(S)
+        s = s + K @ (numpy.array([z]) - H @ s)
+        P = (numpy.eye(2) - K @ H) @ P
+    return {"position": float(s[0]), "velocity": float(s[1]), "p11": float(P[0, 0]),
+            "p12": float(P[0, 1]), "p22": float(P[1, 1])}
+
+
+def scipy_steady_local_level(q, r):
+    P = scipy.linalg.solve_discrete_are(numpy.eye(1), numpy.eye(1), numpy.array([[q]]), numpy.array([[r]]))[0, 0]
+    # r P / (P + r): the filtered variance without the cancellation of 1 - K.
+    return {"gain": float(P / (P + r)), "prior_variance": float(P), "posterior_variance": float(r * P / (P + r))}
+
+
+def scipy_steady_constant_velocity(dt, q, r):
+    F = numpy.array([[1.0, dt], [0.0, 1.0]])
+    G = numpy.array([[dt * dt / 2], [dt]])
+    H = numpy.array([[1.0], [0.0]])
+    P = scipy.linalg.solve_discrete_are(F.T, H, q * (G @ G.T), numpy.array([[r]]))
+    S = P[0, 0] + r
+    return {"k_position": float(P[0, 0] / S), "k_velocity": float(P[0, 1] / S), "prior_p11": float(P[0, 0])}
+
+
+def reference_rows(key, args):
+    if key == "kalman_filter_local_level":
+        return [("numpy", numpy_local_level(*args)["filter"]), ("statsmodels", statsmodels_local_level(*args)["filter"])]
+    if key == "rts_smoother_local_level":
+        return [("numpy", numpy_local_level(*args)["smoother"]),
+                ("statsmodels", statsmodels_local_level(*args)["smoother"])]
+    if key == "kalman_filter_constant_velocity" and args[0]:
+        return [("numpy", numpy_constant_velocity(*args))]
+    if key == "kalman_steady_state_gain":
+        return [("scipy", scipy_steady_local_level(*args))]
+    if key == "kalman_steady_state_constant_velocity":
+        return [("scipy", scipy_steady_constant_velocity(*args))]
+    return []
+
+
+def agree(ours, theirs):
+    if isinstance(theirs, list):
+        scale = max(abs(v) for v in ours + theirs)
+        return all(abs(a - b) <= 1e-12 * scale for a, b in zip(ours, theirs)) and len(ours) == len(theirs)
+    return abs(ours - theirs) <= 1e-12 * max(abs(ours), abs(theirs))
+
+
+def references(inputs):
+    """Outside answers for the random requests, each checked here first."""
+    rows = []
+    for key, *args in inputs:
+        if key in ("kalman_update", "kalman_step"):
+            continue
+        for source, expect in reference_rows(key, args):
+            cores.STEPS = 0
+            ours = BODIES[key](*args)
+            if key == "kalman_filter_local_level":
+                ours = dict(ours, raw_log_likelihood=local_level_filter(*args)[2])
+            for name, value in expect.items():
+                assert agree(ours[name], value), (source, key, args, name, ours[name], value)
+            rows.append({"source": source, "key": key, "args": list(args), "expect": expect})
+    return rows
+
+
+def write(name, rows):
+    with open(os.path.join(OUT_DIR, name), "w", encoding="utf-8") as out:
+        for row in rows:
+            out.write(json.dumps(row, allow_nan=False) + "\n")
+
+
+def main():
+    os.makedirs(OUT_DIR, exist_ok=True)
+    rng = random.Random(10104)
+    inputs = random_inputs(rng)
+    write("cases.jsonl", worked_cases() + [case(key, *args) for key, *args in inputs])
+    write("reference.jsonl", references(inputs))
+
+
+if __name__ == "__main__":
+    main()
