@@ -1,0 +1,46 @@
+#!/usr/bin/python3
+"""Pipes a few questions through nuvo-ask and checks each printed line.
+
+Usage: nuvo_ask_check.py PATH_TO_NUVO_ASK
+"""
+import json
+import subprocess
+import sys
+
+# (question line, the members the answer line must have); every line, a blank
+# one too, prints one answer.
+CASES = [
+    ("Forecast 4 steps ahead for an AR(1) process with mean 50, phi = 0.7 and last value 58.",
+     {"capability": "ar1_forecast", "inputs": {"h": 4.0, "mu": 50.0, "phi": 0.7, "x": 58.0}, "reading": "form",
+      "outcome": "SOLVED"}),
+    ("", {"outcome": "UNRECOGNIZED_FORMAT", "message": "Type a question, e.g. one of the documented examples."}),
+    ("x" * 2001, {"outcome": "INVALID_INPUT", "message": "The question is longer than 2000 characters."}),
+    ("What is the 5?", {"outcome": "UNRECOGNIZED_FORMAT"}),
+]
+
+
+def main():
+    # The last line has no line feed: it is read all the same.
+    run = subprocess.run([sys.argv[1]], input="\n".join(q for q, _ in CASES), capture_output=True, text=True,
+                         timeout=60)
+    failures = []
+    if run.returncode != 0:
+        failures.append(f"exit status {run.returncode}: {run.stderr}")
+    printed = run.stdout.split("\n")
+    if printed[-1] != "":
+        failures.append("the output does not end with a line feed")
+    printed = printed[:-1]
+    if len(printed) != len(CASES):
+        failures.append(f"{len(printed)} lines printed for {len(CASES)} questions:\n" + run.stdout)
+    for got, (_, want) in zip(printed, CASES):
+        answer = json.loads(got)
+        for key, value in want.items():
+            if answer.get(key) != value:
+                failures.append(f"{key}: got {answer.get(key)!r}, want {value!r} in {got}")
+    for failure in failures:
+        print(failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
