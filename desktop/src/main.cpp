@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/pending_jobs.h"
+#include "app/page_jobs.h"
 #include "app/window.h"
 #include "panic.h"
 

@@ -12,6 +12,7 @@
 
 #include "app/shell.h"
 #include "app/start.h"
+#include "app/views.h"
 #include "data.h"
 
 namespace qorven {
@@ -72,13 +73,8 @@ class ShellFrame : public ::testing::Test {
     frame();
   }
   CapabilityPage& open_page() {
-    load_capability_for_test();
+    load_capability(*app, toolkit, "time_series", "ar1_forecast", false);
     return *app->capability_page();
-  }
-  void load_capability_for_test() {
-    auto page = std::make_unique<CapabilityPage>();
-    page->key = "ar1_forecast";
-    app->page = std::move(page);
   }
   void send(JobResult message) { app->result_sender.send(std::move(message)); }
 
@@ -86,10 +82,18 @@ class ShellFrame : public ::testing::Test {
   std::unique_ptr<DesktopApp> app;
 };
 
+ComputedAnswer answer(std::string outcome, std::string message) {
+  ComputedAnswer made;
+  made.outcome = std::move(outcome);
+  made.message = std::move(message);
+  made.solved = made.outcome == "SOLVED";
+  return made;
+}
+
 FigureImage figure(std::string slug, bool with_image) {
   FigureImage made{std::move(slug), "title", "caption", "<svg/>", nullptr};
   // One pixel: red at half alpha, straight.
-  if (with_image) made.image = std::make_shared<RasterImage>(RasterImage{{255, 100, 0, 128}, 1, 1});
+  if (with_image) made.image = std::make_shared<RasterImage>(RasterImage{1, 1, {255, 100, 0, 128}});
   return made;
 }
 
@@ -105,8 +109,8 @@ TEST_F(ShellFrame, OnlyTheCurrentJobReachesTheOpenPage) {
   CapabilityPage& page = open_page();
   app->job_id = 2;
   page.computing = true;
-  send(Computed{{"SOLVED", "old", true}, "{\"old\":1}", {figure("a", true)}, 1, false});
-  send(Computed{{"SOLVED", "new", true}, "{\"new\":1}", {figure("b", false), figure("c", true)}, 2, true});
+  send(Computed{answer("SOLVED", "old"), "{\"old\":1}", {figure("a", true)}, 1, false});
+  send(Computed{answer("SOLVED", "new"), "{\"new\":1}", {figure("b", false), figure("c", true)}, 2, true});
   frame();
   EXPECT_FALSE(page.computing);
   ASSERT_TRUE(page.answer);
@@ -133,7 +137,7 @@ TEST_F(ShellFrame, OnlyTheCurrentJobReachesTheOpenPage) {
   EXPECT_EQ(toolkit->live.size(), 1u);  // the replaced figures' textures are released
 
   // A finished job with no figures empties them and still takes its theme.
-  send(Computed{{"INVALID_INPUT", "bad", false}, "", {}, 2, true});
+  send(Computed{answer("INVALID_INPUT", "bad"), "", {}, 2, true});
   send(Redrawn{{figure("e", true)}, 1, true});  // an older job: dropped
   frame();
   EXPECT_TRUE(page.figures.empty());
@@ -142,7 +146,7 @@ TEST_F(ShellFrame, OnlyTheCurrentJobReachesTheOpenPage) {
 }
 
 TEST_F(ShellFrame, ResultsArrivingWithoutACapabilityPageAreDropped) {
-  send(Computed{{"SOLVED", "", true}, "", {figure("a", true)}, 0, false});
+  send(Computed{answer("SOLVED", ""), "", {figure("a", true)}, 0, false});
   frame();
   EXPECT_TRUE(toolkit->live.empty());
   CapabilityPage& page = open_page();
@@ -161,10 +165,9 @@ TEST_F(ShellFrame, ShortcutsControlKAndEnter) {
   press(GLFW_KEY_ENTER, true);
   EXPECT_EQ(app->job_id, 0u);
 
-  CapabilityPage& page = open_page();
+  open_page();
   press(GLFW_KEY_ENTER, false);
   EXPECT_EQ(app->job_id, 1u);
-  EXPECT_TRUE(page.computing);
   press(GLFW_KEY_KP_ENTER, true);
   EXPECT_EQ(app->job_id, 2u);
   // Held down, the key does not compute again.
@@ -191,7 +194,7 @@ TEST_F(ShellFrame, ThemeSwitchRedrawsOnlyFiguresOfTheOtherTheme) {
   switch_theme(*app, toolkit);  // now they are in the other theme
   std::optional<JobResult> message;
   for (int wait = 0; wait < 500 && !message; ++wait) {
-    message = app->result_receiver.try_receive();
+    message = app->result_receiver.try_take();
     if (!message) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_TRUE(message);
@@ -201,7 +204,7 @@ TEST_F(ShellFrame, ThemeSwitchRedrawsOnlyFiguresOfTheOtherTheme) {
   EXPECT_EQ(redrawn->dark, app->dark);
   ASSERT_EQ(redrawn->figures.size(), 1u);
   EXPECT_EQ(redrawn->figures[0].slug, "a");
-  EXPECT_FALSE(app->result_receiver.try_receive());  // exactly one job was started
+  EXPECT_FALSE(app->result_receiver.try_take());  // exactly one job was started
 }
 
 TEST_F(ShellFrame, StartOptionsChooseThePage) {

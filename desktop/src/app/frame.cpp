@@ -7,7 +7,7 @@
 
 #include "app/names.h"
 #include "app/palette.h"
-#include "app/pending_jobs.h"
+#include "app/page_jobs.h"
 #include "app/shell.h"
 
 namespace qorven {
@@ -79,7 +79,7 @@ std::vector<ShownFigure> upload_figures(Toolkit& toolkit, std::vector<FigureImag
 
 void take_results(DesktopApp& app, Toolkit& toolkit) {
   const std::uint64_t current = app.job_id;
-  while (auto message = app.result_receiver.try_receive()) {
+  while (auto message = app.result_receiver.try_take()) {
     CapabilityPage* page = app.capability_page();
     if (!page) continue;
     std::visit(

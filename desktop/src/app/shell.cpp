@@ -5,11 +5,10 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/fonts.h"
 #include "app/names.h"
-#include "app/pending_jobs.h"
-#include "app/pending_look.h"
+#include "app/theme.h"
 #include "app/views.h"
-#include "app/worker_thread.h"
 
 namespace qorven {
 namespace {
@@ -54,12 +53,12 @@ void sized_text(ImFont* font, float size, ImU32 colour, const std::string& text)
 }
 
 void start_redraw(DesktopApp& app, const ToolkitHandle& toolkit, const CapabilityPage& page) {
-  RedrawJob job{app.result_sender, {}, toolkit, app.job_id, app.dark};
+  RedrawJob job{app.result_sender, {}, repaint_of(toolkit), app.job_id, app.dark};
   job.figures.reserve(page.figures.size());
   for (const ShownFigure& figure : page.figures)
     job.figures.push_back({figure.slug, figure.title, figure.caption, figure.svg, figure.image});
   // A thread that cannot start leaves the figures in the old theme's colours.
-  spawn_worker([job = std::move(job)]() mutable { redraw_figures_job(std::move(job)); });
+  start_redraw_job(std::move(job));
 }
 
 }  // namespace
@@ -93,7 +92,7 @@ std::string catalogue_size_line(std::span<const IndexModel> rows) {
 
 void switch_theme(DesktopApp& app, const ToolkitHandle& toolkit) {
   app.dark = !app.dark;
-  apply_theme(app.dark);
+  apply_theme(ImGui::GetStyle(), app.dark);
   const CapabilityPage* page = app.capability_page();
   if (page && !page->figures.empty() && page->figures_dark != app.dark) start_redraw(app, toolkit, *page);
 }
@@ -164,7 +163,8 @@ void draw_about_window(DesktopApp& app, const Palette& palette) {
                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                        ImGuiWindowFlags_NoSavedSettings)) {
     ImGui::PushTextWrapPos(0.0f);
-    sized_text(ImGui::GetFont(), 24.0f, palette.accent, name);
+    ImFont* bold = font_family(*ImGui::GetIO().Fonts, kBoldFamily);
+    sized_text(bold ? bold : ImGui::GetFont(), 24.0f, palette.accent, name);
     ImGui::TextUnformatted((std::string("Version ") + kAppVersion).c_str());
     ImGui::TextUnformatted(catalogue_size_line(catalogue()).c_str());
     ImGui::TextUnformatted("Everything is computed on this computer. The app makes no network connection.");

@@ -2,10 +2,11 @@
 
 #include <imgui.h>
 
+#include "app/fonts.h"
 #include "app/names.h"
-#include "app/pending_look.h"
+#include "app/theme.h"
 #include "app/views.h"
-#include "app/worker_thread.h"
+#include "compute/jobs.h"
 #include "ask/search.h"
 #include "lib.h"
 
@@ -40,8 +41,8 @@ void warm_up() {
 std::unique_ptr<DesktopApp> build_app(const ToolkitHandle& toolkit, const StartOptions& options) {
   install_fonts(*ImGui::GetIO().Fonts);
   const bool dark = starting_theme(options.theme_arg, toolkit_visuals_dark());
-  apply_theme(dark);
-  auto app = std::make_unique<DesktopApp>(make_channel<JobResult>(), dark);
+  apply_theme(ImGui::GetStyle(), dark);
+  auto app = std::make_unique<DesktopApp>(ResultChannel::make(), dark);
   // Without the warm-up the first question builds what it needs itself.
   spawn_worker(warm_up);
   if (options.ask_arg) {

@@ -10,9 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "app/channel.h"
-#include "app/pending_types.h"
 #include "app/toolkit.h"
+#include "compute/jobs.h"
 
 namespace qorven {
 
@@ -31,6 +30,8 @@ struct CapabilityPage {
   std::string key;
   std::string title;
   std::string topic;
+  CapabilityForm form;
+  const ModelEntry* model = nullptr;
   std::vector<ShownFigure> figures;
   std::optional<ComputedAnswer> answer;
   std::optional<std::string> figure_request;
@@ -48,12 +49,12 @@ using Page = std::variant<HomePage, OverviewPage, std::unique_ptr<CapabilityPage
 using CapabilityRef = std::pair<std::string, std::string>;
 
 struct DesktopApp {
-  DesktopApp(std::pair<Sender<JobResult>, Receiver<JobResult>> channel, bool dark_theme)
-      : result_sender(std::move(channel.first)), result_receiver(std::move(channel.second)), dark(dark_theme) {}
+  DesktopApp(ResultChannel channel, bool dark_theme)
+      : result_sender(std::move(channel.sender)), result_receiver(std::move(channel.receiver)), dark(dark_theme) {}
 
   Page page = HomePage{};
-  Sender<JobResult> result_sender;
-  Receiver<JobResult> result_receiver;
+  ResultSender result_sender;
+  ResultReceiver result_receiver;
   std::string search_query;
   std::string question_text;
   std::optional<std::string> focus_input;

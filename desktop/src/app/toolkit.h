@@ -3,6 +3,7 @@
 // frame. Worker threads hold a copy only to ask for a repaint; textures are
 // made and released on the UI thread.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <utility>
@@ -50,6 +51,11 @@ class Toolkit : public std::enable_shared_from_this<Toolkit> {
 };
 
 using ToolkitHandle = std::shared_ptr<Toolkit>;
+
+// The repaint request a worker thread carries: it keeps the toolkit alive.
+inline std::function<void()> repaint_of(const ToolkitHandle& toolkit) {
+  return [toolkit] { toolkit->request_repaint(); };
+}
 
 inline Texture& Texture::operator=(Texture&& other) noexcept {
   if (this != &other) {

@@ -3,7 +3,8 @@
 #include <string>
 
 #include "app/names.h"
-#include "app/pending_jobs.h"
+#include "app/page_jobs.h"
+#include "compute/form_model.h"
 #include "app/shell.h"
 #include "app/views.h"
 #include "data.h"
@@ -21,11 +22,14 @@ void submit_question(DesktopApp&, const ToolkitHandle&) {}
 void load_capability(DesktopApp& app, const ToolkitHandle& toolkit, std::string_view model_id, std::string_view key,
                      bool start) {
   if (model_id != kModelId) return;
-  const CapData* data = model_data(0).find_cap(key);
-  if (!data) return;
+  std::optional<CapabilityForm> form = build_capability_form(key);
+  if (!form) return;
   auto page = std::make_unique<CapabilityPage>();
   page->key = std::string(key);
-  page->title = data->name;
+  const CapData* data = model_data(0).find_cap(key);
+  page->title = data ? data->name : page->key;
+  page->form = std::move(*form);
+  page->model = &model_registry()[0];
   page->figures_dark = app.dark;
   app.page = std::move(page);
   app.reveal = CapabilityRef(std::string(kModelId), std::string(key));
