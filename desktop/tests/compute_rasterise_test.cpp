@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qorven {
@@ -139,6 +140,24 @@ TEST(FigureRaster, FontFamilies) {
   EXPECT_NE(text("DejaVu Serif"), sans);
   EXPECT_EQ(text("monospace"), text("DejaVu Sans Mono"));
   EXPECT_NE(text("monospace"), sans);
+}
+
+// Compute and redraw jobs draw at the same time.
+TEST(FigureRaster, ConcurrentRendersAgree) {
+  constexpr std::string_view svg =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 120 30"><path d="M0,0 L120,30" stroke="#7f7c8a"/>)"
+      R"(<text x="2" y="22" font-family="sans-serif" font-size="18">Rag 42</text></svg>)";
+  const std::optional<RasterImage> alone = render_figure(svg, true, 2.0f);
+  ASSERT_TRUE(alone.has_value());
+  std::vector<std::optional<RasterImage>> images(6);
+  std::vector<std::thread> threads;
+  for (std::optional<RasterImage>& image : images)
+    threads.emplace_back([&image, svg] { image = render_figure(svg, true, 2.0f); });
+  for (std::thread& thread : threads) thread.join();
+  for (const std::optional<RasterImage>& image : images) {
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->pixels, alone->pixels);
+  }
 }
 
 }  // namespace
