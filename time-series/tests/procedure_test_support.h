@@ -84,8 +84,8 @@ inline std::string outcome_of(std::string_view key, const Json& inputs) {
   return answer_text(answer_of(key, inputs), AnswerText::Outcome);
 }
 
-// The sentence of a refusal in the Named form.
-inline std::string invalid_input(std::string_view name, std::string_view sentence) {
+// The front's refusal of an input, in the Named form.
+inline std::string invalid(std::string_view name, std::string_view sentence) {
   return std::string(kInvalidInput) + ": " + std::string(name) + ": " + std::string(sentence) + ".";
 }
 
@@ -143,7 +143,7 @@ inline PyResult call_body(std::string_view key, std::vector<PyValue> args) {
 inline std::string shown(const PyResult& r) { return r ? py_repr(*r) : r.error().debug_text(); }
 
 // What `shown` gives for a body's refusal with `message`.
-inline std::string value_error_text(std::string message) { return value_error(std::move(message)).debug_text(); }
+inline std::string refused(std::string message) { return value_error(std::move(message)).debug_text(); }
 
 struct BodyCase {
   std::string key;
@@ -158,7 +158,7 @@ inline void expect_bodies(const std::vector<BodyCase>& cases) {
 
 // Each `expected` is the message of the Value error the body refuses with.
 inline void expect_refusals(const std::vector<BodyCase>& cases) {
-  for (const BodyCase& c : cases) EXPECT_EQ(shown(call_body(c.key, c.args)), value_error_text(c.expected)) << c.key;
+  for (const BodyCase& c : cases) EXPECT_EQ(shown(call_body(c.key, c.args)), refused(c.expected)) << c.key;
 }
 
 // ---- golden files ----
