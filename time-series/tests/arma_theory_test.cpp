@@ -605,14 +605,8 @@ TEST(ArmaTheoryGroup, AgreesWithStatsmodels) {
 
 // A work limit passed inside a body ends it with the runtime's error, unchanged.
 TEST(ArmaTheoryGroup, AWorkLimitStopsABody) {
-  for (const char* key : {"arma_theoretical_pacf", "pi_weights", "psi_weights"}) {
-    set_budget_limit(budget_counter() + 3);
-    const PyResult got = call_body(key, {floats({0.5, 0.2}), floats({0.4}), make_int(5)});
-    clear_budget_limit();
-    clear_budget_flag();
-    ASSERT_FALSE(got) << key;
-    EXPECT_EQ(got.error().debug_text(), R"(Unsupported("work limit"))") << key;
-  }
+  for (const char* key : {"arma_theoretical_pacf", "pi_weights", "psi_weights"})
+    expect_work_limit_stops(key, {floats({0.5, 0.2}), floats({0.4}), make_int(5)}, 3);
 }
 
 }  // namespace

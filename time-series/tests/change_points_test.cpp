@@ -320,14 +320,7 @@ TEST(ChangePointGroup, AWorkLimitStopsABody) {
       {"tabular_cusum", {x, make_float(6), make_float(0.5), make_float(4)}},
       {"cusum_change_point", {x}},
   };
-  for (const auto& [key, args] : calls) {
-    set_budget_limit(budget_counter() + 5);
-    const PyResult got = call_body(key, args);
-    clear_budget_limit();
-    clear_budget_flag();
-    ASSERT_FALSE(got) << key;
-    EXPECT_EQ(got.error().debug_text(), R"(Unsupported("work limit"))") << key;
-  }
+  for (const auto& [key, args] : calls) expect_work_limit_stops(key, args, 5);
 }
 
 }  // namespace

@@ -664,14 +664,7 @@ TEST(CorrelationTestsGroup, AWorkLimitStopsABody) {
     ASSERT_TRUE(call_body(key, args)) << key;
     const std::uint64_t steps = budget_counter() - start;
     // Early in the checks, and at the very last step.
-    for (const std::uint64_t allowed : {std::uint64_t{3}, steps - 1}) {
-      set_budget_limit(budget_counter() + allowed);
-      const PyResult got = call_body(key, args);
-      clear_budget_limit();
-      clear_budget_flag();
-      ASSERT_FALSE(got) << key << " " << allowed;
-      EXPECT_EQ(got.error().debug_text(), R"(Unsupported("work limit"))") << key;
-    }
+    for (const std::uint64_t allowed : {std::uint64_t{3}, steps - 1}) expect_work_limit_stops(key, args, allowed);
   }
 }
 

@@ -330,14 +330,7 @@ TEST(KalmanGroup, AWorkLimitStopsABody) {
       {"rts_smoother_local_level", {floats({1, 2, 3}), f(0.5), f(2), f(10), f(5)}},
       {"kalman_steady_state_constant_velocity", {f(1), f(0.1), f(1)}},
   };
-  for (const auto& [key, args] : calls) {
-    set_budget_limit(budget_counter() + 40);
-    const PyResult got = call_body(key, args);
-    clear_budget_limit();
-    clear_budget_flag();
-    ASSERT_FALSE(got) << key;
-    EXPECT_EQ(got.error().debug_text(), R"(Unsupported("work limit"))") << key;
-  }
+  for (const auto& [key, args] : calls) expect_work_limit_stops(key, args, 40);
 }
 
 // ---- the pack's documented questions ----

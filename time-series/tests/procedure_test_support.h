@@ -161,6 +161,17 @@ inline void expect_refusals(const std::vector<BodyCase>& cases) {
   for (const BodyCase& c : cases) EXPECT_EQ(shown(call_body(c.key, c.args)), refused(c.expected)) << c.key;
 }
 
+// A work limit `allowed` steps ahead, passed inside the body, ends it with
+// the runtime's error, unchanged.
+inline void expect_work_limit_stops(std::string_view key, std::vector<PyValue> args, std::uint64_t allowed) {
+  set_budget_limit(budget_counter() + allowed);
+  const PyResult got = call_body(key, std::move(args));
+  clear_budget_limit();
+  clear_budget_flag();
+  ASSERT_FALSE(got) << key << " " << allowed;
+  EXPECT_EQ(got.error().debug_text(), R"(Unsupported("work limit"))") << key;
+}
+
 // ---- golden files ----
 
 // The rows of a JSON-lines file under tests/data, e.g. "kalman/cases.jsonl";

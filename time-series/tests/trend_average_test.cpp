@@ -353,14 +353,8 @@ TEST(TrendAverageGroup, AgreesWithScipy) {
 
 // A work limit passed inside a body ends it with the runtime's error, unchanged.
 TEST(TrendAverageGroup, AWorkLimitStopsABody) {
-  for (const char* key : {"sens_slope", "mann_kendall_test", "compound_average_growth_rate"}) {
-    set_budget_limit(budget_counter() + 3);
-    const PyResult got = call_body(key, {floats({5, 9, 4, 8, 6, 7})});
-    clear_budget_limit();
-    clear_budget_flag();
-    ASSERT_FALSE(got) << key;
-    EXPECT_EQ(got.error().debug_text(), R"(Unsupported("work limit"))") << key;
-  }
+  for (const char* key : {"sens_slope", "mann_kendall_test", "compound_average_growth_rate"})
+    expect_work_limit_stops(key, {floats({5, 9, 4, 8, 6, 7})}, 3);
 }
 
 }  // namespace
