@@ -6,8 +6,6 @@
 // statsmodels.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
 #include <map>
 #include <set>
 #include <string>

@@ -6,7 +6,6 @@
 // (tools/golden_arma_theory.py), and spot checks against statsmodels.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>

@@ -26,11 +26,13 @@
 
 namespace time_series::testing {
 
+// Tests use this namespace whole, and with it the runtime's names.
 using namespace nuvo;
 
 inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 inline constexpr double kInf = std::numeric_limits<double>::infinity();
 
+// Short makers for the argument lists of body calls.
 inline PyValue f(double x) { return make_float(x); }
 inline PyValue i(std::int64_t x) { return make_int(x); }
 inline PyValue none() { return make_none(); }
