@@ -102,8 +102,8 @@ std::optional<Mpf> to_mpf(const PyValue& v) {
   }
 }
 
-std::optional<PyResult> mpf_binop(const PyValue& a, const PyValue& b, std::string_view op) {
-  if (!a.is(Kind::Mpf) && !b.is(Kind::Mpf)) return std::nullopt;
+std::optional<PyResult> mpf_binop_slow(const PyValue& a, const PyValue& b,
+                                       std::string_view op) {
   if (a.is(Kind::Complex) || b.is(Kind::Complex)) return std::nullopt;
   auto x = to_mpf(a);
   auto y = to_mpf(b);

@@ -70,9 +70,17 @@ MpfContext& mpf_context();
 // bool, int, big int, float, Fraction and mpf at the conversion precision;
 // nothing for every other kind.
 std::optional<Mpf> to_mpf(const PyValue& v);
+// mpf_binop once an operand is known to be an mpf.
+std::optional<PyResult> mpf_binop_slow(const PyValue& a, const PyValue& b, std::string_view op);
 // a + b, a - b, a * b, a / b or a ** b (`op` is the operator's text) when
 // either operand is an mpf and neither is a complex; nothing otherwise.
-std::optional<PyResult> mpf_binop(const PyValue& a, const PyValue& b, std::string_view op);
+// Inline: the operators' slow paths ask it first for every other pair too.
+inline std::optional<PyResult> mpf_binop(const PyValue& a, const PyValue& b,
+                                         std::string_view op) {
+  if (!a.is(Kind::Mpf) && !b.is(Kind::Mpf)) [[likely]]
+    return std::nullopt;
+  return mpf_binop_slow(a, b, op);
+}
 // A float below 54 bits of working precision, else an mpf of that precision.
 PyValue finish_mpf(Mpf x);
 // x rounded to nearest, ties to even, to `bits` mantissa bits; a mantissa

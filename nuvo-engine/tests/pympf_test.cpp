@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
 
 #include "json.h"
 #include "panic.h"
@@ -89,6 +90,15 @@ TEST(Mpf, ContextStartsAt53BitsWithItsDerivedPrecisions) {
   EXPECT_THROW(mpf_context().set_precision(0), Panic);
 }
 
+TEST(Mpf, EachThreadStartsWithItsOwnContextAt53Bits) {
+  WorkingPrecision p(100);
+  std::string on_worker;
+  std::thread worker([&] { on_worker = show(py_pow(m(2), f(0.5))); });
+  worker.join();
+  EXPECT_EQ(on_worker, "float 1.4142135623730951");
+  EXPECT_EQ(show(py_pow(m(2), f(0.5))), "mpf mpf('1.4142135623730951')");
+}
+
 TEST(Mpf, OperatorsAtTheInitialPrecisionDeliverFloats) {
   expect_cases({
       {"mpf(1.5) + 2.25", py_add, m(1.5), f(2.25), "float 3.75"},
@@ -114,9 +124,10 @@ TEST(Mpf, OperatorRefusals) {
       {"mpf + None", py_add, m(1), make_none(), "Type(\"unsupported operand type(s) for +\")"},
       {"str * mpf", py_mul, str("ab"), m(2), "Type(\"unsupported operand type(s) for *\")"},
       {"mpf - list", py_sub, m(1), list({}), "Type(\"unsupported operand type(s) for -\")"},
-      {"mpf / dict", py_truediv, m(1), make_dict({}), "Type(\"unsupported operand type(s) for /\")"},
+      {"mpf / dict", py_truediv, m(1), make_dict({}),
+       "Type(\"unsupported operand type(s) for /\")"},
       {"mpf ** None", py_pow, m(1), make_none(), "Type(\"unsupported operand type(s) for **\")"},
-      // // and % keep the operators' own message: they take an mpf as a real.
+      // Floor division and modulo keep the operators' own message: an mpf is a real there.
       {"mpf // None", py_floordiv, m(1), make_none(), "Type(\"unsupported operand for //\")"},
       {"mpf % Fraction", py_mod, m(1), frac(1, 2), "Type(\"unsupported operand for %\")"},
       {"mpf / mpf(0)", py_truediv, m(1), m(0), "ZeroDivision"},

@@ -209,7 +209,7 @@ PyResult float_floor_op(ArithOp op, double x, double y) {
 }
 
 PyResult arith_rows(ArithOp op, const PyValue& a, const PyValue& b) {
-  // // and % have no mpf hand-over: they take an mpf through its double.
+  // Floor division and modulo have no mpf hand-over: they take an mpf as a double.
   if (op != ArithOp::FloorDiv && op != ArithOp::Mod) {
     if (auto result = mpf_binop(a, b, op_text(op))) return std::move(*result);
   }
