@@ -9,6 +9,7 @@
 #include "py/compare.h"
 #include "py/convert.h"
 #include "py/iter.h"
+#include "pympf.h"
 
 namespace nuvo {
 
@@ -18,7 +19,7 @@ using Parts = PyValue::ComplexParts;
 
 bool is_small_int(const PyValue& v) { return v.is(Kind::Bool) || v.is(Kind::Int); }
 bool is_integer(const PyValue& v) { return is_small_int(v) || v.is(Kind::BigInt); }
-bool is_real(const PyValue& v) { return is_integer(v) || v.is(Kind::Float); }
+bool is_real(const PyValue& v) { return is_integer(v) || v.is(Kind::Float) || v.is(Kind::Mpf); }
 
 BigInteger as_bigint(const PyValue& v) {
   return v.is(Kind::BigInt) ? bigint_value(v) : to_bigint(v.as_int());
@@ -208,6 +209,10 @@ PyResult float_floor_op(ArithOp op, double x, double y) {
 }
 
 PyResult arith_rows(ArithOp op, const PyValue& a, const PyValue& b) {
+  // Floor division and modulo have no mpf hand-over: they take an mpf as a double.
+  if (op != ArithOp::FloorDiv && op != ArithOp::Mod) {
+    if (auto result = mpf_binop(a, b, op_text(op))) return std::move(*result);
+  }
   if (op == ArithOp::Sub && is_list_or_set(a) && is_list_or_set(b)) return set_difference(a, b);
   if (auto ints = int_pair(a, b)) return int_binop(op, ints->first, ints->second);
   if (auto bigs = big_int_pair(a, b)) return big_int_row(op, bigs->first, bigs->second);
@@ -366,6 +371,7 @@ PyResult py_neg(const PyValue& x) {
     case Kind::Float: return make_float(-x.as_float());
     case Kind::Complex: return make_complex(-x.as_complex().re, -x.as_complex().im);
     case Kind::Fraction: return make_fraction(-fraction_value(x));
+    case Kind::Mpf: return mpf_neg(x);
     default: return std::unexpected(unsupported_operand("unary -"));
   }
 }
@@ -383,6 +389,7 @@ PyResult py_abs(const PyValue& x) {
       return make_float(h);
     }
     case Kind::Fraction: return make_fraction(abs(fraction_value(x)));
+    case Kind::Mpf: return mpf_abs(x);
     default: return std::unexpected(unsupported_operand("abs"));
   }
 }

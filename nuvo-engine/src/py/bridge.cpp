@@ -7,6 +7,7 @@
 #include "panic.h"
 #include "py/bigint.h"
 #include "py/repr.h"
+#include "pympf.h"
 
 namespace nuvo {
 
@@ -76,13 +77,13 @@ class OutputWriter {
       case Kind::Function:
       case Kind::Pattern:
       case Kind::Match: return Json();
+      case Kind::Mpf: return float_output(mpf_to_double(mpf_value(v)));
       case Kind::Expr:
       case Kind::Poly:
-      case Kind::Mpf:
-        // These kinds come with the symbolic and multiprecision modules, each
-        // with its row here: an Expr without free symbols as its evaluated
-        // double (else its printed text), a Poly as its printed text, an mpf
-        // as its nearest double. No value of them can exist before that.
+        // These kinds come with the symbolic module, each with its row here:
+        // an Expr without free symbols as its evaluated double (else its
+        // printed text), a Poly as its printed text. No value of them can
+        // exist before that.
         break;
     }
     panic("value_to_output: no conversion for " + std::string(type_name(v.kind())));

@@ -223,7 +223,8 @@ bool is_real_number(const PyValue& v) {
     case Kind::Bool:
     case Kind::Int:
     case Kind::BigInt:
-    case Kind::Float: return true;
+    case Kind::Float:
+    case Kind::Mpf: return true;
     default: return false;
   }
 }
@@ -366,6 +367,7 @@ PyResult py_int(const PyValue& x) {
     case Kind::Int:
     case Kind::BigInt: return x;
     case Kind::Float: return int_from_double(x.as_float());
+    case Kind::Mpf: return int_from_double(*to_float(x));
     case Kind::Fraction: return int_from_fraction(fraction_value(x));
     case Kind::Str: return int_from_text(str_text(x));
     default: return std::unexpected(unsupported_operand("int"));

@@ -5,6 +5,7 @@
 #include "py/convert.h"
 #include "py/iter.h"
 #include "py/lookup.h"
+#include "pympf.h"
 #include "text.h"
 
 namespace nuvo {
@@ -89,6 +90,7 @@ bool equal_at(const PyValue& a, const PyValue& b, int depth) {
       default: break;
     }
   }
+  if (ka == Kind::Mpf || kb == Kind::Mpf) return mpf_compare(a, b) == Ordering::Equal;
   if (kb == Kind::Dict && ka == Kind::Dict) return dicts_equal(a, b, depth);
   if (ka == Kind::Complex || kb == Kind::Complex) {
     auto ca = to_complex(a);
@@ -126,6 +128,10 @@ std::expected<Ordering, PyError> compare_as_doubles(const PyValue& a, const PyVa
 std::expected<Ordering, PyError> compare_at(const PyValue& a, const PyValue& b, int depth) {
   if (++depth > kMaxNesting) return std::unexpected(type_error("'<' not supported"));
   if (is_real_int(a) && is_real_int(b)) return order_of(a.as_int(), b.as_int());
+  if (a.is(Kind::Mpf) || b.is(Kind::Mpf)) {
+    if (auto order = mpf_compare(a, b)) return *order;
+    return std::unexpected(unsupported("nan or not a number"));
+  }
   if (is_exact_big(a) || is_exact_big(b)) {
     auto order = compare_exact(a, b);
     if (!order) return std::unexpected(std::move(order).error());
@@ -164,6 +170,8 @@ std::optional<std::expected<bool, PyError>> compare_sets(const PyValue& a, const
   return !proper || !is_subset(b, a);
 }
 
+bool is_le_number(const PyValue& v) { return is_plain_number(v) || v.is(Kind::Mpf); }
+
 bool prefers_doubles_for_lt(const PyValue& a, const PyValue& b) {
   if (a.is(Kind::BigInt) || b.is(Kind::BigInt)) return false;
   return !(is_real_int(a) && is_real_int(b));
@@ -195,6 +203,7 @@ std::expected<PartialOrdering, PyError> compare_exact(const PyValue& a, const Py
 
 std::expected<bool, PyError> py_lt_slow(const PyValue& a, const PyValue& b) {
   if (auto sets = compare_sets(a, b, "<", true)) return *sets;
+  if (a.is(Kind::Mpf) || b.is(Kind::Mpf)) return mpf_compare(a, b) == Ordering::Less;
   if (is_plain_number(a) && is_plain_number(b) && prefers_doubles_for_lt(a, b))
     return *to_float(a) < *to_float(b);
   auto order = compare_values(a, b);
@@ -204,8 +213,9 @@ std::expected<bool, PyError> py_lt_slow(const PyValue& a, const PyValue& b) {
 
 std::expected<bool, PyError> py_le_slow(const PyValue& a, const PyValue& b) {
   if (auto sets = compare_sets(a, b, "<=", false)) return *sets;
-  // Among plain numbers only a pair holding a big int, or two ints, is compared exactly.
-  if (is_plain_number(a) && is_plain_number(b) && prefers_doubles_for_lt(a, b))
+  // Among plain numbers and mpfs only a pair holding a big int, or two ints, is
+  // compared exactly: unlike <, an mpf meets an mpf, float or int as a double.
+  if (is_le_number(a) && is_le_number(b) && prefers_doubles_for_lt(a, b))
     return *to_float(a) <= *to_float(b);
   auto order = compare_values(a, b);
   if (!order) return std::unexpected(std::move(order).error());

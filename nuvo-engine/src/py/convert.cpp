@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "py/bigint.h"
+#include "pympf.h"
 
 namespace nuvo {
 
@@ -21,6 +22,7 @@ bool truthy(const PyValue& v) {
     case Kind::Tuple:
     case Kind::Set: return !seq_items(v).empty();
     case Kind::Dict: return !dict_pairs(v).empty();
+    case Kind::Mpf: return !mpfr_zero_p(mpf_value(v).get());  // a NaN is true
     default: return true;
   }
 }
@@ -42,6 +44,7 @@ std::expected<double, PyError> to_float_slow(const PyValue& v) {
       return d;
     }
     case Kind::Fraction: return ratio_to_double(fraction_value(v));
+    case Kind::Mpf: return mpf_to_double(mpf_value(v));
     default: return std::unexpected(type_error("a number is required"));
   }
 }
@@ -53,7 +56,8 @@ std::optional<PyValue::ComplexParts> to_complex(const PyValue& v) {
     case Kind::Int:
     case Kind::BigInt:
     case Kind::Float:
-    case Kind::Fraction: {
+    case Kind::Fraction:
+    case Kind::Mpf: {
       auto d = to_float(v);
       if (!d) return std::nullopt;
       return PyValue::ComplexParts{*d, 0.0};

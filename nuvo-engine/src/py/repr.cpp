@@ -6,6 +6,7 @@
 
 #include "num/float_text.h"
 #include "py/bigint.h"
+#include "pympf.h"
 #include "pyre/methods.h"
 #include "text.h"
 
@@ -123,6 +124,7 @@ void ReprWriter::write(const PyValue& v) {
     case Kind::Function: out_ += "<function>"; break;
     case Kind::Pattern: out_ += pattern_repr(pattern_of(v)); break;
     case Kind::Match: out_ += match_repr(match_of(v)); break;
+    case Kind::Mpf: out_ += mpf_repr(mpf_value(v)); break;
     default: out_ += "<"; out_ += type_name(v.kind()); out_ += ">"; break;
   }
 }
