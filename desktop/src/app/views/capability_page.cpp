@@ -21,7 +21,8 @@ namespace {
 
 constexpr float kCardGap = 10.0f;
 
-void gap(float height) { ImGui::Dummy(ImVec2(0.0f, height)); }
+// Exactly `height` points between the last item and the next one.
+void gap(float height) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + height); }
 
 bool is_capability(const SearchHit& hit, std::string_view model_id, std::string_view key) {
   return hit.model_id == model_id && hit.key == key;

@@ -189,7 +189,8 @@ std::variant<AskResult, NotRead> read_ask_answer(const Json& answer, std::string
   }
   const std::string& key = capability->as_string();
   float score = 0.0f;
-  for (const Json& hit : parse_hits(search_text).items()) {
+  const Json hits = parse_hits(search_text);
+  for (const Json& hit : hits.items()) {
     const Json* hit_key = hit.is_object() ? hit.find("key") : nullptr;
     if (hit_key != nullptr && hit_key->is_string() && hit_key->as_string() == key) {
       score = score_of(hit);
