@@ -171,8 +171,8 @@ TEST(SearchPanel, SelectionStepsAndHighlight) {
   EXPECT_EQ(step_selection(0, 3, false, true), 0u);  // the first stays
   EXPECT_EQ(step_selection(9, 3, true, false), 9u);  // beyond the list: only Up brings it back
   EXPECT_EQ(step_selection(9, 3, false, true), 8u);
-  EXPECT_EQ(highlight_fill(IM_COL32(0xff, 0x5c, 0x93, 0xff), true), IM_COL32(56, 20, 32, 56));
-  EXPECT_EQ(highlight_fill(IM_COL32(0xe0, 0x30, 0x6f, 0xff), false), IM_COL32(22, 5, 11, 26));
+  EXPECT_EQ(highlight_fill(IM_COL32(0xff, 0x5c, 0x93, 0xff), true), IM_COL32(0xff, 0x5c, 0x93, 56));
+  EXPECT_EQ(highlight_fill(IM_COL32(0xe0, 0x30, 0x6f, 0xff), false), IM_COL32(0xe0, 0x30, 0x6f, 26));
 }
 
 TEST(SearchPanel, HitsAndTheirLines) {

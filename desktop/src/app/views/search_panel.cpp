@@ -95,13 +95,11 @@ std::string overview_link_text(std::size_t capabilities) {
 }
 
 ImU32 highlight_fill(ImU32 accent, bool dark) {
+  // The accent with every channel scaled is a premultiplied colour; the
+  // toolkit blends straight alpha, which is the accent at the scaled opacity.
   const float factor = dark ? 0.22f : 0.1f;
-  ImU32 out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const float channel = static_cast<float>((accent >> shift) & 0xFF) * factor;
-    out |= static_cast<ImU32>(std::lround(channel)) << shift;
-  }
-  return out;
+  const float alpha = static_cast<float>((accent >> IM_COL32_A_SHIFT) & 0xFF) * factor;
+  return (accent & ~IM_COL32_A_MASK) | (static_cast<ImU32>(std::lround(alpha)) << IM_COL32_A_SHIFT);
 }
 
 void draw_search_panel(DesktopApp& app, const ToolkitHandle& toolkit, const Palette& palette) {
