@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/toolkit.h"
+#include "app/views/question_bridge.h"
 #include "compute/jobs.h"
 
 namespace qorven {
@@ -32,6 +33,7 @@ struct CapabilityPage {
   std::string topic;
   CapabilityForm form;
   const ModelEntry* model = nullptr;
+  const CapData* cap_data = nullptr;  // the display index's record, when it has one
   std::vector<ShownFigure> figures;
   std::optional<ComputedAnswer> answer;
   std::optional<std::string> figure_request;
@@ -57,6 +59,8 @@ struct DesktopApp {
   ResultReceiver result_receiver;
   std::string search_query;
   std::string question_text;
+  std::optional<AskResult> ask_result;
+  std::optional<NotRead> not_read;
   std::optional<std::string> focus_input;
   std::optional<CapabilityRef> asked;
   std::optional<CapabilityRef> reveal;

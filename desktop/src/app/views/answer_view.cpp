@@ -1,0 +1,155 @@
+#include "app/views/answer_view.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+
+#include "app/views/widgets.h"
+
+namespace qorven {
+namespace {
+
+constexpr std::size_t kLongestValue = 1500;
+constexpr float kTitleSize = 17.0f;
+
+// The number with `decimals` decimals, rounded.
+std::string fixed(double value, int decimals) {
+  char buffer[64];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  return error == std::errc() ? std::string(buffer, end) : std::string("0");
+}
+
+}  // namespace
+
+std::string_view outcome_title(std::string_view outcome) {
+  struct Title {
+    std::string_view outcome, title;
+  };
+  static constexpr Title kTitles[] = {
+      {"SOLVED", "Answer"},
+      {"NO_SOLUTION", "No admissible answer"},
+      {"UNRECOGNIZED_FORMAT", "Not understood"},
+      {"AMBIGUOUS", "More than one reading"},
+      {"OUT_OF_SCOPE", "Outside this model"},
+      {"INVALID_INPUT", "An input cannot be used"},
+      {"MISSING_INPUT", "A value is missing"},
+  };
+  for (const Title& entry : kTitles)
+    if (entry.outcome == outcome) return entry.title;
+  return "Not computed";
+}
+
+std::string timing_line(double elapsed_ms) {
+  const int decimals = elapsed_ms < 1.0 ? 2 : elapsed_ms < 100.0 ? 1 : 0;
+  return "Computed in " + fixed(elapsed_ms, decimals) + " ms on this computer.";
+}
+
+std::string shown_value_text(std::string_view text) {
+  std::size_t at = 0;
+  for (std::size_t chars = 0; at < text.size(); ++chars) {
+    if (chars == kLongestValue) return std::string(text.substr(0, at)) + " …";
+    // Step over one UTF-8 sequence: a lead byte and its continuation bytes.
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  }
+  return std::string(text);
+}
+
+std::string copied_value_text(const ValueRow& row) {
+  return row.unit.empty() ? row.full_text : row.full_text + " " + row.unit;
+}
+
+std::string assumptions_line(const std::vector<std::string>& assumptions) {
+  std::string line = "Assumes: ";
+  for (std::size_t i = 0; i < assumptions.size(); ++i) {
+    if (i > 0) line += "; ";
+    line += assumptions[i];
+  }
+  return line;
+}
+
+std::size_t figure_columns(float width) { return width >= 900.0f ? 2 : 1; }
+
+bool shows_no_figure_note(const std::optional<ComputedAnswer>& answer, bool computing, std::size_t figures) {
+  return figures == 0 && answer && answer->solved && !computing;
+}
+
+void draw_value_row(std::size_t index, const ValueRow& row, const Palette& palette) {
+  begin_frame(ImVec2(12.0f, 8.0f), 8.0f, palette.inset, 0);
+  std::vector<TextRun> runs{{row.name, mono(17.0f, palette.accent)},
+                            {" = ", mono(17.0f, palette.muted)},
+                            {shown_value_text(row.text), bold(19.0f, palette.text)}};
+  if (!row.unit.empty()) runs.push_back({" " + row.unit, TextStyle{body().family, 16.0f, palette.text}});
+  ImGui::PushID(static_cast<int>(index));
+  if (runs_label("value", runs, ImGui::GetContentRegionAvail().x - 60.0f)) ImGui::SetTooltip("%s", row.full_text.c_str());
+  if (ImGui::BeginPopupContextItem("copy")) {
+    if (ImGui::Button("Copy")) {
+      ImGui::SetClipboardText(copied_value_text(row).c_str());
+      ImGui::CloseCurrentPopup();
+    }
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Copy every digit");
+    ImGui::EndPopup();
+  }
+  ImGui::PopID();
+  if (!row.meaning.empty()) wrapped_label(row.meaning, body(palette.muted));
+  end_frame();
+}
+
+void draw_answer_card(const ComputedAnswer& answer, const Palette& palette) {
+  label(outcome_title(answer.outcome), bold(kTitleSize, answer.solved ? palette.good : palette.bad));
+  if (!answer.solved) {
+    wrapped_label(answer.message, body());
+    return;
+  }
+  for (std::size_t i = 0; i < answer.values.size(); ++i) {
+    draw_value_row(i, answer.values[i], palette);
+    ImGui::Dummy(ImVec2(0.0f, 2.0f));
+  }
+  if (!answer.heading.empty()) wrapped_label(answer.heading, small(palette.muted));
+  if (!answer.assumptions.empty()) wrapped_label(assumptions_line(answer.assumptions), small(palette.muted));
+  wrapped_label(timing_line(answer.elapsed_ms), small(palette.muted));
+}
+
+void draw_explanation_card(std::string_view explanation) {
+  label("What this means", bold(kTitleSize));
+  wrapped_label(explanation, body());
+}
+
+void draw_figure_card(const ShownFigure& figure, const Palette& palette) {
+  wrapped_label(figure.title, bold(15.0f));
+  if (!figure.texture || !figure.image || figure.image->width == 0) {
+    wrapped_label("This figure could not be drawn.", body(palette.bad));
+  } else {
+    const float pixels_wide = static_cast<float>(figure.image->width);
+    const float width = std::min(ImGui::GetContentRegionAvail().x, 0.8f * pixels_wide);
+    ImGui::Image(figure.texture->id(),
+                 ImVec2(width, width * static_cast<float>(figure.image->height) / pixels_wide));
+  }
+  if (!figure.caption.empty()) wrapped_label(figure.caption, small(palette.muted));
+}
+
+void draw_figures_section(const CapabilityPage& page, const Palette& palette) {
+  if (page.figures.empty()) {
+    if (shows_no_figure_note(page.answer, page.computing, 0))
+      wrapped_label("No figure is drawn for these inputs.", small(palette.muted));
+    return;
+  }
+  section_label(palette.muted, "Figures for these inputs");
+  const std::size_t columns = figure_columns(ImGui::GetContentRegionAvail().x);
+  for (std::size_t first = 0; first < page.figures.size(); first += columns) {
+    ImGui::PushID(static_cast<int>(first));
+    if (ImGui::BeginTable("figures", static_cast<int>(columns), ImGuiTableFlags_SizingStretchSame)) {
+      for (std::size_t i = first; i < std::min(first + columns, page.figures.size()); ++i) {
+        ImGui::TableNextColumn();
+        begin_card(palette.surface, palette.border);
+        draw_figure_card(page.figures[i], palette);
+        end_card();
+      }
+      ImGui::EndTable();
+    }
+    ImGui::PopID();
+    ImGui::Dummy(ImVec2(0.0f, 8.0f));
+  }
+}
+
+}  // namespace qorven

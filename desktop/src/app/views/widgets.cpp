@@ -1,0 +1,261 @@
+#include "app/views/widgets.h"
+
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <memory>
+
+#include "app/fonts.h"
+
+namespace qorven {
+namespace {
+
+constexpr float kSectionLabelSize = 11.5f;
+
+ImU32 colour_of(const TextStyle& style) { return style.colour ? *style.colour : ImGui::GetColorU32(ImGuiCol_Text); }
+
+const char* end_of(std::string_view text) { return text.data() + text.size(); }
+
+// One frame being drawn: its layer splitter, where it starts and how wide it
+// is, and the region edges it narrowed.
+struct OpenFrame {
+  std::unique_ptr<ImDrawListSplitter> splitter;
+  ImVec2 start;
+  float width;
+  ImVec2 margin;
+  float radius;
+  ImU32 fill;
+  ImU32 outline;
+  float saved_work_right;
+  float saved_content_right;
+};
+
+std::vector<OpenFrame>& open_frames() {
+  static std::vector<OpenFrame> frames;  // UI thread only
+  return frames;
+}
+
+// Moves the right edge of the current region, for the widgets and the wrapping
+// inside a frame; returns the edges it replaced.
+std::pair<float, float> set_region_right(float right) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  const std::pair<float, float> saved{window->WorkRect.Max.x, window->ContentRegionRect.Max.x};
+  window->WorkRect.Max.x = right;
+  window->ContentRegionRect.Max.x = right;
+  return saved;
+}
+
+}  // namespace
+
+TextStyle body(std::optional<ImU32> colour) { return {kProportionalFamily, kBodySize, colour}; }
+TextStyle small(std::optional<ImU32> colour) { return {kProportionalFamily, kSmallSize, colour}; }
+TextStyle mono(float size, std::optional<ImU32> colour) { return {kMonospaceFamily, size, colour}; }
+TextStyle bold(float size, std::optional<ImU32> colour) { return {kBoldFamily, size, colour}; }
+
+ImFont* style_font(const TextStyle& style) {
+  ImFont* font = font_family(*ImGui::GetIO().Fonts, style.family);
+  return font != nullptr ? font : ImGui::GetFont();
+}
+
+ImVec2 text_size(std::string_view text, const TextStyle& style, float wrap) {
+  return style_font(style)->CalcTextSizeA(style.size, FLT_MAX, wrap, text.data(), end_of(text));
+}
+
+FontScope::FontScope(const TextStyle& style)
+    : font_(style_font(style)), previous_scale_(font_->Scale), coloured_(style.colour.has_value()) {
+  font_->Scale = style.size / font_->FontSize;
+  ImGui::PushFont(font_);
+  if (coloured_) ImGui::PushStyleColor(ImGuiCol_Text, *style.colour);
+}
+
+FontScope::~FontScope() {
+  if (coloured_) ImGui::PopStyleColor();
+  font_->Scale = previous_scale_;
+  ImGui::PopFont();
+}
+
+void label(std::string_view text, const TextStyle& style, float wrap) {
+  ImFont* font = style_font(style);
+  ImGui::Dummy(font->CalcTextSizeA(style.size, FLT_MAX, wrap, text.data(), end_of(text)));
+  if (!ImGui::IsItemVisible()) return;
+  ImGui::GetWindowDrawList()->AddText(font, style.size, ImGui::GetItemRectMin(), colour_of(style), text.data(),
+                                      end_of(text), wrap);
+}
+
+void wrapped_label(std::string_view text, const TextStyle& style) {
+  label(text, style, std::max(ImGui::GetContentRegionAvail().x, 1.0f));
+}
+
+bool link(std::string_view id, std::string_view text, const TextStyle& style, ImU32 colour) {
+  ImFont* font = style_font(style);
+  const ImVec2 size = font->CalcTextSizeA(style.size, FLT_MAX, 0.0f, text.data(), end_of(text));
+  ImGui::PushID(id.data(), end_of(id));
+  const bool clicked = ImGui::InvisibleButton("link", ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)));
+  ImGui::PopID();
+  if (!ImGui::IsItemVisible()) return clicked;
+  const ImVec2 min = ImGui::GetItemRectMin();
+  ImDrawList& painter = *ImGui::GetWindowDrawList();
+  painter.AddText(font, style.size, min, colour, text.data(), end_of(text));
+  if (ImGui::IsItemHovered()) {
+    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    painter.AddLine(ImVec2(min.x, min.y + size.y), ImVec2(min.x + size.x, min.y + size.y), colour, 1.0f);
+  }
+  return clicked;
+}
+
+std::string upper_case(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+void section_label(ImU32 colour, std::string_view text) { label(upper_case(text), bold(kSectionLabelSize, colour)); }
+
+WrapRow::WrapRow() : right_(ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x) {}
+
+void WrapRow::next(float width) {
+  if (!first_) {
+    ImGui::SameLine();
+    if (ImGui::GetCursorScreenPos().x + width > right_) ImGui::NewLine();
+  }
+  first_ = false;
+}
+
+void begin_frame(ImVec2 margin, float radius, ImU32 fill, ImU32 outline, bool full_width) {
+  ImDrawList* painter = ImGui::GetWindowDrawList();
+  OpenFrame frame{std::make_unique<ImDrawListSplitter>(),
+                  ImGui::GetCursorScreenPos(),
+                  full_width ? ImGui::GetContentRegionAvail().x : 0.0f,
+                  margin,
+                  radius,
+                  fill,
+                  outline,
+                  0.0f,
+                  0.0f};
+  frame.splitter->Split(painter, 2);
+  frame.splitter->SetCurrentChannel(painter, 1);
+  if (full_width) {
+    const auto [work, content] = set_region_right(frame.start.x + frame.width - margin.x);
+    frame.saved_work_right = work;
+    frame.saved_content_right = content;
+  }
+  ImGui::SetCursorScreenPos(ImVec2(frame.start.x + margin.x, frame.start.y + margin.y));
+  ImGui::BeginGroup();
+  open_frames().push_back(std::move(frame));
+}
+
+bool end_frame(const char* clickable_id) {
+  OpenFrame frame = std::move(open_frames().back());
+  open_frames().pop_back();
+  ImGui::EndGroup();
+  const ImVec2 inner = ImGui::GetItemRectMax();
+  const float width = frame.width > 0.0f ? frame.width : inner.x + frame.margin.x - frame.start.x;
+  const ImVec2 min = frame.start;
+  const ImVec2 max(frame.start.x + width, inner.y + frame.margin.y);
+  ImDrawList* painter = ImGui::GetWindowDrawList();
+  frame.splitter->SetCurrentChannel(painter, 0);
+  painter->AddRectFilled(min, max, frame.fill, frame.radius);
+  if (frame.outline != 0) painter->AddRect(min, max, frame.outline, frame.radius, 0, 1.0f);
+  frame.splitter->Merge(painter);
+  if (frame.width > 0.0f) {
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    window->WorkRect.Max.x = frame.saved_work_right;
+    window->ContentRegionRect.Max.x = frame.saved_content_right;
+  }
+  ImGui::SetCursorScreenPos(min);
+  const ImVec2 size(std::max(max.x - min.x, 1.0f), std::max(max.y - min.y, 1.0f));
+  if (clickable_id == nullptr) {
+    ImGui::Dummy(size);
+    return false;
+  }
+  return ImGui::InvisibleButton(clickable_id, size);
+}
+
+RegionWidth::RegionWidth(float width) {
+  const auto [work, content] = set_region_right(ImGui::GetCursorScreenPos().x + width);
+  saved_work_right_ = work;
+  saved_content_right_ = content;
+}
+
+RegionWidth::~RegionWidth() {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  window->WorkRect.Max.x = saved_work_right_;
+  window->ContentRegionRect.Max.x = saved_content_right_;
+}
+
+void begin_card(ImU32 fill, ImU32 border) { begin_frame(ImVec2(16.0f, 16.0f), 10.0f, fill, border); }
+
+void end_card() { end_frame(); }
+
+bool runs_label(std::string_view id, const std::vector<TextRun>& runs, float wrap) {
+  struct Piece {
+    ImFont* font;
+    float size;
+    ImU32 colour;
+    const char* begin;
+    const char* end;
+    float x;
+    int line;
+  };
+  wrap = std::max(wrap, 1.0f);
+  float ascent = 0.0f;
+  float descent = 0.0f;
+  for (const TextRun& run : runs) {
+    const ImFont* font = style_font(run.style);
+    const float scale = run.style.size / font->FontSize;
+    ascent = std::max(ascent, font->Ascent * scale);
+    descent = std::max(descent, -font->Descent * scale);
+  }
+  const float line_height = ascent + descent;
+  std::vector<Piece> pieces;
+  float x = 0.0f;
+  float widest = 0.0f;
+  int line = 0;
+  for (const TextRun& run : runs) {
+    ImFont* font = style_font(run.style);
+    const float scale = run.style.size / font->FontSize;
+    const char* at = run.text.data();
+    const char* end = at + run.text.size();
+    while (at < end) {
+      const char* cut = font->CalcWordWrapPositionA(scale, at, end, wrap - x);
+      if (cut == at) {
+        if (x > 0.0f) {
+          x = 0.0f;
+          ++line;
+          while (at < end && *at == ' ') ++at;
+          continue;
+        }
+        // Nothing fits on an empty line: take one character anyway.
+        unsigned int c = 0;
+        cut = at + std::max(ImTextCharFromUtf8(&c, at, end), 1);
+      }
+      const float width = font->CalcTextSizeA(run.style.size, FLT_MAX, 0.0f, at, cut).x;
+      pieces.push_back({font, run.style.size, colour_of(run.style), at, cut, x, line});
+      x += width;
+      widest = std::max(widest, x);
+      at = cut;
+      if (at < end) {
+        x = 0.0f;
+        ++line;
+        while (at < end && *at == ' ') ++at;
+      }
+    }
+  }
+  ImGui::PushID(id.data(), end_of(id));
+  ImGui::InvisibleButton("runs", ImVec2(std::max(widest, 1.0f), line_height * static_cast<float>(line + 1)));
+  ImGui::PopID();
+  const bool hovered = ImGui::IsItemHovered();
+  if (!ImGui::IsItemVisible()) return hovered;
+  const ImVec2 origin = ImGui::GetItemRectMin();
+  ImDrawList& painter = *ImGui::GetWindowDrawList();
+  for (const Piece& piece : pieces) {
+    const float piece_ascent = piece.font->Ascent * (piece.size / piece.font->FontSize);
+    const ImVec2 at(origin.x + piece.x, origin.y + line_height * static_cast<float>(piece.line) + ascent - piece_ascent);
+    painter.AddText(piece.font, piece.size, at, piece.colour, piece.begin, piece.end);
+  }
+  return hovered;
+}
+
+}  // namespace qorven

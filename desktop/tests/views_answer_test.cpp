@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/views/answer_view.h"
+
+namespace qorven {
+namespace {
+
+TEST(AnswerView, TitlePerOutcome) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"SOLVED", "Answer"},
+      {"NO_SOLUTION", "No admissible answer"},
+      {"UNRECOGNIZED_FORMAT", "Not understood"},
+      {"AMBIGUOUS", "More than one reading"},
+      {"OUT_OF_SCOPE", "Outside this model"},
+      {"INVALID_INPUT", "An input cannot be used"},
+      {"MISSING_INPUT", "A value is missing"},
+      {"NEEDS_INPUT", "Not computed"},
+      {"INTERNAL_ERROR", "Not computed"},
+      {"solved", "Not computed"},
+      {"", "Not computed"},
+  };
+  for (const auto& [outcome, title] : cases) EXPECT_EQ(outcome_title(outcome), title) << outcome;
+}
+
+TEST(AnswerView, TimingLineDecimalsByMagnitude) {
+  const std::vector<std::pair<double, std::string>> cases = {
+      {0.5, "0.50"}, {0.0, "0.00"}, {0.994, "0.99"}, {0.996, "1.00"}, {1.0, "1.0"},   {12.34, "12.3"},
+      {99.94, "99.9"}, {99.96, "100.0"}, {100.0, "100"}, {250.4, "250"}, {250.6, "251"}, {12345.0, "12345"},
+  };
+  for (const auto& [ms, text] : cases)
+    EXPECT_EQ(timing_line(ms), "Computed in " + text + " ms on this computer.") << ms;
+}
+
+TEST(AnswerView, LongValuesAreCutAtCharactersNotBytes) {
+  EXPECT_EQ(shown_value_text("52.744"), "52.744");
+  const std::string exact(1500, '7');
+  EXPECT_EQ(shown_value_text(exact), exact);
+  const std::string long_value(2000, '7');
+  EXPECT_EQ(shown_value_text(long_value), std::string(1500, '7') + " …");
+  // Two-byte characters: 1501 of them are cut after the 1500th, whole.
+  std::string greek;
+  for (int i = 0; i < 1501; ++i) greek += "φ";
+  std::string expected;
+  for (int i = 0; i < 1500; ++i) expected += "φ";
+  EXPECT_EQ(shown_value_text(greek), expected + " …");
+}
+
+TEST(AnswerView, CopyTakesEveryDigitAndTheUnit) {
+  const ValueRow plain{"forecast", "", "52.744", "52.74400000000001", ""};
+  EXPECT_EQ(copied_value_text(plain), "52.74400000000001");
+  ValueRow with_unit{"v", "", "1", std::string(2000, '1'), "m/s"};
+  EXPECT_EQ(copied_value_text(with_unit), std::string(2000, '1') + " m/s");
+}
+
+TEST(AnswerView, AssumptionsAndFigureLayout) {
+  EXPECT_EQ(assumptions_line({"a", "b"}), "Assumes: a; b");
+  EXPECT_EQ(assumptions_line({"|phi| < 1"}), "Assumes: |phi| < 1");
+  EXPECT_EQ(figure_columns(899.0f), 1u);
+  EXPECT_EQ(figure_columns(900.0f), 2u);
+  EXPECT_EQ(figure_columns(1400.0f), 2u);
+}
+
+TEST(AnswerView, NoFigureNoteOnlyForASolvedAnswerAtRest) {
+  ComputedAnswer solved;
+  solved.outcome = "SOLVED";
+  solved.solved = true;
+  ComputedAnswer refused;
+  refused.outcome = "INVALID_INPUT";
+  EXPECT_TRUE(shows_no_figure_note(solved, false, 0));
+  EXPECT_FALSE(shows_no_figure_note(solved, true, 0));  // computing again
+  EXPECT_FALSE(shows_no_figure_note(solved, false, 1));
+  EXPECT_FALSE(shows_no_figure_note(refused, false, 0));
+  EXPECT_FALSE(shows_no_figure_note(std::nullopt, false, 0));  // a fresh page
+}
+
+}  // namespace
+}  // namespace qorven
