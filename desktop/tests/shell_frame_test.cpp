@@ -62,6 +62,22 @@ class ShellFrame : public ::testing::Test {
     update(*app, toolkit);
     ImGui::Render();
   }
+  // Whether K pressed (with or without Ctrl) asks for the search field's focus;
+  // the search panel takes that request within the same frame.
+  bool k_requests_search_focus(bool ctrl) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyCtrl = ctrl;
+    io.KeysDown[GLFW_KEY_K] = true;
+    ImGui::NewFrame();
+    handle_shortcuts(*app, toolkit);
+    const bool requested = app->focus_search;
+    ImGui::Render();
+    io.KeysDown[GLFW_KEY_K] = false;
+    io.KeyCtrl = false;
+    app->focus_search = false;
+    frame();
+    return requested;
+  }
   // A frame in which the key goes down (and the next, in which it comes up).
   void press(int key, bool ctrl) {
     ImGuiIO& io = ImGui::GetIO();
@@ -155,10 +171,8 @@ TEST_F(ShellFrame, ResultsArrivingWithoutACapabilityPageAreDropped) {
 }
 
 TEST_F(ShellFrame, ShortcutsControlKAndEnter) {
-  press(GLFW_KEY_K, false);
-  EXPECT_FALSE(app->focus_search);
-  press(GLFW_KEY_K, true);
-  EXPECT_TRUE(app->focus_search);
+  EXPECT_FALSE(k_requests_search_focus(false));
+  EXPECT_TRUE(k_requests_search_focus(true));
 
   // Not a capability page: neither Enter nor Ctrl+Enter computes.
   press(GLFW_KEY_ENTER, false);
