@@ -31,6 +31,7 @@ constexpr ImWchar kGlyphRanges[] = {
     0x2000, 0x214F,  // General Punctuation to Letterlike Symbols
     0x2190, 0x23FF,  // Arrows, Mathematical Operators, Miscellaneous Technical
     0x25A0, 0x25FF,  // Geometric Shapes
+    0x2600, 0x26FF,  // Miscellaneous Symbols (the theme switch's sun and moon)
     0x27C0, 0x27EF,  // Miscellaneous Mathematical Symbols-A
     0,
 };
