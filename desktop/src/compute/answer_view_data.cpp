@@ -1,0 +1,184 @@
+#include "compute/answer_view_data.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "compute/request.h"
+#include "engine/input_value.h"
+#include "explain.h"
+
+namespace qorven {
+namespace {
+
+using nuvo::Json;
+
+struct Triple {
+  std::string name;
+  Json value;
+  std::string unit;
+};
+
+std::string string_member(const Json& object, std::string_view key) {
+  const Json* member = object.find(key);
+  return member != nullptr && member->is_string() ? member->as_string() : std::string();
+}
+
+std::vector<Triple> value_triples(const Json& answer, const CapabilityForm& form) {
+  std::vector<Triple> triples;
+  if (const Json* values = answer.find("values"); values != nullptr && values->is_array() &&
+                                                  !values->items().empty()) {
+    for (const Json& element : values->items()) {
+      const Json* name = element.item(0);
+      const Json* value = element.item(1);
+      const Json* unit = element.item(2);
+      triples.push_back(Triple{name != nullptr && name->is_string() ? name->as_string() : std::string(),
+                               value != nullptr ? *value : Json(),
+                               unit != nullptr && unit->is_string() ? unit->as_string() : std::string()});
+    }
+    return triples;
+  }
+  const Json* value = answer.find("value");
+  if (value == nullptr || value->is_null()) return triples;
+  std::string name = "value";
+  if (const Json* target = answer.find("target"); target != nullptr && target->is_string()) {
+    name = target->as_string();
+  } else if (form.target) {
+    name = *form.target;
+  }
+  triples.push_back(Triple{std::move(name), *value, string_member(answer, "unit")});
+  return triples;
+}
+
+std::string meaning_of(std::string_view name, const CapabilityForm& form, const CapData* cap) {
+  if (const auto row = std::ranges::find(form.rows, name, &FormRow::name); row != form.rows.end())
+    return row->label;
+  if (cap != nullptr)
+    if (const auto output = std::ranges::find(cap->outputs, name, &Output::symbol); output != cap->outputs.end())
+      return output->meaning;
+  return {};
+}
+
+std::string shown_text(const Json& value) {
+  if (value.is_null()) return "none";
+  if (value.is_bool()) return value.as_bool() ? "true" : "false";
+  if (std::optional<std::string> text = nuvo::format_value_text(value)) return std::move(*text);
+  return nuvo::json_text(value);
+}
+
+std::string full_text(const Json& value) {
+  if (value.is_number()) return value.number_text();
+  if (value.is_string()) return value.as_string();
+  return nuvo::json_text(value);
+}
+
+ValueRow value_row(const Triple& triple, const CapabilityForm& form, const CapData* cap) {
+  return ValueRow{triple.name, meaning_of(triple.name, form, cap), shown_text(triple.value),
+                  full_text(triple.value), triple.unit == "1" ? std::string() : triple.unit};
+}
+
+std::string heading_of(const Json& answer) {
+  std::string name = string_member(answer, "name");
+  const std::string equation = string_member(answer, "equation");
+  if (equation.empty() || equation == name) return name;
+  return name + ": " + equation;
+}
+
+std::vector<std::string> assumptions_of(const Json& answer) {
+  std::vector<std::string> assumptions;
+  if (const Json* list = answer.find("assumptions"); list != nullptr && list->is_array())
+    for (const Json& item : list->items())
+      if (item.is_string()) assumptions.push_back(item.as_string());
+  return assumptions;
+}
+
+Json entry(Json value, std::string unit) {
+  Json out = Json::object();
+  out.add("value", std::move(value));
+  out.add("unit", Json::string(std::move(unit)));
+  return out;
+}
+
+// {"inputs": {...}, "outputs": {...}} with the inputs the request sent and
+// the output triples.
+Json explanation_data(const CapabilityForm& form, const std::vector<Triple>& triples) {
+  Json inputs = Json::object();
+  for (const FormRow& row : form.rows) {
+    const std::optional<SentInput> sent = sent_input(form, row);
+    if (!sent) continue;
+    inputs.add(row.name, entry(typed_input_value(row.type, sent->text), sent->unit));
+  }
+  Json outputs = Json::object();
+  for (const Triple& triple : triples) outputs.set(triple.name, entry(triple.value, triple.unit));
+  Json data = Json::object();
+  data.add("inputs", std::move(inputs));
+  data.add("outputs", std::move(outputs));
+  return data;
+}
+
+std::optional<std::string> explanation_of(const Explain& templates, const Json& data) {
+  for (const std::optional<std::string>* text : {&templates.standard, &templates.short_text}) {
+    if (!*text || (*text)->empty()) continue;
+    if (std::optional<std::string> filled = nuvo::fill_explanation(**text, data)) return filled;
+  }
+  return std::nullopt;
+}
+
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) {
+  return std::ranges::equal(text, lower, [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a + 32 : a) == b; });
+}
+
+}  // namespace
+
+Json typed_input_value(std::string_view type, std::string_view text) {
+  if (type == "boolean") {
+    if (equals_ignoring_ascii_case(text, "true")) return Json::boolean(true);
+    if (equals_ignoring_ascii_case(text, "false")) return Json::boolean(false);
+  }
+  const bool has_sign = !text.empty() && (text.front() == '+' || text.front() == '-');
+  const std::string_view unsigned_text = text.substr(has_sign ? 1 : 0);
+  if (!unsigned_text.empty() && std::ranges::all_of(unsigned_text, is_ascii_digit)) {
+    const std::size_t first = unsigned_text.find_first_not_of('0');
+    std::string digits = first == std::string_view::npos ? "0" : std::string(unsigned_text.substr(first));
+    if (text.front() == '-') digits.insert(0, 1, '-');
+    return Json::number(digits);
+  }
+  const bool number_characters = std::ranges::all_of(text, [](char c) {
+    return is_ascii_digit(c) || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
+  });
+  if (number_characters && !unsigned_text.empty() &&
+      (is_ascii_digit(unsigned_text.front()) || unsigned_text.front() == '.'))
+    if (const std::optional<double> number = nuvo::read_decimal(text); number && std::isfinite(*number))
+      return Json::real(*number);
+  return Json::string(std::string(text));
+}
+
+ComputedAnswer read_answer(std::string_view answer_text, const CapabilityForm& form, double elapsed_ms,
+                           const ModelData* index) {
+  const Json answer = nuvo::parse_json(answer_text).value_or(Json());
+  ComputedAnswer out;
+  const Json* outcome = answer.find("outcome");
+  out.outcome = outcome != nullptr && outcome->is_string() ? outcome->as_string() : "INTERNAL_ERROR";
+  out.message = string_member(answer, "message");
+  out.elapsed_ms = elapsed_ms;
+  out.solved = out.outcome == "SOLVED";
+  if (!out.solved) return out;
+
+  const CapData* cap = index != nullptr ? index->find_cap(form.key) : nullptr;
+  const std::vector<Triple> triples = value_triples(answer, form);
+  for (const Triple& triple : triples) out.values.push_back(value_row(triple, form, cap));
+  out.heading = heading_of(answer);
+  out.assumptions = assumptions_of(answer);
+  if (const Explain* templates = index != nullptr ? index->find_explain(form.key) : nullptr)
+    out.explanation = explanation_of(*templates, explanation_data(form, triples));
+  return out;
+}
+
+ComputedAnswer read_answer(std::string_view answer_text, const CapabilityForm& form, double elapsed_ms,
+                           const ModelEntry& entry) {
+  const std::optional<std::size_t> position = entry.id == "time_series" ? registry_position(entry.id) : std::nullopt;
+  return read_answer(answer_text, form, elapsed_ms, position ? &model_data(*position) : nullptr);
+}
+
+}  // namespace qorven

@@ -1,0 +1,98 @@
+#include "compute/bridge.h"
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "compute/request.h"
+#include "engine/input_value.h"
+#include "engine/solve.h"
+#include "json.h"
+#include "lib.h"
+#include "panic.h"
+#include "py/budget.h"
+
+namespace qorven {
+namespace {
+
+using nuvo::Json;
+
+// The named inputs of a request: an object's members, or an array of
+// [name, value] pairs.
+std::vector<nuvo::NamedInput> named_inputs(const Json& request) {
+  std::vector<nuvo::NamedInput> named;
+  const Json* inputs = request.find("inputs");
+  if (inputs == nullptr) return named;
+  if (inputs->is_object()) {
+    for (const nuvo::JsonMember& member : inputs->members())
+      named.push_back(nuvo::NamedInput{member.key, nuvo::json_to_input(member.value)});
+  } else if (inputs->is_array()) {
+    for (const Json& pair : inputs->items()) {
+      const Json* name = pair.item(0);
+      const Json* value = pair.item(1);
+      named.push_back(nuvo::NamedInput{name != nullptr && name->is_string() ? name->as_string() : std::string(),
+                                       nuvo::json_to_input(value != nullptr ? *value : Json())});
+    }
+  }
+  return named;
+}
+
+std::string unrecognized_format(const nuvo::JsonError& error) {
+  Json answer = Json::object();
+  answer.add("outcome", Json::string("UNRECOGNIZED_FORMAT"));
+  answer.add("message", Json::string("not a JSON request: " + error.text()));
+  return nuvo::json_text(answer);
+}
+
+double milliseconds_since(std::chrono::steady_clock::time_point start) {
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  if (elapsed.count() < 0) return 0.0;
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
+  const std::int64_t whole_seconds = nanos / 1'000'000'000;
+  const std::int64_t rest = nanos % 1'000'000'000;
+  return (static_cast<double>(whole_seconds) + static_cast<double>(rest) / 1e9) * 1000.0;
+}
+
+}  // namespace
+
+std::string answer_text(const nuvo::Model& model, std::string_view request_text) {
+  const std::expected<Json, nuvo::JsonError> request = nuvo::parse_json(request_text);
+  if (!request) return unrecognized_format(request.error());
+
+  const std::vector<nuvo::NamedInput> inputs = named_inputs(*request);
+  const Json* key = request->find("key");
+  const Json* target = request->find("target");
+  std::optional<std::string_view> target_text;
+  if (target != nullptr && target->is_string()) target_text = target->as_string();
+
+  const std::uint64_t before = nuvo::budget_counter();
+  nuvo::SolveResult answer = nuvo::solve_capability(
+      model, key != nullptr && key->is_string() ? std::string_view(key->as_string()) : std::string_view(), inputs,
+      target_text);
+  const std::uint64_t steps = nuvo::budget_counter() - before;
+
+  std::string text = nuvo::json_text(nuvo::answer_json(answer));
+  if (answer.outcome == nuvo::kSolved) {
+    set_last_solve(LastSolve{std::move(answer), nuvo::figure_cache_key(*request), steps});
+  } else {
+    set_last_solve(std::nullopt);
+  }
+  return text;
+}
+
+ComputeResult compute_answer(const ModelEntry& entry, const CapabilityForm& form) {
+  const nuvo::Model& model = model_accessor(entry)();
+  std::string request = request_text(form);
+  const auto start = std::chrono::steady_clock::now();
+  const std::string answer = answer_text(model, request);
+  const double elapsed_ms = milliseconds_since(start);
+  return ComputeResult{read_answer(answer, form, elapsed_ms, entry), std::move(request)};
+}
+
+ModelAccessor model_accessor(const ModelEntry& entry) {
+  if (entry.id == "time_series") return &time_series::model;
+  nuvo::panic("no model is registered under the id '" + std::string(entry.id) + "'");
+}
+
+}  // namespace qorven

@@ -1,0 +1,187 @@
+#include "compute/bridge.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "compute/request.h"
+#include "data.h"
+#include "json.h"
+#include "lib.h"
+
+namespace qorven {
+namespace {
+
+const ModelEntry& time_series_entry() { return model_registry()[0]; }
+
+CapabilityForm ar1_form() {
+  std::optional<CapabilityForm> form = build_capability_form("ar1_forecast");
+  if (!form) ADD_FAILURE() << "no form for ar1_forecast";
+  return form.value_or(CapabilityForm{});
+}
+
+FormRow& row_named(CapabilityForm& form, std::string_view name) {
+  return *std::ranges::find(form.rows, name, &FormRow::name);
+}
+
+// ---------------------------------------------------------------- request
+
+FormRow typed_row(std::string name, std::string unit_hint, std::string text, std::string unit) {
+  FormRow row;
+  row.name = std::move(name);
+  row.unit_hint = std::move(unit_hint);
+  row.text = std::move(text);
+  row.unit = std::move(unit);
+  return row;
+}
+
+CapabilityForm length_form() {
+  CapabilityForm form;
+  form.key = "walk";
+  form.rows = {typed_row("d", "m", " 5 ", " km "), typed_row("e", "m", "6", "  "), typed_row("n", "1", "007", "kg"),
+               typed_row("blank", "", " \t\u00a0", ""), typed_row("list", "", "1, 2, 3", "s")};
+  return form;
+}
+
+TEST(ComputeRequest, FormsToRequestTexts) {
+  CapabilityForm empty = ar1_form();
+  for (FormRow& row : empty.rows) row.text.clear();
+  CapabilityForm formula = length_form();
+  formula.target = "d";  // the asked quantity is not sent, even with a value
+
+  struct Case {
+    const char* what;
+    CapabilityForm form;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {"worked example", ar1_form(),
+       R"({"key":"ar1_forecast","inputs":{"x":"58","phi":"0.7","mu":"50","h":"3"},"target":null})"},
+      {"all rows empty", empty, R"({"key":"ar1_forecast","inputs":{},"target":null})"},
+      {"units and blanks", length_form(),
+       R"({"key":"walk","inputs":{"d":"5 km","e":"6","n":"007","list":"1, 2, 3"},"target":null})"},
+      {"target", formula, R"({"key":"walk","inputs":{"e":"6","n":"007","list":"1, 2, 3"},"target":"d"})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(request_text(c.form), c.text) << c.what;
+}
+
+// ------------------------------------------------------------ answer text
+
+constexpr std::string_view kWorkedAnswer =
+    R"j({"outcome":"SOLVED","message":"","value":52.744,"unit":"","solved_for":"forecast",)j"
+    R"j("si":[["x",58.0],["phi",0.7],["mu",50.0]],"values":[["forecast",52.744,""]],"target":"forecast",)j"
+    R"j("phrase":"mu + phi^h (x_n - mu)","assumptions":["|phi| < 1","known parameters",)j"
+    R"j("normal innovations for the interval"],"name":"AR(1) forecast towards the mean",)j"
+    R"j("equation":"closed forms of the AR(1) recursion"})j";
+
+TEST(ComputeAnswerText, RequestTextsToAnswerTexts) {
+  const nuvo::Model& model = time_series::model();
+  struct Case {
+    const char* what;
+    std::string request;
+    std::string answer;
+  };
+  const std::vector<Case> cases = {
+      {"object inputs", R"({"key":"ar1_forecast","inputs":{"x":"58","phi":"0.7","mu":"50","h":"3"},"target":null})",
+       std::string(kWorkedAnswer)},
+      {"pair inputs", R"({"key":"ar1_forecast","inputs":[["x","58"],["phi","0.7"],["mu","50"],["h",3]]})",
+       std::string(kWorkedAnswer)},
+      {"needs input", R"({"key":"ar1_forecast","inputs":{"x":"58","phi":"0.7"},"target":null})",
+       R"({"outcome":"NEEDS_INPUT","message":"ar1_forecast needs mu (the process mean). Example: )"
+       R"(solve('ar1_forecast', x=58, phi=0.7, mu=50, h=3).","value":null,"unit":null})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(answer_text(model, c.request), c.answer) << c.what;
+}
+
+TEST(ComputeAnswerText, LastSolveFollowsEverySolve) {
+  std::thread([] {
+    const nuvo::Model& model = time_series::model();
+    const std::string key = R"(["ar1_forecast",{"x":"58","phi":"0.7","mu":"50","h":"3"},null])";
+    EXPECT_FALSE(last_solve_for(key).has_value());  // fresh on a new thread
+
+    answer_text(model, R"({"key":"ar1_forecast","inputs":{"x":"58","phi":"0.7","mu":"50","h":"3"}})");
+    const std::optional<LastSolve> solved = last_solve_for(key);
+    ASSERT_TRUE(solved.has_value());
+    EXPECT_EQ(solved->answer.outcome, "SOLVED");
+    EXPECT_GT(solved->steps, 0u);
+    EXPECT_FALSE(last_solve_for(R"(["ar1_forecast",{},null])").has_value());
+
+    // A request that is not JSON never reaches the solve: the record stays.
+    EXPECT_EQ(answer_text(model, "{\"key\": "),
+              R"({"outcome":"UNRECOGNIZED_FORMAT","message":"not a JSON request: Expecting value: line 1 column 9"})");
+    EXPECT_TRUE(last_solve_for(key).has_value());
+
+    answer_text(model, R"({"key":"ar1_forecast","inputs":{"x":"58"}})");
+    EXPECT_FALSE(last_solve_for(key).has_value());
+  }).join();
+}
+
+// ---------------------------------------------------------- whole bridge
+
+TEST(ComputeBridge, WorkedExampleEndToEnd) {
+  CapabilityForm form = ar1_form();
+  row_named(form, "sigma2").text = "4";
+  const ComputeResult result = compute_answer(time_series_entry(), form);
+  EXPECT_EQ(result.request_text,
+            R"({"key":"ar1_forecast","inputs":{"x":"58","phi":"0.7","mu":"50","h":"3","sigma2":"4"},"target":null})");
+  const ComputedAnswer& answer = result.answer;
+  EXPECT_EQ(answer.outcome, "SOLVED");
+  EXPECT_TRUE(answer.solved);
+  EXPECT_EQ(answer.message, "");
+  EXPECT_GE(answer.elapsed_ms, 0.0);
+  EXPECT_EQ(answer.heading, "AR(1) forecast towards the mean: closed forms of the AR(1) recursion");
+  EXPECT_EQ(answer.assumptions,
+            (std::vector<std::string>{"|phi| < 1", "known parameters", "normal innovations for the interval"}));
+
+  struct Row {
+    std::string name, meaning, text, full_text;
+  };
+  const std::vector<Row> rows = {
+      {"forecast", "mu + phi^h (x_n - mu)", "52.744", "52.744"},
+      {"variance", "sigma^2 (1 - phi^(2h)) / (1 - phi^2)", "6.9204", "6.9204"},
+      {"lower", "lower 95 % limit", "47.588", "47.5879907271"},
+      {"upper", "upper 95 % limit", "57.9", "57.9000092729"},
+  };
+  ASSERT_EQ(answer.values.size(), rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_EQ(answer.values[i].name, rows[i].name);
+    EXPECT_EQ(answer.values[i].meaning, rows[i].meaning);
+    EXPECT_EQ(answer.values[i].text, rows[i].text);
+    EXPECT_EQ(answer.values[i].full_text, rows[i].full_text);
+    EXPECT_EQ(answer.values[i].unit, "");
+  }
+  ASSERT_TRUE(answer.explanation.has_value());
+  EXPECT_EQ(*answer.explanation,
+            "This calculation produces an h-step ahead forecast for a stationary AR(1) process, where the value "
+            "52.744 represents the expected level given the last observation 58 and coefficient 0.7. The result "
+            "indicates how strongly the series reverts to its long-term mean 50; as the horizon 3 increases, the "
+            "influence of the current state diminishes. If the innovation variance 4 is provided, the system also "
+            "computes the uncertainty via the variance 6.9204, yielding a 95 percent prediction interval bounded by "
+            "47.588 and 57.9. This interval reflects the accumulated noise over the forecast period, ensuring that "
+            "the true future value falls within these limits under normal error assumptions.");
+}
+
+TEST(ComputeBridge, AnswersThatAreNotSolvedKeepOnlyTheirSentence) {
+  CapabilityForm form = ar1_form();
+  row_named(form, "phi").text = "1.3";
+  const ComputedAnswer invalid = compute_answer(time_series_entry(), form).answer;
+  EXPECT_EQ(invalid.outcome, "INVALID_INPUT");
+  EXPECT_FALSE(invalid.solved);
+  EXPECT_FALSE(invalid.message.empty());
+  EXPECT_TRUE(invalid.values.empty());
+  EXPECT_EQ(invalid.heading, "");
+  EXPECT_TRUE(invalid.assumptions.empty());
+  EXPECT_FALSE(invalid.explanation.has_value());
+
+  form.key = "no_such_capability";
+  const ComputedAnswer unknown = compute_answer(time_series_entry(), form).answer;
+  EXPECT_EQ(unknown.outcome, "INVALID_INPUT");
+  EXPECT_FALSE(unknown.message.empty());
+}
+
+}  // namespace
+}  // namespace qorven
