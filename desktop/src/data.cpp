@@ -348,9 +348,11 @@ std::optional<std::size_t> registry_position(std::string_view model_id) {
   return static_cast<std::size_t>(found - std::begin(kRegistry));
 }
 
+// The holders below are never destroyed: detached workers may still read them
+// while the process ends.
 const std::vector<IndexModel>& catalogue() {
-  static const std::vector<IndexModel> rows = load_catalogue(embedded_catalogue_text());
-  return rows;
+  static const auto* const rows = new std::vector<IndexModel>(load_catalogue(embedded_catalogue_text()));
+  return *rows;
 }
 
 const ModelData& model_data(std::size_t position) {
@@ -358,10 +360,10 @@ const ModelData& model_data(std::size_t position) {
     std::once_flag once;
     ModelData data;
   };
-  static std::array<Slot, std::size(kRegistry)> slots;
-  if (position >= slots.size())
+  static auto* const slots = new std::array<Slot, std::size(kRegistry)>;
+  if (position >= slots->size())
     nuvo::panic("model registry position " + number_text(position) + " is out of range");
-  Slot& slot = slots[position];
+  Slot& slot = (*slots)[position];
   std::call_once(slot.once, [&] { slot.data = load_index(kRegistry[position].index_text()); });
   return slot.data;
 }

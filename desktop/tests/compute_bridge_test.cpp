@@ -89,6 +89,9 @@ TEST(ComputeAnswerText, RequestTextsToAnswerTexts) {
        std::string(kWorkedAnswer)},
       {"pair inputs", R"({"key":"ar1_forecast","inputs":[["x","58"],["phi","0.7"],["mu","50"],["h",3]]})",
        std::string(kWorkedAnswer)},
+      {"not an object", "[1]", R"({"outcome":"INVALID_INPUT","message":"unknown capability ''","value":null,"unit":null})"},
+      {"members of other types", R"({"key":7,"inputs":5,"target":3})",
+       R"({"outcome":"INVALID_INPUT","message":"unknown capability ''","value":null,"unit":null})"},
       {"needs input", R"({"key":"ar1_forecast","inputs":{"x":"58","phi":"0.7"},"target":null})",
        R"({"outcome":"NEEDS_INPUT","message":"ar1_forecast needs mu (the process mean). Example: )"
        R"(solve('ar1_forecast', x=58, phi=0.7, mu=50, h=3).","value":null,"unit":null})"},

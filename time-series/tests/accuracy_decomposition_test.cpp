@@ -6,89 +6,18 @@
 // statsmodels.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <fstream>
-#include <limits>
 #include <map>
 #include <set>
-#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "engine/solve.h"
-#include "json.h"
-#include "lib.h"
-#include "procedures/dispatcher.h"
-#include "py/budget.h"
-#include "py/builtins.h"
-#include "py/repr.h"
+#include "procedure_test_support.h"
 
 namespace time_series {
 namespace {
 
-using namespace nuvo;
-
-// ---- through the solving front ----
-
-// "SOLVED " and the answer's values, or the outcome and its message.
-std::string outcome_of(const std::string& key, const Json& inputs) {
-  Json request = Json::object();
-  request.add("key", Json::string(key));
-  request.add("inputs", inputs);
-  const auto read = read_request(request);
-  EXPECT_TRUE(read) << key;
-  if (!read) return "unread request";
-  const Json answer = answer_json(solve_capability(model(), read->key, read->inputs));
-  const std::string& outcome = answer.find("outcome")->as_string();
-  if (outcome == "SOLVED") return outcome + " " + json_text(*answer.find("values"));
-  return outcome + " " + answer.find("message")->as_string();
-}
-
-struct FrontCase {
-  const char* key;
-  const char* inputs;  // the request's inputs object
-  const char* expected;
-};
-
-void expect_answers(std::span<const FrontCase> cases) {
-  for (const FrontCase& c : cases) {
-    const Json inputs = *parse_json(c.inputs);
-    EXPECT_EQ(outcome_of(c.key, inputs), c.expected) << c.key << " " << c.inputs;
-  }
-}
-
-// ---- calling a body directly ----
-
-PyResult call_body(std::string_view key, std::vector<PyValue> args) {
-  const NativeProcedure* procedure = native_table().find(key);
-  if (procedure == nullptr || procedure->kernel == nullptr) {
-    ADD_FAILURE() << "no body for " << key;
-    return make_none();
-  }
-  return procedure->kernel(args);
-}
-
-PyValue floats(std::initializer_list<double> values) { return make_float_list(std::vector<double>(values)); }
-
-struct BodyCase {
-  const char* key;
-  std::vector<PyValue> args;
-  std::string expected;  // the result's repr, or the error's debug text
-};
-
-void expect_bodies(const std::vector<BodyCase>& cases) {
-  for (const BodyCase& c : cases) {
-    const PyResult got = call_body(c.key, c.args);
-    EXPECT_EQ(got ? py_repr(*got) : got.error().debug_text(), c.expected) << c.key;
-  }
-}
-
-std::string refused(const std::string& message) { return value_error(message).debug_text(); }
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
+using namespace testing;
 
 constexpr char kY4F4[] = R"({"y": "10, 12, 14, 13", "f": "11, 12, 13, 15"})";
 constexpr char kY5F5[] = R"({"y": "102.5, 98.0, 110.2, 105.7, 99.9", "f": "100.0, 101.0, 107.5, 104.0, 103.2"})";
@@ -96,7 +25,7 @@ constexpr char kY5F5[] = R"({"y": "102.5, 98.0, 110.2, 105.7, 99.9", "f": "100.0
 // ---- forecast error measures ----
 
 TEST(ForecastErrors, WorkedExamplesThroughTheFront) {
-  static constexpr FrontCase cases[] = {
+  const std::vector<FrontCase> cases = {
       {"mean_squared_error", kY4F4, R"(SOLVED [["mse",1.5,""],["n",4,""]])"},
       {"root_mean_squared_error", kY4F4, R"(SOLVED [["rmse",1.224744871391589,""],["n",4,""]])"},
       {"mean_absolute_error", kY4F4, R"(SOLVED [["mae",1.0,""],["n",4,""]])"},
@@ -118,7 +47,7 @@ TEST(ForecastErrors, WorkedExamplesThroughTheFront) {
 }
 
 TEST(ForecastErrors, PercentageAndScaledErrorsThroughTheFront) {
-  static constexpr FrontCase cases[] = {
+  const std::vector<FrontCase> cases = {
       {"mean_absolute_percentage_error", kY4F4, R"(SOLVED [["mape",8.131868131868131,""],["n",4,""]])"},
       {"symmetric_mape", kY4F4, R"(SOLVED [["smape",7.804232804232804,""],["n",4,""]])"},
       {"mean_absolute_percentage_error", kY5F5, R"(SOLVED [["mape",2.572393675365962,""],["n",5,""]])"},
@@ -209,7 +138,7 @@ constexpr char kOddSeason[] = R"({"x": "10, 14, 9, 11, 15, 10, 12, 16, 11", "m":
 constexpr char kShortest[] = R"({"x": "1, 3, 2, 4", "m": 2})";
 
 TEST(Decomposition, SeasonalIndicesThroughTheFront) {
-  static constexpr FrontCase cases[] = {
+  const std::vector<FrontCase> cases = {
       {"seasonal_indices_additive", kQuarterly,
        R"(SOLVED [["indices",[6.484375,-6.453125,0.171875,-0.203125],""],["first",6.484375,""]])"},
       {"seasonal_indices_multiplicative", kQuarterly,
@@ -234,7 +163,7 @@ TEST(Decomposition, SeasonalIndicesThroughTheFront) {
 }
 
 TEST(Decomposition, SeasonallyAdjustedThroughTheFront) {
-  static constexpr FrontCase cases[] = {
+  const std::vector<FrontCase> cases = {
       {"seasonally_adjusted_additive", kQuarterly,
        R"(SOLVED [["adjusted",[23.515625,27.453125,28.828125,31.203125,33.515625,36.453125,38.828125,41.203125,43.515625,45.453125,47.828125,51.203125],""],["last",51.203125,""]])"},
       {"seasonally_adjusted_multiplicative", kQuarterly,
@@ -297,7 +226,7 @@ TEST(Decomposition, RefusalsInTheirOrderAndTheFlag) {
 // ---- interpolation ----
 
 TEST(Interpolation, WorkedExamplesThroughTheFront) {
-  static constexpr FrontCase cases[] = {
+  const std::vector<FrontCase> cases = {
       {"linear_interpolation", R"({"t": "1, 2, 3, 4", "y": "10, 14, 13, 18", "t0": 2.5})",
        R"(SOLVED [["value",13.5,""]])"},
       {"linear_interpolation", R"({"t": "0, 5, 10", "y": "3.2, 4.7, 4.1", "t0": 8})",
@@ -446,21 +375,18 @@ TEST(AccuracyDecompositionGroup, DocumentedQuestionsAreSolved) {
   };
   std::set<std::string> seen;
   std::size_t stated_seen = 0;
-  for (const Json& form : model().forms) {
-    const Json* key = form.find("key");
-    if (key == nullptr || !group_keys().contains(key->as_string())) continue;
-    seen.insert(key->as_string());
-    const std::string& question = form.find("q")->as_string();
-    EXPECT_EQ(form.find("outcome")->as_string(), "SOLVED") << question;
-    const std::string answer = outcome_of(key->as_string(), *form.find("inputs"));
+  for (const Json* form : documented_forms(group_keys())) {
+    const std::string& key = form->find("key")->as_string();
+    seen.insert(key);
+    const std::string& question = form->find("q")->as_string();
+    EXPECT_EQ(form->find("outcome")->as_string(), "SOLVED") << question;
+    const std::string answer = outcome_of(key, *form->find("inputs"));
     EXPECT_EQ(answer.substr(0, 6), "SOLVED") << question << ": " << answer;
     if (const auto it = stated.find(question); it != stated.end()) {
       EXPECT_EQ(answer, it->second) << question;
       ++stated_seen;
     }
-    for (const Json& check : form.find("checks")->items())
-      EXPECT_EQ(outcome_of(key->as_string(), *check.find("inputs")).substr(0, 6), "SOLVED")
-          << check.find("q")->as_string();
+    expect_variants_solved(*form);
   }
   EXPECT_EQ(seen, group_keys());
   EXPECT_EQ(stated_seen, stated.size());
@@ -468,69 +394,13 @@ TEST(AccuracyDecompositionGroup, DocumentedQuestionsAreSolved) {
 
 // ---- the CPython transcription ----
 
-std::vector<Json> golden(const char* name) {
-  std::ifstream in(std::string(TIME_SERIES_TEST_DATA) + "/accuracy_decomposition/" + name);
-  std::vector<Json> rows;
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) rows.push_back(*parse_json(line));
-  return rows;
-}
-
-// A JSON argument as the value CPython had: numbers with a point or an
-// exponent are floats, others ints; arrays are lists.
-PyValue value_of(const Json& j) {
-  switch (j.kind()) {
-    case JsonKind::Bool: return make_bool(j.as_bool());
-    case JsonKind::String: return make_str(j.as_string());
-    case JsonKind::Number: {
-      const PyValue text = make_str(j.number_text());
-      const bool is_float = j.number_text().find_first_of(".eE") != std::string::npos;
-      return *(is_float ? py_float(text) : py_int(text));
-    }
-    case JsonKind::Array: {
-      std::vector<PyValue> items;
-      for (const Json& item : j.items()) items.push_back(value_of(item));
-      return make_list(std::move(items));
-    }
-    default: ADD_FAILURE() << "unexpected JSON argument"; return make_none();
-  }
-}
-
-const char* kind_name(ErrorKind kind) {
-  static const char* const names[] = {"Value", "ZeroDivision", "Overflow", "Type",
-                                      "Key",   "Index",        "Unsupported", "Other"};
-  return names[static_cast<int>(kind)];
-}
-
 // Worked examples, edges and random data: the repr of the answer (or the
 // error's kind and message) and the number of work-budget steps, exactly; the
 // arguments are left as they were.
 TEST(AccuracyDecompositionGroup, MatchesTheCPythonTranscriptionBitForBit) {
-  const std::vector<Json> rows = golden("cases.jsonl");
+  const std::vector<Json> rows = golden_rows("accuracy_decomposition/cases.jsonl");
   ASSERT_GT(rows.size(), 500u) << "missing golden file";
-  for (const Json& c : rows) {
-    const std::string line = json_text(c).substr(0, 200);
-    std::vector<PyValue> args;
-    for (const Json& arg : c.find("args")->items()) args.push_back(value_of(arg));
-    std::vector<std::string> before;
-    for (const PyValue& arg : args) before.push_back(py_repr(arg));
-    const std::vector<PyValue> held = args;
-
-    const std::uint64_t start = budget_counter();
-    const PyResult got = call_body(c.find("key")->as_string(), args);
-    EXPECT_EQ(budget_counter() - start, static_cast<std::uint64_t>(*c.find("steps")->number_as_int64())) << line;
-    if (const Json* error = c.find("error")) {
-      ASSERT_FALSE(got) << line << "\n got " << py_repr(*got);
-      EXPECT_EQ(kind_name(got.error().kind), error->as_string()) << line;
-      if (const Json* message = c.find("message")) {
-        EXPECT_EQ(got.error().message, message->as_string()) << line;
-      }
-    } else {
-      ASSERT_TRUE(got) << line << "\n got " << got.error().debug_text();
-      EXPECT_EQ(py_repr(*got), c.find("result")->as_string()) << line;
-    }
-    for (std::size_t a = 0; a < held.size(); ++a) EXPECT_EQ(py_repr(held[a]), before[a]) << "changed: " << line;
-  }
+  for (const Json& c : rows) expect_as_recorded(c);
 }
 
 // ---- outside libraries ----
@@ -541,25 +411,9 @@ TEST(AccuracyDecompositionGroup, MatchesTheCPythonTranscriptionBitForBit) {
 // may decide the last digits, ten times the value where ours is rounded to 12
 // digits).
 TEST(AccuracyDecompositionGroup, AgreesWithNumpyAndStatsmodels) {
-  const std::vector<Json> rows = golden("outside.jsonl");
+  const std::vector<Json> rows = golden_rows("accuracy_decomposition/outside.jsonl");
   ASSERT_GE(rows.size(), 200u) << "missing golden file";
-  for (const Json& c : rows) {
-    const Json& request = *c.find("request");
-    const std::string what = json_text(request).substr(0, 120);
-    const auto read = read_request(request);
-    ASSERT_TRUE(read) << what;
-    const SolveResult answer = solve_capability(model(), read->key, read->inputs);
-    ASSERT_EQ(answer.outcome, kSolved) << what << ": " << answer.message;
-    const double scale = *c.find("scale")->number_as_double();
-    for (const JsonMember& expect : c.find("expect")->members()) {
-      const auto row = std::ranges::find(answer.values, expect.key, &ValueRow::name);
-      ASSERT_NE(row, answer.values.end()) << what << " " << expect.key;
-      const double ours = *row->value.number_as_double();
-      const double theirs = *expect.value.number_as_double();
-      EXPECT_LE(std::abs(ours - theirs), 1e-12 * std::max({std::abs(ours), std::abs(theirs), scale}))
-          << what << " " << expect.key << ": " << ours << " vs " << theirs;
-    }
-  }
+  for (const Json& c : rows) expect_outputs_close(c, *c.find("scale")->number_as_double());
 }
 
 }  // namespace

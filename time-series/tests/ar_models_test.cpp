@@ -6,106 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <fstream>
-#include <limits>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "engine/solve.h"
-#include "json.h"
-#include "lib.h"
-#include "procedures/dispatcher.h"
-#include "py/budget.h"
-#include "py/builtins.h"
-#include "py/repr.h"
+#include "procedure_test_support.h"
 
 namespace time_series {
 namespace {
 
-using namespace nuvo;
-
-// ---- through the solving front ----
-
-// "name=value ..." of a solved answer (each value as the answer JSON writes
-// it), else "OUTCOME: message".
-std::string show(const SolveResult& answer) {
-  if (answer.outcome != kSolved) return answer.outcome + ": " + answer.message;
-  std::string text;
-  for (const ValueRow& row : answer.values) {
-    if (!text.empty()) text += ' ';
-    text += row.name + "=" + json_text(row.value);
-  }
-  return text;
-}
-
-SolveResult answer_of(std::string_view key, const Json& inputs) {
-  Json request = Json::object();
-  request.add("key", Json::string(std::string(key)));
-  request.add("inputs", inputs);
-  const auto read = read_request(request);
-  if (!read) {
-    ADD_FAILURE() << read.error();
-    return {};
-  }
-  return solve_capability(model(), read->key, read->inputs);
-}
-
-std::string solve(std::string_view key, const Json& inputs) { return show(answer_of(key, inputs)); }
-
-struct FrontCase {
-  const char* key;
-  const char* inputs;  // the request's inputs object
-  std::string expected;
-};
-
-void expect_answers(const std::vector<FrontCase>& cases) {
-  for (const FrontCase& c : cases) {
-    const auto inputs = parse_json(c.inputs);
-    ASSERT_TRUE(inputs) << c.inputs;
-    EXPECT_EQ(solve(c.key, *inputs), c.expected) << c.key << " " << c.inputs;
-  }
-}
-
-std::string invalid(std::string_view name, std::string_view sentence) {
-  return std::string(kInvalidInput) + ": " + std::string(name) + ": " + std::string(sentence) + ".";
-}
-
-// ---- calling a body directly ----
-
-PyResult call_body(std::string_view key, std::vector<PyValue> args) {
-  const NativeProcedure* procedure = native_table().find(key);
-  if (procedure == nullptr || procedure->kernel == nullptr) {
-    ADD_FAILURE() << "no body for " << key;
-    return make_none();
-  }
-  return procedure->kernel(args);
-}
-
-// The repr of the answer, or the error's debug text.
-std::string shown(const PyResult& r) { return r ? py_repr(*r) : r.error().debug_text(); }
-
-struct BodyCase {
-  const char* key;
-  std::vector<PyValue> args;
-  std::string expected;  // a refusal's sentence, or the answer's repr when it starts with "{"
-};
-
-void expect_bodies(const std::vector<BodyCase>& cases) {
-  for (const BodyCase& c : cases) {
-    const std::string expected =
-        c.expected.starts_with("{") ? c.expected : value_error(c.expected).debug_text();
-    EXPECT_EQ(shown(call_body(c.key, c.args)), expected) << c.key << " " << c.expected;
-  }
-}
-
-PyValue f(double x) { return make_float(x); }
-PyValue i(std::int64_t x) { return make_int(x); }
-PyValue floats(std::vector<double> xs) { return make_float_list(xs); }
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
+using namespace testing;
 
 // ---- quadratic lag polynomials ----
 
@@ -133,8 +43,8 @@ TEST(QuadraticLags, RootModuliThroughTheFront) {
       {"ma2_invertibility", R"({"theta1": "-2.16", "theta2": "0.9"})",
        R"(invertible="no" max_modulus=1.5961395160225578 roots="real")"},
       {"ma2_invertibility", R"({"theta1": "0", "theta2": "1"})", R"(invertible="no" max_modulus=1.0 roots="complex")"},
-  });
-  expect_bodies({
+  }, AnswerText::Named);
+  expect_refusals({
       {"ar2_stationarity", {make_bool(true), f(0.3)}, "phi1 must be a finite number"},
       {"ar2_stationarity", {f(kNaN), f(kInf)}, "phi1 must be a finite number"},
       {"ar2_stationarity", {f(0.5), make_str("0.3")}, "phi2 must be a finite number"},
@@ -167,14 +77,16 @@ TEST(Ar2TheoreticalAcf, RecursionThroughTheFront) {
       {"ar2_theoretical_acf", R"({"phi1": "0.2", "phi2": "-1"})", not_stationary},
       {"ar2_theoretical_acf", R"({"phi1": "0.5", "phi2": "0.3", "K": "501"})",
        invalid(name, "the number of lags K must be at most 500")},
-  });
-  expect_bodies({
+  }, AnswerText::Named);
+  expect_refusals({
       // The root test comes before K is looked at.
       {"ar2_theoretical_acf", {f(0.5), f(0.6), i(0)}, "the AR(2) process must be stationary"},
       {"ar2_theoretical_acf", {f(0.5), f(0.3), i(0)}, "the number of lags K must be at least 1"},
       {"ar2_theoretical_acf", {f(0.5), f(0.3), f(4.5)}, "the number of lags K must be a whole number"},
       {"ar2_theoretical_acf", {f(0.5), f(0.3), make_bool(true)}, "the number of lags K must be a whole number"},
       {"ar2_theoretical_acf", {f(kNaN), f(0.3), i(3)}, "phi1 must be a finite number"},
+  });
+  expect_bodies({
       {"ar2_theoretical_acf", {i(0), i(0), f(2.0)}, "{'acf': [0.0, 0.0], 'rho1': 0.0}"},
   });
 }
@@ -201,13 +113,15 @@ TEST(Ar1, PropertiesThroughTheFront) {
       {"ar1_properties", R"({"phi": "0.5", "sigma2": "0"})", invalid(name, "the innovation variance must be positive")},
       {"ar1_properties", R"({"phi": "0.5", "sigma2": "1", "k": "501"})",
        invalid(name, "the lag k must be at most 500")},
-  });
-  expect_bodies({
+  }, AnswerText::Named);
+  expect_refusals({
       {"ar1_properties", {f(-1.0), f(1), i(1), f(0)}, "|phi| must be less than 1 (stationarity)"},
       {"ar1_properties", {f(0.5), f(kNaN), i(1), f(0)}, "the innovation variance must be a finite number"},
       {"ar1_properties", {f(0.5), f(1), f(2.5), f(0)}, "the lag k must be a whole number"},
       {"ar1_properties", {f(0.5), f(1), i(-1), f(0)}, "the lag k must be at least 0"},
       {"ar1_properties", {f(0.5), f(1), i(1), f(kInf)}, "the constant must be a finite number"},
+  });
+  expect_bodies({
       {"ar1_properties", {f(0.5), i(1), f(3.0), i(1)},
        "{'mean': 2.0, 'variance': 1.3333333333333333, 'acf_k': 0.125, 'acov_k': 0.16666666666666666}"},
   });
@@ -238,9 +152,9 @@ TEST(Ar1, ForecastThroughTheFront) {
        invalid(name, "the innovation variance must be positive")},
       {"ar1_forecast", R"({"x": "58", "phi": "0.5", "mu": "50", "sigma2": "-2"})",
        invalid(name, "the innovation variance must be positive")},
-  });
+  }, AnswerText::Named);
   const PyValue none = make_none();
-  expect_bodies({
+  expect_refusals({
       {"ar1_forecast", {f(58), f(1.3), f(50), i(0), none}, "|phi| must be less than 1 (stationarity)"},
       {"ar1_forecast", {f(58), f(1.3), f(kNaN), i(1), none}, "the mean must be a finite number"},
       {"ar1_forecast", {make_bool(false), f(0.5), f(50), i(1), none}, "the last value must be a finite number"},
@@ -248,6 +162,8 @@ TEST(Ar1, ForecastThroughTheFront) {
       {"ar1_forecast", {f(58), f(0.5), f(50), i(0), none}, "the horizon h must be at least 1"},
       {"ar1_forecast", {f(58), f(0.5), f(50), f(2.5), none}, "the horizon h must be a whole number"},
       {"ar1_forecast", {f(58), f(0.5), f(50), i(1), f(kNaN)}, "the innovation variance must be a finite number"},
+  });
+  expect_bodies({
       {"ar1_forecast", {i(58), f(0.7), i(50), f(3.0), none}, "{'forecast': 52.744}"},
   });
 }
@@ -289,18 +205,20 @@ TEST(ArForecasts, RecursionsThroughTheFront) {
        invalid(arima, "the series needs at least p + 2 values")},
       {"arima_p10_forecast", R"({"x": "1, 2, 3, 5", "phi": "1.5, 0.2", "h": "501"})",
        invalid(arima, "the horizon h must be at most 500")},
-  });
-  expect_bodies({
+  }, AnswerText::Named);
+  expect_refusals({
       {"ar_forecast", {make_list({f(1), make_bool(true)}), floats({0.5}), f(0), i(1)},
        "the series must contain finite numbers only"},
       {"ar_forecast", {floats({1, 2}), floats({kNaN}), f(0), i(1)},
        "the coefficients must contain finite numbers only"},
       {"ar_forecast", {floats({1, 2}), floats({0.5}), make_str("1"), i(1)}, "the constant must be a finite number"},
       {"ar_forecast", {floats({1, 2}), floats({0.5}), f(0), i(0)}, "the horizon h must be at least 1"},
-      {"ar_forecast", {floats({1, 2}), floats({}), f(1.5), i(2)}, "{'forecasts': [1.5, 1.5], 'forecast': 1.5}"},
       {"arima_p10_forecast", {floats({1, 2, kInf}), floats({0.5}), i(1)},
        "the series must contain finite numbers only"},
       {"arima_p10_forecast", {floats({1, 2, 3}), floats({0.5}), f(1.5)}, "the horizon h must be a whole number"},
+  });
+  expect_bodies({
+      {"ar_forecast", {floats({1, 2}), floats({}), f(1.5), i(2)}, "{'forecasts': [1.5, 1.5], 'forecast': 1.5}"},
       {"arima_p10_forecast", {make_list({i(1), i(2), i(4)}), make_list({i(0)}), i(1)},
        "{'forecasts': [4.0], 'forecast': 4.0}"},
   });
@@ -338,9 +256,9 @@ TEST(ArEstimation, FitsThroughTheFront) {
       // Not constant, but every squared deviation underflows: c_0 is 0.
       {"ar_yule_walker", R"({"x": "1e-200, 2e-200, 3e-200, 5e-200", "p": "1"})",
        invalid(yw, "the series must not be constant")},
-  });
+  }, AnswerText::Named);
   const PyValue x = floats({1, 3, 2, 4});
-  expect_bodies({
+  expect_refusals({
       {"ar_least_squares", {floats({1, 2, kNaN}), i(1)}, "the series must contain finite numbers only"},
       {"ar_least_squares", {floats({1, 2, 3}), i(0)}, "the order p must be at least 1"},
       {"ar_least_squares", {floats({1, 2, 3}), i(11)}, "the order p must be at most 10"},
@@ -384,8 +302,8 @@ TEST(FromAutocorrelations, DurbinLevinsonThroughTheFront) {
        "pacf=[0.5,0.20000000000000004,0.05555555555555553,0.047987616099071206,0.019436538530821067,"
        "-0.00723925396208791,0.0030427825903546037,0.009246372491931752,0.001612240230426793,"
        "-0.005163108555001271,0.0031704636261329386,0.000782195867091919] last=0.000782195867091919"},
-  });
-  expect_bodies({
+  }, AnswerText::Named);
+  expect_refusals({
       {"yule_walker_from_autocorrelations", {make_list({f(0.5), make_bool(true)})},
        "the autocorrelations must contain finite numbers only"},
       {"partial_autocorrelations_from_autocorrelations", {floats({0.5, kNaN})},
@@ -517,7 +435,7 @@ TEST(ArModelForms, DocumentedQuestionsGiveTheirValues) {
       // A variant whose values no text states: it must solve.
       EXPECT_EQ(answer.outcome, kSolved) << question << ": " << answer.message;
     } else {
-      EXPECT_EQ(show(answer), it->second) << question;
+      EXPECT_EQ(answer_text(answer, AnswerText::Named), it->second) << question;
       ++seen;
     }
   };
@@ -536,7 +454,7 @@ TEST(ArModelForms, DocumentedQuestionsGiveTheirValues) {
 // The documented questions that do not solve carry no inputs in the pack: the
 // inputs their wording gives lead to their outcome and sentence.
 TEST(ArModelForms, UnsolvedDocumentedQuestionsGiveTheirOutcome) {
-  const FrontCase cases[] = {
+  const std::vector<FrontCase> cases = {
       {"ar1_forecast", R"({"x": "58", "phi": "1.3", "mu": "50", "h": "3"})",
        invalid("AR(1) forecast towards the mean", "|phi| must be less than 1 (stationarity)")},
       {"ar1_properties", R"({"phi": "1.1", "sigma2": "1"})",
@@ -566,7 +484,7 @@ TEST(ArModelForms, UnsolvedDocumentedQuestionsGiveTheirOutcome) {
        invalid("Yule-Walker equations from autocorrelations",
                "the autocorrelations are not a valid (positive definite) sequence")},
   };
-  expect_answers({std::begin(cases), std::end(cases)});
+  expect_answers(cases, AnswerText::Named);
   // Each of them is in the pack with that outcome.
   const std::vector<std::pair<std::string_view, std::string_view>> documented = {
       {"Forecast 3 steps ahead for an AR(1) process with mean 50, phi = 1.3 and last value 58.", "INVALID_INPUT"},
@@ -591,70 +509,15 @@ TEST(ArModelForms, UnsolvedDocumentedQuestionsGiveTheirOutcome) {
 
 // ---- the CPython transcription ----
 
-std::vector<Json> golden(const char* name) {
-  std::ifstream in(std::string(TIME_SERIES_TEST_DATA) + "/ar_models/" + name);
-  std::vector<Json> rows;
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) rows.push_back(*parse_json(line));
-  return rows;
-}
-
-// A JSON argument as the value CPython had: numbers with a point or an
-// exponent are floats, others ints; arrays are lists.
-PyValue value_of(const Json& j) {
-  switch (j.kind()) {
-    case JsonKind::Null: return make_none();
-    case JsonKind::Bool: return make_bool(j.as_bool());
-    case JsonKind::String: return make_str(j.as_string());
-    case JsonKind::Number: {
-      const PyValue text = make_str(j.number_text());
-      const bool is_float = j.number_text().find_first_of(".eE") != std::string::npos;
-      return *(is_float ? py_float(text) : py_int(text));
-    }
-    case JsonKind::Array: {
-      std::vector<PyValue> items;
-      for (const Json& item : j.items()) items.push_back(value_of(item));
-      return make_list(std::move(items));
-    }
-    default: ADD_FAILURE() << "unexpected JSON argument"; return make_none();
-  }
-}
-
-const char* kind_name(ErrorKind kind) {
-  static const char* const names[] = {"Value", "ZeroDivision", "Overflow", "Type",
-                                      "Key",   "Index",        "Unsupported", "Other"};
-  return names[static_cast<int>(kind)];
-}
-
 // Worked and random cases: the repr of the answer (or the error's kind and
 // message) and the number of work-budget steps, exactly; the arguments are
 // left as they were.
 TEST(ArModelGroup, MatchesTheCPythonTranscriptionBitForBit) {
-  const std::vector<Json> rows = golden("cases.jsonl");
+  const std::vector<Json> rows = golden_rows("ar_models/cases.jsonl");
   ASSERT_GT(rows.size(), 400u) << "missing golden file";
   std::set<std::string> keys;
   for (const Json& c : rows) {
-    const std::string line = json_text(c).substr(0, 200);
-    std::vector<PyValue> args;
-    for (const Json& arg : c.find("args")->items()) args.push_back(value_of(arg));
-    std::vector<std::string> before;
-    for (const PyValue& arg : args) before.push_back(py_repr(arg));
-    const std::vector<PyValue> held = args;
-
-    const std::uint64_t start = budget_counter();
-    const PyResult got = call_body(c.find("key")->as_string(), args);
-    EXPECT_EQ(budget_counter() - start, static_cast<std::uint64_t>(*c.find("steps")->number_as_int64())) << line;
-    if (const Json* error = c.find("error")) {
-      ASSERT_FALSE(got) << line << "\n got " << py_repr(*got);
-      EXPECT_EQ(kind_name(got.error().kind), error->as_string()) << line;
-      if (const Json* message = c.find("message")) {
-        EXPECT_EQ(got.error().message, message->as_string()) << line;
-      }
-    } else {
-      ASSERT_TRUE(got) << line << "\n got " << got.error().debug_text();
-      EXPECT_EQ(py_repr(*got), c.find("result")->as_string()) << line;
-    }
-    for (std::size_t a = 0; a < held.size(); ++a) EXPECT_EQ(py_repr(held[a]), before[a]) << "changed: " << line;
+    expect_as_recorded(c);
     keys.insert(c.find("key")->as_string());
   }
   EXPECT_EQ(keys, group_keys());
@@ -662,41 +525,16 @@ TEST(ArModelGroup, MatchesTheCPythonTranscriptionBitForBit) {
 
 // ---- statsmodels ----
 
-bool close(double a, double b) { return std::abs(a - b) <= 1e-12 * std::max(std::abs(a), std::abs(b)); }
-
 // The same quantities from statsmodels (roots, ArmaProcess, fixed-parameter
 // state-space forecasts, AutoReg, yule_walker, levinson_durbin): every number
 // within a relative 1e-12, through the solving front.
 TEST(ArModelGroup, AgreesWithStatsmodels) {
-  const std::vector<Json> rows = golden("statsmodels.jsonl");
+  const std::vector<Json> rows = golden_rows("ar_models/statsmodels.jsonl");
   ASSERT_GT(rows.size(), 60u) << "missing golden file";
   std::set<std::string> keys;
   for (const Json& c : rows) {
-    const Json& request = *c.find("request");
-    const std::string line = json_text(request).substr(0, 160);
-    const auto read = read_request(request);
-    ASSERT_TRUE(read) << line;
-    const SolveResult answer = solve_capability(model(), read->key, read->inputs);
-    ASSERT_EQ(answer.outcome, kSolved) << line << ": " << answer.message;
-    for (const JsonMember& expect : c.find("expect")->members()) {
-      const auto row = std::ranges::find(answer.values, expect.key, &ValueRow::name);
-      ASSERT_NE(row, answer.values.end()) << line << " " << expect.key;
-      std::vector<const Json*> ours{&row->value};
-      std::vector<const Json*> theirs{&expect.value};
-      if (expect.value.kind() == JsonKind::Array) {
-        ASSERT_EQ(row->value.items().size(), expect.value.items().size()) << line << " " << expect.key;
-        ours.clear();
-        theirs.clear();
-        for (const Json& v : row->value.items()) ours.push_back(&v);
-        for (const Json& v : expect.value.items()) theirs.push_back(&v);
-      }
-      for (std::size_t k = 0; k < ours.size(); ++k) {
-        const double a = *ours[k]->number_as_double();
-        const double b = *theirs[k]->number_as_double();
-        EXPECT_TRUE(close(a, b)) << line << " " << expect.key << "[" << k << "]: " << a << " vs " << b;
-      }
-    }
-    keys.insert(read->key);
+    expect_outputs_close(c);
+    keys.insert(c.find("request")->find("key")->as_string());
   }
   // The quadratic roots, the AR(1) forecast and the forecasts are covered as well.
   EXPECT_EQ(keys.size(), group_keys().size());

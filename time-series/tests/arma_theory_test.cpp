@@ -6,82 +6,19 @@
 // (tools/golden_arma_theory.py), and spot checks against statsmodels.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <limits>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "engine/solve.h"
-#include "json.h"
-#include "lib.h"
+#include "procedure_test_support.h"
 #include "procedures/arima/lag_polynomials.h"
 #include "procedures/arima/weights.h"
-#include "procedures/dispatcher.h"
-#include "py/budget.h"
-#include "py/builtins.h"
-#include "py/repr.h"
 
 namespace time_series {
 namespace {
 
-using namespace nuvo;
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
-
-PyValue floats(std::vector<double> values) { return make_float_list(values); }
-
-std::string shown(const PyResult& r) { return r ? py_repr(*r) : r.error().debug_text(); }
-
-// "SOLVED " and the answer's values, or the outcome and its message.
-std::string outcome_of(const std::string& key, const Json& inputs) {
-  Json request = Json::object();
-  request.add("key", Json::string(key));
-  request.add("inputs", inputs);
-  const auto read = read_request(request);
-  EXPECT_TRUE(read) << key;
-  if (!read) return "unread request";
-  const Json answer = answer_json(solve_capability(model(), read->key, read->inputs));
-  const std::string& outcome = answer.find("outcome")->as_string();
-  if (outcome == "SOLVED") return outcome + " " + json_text(*answer.find("values"));
-  return outcome + " " + answer.find("message")->as_string();
-}
-
-struct FrontCase {
-  const char* key;
-  const char* inputs;  // the request's inputs object
-  const char* expected;
-};
-
-void expect_answers(std::span<const FrontCase> cases) {
-  for (const FrontCase& c : cases) {
-    const Json inputs = *parse_json(c.inputs);
-    EXPECT_EQ(outcome_of(c.key, inputs), c.expected) << c.key << " " << c.inputs;
-  }
-}
-
-// The body of a key called directly, as the dispatcher calls it.
-PyResult call_body(std::string_view key, std::vector<PyValue> args) {
-  const NativeProcedure* procedure = native_table().find(key);
-  if (procedure == nullptr || procedure->kernel == nullptr) {
-    ADD_FAILURE() << "no body for " << key;
-    return make_none();
-  }
-  return procedure->kernel(args);
-}
-
-struct BodyCase {
-  const char* key;
-  std::vector<PyValue> args;
-  const char* expected;  // the repr of the answer or the error's debug text
-};
-
-void expect_bodies(const std::vector<BodyCase>& cases) {
-  for (const BodyCase& c : cases) EXPECT_EQ(shown(call_body(c.key, c.args)), c.expected) << c.key;
-}
+using namespace testing;
 
 // ---- shared helpers ----
 
@@ -165,7 +102,7 @@ TEST(ArmaHelpers, TheoreticalAutocovariances) {
 // ---- the procedures through the solving front ----
 
 TEST(ArmaVariance, WorkedExamplesThroughTheFront) {
-  static constexpr FrontCase cases[] = {
+  const std::vector<FrontCase> cases = {
       {"arma_variance", R"({"phi": "0.5", "theta": "0.4", "sigma2": 2})",
        R"(SOLVED [["gamma0",4.16,""],["gamma1",2.8800000000000003,""]])"},
       {"arma_variance", R"({"phi": "0.6, -0.2", "theta": "0.3", "sigma2": 1})",
@@ -195,7 +132,7 @@ TEST(ArmaVariance, WorkedExamplesThroughTheFront) {
 }
 
 TEST(TheoreticalAcf, WorkedExamplesThroughTheFront) {
-  static constexpr FrontCase cases[] = {
+  const std::vector<FrontCase> cases = {
       {"arma_theoretical_acf", R"({"phi": "0.5, 0.2", "theta": "0.4"})",
        R"(SOLVED [["acf",[0.8012048192771084,0.6006024096385542,0.46054216867469877,0.35039156626506024,)"
        R"(0.2673042168674699],""],["rho1",0.8012048192771084,""]])"},
@@ -250,7 +187,7 @@ TEST(TheoreticalAcf, WorkedExamplesThroughTheFront) {
 }
 
 TEST(TheoreticalPacf, WorkedExamplesThroughTheFront) {
-  static constexpr FrontCase cases[] = {
+  const std::vector<FrontCase> cases = {
       {"arma_theoretical_pacf", R"({"phi": "0.5", "theta": "0.4"})",
        R"(SOLVED [["pacf",[0.6923076923076924,-0.2556818181818184,0.1010327795240235,-0.04033486904612524,)"
        R"(0.016128951324258605],""],["pacf1",0.6923076923076924,""]])"},
@@ -281,7 +218,7 @@ TEST(TheoreticalPacf, WorkedExamplesThroughTheFront) {
 }
 
 TEST(Arma11Acf, WorkedExamplesThroughTheFront) {
-  static constexpr FrontCase cases[] = {
+  const std::vector<FrontCase> cases = {
       {"arma11_theoretical_acf", R"({"phi": 0.6, "theta": 0.3})",
        R"(SOLVED [["acf",[0.7324137931034482,0.4394482758620689,0.26366896551724134,0.1582013793103448,)"
        R"(0.09492082758620689],""],["rho1",0.7324137931034482,""]])"},
@@ -318,7 +255,7 @@ TEST(Arma11Acf, WorkedExamplesThroughTheFront) {
 }
 
 TEST(PsiPiWeights, WorkedExamplesThroughTheFront) {
-  static constexpr FrontCase cases[] = {
+  const std::vector<FrontCase> cases = {
       {"psi_weights", R"({"phi": "0.5", "theta": "0.3", "K": 5})",
        R"(SOLVED [["psi",[0.8,0.4,0.2,0.1,0.05],""],["psi1",0.8,""]])"},
       {"psi_weights", R"({"phi": "0.6, -0.2", "theta": "0.4, 0.1", "K": 6})",
@@ -361,7 +298,7 @@ TEST(PsiPiWeights, WorkedExamplesThroughTheFront) {
 }
 
 TEST(ForecastErrorVariance, WorkedExamplesThroughTheFront) {
-  static constexpr FrontCase cases[] = {
+  const std::vector<FrontCase> cases = {
       {"forecast_error_variance", R"({"phi": "0.5", "theta": "0.3", "sigma2": 2, "h": 3})",
        R"(SOLVED [["variance",3.6000000000000005,""],["sd",1.8973665961010278,""]])"},
       {"forecast_error_variance", R"({"phi": "0.8", "theta": "0", "sigma2": 1, "h": 5})",
@@ -387,7 +324,7 @@ TEST(ForecastErrorVariance, WorkedExamplesThroughTheFront) {
 }
 
 TEST(Ma1Pacf, WorkedExamplesThroughTheFront) {
-  static constexpr FrontCase cases[] = {
+  const std::vector<FrontCase> cases = {
       {"ma1_theoretical_pacf", R"({"theta": 0.6})",
        R"(SOLVED [["pacf",[0.441176470588,-0.241675617615,0.140601566406,-0.0834485816626,)"
        R"(0.0498749669471],""],["pacf1",0.441176470588,""]])"},
@@ -530,15 +467,13 @@ const std::set<std::string>& group_keys() {
 // with a non-stationary AR part is refused.
 TEST(ArmaTheoryGroup, DocumentedQuestionsAreSolved) {
   std::set<std::string> seen;
-  for (const Json& form : model().forms) {
-    const Json* key = form.find("key");
-    if (key == nullptr || !group_keys().contains(key->as_string())) continue;
-    seen.insert(key->as_string());
-    EXPECT_EQ(form.find("outcome")->as_string(), "SOLVED");
-    EXPECT_EQ(outcome_of(key->as_string(), *form.find("inputs")).substr(0, 6), "SOLVED")
-        << form.find("q")->as_string();
-    for (const Json& check : form.find("checks")->items()) {
-      const std::string got = outcome_of(key->as_string(), *check.find("inputs"));
+  for (const Json* form : documented_forms(group_keys())) {
+    const std::string& key = form->find("key")->as_string();
+    seen.insert(key);
+    EXPECT_EQ(form->find("outcome")->as_string(), "SOLVED");
+    EXPECT_EQ(outcome_of(key, *form->find("inputs")).substr(0, 6), "SOLVED") << form->find("q")->as_string();
+    for (const Json& check : form->find("checks")->items()) {
+      const std::string got = outcome_of(key, *check.find("inputs"));
       const Json* phi = check.find("inputs")->find("phi");
       if (phi != nullptr && phi->is_string() && phi->as_string() == "[1.06]")
         EXPECT_EQ(got,
@@ -554,7 +489,7 @@ TEST(ArmaTheoryGroup, DocumentedQuestionsAreSolved) {
 // The documented questions the pack answers without solving, with the
 // inputs their words state.
 TEST(ArmaTheoryGroup, DocumentedRefusals) {
-  static constexpr FrontCase cases[] = {
+  const std::vector<FrontCase> cases = {
       {"arma11_theoretical_acf", R"({"phi": 1.2, "theta": 0.3})",
        "INVALID_INPUT Theoretical autocorrelations of an ARMA(1,1) process: |phi| must be less than 1 "
        "(stationarity)."},
@@ -579,40 +514,6 @@ TEST(ArmaTheoryGroup, DocumentedRefusals) {
 
 // ---- the CPython transcription and statsmodels ----
 
-std::vector<Json> golden(const char* name) {
-  std::ifstream in(std::string(TIME_SERIES_TEST_DATA) + "/arma_theory/" + name);
-  std::vector<Json> rows;
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) rows.push_back(*parse_json(line));
-  return rows;
-}
-
-// A JSON argument as the value CPython had: numbers with a point or an
-// exponent are floats, others ints; arrays are lists.
-PyValue value_of(const Json& j) {
-  switch (j.kind()) {
-    case JsonKind::Null: return make_none();
-    case JsonKind::Bool: return make_bool(j.as_bool());
-    case JsonKind::Number: {
-      const PyValue text = make_str(j.number_text());
-      const bool is_float = j.number_text().find_first_of(".eE") != std::string::npos;
-      return *(is_float ? py_float(text) : py_int(text));
-    }
-    case JsonKind::Array: {
-      std::vector<PyValue> items;
-      for (const Json& item : j.items()) items.push_back(value_of(item));
-      return make_list(std::move(items));
-    }
-    default: ADD_FAILURE() << "unexpected JSON argument"; return make_none();
-  }
-}
-
-const char* kind_name(ErrorKind kind) {
-  static const char* const names[] = {"Value", "ZeroDivision", "Overflow", "Type",
-                                      "Key",   "Index",        "Unsupported", "Other"};
-  return names[static_cast<int>(kind)];
-}
-
 // A procedure key through its body, or one of the shared helpers.
 PyResult run_golden(const std::string& key, const std::vector<PyValue>& a) {
   if (key == "is_stationary_poly") return is_stationary_poly(a[0]);
@@ -626,40 +527,11 @@ PyResult run_golden(const std::string& key, const std::vector<PyValue>& a) {
 // kind and message) and the number of work-budget steps, exactly; the
 // arguments are left as they were.
 TEST(ArmaTheoryGroup, MatchesTheCPythonTranscriptionBitForBit) {
-  const std::vector<Json> rows = golden("cases.jsonl");
+  const std::vector<Json> rows = golden_rows("arma_theory/cases.jsonl");
   ASSERT_GT(rows.size(), 400u) << "missing golden file";
   for (const Json& c : rows) {
-    const std::string line = json_text(c);
-    std::vector<PyValue> args;
-    for (const Json& arg : c.find("args")->items()) args.push_back(value_of(arg));
-    std::vector<std::string> before;
-    for (const PyValue& arg : args) before.push_back(py_repr(arg));
-
-    const std::uint64_t start = budget_counter();
-    const PyResult got = run_golden(c.find("key")->as_string(), args);
-    EXPECT_EQ(budget_counter() - start, static_cast<std::uint64_t>(*c.find("steps")->number_as_int64())) << line;
-    if (const Json* error = c.find("error")) {
-      ASSERT_FALSE(got) << line << "\n got " << py_repr(*got);
-      EXPECT_EQ(kind_name(got.error().kind), error->as_string()) << line;
-      if (const Json* message = c.find("message")) {
-        EXPECT_EQ(got.error().message, message->as_string()) << line;
-      }
-    } else {
-      ASSERT_TRUE(got) << line << "\n got " << got.error().debug_text();
-      EXPECT_EQ(py_repr(*got), c.find("result")->as_string()) << line;
-    }
-    for (std::size_t a = 0; a < args.size(); ++a) EXPECT_EQ(py_repr(args[a]), before[a]) << "changed: " << line;
+    expect_as_recorded(c, [&](std::vector<PyValue> args) { return run_golden(c.find("key")->as_string(), args); });
   }
-}
-
-bool close(double a, double b, double tolerance) {
-  return std::abs(a - b) <= tolerance * std::max({1.0, std::abs(a), std::abs(b)});
-}
-
-std::vector<double> numbers(const PyValue& list) {
-  std::vector<double> out;
-  for (const PyValue& v : seq_items(list)) out.push_back(v.as_float());
-  return out;
 }
 
 std::vector<double> numbers(const Json& list) {
@@ -672,7 +544,8 @@ void expect_close(const std::vector<double>& got, const std::vector<double>& exp
                   const std::string& what) {
   ASSERT_EQ(got.size(), expected.size()) << what;
   for (std::size_t i = 0; i < got.size(); ++i)
-    EXPECT_TRUE(close(got[i], expected[i], tolerance)) << what << " [" << i << "] " << got[i] << " vs " << expected[i];
+    EXPECT_TRUE(close(got[i], expected[i], 1.0, tolerance))
+        << what << " [" << i << "] " << got[i] << " vs " << expected[i];
 }
 
 // The first output of a body: its list, or its number and the second output's.
@@ -681,7 +554,7 @@ std::vector<double> first_output(std::string_view key, std::vector<PyValue> args
   EXPECT_TRUE(got) << key << " " << got.error().debug_text();
   if (!got) return {};
   const auto& pairs = dict_pairs(*got);
-  if (pairs[0].second.is(Kind::List)) return numbers(pairs[0].second);
+  if (pairs[0].second.is(Kind::List)) return floats_of(pairs[0].second);
   return {pairs[0].second.as_float(), pairs[1].second.as_float()};
 }
 
@@ -691,7 +564,7 @@ std::vector<double> first_output(std::string_view key, std::vector<PyValue> args
 // least 1); the MA(1) partial autocorrelations are rounded to 12 significant
 // digits, so they agree to 5e-12 only.
 TEST(ArmaTheoryGroup, AgreesWithStatsmodels) {
-  const std::vector<Json> rows = golden("statsmodels.jsonl");
+  const std::vector<Json> rows = golden_rows("arma_theory/statsmodels.jsonl");
   ASSERT_GE(rows.size(), 40u) << "missing golden file";
   for (const Json& c : rows) {
     const std::string line = json_text(c).substr(0, 100);
@@ -731,14 +604,8 @@ TEST(ArmaTheoryGroup, AgreesWithStatsmodels) {
 
 // A work limit passed inside a body ends it with the runtime's error, unchanged.
 TEST(ArmaTheoryGroup, AWorkLimitStopsABody) {
-  for (const char* key : {"arma_theoretical_pacf", "pi_weights", "psi_weights"}) {
-    set_budget_limit(budget_counter() + 3);
-    const PyResult got = call_body(key, {floats({0.5, 0.2}), floats({0.4}), make_int(5)});
-    clear_budget_limit();
-    clear_budget_flag();
-    ASSERT_FALSE(got) << key;
-    EXPECT_EQ(got.error().debug_text(), R"(Unsupported("work limit"))") << key;
-  }
+  for (const char* key : {"arma_theoretical_pacf", "pi_weights", "psi_weights"})
+    expect_work_limit_stops(key, {floats({0.5, 0.2}), floats({0.4}), make_int(5)}, 3);
 }
 
 }  // namespace

@@ -8,86 +8,21 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <fstream>
-#include <limits>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "engine/solve.h"
-#include "json.h"
-#include "lib.h"
+#include "procedure_test_support.h"
 #include "procedures/change_point/pair_cost.h"
-#include "procedures/dispatcher.h"
-#include "py/budget.h"
-#include "py/builtins.h"
-#include "py/repr.h"
 
 namespace time_series {
 namespace {
 
-using namespace nuvo;
-
-// "SOLVED " and the answer's values, or the outcome and its message.
-std::string outcome_of(const std::string& key, const Json& inputs) {
-  Json request = Json::object();
-  request.add("key", Json::string(key));
-  request.add("inputs", inputs);
-  const auto read = read_request(request);
-  EXPECT_TRUE(read) << key;
-  if (!read) return "unread request";
-  const Json answer = answer_json(solve_capability(model(), read->key, read->inputs));
-  const std::string& outcome = answer.find("outcome")->as_string();
-  if (outcome == "SOLVED") return outcome + " " + json_text(*answer.find("values"));
-  return outcome + " " + answer.find("message")->as_string();
-}
-
-struct FrontCase {
-  const char* key;
-  const char* inputs;  // the request's inputs object
-  const char* expected;
-};
-
-void expect_answers(std::span<const FrontCase> cases) {
-  for (const FrontCase& c : cases) {
-    const Json inputs = *parse_json(c.inputs);
-    EXPECT_EQ(outcome_of(c.key, inputs), c.expected) << c.key << " " << c.inputs;
-  }
-}
-
-// The body of a key called directly, as the dispatcher calls it.
-PyResult call_body(std::string_view key, std::vector<PyValue> args) {
-  const NativeProcedure* procedure = native_table().find(key);
-  if (procedure == nullptr || procedure->kernel == nullptr) {
-    ADD_FAILURE() << "no body for " << key;
-    return make_none();
-  }
-  return procedure->kernel(args);
-}
-
-PyValue floats(std::initializer_list<double> values) { return make_float_list(std::vector<double>(values)); }
-
-struct BodyRefusal {
-  const char* key;
-  std::vector<PyValue> args;
-  const char* message;
-};
-
-void expect_refusals(const std::vector<BodyRefusal>& cases) {
-  for (const BodyRefusal& c : cases) {
-    const PyResult got = call_body(c.key, c.args);
-    ASSERT_FALSE(got) << c.key << " gave " << py_repr(*got);
-    EXPECT_EQ(got.error().kind, ErrorKind::Value) << c.key;
-    EXPECT_EQ(got.error().message, c.message) << c.key;
-  }
-}
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
+using namespace testing;
 
 TEST(SplitSearches, WorkedExamplesThroughTheFront) {
-  static constexpr FrontCase cases[] = {
+  const std::vector<FrontCase> cases = {
       {"change_point_mean_shift", R"({"x": "5, 6, 5, 7, 6, 12, 13, 12, 14"})",
        R"(SOLVED [["change_index",5,""],["mean_before",5.8,""],["mean_after",12.75,""],["cost",5.55,""],["reduction",107.33888888888889,""]])"},
       {"change_point_mean_shift", R"({"x": "1.2, 0.8, 1.1, 3.9, 4.2, 4.0, 4.4", "min_size": 3})",
@@ -175,7 +110,7 @@ TEST(SplitSearches, PairCostKeepsEachSegmentsCost) {
 }
 
 TEST(PenalisedChangePoints, WorkedExamplesThroughTheFront) {
-  static constexpr FrontCase cases[] = {
+  const std::vector<FrontCase> cases = {
       {"penalised_change_points", R"({"x": "5, 6, 5, 12, 13, 12, 20, 21, 19, 20", "penalty": 10})",
        R"(SOLVED [["n_changes",2,""],["change_indices",[3,6],""],["cost",3.3333333333333335,""]])"},
       {"penalised_change_points", R"({"x": "1.0, 1.2, 0.9, 1.1, 1.3, 1.0", "penalty": 5})",
@@ -207,7 +142,7 @@ TEST(PenalisedChangePoints, RefusalsTheFrontLetsNoInputReach) {
 }
 
 TEST(Cusum, WorkedExamplesThroughTheFront) {
-  static constexpr FrontCase cases[] = {
+  const std::vector<FrontCase> cases = {
       {"tabular_cusum", R"({"x": "10.2, 9.8, 10.5, 11.2, 11.8, 12.1, 11.9", "mu0": 10, "k": 0.5, "h": 4})",
        R"(SOLVED [["c_plus",5.0,""],["c_minus",0.0,""],["alarm_index",7,""],["side","upper",""]])"},
       {"tabular_cusum", R"({"x": "50, 49, 48, 47.5, 47, 46.8", "mu0": 50, "k": 1, "h": 5})",
@@ -294,85 +229,25 @@ TEST(ChangePointGroup, DocumentedQuestionsSolveWithTheirValues) {
        R"(SOLVED [["change_index",3,""],["max_cusum",5.042857142857155,""],["mean_before",20.066666666666666,""],["mean_after",17.125,""]])"},
   };
   std::set<std::string> seen;
-  for (const Json& form : model().forms) {
-    const Json* key = form.find("key");
-    if (key == nullptr || !group_keys().contains(key->as_string())) continue;
-    const std::string& question = form.find("q")->as_string();
+  for (const Json* form : documented_forms(group_keys())) {
+    const std::string& question = form->find("q")->as_string();
     seen.insert(question);
     const auto it = expected.find(question);
     ASSERT_NE(it, expected.end()) << "no expected values for: " << question;
-    EXPECT_EQ(form.find("outcome")->as_string(), "SOLVED") << question;
-    EXPECT_EQ(outcome_of(key->as_string(), *form.find("inputs")), it->second) << question;
-    for (const Json& check : form.find("checks")->items())
-      EXPECT_EQ(outcome_of(key->as_string(), *check.find("inputs")).substr(0, 6), "SOLVED")
-          << check.find("q")->as_string();
+    EXPECT_EQ(form->find("outcome")->as_string(), "SOLVED") << question;
+    EXPECT_EQ(outcome_of(form->find("key")->as_string(), *form->find("inputs")), it->second) << question;
+    expect_variants_solved(*form);
   }
   EXPECT_EQ(seen.size(), expected.size());
-}
-
-std::vector<Json> golden(const char* name) {
-  std::ifstream in(std::string(TIME_SERIES_TEST_DATA) + "/change_points/" + name);
-  std::vector<Json> rows;
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) rows.push_back(*parse_json(line));
-  return rows;
-}
-
-// A JSON argument as the value CPython had: numbers with a point or an
-// exponent are floats, others ints; arrays are lists.
-PyValue value_of(const Json& j) {
-  switch (j.kind()) {
-    case JsonKind::Bool: return make_bool(j.as_bool());
-    case JsonKind::String: return make_str(j.as_string());
-    case JsonKind::Number: {
-      const PyValue text = make_str(j.number_text());
-      const bool is_float = j.number_text().find_first_of(".eE") != std::string::npos;
-      return *(is_float ? py_float(text) : py_int(text));
-    }
-    case JsonKind::Array: {
-      std::vector<PyValue> items;
-      for (const Json& item : j.items()) items.push_back(value_of(item));
-      return make_list(std::move(items));
-    }
-    default: ADD_FAILURE() << "unexpected JSON argument"; return make_none();
-  }
-}
-
-const char* kind_name(ErrorKind kind) {
-  static const char* const names[] = {"Value", "ZeroDivision", "Overflow", "Type",
-                                      "Key",   "Index",        "Unsupported", "Other"};
-  return names[static_cast<int>(kind)];
 }
 
 // Worked examples and random series: the repr of the answer (or the error's
 // kind and message) and the number of work-budget steps, exactly; the
 // arguments are left as they were.
 TEST(ChangePointGroup, MatchesTheCPythonTranscriptionBitForBit) {
-  const std::vector<Json> rows = golden("cases.jsonl");
+  const std::vector<Json> rows = golden_rows("change_points/cases.jsonl");
   ASSERT_GT(rows.size(), 200u) << "missing golden file";
-  for (const Json& c : rows) {
-    const std::string line = json_text(c);
-    std::vector<PyValue> args;
-    for (const Json& arg : c.find("args")->items()) args.push_back(value_of(arg));
-    std::vector<std::string> before;
-    for (const PyValue& arg : args) before.push_back(py_repr(arg));
-    const std::vector<PyValue> held = args;
-
-    const std::uint64_t start = budget_counter();
-    const PyResult got = call_body(c.find("key")->as_string(), args);
-    EXPECT_EQ(budget_counter() - start, static_cast<std::uint64_t>(*c.find("steps")->number_as_int64())) << line;
-    if (const Json* error = c.find("error")) {
-      ASSERT_FALSE(got) << line << "\n got " << py_repr(*got);
-      EXPECT_EQ(kind_name(got.error().kind), error->as_string()) << line;
-      if (const Json* message = c.find("message")) {
-        EXPECT_EQ(got.error().message, message->as_string()) << line;
-      }
-    } else {
-      ASSERT_TRUE(got) << line << "\n got " << got.error().debug_text();
-      EXPECT_EQ(py_repr(*got), c.find("result")->as_string()) << line;
-    }
-    for (std::size_t a = 0; a < held.size(); ++a) EXPECT_EQ(py_repr(held[a]), before[a]) << "changed: " << line;
-  }
+  for (const Json& c : rows) expect_as_recorded(c);
 }
 
 // A runtime error inside a body (a square beyond the float range) is not a
@@ -382,13 +257,7 @@ TEST(ChangePointGroup, AnOverflowIsNotARefusal) {
   EXPECT_EQ(outcome_of("change_point_mean_shift", inputs).substr(0, 14), "INTERNAL_ERROR");
 }
 
-// Agreement within `scale` * 1e-12.
-bool close(double a, double b, double scale) { return std::abs(a - b) <= 1e-12 * std::max({1.0, scale}); }
-
-double value_at(const PyValue& result, std::size_t i) {
-  const PyValue& v = dict_pairs(result)[i].second;
-  return v.is(Kind::Int) ? static_cast<double>(v.as_int()) : v.as_float();
-}
+double value_at(const PyValue& result, std::size_t i) { return number(dict_pairs(result)[i].second); }
 
 std::vector<std::int64_t> ints_of(const Json& j) {
   std::vector<std::int64_t> out;
@@ -401,27 +270,27 @@ std::vector<std::int64_t> ints_of(const Json& j) {
 // costs within 1e-12 of the series' sum of squares; the CUSUM estimate
 // matches numpy's cumulative sums.
 TEST(ChangePointGroup, AgreesWithExhaustiveNumpySearches) {
-  const std::vector<Json> rows = golden("numpy.jsonl");
+  const std::vector<Json> rows = golden_rows("change_points/numpy.jsonl");
   ASSERT_GE(rows.size(), 50u) << "missing golden file";
   for (const Json& c : rows) {
     const PyValue x = value_of(*c.find("x"));
     const PyValue min_size = make_int(*c.find("min_size")->number_as_int64());
     const std::string line = json_text(c).substr(0, 100);
-    // The whole series' sum of squares sets the scale of every cost.
+    // The whole series' sum of squares (at least 1) sets the scale of every cost.
     const PyResult shift = call_body("change_point_mean_shift", {x, min_size});
     ASSERT_TRUE(shift) << line;
-    const double scale = value_at(*shift, 3) + value_at(*shift, 4);
+    const double scale = std::max(1.0, value_at(*shift, 3) + value_at(*shift, 4));
 
     const std::vector<Json>& split = c.find("split")->items();
     EXPECT_EQ(value_at(*shift, 0), *split[0].number_as_double()) << line;
-    EXPECT_TRUE(close(value_at(*shift, 3), *split[1].number_as_double(), scale)) << line;
+    EXPECT_TRUE(within(value_at(*shift, 3), *split[1].number_as_double(), scale)) << line;
 
     const PyResult two = call_body("two_change_points", {x, min_size});
     ASSERT_TRUE(two) << line;
     const std::vector<Json>& pair = c.find("pair")->items();
     EXPECT_EQ(value_at(*two, 0), *pair[0].number_as_double()) << line;
     EXPECT_EQ(value_at(*two, 1), *pair[1].number_as_double()) << line;
-    EXPECT_TRUE(close(value_at(*two, 3), *pair[2].number_as_double(), scale)) << line;
+    EXPECT_TRUE(within(value_at(*two, 3), *pair[2].number_as_double(), scale)) << line;
 
     const PyResult penalised = call_body("penalised_change_points", {x, value_of(*c.find("penalty"))});
     ASSERT_TRUE(penalised) << line;
@@ -429,7 +298,7 @@ TEST(ChangePointGroup, AgreesWithExhaustiveNumpySearches) {
     std::vector<std::int64_t> changes;
     for (const PyValue& v : seq_items(dict_pairs(*penalised)[1].second)) changes.push_back(v.as_int());
     EXPECT_EQ(changes, ints_of(segmentation[0])) << line;
-    EXPECT_TRUE(close(value_at(*penalised, 2), *segmentation[1].number_as_double(), scale)) << line;
+    EXPECT_TRUE(within(value_at(*penalised, 2), *segmentation[1].number_as_double(), scale)) << line;
 
     const PyResult cusum = call_body("cusum_change_point", {x});
     ASSERT_TRUE(cusum) << line;
@@ -437,7 +306,7 @@ TEST(ChangePointGroup, AgreesWithExhaustiveNumpySearches) {
     EXPECT_EQ(value_at(*cusum, 0), *estimate[0].number_as_double()) << line;
     double magnitude = 0.0;  // a bound of every |S_k|
     for (const PyValue& v : seq_items(x)) magnitude += std::abs(v.as_float());
-    EXPECT_TRUE(close(value_at(*cusum, 1), *estimate[1].number_as_double(), magnitude)) << line;
+    EXPECT_TRUE(within(value_at(*cusum, 1), *estimate[1].number_as_double(), std::max(1.0, magnitude))) << line;
   }
 }
 
@@ -451,14 +320,7 @@ TEST(ChangePointGroup, AWorkLimitStopsABody) {
       {"tabular_cusum", {x, make_float(6), make_float(0.5), make_float(4)}},
       {"cusum_change_point", {x}},
   };
-  for (const auto& [key, args] : calls) {
-    set_budget_limit(budget_counter() + 5);
-    const PyResult got = call_body(key, args);
-    clear_budget_limit();
-    clear_budget_flag();
-    ASSERT_FALSE(got) << key;
-    EXPECT_EQ(got.error().debug_text(), R"(Unsupported("work limit"))") << key;
-  }
+  for (const auto& [key, args] : calls) expect_work_limit_stops(key, args, 5);
 }
 
 }  // namespace

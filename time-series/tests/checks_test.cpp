@@ -4,30 +4,21 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
-#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "procedure_test_support.h"
 #include "py/bigint.h"
-#include "py/budget.h"
-#include "py/repr.h"
 
 namespace time_series {
 namespace {
 
-using namespace nuvo;
+using namespace testing;
 
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
-
-PyValue i(std::int64_t x) { return make_int(x); }
-PyValue f(double x) { return make_float(x); }
 PyValue s(const char* text) { return make_str(text); }
 PyValue list(std::vector<PyValue> items) { return make_list(std::move(items)); }
-PyValue none() { return make_none(); }
 
 // "float 3.0", "int 4", "NoneType None", or the error's debug text.
 std::string show(const PyResult& r) {
@@ -50,8 +41,6 @@ void run_cases(const std::vector<Case>& cases) {
     EXPECT_EQ(budget_counter() - before, c.steps) << c.what;
   }
 }
-
-std::string refused(const std::string& message) { return value_error(message).debug_text(); }
 
 TEST(Checks, FiniteNumbers) {
   const PyValue series = s("the series");

@@ -5,60 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include "json.h"
+#include "procedure_test_support.h"
 #include "procedures/autocorrelation.h"
 #include "procedures/least_squares.h"
 #include "procedures/linear_solve.h"
 #include "procedures/segment_costs.h"
-#include "py/budget.h"
-#include "py/builtins.h"
-#include "py/repr.h"
 
 namespace time_series {
 namespace {
 
-using namespace nuvo;
-
-std::vector<std::string> golden_lines(const char* name) {
-  const auto path = std::filesystem::path(__FILE__).parent_path() / "data" / "cores" / name;
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
-// A JSON argument as the value CPython had: numbers with a point or an
-// exponent are floats, others ints; arrays are lists; null is None.
-PyValue value_of(const Json& j) {
-  switch (j.kind()) {
-    case JsonKind::Null: return make_none();
-    case JsonKind::Number: {
-      const PyValue text = make_str(j.number_text());
-      const bool is_float = j.number_text().find_first_of(".eE") != std::string::npos;
-      return *(is_float ? py_float(text) : py_int(text));
-    }
-    case JsonKind::Array: {
-      std::vector<PyValue> items;
-      for (const Json& item : j.items()) items.push_back(value_of(item));
-      return make_list(std::move(items));
-    }
-    default: ADD_FAILURE() << "unexpected JSON argument"; return make_none();
-  }
-}
-
-std::vector<double> floats_of(const PyValue& list) {
-  std::vector<double> out;
-  for (const PyValue& v : seq_items(list)) out.push_back(v.as_float());
-  return out;
-}
+using namespace testing;
 
 using Core = std::function<PyResult(const std::vector<PyValue>&)>;
 
@@ -76,56 +37,28 @@ const std::vector<std::pair<std::string, Core>>& cores() {
   return table;
 }
 
-const char* kind_name(ErrorKind kind) {
-  static const char* const names[] = {"Value", "ZeroDivision", "Overflow", "Type",
-                                      "Key",   "Index",        "Unsupported", "Other"};
-  return names[static_cast<int>(kind)];
-}
-
 // Every worked example and random case: the repr of the answer (or the error
 // kind and Value message) and the number of work-budget steps, exactly.
 TEST(Cores, MatchTheCPythonTranscriptionBitForBit) {
-  const std::vector<std::string> lines = golden_lines("cases.jsonl");
-  ASSERT_GT(lines.size(), 300u) << "missing golden file";
-  for (const std::string& line : lines) {
-    const Json c = *parse_json(line);
+  const std::vector<Json> rows = golden_rows("cores/cases.jsonl");
+  ASSERT_GT(rows.size(), 300u) << "missing golden file";
+  for (const Json& c : rows) {
     const std::string& op = c.find("op")->as_string();
-    std::vector<PyValue> args;
-    for (const Json& arg : c.find("args")->items()) args.push_back(value_of(arg));
-    const std::vector<PyValue> originals = args;
-    std::vector<std::string> before;
-    for (const PyValue& arg : args) before.push_back(py_repr(arg));
-
     Core run;
     for (const auto& [name, core] : cores())
       if (name == op) run = core;
     ASSERT_TRUE(run) << op;
-    const std::uint64_t start = budget_counter();
-    const PyResult got = run(args);
-    const std::uint64_t steps = budget_counter() - start;
-
-    EXPECT_EQ(steps, static_cast<std::uint64_t>(*c.find("steps")->number_as_int64())) << line;
-    if (const Json* error = c.find("error")) {
-      ASSERT_FALSE(got) << line << "\n got " << py_repr(*got);
-      EXPECT_EQ(kind_name(got.error().kind), error->as_string()) << line;
-      if (const Json* message = c.find("message")) {
-        EXPECT_EQ(got.error().message, message->as_string()) << line;
-      }
-    } else {
-      ASSERT_TRUE(got) << line << "\n got " << got.error().debug_text();
-      EXPECT_EQ(py_repr(*got), c.find("result")->as_string()) << line;
-    }
-    for (std::size_t a = 0; a < args.size(); ++a) EXPECT_EQ(py_repr(args[a]), before[a]) << "changed: " << line;
+    expect_as_recorded(c, run);
   }
 }
 
 // Random well-conditioned problems: coefficients and the diagonal of
 // inv(X^T X) agree with numpy to 1e-12 relative to their largest magnitude.
 TEST(Cores, LeastSquaresAgreesWithNumpy) {
-  const std::vector<std::string> lines = golden_lines("lstsq.jsonl");
-  ASSERT_GE(lines.size(), 40u) << "missing golden file";
-  for (const std::string& line : lines) {
-    const Json c = *parse_json(line);
+  const std::vector<Json> rows = golden_rows("cores/lstsq.jsonl");
+  ASSERT_GE(rows.size(), 40u) << "missing golden file";
+  for (const Json& c : rows) {
+    const std::string line = json_text(c);
     const PyResult got = least_squares(value_of(*c.find("X")), value_of(*c.find("y")));
     ASSERT_TRUE(got) << got.error().debug_text();
     const std::vector<PyValue>& triple = seq_items(*got);
@@ -141,7 +74,6 @@ TEST(Cores, LeastSquaresAgreesWithNumpy) {
   }
 }
 
-PyValue floats(std::vector<double> xs) { return make_float_list(xs); }
 PyValue ints(std::vector<std::int64_t> xs) {
   std::vector<PyValue> items;
   for (std::int64_t x : xs) items.push_back(make_int(x));

@@ -8,83 +8,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <limits>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "engine/solve.h"
-#include "json.h"
-#include "lib.h"
-#include "procedures/dispatcher.h"
+#include "procedure_test_support.h"
 #include "procedures/state_space/chi_square_tail.h"
-#include "py/budget.h"
-#include "py/builtins.h"
-#include "py/repr.h"
 
 namespace time_series {
 namespace {
 
-using namespace nuvo;
+using namespace testing;
 
-// "SOLVED " and the answer's values, or the outcome and its message.
-std::string outcome_of(const std::string& key, const Json& inputs) {
-  Json request = Json::object();
-  request.add("key", Json::string(key));
-  request.add("inputs", inputs);
-  const auto read = read_request(request);
-  EXPECT_TRUE(read) << key;
-  if (!read) return "unread request";
-  const Json answer = answer_json(solve_capability(model(), read->key, read->inputs));
-  const std::string& outcome = answer.find("outcome")->as_string();
-  if (outcome == "SOLVED") return outcome + " " + json_text(*answer.find("values"));
-  return outcome + " " + answer.find("message")->as_string();
-}
-
-struct FrontCase {
-  const char* key;
-  const char* inputs;  // the request's inputs object
-  const char* expected;
-};
-
-void expect_answers(std::span<const FrontCase> cases) {
-  for (const FrontCase& c : cases) {
-    const Json inputs = *parse_json(c.inputs);
-    EXPECT_EQ(outcome_of(c.key, inputs), c.expected) << c.key << " " << c.inputs;
-  }
-}
-
-// The body of a key called directly, as the dispatcher calls it.
-PyResult call_body(std::string_view key, std::vector<PyValue> args) {
-  const NativeProcedure* procedure = native_table().find(key);
-  if (procedure == nullptr || procedure->kernel == nullptr) {
-    ADD_FAILURE() << "no body for " << key;
-    return make_none();
-  }
-  return procedure->kernel(args);
-}
-
-PyValue floats(std::initializer_list<double> values) { return make_float_list(std::vector<double>(values)); }
-
-struct BodyRefusal {
-  const char* key;
-  std::vector<PyValue> args;
-  const char* message;
-};
-
-void expect_refusals(const std::vector<BodyRefusal>& cases) {
-  for (const BodyRefusal& c : cases) {
-    const PyResult got = call_body(c.key, c.args);
-    ASSERT_FALSE(got) << c.key << " gave " << py_repr(*got);
-    EXPECT_EQ(got.error().kind, ErrorKind::Value) << c.key;
-    EXPECT_EQ(got.error().message, c.message) << c.key;
-  }
-}
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
 const PyValue kSeries = floats({1, 3, 2, 4, 3});
 
 // Whether `ours` rounds to the decimal text `given` at the number of
@@ -107,7 +43,7 @@ bool agrees_to_digits(double ours, const std::string& given) {
 // ---- sample autocovariance, autocorrelation, partial autocorrelation ----
 
 TEST(SampleCorrelations, WorkedExamplesThroughTheFront) {
-  static constexpr FrontCase cases[] = {
+  const std::vector<FrontCase> cases = {
       {"sample_autocovariance", R"({"x": "4, 6, 5, 8, 7, 9, 8, 10", "k": 2})",
        R"(SOLVED [["acov",1.60546875,""],["gamma0",3.609375,""]])"},
       {"sample_autocovariance", R"({"x": "1.5, 2.5, 2.0, 3.5, 3.0", "k": 1})",
@@ -180,7 +116,7 @@ TEST(SampleCorrelations, RefusalsTheFrontLetsNoInputReach) {
 // ---- portmanteau tests ----
 
 TEST(PortmanteauTests, WorkedExamplesThroughTheFront) {
-  static constexpr FrontCase cases[] = {
+  const std::vector<FrontCase> cases = {
       {"box_pierce_test", R"({"x": "4, 6, 5, 8, 7, 9, 8, 10, 9, 12, 11, 13", "h": 3})",
        R"(SOLVED [["q",6.94389606619248,""],["p_value",0.0737076577117,""],["df",3,""]])"},
       {"ljung_box_test", R"({"x": "4, 6, 5, 8, 7, 9, 8, 10, 9, 12, 11, 13", "h": 3})",
@@ -262,7 +198,7 @@ TEST(PortmanteauTests, ChiSquareTailMatchesClosedForms) {
 // ---- Bartlett standard error ----
 
 TEST(BartlettStandardError, WorkedExamplesThroughTheFront) {
-  static constexpr FrontCase cases[] = {
+  const std::vector<FrontCase> cases = {
       {"bartlett_standard_error", R"({"x": "4, 6, 5, 8, 7, 9, 8, 10, 9, 12", "k": 3})",
        R"(SOLVED [["se",0.4144598128675235,""],["half_width_95",0.8123263062595565,""],["acf",-0.041085271317829464,""]])"},
       {"bartlett_standard_error", R"({"x": "12, 15, 11, 18, 14, 19, 13, 20, 16", "k": 1})",
@@ -295,7 +231,7 @@ TEST(BartlettStandardError, RefusalsTheFrontLetsNoInputReach) {
 // ---- Dickey-Fuller and augmented Dickey-Fuller ----
 
 TEST(UnitRootTests, WorkedExamplesThroughTheFront) {
-  static constexpr FrontCase cases[] = {
+  const std::vector<FrontCase> cases = {
       {"dickey_fuller_test", R"({"x": "10.2, 10.8, 10.5, 11.3, 11.0, 11.9, 11.6, 12.4, 12.0, 12.9", "regression": "c"})",
        R"(SOLVED [["tau",-0.9278578505517094,""],["gamma",-0.2695852534562221,""],["se",0.290545856023016,""],["nobs",9,""]])"},
       {"dickey_fuller_test", R"({"x": "5.0, 4.1, 4.6, 3.8, 4.4, 4.0, 4.7, 4.2, 4.5, 3.9, 4.3, 4.1", "regression": "ct"})",
@@ -368,7 +304,7 @@ TEST(UnitRootTests, DegenerateFitsAreRuntimeErrors) {
 // ---- KPSS ----
 
 TEST(KpssTest, WorkedExamplesThroughTheFront) {
-  static constexpr FrontCase cases[] = {
+  const std::vector<FrontCase> cases = {
       {"kpss_test", R"({"x": "10.2, 10.8, 10.5, 11.3, 11.0, 11.9, 11.6, 12.4", "nlags": 2, "regression": "c"})",
        R"(SOLVED [["kpss",0.4012750353062015,""],["long_run_variance",0.8113541666666667,""]])"},
       {"kpss_test", R"({"x": "10.2, 10.8, 10.5, 11.3, 11.0, 11.9, 11.6, 12.4", "nlags": 0})",
@@ -415,7 +351,7 @@ TEST(KpssTest, RefusalsTheFrontLetsNoInputReach) {
 // ---- cross-correlation ----
 
 TEST(CrossCorrelation, WorkedExamplesThroughTheFront) {
-  static constexpr FrontCase cases[] = {
+  const std::vector<FrontCase> cases = {
       {"cross_correlation_at_lag", R"({"x": "1, 3, 2, 5, 4, 6", "y": "2, 1, 4, 3, 6, 5", "k": 1})",
        R"(SOLVED [["ccf",0.6428571428571429,""]])"},
       {"cross_correlation_at_lag", R"({"x": "10, 12, 11, 15, 14, 18, 17", "y": "8, 11, 10, 12, 16, 15, 19", "k": 2})",
@@ -583,18 +519,11 @@ TEST(CorrelationTestsGroup, DocumentedQuestionsSolveWithTheirValues) {
        {{"lag", "0"}, {"ccf", "0.7642460644"}}},
   };
   std::set<std::string> seen;
-  for (const Json& form : model().forms) {
-    const Json* key = form.find("key");
-    if (key == nullptr || !group_keys().contains(key->as_string())) continue;
-    const std::string question = form.find("q")->as_string();
+  for (const Json* form : documented_forms(group_keys())) {
+    const std::string question = form->find("q")->as_string();
     seen.insert(question);
-    EXPECT_EQ(form.find("outcome")->as_string(), "SOLVED") << question;
-    Json request = Json::object();
-    request.add("key", *key);
-    request.add("inputs", *form.find("inputs"));
-    const auto read = read_request(request);
-    ASSERT_TRUE(read) << question;
-    const SolveResult answer = solve_capability(model(), read->key, read->inputs);
+    EXPECT_EQ(form->find("outcome")->as_string(), "SOLVED") << question;
+    const SolveResult answer = answer_of(form->find("key")->as_string(), *form->find("inputs"));
     ASSERT_EQ(answer.outcome, "SOLVED") << question << ": " << answer.message;
     const auto it = expected.find(question);
     ASSERT_NE(it, expected.end()) << "no expected values for: " << question;
@@ -604,9 +533,7 @@ TEST(CorrelationTestsGroup, DocumentedQuestionsSolveWithTheirValues) {
       EXPECT_TRUE(agrees_to_digits(*row->value.number_as_double(), value)) << question << " " << name << " "
                                                                          << json_text(row->value);
     }
-    for (const Json& check : form.find("checks")->items())
-      EXPECT_EQ(outcome_of(key->as_string(), *check.find("inputs")).substr(0, 6), "SOLVED")
-          << check.find("q")->as_string();
+    expect_variants_solved(*form);
   }
   EXPECT_EQ(seen.size(), expected.size());
 }
@@ -663,87 +590,24 @@ TEST(CorrelationTestsGroup, DocumentedQuestionsThatAreNotSolved) {
 
 // ---- golden files ----
 
-std::vector<Json> golden(const char* name) {
-  std::ifstream in(std::string(TIME_SERIES_TEST_DATA) + "/correlation_tests/" + name);
-  std::vector<Json> rows;
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) rows.push_back(*parse_json(line));
-  return rows;
-}
-
-// A JSON argument as the value CPython had: numbers with a point or an
-// exponent are floats, others ints; arrays are lists.
-PyValue value_of(const Json& j) {
-  switch (j.kind()) {
-    case JsonKind::Null: return make_none();
-    case JsonKind::Bool: return make_bool(j.as_bool());
-    case JsonKind::String: return make_str(j.as_string());
-    case JsonKind::Number: {
-      const PyValue text = make_str(j.number_text());
-      const bool is_float = j.number_text().find_first_of(".eE") != std::string::npos;
-      return *(is_float ? py_float(text) : py_int(text));
-    }
-    case JsonKind::Array: {
-      std::vector<PyValue> items;
-      for (const Json& item : j.items()) items.push_back(value_of(item));
-      return make_list(std::move(items));
-    }
-    default: ADD_FAILURE() << "unexpected JSON argument"; return make_none();
-  }
-}
-
-const char* kind_name(ErrorKind kind) {
-  static const char* const names[] = {"Value", "ZeroDivision", "Overflow", "Type",
-                                      "Key",   "Index",        "Unsupported", "Other"};
-  return names[static_cast<int>(kind)];
-}
-
 // Worked examples and random series: the repr of the answer (or the error's
 // kind and message) and the number of work-budget steps, exactly; the
 // arguments are left as they were.
 TEST(CorrelationTestsGroup, MatchesTheCPythonTranscriptionBitForBit) {
-  const std::vector<Json> rows = golden("cases.jsonl");
+  const std::vector<Json> rows = golden_rows("correlation_tests/cases.jsonl");
   ASSERT_GT(rows.size(), 500u) << "missing golden file";
   std::set<std::string> keys;
   for (const Json& c : rows) {
-    const std::string line = json_text(c).substr(0, 160);
+    expect_as_recorded(c);
     keys.insert(c.find("key")->as_string());
-    std::vector<PyValue> args;
-    for (const Json& arg : c.find("args")->items()) args.push_back(value_of(arg));
-    std::vector<std::string> before;
-    for (const PyValue& arg : args) before.push_back(py_repr(arg));
-    const std::vector<PyValue> held = args;
-
-    const std::uint64_t start = budget_counter();
-    const PyResult got = call_body(c.find("key")->as_string(), args);
-    EXPECT_EQ(budget_counter() - start, static_cast<std::uint64_t>(*c.find("steps")->number_as_int64())) << line;
-    if (const Json* error = c.find("error")) {
-      ASSERT_FALSE(got) << line << "\n got " << py_repr(*got);
-      EXPECT_EQ(kind_name(got.error().kind), error->as_string()) << line;
-      if (const Json* message = c.find("message")) {
-        EXPECT_EQ(got.error().message, message->as_string()) << line;
-      }
-    } else {
-      ASSERT_TRUE(got) << line << "\n got " << got.error().debug_text();
-      EXPECT_EQ(py_repr(*got), c.find("result")->as_string()) << line;
-    }
-    for (std::size_t a = 0; a < held.size(); ++a) EXPECT_EQ(py_repr(held[a]), before[a]) << "changed: " << line;
   }
   EXPECT_EQ(keys, group_keys());
 }
 
-// |ours - theirs| within 1e-12 of the larger magnitude, or of `scale` when
-// that is larger (a correlation near 0 is compared on the scale of 1).
-bool close(double ours, double theirs, double scale) {
-  return std::abs(ours - theirs) <= 1e-12 * std::max({std::abs(ours), std::abs(theirs), scale});
-}
-
-double number(const PyValue& v) { return v.is(Kind::Int) ? static_cast<double>(v.as_int()) : v.as_float(); }
-
 // statsmodels' acovf, acf, pacf ("ldb"), acorr_ljungbox, adfuller, kpss and
 // ccf with their options set to the procedures' definitions.
 TEST(CorrelationTestsGroup, AgreesWithStatsmodels) {
-  const std::vector<Json> rows = golden("statsmodels.jsonl");
+  const std::vector<Json> rows = golden_rows("correlation_tests/statsmodels.jsonl");
   ASSERT_GE(rows.size(), 200u) << "missing golden file";
   for (const Json& c : rows) {
     const std::string key = c.find("key")->as_string();
@@ -774,7 +638,7 @@ TEST(CorrelationTestsGroup, AgreesWithStatsmodels) {
 
 // The chi-square tail against scipy's chi2.sf, before its 12-digit rounding.
 TEST(CorrelationTestsGroup, ChiSquareTailAgreesWithScipy) {
-  const std::vector<Json> rows = golden("chi2.jsonl");
+  const std::vector<Json> rows = golden_rows("correlation_tests/chi2.jsonl");
   ASSERT_EQ(rows.size(), 100u) << "missing golden file";
   for (const Json& c : rows) {
     const double q = *c.find("q")->number_as_double();
@@ -800,14 +664,7 @@ TEST(CorrelationTestsGroup, AWorkLimitStopsABody) {
     ASSERT_TRUE(call_body(key, args)) << key;
     const std::uint64_t steps = budget_counter() - start;
     // Early in the checks, and at the very last step.
-    for (const std::uint64_t allowed : {std::uint64_t{3}, steps - 1}) {
-      set_budget_limit(budget_counter() + allowed);
-      const PyResult got = call_body(key, args);
-      clear_budget_limit();
-      clear_budget_flag();
-      ASSERT_FALSE(got) << key << " " << allowed;
-      EXPECT_EQ(got.error().debug_text(), R"(Unsupported("work limit"))") << key;
-    }
+    for (const std::uint64_t allowed : {std::uint64_t{3}, steps - 1}) expect_work_limit_stops(key, args, allowed);
   }
 }
 

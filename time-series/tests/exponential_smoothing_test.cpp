@@ -5,79 +5,31 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <limits>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "engine/solve.h"
-#include "lib.h"
+#include "procedure_test_support.h"
 #include "procedures/smoothing/holt.h"
 #include "procedures/smoothing/holt_winters.h"
 #include "procedures/smoothing/simple.h"
 #include "procedures/smoothing/updates.h"
-#include "py/budget.h"
-#include "py/repr.h"
 
 namespace time_series {
 namespace {
 
-using namespace nuvo;
+using namespace testing;
 
 // ---- through the solving front ----
 
-// "forecast=22.0928 sse=16.59..." for a solved answer (each value as the
-// answer JSON writes it), else "OUTCOME: message".
-std::string show(const SolveResult& answer) {
-  if (answer.outcome != kSolved) return answer.outcome + ": " + answer.message;
-  std::string text;
-  for (const ValueRow& row : answer.values) {
-    if (!text.empty()) text += ' ';
-    text += row.name + "=" + json_text(row.value);
-  }
-  return text;
-}
-
-SolveResult solve_request(const Json& request) {
-  const auto read = read_request(request);
-  if (!read) ADD_FAILURE() << read.error();
-  return solve_capability(model(), read->key, read->inputs);
-}
-
-// `inputs` is the members of the request's "inputs" object, as JSON text.
-std::string solve(std::string_view key, std::string_view inputs) {
-  const std::string text = R"({"key": ")" + std::string(key) + R"(", "inputs": {)" + std::string(inputs) + "}}";
-  const auto request = parse_json(text);
-  if (!request) {
-    ADD_FAILURE() << "bad request text " << text;
-    return {};
-  }
-  return show(solve_request(*request));
-}
-
-struct Solve {
-  std::string_view key;
-  std::string inputs;
-  std::string expected;
-};
-
-void run(const std::vector<Solve>& cases) {
-  for (const Solve& c : cases) EXPECT_EQ(solve(c.key, c.inputs), c.expected) << c.key << " {" << c.inputs << "}";
-}
-
-std::string refused(std::string_view name, std::string_view sentence) {
-  return std::string(kInvalidInput) + ": " + std::string(name) + ": " + std::string(sentence) + ".";
+// The inputs of these cases are the members of the inputs object, as JSON text.
+void run(std::vector<FrontCase> cases) {
+  for (FrontCase& c : cases) c.inputs = "{" + c.inputs + "}";
+  expect_answers(cases, AnswerText::Named);
 }
 
 // ---- calling a body directly ----
-
-PyValue f(double x) { return make_float(x); }
-PyValue i(std::int64_t x) { return make_int(x); }
-PyValue none() { return make_none(); }
-PyValue floats(std::vector<double> xs) { return make_float_list(xs); }
 
 // "forecast=22.0928 sse=..." with each value's repr, or the error's debug text.
 std::string show(const PyResult& r) {
@@ -101,11 +53,6 @@ void run(const std::vector<Call>& cases) {
   for (const Call& c : cases) EXPECT_EQ(show(c.run()), c.expected) << c.what;
 }
 
-std::string value_error_text(const std::string& message) { return value_error(message).debug_text(); }
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
-
 // ---- simple exponential smoothing and the best alpha ----
 
 TEST(SimpleSmoothing, WorkedExamplesThroughTheFront) {
@@ -123,9 +70,9 @@ TEST(SimpleSmoothing, WorkedExamplesThroughTheFront) {
       {"simple_exponential_smoothing", R"("x": "0.7, 0.1, 0.4", "alpha": "1")",
        "forecast=0.4 sse=0.45"},
       {"simple_exponential_smoothing", R"("x": "3, 5", "alpha": "1", "l0": "2")", "forecast=5.0 sse=5.0"},
-      {"simple_exponential_smoothing", R"("x": "1, 2", "alpha": "1.5")", refused(ses, "alpha must lie in (0, 1]")},
-      {"simple_exponential_smoothing", R"("x": "1, 2", "alpha": "0")", refused(ses, "alpha must lie in (0, 1]")},
-      {"simple_exponential_smoothing", R"("x": "1, 2", "alpha": "-0.2")", refused(ses, "alpha must lie in (0, 1]")},
+      {"simple_exponential_smoothing", R"("x": "1, 2", "alpha": "1.5")", invalid(ses, "alpha must lie in (0, 1]")},
+      {"simple_exponential_smoothing", R"("x": "1, 2", "alpha": "0")", invalid(ses, "alpha must lie in (0, 1]")},
+      {"simple_exponential_smoothing", R"("x": "1, 2", "alpha": "-0.2")", invalid(ses, "alpha must lie in (0, 1]")},
       {"ses_best_alpha", R"("x": "20, 22, 21, 24, 23, 26", "alphas": "0.1, 0.3, 0.5")",
        "alpha=0.5 sse=23.8125 forecast=24.375"},
       {"ses_best_alpha", R"("x": "5, 9, 4, 8, 6, 7, 5", "alphas": "0.2, 0.8")",
@@ -135,22 +82,22 @@ TEST(SimpleSmoothing, WorkedExamplesThroughTheFront) {
       // An equal sse never replaces the best so far.
       {"ses_best_alpha", R"("x": "5, 5, 5", "alphas": "0.4, 0.9")", "alpha=0.4 sse=0.0 forecast=5.0"},
       {"ses_best_alpha", R"("x": "5, 9, 4, 8", "alphas": "0.5, 0.5")", "alpha=0.5 sse=31.25 forecast=6.75"},
-      {"ses_best_alpha", R"("x": "5, 9, 4, 8", "alphas": "0.2, 1.2")", refused(best, "alpha must lie in (0, 1]")},
+      {"ses_best_alpha", R"("x": "5, 9, 4, 8", "alphas": "0.2, 1.2")", invalid(best, "alpha must lie in (0, 1]")},
   });
 }
 
 TEST(SimpleSmoothing, RefusalsInTheirOrder) {
-  const std::string alpha_range = value_error_text("alpha must lie in (0, 1]");
-  const std::string alpha_finite = value_error_text("alpha must be a finite number");
-  const std::string l0_finite = value_error_text("the initial level must be a finite number");
-  const std::string series_finite = value_error_text("the series must contain finite numbers only");
+  const std::string alpha_range = refused("alpha must lie in (0, 1]");
+  const std::string alpha_finite = refused("alpha must be a finite number");
+  const std::string l0_finite = refused("the initial level must be a finite number");
+  const std::string series_finite = refused("the series must contain finite numbers only");
   run({
       {"bool alpha", [] { return simple_exponential_smoothing(floats({1, 2}), make_bool(true), none()); },
        alpha_finite},
       {"bool item", [] { return simple_exponential_smoothing(make_list({f(1), make_bool(true)}), f(0.5), none()); },
        series_finite},
       {"empty series", [] { return simple_exponential_smoothing(floats({}), f(0.5), none()); },
-       value_error_text("the series needs at least 1 values")},
+       refused("the series needs at least 1 values")},
       // The initial level is looked at only after x and alpha.
       {"bad series before bad l0", [] { return simple_exponential_smoothing(floats({1, kNaN}), f(0.5), f(kInf)); },
        series_finite},
@@ -160,9 +107,9 @@ TEST(SimpleSmoothing, RefusalsInTheirOrder) {
       {"int l0 used as a float", [] { return simple_exponential_smoothing(floats({3}), f(0.5), i(1)); },
        "forecast=2.0 sse=4.0"},
       {"one value for the best alpha", [] { return ses_best_alpha(floats({4}), floats({0.5, 7})); },
-       value_error_text("the series needs at least 2 values")},
+       refused("the series needs at least 2 values")},
       {"bad candidate", [] { return ses_best_alpha(floats({4, 5}), make_list({f(0.5), make_bool(false)})); },
-       value_error_text("the candidate alphas must contain finite numbers only")},
+       refused("the candidate alphas must contain finite numbers only")},
       {"no candidate", [] { return ses_best_alpha(floats({4, 5}), floats({})); },
        type_error("object is not subscriptable").debug_text()},
       // A NaN sse never compares lower: the first candidate stays.
@@ -202,21 +149,21 @@ TEST(HoltTrend, WorkedExamplesThroughTheFront) {
       {"holt_linear_trend", R"("x": "1, 5", "alpha": "0.5", "beta": "0.5", "h": "3.0")",
        "forecast=13.75 level=5.5 trend=2.75 sse=17.0"},
       {"holt_linear_trend", R"("x": "1, 5", "alpha": "0.5", "beta": "0.5", "h": "1001")",
-       refused(linear, "the horizon h must be at most 1000")},
+       invalid(linear, "the horizon h must be at most 1000")},
       {"holt_linear_trend", R"("x": "1, 5", "alpha": "0", "beta": "0.5")",
-       refused(linear, "alpha must lie in (0, 1]")},
+       invalid(linear, "alpha must lie in (0, 1]")},
       {"holt_damped_trend", R"("x": "1, 5", "alpha": "0.5", "beta": "-1", "phi": "0.5")",
-       refused(damped, "beta must lie in (0, 1]")},
+       invalid(damped, "beta must lie in (0, 1]")},
       {"holt_damped_trend", R"("x": "1, 5", "alpha": "0.5", "beta": "0.5", "phi": "1.33")",
-       refused(damped, "the damping parameter phi must lie in (0, 1]")},
+       invalid(damped, "the damping parameter phi must lie in (0, 1]")},
       {"holt_update", R"("l": "50", "b": "2", "y": "55", "alpha": "0.3", "beta": "0.1")",
        "level=52.9 trend=2.09 forecast=54.989999999999995"},
       {"holt_update", R"("l": "120.5", "b": "-1.5", "y": "116", "alpha": "0.5", "beta": "0.2", "h": "3")",
        "level=117.5 trend=-1.8000000000000003 forecast=112.1"},
       {"holt_update", R"("l": "50", "b": "2", "y": "55", "alpha": "1.5", "beta": "0.1")",
-       refused(update, "alpha must lie in (0, 1]")},
+       invalid(update, "alpha must lie in (0, 1]")},
       {"holt_update", R"("l": "50", "b": "2", "y": "55", "alpha": "0.3", "beta": "0.1", "h": "1001")",
-       refused(update, "the horizon h must be at most 1000")},
+       invalid(update, "the horizon h must be at most 1000")},
   });
 }
 
@@ -226,34 +173,34 @@ TEST(HoltTrend, RefusalsInTheirOrder) {
   run({
       // The series is checked before anything else, whatever the rest is.
       {"one value", [&] { return holt_linear_trend(floats({5}), t, t, t, t, f(0.5)); },
-       value_error_text("the series needs at least 2 values")},
+       refused("the series needs at least 2 values")},
       {"one value, damped", [&] { return holt_damped_trend(floats({5}), t, t, t, t, t, f(0.5)); },
-       value_error_text("the series needs at least 2 values")},
+       refused("the series needs at least 2 values")},
       {"bool alpha", [&] { return holt_linear_trend(x, t, f(0.5), none(), none(), i(1)); },
-       value_error_text("alpha must be a finite number")},
+       refused("alpha must be a finite number")},
       {"bool beta", [&] { return holt_linear_trend(x, f(0.5), t, none(), none(), i(1)); },
-       value_error_text("beta must be a finite number")},
+       refused("beta must be a finite number")},
       {"bool l0", [&] { return holt_linear_trend(x, f(0.5), f(0.5), t, none(), i(1)); },
-       value_error_text("the initial level must be a finite number")},
+       refused("the initial level must be a finite number")},
       {"NaN b0", [&] { return holt_linear_trend(x, f(0.5), f(0.5), f(1), f(kNaN), i(1)); },
-       value_error_text("the initial trend must be a finite number")},
+       refused("the initial trend must be a finite number")},
       {"h 0", [&] { return holt_linear_trend(x, f(0.5), f(0.5), none(), none(), i(0)); },
-       value_error_text("the horizon h must be at least 1")},
+       refused("the horizon h must be at least 1")},
       {"h 2.5", [&] { return holt_linear_trend(x, f(0.5), f(0.5), none(), none(), f(2.5)); },
-       value_error_text("the horizon h must be a whole number")},
+       refused("the horizon h must be a whole number")},
       // The horizon comes before the damping parameter.
       {"phi 1.33 and h 0", [&] { return holt_damped_trend(x, f(0.5), f(0.5), f(1.33), none(), none(), i(0)); },
-       value_error_text("the horizon h must be at least 1")},
+       refused("the horizon h must be at least 1")},
       {"bool phi", [&] { return holt_damped_trend(x, f(0.5), f(0.5), t, none(), none(), i(1)); },
-       value_error_text("the damping parameter phi must be a finite number")},
+       refused("the damping parameter phi must be a finite number")},
       {"bool l", [&] { return holt_update(t, f(2), f(55), f(0.3), f(0.1), i(1)); },
-       value_error_text("the previous level must be a finite number")},
+       refused("the previous level must be a finite number")},
       {"bool b", [&] { return holt_update(f(50), t, f(55), f(0.3), f(0.1), i(1)); },
-       value_error_text("the previous trend must be a finite number")},
+       refused("the previous trend must be a finite number")},
       {"infinite y", [&] { return holt_update(f(50), f(2), f(kInf), f(0.3), f(0.1), i(1)); },
-       value_error_text("the new observation must be a finite number")},
+       refused("the new observation must be a finite number")},
       {"update h 0", [&] { return holt_update(f(50), f(2), f(55), f(0.3), f(0.1), i(0)); },
-       value_error_text("the horizon h must be at least 1")},
+       refused("the horizon h must be at least 1")},
   });
 }
 
@@ -287,16 +234,16 @@ TEST(HoltWinters, WorkedExamplesThroughTheFront) {
       {"holt_winters_additive", R"("x": "0, -2, 3, -1", )" + two_seasons,
        "forecast=3.81640625 level=1.4765625 trend=0.62109375 sse=11.404541015625"},
       {"holt_winters_multiplicative", R"("x": "0, 2, 3, 1", )" + two_seasons,
-       refused(multiplicative, "the series must contain positive values only")},
+       invalid(multiplicative, "the series must contain positive values only")},
       {"holt_winters_additive",
        R"("x": "1, 2, 3, 4, 5, 6, 7", "m": "4", "alpha": "0.5", "beta": "0.5", "gamma": "0.5")",
-       refused(additive, "the series (two full seasons) needs at least 8 values")},
+       invalid(additive, "the series (two full seasons) needs at least 8 values")},
       {"holt_winters_additive", R"("x": "1, 2, 3, 4", "m": "53", "alpha": "0.5", "beta": "0.5", "gamma": "0.5")",
-       refused(additive, "the season length m must be at most 52")},
+       invalid(additive, "the season length m must be at most 52")},
       {"holt_winters_additive", R"("x": "1, 2, 3, 4", "m": "2", "alpha": "0.5", "beta": "0.5", "gamma": "1.1")",
-       refused(additive, "gamma must lie in (0, 1]")},
+       invalid(additive, "gamma must lie in (0, 1]")},
       {"holt_winters_additive", std::string(kSeasonal12) + R"(, "h": "1001")",
-       refused(additive, "the horizon h must be at most 1000")},
+       invalid(additive, "the horizon h must be at most 1000")},
       // A zero level plus trend in the multiplicative recursion is a defect of
       // the arithmetic, not a refusal.
       {"holt_winters_multiplicative", R"("x": "2, 1, 1, 2", "m": "2", "alpha": "1", "beta": "1", "gamma": "1")",
@@ -313,23 +260,23 @@ TEST(HoltWinters, RefusalsInTheirOrderAndTheFlag) {
   const PyValue additive = make_bool(false);
   run({
       {"m 1", [&] { return holt_winters(x8, i(1), half, half, half, i(1), additive); },
-       value_error_text("the season length m must be at least 2")},
+       refused("the season length m must be at least 2")},
       {"m 2.5", [&] { return holt_winters(x8, f(2.5), half, half, half, i(1), additive); },
-       value_error_text("the season length m must be a whole number")},
+       refused("the season length m must be a whole number")},
       {"m before the series length",
        [&] { return holt_winters(floats({1, 2, 3}), i(1), half, half, half, i(1), additive); },
-       value_error_text("the season length m must be at least 2")},
+       refused("the season length m must be at least 2")},
       {"bool alpha", [&] { return holt_winters(x8, i(2), t, half, half, i(1), additive); },
-       value_error_text("alpha must be a finite number")},
+       refused("alpha must be a finite number")},
       {"beta 0", [&] { return holt_winters(x8, i(2), half, f(0), half, i(1), additive); },
-       value_error_text("beta must lie in (0, 1]")},
+       refused("beta must lie in (0, 1]")},
       {"h 0", [&] { return holt_winters(x8, i(2), half, half, half, i(0), additive); },
-       value_error_text("the horizon h must be at least 1")},
+       refused("the horizon h must be at least 1")},
       // The positivity of the series is checked last.
       {"h before positivity", [&] { return holt_winters(floats({1, 2, -3, 4}), i(2), half, half, half, i(0), t); },
-       value_error_text("the horizon h must be at least 1")},
+       refused("the horizon h must be at least 1")},
       {"positivity", [&] { return holt_winters(floats({1, 2, -3, 4}), i(2), half, half, half, i(1), t); },
-       value_error_text("the series must contain positive values only")},
+       refused("the series must contain positive values only")},
       {"zero level plus trend", [&] { return holt_winters(floats({2, 1, 1, 2}), i(2), f(1), f(1), f(1), i(1), t); },
        zero_division().debug_text()},
       // The flag alone picks the form.
@@ -351,7 +298,7 @@ TEST(SmoothingUpdates, WorkedExamplesThroughTheFront) {
        "forecast=0.09999999999999998 error=-0.6"},
       {"exponential_smoothing_update", R"("F": "3.25", "A": "3.25", "alpha": "0.4")", "forecast=3.25 error=0.0"},
       {"exponential_smoothing_update", R"("F": "1", "A": "2", "alpha": "1.01")",
-       refused("Exponential smoothing update", "alpha must lie in (0, 1]")},
+       invalid("Exponential smoothing update", "alpha must lie in (0, 1]")},
       {"exponential_moving_average", R"("x": "10, 12, 14, 13, 15", "k": "3")",
        "ema=[10.0,11.0,12.5,12.75,13.875] last=13.875 alpha=0.5"},
       {"exponential_moving_average", R"("x": "100, 102, 101, 105, 107, 106", "k": "5")",
@@ -366,19 +313,19 @@ TEST(SmoothingUpdates, RefusalsAndEdgesOfTheBodies) {
       {"int F and A become floats", [] { return exponential_smoothing_update(i(100), i(110), f(0.2)); },
        "forecast=102.0 error=10.0"},
       {"bool F", [] { return exponential_smoothing_update(make_bool(true), f(1), f(0.5)); },
-       value_error_text("the previous forecast must be a finite number")},
+       refused("the previous forecast must be a finite number")},
       {"NaN A", [] { return exponential_smoothing_update(f(1), f(kNaN), f(0.5)); },
-       value_error_text("the actual value must be a finite number")},
+       refused("the actual value must be a finite number")},
       {"bool alpha", [] { return exponential_smoothing_update(f(1), f(2), make_bool(true)); },
-       value_error_text("alpha must be a finite number")},
+       refused("alpha must be a finite number")},
       {"k 2.0 is the int 2", [] { return exponential_moving_average(floats({3, 6}), f(2.0)); },
        "ema=[3.0, 5.0] last=5.0 alpha=0.6666666666666666"},
       {"k 2.5", [] { return exponential_moving_average(floats({3, 6}), f(2.5)); },
-       value_error_text("the span k must be a whole number")},
+       refused("the span k must be a whole number")},
       {"k 0", [] { return exponential_moving_average(floats({3, 6}), i(0)); },
-       value_error_text("the span k must be at least 1")},
+       refused("the span k must be at least 1")},
       {"bad item before k", [] { return exponential_moving_average(floats({3, kInf}), i(0)); },
-       value_error_text("the series must contain finite numbers only")},
+       refused("the series must contain finite numbers only")},
       {"one value", [] { return exponential_moving_average(floats({4.5}), i(7)); },
        "ema=[4.5] last=4.5 alpha=0.25"},
       {"empty series", [] { return exponential_moving_average(floats({}), i(3)); }, index_error().debug_text()},
@@ -486,22 +433,18 @@ TEST(SmoothingForms, DocumentedQuestionsSolveWithThePartsValues) {
        "level 51.",
        "forecast=54.390625 sse=42.6298828125"},
   };
-  const std::vector<std::string_view> keys = {
+  const std::set<std::string> keys = {
       "simple_exponential_smoothing", "ses_best_alpha", "holt_linear_trend",
       "holt_damped_trend", "holt_update", "holt_winters_additive",
       "holt_winters_multiplicative", "exponential_smoothing_update", "exponential_moving_average"};
   std::size_t seen = 0;
-  for (const Json& form : model().forms) {
-    const Json* key = form.find("key");
-    if (key == nullptr || std::ranges::find(keys, key->as_string()) == keys.end()) continue;
-    const std::string question = form.find("q")->as_string();
+  for (const Json* form : documented_forms(keys)) {
+    const std::string question = form->find("q")->as_string();
     const auto it = std::ranges::find(expected, question, [](const auto& e) { return e.first; });
     ASSERT_NE(it, expected.end()) << "no expected outputs for: " << question;
-    EXPECT_EQ(form.find("outcome")->as_string(), kSolved) << question;
-    Json request = Json::object();
-    request.set("key", *key);
-    request.set("inputs", *form.find("inputs"));
-    EXPECT_EQ(show(solve_request(request)), it->second) << question;
+    EXPECT_EQ(form->find("outcome")->as_string(), kSolved) << question;
+    const SolveResult answer = answer_of(form->find("key")->as_string(), *form->find("inputs"));
+    EXPECT_EQ(answer_text(answer, AnswerText::Named), it->second) << question;
     ++seen;
   }
   EXPECT_EQ(seen, expected.size());
@@ -512,28 +455,9 @@ TEST(SmoothingForms, DocumentedQuestionsSolveWithThePartsValues) {
 // statsmodels' fixed-parameter fits with the procedures' own initial state
 // (tools/golden_smoothing.py): every output within a relative 1e-12.
 TEST(SmoothingStatsmodels, AgreeWithinARelative1e12) {
-  const auto path = std::filesystem::path(__FILE__).parent_path() / "data/smoothing/statsmodels.jsonl";
-  std::ifstream file(path);
-  ASSERT_TRUE(file) << path;
-  std::string line;
-  std::size_t cases = 0;
-  while (std::getline(file, line)) {
-    const auto golden = parse_json(line);
-    ASSERT_TRUE(golden) << line;
-    const SolveResult answer = solve_request(*golden->find("request"));
-    const std::string what = json_text(*golden->find("request")).substr(0, 120);
-    ASSERT_EQ(answer.outcome, kSolved) << what << ": " << answer.message;
-    for (const JsonMember& expect : golden->find("expect")->members()) {
-      const auto row = std::ranges::find(answer.values, expect.key, &ValueRow::name);
-      ASSERT_NE(row, answer.values.end()) << what << " " << expect.key;
-      const double ours = *row->value.number_as_double();
-      const double theirs = *expect.value.number_as_double();
-      EXPECT_LE(std::abs(ours - theirs), 1e-12 * std::max(std::abs(ours), std::abs(theirs)))
-          << what << " " << expect.key << ": " << ours << " vs " << theirs;
-    }
-    ++cases;
-  }
-  EXPECT_GT(cases, 0u);
+  const std::vector<Json> rows = golden_rows("smoothing/statsmodels.jsonl");
+  ASSERT_GT(rows.size(), 0u) << "missing golden file";
+  for (const Json& c : rows) expect_outputs_close(c);
 }
 
 }  // namespace

@@ -7,138 +7,51 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <fstream>
-#include <functional>
-#include <limits>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "engine/solve.h"
-#include "json.h"
-#include "lib.h"
-#include "procedures/dispatcher.h"
+#include "procedure_test_support.h"
 #include "procedures/state_space/local_level_filter.h"
-#include "py/budget.h"
-#include "py/builtins.h"
-#include "py/repr.h"
 
 namespace time_series {
 namespace {
 
-using namespace nuvo;
-
-// ---- through the solving front ----
-
-// "mean=11.6 variance=..." for a solved answer (each value as the answer JSON
-// writes it), else "OUTCOME: message".
-std::string show(const SolveResult& answer) {
-  if (answer.outcome != kSolved) return answer.outcome + ": " + answer.message;
-  std::string text;
-  for (const ValueRow& row : answer.values) {
-    if (!text.empty()) text += ' ';
-    text += row.name + "=" + json_text(row.value);
-  }
-  return text;
-}
-
-SolveResult solve_request(const Json& request) {
-  const auto read = read_request(request);
-  if (!read) ADD_FAILURE() << read.error();
-  return solve_capability(model(), read->key, read->inputs);
-}
-
-std::string solve(std::string_view key, const Json& inputs) {
-  Json request = Json::object();
-  request.add("key", Json::string(std::string(key)));
-  request.add("inputs", inputs);
-  return show(solve_request(request));
-}
-
-struct Solve {
-  std::string_view key;
-  std::string inputs;  // the request's inputs object, as JSON text
-  std::string expected;
-};
-
-void run(const std::vector<Solve>& cases) {
-  for (const Solve& c : cases) {
-    const auto inputs = parse_json(c.inputs);
-    ASSERT_TRUE(inputs) << c.inputs;
-    EXPECT_EQ(solve(c.key, *inputs), c.expected) << c.key << " " << c.inputs;
-  }
-}
-
-std::string refused(std::string_view name, std::string_view sentence) {
-  return std::string(kInvalidInput) + ": " + std::string(name) + ": " + std::string(sentence) + ".";
-}
+using namespace testing;
 
 const std::string kDefect = std::string(kInternalError) +
                             ": Internal error: this is a defect in the engine, not a property of your question. "
                             "Please report it with the question.";
-
-// ---- calling a body directly ----
-
-PyResult call_body(std::string_view key, std::vector<PyValue> args) {
-  const NativeProcedure* procedure = native_table().find(key);
-  if (procedure == nullptr || procedure->kernel == nullptr) {
-    ADD_FAILURE() << "no body for " << key;
-    return make_none();
-  }
-  return procedure->kernel(args);
-}
-
-PyValue f(double x) { return make_float(x); }
-PyValue floats(std::vector<double> xs) { return make_float_list(xs); }
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
-
-struct Call {
-  const char* key;
-  std::vector<PyValue> args;
-  std::string expected;  // the repr of the result, or the error's debug text
-};
-
-void run(const std::vector<Call>& cases) {
-  for (const Call& c : cases) {
-    const PyResult got = call_body(c.key, c.args);
-    EXPECT_EQ(got ? py_repr(*got) : got.error().debug_text(), c.expected) << c.key;
-  }
-}
-
-std::string value_error_text(const std::string& message) { return value_error(message).debug_text(); }
 
 // ---- scalar update and step ----
 
 TEST(KalmanScalar, WorkedExamplesAndRefusalsThroughTheFront) {
   const std::string update = "Kalman measurement update (scalar)";
   const std::string step = "One Kalman filter step (random-walk model)";
-  run({
+  expect_answers({
       // 1 - K is formed first: two units in the last place below 0.8.
       {"kalman_update", R"({"m": "10", "p": "4", "z": "12", "r": "1"})",
        "mean=11.6 variance=0.7999999999999998 gain=0.8"},
       {"kalman_update", R"({"m": "-3.5", "p": "0.5", "z": "-2.0", "r": "2.5"})",
        "mean=-3.25 variance=0.4166666666666667 gain=0.16666666666666666"},
       {"kalman_update", R"({"m": "10", "p": "-4", "z": "12", "r": "1"})",
-       refused(update, "the prior variance must be positive")},
+       invalid(update, "the prior variance must be positive")},
       {"kalman_update", R"({"m": "10", "p": "0", "z": "12", "r": "1"})",
-       refused(update, "the prior variance must be positive")},
+       invalid(update, "the prior variance must be positive")},
       {"kalman_update", R"({"m": "10", "p": "4", "z": "12", "r": "0"})",
-       refused(update, "the measurement variance must be positive")},
+       invalid(update, "the measurement variance must be positive")},
       // The means are checked before the variances.
       {"kalman_update", R"({"m": "1e400", "p": "0", "z": "12", "r": "1"})",
-       refused(update, "the prior mean must be a finite number")},
+       invalid(update, "the prior mean must be a finite number")},
       {"kalman_update", R"({"m": "10", "p": "0", "z": "-1e400", "r": "1"})",
-       refused(update, "the measurement must be a finite number")},
+       invalid(update, "the measurement must be a finite number")},
       {"kalman_update", R"({"m": "10", "p": "1e400", "z": "12", "r": "1"})",
-       refused(update, "the prior variance must be a finite number")},
+       invalid(update, "the prior variance must be a finite number")},
       {"kalman_update", R"({"m": "10", "p": "4", "z": "12", "r": "1e400"})",
-       refused(update, "the measurement variance must be a finite number")},
+       invalid(update, "the measurement variance must be a finite number")},
       // Variances whose sum leaves the float range would give the gain 0.
       {"kalman_update", R"({"m": "1", "p": "1e308", "z": "2", "r": "1e308"})",
-       refused(update, "the variances are too large to combine")},
+       invalid(update, "the variances are too large to combine")},
       {"kalman_update", R"({"m": "1", "p": "1e308", "z": "2", "r": "1"})", "mean=2.0 variance=0.0 gain=1.0"},
       {"kalman_step", R"({"m": "10", "p": "4", "z": "12", "q": "1", "r": "2"})",
        "mean=11.428571428571429 variance=1.4285714285714284 gain=0.7142857142857143 prior_variance=5.0"},
@@ -150,39 +63,39 @@ TEST(KalmanScalar, WorkedExamplesAndRefusalsThroughTheFront) {
       {"kalman_step", R"({"m": "10", "p": "4", "z": "12", "q": "0", "r": "2"})",
        "mean=11.333333333333334 variance=1.3333333333333335 gain=0.6666666666666666 prior_variance=4.0"},
       {"kalman_step", R"({"m": "10", "p": "0", "z": "12", "q": "0", "r": "2"})",
-       refused(step, "the variances must be non-negative and p + q > 0")},
+       invalid(step, "the variances must be non-negative and p + q > 0")},
       {"kalman_step", R"({"m": "10", "p": "-1", "z": "12", "q": "5", "r": "2"})",
-       refused(step, "the variances must be non-negative and p + q > 0")},
+       invalid(step, "the variances must be non-negative and p + q > 0")},
       {"kalman_step", R"({"m": "10", "p": "5", "z": "12", "q": "-1", "r": "2"})",
-       refused(step, "the variances must be non-negative and p + q > 0")},
+       invalid(step, "the variances must be non-negative and p + q > 0")},
       // r is checked before the variance test.
       {"kalman_step", R"({"m": "10", "p": "0", "z": "12", "q": "0", "r": "0"})",
-       refused(step, "the measurement variance must be positive")},
+       invalid(step, "the measurement variance must be positive")},
       {"kalman_step", R"({"m": "10", "p": "-1e400", "z": "12", "q": "1e400", "r": "2"})",
-       refused(step, "the previous variance must be a finite number")},
+       invalid(step, "the previous variance must be a finite number")},
       {"kalman_step", R"({"m": "10", "p": "4", "z": "12", "q": "1e400", "r": "0"})",
-       refused(step, "the process variance must be a finite number")},
+       invalid(step, "the process variance must be a finite number")},
       {"kalman_step", R"({"m": "1e400", "p": "4", "z": "1e400", "q": "1", "r": "2"})",
-       refused(step, "the previous estimate must be a finite number")},
-  });
+       invalid(step, "the previous estimate must be a finite number")},
+  }, AnswerText::Named);
 }
 
 TEST(KalmanScalar, BodiesRefuseWhatTheFrontCannotSend) {
-  run({
+  expect_bodies({
       {"kalman_update",
        {make_bool(true), f(4), f(12), f(1)},
-       value_error_text("the prior mean must be a finite number")},
-      {"kalman_update", {f(10), f(kNaN), f(12), f(1)}, value_error_text("the prior variance must be a finite number")},
+       refused("the prior mean must be a finite number")},
+      {"kalman_update", {f(10), f(kNaN), f(12), f(1)}, refused("the prior variance must be a finite number")},
       // Ints are taken as floats.
       {"kalman_update",
        {make_int(10), make_int(4), make_int(12), make_int(1)},
        "{'mean': 11.6, 'variance': 0.7999999999999998, 'gain': 0.8}"},
       {"kalman_step",
        {f(10), f(4), make_str("12"), f(1), f(2)},
-       value_error_text("the measurement must be a finite number")},
+       refused("the measurement must be a finite number")},
       {"kalman_step",
        {f(1), f(1e308), f(2), f(1e308), f(1)},
-       value_error_text("the variances are too large to combine")},
+       refused("the variances are too large to combine")},
   });
 }
 
@@ -195,7 +108,7 @@ std::string object(std::string_view members) { return "{" + std::string(members)
 
 TEST(LocalLevel, FilterThroughTheFront) {
   const std::string filter = "Kalman filter for a random-walk (local level) model";
-  run({
+  expect_answers({
       {"kalman_filter_local_level", object(kLevelA),
        "estimate=11.624103148133084 variance=0.7906396594267739 gain=0.395319829713387 "
        "estimates=[10.293333333333333,10.693277310924369,10.696149217809866,11.182224215246636,11.624103148133084] "
@@ -211,24 +124,24 @@ TEST(LocalLevel, FilterThroughTheFront) {
        "estimate=7.800000000000001 variance=1.466666666666667 gain=0.7333333333333333 estimates=[7.800000000000001] "
        "log_likelihood=-2.52639004348"},
       {"kalman_filter_local_level", R"({"x": "1, 2", "q": "-0.1", "r": "1", "m0": "0", "p0": "1"})",
-       refused(filter, "the variances must be non-negative")},
+       invalid(filter, "the variances must be non-negative")},
       {"kalman_filter_local_level", R"({"x": "1, 2", "q": "0.1", "r": "1", "m0": "0", "p0": "-1"})",
-       refused(filter, "the variances must be non-negative")},
+       invalid(filter, "the variances must be non-negative")},
       // Every finiteness and r's sign come before the signs of q and p0.
       {"kalman_filter_local_level", R"({"x": "1, 2", "q": "-1", "r": "0", "m0": "0", "p0": "1"})",
-       refused(filter, "the measurement variance must be positive")},
+       invalid(filter, "the measurement variance must be positive")},
       {"kalman_filter_local_level", R"({"x": "1, 2", "q": "-1", "r": "1", "m0": "0", "p0": "1e400"})",
-       refused(filter, "the initial variance must be a finite number")},
+       invalid(filter, "the initial variance must be a finite number")},
       {"kalman_filter_local_level", R"({"x": "1, 2", "q": "1e400", "r": "0", "m0": "1e400", "p0": "1"})",
-       refused(filter, "the process variance must be a finite number")},
+       invalid(filter, "the process variance must be a finite number")},
       {"kalman_filter_local_level", R"({"x": "1, 2", "q": "1", "r": "1", "m0": "1e400", "p0": "-1"})",
-       refused(filter, "the initial estimate must be a finite number")},
-  });
+       invalid(filter, "the initial estimate must be a finite number")},
+  }, AnswerText::Named);
 }
 
 TEST(LocalLevel, SmootherThroughTheFront) {
   const std::string smoother = "Rauch-Tung-Striebel smoother (random-walk model)";
-  run({
+  expect_answers({
       // The last smoothed value is the last filtered estimate.
       {"rts_smoother_local_level", object(kLevelA),
        "smoothed=[10.83039127959001,11.013479215813877,11.174936955991214,11.455128935166355,11.624103148133084] "
@@ -247,51 +160,51 @@ TEST(LocalLevel, SmootherThroughTheFront) {
        "smoothed=[1.7142857142857144,1.7142857142857144,1.7142857142857144] first=1.7142857142857144 "
        "first_variance=0.2857142857142857"},
       {"rts_smoother_local_level", R"({"x": "1, 2", "q": "-0.5", "r": "1", "m0": "0", "p0": "1"})",
-       refused(smoother, "the variances must be non-negative")},
+       invalid(smoother, "the variances must be non-negative")},
       {"rts_smoother_local_level", R"({"x": "1, 2", "q": "0.5", "r": "0", "m0": "0", "p0": "1"})",
-       refused(smoother, "the measurement variance must be positive")},
-  });
+       invalid(smoother, "the measurement variance must be positive")},
+  }, AnswerText::Named);
 }
 
 TEST(LocalLevel, SteadyStateThroughTheFront) {
   const std::string steady = "Steady-state Kalman gain (random-walk model)";
-  run({
+  expect_answers({
       // (1 - K) P- is one unit in the last place above P- - 1.
       {"kalman_steady_state_gain", R"({"q": "1", "r": "4"})",
        "gain=0.3903882032022075 prior_variance=2.5615528128088303 posterior_variance=1.5615528128088305"},
       {"kalman_steady_state_gain", R"({"q": "2", "r": "4"})", "gain=0.5 prior_variance=4.0 posterior_variance=2.0"},
       {"kalman_steady_state_gain", R"({"q": "0.05", "r": "2.5"})",
        "gain=0.13177446878757823 prior_variance=0.37943617196894563 posterior_variance=0.32943617196894565"},
-      {"kalman_steady_state_gain", R"({"q": "0", "r": "4"})", refused(steady, "the process variance must be positive")},
+      {"kalman_steady_state_gain", R"({"q": "0", "r": "4"})", invalid(steady, "the process variance must be positive")},
       {"kalman_steady_state_gain", R"({"q": "1", "r": "-1"})",
-       refused(steady, "the measurement variance must be positive")},
+       invalid(steady, "the measurement variance must be positive")},
       {"kalman_steady_state_gain", R"({"q": "0", "r": "-1"})",
-       refused(steady, "the process variance must be positive")},
+       invalid(steady, "the process variance must be positive")},
       {"kalman_steady_state_gain", R"({"q": "1e400", "r": "-1"})",
-       refused(steady, "the process variance must be a finite number")},
-  });
+       invalid(steady, "the process variance must be a finite number")},
+  }, AnswerText::Named);
 }
 
 TEST(LocalLevel, BodiesRefuseWhatTheFrontCannotSend) {
   for (const char* key : {"kalman_filter_local_level", "rts_smoother_local_level"}) {
-    run({
-        {key, {floats({}), f(0.5), f(2), f(10), f(5)}, value_error_text("the measurements needs at least 1 values")},
+    expect_bodies({
+        {key, {floats({}), f(0.5), f(2), f(10), f(5)}, refused("the measurements needs at least 1 values")},
         {key,
          {floats({1, kNaN}), f(0.5), f(2), f(10), f(5)},
-         value_error_text("the measurements must contain finite numbers only")},
+         refused("the measurements must contain finite numbers only")},
         {key,
          {make_list({f(1), make_bool(true)}), f(0.5), f(2), f(10), f(5)},
-         value_error_text("the measurements must contain finite numbers only")},
+         refused("the measurements must contain finite numbers only")},
         // The list is checked before anything else.
         {key,
          {floats({kInf}), f(kNaN), f(0), f(kNaN), f(kNaN)},
-         value_error_text("the measurements must contain finite numbers only")},
+         refused("the measurements must contain finite numbers only")},
         {key,
          {floats({1}), make_bool(false), f(2), f(10), f(5)},
-         value_error_text("the process variance must be a finite number")},
+         refused("the process variance must be a finite number")},
         {key,
          {floats({1}), f(0.5), f(2), f(10), make_none()},
-         value_error_text("the initial variance must be a finite number")},
+         refused("the initial variance must be a finite number")},
     });
   }
 }
@@ -301,7 +214,7 @@ TEST(LocalLevel, BodiesRefuseWhatTheFrontCannotSend) {
 TEST(ConstantVelocity, FilterThroughTheFront) {
   const std::string filter = "Kalman filter for a constant-velocity model";
   const std::string x5 = R"("x": "1.1, 1.9, 3.2, 4.0, 4.8")";
-  run({
+  expect_answers({
       {"kalman_filter_constant_velocity",
        object(x5 + R"(, "dt": "1", "q": "0.1", "r": "1", "p0": "0", "v0": "1", "var0": "10")"),
        "position=4.896949573170698 velocity=0.9385623391396838 p11=0.6153900119485677 p12=0.24430952913214324 "
@@ -323,38 +236,38 @@ TEST(ConstantVelocity, FilterThroughTheFront) {
        "position=5.0 velocity=2.0 p11=0.0 p12=0.0 p22=0.0"},
       {"kalman_filter_constant_velocity",
        object(x5 + R"(, "dt": "1", "q": "-0.1", "r": "1", "p0": "0", "v0": "1", "var0": "10")"),
-       refused(filter, "the variances must be non-negative")},
+       invalid(filter, "the variances must be non-negative")},
       {"kalman_filter_constant_velocity",
        object(x5 + R"(, "dt": "1", "q": "0.1", "r": "1", "p0": "0", "v0": "1", "var0": "-1")"),
-       refused(filter, "the variances must be non-negative")},
+       invalid(filter, "the variances must be non-negative")},
       {"kalman_filter_constant_velocity",
        object(x5 + R"(, "dt": "0", "q": "0.1", "r": "1", "p0": "0", "v0": "1", "var0": "10")"),
-       refused(filter, "the time step must be positive")},
+       invalid(filter, "the time step must be positive")},
       {"kalman_filter_constant_velocity",
        object(x5 + R"(, "dt": "1", "q": "0.1", "r": "0", "p0": "0", "v0": "1", "var0": "10")"),
-       refused(filter, "the measurement variance must be positive")},
+       invalid(filter, "the measurement variance must be positive")},
       // The initial state is looked at only after the variance test.
       {"kalman_filter_constant_velocity",
        object(x5 + R"(, "dt": "1", "q": "-0.1", "r": "1", "p0": "1e400", "v0": "1", "var0": "10")"),
-       refused(filter, "the variances must be non-negative")},
+       invalid(filter, "the variances must be non-negative")},
       {"kalman_filter_constant_velocity",
        object(x5 + R"(, "dt": "1", "q": "0.1", "r": "1", "p0": "0", "v0": "1e400", "var0": "1e400")"),
-       refused(filter, "the initial variance must be a finite number")},
+       invalid(filter, "the initial variance must be a finite number")},
       {"kalman_filter_constant_velocity",
        object(x5 + R"(, "dt": "1", "q": "0.1", "r": "1", "p0": "1e400", "v0": "1e400", "var0": "10")"),
-       refused(filter, "the initial position must be a finite number")},
+       invalid(filter, "the initial position must be a finite number")},
       {"kalman_filter_constant_velocity",
        object(x5 + R"(, "dt": "1", "q": "0.1", "r": "1", "p0": "0", "v0": "1e400", "var0": "10")"),
-       refused(filter, "the initial velocity must be a finite number")},
+       invalid(filter, "the initial velocity must be a finite number")},
       // dt^4 beyond the float range is the runtime's Overflow, not a refusal.
       {"kalman_filter_constant_velocity",
        object(x5 + R"(, "dt": "1e78", "q": "0.1", "r": "1", "p0": "0", "v0": "1", "var0": "10")"), kDefect},
-  });
+  }, AnswerText::Named);
 }
 
 TEST(ConstantVelocity, SteadyStateThroughTheFront) {
   const std::string steady = "Steady-state Kalman gains of a constant-velocity model";
-  run({
+  expect_answers({
       {"kalman_steady_state_constant_velocity", R"({"dt": "1", "q": "0.1", "r": "1"})",
        "k_position=0.5462107896452707 k_velocity=0.21302328754263677 prior_p11=1.2036663216789467"},
       {"kalman_steady_state_constant_velocity", R"({"dt": "0.5", "q": "2", "r": "0.3"})",
@@ -374,39 +287,39 @@ TEST(ConstantVelocity, SteadyStateThroughTheFront) {
        R"({"dt": "0.4264188688542451", "q": "17.495830667464222", "r": "0.2995619407867092"})",
        "k_position=0.8025493501903481 k_velocity=1.4480703560308674 prior_p11=1.2175864761746706"},
       {"kalman_steady_state_constant_velocity", R"({"dt": "0.001", "q": "0.000001", "r": "1000"})",
-       refused(steady, "the Riccati iteration did not converge")},
+       invalid(steady, "the Riccati iteration did not converge")},
       {"kalman_steady_state_constant_velocity", R"({"dt": "1", "q": "0", "r": "1"})",
-       refused(steady, "the acceleration variance must be positive")},
+       invalid(steady, "the acceleration variance must be positive")},
       {"kalman_steady_state_constant_velocity", R"({"dt": "-1", "q": "0", "r": "1"})",
-       refused(steady, "the time step must be positive")},
+       invalid(steady, "the time step must be positive")},
       {"kalman_steady_state_constant_velocity", R"({"dt": "1", "q": "0.1", "r": "0"})",
-       refused(steady, "the measurement variance must be positive")},
+       invalid(steady, "the measurement variance must be positive")},
       {"kalman_steady_state_constant_velocity", R"({"dt": "1e78", "q": "0.1", "r": "1"})", kDefect},
-  });
+  }, AnswerText::Named);
 }
 
 TEST(ConstantVelocity, BodiesRefuseWhatTheFrontCannotSend) {
   const PyValue x = floats({1.1, 1.9});
-  run({
+  expect_bodies({
       // An empty series leaves the initial state: p12 is the 0.0 of the start.
       {"kalman_filter_constant_velocity",
        {floats({}), f(1), f(0.1), f(1), f(3), f(-2), f(7)},
        "{'position': 3.0, 'velocity': -2.0, 'p11': 7.0, 'p12': 0.0, 'p22': 7.0}"},
       {"kalman_filter_constant_velocity",
        {floats({1, kNaN}), f(0), f(0), f(0), f(0), f(0), f(0)},
-       value_error_text("the measured positions must contain finite numbers only")},
+       refused("the measured positions must contain finite numbers only")},
       {"kalman_filter_constant_velocity",
        {x, make_bool(true), f(0.1), f(1), f(0), f(1), f(10)},
-       value_error_text("the time step must be a finite number")},
+       refused("the time step must be a finite number")},
       {"kalman_filter_constant_velocity",
        {x, f(1), f(kNaN), f(1), f(0), f(1), f(10)},
-       value_error_text("the acceleration variance must be a finite number")},
+       refused("the acceleration variance must be a finite number")},
       {"kalman_filter_constant_velocity",
        {x, f(1), f(0.1), f(1), f(0), make_str("1"), f(10)},
-       value_error_text("the initial velocity must be a finite number")},
+       refused("the initial velocity must be a finite number")},
       {"kalman_steady_state_constant_velocity",
        {f(1), f(kInf), f(1)},
-       value_error_text("the acceleration variance must be a finite number")},
+       refused("the acceleration variance must be a finite number")},
   });
 }
 
@@ -417,14 +330,7 @@ TEST(KalmanGroup, AWorkLimitStopsABody) {
       {"rts_smoother_local_level", {floats({1, 2, 3}), f(0.5), f(2), f(10), f(5)}},
       {"kalman_steady_state_constant_velocity", {f(1), f(0.1), f(1)}},
   };
-  for (const auto& [key, args] : calls) {
-    set_budget_limit(budget_counter() + 40);
-    const PyResult got = call_body(key, args);
-    clear_budget_limit();
-    clear_budget_flag();
-    ASSERT_FALSE(got) << key;
-    EXPECT_EQ(got.error().debug_text(), R"(Unsupported("work limit"))") << key;
-  }
+  for (const auto& [key, args] : calls) expect_work_limit_stops(key, args, 40);
 }
 
 // ---- the pack's documented questions ----
@@ -495,21 +401,14 @@ TEST(KalmanGroup, DocumentedQuestionsSolveWithTheWorkedValues) {
        "k_position=0.6741992168563419 k_velocity=0.7368862227233114 prior_p11=0.6208080996776442"},
   };
   std::set<std::string> seen;
-  for (const Json& form : model().forms) {
-    const Json* key = form.find("key");
-    if (key == nullptr || !group_keys().contains(key->as_string())) continue;
-    const std::string question = form.find("q")->as_string();
+  for (const Json* form : documented_forms(group_keys())) {
+    const std::string question = form->find("q")->as_string();
     const auto it = std::ranges::find(expected, question, [](const auto& e) { return e.first; });
     ASSERT_NE(it, expected.end()) << "no expected outputs for: " << question;
-    EXPECT_EQ(form.find("outcome")->as_string(), kSolved) << question;
-    EXPECT_EQ(solve(key->as_string(), *form.find("inputs")), it->second) << question;
-    for (const Json& check : form.find("checks")->items()) {
-      Json request = Json::object();
-      request.add("key", *key);
-      request.add("inputs", *check.find("inputs"));
-      const SolveResult answer = solve_request(request);
-      EXPECT_EQ(answer.outcome, kSolved) << check.find("q")->as_string() << ": " << answer.message;
-    }
+    EXPECT_EQ(form->find("outcome")->as_string(), kSolved) << question;
+    const SolveResult answer = answer_of(form->find("key")->as_string(), *form->find("inputs"));
+    EXPECT_EQ(answer_text(answer, AnswerText::Named), it->second) << question;
+    expect_variants_solved(*form);
     seen.insert(question);
   }
   EXPECT_EQ(seen.size(), expected.size());
@@ -517,10 +416,10 @@ TEST(KalmanGroup, DocumentedQuestionsSolveWithTheWorkedValues) {
 
 // The documented questions that are not solved, with the values they state.
 TEST(KalmanGroup, DocumentedQuestionsThatAreNotSolved) {
-  run({
+  expect_answers({
       // "Do a Kalman update with prior mean = 10, prior variance = -4, ..."
       {"kalman_update", R"({"m": "10", "p": "-4", "z": "12", "r": "1"})",
-       refused("Kalman measurement update (scalar)", "the prior variance must be positive")},
+       invalid("Kalman measurement update (scalar)", "the prior variance must be positive")},
       // "Do one Kalman filter step with previous estimate = 10, process variance = 1, ..." (no previous variance)
       {"kalman_step", R"({"m": "10", "z": "12", "q": "1", "r": "2"})",
        std::string(kNeedsInput) +
@@ -536,42 +435,10 @@ TEST(KalmanGroup, DocumentedQuestionsThatAreNotSolved) {
       {"kalman_steady_state_gain", R"({"q": "1"})",
        std::string(kNeedsInput) + ": kalman_steady_state_gain needs r (measurement noise variance (> 0)). Example: "
                                   "solve('kalman_steady_state_gain', q=1, r=4)."},
-  });
+  }, AnswerText::Named);
 }
 
 // ---- the CPython transcription and the outside references ----
-
-std::vector<Json> golden(const char* name) {
-  std::ifstream in(std::string(TIME_SERIES_TEST_DATA) + "/kalman/" + name);
-  std::vector<Json> rows;
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) rows.push_back(*parse_json(line));
-  return rows;
-}
-
-// A JSON argument as the value CPython had: numbers with a point or an
-// exponent are floats, others ints; arrays are lists.
-PyValue value_of(const Json& j) {
-  switch (j.kind()) {
-    case JsonKind::Bool:
-      return make_bool(j.as_bool());
-    case JsonKind::String:
-      return make_str(j.as_string());
-    case JsonKind::Number: {
-      const PyValue text = make_str(j.number_text());
-      const bool is_float = j.number_text().find_first_of(".eE") != std::string::npos;
-      return *(is_float ? py_float(text) : py_int(text));
-    }
-    case JsonKind::Array: {
-      std::vector<PyValue> items;
-      for (const Json& item : j.items()) items.push_back(value_of(item));
-      return make_list(std::move(items));
-    }
-    default:
-      ADD_FAILURE() << "unexpected JSON argument";
-      return make_none();
-  }
-}
 
 std::vector<PyValue> args_of(const Json& row) {
   std::vector<PyValue> args;
@@ -579,53 +446,26 @@ std::vector<PyValue> args_of(const Json& row) {
   return args;
 }
 
-const char* kind_name(ErrorKind kind) {
-  static const char* const names[] = {"Value", "ZeroDivision", "Overflow",    "Type",
-                                      "Key",   "Index",        "Unsupported", "Other"};
-  return names[static_cast<int>(kind)];
-}
-
 // Worked examples, refusals and random requests: the repr of the answer (or
 // the error's kind and message) and the number of work-budget steps,
 // exactly; the arguments are left as they were.
 TEST(KalmanGroup, MatchesTheCPythonTranscriptionBitForBit) {
-  const std::vector<Json> rows = golden("cases.jsonl");
+  const std::vector<Json> rows = golden_rows("kalman/cases.jsonl");
   ASSERT_GT(rows.size(), 250u) << "missing golden file";
   std::set<std::string> keys;
   for (const Json& c : rows) {
-    const std::string line = json_text(c).substr(0, 160);
-    std::vector<PyValue> args = args_of(c);
-    std::vector<std::string> before;
-    for (const PyValue& arg : args) before.push_back(py_repr(arg));
-    const std::vector<PyValue> held = args;
-
-    const std::uint64_t start = budget_counter();
-    const PyResult got = call_body(c.find("key")->as_string(), args);
-    EXPECT_EQ(budget_counter() - start, static_cast<std::uint64_t>(*c.find("steps")->number_as_int64())) << line;
-    if (const Json* error = c.find("error")) {
-      ASSERT_FALSE(got) << line << "\n got " << py_repr(*got);
-      EXPECT_EQ(kind_name(got.error().kind), error->as_string()) << line;
-      if (const Json* message = c.find("message")) {
-        EXPECT_EQ(got.error().message, message->as_string()) << line;
-      }
-    } else {
-      ASSERT_TRUE(got) << line << "\n got " << got.error().debug_text();
-      EXPECT_EQ(py_repr(*got), c.find("result")->as_string()) << line;
-    }
-    for (std::size_t a = 0; a < held.size(); ++a) EXPECT_EQ(py_repr(held[a]), before[a]) << "changed: " << line;
+    expect_as_recorded(c);
     keys.insert(c.find("key")->as_string());
   }
   EXPECT_EQ(keys, group_keys());
 }
-
-bool close(double ours, double theirs, double scale) { return std::abs(ours - theirs) <= 1e-12 * scale; }
 
 // numpy's textbook filter and smoother, statsmodels' local level with a known
 // start, and scipy's discrete Riccati solution, each within a relative 1e-12
 // (of the largest magnitude, for a list). The log-likelihood is compared
 // before its rounding to 12 digits.
 TEST(KalmanGroup, AgreesWithNumpyStatsmodelsAndScipy) {
-  const std::vector<Json> rows = golden("reference.jsonl");
+  const std::vector<Json> rows = golden_rows("kalman/reference.jsonl");
   ASSERT_GT(rows.size(), 150u) << "missing golden file";
   std::set<std::string> sources;
   for (const Json& c : rows) {
@@ -651,12 +491,12 @@ TEST(KalmanGroup, AgreesWithNumpyStatsmodelsAndScipy) {
         for (std::size_t i = 0; i < mine.size(); ++i)
           scale = std::max({scale, std::abs(mine[i].as_float()), std::abs(*theirs[i].number_as_double())});
         for (std::size_t i = 0; i < mine.size(); ++i)
-          EXPECT_TRUE(close(mine[i].as_float(), *theirs[i].number_as_double(), scale))
+          EXPECT_TRUE(within(mine[i].as_float(), *theirs[i].number_as_double(), scale))
               << line << " " << expect.key << "[" << i << "]";
       } else {
         const double mine = ours.as_float();
         const double theirs = *expect.value.number_as_double();
-        EXPECT_TRUE(close(mine, theirs, std::max(std::abs(mine), std::abs(theirs))))
+        EXPECT_TRUE(close(mine, theirs))
             << line << " " << expect.key << ": " << mine << " vs " << theirs;
       }
     }

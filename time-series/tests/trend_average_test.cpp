@@ -5,86 +5,20 @@
 // spot checks against scipy.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <limits>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "engine/solve.h"
-#include "json.h"
-#include "lib.h"
-#include "procedures/dispatcher.h"
-#include "py/budget.h"
-#include "py/builtins.h"
-#include "py/repr.h"
+#include "procedure_test_support.h"
 
 namespace time_series {
 namespace {
 
-using namespace nuvo;
-
-// "SOLVED " and the answer's values, or the outcome and its message.
-std::string outcome_of(const std::string& key, const Json& inputs) {
-  Json request = Json::object();
-  request.add("key", Json::string(key));
-  request.add("inputs", inputs);
-  const auto read = read_request(request);
-  EXPECT_TRUE(read) << key;
-  if (!read) return "unread request";
-  const Json answer = answer_json(solve_capability(model(), read->key, read->inputs));
-  const std::string& outcome = answer.find("outcome")->as_string();
-  if (outcome == "SOLVED") return outcome + " " + json_text(*answer.find("values"));
-  return outcome + " " + answer.find("message")->as_string();
-}
-
-struct FrontCase {
-  const char* key;
-  const char* inputs;  // the request's inputs object
-  const char* expected;
-};
-
-void expect_answers(std::span<const FrontCase> cases) {
-  for (const FrontCase& c : cases) {
-    const Json inputs = *parse_json(c.inputs);
-    EXPECT_EQ(outcome_of(c.key, inputs), c.expected) << c.key << " " << c.inputs;
-  }
-}
-
-// The body of a key called directly, as the dispatcher calls it.
-PyResult call_body(std::string_view key, std::vector<PyValue> args) {
-  const NativeProcedure* procedure = native_table().find(key);
-  if (procedure == nullptr || procedure->kernel == nullptr) {
-    ADD_FAILURE() << "no body for " << key;
-    return make_none();
-  }
-  return procedure->kernel(args);
-}
-
-PyValue floats(std::initializer_list<double> values) { return make_float_list(std::vector<double>(values)); }
-
-struct BodyRefusal {
-  const char* key;
-  std::vector<PyValue> args;
-  const char* message;
-};
-
-void expect_refusals(const std::vector<BodyRefusal>& cases) {
-  for (const BodyRefusal& c : cases) {
-    const PyResult got = call_body(c.key, c.args);
-    ASSERT_FALSE(got) << c.key << " gave " << py_repr(*got);
-    EXPECT_EQ(got.error().kind, ErrorKind::Value) << c.key;
-    EXPECT_EQ(got.error().message, c.message) << c.key;
-  }
-}
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
-const double kInf = std::numeric_limits<double>::infinity();
+using namespace testing;
 
 TEST(MovingAverages, WorkedExamplesThroughTheFront) {
-  static constexpr FrontCase cases[] = {
+  const std::vector<FrontCase> cases = {
       {"simple_moving_average", R"({"x": "10, 12, 14, 13, 15", "k": 3})",
        R"(SOLVED [["sma",[12.0,13.0,14.0],""],["last",14.0,""],["count",3,""]])"},
       {"simple_moving_average", R"({"x": "5, 7, 6, 8, 9, 10", "k": 4})",
@@ -138,7 +72,7 @@ TEST(MovingAverages, RefusalsTheFrontLetsNoInputReach) {
 }
 
 TEST(TrendForecasts, WorkedExamplesThroughTheFront) {
-  static constexpr FrontCase cases[] = {
+  const std::vector<FrontCase> cases = {
       {"linear_trend_forecast", R"({"x": "12, 15, 17, 20, 22, 25", "h": 2})",
        R"(SOLVED [["slope",2.5428571428571445,""],["intercept",9.599999999999989,""],["forecast",29.942857142857143,""],["r_squared",0.996979232221523,""]])"},
       {"linear_trend_forecast", R"({"x": "2, 4, 6, 8", "h": 1})",
@@ -189,7 +123,7 @@ TEST(TrendForecasts, AnOverflowingForecastIsARuntimeError) {
 }
 
 TEST(SeasonalAndDrift, WorkedExamplesThroughTheFront) {
-  static constexpr FrontCase cases[] = {
+  const std::vector<FrontCase> cases = {
       {"trend_seasonal_regression", R"({"x": "30, 21, 29, 31, 40, 30, 39, 41, 50, 39, 48, 51", "m": 4, "h": 1})",
        R"(SOLVED [["forecast",59.249999999999986,""],["intercept",27.968750000000007,""],["slope",2.4062499999999987,""],["season_effects",[0.0,-12.406249999999996,-6.145833333333333,-6.218749999999999],""]])"},
       {"trend_seasonal_regression", R"({"x": "12, 18, 15, 14, 20, 17, 16, 22, 19", "m": 3, "h": 2})",
@@ -249,7 +183,7 @@ TEST(SeasonalAndDrift, FiftyTwoSeasons) {
 }
 
 TEST(MannKendallAndSen, WorkedExamplesThroughTheFront) {
-  static constexpr FrontCase cases[] = {
+  const std::vector<FrontCase> cases = {
       {"mann_kendall_test", R"({"x": "12, 14, 13, 17, 16, 19, 25, 21, 24"})",
        R"(SOLVED [["s",28,""],["var_s",92.0,""],["z",2.8149445897705094,""],["p_value",0.00487856447503,""]])"},
       {"mann_kendall_test", R"({"x": "5, 3, 5, 6, 4, 7, 7, 8, 6, 9"})",
@@ -292,7 +226,7 @@ TEST(MannKendallAndSen, SignedZeros) {
 }
 
 TEST(DifferencingAndGrowth, WorkedExamplesThroughTheFront) {
-  static constexpr FrontCase cases[] = {
+  const std::vector<FrontCase> cases = {
       {"differencing", R"({"x": "3, 5, 9, 15, 23, 33", "d": 2})",
        R"(SOLVED [["differenced",[2.0,2.0,2.0,2.0],""],["last",2.0,""],["length",4,""]])"},
       {"differencing", R"({"x": "10, 14, 9, 12, 11, 16, 10, 13", "d": 0, "D": 1, "s": 4})",
@@ -369,93 +303,30 @@ const std::set<std::string>& group_keys() {
 // lists beside it, solved with the inputs the pack gives it.
 TEST(TrendAverageGroup, DocumentedQuestionsAreSolved) {
   std::set<std::string> seen;
-  for (const Json& form : model().forms) {
-    const Json* key = form.find("key");
-    if (key == nullptr || !group_keys().contains(key->as_string())) continue;
-    seen.insert(key->as_string());
-    EXPECT_EQ(form.find("outcome")->as_string(), "SOLVED");
-    EXPECT_EQ(outcome_of(key->as_string(), *form.find("inputs")).substr(0, 6), "SOLVED")
-        << form.find("q")->as_string();
-    for (const Json& check : form.find("checks")->items())
-      EXPECT_EQ(outcome_of(key->as_string(), *check.find("inputs")).substr(0, 6), "SOLVED")
-          << check.find("q")->as_string();
+  for (const Json* form : documented_forms(group_keys())) {
+    const std::string& key = form->find("key")->as_string();
+    seen.insert(key);
+    EXPECT_EQ(form->find("outcome")->as_string(), "SOLVED");
+    EXPECT_EQ(outcome_of(key, *form->find("inputs")).substr(0, 6), "SOLVED") << form->find("q")->as_string();
+    expect_variants_solved(*form);
   }
   EXPECT_EQ(seen, group_keys());
-}
-
-std::vector<Json> golden(const char* name) {
-  std::ifstream in(std::string(TIME_SERIES_TEST_DATA) + "/trends/" + name);
-  std::vector<Json> rows;
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty()) rows.push_back(*parse_json(line));
-  return rows;
-}
-
-// A JSON argument as the value CPython had: numbers with a point or an
-// exponent are floats, others ints; arrays are lists.
-PyValue value_of(const Json& j) {
-  switch (j.kind()) {
-    case JsonKind::Null: return make_none();
-    case JsonKind::Bool: return make_bool(j.as_bool());
-    case JsonKind::String: return make_str(j.as_string());
-    case JsonKind::Number: {
-      const PyValue text = make_str(j.number_text());
-      const bool is_float = j.number_text().find_first_of(".eE") != std::string::npos;
-      return *(is_float ? py_float(text) : py_int(text));
-    }
-    case JsonKind::Array: {
-      std::vector<PyValue> items;
-      for (const Json& item : j.items()) items.push_back(value_of(item));
-      return make_list(std::move(items));
-    }
-    default: ADD_FAILURE() << "unexpected JSON argument"; return make_none();
-  }
-}
-
-const char* kind_name(ErrorKind kind) {
-  static const char* const names[] = {"Value", "ZeroDivision", "Overflow", "Type",
-                                      "Key",   "Index",        "Unsupported", "Other"};
-  return names[static_cast<int>(kind)];
 }
 
 // Worked examples and random series: the repr of the answer (or the error's
 // kind and message) and the number of work-budget steps, exactly; the
 // arguments are left as they were.
 TEST(TrendAverageGroup, MatchesTheCPythonTranscriptionBitForBit) {
-  const std::vector<Json> rows = golden("cases.jsonl");
+  const std::vector<Json> rows = golden_rows("trends/cases.jsonl");
   ASSERT_GT(rows.size(), 300u) << "missing golden file";
-  for (const Json& c : rows) {
-    const std::string line = json_text(c);
-    std::vector<PyValue> args;
-    for (const Json& arg : c.find("args")->items()) args.push_back(value_of(arg));
-    std::vector<std::string> before;
-    for (const PyValue& arg : args) before.push_back(py_repr(arg));
-    const std::vector<PyValue> held = args;
-
-    const std::uint64_t start = budget_counter();
-    const PyResult got = call_body(c.find("key")->as_string(), args);
-    EXPECT_EQ(budget_counter() - start, static_cast<std::uint64_t>(*c.find("steps")->number_as_int64())) << line;
-    if (const Json* error = c.find("error")) {
-      ASSERT_FALSE(got) << line << "\n got " << py_repr(*got);
-      EXPECT_EQ(kind_name(got.error().kind), error->as_string()) << line;
-      if (const Json* message = c.find("message")) {
-        EXPECT_EQ(got.error().message, message->as_string()) << line;
-      }
-    } else {
-      ASSERT_TRUE(got) << line << "\n got " << got.error().debug_text();
-      EXPECT_EQ(py_repr(*got), c.find("result")->as_string()) << line;
-    }
-    for (std::size_t a = 0; a < held.size(); ++a) EXPECT_EQ(py_repr(held[a]), before[a]) << "changed: " << line;
-  }
+  for (const Json& c : rows) expect_as_recorded(c);
 }
-
-bool close(double a, double b) { return std::abs(a - b) <= 1e-12 * std::max({1.0, std::abs(a), std::abs(b)}); }
 
 // Sen's slope and intercept against scipy's theilslopes at the times 1..n,
 // and the Mann-Kendall S against scipy's kendalltau of the series against its
 // times: tau_b = S / sqrt((n0 - tied pairs) n0), n0 = n (n - 1) / 2.
 TEST(TrendAverageGroup, AgreesWithScipy) {
-  const std::vector<Json> rows = golden("scipy.jsonl");
+  const std::vector<Json> rows = golden_rows("trends/scipy.jsonl");
   ASSERT_GE(rows.size(), 40u) << "missing golden file";
   for (const Json& c : rows) {
     const PyValue x = value_of(*c.find("x"));
@@ -465,8 +336,9 @@ TEST(TrendAverageGroup, AgreesWithScipy) {
     ASSERT_TRUE(sen) << line;
     const double slope = dict_pairs(*sen)[0].second.as_float();
     const double intercept = dict_pairs(*sen)[1].second.as_float();
-    EXPECT_TRUE(close(slope, *c.find("theil_slope")->number_as_double())) << line << " slope " << slope;
-    EXPECT_TRUE(close(intercept, *c.find("theil_intercept")->number_as_double())) << line << " intercept " << intercept;
+    EXPECT_TRUE(close(slope, *c.find("theil_slope")->number_as_double(), 1.0)) << line << " slope " << slope;
+    EXPECT_TRUE(close(intercept, *c.find("theil_intercept")->number_as_double(), 1.0))
+        << line << " intercept " << intercept;
 
     const PyResult mk = call_body("mann_kendall_test", {x});
     ASSERT_TRUE(mk) << line;
@@ -475,20 +347,14 @@ TEST(TrendAverageGroup, AgreesWithScipy) {
     const double n0 = n * (n - 1) / 2;
     const double tied = static_cast<double>(*c.find("tie_pairs")->number_as_int64());
     const double from_tau = *c.find("tau")->number_as_double() * std::sqrt((n0 - tied) * n0);
-    EXPECT_TRUE(close(s, from_tau)) << line << " S " << s << " from tau " << from_tau;
+    EXPECT_TRUE(close(s, from_tau, 1.0)) << line << " S " << s << " from tau " << from_tau;
   }
 }
 
 // A work limit passed inside a body ends it with the runtime's error, unchanged.
 TEST(TrendAverageGroup, AWorkLimitStopsABody) {
-  for (const char* key : {"sens_slope", "mann_kendall_test", "compound_average_growth_rate"}) {
-    set_budget_limit(budget_counter() + 3);
-    const PyResult got = call_body(key, {floats({5, 9, 4, 8, 6, 7})});
-    clear_budget_limit();
-    clear_budget_flag();
-    ASSERT_FALSE(got) << key;
-    EXPECT_EQ(got.error().debug_text(), R"(Unsupported("work limit"))") << key;
-  }
+  for (const char* key : {"sens_slope", "mann_kendall_test", "compound_average_growth_rate"})
+    expect_work_limit_stops(key, {floats({5, 9, 4, 8, 6, 7})}, 3);
 }
 
 }  // namespace

@@ -48,6 +48,14 @@ std::optional<JobResult> ResultReceiver::try_take() {
   return result;
 }
 
+std::vector<JobResult> take_current_results(ResultReceiver& receiver, std::uint64_t job_id,
+                                            bool capability_page_open) {
+  std::vector<JobResult> accepted;
+  while (std::optional<JobResult> result = receiver.try_take())
+    if (capability_page_open && job_id_of(*result) == job_id) accepted.push_back(std::move(*result));
+  return accepted;
+}
+
 ResultChannel ResultChannel::make() {
   auto state = std::make_shared<detail::ChannelState>();
   return ResultChannel{ResultSender(state), ResultReceiver(state)};

@@ -84,6 +84,12 @@ struct ResultChannel {
   static ResultChannel make();
 };
 
+// Takes every waiting result and keeps, in arrival order, those the open page
+// accepts: none while no capability page is open, else those of the current
+// job id. The others are dropped.
+std::vector<JobResult> take_current_results(ResultReceiver& receiver, std::uint64_t job_id,
+                                            bool capability_page_open);
+
 // ------------------------------------------------------------------- jobs
 
 // Asks the window for a repaint; callable from any thread.

@@ -177,7 +177,7 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
     text.replace(at, from.size(), to);
 }
 
-// The generic families of the figures' style sheet and the default family,
+// The generic families of the figures' style sheet and their default family,
 // set once for the process: serif and sans-serif are DejaVu Sans, monospace
 // DejaVu Sans Mono.
 constexpr char kFontRules[] = R"(<?xml version="1.0"?>
@@ -193,11 +193,20 @@ constexpr char kFontRules[] = R"(<?xml version="1.0"?>
 )";
 constexpr std::string_view kDefaultFamily = "svg { font-family: \"DejaVu Sans\"; }";
 
+// A configuration of our rules followed by the system's; ours come first so
+// that they see the family a document names before the system's rules add
+// generic fallbacks to it. Without a usable configuration the system's
+// default stays.
 void prepare_fonts() {
   static std::once_flag once;
   std::call_once(once, [] {
-    FcInit();
-    FcConfigParseAndLoadFromMemory(FcConfigGetCurrent(), reinterpret_cast<const FcChar8*>(kFontRules), FcTrue);
+    FcConfig* config = FcConfigCreate();
+    if (config == nullptr) return;
+    if (FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kFontRules), FcTrue) &&
+        FcConfigParseAndLoad(config, nullptr, FcTrue) && FcConfigBuildFonts(config)) {  // null: the system's file
+      FcConfigSetCurrent(config);
+    }
+    FcConfigDestroy(config);
   });
 }
 

@@ -163,8 +163,16 @@ struct CacheEntry {
 
 constexpr std::size_t kCacheLimit = 64;
 
-std::mutex cache_mutex;
-std::vector<CacheEntry> cache_entries;
+struct IndexCache {
+  std::mutex mutex;
+  std::vector<CacheEntry> entries;
+};
+
+// Never destroyed: a detached worker may still be reading it while the process ends.
+IndexCache& index_cache() {
+  static IndexCache* const cache = new IndexCache;
+  return *cache;
+}
 
 }  // namespace
 
@@ -237,15 +245,16 @@ std::uint64_t model_fingerprint(const Model& model) {
 std::shared_ptr<const AskIndex> ask_index(const Model& model) {
   const std::uint64_t fingerprint = model_fingerprint(model);
   {
-    const std::lock_guard lock(cache_mutex);
-    for (const CacheEntry& entry : cache_entries) {
+    const std::lock_guard lock(index_cache().mutex);
+    for (const CacheEntry& entry : index_cache().entries) {
       if (entry.model == &model && entry.fingerprint == fingerprint) return entry.index;
     }
   }
   auto index = std::make_shared<const AskIndex>(build_ask_index(model));
-  const std::lock_guard lock(cache_mutex);
-  if (cache_entries.size() >= kCacheLimit) cache_entries.erase(cache_entries.begin());
-  cache_entries.push_back({&model, fingerprint, index});
+  IndexCache& cache = index_cache();
+  const std::lock_guard lock(cache.mutex);
+  if (cache.entries.size() >= kCacheLimit) cache.entries.erase(cache.entries.begin());
+  cache.entries.push_back({&model, fingerprint, index});
   return index;
 }
 

@@ -1,0 +1,116 @@
+#include "app/frame.h"
+
+#include <GLFW/glfw3.h>
+
+#include <cstdint>
+#include <utility>
+
+#include "app/names.h"
+#include "app/palette.h"
+#include "app/page_jobs.h"
+#include "app/shell.h"
+
+namespace qorven {
+namespace {
+
+// Straight alpha to the premultiplied form the toolkit blends with.
+std::vector<std::uint8_t> premultiplied(const RasterImage& image) {
+  std::vector<std::uint8_t> out(image.pixels.size());
+  for (std::size_t at = 0; at + 3 < image.pixels.size(); at += 4) {
+    const unsigned alpha = image.pixels[at + 3];
+    for (std::size_t channel = 0; channel < 3; ++channel)
+      out[at + channel] = static_cast<std::uint8_t>((image.pixels[at + channel] * alpha + 127u) / 255u);
+    out[at + 3] = static_cast<std::uint8_t>(alpha);
+  }
+  return out;
+}
+
+void apply(CapabilityPage& page, Toolkit& toolkit, Computed message) {
+  page.computing = false;
+  page.answer = std::move(message.answer);
+  page.figure_request = std::move(message.figure_request);
+  page.figures = upload_figures(toolkit, std::move(message.figures));
+  page.figures_dark = message.dark;
+}
+
+void apply(CapabilityPage& page, Toolkit& toolkit, Redrawn message) {
+  page.figures = upload_figures(toolkit, std::move(message.figures));
+  page.figures_dark = message.dark;
+}
+
+// A press of the key in this frame, taken from the input so that no widget
+// drawn later in the frame sees it.
+bool consume_press(int key) {
+  ImGuiIO& io = ImGui::GetIO();
+  if (!ImGui::IsKeyPressed(key, false)) return false;
+  // Not 0 (just pressed) and below the repeat delay: held, not pressed; the
+  // next frame carries the hold on from here.
+  io.KeysDownDuration[key] = 1e-6f;
+  return true;
+}
+
+bool enter_pressed() {
+  const ImGuiIO& io = ImGui::GetIO();
+  return ImGui::IsKeyPressed(io.KeyMap[ImGuiKey_Enter], false) ||
+         ImGui::IsKeyPressed(io.KeyMap[ImGuiKey_KeyPadEnter], false);
+}
+
+bool consume_enter() {
+  const ImGuiIO& io = ImGui::GetIO();
+  const bool main = consume_press(io.KeyMap[ImGuiKey_Enter]);
+  const bool keypad = consume_press(io.KeyMap[ImGuiKey_KeyPadEnter]);
+  return main || keypad;
+}
+
+}  // namespace
+
+std::vector<ShownFigure> upload_figures(Toolkit& toolkit, std::vector<FigureImage> figures) {
+  std::vector<ShownFigure> shown;
+  shown.reserve(figures.size());
+  for (FigureImage& figure : figures) {
+    std::optional<Texture> texture;
+    if (figure.image)
+      texture = toolkit.create_texture(figure.image->width, figure.image->height, premultiplied(*figure.image));
+    shown.push_back({std::move(texture), std::move(figure.slug), std::move(figure.title),
+                     std::move(figure.caption), std::move(figure.svg), std::move(figure.image)});
+  }
+  return shown;
+}
+
+void take_results(DesktopApp& app, Toolkit& toolkit) {
+  const std::uint64_t current = app.job_id;
+  while (auto message = app.result_receiver.try_take()) {
+    CapabilityPage* page = app.capability_page();
+    if (!page) continue;
+    std::visit(
+        [&](auto& result) {
+          if (result.job_id == current) apply(*page, toolkit, std::move(result));
+        },
+        *message);
+  }
+}
+
+void handle_shortcuts(DesktopApp& app, const ToolkitHandle& toolkit) {
+  const ImGuiIO& io = ImGui::GetIO();
+  // The window's key codes name letters by their upper-case character.
+  if (io.KeyCtrl && consume_press(GLFW_KEY_K)) app.focus_search = true;
+  // A text field that was active in the last frame still has the focus now.
+  const bool widget_focused = io.WantTextInput;
+  if (io.KeyCtrl && consume_enter()) {
+    start_compute_job(app, toolkit);
+  } else if (app.capability_page() && !widget_focused && enter_pressed()) {
+    start_compute_job(app, toolkit);
+  }
+}
+
+void update(DesktopApp& app, const ToolkitHandle& toolkit) {
+  take_results(app, *toolkit);
+  handle_shortcuts(app, toolkit);
+  const Palette& palette = palette_for(app.dark);
+  const float top = draw_top_panel(app, toolkit, palette);
+  const float left = draw_side_panel(top, app, toolkit, palette);
+  draw_central_panel(top, left, app, toolkit, palette);
+  draw_about_window(app, palette);
+}
+
+}  // namespace qorven

@@ -1,0 +1,163 @@
+#include "app/window.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GL/gl.h>
+#include <GLFW/glfw3.h>
+#include <backends/imgui_impl_glfw.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <imgui.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "app/frame.h"
+#include "app/icon.h"
+#include "app/names.h"
+#include "app/start.h"
+
+namespace qorven {
+namespace {
+
+// Frames drawn after each wake-up before the loop waits again: the toolkit
+// settles sizes and hover states over a frame or two after any input.
+constexpr int kSettleFrames = 3;
+// While a text field is active, frames keep coming at the cursor's blink rate.
+constexpr double kBlinkSeconds = 0.5;
+
+class GlfwToolkit final : public Toolkit {
+ public:
+  // Thread-safe in GLFW: wakes glfwWaitEvents on the UI thread.
+  void request_repaint() override { glfwPostEmptyEvent(); }
+
+ private:
+  ImTextureID make_texture(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) override {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, rgba.data());
+    return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(name));
+  }
+  void release_texture(ImTextureID id) override {
+    const auto name = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(id));
+    glDeleteTextures(1, &name);
+  }
+};
+
+std::string& last_glfw_error() {
+  static std::string text;
+  return text;
+}
+
+void remember_glfw_error(int, const char* description) { last_glfw_error() = description ? description : ""; }
+
+std::unexpected<std::string> window_error() {
+  std::string text = last_glfw_error();
+  return std::unexpected(text.empty() ? std::string("the window system gave no reason") : text);
+}
+
+void set_icon(GLFWwindow* window) {
+  // A picture that does not decode leaves the window system's own icon.
+  std::optional<IconImage> icon = window_icon();
+  if (!icon) return;
+  GLFWimage image{static_cast<int>(icon->width), static_cast<int>(icon->height), icon->pixels.data()};
+  glfwSetWindowIcon(window, 1, &image);
+}
+
+// Everything that lives as long as the window, torn down in reverse order.
+class Session {
+ public:
+  explicit Session(GLFWwindow* window) : window_(window) {}
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+  ~Session() {
+    if (backends_) {
+      ImGui_ImplOpenGL3_Shutdown();
+      ImGui_ImplGlfw_Shutdown();
+    }
+    if (context_) ImGui::DestroyContext(context_);
+    glfwDestroyWindow(window_);
+    glfwTerminate();
+  }
+  void start_toolkit() {
+    context_ = ImGui::CreateContext();
+    ImGui::GetIO().IniFilename = nullptr;  // the program writes no files
+    ImGui_ImplGlfw_InitForOpenGL(window_, true);
+    ImGui_ImplOpenGL3_Init("#version 130");
+    backends_ = true;
+  }
+
+ private:
+  GLFWwindow* window_;
+  ImGuiContext* context_ = nullptr;
+  bool backends_ = false;
+};
+
+void draw_frame(GLFWwindow* window, DesktopApp& app, const ToolkitHandle& toolkit) {
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplGlfw_NewFrame();
+  ImGui::NewFrame();
+  update(app, toolkit);
+  ImGui::Render();
+  int width = 0;
+  int height = 0;
+  glfwGetFramebufferSize(window, &width, &height);
+  glViewport(0, 0, width, height);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  glfwSwapBuffers(window);
+}
+
+}  // namespace
+
+std::expected<void, std::string> run_window(const StartOptions& options, std::optional<std::uint64_t> frame_limit) {
+  glfwSetErrorCallback(remember_glfw_error);
+  if (!glfwInit()) return window_error();
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
+  const std::string app_id = program_name();
+  glfwWindowHintString(GLFW_X11_CLASS_NAME, app_id.c_str());
+  glfwWindowHintString(GLFW_X11_INSTANCE_NAME, app_id.c_str());
+  const std::string title = product_name();
+  GLFWwindow* window = glfwCreateWindow(kWindowWidth, kWindowHeight, title.c_str(), nullptr, nullptr);
+  if (!window) {
+    const auto error = window_error();
+    glfwTerminate();
+    return error;
+  }
+  Session session(window);
+  glfwSetWindowSizeLimits(window, kWindowMinWidth, kWindowMinHeight, GLFW_DONT_CARE, GLFW_DONT_CARE);
+  set_icon(window);
+  glfwMakeContextCurrent(window);
+  glfwSwapInterval(1);
+  session.start_toolkit();
+
+  const ToolkitHandle toolkit = std::make_shared<GlfwToolkit>();
+  const std::unique_ptr<DesktopApp> app = build_app(toolkit, options);
+  std::uint64_t frames = 0;
+  int settle = kSettleFrames;
+  while (!glfwWindowShouldClose(window) && (!frame_limit || frames < *frame_limit)) {
+    // An idle window draws nothing: it waits for input or a worker's repaint.
+    if (settle > 0 || frame_limit) {
+      glfwPollEvents();
+    } else if (ImGui::GetIO().WantTextInput) {
+      glfwWaitEventsTimeout(kBlinkSeconds);
+      settle = kSettleFrames;
+    } else {
+      glfwWaitEvents();
+      settle = kSettleFrames;
+    }
+    draw_frame(window, *app, toolkit);
+    --settle;
+    ++frames;
+  }
+  return {};
+}
+
+}  // namespace qorven

@@ -1,0 +1,187 @@
+#include "compute/jobs.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "data.h"
+#include "json.h"
+
+namespace qorven {
+namespace {
+
+// Counts the repaints the jobs ask for and lets a test wait for them. The
+// count outlives the test, since job threads are never joined.
+class Repaints {
+ public:
+  RepaintRequest request() {
+    return [state = state_] {
+      const std::lock_guard lock(state->mutex);
+      ++state->count;
+      state->changed.notify_all();
+    };
+  }
+  bool wait_for(int count) {
+    std::unique_lock lock(state_->mutex);
+    return state_->changed.wait_for(lock, std::chrono::seconds(30), [&] { return state_->count >= count; });
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int count = 0;
+  };
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+CapabilityForm ar1_form() { return build_capability_form("ar1_forecast").value_or(CapabilityForm{}); }
+
+ComputeJob compute_job(const ResultChannel& channel, Repaints& repaints, CapabilityForm form, std::uint64_t id,
+                       const ModelEntry& entry = model_registry()[0]) {
+  return ComputeJob{channel.sender, std::move(form), &entry, repaints.request(), id, true};
+}
+
+TEST(ComputeJobs, WorkedExampleOnAWorkerThread) {
+  ResultChannel channel = ResultChannel::make();
+  Repaints repaints;
+  ASSERT_TRUE(start_compute_job(compute_job(channel, repaints, ar1_form(), 1)));
+  ASSERT_TRUE(repaints.wait_for(1));
+
+  const std::vector<JobResult> results = take_current_results(channel.receiver, 1, true);
+  ASSERT_EQ(results.size(), 1u);
+  const Computed& computed = std::get<Computed>(results[0]);
+  EXPECT_EQ(computed.job_id, 1u);
+  EXPECT_TRUE(computed.dark);
+  EXPECT_EQ(computed.figure_request,
+            R"({"key":"ar1_forecast","inputs":{"x":"58","phi":"0.7","mu":"50","h":"3"},"target":null})");
+  EXPECT_TRUE(computed.figures.empty());  // the figure planner answers none yet
+  EXPECT_EQ(computed.answer.outcome, "SOLVED");
+  ASSERT_EQ(computed.answer.values.size(), 1u);
+  EXPECT_EQ(computed.answer.values[0].name, "forecast");
+  EXPECT_EQ(computed.answer.values[0].full_text, "52.744");
+  // Neither template of ar1_forecast fills without sigma2's interval.
+  EXPECT_FALSE(computed.answer.explanation.has_value());
+}
+
+TEST(ComputeJobs, OnlyTheNewestJobIsAccepted) {
+  ResultChannel channel = ResultChannel::make();
+  Repaints repaints;
+  CapabilityForm with_variance = ar1_form();
+  with_variance.rows.back().text = "4";  // sigma2, so that the standard explanation fills
+  for (std::uint64_t id = 1; id <= 3; ++id)
+    ASSERT_TRUE(start_compute_job(compute_job(channel, repaints, id == 3 ? with_variance : ar1_form(), id)));
+  ASSERT_TRUE(repaints.wait_for(3));
+
+  const std::vector<JobResult> results = take_current_results(channel.receiver, 3, true);
+  ASSERT_EQ(results.size(), 1u);
+  const Computed& computed = std::get<Computed>(results[0]);
+  EXPECT_EQ(computed.job_id, 3u);
+  ASSERT_EQ(computed.answer.values.size(), 4u);
+  ASSERT_TRUE(computed.answer.explanation.has_value());
+  EXPECT_TRUE(computed.answer.explanation->starts_with("This calculation produces an h-step ahead forecast"));
+  EXPECT_TRUE(channel.receiver.try_take() == std::nullopt);
+
+  // With no capability page open every result is dropped.
+  ASSERT_TRUE(start_compute_job(compute_job(channel, repaints, ar1_form(), 4)));
+  ASSERT_TRUE(repaints.wait_for(4));
+  EXPECT_TRUE(take_current_results(channel.receiver, 4, false).empty());
+  EXPECT_TRUE(channel.receiver.try_take() == std::nullopt);
+}
+
+TEST(ComputeJobs, ADefectBecomesAnInternalError) {
+  ResultChannel channel = ResultChannel::make();
+  Repaints repaints;
+  // An entry of no registered model: taking its model panics inside the job.
+  const ModelEntry unknown{"no_such_model", model_registry()[0].index_text};
+  ASSERT_TRUE(start_compute_job(compute_job(channel, repaints, ar1_form(), 7, unknown)));
+  ASSERT_TRUE(repaints.wait_for(1));
+
+  const std::vector<JobResult> results = take_current_results(channel.receiver, 7, true);
+  ASSERT_EQ(results.size(), 1u);
+  const Computed& computed = std::get<Computed>(results[0]);
+  EXPECT_EQ(computed.job_id, 7u);
+  EXPECT_EQ(computed.answer.outcome, "INTERNAL_ERROR");
+  EXPECT_EQ(computed.answer.message, "This computation stopped unexpectedly. Try other inputs.");
+  EXPECT_FALSE(computed.answer.solved);
+  EXPECT_TRUE(computed.answer.values.empty());
+  EXPECT_EQ(computed.answer.heading, "");
+  EXPECT_FALSE(computed.answer.explanation.has_value());
+  EXPECT_EQ(computed.answer.elapsed_ms, 0.0);
+  EXPECT_EQ(computed.figure_request, "");
+  EXPECT_TRUE(computed.figures.empty());
+}
+
+TEST(ComputeJobs, RedrawDrawsTheFiguresInTheNewTheme) {
+  ResultChannel channel = ResultChannel::make();
+  Repaints repaints;
+  const auto old_image = std::make_shared<const RasterImage>();
+  std::vector<FigureImage> figures = {
+      FigureImage{"grey", "Grey", "a grey square",
+                  R"(<svg xmlns="http://www.w3.org/2000/svg" width="3" height="2">)"
+                  R"(<rect width="3" height="2" fill="#85828f"/></svg>)",
+                  old_image},
+      FigureImage{"broken", "Broken", "not drawn", "<svg", old_image}};
+  ASSERT_TRUE(start_redraw_job(RedrawJob{channel.sender, figures, repaints.request(), 5, true}));
+  ASSERT_TRUE(repaints.wait_for(1));
+
+  const std::vector<JobResult> results = take_current_results(channel.receiver, 5, true);
+  ASSERT_EQ(results.size(), 1u);
+  const Redrawn& redrawn = std::get<Redrawn>(results[0]);
+  EXPECT_TRUE(redrawn.dark);
+  ASSERT_EQ(redrawn.figures.size(), 2u);
+  EXPECT_EQ(redrawn.figures[0].caption, "a grey square");
+  ASSERT_NE(redrawn.figures[0].image, nullptr);
+  EXPECT_EQ(redrawn.figures[0].image->width, 6u);
+  EXPECT_EQ(redrawn.figures[0].image->height, 4u);
+  EXPECT_EQ(std::vector<std::uint8_t>(redrawn.figures[0].image->pixels.begin(),
+                                      redrawn.figures[0].image->pixels.begin() + 4),
+            (std::vector<std::uint8_t>{0xb4, 0xb1, 0xbf, 0xff}));
+  EXPECT_EQ(redrawn.figures[1].image, nullptr);
+  EXPECT_EQ(old_image.use_count(), 3);  // the caller's copies keep theirs
+}
+
+TEST(ComputeJobs, WorkersHaveTheirStackAndEndQuietly) {
+  auto stack_size = std::make_shared<std::promise<std::size_t>>();
+  std::future<std::size_t> measured = stack_size->get_future();
+  ASSERT_TRUE(spawn_worker([stack_size] {
+    pthread_attr_t attributes;
+    std::size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+      pthread_attr_getstacksize(&attributes, &size);
+      pthread_attr_destroy(&attributes);
+    }
+    stack_size->set_value(size);
+  }));
+  ASSERT_EQ(measured.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_GE(measured.get(), kWorkerStackBytes);
+
+  // An exception ends its worker, not the program.
+  Repaints repaints;
+  RepaintRequest repaint = repaints.request();
+  ASSERT_TRUE(spawn_worker([repaint] {
+    repaint();
+    throw std::runtime_error("defect");
+  }));
+  ASSERT_TRUE(repaints.wait_for(1));
+}
+
+TEST(ComputeJobs, SendsAfterTheReceiverIsGoneAreDropped) {
+  std::optional<ResultChannel> channel = ResultChannel::make();
+  const ResultSender sender = channel->sender;
+  channel.reset();
+  sender.send(Redrawn{{}, 1, false});  // no receiver: nothing happens
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace qorven
