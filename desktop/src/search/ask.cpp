@@ -60,7 +60,7 @@ std::vector<std::string> needs_texts(const Json& answer) {
   return needs;
 }
 
-Read read_capability(const Json& answer, std::string_view question, const std::string& key) {
+Read read_recognised(const Json& answer, std::string_view question, const std::string& key) {
   Read result;
   const float score = search_score_of(model_search(question, kScoreSearchLimit), key);
   result.hit = make_search_hit(kTimeSeriesModelId, key, text_member(answer, "name"), "", score);
@@ -95,7 +95,7 @@ NotRead read_nothing(const Json& answer, std::string_view question) {
 
 AskResult read_ask_answer(const Json& answer, std::string_view question) {
   const Json* capability = answer.find("capability");
-  if (capability != nullptr && capability->is_string()) return read_capability(answer, question, capability->as_string());
+  if (capability != nullptr && capability->is_string()) return read_recognised(answer, question, capability->as_string());
   return read_nothing(answer, question);
 }
 

@@ -2,6 +2,7 @@
 // The self-test's report: fixed words, one line per fact, the last line the
 // SUMMARY with PASS or FAIL.
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>

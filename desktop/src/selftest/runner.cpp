@@ -1,7 +1,6 @@
 #include "selftest/runner.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -9,6 +8,7 @@
 #include "app/names.h"
 #include "data.h"
 #include "selftest/checks.h"
+#include "selftest/clock.h"
 #include "selftest/pool.h"
 #include "selftest/report.h"
 #include "selftest/worker.h"
@@ -21,16 +21,10 @@ void write(std::FILE* out, const std::string& text) {
   std::fflush(out);
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  const auto nanos =
-      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count();
-  return static_cast<double>(nanos / 1'000'000'000) + static_cast<double>(nanos % 1'000'000'000) / 1e9;
-}
-
 }  // namespace
 
 int run_self_test_to(std::FILE* out, std::string_view product, unsigned threads, bool verbose) {
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = SelfTestClock::now();
   const std::span<const ModelEntry> models = model_registry();
   write(out, header_line(product, models.size()));
 

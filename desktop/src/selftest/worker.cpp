@@ -1,25 +1,16 @@
 #include "selftest/worker.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <string>
 
 #include "compute/bridge.h"
 #include "compute/form_model.h"
+#include "selftest/clock.h"
 
 namespace qorven {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double milliseconds_since(Clock::time_point start) {
-  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
-  if (nanos < 0) return 0.0;
-  return static_cast<double>(nanos / 1'000'000'000) * 1000.0 + static_cast<double>(nanos % 1'000'000'000) / 1e6;
-}
 
 void write_error(const std::string& line) { std::fwrite(line.data(), 1, line.size(), stderr); }
 
@@ -65,13 +56,13 @@ CapabilityRun run_capability(const ModelEntry& entry, std::string_view key, bool
 ModelTestResult test_model(const ModelEntry& entry, bool verbose) {
   if (verbose) write_error("start " + std::string(entry.id) + "\n");
   ModelTestResult result;
-  const Clock::time_point model_start = Clock::now();
+  const SelfTestClock::time_point model_start = SelfTestClock::now();
   const std::vector<IndexModel>& rows = catalogue();
   const auto row = std::ranges::find(rows, entry.id, &IndexModel::id);
   if (row != rows.end()) {
     for (const IndexTopic& topic : row->topics) {
       for (const TopicCap& cap : topic.caps) {
-        const Clock::time_point start = Clock::now();
+        const SelfTestClock::time_point start = SelfTestClock::now();
         const CapabilityRun run = run_capability(entry, cap.key, verbose);
         record_capability(result, capability_label(entry.id, cap.key), milliseconds_since(start), run);
       }
