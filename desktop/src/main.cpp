@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/page_jobs.h"
 #include "app/window.h"
 #include "panic.h"
+#include "selftest/runner.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include "app/page_jobs.h"
 
-#include <cstdio>
-
 namespace qorven {
 
 void start_compute_job(DesktopApp& app, const ToolkitHandle& toolkit) {
@@ -12,11 +10,6 @@ void start_compute_job(DesktopApp& app, const ToolkitHandle& toolkit) {
   // A thread that cannot start leaves the page computing until a later job's
   // result is accepted.
   start_compute_job(ComputeJob{app.result_sender, page->form, page->model, repaint_of(toolkit), app.job_id, app.dark});
-}
-
-int run_self_test() {
-  std::fputs("the self-test is not part of this build yet\n", stderr);
-  return 1;
 }
 
 }  // namespace qorven

@@ -8,8 +8,4 @@ namespace qorven {
 // starts a compute job on a copy of its form; nothing on any other page.
 void start_compute_job(DesktopApp& app, const ToolkitHandle& toolkit);
 
-// The self-test's place in the command line: until the runner lands it says
-// so on standard error and fails.
-int run_self_test();
-
 }  // namespace qorven
