@@ -5,7 +5,8 @@
 
 #include "app/views/ask_bar.h"
 #include "app/views/capability_page.h"
-#include "app/views/question_bridge.h"
+#include "search/ask.h"
+#include "search/cache.h"
 #include "app/views/search_panel.h"
 #include "data.h"
 
@@ -43,7 +44,7 @@ class QuestionFillTest : public ::testing::Test {
 };
 
 TEST_F(QuestionFillTest, AReadQuestionEmptiesWhatItDoesNotState) {
-  AskResult result;
+  Read result;
   result.inputs = {{"phi", "0.5", ""}, {"x", "10", "kg"}};
   result.answered = true;
   const QuestionFill fill = fill_from_question(form, result, true);
@@ -53,7 +54,7 @@ TEST_F(QuestionFillTest, AReadQuestionEmptiesWhatItDoesNotState) {
 }
 
 TEST_F(QuestionFillTest, AnUnansweredReadingFocusesWhatItNeeds) {
-  AskResult result;
+  Read result;
   result.inputs = {{"phi", "0.5", ""}};
   result.needs = {"mu", "x"};
   QuestionFill fill = fill_from_question(form, result, true);
@@ -67,14 +68,14 @@ TEST_F(QuestionFillTest, AnUnansweredReadingFocusesWhatItNeeds) {
 }
 
 TEST_F(QuestionFillTest, AReadingThatStatesNothingEmptiesEveryRow) {
-  const QuestionFill fill = fill_from_question(form, AskResult{}, true);
+  const QuestionFill fill = fill_from_question(form, Read{}, true);
   EXPECT_FALSE(fill.compute);
   EXPECT_EQ(texts(), (std::vector<std::string>(5, "")));
   EXPECT_EQ(fill.focus, "x");
 }
 
 TEST_F(QuestionFillTest, AChosenReadingKeepsItsExampleUnlessTheQuestionFitsIt) {
-  AskResult result;
+  Read result;
   result.inputs = {{"alpha", "0.3", ""}};
   QuestionFill fill = fill_from_question(form, result, false);
   EXPECT_TRUE(fill.compute);
@@ -100,7 +101,7 @@ TEST(QuestionBridge, StatedValuesAsFormText) {
       {"null", "", ""},
   };
   for (const Case& c : cases) {
-    const StatedInput input = stated_input("n", *nuvo::parse_json(c.json));
+    const ReadInput input = read_input("n", *nuvo::parse_json(c.json));
     EXPECT_EQ(input.text, c.text) << c.json;
     EXPECT_EQ(input.unit, c.unit) << c.json;
   }
@@ -111,14 +112,13 @@ TEST(QuestionBridge, ReadingsOfAnAnswer) {
       "answer": {"outcome": "SOLVED"}, "message": "Two readings.",
       "alternatives": [{"capability": "ar1_forecast"}, {"capability": "arp_forecast"}, {"capability": "arp_forecast"}],
       "request": {"inputs": {"x": "58", "phi": 0.7}, "target": "forecast"}, "needs": ["mu", 3]})");
-  const auto search = R"([{"key": "arp_forecast", "score": 2.5}, {"key": "ar1_forecast", "score": 1.25}])";
-  const auto read = read_ask_answer(*answer, search, "q");
-  ASSERT_TRUE(std::holds_alternative<AskResult>(read));
-  const AskResult& result = std::get<AskResult>(read);
+  const auto read = read_ask_answer(*answer, "AR(1) forecast");
+  ASSERT_TRUE(std::holds_alternative<Read>(read));
+  const Read& result = std::get<Read>(read);
   EXPECT_EQ(result.hit.name, "AR(1) forecast towards the mean");
   EXPECT_EQ(result.hit.topic, "ARIMA models");
   EXPECT_EQ(result.hit.model_display, "Time Series");
-  EXPECT_EQ(result.hit.score, 1.25f);
+  EXPECT_GT(result.hit.score, 0.0f);  // the capability search's score for the question
   ASSERT_EQ(result.alternatives.size(), 1u);
   EXPECT_EQ(result.alternatives[0].key, "arp_forecast");
   EXPECT_FALSE(result.answered);  // AMBIGUOUS, even with an answer
@@ -138,13 +138,13 @@ TEST(QuestionBridge, ReadingsOfAnAnswer) {
 TEST(QuestionBridge, UnreadQuestions) {
   const auto ambiguous = nuvo::parse_json(R"({"outcome": "AMBIGUOUS", "message": "Two readings.",
       "alternatives": [{"capability": "ar1_forecast"}, {"capability": "arp_forecast"}]})");
-  const auto read = read_ask_answer(*ambiguous, "", "q");
+  const auto read = read_ask_answer(*ambiguous, "q");
   ASSERT_TRUE(std::holds_alternative<NotRead>(read));
   EXPECT_EQ(std::get<NotRead>(read).message, "Two readings.");
   EXPECT_EQ(std::get<NotRead>(read).closest.size(), 2u);
 
   const auto unread = nuvo::parse_json(R"({"outcome": "OUT_OF_SCOPE", "message": "No capability reads it."})");
-  const auto nothing = read_ask_answer(*unread, "", "forecast autocorrelation smoothing");
+  const auto nothing = read_ask_answer(*unread, "forecast autocorrelation smoothing");
   ASSERT_TRUE(std::holds_alternative<NotRead>(nothing));
   EXPECT_EQ(std::get<NotRead>(nothing).message,
             "No model reads this question. Try other words, use a worked example's wording, or search on the left.");
@@ -158,8 +158,8 @@ TEST(QuestionBridge, UnreadQuestions) {
 
 TEST(QuestionBridge, AskingTheWorkedQuestion) {
   const auto read = ask_question("Forecast 3 steps ahead for an AR(1) process with mean 50, phi = 0.7 and last value 58.");
-  ASSERT_TRUE(std::holds_alternative<AskResult>(read));
-  const AskResult& result = std::get<AskResult>(read);
+  ASSERT_TRUE(std::holds_alternative<Read>(read));
+  const Read& result = std::get<Read>(read);
   EXPECT_EQ(result.hit.key, "ar1_forecast");
   EXPECT_TRUE(result.answered);
   EXPECT_GT(result.hit.score, 0.0f);

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "app/toolkit.h"
-#include "app/views/question_bridge.h"
+#include "search/ask.h"
+#include "search/cache.h"
 #include "compute/jobs.h"
 
 namespace qorven {
@@ -59,7 +60,7 @@ struct DesktopApp {
   ResultReceiver result_receiver;
   std::string search_query;
   std::string question_text;
-  std::optional<AskResult> ask_result;
+  std::optional<Read> ask_result;
   std::optional<NotRead> not_read;
   std::optional<std::string> focus_input;
   std::optional<CapabilityRef> asked;

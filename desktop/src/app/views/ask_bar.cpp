@@ -70,14 +70,14 @@ void submit_question(DesktopApp& app, const ToolkitHandle& toolkit) {
   apply_question(app, toolkit, ask_question(question));
 }
 
-void apply_question(DesktopApp& app, const ToolkitHandle& toolkit, std::variant<AskResult, NotRead> outcome) {
+void apply_question(DesktopApp& app, const ToolkitHandle& toolkit, AskResult outcome) {
   if (auto* not_read = std::get_if<NotRead>(&outcome)) {
     app.ask_result.reset();
     app.not_read = std::move(*not_read);
     return;
   }
   app.not_read.reset();
-  app.ask_result = std::move(std::get<AskResult>(outcome));
+  app.ask_result = std::move(std::get<Read>(outcome));
   const SearchHit hit = app.ask_result->hit;
   open_capability(app, toolkit, hit.model_id, hit.key);
 }

@@ -11,7 +11,8 @@
 
 #include "app/palette.h"
 #include "app/state.h"
-#include "app/views/question_bridge.h"
+#include "search/ask.h"
+#include "search/cache.h"
 
 namespace qorven {
 
@@ -29,7 +30,7 @@ void draw_ask_bar(ImU32 accent, DesktopApp& app, const ToolkitHandle& toolkit);
 void submit_question(DesktopApp& app, const ToolkitHandle& toolkit);
 // Applies what a question gave: opens what it was read as, or keeps the
 // not-read outcome for the page to show.
-void apply_question(DesktopApp& app, const ToolkitHandle& toolkit, std::variant<AskResult, NotRead> outcome);
+void apply_question(DesktopApp& app, const ToolkitHandle& toolkit, AskResult outcome);
 
 // The not-read card's contents; returns the capability chosen in it.
 std::optional<CapabilityRef> draw_not_read_card(std::string_view question_text, const Palette& palette,

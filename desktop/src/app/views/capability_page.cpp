@@ -74,7 +74,7 @@ std::string breadcrumb(std::string_view display, std::string_view topic) {
   return upper_case(std::string(display) + " · " + std::string(topic));
 }
 
-std::string read_from_question_line(const std::vector<StatedInput>& inputs) {
+std::string read_from_question_line(const std::vector<ReadInput>& inputs) {
   std::string line = "Read from the question: ";
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     if (i > 0) line += ", ";
@@ -100,14 +100,14 @@ std::size_t overview_columns(float width) {
   return whole < 1.0f ? 1 : whole > 3.0f ? 3 : static_cast<std::size_t>(whole);
 }
 
-QuestionFill fill_from_question(CapabilityForm& form, const AskResult& result, bool is_read) {
+QuestionFill fill_from_question(CapabilityForm& form, const Read& result, bool is_read) {
   if (form.choose_target && result.target &&
       std::any_of(form.rows.begin(), form.rows.end(), [&](const FormRow& row) { return row.name == *result.target; }))
     form.target = result.target;
   auto is_target = [&](const FormRow& row) { return form.target && row.name == *form.target; };
-  auto stated = [&](const FormRow& row) -> const StatedInput* {
+  auto stated = [&](const FormRow& row) -> const ReadInput* {
     if (is_target(row)) return nullptr;
-    for (const StatedInput& input : result.inputs)
+    for (const ReadInput& input : result.inputs)
       if (input.name == row.name) return &input;
     return nullptr;
   };
@@ -117,7 +117,7 @@ QuestionFill fill_from_question(CapabilityForm& form, const AskResult& result, b
     if (count == 0 && !is_read) return {true, std::nullopt};
     for (FormRow& row : form.rows) {
       if (is_target(row)) continue;
-      if (const StatedInput* input = stated(row)) {
+      if (const ReadInput* input = stated(row)) {
         row.text = input->text;
         if (row_has_unit(row)) row.unit = input->unit;
       } else {
@@ -164,7 +164,7 @@ void open_capability(DesktopApp& app, const ToolkitHandle& toolkit, std::string_
     load_capability(app, toolkit, model_id, key, true);
     return;
   }
-  const AskResult result = *app.ask_result;
+  const Read result = *app.ask_result;
   const bool is_read = is_capability(result.hit, model_id, key);
   load_capability(app, toolkit, model_id, key, false);
   app.asked = CapabilityRef(std::string(model_id), std::string(key));
@@ -198,7 +198,7 @@ void draw_heading_card(const CapabilityPage& page, const Palette& palette) {
 }
 
 std::optional<CapabilityRef> draw_question_card(const CapabilityPage& page, const Palette& palette,
-                                                std::string_view question_text, const AskResult& result,
+                                                std::string_view question_text, const Read& result,
                                                 bool is_read) {
   draw_read_as_row(page.title, is_read, palette);
   wrapped_label("Your question: " + std::string(nuvo::trim_white_space(question_text)), body(palette.muted));
@@ -262,7 +262,7 @@ void draw_capability_page(float column_width, DesktopApp& app, const Palette& pa
   } else if (const auto* overview = std::get_if<OverviewPage>(&app.page)) {
     opened = draw_overview(palette, overview->model_id);
   } else if (CapabilityPage* page = app.capability_page()) {
-    const std::optional<AskResult> result = app.ask_result;
+    const std::optional<Read> result = app.ask_result;
     const std::optional<std::string> focus = std::exchange(app.focus_input, std::nullopt);
     const std::string_view model_id = page->model != nullptr ? page->model->id : std::string_view(kModelId);
     const CapabilityRef here(std::string(model_id), page->key);

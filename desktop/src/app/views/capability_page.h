@@ -11,7 +11,8 @@
 
 #include "app/palette.h"
 #include "app/state.h"
-#include "app/views/question_bridge.h"
+#include "search/ask.h"
+#include "search/cache.h"
 #include "compute/form_model.h"
 #include "data.h"
 
@@ -28,7 +29,7 @@ std::string model_display(std::span<const IndexModel> rows, std::string_view mod
 // "MODEL · TOPIC" in upper case.
 std::string breadcrumb(std::string_view display, std::string_view topic);
 // "Read from the question: x = 58, phi = 0.7."
-std::string read_from_question_line(const std::vector<StatedInput>& inputs);
+std::string read_from_question_line(const std::vector<ReadInput>& inputs);
 // "77 capabilities in 14 topics · version 1.0.3"
 std::string model_counts_line(const IndexModel& row);
 std::size_t capability_count(const IndexModel& row);
@@ -43,7 +44,7 @@ struct QuestionFill {
 };
 // Fills the form from the question's stated values (is_read: the form is the
 // capability the question was read as).
-QuestionFill fill_from_question(CapabilityForm& form, const AskResult& result, bool is_read);
+QuestionFill fill_from_question(CapabilityForm& form, const Read& result, bool is_read);
 
 void load_capability(DesktopApp& app, const ToolkitHandle& toolkit, std::string_view model_id, std::string_view key,
                      bool start);
@@ -55,7 +56,7 @@ std::optional<CapabilityRef> draw_overview(const Palette& palette, std::string_v
 void draw_heading_card(const CapabilityPage& page, const Palette& palette);
 // Returns the reading chosen under "Or read as:".
 std::optional<CapabilityRef> draw_question_card(const CapabilityPage& page, const Palette& palette,
-                                                std::string_view question_text, const AskResult& result,
+                                                std::string_view question_text, const Read& result,
                                                 bool is_read);
 
 }  // namespace qorven

@@ -9,7 +9,8 @@
 
 #include "app/palette.h"
 #include "app/state.h"
-#include "app/views/question_bridge.h"
+#include "search/ask.h"
+#include "search/cache.h"
 
 namespace qorven {
 
