@@ -9,6 +9,7 @@
 #include "py/compare.h"
 #include "py/convert.h"
 #include "py/iter.h"
+#include "pysym.h"
 
 namespace nuvo {
 
@@ -208,6 +209,8 @@ PyResult float_floor_op(ArithOp op, double x, double y) {
 }
 
 PyResult arith_rows(ArithOp op, const PyValue& a, const PyValue& b) {
+  if (op != ArithOp::FloorDiv && op != ArithOp::Mod)
+    if (auto symbolic = symbolic_binop(a, b, op_text(op))) return std::move(*symbolic);
   if (op == ArithOp::Sub && is_list_or_set(a) && is_list_or_set(b)) return set_difference(a, b);
   if (auto ints = int_pair(a, b)) return int_binop(op, ints->first, ints->second);
   if (auto bigs = big_int_pair(a, b)) return big_int_row(op, bigs->first, bigs->second);
@@ -366,6 +369,8 @@ PyResult py_neg(const PyValue& x) {
     case Kind::Float: return make_float(-x.as_float());
     case Kind::Complex: return make_complex(-x.as_complex().re, -x.as_complex().im);
     case Kind::Fraction: return make_fraction(-fraction_value(x));
+    case Kind::Expr:
+    case Kind::Poly: return symbolic_neg(x);
     default: return std::unexpected(unsupported_operand("unary -"));
   }
 }

@@ -7,6 +7,7 @@
 #include "panic.h"
 #include "py/bigint.h"
 #include "py/repr.h"
+#include "pysym.h"
 
 namespace nuvo {
 
@@ -51,6 +52,10 @@ Json float_output(double x) {
 class OutputWriter {
  public:
   Json convert(const PyValue& v) {
+    if (is_symbolic(v)) {
+      if (auto d = symbolic_output_value(v)) return float_output(*d);
+      return Json::string(symbolic_output_text(v));
+    }
     switch (v.kind()) {
       case Kind::None: return Json();
       case Kind::Bool: return Json::boolean(v.as_bool());

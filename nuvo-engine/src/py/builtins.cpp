@@ -14,6 +14,7 @@
 #include "py/repr.h"
 #include "pyre/match.h"
 #include "pyre/methods.h"
+#include "pysym.h"
 #include "text.h"
 
 namespace nuvo {
@@ -368,6 +369,11 @@ PyResult py_int(const PyValue& x) {
     case Kind::Float: return int_from_double(x.as_float());
     case Kind::Fraction: return int_from_fraction(fraction_value(x));
     case Kind::Str: return int_from_text(str_text(x));
+    case Kind::Expr: {
+      if (expr_of(x).is(ExprKind::Number)) return int_from_fraction(expr_of(x).value());
+      NUVO_TRY(d, to_float(x));
+      return int_from_double(d);
+    }
     default: return std::unexpected(unsupported_operand("int"));
   }
 }

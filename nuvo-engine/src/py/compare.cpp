@@ -5,6 +5,7 @@
 #include "py/convert.h"
 #include "py/iter.h"
 #include "py/lookup.h"
+#include "pysym.h"
 #include "text.h"
 
 namespace nuvo {
@@ -89,6 +90,7 @@ bool equal_at(const PyValue& a, const PyValue& b, int depth) {
       default: break;
     }
   }
+  if (is_symbolic(a) || is_symbolic(b)) return symbolic_equal(a, b);
   if (kb == Kind::Dict && ka == Kind::Dict) return dicts_equal(a, b, depth);
   if (ka == Kind::Complex || kb == Kind::Complex) {
     auto ca = to_complex(a);
@@ -126,6 +128,7 @@ std::expected<Ordering, PyError> compare_as_doubles(const PyValue& a, const PyVa
 std::expected<Ordering, PyError> compare_at(const PyValue& a, const PyValue& b, int depth) {
   if (++depth > kMaxNesting) return std::unexpected(type_error("'<' not supported"));
   if (is_real_int(a) && is_real_int(b)) return order_of(a.as_int(), b.as_int());
+  if (a.is(Kind::Expr) || b.is(Kind::Expr)) return compare_as_doubles(a, b);
   if (is_exact_big(a) || is_exact_big(b)) {
     auto order = compare_exact(a, b);
     if (!order) return std::unexpected(std::move(order).error());

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "py/bigint.h"
+#include "pysym.h"
 
 namespace nuvo {
 
@@ -21,6 +22,8 @@ bool truthy(const PyValue& v) {
     case Kind::Tuple:
     case Kind::Set: return !seq_items(v).empty();
     case Kind::Dict: return !dict_pairs(v).empty();
+    case Kind::Expr:
+    case Kind::Poly: return symbolic_truthy(v);
     default: return true;
   }
 }
@@ -42,6 +45,7 @@ std::expected<double, PyError> to_float_slow(const PyValue& v) {
       return d;
     }
     case Kind::Fraction: return ratio_to_double(fraction_value(v));
+    case Kind::Expr: return expr_to_float(expr_of(v));
     default: return std::unexpected(type_error("a number is required"));
   }
 }
@@ -49,6 +53,7 @@ std::expected<double, PyError> to_float_slow(const PyValue& v) {
 std::optional<PyValue::ComplexParts> to_complex(const PyValue& v) {
   if (v.is(Kind::Complex)) return v.as_complex();
   switch (v.kind()) {
+    case Kind::Expr:
     case Kind::Bool:
     case Kind::Int:
     case Kind::BigInt:

@@ -7,6 +7,7 @@
 #include "num/float_text.h"
 #include "py/bigint.h"
 #include "pyre/methods.h"
+#include "pysym.h"
 #include "text.h"
 
 namespace nuvo {
@@ -123,6 +124,8 @@ void ReprWriter::write(const PyValue& v) {
     case Kind::Function: out_ += "<function>"; break;
     case Kind::Pattern: out_ += pattern_repr(pattern_of(v)); break;
     case Kind::Match: out_ += match_repr(match_of(v)); break;
+    case Kind::Expr:
+    case Kind::Poly: out_ += symbolic_repr(v); break;
     default: out_ += "<"; out_ += type_name(v.kind()); out_ += ">"; break;
   }
 }

@@ -301,6 +301,10 @@ Expr make_product(std::vector<Expr> factors) {
   return Expr::mul_node(std::move(out));
 }
 
+Expr expr_add(Expr a, Expr b) { return make_sum({std::move(a), std::move(b)}); }
+
+Expr expr_sub(Expr a, Expr b) { return make_sum({std::move(a), expr_neg(std::move(b))}); }
+
 Expr expr_mul(Expr a, Expr b) { return make_product({std::move(a), std::move(b)}); }
 
 Expr expr_div(Expr a, Expr b) {

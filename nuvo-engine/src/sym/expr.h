@@ -108,6 +108,8 @@ Rational make_rational(long numerator, long denominator);
 
 Expr make_sum(std::vector<Expr> terms);
 Expr make_product(std::vector<Expr> factors);
+Expr expr_add(Expr a, Expr b);
+Expr expr_sub(Expr a, Expr b);
 Expr expr_mul(Expr a, Expr b);
 Expr expr_div(Expr a, Expr b);
 Expr expr_neg(Expr x);
