@@ -12,6 +12,7 @@
 #include "sym/eval.h"
 #include "sym/function.h"
 #include "sym/power.h"
+#include "symparse/parse.h"
 
 namespace nuvo {
 
@@ -130,6 +131,18 @@ PyResult prod_call(std::span<const PyValue> args) {
   return acc;
 }
 
+// A str is read as an expression; a Poly stays itself.
+PyResult read_expression(const PyValue& first) {
+  if (first.is(Kind::Poly)) return first;
+  if (!first.is(Kind::Str)) {
+    NUVO_TRY(e, to_expr(first));
+    return make_expr(std::move(e));
+  }
+  auto parsed = parse_expression(str_text(first));
+  if (!parsed) return std::unexpected(value_error(std::move(parsed).error()));
+  return make_expr(std::move(*parsed));
+}
+
 PyResult subs_method(const Expr& e, std::span<const PyValue> args) {
   if (args.empty()) return std::unexpected(type_error(".subs() missing an argument"));
   std::vector<SubsPair> pairs;
@@ -219,11 +232,12 @@ PyResult sym_call(std::string_view name, std::span<const PyValue> args) {
   if (name == "Poly") return poly_call(args);
   if (name == "prod") return prod_call(args);
   const auto kind = function_kind(name);
-  if (!kind && name != "N" && name != "sqrt" && name != "sign")
+  if (!kind && name != "N" && name != "S" && name != "sqrt" && name != "sign")
     return std::unexpected(unsupported("sympy." + std::string(name)));
   NUVO_TRY(first, first_argument(args, name));
   if (name == "N") return numeric_value(first);
   if (name == "sign") return sign_call(first);
+  if (name == "S") return read_expression(first);
   NUVO_TRY(e, to_expr(first));
   if (name == "sqrt") return make_expr(expr_sqrt(std::move(e)));
   return make_expr(apply_function(*kind, std::move(e)));
