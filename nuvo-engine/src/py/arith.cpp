@@ -10,6 +10,7 @@
 #include "py/convert.h"
 #include "py/iter.h"
 #include "pympf.h"
+#include "pysym.h"
 
 namespace nuvo {
 
@@ -213,6 +214,8 @@ PyResult arith_rows(ArithOp op, const PyValue& a, const PyValue& b) {
   if (op != ArithOp::FloorDiv && op != ArithOp::Mod) {
     if (auto result = mpf_binop(a, b, op_text(op))) return std::move(*result);
   }
+  if (op != ArithOp::FloorDiv && op != ArithOp::Mod)
+    if (auto symbolic = symbolic_binop(a, b, op_text(op))) return std::move(*symbolic);
   if (op == ArithOp::Sub && is_list_or_set(a) && is_list_or_set(b)) return set_difference(a, b);
   if (auto ints = int_pair(a, b)) return int_binop(op, ints->first, ints->second);
   if (auto bigs = big_int_pair(a, b)) return big_int_row(op, bigs->first, bigs->second);
@@ -372,6 +375,8 @@ PyResult py_neg(const PyValue& x) {
     case Kind::Complex: return make_complex(-x.as_complex().re, -x.as_complex().im);
     case Kind::Fraction: return make_fraction(-fraction_value(x));
     case Kind::Mpf: return mpf_neg(x);
+    case Kind::Expr:
+    case Kind::Poly: return symbolic_neg(x);
     default: return std::unexpected(unsupported_operand("unary -"));
   }
 }

@@ -8,6 +8,7 @@
 #include "py/bigint.h"
 #include "py/repr.h"
 #include "pympf.h"
+#include "pysym.h"
 
 namespace nuvo {
 
@@ -80,11 +81,9 @@ class OutputWriter {
       case Kind::Mpf: return float_output(mpf_to_double(mpf_value(v)));
       case Kind::Expr:
       case Kind::Poly:
-        // These kinds come with the symbolic module, each with its row here:
-        // an Expr without free symbols as its evaluated double (else its
-        // printed text), a Poly as its printed text. No value of them can
-        // exist before that.
-        break;
+        // An Expr without free symbols as its evaluated double, else the printed text.
+        if (auto d = symbolic_output_value(v)) return float_output(*d);
+        return Json::string(symbolic_output_text(v));
     }
     panic("value_to_output: no conversion for " + std::string(type_name(v.kind())));
   }

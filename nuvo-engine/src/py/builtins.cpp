@@ -14,6 +14,7 @@
 #include "py/repr.h"
 #include "pyre/match.h"
 #include "pyre/methods.h"
+#include "pysym.h"
 #include "text.h"
 
 namespace nuvo {
@@ -370,6 +371,11 @@ PyResult py_int(const PyValue& x) {
     case Kind::Mpf: return int_from_double(*to_float(x));
     case Kind::Fraction: return int_from_fraction(fraction_value(x));
     case Kind::Str: return int_from_text(str_text(x));
+    case Kind::Expr: {
+      if (expr_of(x).is(ExprKind::Number)) return int_from_fraction(expr_of(x).value());
+      NUVO_TRY(d, to_float(x));
+      return int_from_double(d);
+    }
     default: return std::unexpected(unsupported_operand("int"));
   }
 }

@@ -6,6 +6,7 @@
 #include "py/iter.h"
 #include "py/lookup.h"
 #include "pympf.h"
+#include "pysym.h"
 #include "text.h"
 
 namespace nuvo {
@@ -91,6 +92,7 @@ bool equal_at(const PyValue& a, const PyValue& b, int depth) {
     }
   }
   if (ka == Kind::Mpf || kb == Kind::Mpf) return mpf_compare(a, b) == Ordering::Equal;
+  if (is_symbolic(a) || is_symbolic(b)) return symbolic_equal(a, b);
   if (kb == Kind::Dict && ka == Kind::Dict) return dicts_equal(a, b, depth);
   if (ka == Kind::Complex || kb == Kind::Complex) {
     auto ca = to_complex(a);
@@ -132,6 +134,7 @@ std::expected<Ordering, PyError> compare_at(const PyValue& a, const PyValue& b, 
     if (auto order = mpf_compare(a, b)) return *order;
     return std::unexpected(unsupported("nan or not a number"));
   }
+  if (a.is(Kind::Expr) || b.is(Kind::Expr)) return compare_as_doubles(a, b);
   if (is_exact_big(a) || is_exact_big(b)) {
     auto order = compare_exact(a, b);
     if (!order) return std::unexpected(std::move(order).error());

@@ -5,6 +5,7 @@
 
 #include "py/bigint.h"
 #include "pympf.h"
+#include "pysym.h"
 
 namespace nuvo {
 
@@ -23,6 +24,8 @@ bool truthy(const PyValue& v) {
     case Kind::Set: return !seq_items(v).empty();
     case Kind::Dict: return !dict_pairs(v).empty();
     case Kind::Mpf: return !mpfr_zero_p(mpf_value(v).get());  // a NaN is true
+    case Kind::Expr:
+    case Kind::Poly: return symbolic_truthy(v);
     default: return true;
   }
 }
@@ -45,6 +48,7 @@ std::expected<double, PyError> to_float_slow(const PyValue& v) {
     }
     case Kind::Fraction: return ratio_to_double(fraction_value(v));
     case Kind::Mpf: return mpf_to_double(mpf_value(v));
+    case Kind::Expr: return expr_to_float(expr_of(v));
     default: return std::unexpected(type_error("a number is required"));
   }
 }
@@ -52,6 +56,7 @@ std::expected<double, PyError> to_float_slow(const PyValue& v) {
 std::optional<PyValue::ComplexParts> to_complex(const PyValue& v) {
   if (v.is(Kind::Complex)) return v.as_complex();
   switch (v.kind()) {
+    case Kind::Expr:
     case Kind::Bool:
     case Kind::Int:
     case Kind::BigInt:

@@ -14,6 +14,7 @@
 #include "py/str_methods.h"
 #include "pyre/match.h"
 #include "pyre/methods.h"
+#include "sym/calls.h"
 
 namespace nuvo {
 
@@ -349,6 +350,8 @@ PyResult call_method_rows(const PyValue& receiver, std::string_view name,
     case Kind::Str: return str_method(str_text(receiver), name, args);
     case Kind::Pattern: return pattern_method(receiver, name, args);
     case Kind::Match: return match_method(match_of(receiver), name, args);
+    case Kind::Expr:
+    case Kind::Poly: return symbolic_method(receiver, name, args);
     default: break;
   }
   return std::unexpected(no_method("method .", name));

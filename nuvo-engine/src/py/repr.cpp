@@ -8,6 +8,7 @@
 #include "py/bigint.h"
 #include "pympf.h"
 #include "pyre/methods.h"
+#include "pysym.h"
 #include "text.h"
 
 namespace nuvo {
@@ -125,6 +126,8 @@ void ReprWriter::write(const PyValue& v) {
     case Kind::Pattern: out_ += pattern_repr(pattern_of(v)); break;
     case Kind::Match: out_ += match_repr(match_of(v)); break;
     case Kind::Mpf: out_ += mpf_repr(mpf_value(v)); break;
+    case Kind::Expr:
+    case Kind::Poly: out_ += symbolic_repr(v); break;
     default: out_ += "<"; out_ += type_name(v.kind()); out_ += ">"; break;
   }
 }
