@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "coerce/coerce.h"
+#include "engine/conditions.h"
+#include "engine/formula_outputs.h"
+#include "engine/formula_quantity.h"
 #include "engine/native_result.h"
 #include "panic.h"
 #include "text.h"
@@ -130,9 +133,15 @@ std::optional<SolveResult> read_input(const Model& model, const Procedure& proce
   if (spec == nullptr) return error_answer(kInvalidInput, not_an_input(procedure, input.name));
 
   if (spec->type.empty() || spec->type == "number") {
-    // A physical kind of the model is read as a number with a unit. No pack of
-    // this program declares one, so that reading is not part of this build.
-    if (spec->kind != "number" && model.kinds.contains(spec->kind)) return defect_answer();
+    // A physical kind of the model is read as a number with a unit.
+    if (spec->kind != "number") {
+      if (const auto kind = model.kinds.find(spec->kind); kind != model.kinds.end()) {
+        auto quantity = read_quantity(input.name, input.value, kind->second);
+        if (!quantity) return std::move(quantity.error());
+        read.record_number(input.name, quantity->si);
+        return std::nullopt;
+      }
+    }
     const std::optional<double> x = read_plain_number(input.value);
     if (!x)
       return error_answer(kInvalidInput, input.name + "=" + display_input_value(input.value) + " is not a number.");
@@ -229,9 +238,15 @@ SolveResult run_procedure(const Model& model, std::string_view key, std::span<co
       return reject_answer(procedure, std::move(si), spec.symbol + " must be a whole number");
   }
 
-  // Conditions and procedures computed from output formulas need the formula
-  // evaluator, which no pack of this program uses; reaching either is a defect.
-  if (!procedure.conditions.empty() || !procedure.native) return defect_answer();
+  if (std::optional<SolveResult> refused = check_conditions(procedure, read.numbers, si))
+    return std::move(*refused);
+
+  if (!procedure.native) {
+    auto computed = formula_outputs(model, procedure, read.numbers, si);
+    if (!computed) return std::move(computed.error());
+    return check_result(procedure, std::move(computed->rows), computed->residual, std::move(si), read.names,
+                        read.numbers, read.texts, model);
+  }
 
   if (model.dispatcher == nullptr) return defect_answer();
   NativeResult result = model.dispatcher(procedure.key, read.native);
