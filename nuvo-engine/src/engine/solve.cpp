@@ -12,6 +12,7 @@
 #include "engine/formula_outputs.h"
 #include "engine/formula_quantity.h"
 #include "engine/native_result.h"
+#include "engine/relation_solve.h"
 #include "panic.h"
 #include "text.h"
 
@@ -200,12 +201,10 @@ std::expected<Request, std::string> read_request(const Json& request) {
 }
 
 SolveResult solve_capability(const Model& model, std::string_view key, std::span<const NamedInput> inputs,
-                             std::optional<std::string_view> /*target*/) {
+                             std::optional<std::string_view> target) {
   if (find_procedure(model, key) != nullptr) return run_procedure(model, key, inputs);
-  // Formula capabilities are solved for their target by a path of their own;
-  // no pack of this program has one, so that path is not part of this build.
   for (const Relation& relation : model.relations)
-    if (relation.key == key) return defect_answer();
+    if (relation.key == key) return solve_relation(model, relation, key, inputs, target);
   return unknown_capability(key);
 }
 
