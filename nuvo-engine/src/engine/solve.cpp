@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "coerce/coerce.h"
+#include "engine/conditions.h"
+#include "engine/formula_outputs.h"
+#include "engine/formula_quantity.h"
 #include "engine/native_result.h"
+#include "engine/relation_solve.h"
 #include "panic.h"
 #include "text.h"
 
@@ -130,9 +134,15 @@ std::optional<SolveResult> read_input(const Model& model, const Procedure& proce
   if (spec == nullptr) return error_answer(kInvalidInput, not_an_input(procedure, input.name));
 
   if (spec->type.empty() || spec->type == "number") {
-    // A physical kind of the model is read as a number with a unit. No pack of
-    // this program declares one, so that reading is not part of this build.
-    if (spec->kind != "number" && model.kinds.contains(spec->kind)) return defect_answer();
+    // A physical kind of the model is read as a number with a unit.
+    if (spec->kind != "number") {
+      if (const auto kind = model.kinds.find(spec->kind); kind != model.kinds.end()) {
+        auto quantity = read_quantity(input.name, input.value, kind->second);
+        if (!quantity) return std::move(quantity.error());
+        read.record_number(input.name, quantity->si);
+        return std::nullopt;
+      }
+    }
     const std::optional<double> x = read_plain_number(input.value);
     if (!x)
       return error_answer(kInvalidInput, input.name + "=" + display_input_value(input.value) + " is not a number.");
@@ -191,12 +201,10 @@ std::expected<Request, std::string> read_request(const Json& request) {
 }
 
 SolveResult solve_capability(const Model& model, std::string_view key, std::span<const NamedInput> inputs,
-                             std::optional<std::string_view> /*target*/) {
+                             std::optional<std::string_view> target) {
   if (find_procedure(model, key) != nullptr) return run_procedure(model, key, inputs);
-  // Formula capabilities are solved for their target by a path of their own;
-  // no pack of this program has one, so that path is not part of this build.
   for (const Relation& relation : model.relations)
-    if (relation.key == key) return defect_answer();
+    if (relation.key == key) return solve_relation(model, relation, key, inputs, target);
   return unknown_capability(key);
 }
 
@@ -229,9 +237,15 @@ SolveResult run_procedure(const Model& model, std::string_view key, std::span<co
       return reject_answer(procedure, std::move(si), spec.symbol + " must be a whole number");
   }
 
-  // Conditions and procedures computed from output formulas need the formula
-  // evaluator, which no pack of this program uses; reaching either is a defect.
-  if (!procedure.conditions.empty() || !procedure.native) return defect_answer();
+  if (std::optional<SolveResult> refused = check_conditions(procedure, read.numbers, si))
+    return std::move(*refused);
+
+  if (!procedure.native) {
+    auto computed = formula_outputs(model, procedure, read.numbers, si);
+    if (!computed) return std::move(computed.error());
+    return check_result(procedure, std::move(computed->rows), computed->residual, std::move(si), read.names,
+                        read.numbers, read.texts, model);
+  }
 
   if (model.dispatcher == nullptr) return defect_answer();
   NativeResult result = model.dispatcher(procedure.key, read.native);

@@ -1,0 +1,38 @@
+#pragma once
+// Reading a value given with a unit as a quantity of one of the model's
+// kinds, and the small texts the quantity messages share.
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "engine/answer.h"
+#include "engine/input_value.h"
+#include "pack/model.h"
+
+namespace nuvo {
+
+// A quantity read from an input: the number and unit text as given, and the
+// value in the kind's SI unit.
+struct QuantityReading {
+  double number = 0.0;
+  std::string unit;
+  double si = 0.0;
+};
+
+// Reads `value` as a number and a unit of `kind` (a bare number takes the
+// kind's unit) and converts it to SI; a difference kind leaves out the unit's
+// offset. The failure is the INVALID_INPUT answer naming `name` as written.
+std::expected<QuantityReading, SolveResult> read_quantity(std::string_view name, const InputValue& value,
+                                                          const QuantityKind& kind);
+
+// INVALID_INPUT "cannot read <name>=<value>: give a number and a unit of
+// <kind> (e.g. '3 <unit>')."
+SolveResult cannot_read_answer(std::string_view name, const InputValue& value, const QuantityKind& kind);
+
+// The text with every "_" shown as a blank.
+std::string blank_underscores(std::string_view text);
+
+// floor(l) written as an integer, the exponent of "about 1e<exponent>".
+std::string decade_text(double l);
+
+}  // namespace nuvo
