@@ -5,9 +5,12 @@
 // spot checks against scipy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "procedure_test_support.h"
@@ -299,18 +302,86 @@ const std::set<std::string>& group_keys() {
   return keys;
 }
 
-// Every documented question of these procedures, and every variant the pack
-// lists beside it, solved with the inputs the pack gives it.
-TEST(TrendAverageGroup, DocumentedQuestionsAreSolved) {
-  std::set<std::string> seen;
+// Every documented question of these procedures, solved with the inputs the
+// pack gives it, answers with the outputs of the CPython transcription
+// (tools/golden_trends.py), to the last digit; every variant the pack lists
+// beside it is solved.
+TEST(TrendAverageGroup, DocumentedQuestionsSolveWithTheirValues) {
+  const std::vector<std::pair<std::string_view, std::string>> expected = {
+      {"Compute the 3-period simple moving average of [10, 12, 14, 13, 15].",
+       "sma=[12.0,13.0,14.0] last=14.0 count=3"},
+      {"Find the simple moving average with window 4 of [5, 7, 6, 8, 9, 10].", "sma=[6.5,7.5,8.25] last=8.25 count=3"},
+      {"Compute the linearly weighted moving average of [10, 12, 14, 13, 15] with window 3.",
+       "lwma=[12.666666666666666,13.166666666666666,14.166666666666666] last=14.166666666666666"},
+      {"Find the 4-period weighted moving average of [20, 22, 21, 25].", "lwma=[22.7] last=22.7"},
+      {"What is the weighted moving average with window 3 of the monthly demand [42, 45, 43, 48, 50, 49]?",
+       "lwma=[43.5,45.833333333333336,48.166666666666664,49.166666666666664] last=49.166666666666664"},
+      {"Compute the centred moving average of order 4 of [12, 15, 14, 18, 20, 19, 23, 25].",
+       "cma=[15.75,17.25,18.875,20.875] first_index=3 first=15.75"},
+      {"Find the centred 3-point moving average of [5, 8, 6, 9, 7].",
+       "cma=[6.333333333333333,7.666666666666667,7.333333333333333] first_index=2 first=6.333333333333333"},
+      {"Fit a linear trend to [12, 15, 17, 20, 22, 25] and forecast 2 periods ahead.",
+       "slope=2.5428571428571445 intercept=9.599999999999989 forecast=29.942857142857143 "
+       "r_squared=0.996979232221523"},
+      {"Fit a linear trend to the yearly sales [120, 126, 131, 140, 144, 151] and forecast the next year.",
+       "slope=6.228571428571426 intercept=113.5333333333333 forecast=157.13333333333327 "
+       "r_squared=0.9935331010452961"},
+      {"Fit a quadratic trend to [3, 5, 9, 15, 22, 32] and forecast the next value.",
+       "b0=2.799999999999999 b1=-0.7285714285714306 b2=0.9285714285714289 forecast=43.2"},
+      {"Forecast 2 periods ahead with a quadratic trend fitted to [40, 44, 50, 58, 69, 81, 95].",
+       "b0=37.857142857142826 b1=1.0238095238095335 b2=1.0238095238095228 forecast=129.99999999999997"},
+      {"Fit an exponential trend to [100, 112, 124, 140, 155] and forecast the next value.",
+       "a=89.6494987216 b=0.109965341318 growth_rate=0.116239382402 forecast=173.417096711"},
+      {"Forecast 3 periods ahead with an exponential trend fitted to [2.1, 2.6, 3.4, 4.1, 5.2, 6.6].",
+       "a=1.66877827096 b=0.228351845865 growth_rate=0.256527351618 forecast=13.0300521992"},
+      {"Fit an exponential trend to the yearly sales [250, 280, 320, 355, 400, 450] and forecast the next year.",
+       "a=222.506892286 b=0.117507284286 growth_rate=0.124689822476 forecast=506.492272899"},
+      {"Fit a linear trend with seasonal dummies to [30, 21, 29, 31, 40, 30, 39, 41, 50, 39, 48, 51] with season "
+       "length 4 and forecast the next period.",
+       "forecast=59.249999999999986 intercept=27.968750000000007 slope=2.4062499999999987 "
+       "season_effects=[0.0,-12.406249999999996,-6.145833333333333,-6.218749999999999]"},
+      {"Forecast 2 periods ahead with a trend plus seasonal dummies regression of [12, 18, 15, 14, 20, 17, 16, 22, "
+       "19] with season length 3.",
+       "forecast=24.000000000000004 intercept=11.333333333333334 slope=0.6666666666666666 "
+       "season_effects=[0.0,5.333333333333335,1.6666666666666667]"},
+      {"Forecast 3 periods ahead with the drift method for [100, 104, 103, 109, 112].", "drift=3.0 forecast=121.0"},
+      {"Use the random walk with drift to forecast the next value of [52.0, 50.5, 49.8, 47.1].",
+       "drift=-1.6333333333333329 forecast=45.46666666666667"},
+      {"Perform the Mann-Kendall trend test on [12, 14, 13, 17, 16, 19, 25, 21, 24].",
+       "s=28 var_s=92.0 z=2.8149445897705094 p_value=0.00487856447503"},
+      {"Compute the Mann-Kendall statistic for [5, 3, 5, 6, 4, 7, 7, 8, 6, 9].",
+       "s=28 var_s=122.0 z=2.4444651431480002 p_value=0.0145067098145"},
+      {"Find Sen's slope of [12, 14, 13, 17, 16, 19, 25].", "slope=1.6666666666666667 intercept=9.333333333333332"},
+      {"Compute the Theil-Sen trend of [3.2, 3.0, 3.9, 4.1, 3.8, 4.6].",
+       "slope=0.2666666666666666 intercept=2.9166666666666665"},
+      {"Find the second differences of [3, 5, 9, 15, 23, 33].", "differenced=[2.0,2.0,2.0,2.0] last=2.0 length=4"},
+      {"Take the seasonal difference with lag 4 of [10, 14, 9, 12, 11, 16, 10, 13].",
+       "differenced=[1.0,2.0,1.0,1.0] last=1.0 length=4"},
+      {"Compute the first differences of [5, 8, 6, 9, 7, 10].",
+       "differenced=[3.0,-2.0,3.0,-2.0,3.0] last=3.0 length=5"},
+      {"Apply a first difference and a seasonal difference with lag 4 to [10, 14, 9, 12, 11, 16, 10, 13, 12, 18, "
+       "11, 15].",
+       "differenced=[1.0,-1.0,0.0,0.0,1.0,-1.0,1.0] last=1.0 length=7"},
+      {"Find the compound average growth rate of [100, 110, 125, 133, 150].",
+       "rate=0.1066819197 rate_percent=10.66819197 total_growth=0.5 periods=4"},
+      {"What is the CAGR of the yearly revenues [2000, 2300, 2100, 2600]?",
+       "rate=0.0913928830611 rate_percent=9.13928830611 total_growth=0.3 periods=3"},
+  };
+  std::set<std::string> seen_keys;
+  std::size_t seen = 0;
   for (const Json* form : documented_forms(group_keys())) {
     const std::string& key = form->find("key")->as_string();
-    seen.insert(key);
-    EXPECT_EQ(form->find("outcome")->as_string(), "SOLVED");
-    EXPECT_EQ(outcome_of(key, *form->find("inputs")).substr(0, 6), "SOLVED") << form->find("q")->as_string();
+    const std::string question = form->find("q")->as_string();
+    seen_keys.insert(key);
+    const auto it = std::ranges::find(expected, question, [](const auto& e) { return e.first; });
+    ASSERT_NE(it, expected.end()) << "no expected outputs for: " << question;
+    EXPECT_EQ(form->find("outcome")->as_string(), "SOLVED") << question;
+    EXPECT_EQ(answer_text(answer_of(key, *form->find("inputs")), AnswerText::Named), it->second) << question;
     expect_variants_solved(*form);
+    ++seen;
   }
-  EXPECT_EQ(seen, group_keys());
+  EXPECT_EQ(seen_keys, group_keys());
+  EXPECT_EQ(seen, expected.size());
 }
 
 // Worked examples and random series: the repr of the answer (or the error's
