@@ -1,0 +1,179 @@
+#include "figures/labels.h"
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "num/float_text.h"
+#include "py/str_methods.h"
+#include "text.h"
+
+namespace nuvo {
+namespace {
+
+constexpr std::size_t kShortTextLength = 48;
+constexpr std::size_t kSeriesLabelLength = 48;
+
+enum class CaseMapping { Upper, Lower };
+
+// The full case mapping of one code point (one to three code points).
+std::string map_case(char32_t c, CaseMapping mapping) {
+  std::array<UChar, 2> source{};
+  int32_t source_length = 0;
+  U16_APPEND_UNSAFE(source.data(), source_length, static_cast<UChar32>(c));
+  std::array<UChar, 8> mapped{};
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t length =
+      mapping == CaseMapping::Upper
+          ? u_strToUpper(mapped.data(), mapped.size(), source.data(), source_length, "", &status)
+          : u_strToLower(mapped.data(), mapped.size(), source.data(), source_length, "", &status);
+  std::string out;
+  if (U_FAILURE(status)) {
+    append_utf8(out, c);
+    return out;
+  }
+  for (int32_t i = 0; i < length;) {
+    UChar32 point = 0;
+    U16_NEXT_UNSAFE(mapped.data(), i, point);
+    append_utf8(out, static_cast<char32_t>(point));
+  }
+  return out;
+}
+
+bool is_upper_letter(char32_t c) { return (c >= 'A' && c <= 'Z') || u_isupper(static_cast<UChar32>(c)); }
+bool is_lower_letter(char32_t c) { return (c >= 'a' && c <= 'z') || u_islower(static_cast<UChar32>(c)); }
+
+}  // namespace
+
+std::string truncate_text(std::string_view text, std::size_t n) {
+  if (count_chars(text) <= n) return std::string(text);
+  std::size_t end = 0;
+  for (std::size_t kept = 0; kept + 3 < n; ++kept) decode_char(text, end);
+  return std::string(rstrip_whitespace(text.substr(0, end))) + "...";
+}
+
+std::optional<std::string> json_short_text(const Json& value) {
+  if (value.is_bool()) return value.as_bool() ? "yes" : "no";
+  if (!value.is_string()) return std::nullopt;
+  const std::size_t length = count_chars(value.as_string());
+  if (length == 0 || length > kShortTextLength) return std::nullopt;
+  return value.as_string();
+}
+
+std::optional<std::string> input_value_text(const InputValue& value) {
+  switch (value.kind()) {
+    case InputKind::Text:
+      return value.as_text();
+    case InputKind::Int:
+      return integer_text(value.as_int());
+    case InputKind::Float:
+      return float_repr(value.as_float());
+    case InputKind::Json:
+      break;
+  }
+  const Json& json = value.as_json();
+  if (json.is_bool()) return json.as_bool() ? "true" : "false";
+  if (json.is_string()) return json.as_string();
+  return std::nullopt;
+}
+
+std::string integer_text(std::int64_t n) {
+  std::array<char, 24> digits{};
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), n).ptr;
+  return std::string(digits.data(), end);
+}
+
+std::string whole_number_text(double x) {
+  if (std::isnan(x)) return "0";
+  if (x >= 9223372036854775807.0) return integer_text(std::numeric_limits<std::int64_t>::max());
+  if (x <= -9223372036854775808.0) return integer_text(std::numeric_limits<std::int64_t>::min());
+  return integer_text(static_cast<std::int64_t>(x));
+}
+
+std::string complex_text(double re, double im) {
+  if (im == 0) return format_significant(re, 4);
+  return format_significant(re, 4) + (im < 0 ? " - " : " + ") + format_significant(std::fabs(im), 4) + "i";
+}
+
+std::string capitalize_first(std::string_view text) {
+  if (text.empty()) return {};
+  std::size_t rest = 0;
+  const char32_t first = decode_char(text, rest);
+  std::string out;
+  if (first >= 'a' && first <= 'z') {
+    out.push_back(static_cast<char>(first - 'a' + 'A'));
+  } else if (first <= 0xB4) {
+    append_utf8(out, first);
+  } else {
+    out = map_case(first, CaseMapping::Upper);
+  }
+  out.append(text.substr(rest));
+  return out;
+}
+
+std::string lowercase_first_then(char32_t first, std::string_view rest) {
+  std::string out;
+  if (first >= 'A' && first <= 'Z') {
+    out.push_back(static_cast<char>(first - 'A' + 'a'));
+  } else if (first < 0xC0) {
+    append_utf8(out, first);
+  } else {
+    out = map_case(first, CaseMapping::Lower);
+  }
+  out.append(rest);
+  return out;
+}
+
+std::string lowercase_leading_word(std::string_view text) {
+  std::size_t i = 0;
+  std::size_t letters = 0;
+  char32_t first = 0;
+  std::size_t after_first = 0;
+  while (i < text.size()) {
+    const char32_t c = decode_char(text, i);
+    if (is_white_space(c)) break;
+    if (letters == 0) {
+      if (!is_upper_letter(c)) return std::string(text);
+      first = c;
+      after_first = i;
+    } else if (!is_lower_letter(c)) {
+      return std::string(text);
+    }
+    ++letters;
+  }
+  if (letters < 2) return std::string(text);
+  return lowercase_first_then(first, text.substr(after_first));
+}
+
+std::string strip_trailing_parenthetical(std::string_view text) {
+  if (!text.ends_with(')')) return std::string(text);
+  const std::size_t open = text.rfind(" (");
+  if (open == std::string_view::npos) return std::string(text);
+  return std::string(text.substr(0, open));
+}
+
+std::string series_axis_label(std::span<const OutputEntry> outputs, const SeriesSelector& series) {
+  const std::string entry = series.index ? ", entry " + integer_text(static_cast<std::int64_t>(*series.index) + 1) : std::string();
+  const auto output = std::ranges::find(outputs, series.name, &OutputEntry::name);
+  const bool found = output != outputs.end();
+  const std::string& base = found && !output->meaning.empty() ? output->meaning : series.name;
+  const std::string unit = found && !output->unit.empty() && output->unit != "1" ? " (" + output->unit + ")" : "";
+  return truncate_text(capitalize_first(base), kSeriesLabelLength) + entry + unit;
+}
+
+std::vector<std::string> value_list_texts(std::span<const std::string> labels,
+                                          std::span<const std::optional<double>> values) {
+  std::vector<std::string> texts;
+  const std::size_t n = std::min(labels.size(), values.size());
+  texts.reserve(n);
+  for (std::size_t i = 0; i < n; ++i)
+    texts.push_back(labels[i] + ": " + (values[i] ? format_significant(*values[i], 4) : "no answer"));
+  return texts;
+}
+
+}  // namespace nuvo

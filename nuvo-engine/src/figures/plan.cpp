@@ -1,0 +1,235 @@
+#include "figures/plan.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "figures/labels.h"
+#include "num/float_text.h"
+#include "py/lookup.h"
+#include "text.h"
+
+namespace nuvo {
+namespace {
+
+constexpr std::size_t kHeadlineLength = 64;
+constexpr std::size_t kListedInputs = 8;
+constexpr std::size_t kListedInputLength = 28;
+constexpr std::size_t kMaxSeries = 3;
+constexpr double kCompanionRatio = 30;
+constexpr std::size_t kMaxListItems = 400;
+constexpr std::size_t kMaxListSeries = 6;
+constexpr std::size_t kPlottedEntries = 4;
+
+// The numbers of a list output short enough to plot or phrase.
+std::optional<std::vector<double>> short_number_list(const Json& value, std::size_t most) {
+  if (!value.is_array() || value.items().empty() || value.items().size() > most) return std::nullopt;
+  return json_finite_numbers(value.items());
+}
+
+// a;  b when both are present, else the one that is.
+std::string join_phrases(const std::string& first, const std::string& second) {
+  if (first.empty()) return second;
+  if (second.empty()) return first;
+  return first + ";  " + second;
+}
+
+std::string unit_suffix(std::string_view unit) {
+  if (unit.empty() || unit == "1") return {};
+  return " " + std::string(unit);
+}
+
+}  // namespace
+
+std::optional<double> json_finite_number(const Json& value) {
+  if (!value.is_number()) return std::nullopt;
+  const std::optional<double> x = value.number_as_double();
+  if (!x || !std::isfinite(*x)) return std::nullopt;
+  return x;
+}
+
+std::optional<std::vector<double>> json_finite_numbers(const JsonArray& items) {
+  std::vector<double> numbers;
+  numbers.reserve(items.size());
+  for (const Json& item : items) {
+    const std::optional<double> x = json_finite_number(item);
+    if (!x) return std::nullopt;
+    numbers.push_back(*x);
+  }
+  return numbers;
+}
+
+std::optional<std::pair<double, double>> complex_parts(const Json& value) {
+  if (value.is_number()) {
+    const std::optional<double> x = json_finite_number(value);
+    if (!x) return std::nullopt;
+    return std::pair{*x, 0.0};
+  }
+  if (!value.is_object()) return std::nullopt;
+  const Json* re = value.find("re");
+  const Json* im = value.find("im");
+  if (re == nullptr || im == nullptr) return std::nullopt;
+  const std::optional<double> re_value = json_finite_number(*re);
+  const std::optional<double> im_value = json_finite_number(*im);
+  if (!re_value || !im_value) return std::nullopt;
+  return std::pair{*re_value, *im_value};
+}
+
+std::optional<std::string> value_phrase(const OutputEntry& entry) {
+  const std::string suffix = unit_suffix(entry.unit);
+  if (const std::optional<double> x = json_finite_number(entry.value))
+    return entry.name + " = " + format_significant(*x, 4) + suffix;
+  if (const auto parts = complex_parts(entry.value))
+    return entry.name + " = " + complex_text(parts->first, parts->second);
+  if (const auto numbers = short_number_list(entry.value, kMaxListItems)) {
+    std::string text = entry.name + " = [";
+    const std::size_t shown = std::min(numbers->size(), kPlottedEntries);
+    for (std::size_t i = 0; i < shown; ++i) {
+      if (i > 0) text += ", ";
+      text += format_significant((*numbers)[i], 4);
+    }
+    if (numbers->size() > kPlottedEntries) text += ", ...";
+    return text + "]" + suffix;
+  }
+  if (const auto text = json_short_text(entry.value)) return entry.name + " = " + *text;
+  return std::nullopt;
+}
+
+std::string primary_output_name(const Model& model, std::string_view key, const SolveResult& answer) {
+  if (const Procedure* procedure = find_capability(model.procedures, key)) return procedure->primary;
+  return answer.solved_for.value_or("");
+}
+
+std::vector<SeriesSelector> answer_series(std::span<const OutputEntry> outputs, std::string_view primary) {
+  std::vector<const OutputEntry*> finite;
+  for (const OutputEntry& output : outputs)
+    if (json_finite_number(output.value)) finite.push_back(&output);
+
+  if (!finite.empty()) {
+    const auto named_primary = std::ranges::find(finite, primary, &OutputEntry::name);
+    const OutputEntry& lead = named_primary != finite.end() ? **named_primary : *finite.front();
+    std::vector<SeriesSelector> series{{lead.name, std::nullopt}};
+    if (lead.unit.empty() || lead.unit == "1") return series;
+    const double lead_size = std::fabs(*json_finite_number(lead.value));
+    for (const OutputEntry* other : finite) {
+      if (series.size() >= kMaxSeries) break;
+      if (other->name == lead.name || other->unit != lead.unit) continue;
+      const double size = std::fabs(*json_finite_number(other->value));
+      if (!(lead_size > 0 && size > 0)) continue;
+      if (std::max(lead_size / size, size / lead_size) <= kCompanionRatio) series.push_back({other->name, std::nullopt});
+    }
+    return series;
+  }
+
+  // No scalar: the first short list, outputs named primary first.
+  std::vector<const OutputEntry*> ordered;
+  for (const OutputEntry& output : outputs)
+    if (output.name == primary) ordered.push_back(&output);
+  for (const OutputEntry& output : outputs)
+    if (output.name != primary) ordered.push_back(&output);
+  for (const OutputEntry* output : ordered) {
+    const auto numbers = short_number_list(output->value, kMaxListItems);
+    if (!numbers || numbers->size() > kMaxListSeries) continue;
+    std::vector<SeriesSelector> series;
+    for (std::size_t i = 0; i < std::min(numbers->size(), kPlottedEntries); ++i) series.push_back({output->name, i});
+    return series;
+  }
+  return {};
+}
+
+std::optional<std::string> text_output_name(std::span<const OutputEntry> outputs) {
+  for (const OutputEntry& output : outputs) {
+    if (!json_short_text(output.value)) continue;
+    if (output.name.ends_with("_exact") || str_contains("form", output.name)) continue;
+    return output.name;
+  }
+  return std::nullopt;
+}
+
+std::string plan_headline(std::span<const OutputEntry> outputs, std::string_view primary,
+                          std::span<const SeriesSelector> series) {
+  if (outputs.empty()) return {};
+  const OutputEntry* chosen = nullptr;
+  for (const OutputEntry& output : outputs)
+    if (output.name == primary && value_phrase(output)) {
+      chosen = &output;
+      break;
+    }
+  if (chosen == nullptr && !series.empty() && !series.front().index) {
+    const auto named = std::ranges::find(outputs, series.front().name, &OutputEntry::name);
+    if (named != outputs.end()) chosen = &*named;
+  }
+  if (chosen == nullptr) chosen = &outputs.front();
+  const std::string phrase = value_phrase(*chosen).value_or("");
+
+  auto cut = [](const std::string& text) { return truncate_text(text, kHeadlineLength); };
+  if (!json_finite_number(chosen->value)) {
+    // A value that is not a number is best read beside a number.
+    for (const OutputEntry& other : outputs) {
+      if (other.name == chosen->name || !json_finite_number(other.value)) continue;
+      if (const std::optional<std::string> second = value_phrase(other)) {
+        return cut(count_chars(phrase) + count_chars(*second) < 61 ? join_phrases(phrase, *second)
+                                                                    : join_phrases(*second, phrase));
+      }
+      break;
+    }
+  }
+  for (const OutputEntry& other : outputs) {
+    if (other.name == chosen->name) continue;
+    const std::optional<std::string> second = value_phrase(other);
+    if (!second) continue;
+    const std::size_t length = count_chars(phrase);
+    if (length <= 34 && length + count_chars(*second) <= 55) return cut(join_phrases(phrase, *second));
+    break;
+  }
+  return cut(phrase);
+}
+
+std::string inputs_sentence(std::span<const NamedInput> inputs) {
+  if (inputs.empty()) return {};
+  std::string listed;
+  for (std::size_t i = 0; i < std::min(inputs.size(), kListedInputs); ++i) {
+    if (i > 0) listed += ", ";
+    listed += inputs[i].name + " = " +
+              truncate_text(input_value_text(inputs[i].value).value_or("(list)"), kListedInputLength);
+  }
+  return " Your inputs: " + listed + ".";
+}
+
+std::string slug_base(std::string_view key) {
+  std::string slug(key);
+  std::ranges::replace(slug, '_', '-');
+  return slug;
+}
+
+std::optional<PlanFront> plan_front(const Model& model, const FigureRequest& request,
+                                    std::optional<GivenAnswer> given) {
+  EvalBudget budget = start_eval_budget(model, request.key, request.target, request.budget, request.ms);
+  std::optional<SolveResult> answer;
+  if (given && given->answer.outcome == kSolved) {
+    budget.cost_known = true;
+    budget.cost = std::max(given->steps, kLeastSolveCost);
+    answer = std::move(given->answer);
+  } else {
+    answer = eval_with_budget(budget, request.inputs);
+  }
+  if (!answer) return std::nullopt;
+
+  PlanContext context;
+  context.outputs = answer_outputs(model, request.key, *answer);
+  if (context.outputs.empty()) return std::nullopt;
+  context.primary = primary_output_name(model, request.key, *answer);
+  context.series = answer_series(context.outputs, context.primary);
+  context.text_output = text_output_name(context.outputs);
+  context.headline = plan_headline(context.outputs, context.primary, context.series);
+  context.request_inputs = request.inputs;
+  return PlanFront{std::move(context), slug_base(request.key), inputs_sentence(request.inputs), std::move(budget)};
+}
+
+std::vector<Figure> plan_figure(const Model& model, const FigureRequest& request,
+                                std::optional<GivenAnswer> given) {
+  const std::optional<PlanFront> front = plan_front(model, request, std::move(given));
+  if (!front) return {};
+  return {};
+}
+
+}  // namespace nuvo

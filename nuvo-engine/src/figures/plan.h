@@ -1,0 +1,102 @@
+#pragma once
+// The figure planner: one figure request becomes up to four figures. Its
+// front solves the request once (or takes the answer the thread has just
+// computed), reads the answer's outputs and settles what every figure
+// relies on: the answer series to plot, the headline that names the answer,
+// the text output to follow and the sentence about the user's inputs.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/answer.h"
+#include "engine/input_value.h"
+#include "figures/budget.h"
+#include "figures/spec.h"
+#include "json.h"
+#include "pack/model.h"
+
+namespace nuvo {
+
+// What the planner is asked: the capability, the user's inputs in request
+// order, the output asked for, and the limits "budget" and "ms".
+struct FigureRequest {
+  std::string key;
+  std::vector<NamedInput> inputs;
+  std::optional<std::string> target;
+  std::optional<std::uint64_t> budget;
+  std::optional<double> ms;
+};
+
+// An answer this thread has just computed for the same request, with the
+// work steps it took.
+struct GivenAnswer {
+  SolveResult answer;
+  std::uint64_t steps = 0;
+};
+
+// One series of the answer: a whole output, or one entry of a list output.
+struct SeriesSelector {
+  std::string name;
+  std::optional<std::size_t> index;
+  bool operator==(const SeriesSelector&) const = default;
+};
+
+// What every figure builder reads.
+struct PlanContext {
+  std::string primary;
+  std::vector<OutputEntry> outputs;
+  std::vector<SeriesSelector> series;
+  std::string headline;  // at most 64 characters
+  std::optional<std::string> text_output;
+  std::vector<NamedInput> request_inputs;
+};
+
+// The planner's front, ready for the figure choice.
+struct PlanFront {
+  PlanContext context;
+  std::string slug_base;
+  std::string inputs_sentence;
+  EvalBudget budget;
+};
+
+// The front of the planner; nothing when the request does not solve or its
+// answer has no outputs.
+std::optional<PlanFront> plan_front(const Model& model, const FigureRequest& request,
+                                    std::optional<GivenAnswer> given);
+
+// The figures of a request, at most four; empty when there is nothing to show.
+std::vector<Figure> plan_figure(const Model& model, const FigureRequest& request,
+                                std::optional<GivenAnswer> given);
+
+// The pieces of the front.
+// The primary output's name: the procedure's primary, else the formula
+// answer's solved_for, else empty.
+std::string primary_output_name(const Model& model, std::string_view key, const SolveResult& answer);
+// The outputs to plot: a finite lead output with up to two companions of the
+// same unit and similar size, or the first entries of a short list output.
+std::vector<SeriesSelector> answer_series(std::span<const OutputEntry> outputs, std::string_view primary);
+// The first output with a short text, not named *_exact nor containing "form".
+std::optional<std::string> text_output_name(std::span<const OutputEntry> outputs);
+// The line that names the answer's value, at most 64 characters.
+std::string plan_headline(std::span<const OutputEntry> outputs, std::string_view primary,
+                          std::span<const SeriesSelector> series);
+// " Your inputs: a = 1, b = 2." for the first eight inputs; empty for none.
+std::string inputs_sentence(std::span<const NamedInput> inputs);
+// The key with every "_" replaced by "-".
+std::string slug_base(std::string_view key);
+
+// name = value unit, for titles; nothing for a value without a short form.
+std::optional<std::string> value_phrase(const OutputEntry& entry);
+
+// A JSON number's finite double; nothing for other values or non-finite ones.
+std::optional<double> json_finite_number(const Json& value);
+// The elements of an array when every one is a finite number.
+std::optional<std::vector<double>> json_finite_numbers(const JsonArray& items);
+// A number as (v, 0), or an object with finite "re" and "im" numbers.
+std::optional<std::pair<double, double>> complex_parts(const Json& value);
+
+}  // namespace nuvo
