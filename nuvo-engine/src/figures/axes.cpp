@@ -1,0 +1,151 @@
+#include "figures/axes.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "figures/labels.h"
+#include "figures/svg.h"
+#include "num/float_text.h"
+#include "text.h"
+
+namespace nuvo {
+namespace {
+
+constexpr std::size_t kTickGuard = 12;
+constexpr std::size_t kLegendEntries = 4;
+constexpr std::size_t kLegendLabelLength = 22;
+constexpr std::size_t kXTitleLength = 62;
+constexpr std::size_t kYTitleLength = 34;
+
+// A decade exponent as a 32-bit integer: saturating, NaN as 0.
+std::int64_t saturated_exponent(double x) {
+  if (std::isnan(x)) return 0;
+  constexpr double lowest = std::numeric_limits<std::int32_t>::min();
+  constexpr double highest = std::numeric_limits<std::int32_t>::max();
+  if (x <= lowest) return std::numeric_limits<std::int32_t>::min();
+  if (x >= highest) return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int64_t>(x);
+}
+
+std::vector<double> linear_ticks(const AxisScale& scale) {
+  const double span = scale.hi - scale.lo;
+  if (!(std::isfinite(span) && span > 0)) return {scale.lo};
+  const double raw = span / 5;
+  const double mag = std::pow(10.0, std::floor(std::log10(raw)));
+  const double r = raw / mag;
+  const double step = r < 1.5 ? mag : r < 3 ? mag * 2 : r < 7 ? mag * 5 : mag * 10;
+  const double eps = step * 1e-9;
+  const double limit = scale.hi + eps;
+  std::vector<double> ticks;
+  // Each tick is the previous one plus the step, rounding and all; a sum
+  // within eps of zero is the zero it stands for.
+  double t = std::ceil(scale.lo / step) * step;
+  for (std::size_t i = 0; i < kTickGuard && t <= limit; ++i) {
+    ticks.push_back(std::fabs(t) < eps ? 0.0 : t);
+    t = t + step;
+  }
+  return ticks;
+}
+
+std::vector<double> log_ticks(const AxisScale& scale) {
+  const std::int64_t a = saturated_exponent(std::ceil(std::log10(scale.lo)));
+  const std::int64_t b = saturated_exponent(std::floor(std::log10(scale.hi)));
+  if (b < a) return {scale.lo * std::sqrt(scale.hi / scale.lo)};
+  const std::int64_t decades = std::max<std::int64_t>(b - a + 1, 1);
+  const std::int64_t s = std::max<std::int64_t>((decades + 5) / 6, 1);
+  std::vector<double> ticks;
+  for (std::int64_t e = a; e <= b; e += s) ticks.push_back(std::pow(10.0, static_cast<double>(e)));
+  return ticks;
+}
+
+std::string tick_label(double v) { return xml_escape(format_significant(v, 4)); }
+
+std::string_view class_cycle(const std::array<std::string_view, 4>& classes, std::size_t k) {
+  return classes[k % classes.size()];
+}
+
+}  // namespace
+
+std::vector<double> tick_values(const AxisScale& scale) {
+  return scale.log ? log_ticks(scale) : linear_ticks(scale);
+}
+
+void draw_axes(std::string& body, const std::optional<AxisScale>& x, const std::optional<AxisScale>& y,
+               std::string_view x_title, std::string_view y_title, std::string_view note) {
+  if (x) {
+    for (const double v : tick_values(*x)) {
+      const std::string px = svg_fixed(x->position(v), 1);
+      append_filled(body,
+                    "<line class=\"nuvop-g\" x1=\"{}\" y1=\"44\" x2=\"{}\" y2=\"278\"/>"
+                    "<text class=\"nuvop-t\" x=\"{}\" y=\"298\" text-anchor=\"middle\">{}</text>",
+                    {px, px, px, tick_label(v)});
+    }
+  }
+  if (y) {
+    for (const double v : tick_values(*y)) {
+      const double py = y->position(v);
+      const std::string line_y = svg_fixed(py, 1);
+      append_filled(body,
+                    "<line class=\"nuvop-g\" x1=\"96\" y1=\"{}\" x2=\"504\" y2=\"{}\"/>"
+                    "<text class=\"nuvop-t\" x=\"90\" y=\"{}\" text-anchor=\"end\">{}</text>",
+                    {line_y, line_y, svg_fixed(py + 5, 1), tick_label(v)});
+    }
+  }
+  body += "<rect class=\"nuvop-f\" x=\"96\" y=\"44\" width=\"408\" height=\"234\"/>";
+  if (!x_title.empty()) {
+    append_filled(body, "<text class=\"nuvop-l\" x=\"300.0\" y=\"326\" text-anchor=\"middle\">{}</text>",
+                  {xml_escape(truncate_text(x_title, kXTitleLength))});
+  }
+  if (!y_title.empty()) {
+    append_filled(body,
+                  "<text class=\"nuvop-l\" transform=\"translate(16,161.0) rotate(-90)\" "
+                  "text-anchor=\"middle\">{}</text>",
+                  {xml_escape(truncate_text(y_title, kYTitleLength))});
+  }
+  draw_note(body, note);
+}
+
+void draw_note(std::string& body, std::string_view note) {
+  if (note.empty()) return;
+  append_filled(body, "<text class=\"nuvop-mt\" x=\"96\" y=\"20\">{}</text>", {xml_escape(note)});
+}
+
+void draw_legend(std::string& body, const std::vector<LegendEntry>& entries) {
+  double x = kPlotRight;
+  std::size_t drawn = 0;
+  for (auto entry = entries.rbegin(); entry != entries.rend() && drawn < kLegendEntries; ++entry) {
+    if (entry->label.empty()) continue;
+    const std::string label = truncate_text(entry->label, kLegendLabelLength);
+    x -= 7.0 * static_cast<double>(count_chars(label)) + 22;
+    append_filled(body,
+                  "<rect class=\"{}\" x=\"{}\" y=\"28\" width=\"12\" height=\"10\"/>"
+                  "<text class=\"nuvop-lt\" x=\"{}\" y=\"37\">{}</text>",
+                  {entry->swatch_class, svg_fixed(x, 1), svg_fixed(x + 16, 1), xml_escape(label)});
+    ++drawn;
+  }
+}
+
+std::string shorten_left(std::string_view text, std::size_t n) {
+  const std::size_t length = count_chars(text);
+  if (length <= n) return std::string(text);
+  std::size_t start = 0;
+  for (std::size_t skipped = 0; skipped < length - (n - 2); ++skipped) decode_char(text, start);
+  return ".." + std::string(text.substr(start));
+}
+
+std::string_view curve_class(std::size_t k) {
+  return class_cycle({"nuvop-c", "nuvop-c2", "nuvop-c3", "nuvop-c4"}, k);
+}
+std::string_view dot_class(std::size_t k) {
+  return class_cycle({"nuvop-d", "nuvop-d2", "nuvop-d3", "nuvop-d4"}, k);
+}
+std::string_view bar_class(std::size_t k) {
+  return class_cycle({"nuvop-b", "nuvop-b2", "nuvop-b3", "nuvop-b4"}, k);
+}
+std::string_view shade_class(std::size_t k) {
+  return class_cycle({"nuvop-s", "nuvop-s2", "nuvop-s3", "nuvop-s4"}, k);
+}
+
+}  // namespace nuvo

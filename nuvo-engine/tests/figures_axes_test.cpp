@@ -1,0 +1,125 @@
+// Axes of the charts: tick ladders, grid and labels, titles, note, legend.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "figures/axes.h"
+
+namespace {
+
+using nuvo::AxisScale;
+using nuvo::LegendEntry;
+using nuvo::tick_values;
+
+AxisScale x_scale(double lo, double hi, bool log = false) { return AxisScale{lo, hi, 96, 504, log}; }
+AxisScale y_scale(double lo, double hi) { return AxisScale{lo, hi, 278, 44, false}; }
+
+std::size_t count_of(const std::string& text, const std::string& needle) {
+  std::size_t n = 0;
+  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
+  return n;
+}
+
+TEST(FigureAxisScale, PositionsAreLinearOrLogarithmicAndUnclamped) {
+  EXPECT_DOUBLE_EQ(x_scale(0, 10).position(5), 300);
+  EXPECT_DOUBLE_EQ(x_scale(0, 10).position(20), 912);
+  EXPECT_DOUBLE_EQ(y_scale(0, 10).position(10), 44);
+  EXPECT_DOUBLE_EQ(x_scale(1, 100, true).position(10), 300);
+}
+
+TEST(FigureTicks, LinearLadders) {
+  struct Case {
+    double lo, hi;
+    std::vector<double> ticks;
+  };
+  const Case cases[] = {
+      {0, 1, {0, 0.2, 0.4, 0.6000000000000001, 0.8, 1}},
+      {0, 7, {0, 1, 2, 3, 4, 5, 6, 7}},
+      {0, 7.5, {0, 2, 4, 6}},
+      {0.5, 35.5, {10, 20, 30}},
+      {-0.3, 0.3, {-0.2, -0.1, 0, 0.1, 0.2, 0.30000000000000004}},
+      {0, 1 - 1e-11, {0, 0.2, 0.4, 0.6000000000000001, 0.8, 1}},  // within step * 1e-9 of 1
+      {3, 3, {3}},
+      {5, 1, {5}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tick_values(x_scale(c.lo, c.hi)), c.ticks) << c.lo << " " << c.hi;
+}
+
+TEST(FigureTicks, RunningSumNearZeroIsExactlyZero) {
+  const auto ticks = tick_values(x_scale(-0.7, 0.7));
+  ASSERT_EQ(ticks.size(), 7u);
+  EXPECT_EQ(ticks[3], 0.0);
+  EXPECT_FALSE(std::signbit(ticks[3]));
+}
+
+TEST(FigureTicks, LogLadders) {
+  EXPECT_EQ(tick_values(x_scale(1, 1000, true)), (std::vector<double>{1, 10, 100, 1000}));
+  EXPECT_EQ(tick_values(x_scale(1e-6, 1e6, true)), (std::vector<double>{1e-6, 0.001, 1, 1000, 1e6}));
+  EXPECT_EQ(tick_values(x_scale(2, 8, true)), (std::vector<double>{4}));
+  EXPECT_EQ(tick_values(x_scale(5, 50, true)), (std::vector<double>{10}));
+}
+
+TEST(FigureAxes, WritesGridLabelsFrameTitlesAndNote) {
+  std::string body;
+  nuvo::draw_axes(body, x_scale(0, 10000), y_scale(0, 1), "Time & <date>", "Value", "y = 2");
+  EXPECT_TRUE(body.starts_with("<line class=\"nuvop-g\" x1=\"96.0\" y1=\"44\" x2=\"96.0\" y2=\"278\"/>"
+                               "<text class=\"nuvop-t\" x=\"96.0\" y=\"298\" text-anchor=\"middle\">0</text>"));
+  EXPECT_NE(body.find(">1e+04</text>"), std::string::npos);
+  EXPECT_NE(body.find("<line class=\"nuvop-g\" x1=\"96\" y1=\"231.2\" x2=\"504\" y2=\"231.2\"/>"
+                      "<text class=\"nuvop-t\" x=\"90\" y=\"236.2\" text-anchor=\"end\">0.2</text>"),
+            std::string::npos);
+  const std::string tail =
+      "<rect class=\"nuvop-f\" x=\"96\" y=\"44\" width=\"408\" height=\"234\"/>"
+      "<text class=\"nuvop-l\" x=\"300.0\" y=\"326\" text-anchor=\"middle\">Time &amp; &lt;date&gt;</text>"
+      "<text class=\"nuvop-l\" transform=\"translate(16,161.0) rotate(-90)\" text-anchor=\"middle\">Value</text>"
+      "<text class=\"nuvop-mt\" x=\"96\" y=\"20\">y = 2</text>";
+  EXPECT_EQ(body.substr(body.size() - tail.size()), tail);
+  EXPECT_EQ(count_of(body, "class=\"nuvop-g\""), 6u + 6u);
+}
+
+TEST(FigureAxes, WithoutXScaleOrTextsDrawsOnlyTheRest) {
+  std::string body;
+  nuvo::draw_axes(body, std::nullopt, y_scale(0, 1), "", "", "");
+  EXPECT_EQ(count_of(body, "y1=\"44\""), 0u);
+  EXPECT_EQ(count_of(body, "x1=\"96\""), 6u);
+  EXPECT_EQ(count_of(body, "nuvop-l"), 0u);
+  EXPECT_EQ(count_of(body, "nuvop-mt"), 0u);
+  EXPECT_TRUE(body.ends_with("height=\"234\"/>"));
+}
+
+TEST(FigureAxes, TitlesAreCutToTheirLengths) {
+  const std::string long_title(70, 'x');
+  const std::string y_title(34, 'y');
+  std::string body;
+  nuvo::draw_axes(body, std::nullopt, std::nullopt, long_title, y_title, "");
+  EXPECT_NE(body.find(">" + std::string(59, 'x') + "...</text>"), std::string::npos);
+  EXPECT_NE(body.find(">" + y_title + "</text>"), std::string::npos);
+}
+
+TEST(FigureLegend, RightAlignedLastFourLabelledEntries) {
+  std::string body;
+  nuvo::draw_legend(body, {{"a", "nuvop-b"}, {"bb", "nuvop-b2"}, {"", "nuvop-b3"}, {"c", "nuvop-b4"},
+                           {"d", "nuvop-b"}, {"e&", "nuvop-b2"}});
+  // From the right: e& (w 36), d (w 29), c (w 29), bb (w 36); "a" is not drawn.
+  EXPECT_EQ(body,
+            "<rect class=\"nuvop-b2\" x=\"468.0\" y=\"28\" width=\"12\" height=\"10\"/>"
+            "<text class=\"nuvop-lt\" x=\"484.0\" y=\"37\">e&amp;</text>"
+            "<rect class=\"nuvop-b\" x=\"439.0\" y=\"28\" width=\"12\" height=\"10\"/>"
+            "<text class=\"nuvop-lt\" x=\"455.0\" y=\"37\">d</text>"
+            "<rect class=\"nuvop-b4\" x=\"410.0\" y=\"28\" width=\"12\" height=\"10\"/>"
+            "<text class=\"nuvop-lt\" x=\"426.0\" y=\"37\">c</text>"
+            "<rect class=\"nuvop-b2\" x=\"374.0\" y=\"28\" width=\"12\" height=\"10\"/>"
+            "<text class=\"nuvop-lt\" x=\"390.0\" y=\"37\">bb</text>");
+}
+
+TEST(FigureShortenLeft, KeepsTheEnd) {
+  EXPECT_EQ(nuvo::shorten_left("abcdefghij", 6), "..ghij");
+  EXPECT_EQ(nuvo::shorten_left("abc", 6), "abc");
+  EXPECT_EQ(nuvo::shorten_left("abc", 2), "..");
+  EXPECT_EQ(nuvo::shorten_left("ab", 2), "ab");
+  EXPECT_EQ(nuvo::shorten_left("\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", 3), "..\xc3\xa9");
+}
+
+}  // namespace
