@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "figures/plan.h"
+
 namespace nuvo {
 namespace {
 

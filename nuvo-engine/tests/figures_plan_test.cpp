@@ -119,6 +119,9 @@ TEST_F(FigureModel, FrontSolvesOnceOrTakesTheGivenAnswer) {
   EXPECT_EQ(context.headline, "forecast = 5 kg;  variance = 0.2");
   EXPECT_EQ(front->slug_base, "drift-forecast");
   EXPECT_EQ(front->inputs_sentence, " Your inputs: x = 2, h = 3.");
+  EXPECT_EQ(context.inputs.size(), 9u);
+  ASSERT_EQ(front->plans.size(), 2u);
+  EXPECT_EQ(front->plans[1].name, "h");
 
   // A given SOLVED answer saves the first solve and sets the cost.
   GivenAnswer given{solve_capability(model_, "drift_forecast", request.inputs), 150};

@@ -71,6 +71,13 @@ struct OutputEntry {
   Json value;
 };
 
+// One series of an answer: a whole output, or one entry of a list output.
+struct SeriesSelector {
+  std::string name;
+  std::optional<std::size_t> index;
+  bool operator==(const SeriesSelector&) const = default;
+};
+
 // The outputs of a solved answer in the answer's order: a procedure's value
 // rows, or the one solved quantity of a formula capability.
 std::vector<OutputEntry> answer_outputs(const Model& model, std::string_view key, const SolveResult& answer);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/input_value.h"
-#include "figures/plan.h"
+#include "figures/budget.h"
 #include "json.h"
 
 namespace nuvo {

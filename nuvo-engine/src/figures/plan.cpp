@@ -221,8 +221,11 @@ std::optional<PlanFront> plan_front(const Model& model, const FigureRequest& req
   context.series = answer_series(context.outputs, context.primary);
   context.text_output = text_output_name(context.outputs);
   context.headline = plan_headline(context.outputs, context.primary, context.series);
+  context.inputs = describe_inputs(model, request.key);
   context.request_inputs = request.inputs;
-  return PlanFront{std::move(context), slug_base(request.key), inputs_sentence(request.inputs), std::move(budget)};
+  std::vector<SweepPlan> plans = sweep_plans(context.inputs, request.inputs);
+  return PlanFront{std::move(context), slug_base(request.key), inputs_sentence(request.inputs), std::move(plans),
+                   std::move(budget)};
 }
 
 std::vector<Figure> plan_figure(const Model& model, const FigureRequest& request,

@@ -15,6 +15,7 @@
 #include "engine/answer.h"
 #include "engine/input_value.h"
 #include "figures/budget.h"
+#include "figures/inputs.h"
 #include "figures/spec.h"
 #include "json.h"
 #include "pack/model.h"
@@ -38,19 +39,13 @@ struct GivenAnswer {
   std::uint64_t steps = 0;
 };
 
-// One series of the answer: a whole output, or one entry of a list output.
-struct SeriesSelector {
-  std::string name;
-  std::optional<std::size_t> index;
-  bool operator==(const SeriesSelector&) const = default;
-};
-
 // What every figure builder reads.
 struct PlanContext {
   std::string primary;
   std::vector<OutputEntry> outputs;
   std::vector<SeriesSelector> series;
   std::string headline;  // at most 64 characters
+  std::vector<InputDescription> inputs;  // one per declared input
   std::optional<std::string> text_output;
   std::vector<NamedInput> request_inputs;
 };
@@ -60,6 +55,7 @@ struct PlanFront {
   PlanContext context;
   std::string slug_base;
   std::string inputs_sentence;
+  std::vector<SweepPlan> plans;
   EvalBudget budget;
 };
 
