@@ -29,7 +29,7 @@ TEST(PackContent, ProceduresTopicsAndInputs) {
 
   std::map<std::string, int> topics;
   std::map<std::string, int> types;
-  int required = 0, optional = 0, outputs = 0;
+  int required = 0, optional = 0, outputs = 0, max_lengths = 0, maxima = 0;
   std::multiset<std::vector<std::string>> choice_sets;
   for (const auto& p : procedures) {
     ++topics[p.topic];
@@ -44,8 +44,10 @@ TEST(PackContent, ProceduresTopicsAndInputs) {
       const std::string where = p.key + "." + in.symbol;
       if (in.type == "integer") {
         EXPECT_TRUE(in.min.has_value()) << where;
+        maxima += in.max ? 1 : 0;
       } else if (in.type == "vector") {
         EXPECT_TRUE(in.min_length.has_value()) << where;
+        max_lengths += in.max_length ? 1 : 0;
       } else if (in.type == "number") {
         EXPECT_FALSE(in.min || in.max) << where;
       } else if (in.type == "choice") {
@@ -65,8 +67,25 @@ TEST(PackContent, ProceduresTopicsAndInputs) {
   EXPECT_EQ(required, 179);
   EXPECT_EQ(optional, 41);
   EXPECT_EQ(outputs, 217);
+  EXPECT_EQ(max_lengths, 15);
+  EXPECT_EQ(maxima, 5);
   EXPECT_EQ(choice_sets, (std::multiset<std::vector<std::string>>{
                              {"c", "ct", "n"}, {"c", "ct", "n"}, {"c", "ct"}}));
+}
+
+// How many inputs a check reads differently from its form (an input missing
+// on either side counts as changed).
+std::size_t changed_inputs(const Json& form_inputs, const Json& check) {
+  const Json* read = check.find("inputs");
+  if (read == nullptr || !read->is_object()) return form_inputs.members().size() + 1;
+  std::set<std::string> names;
+  for (const nuvo::JsonMember& m : form_inputs.members()) names.insert(m.key);
+  for (const nuvo::JsonMember& m : read->members()) names.insert(m.key);
+  return static_cast<std::size_t>(std::ranges::count_if(names, [&](const std::string& name) {
+    const Json* a = form_inputs.find(name);
+    const Json* b = read->find(name);
+    return a == nullptr || b == nullptr || nuvo::json_text(*a) != nuvo::json_text(*b);
+  }));
 }
 
 TEST(PackContent, FormsFollowTheQuestionsOneToOne) {
@@ -80,12 +99,19 @@ TEST(PackContent, FormsFollowTheQuestionsOneToOne) {
       ASSERT_LT(next, forms.size());
       const Json& form = forms[next++];
       EXPECT_EQ(text_of(form.find("q")), q) << p.key;
-      if (text_of(form.find("outcome")) == "SOLVED") {
-        ++solved;
-        EXPECT_EQ(text_of(form.find("key")), p.key) << q;
-        EXPECT_TRUE(form.find("inputs") && form.find("inputs")->is_object()) << q;
-        EXPECT_TRUE(form.find("checks") && form.find("checks")->is_array()) << q;
+      if (text_of(form.find("outcome")) != "SOLVED") {
+        EXPECT_EQ(form.members().size(), 2u) << q << ": only the question and its outcome";
+        continue;
       }
+      ++solved;
+      EXPECT_EQ(text_of(form.find("key")), p.key) << q;
+      const Json* inputs = form.find("inputs");
+      const Json* checks = form.find("checks");
+      ASSERT_TRUE(inputs && inputs->is_object()) << q;
+      ASSERT_TRUE(checks && checks->is_array()) << q;
+      EXPECT_LE(checks->items().size(), 12u) << q;
+      for (const Json& check : checks->items())
+        EXPECT_LE(changed_inputs(*inputs, check), 1u) << q << " / " << text_of(check.find("q"));
     }
     EXPECT_GE(solved, 1) << p.key;
     EXPECT_LE(solved, 4) << p.key;
@@ -98,20 +124,37 @@ TEST(PackContent, FormsFollowTheQuestionsOneToOne) {
                           {"SOLVED", 161}, {"INVALID_INPUT", 41}, {"NEEDS_INPUT", 36}, {"OUT_OF_SCOPE", 3}}));
 }
 
-// Documented questions whose exact wording and outcome the model fixes.
+// Whether a form's input holds the stated value: the same text for a list or a
+// choice, the same number for a number.
+bool same_input(const Json* form_value, const Json& stated) {
+  if (form_value == nullptr) return false;
+  if (stated.is_string()) return form_value->is_string() && form_value->as_string() == stated.as_string();
+  return form_value->is_number() && form_value->number_as_double() == stated.number_as_double();
+}
+
+// Documented questions whose exact wording and outcome the model fixes, with
+// the inputs their forms must read where those are fixed too.
 TEST(PackContent, FixedDocumentedQuestionsAreInThePack) {
   std::ifstream in(std::string(TIME_SERIES_TEST_DATA) + "/documented_questions.json");
   std::stringstream text;
   text << in.rdbuf();
   const auto fixed = nuvo::parse_json(text.str());
   ASSERT_TRUE(fixed.has_value());
-  std::map<std::string, std::string> outcome_of;
-  for (const Json& form : pack().forms) outcome_of[text_of(form.find("q"))] = text_of(form.find("outcome"));
+  std::map<std::string, const Json*> form_of;
+  for (const Json& form : pack().forms) form_of[text_of(form.find("q"))] = &form;
   ASSERT_GT(fixed->items().size(), 100u);
   for (const Json& row : fixed->items()) {
     const std::string q = text_of(row.find("q"));
-    ASSERT_TRUE(outcome_of.contains(q)) << "missing: " << q;
-    EXPECT_EQ(outcome_of[q], text_of(row.find("outcome"))) << q;
+    ASSERT_TRUE(form_of.contains(q)) << "missing: " << q;
+    const Json& form = *form_of[q];
+    EXPECT_EQ(text_of(form.find("outcome")), text_of(row.find("outcome"))) << q;
+    const Json* stated = row.find("inputs");
+    if (stated == nullptr) continue;
+    const Json* inputs = form.find("inputs");
+    ASSERT_TRUE(inputs != nullptr && inputs->is_object()) << q;
+    for (const nuvo::JsonMember& input : stated->members())
+      EXPECT_TRUE(same_input(inputs->find(input.key), input.value))
+          << q << ": " << input.key << " should read as " << nuvo::json_text(input.value);
   }
 }
 
