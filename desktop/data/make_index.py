@@ -8,9 +8,7 @@ else a capability shows (name, kind, conditions, outputs, worked question and
 example) comes from the model pack, so the two documents cannot drift apart.
 
 Run: /usr/bin/python3 desktop/data/make_index.py   (rewrites both documents)
-     --check          only compares the committed documents with a fresh build
-     --allow-missing  writes the capabilities that have a source and leaves the
-                      others out (while the sources are being written)
+     --check   only compares the committed documents with a fresh build
 """
 import json
 import pathlib
@@ -138,7 +136,7 @@ def cap_data(procedure, entry, forms):
     }
 
 
-def build(allow_missing):
+def build():
     pack = json.loads(PACK.read_text(encoding="utf-8"))
     procedures = {p["key"]: p for p in pack["procedures"]}
     forms = {f["q"]: f for f in pack["forms"]}
@@ -148,17 +146,15 @@ def build(allow_missing):
             problems.append(f"{procedure['key']}: unknown topic {procedure['topic']!r}")
     entries = read_sources(procedures, problems)
     missing = [key for key in procedures if key not in entries]
-    if missing and not allow_missing:
+    if missing:
         problems.append(f"{len(missing)} capabilities have no source entry: {', '.join(missing)}")
     problems.fail_if_any()
 
     topics = []
     for topic in TOPICS:
-        caps = [[key, p["name"], "procedure"] for key, p in procedures.items()
-                if p["topic"] == topic and key in entries]
-        if caps:
-            topics.append({"name": topic, "caps": caps})
-    caps = {key: cap_data(procedures[key], entries[key], forms) for key in procedures if key in entries}
+        caps = [[key, p["name"], "procedure"] for key, p in procedures.items() if p["topic"] == topic]
+        topics.append({"name": topic, "caps": caps})
+    caps = {key: cap_data(procedures[key], entries[key], forms) for key in procedures}
     explain = {key: {"standard": entries[key]["explain"]["standard"], "short": entries[key]["explain"]["short"]}
                for key in caps}
     index = dict(MODEL, topics=topics, caps=caps, explain=explain)
@@ -172,10 +168,10 @@ def text_of(document):
 
 def main():
     args = set(sys.argv[1:])
-    unknown = args - {"--check", "--allow-missing"}
+    unknown = args - {"--check"}
     if unknown:
         sys.exit(f"make_index: unknown option(s) {sorted(unknown)}; see the docstring")
-    outputs = dict(zip((INDEX, CATALOGUE), build("--allow-missing" in args)))
+    outputs = dict(zip((INDEX, CATALOGUE), build()))
     if "--check" in args:
         stale = [path.name for path, text in outputs.items()
                  if not path.exists() or path.read_text(encoding="utf-8") != text]

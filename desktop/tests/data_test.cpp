@@ -390,7 +390,6 @@ TEST(EmbeddedDocuments, CatalogueListsTheIndexedCapabilitiesInTopicOrder) {
   EXPECT_EQ(listed.size(), data.caps.size());
 }
 
-// Runs every check on the capabilities present, complete or not.
 TEST(EmbeddedDocuments, CapabilitiesAgreeWithTheModelPack) {
   const ModelData& data = model_data(0);
   for (const auto& [key, cap] : data.caps) {
@@ -458,9 +457,6 @@ TEST(EmbeddedDocuments, CapabilitiesAgreeWithTheModelPack) {
 TEST(EmbeddedDocuments, CoverEveryCapabilityOfThePack) {
   const ModelData& data = model_data(0);
   const nuvo::JsonArray& procedures = model_pack().find("procedures")->items();
-  if (data.caps.size() < procedures.size())
-    GTEST_SKIP() << "the display index sources cover " << data.caps.size() << " of " << procedures.size()
-                 << " capabilities; this check applies once they are all written";
   EXPECT_EQ(data.caps.size(), 77u);
   EXPECT_EQ(data.explain.size(), 77u);
   std::size_t outputs = 0;
