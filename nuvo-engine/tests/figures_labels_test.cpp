@@ -64,3 +64,57 @@ TEST(FigureTexts, NumbersAndComplexValues) {
 
 }  // namespace
 }  // namespace nuvo
+
+namespace nuvo {
+namespace {
+
+TEST(FigureLabels, SeriesAxisLabels) {
+  const std::vector<OutputEntry> outputs{{"phi_hat", "1", "", Json::real(0.5)},
+                                         {"path", "kg", "forecast value", Json::array()},
+                                         {"long", "m", std::string(60, 'q'), Json::real(1)}};
+  EXPECT_EQ(series_axis_label(outputs, {"phi_hat", std::nullopt}), "Phi_hat");
+  EXPECT_EQ(series_axis_label(outputs, {"path", 1}), "Forecast value, entry 2 (kg)");
+  EXPECT_EQ(series_axis_label(outputs, {"long", std::nullopt}), "Q" + std::string(44, 'q') + "... (m)");
+  EXPECT_EQ(series_axis_label(outputs, {"absent", std::nullopt}), "Absent");
+}
+
+TEST(FigureLabels, CaseOfTheFirstLetter) {
+  const struct {
+    std::string_view text;
+    std::string_view capitalized;
+  } capitals[] = {{"", ""},
+                  {"forecast", "Forecast"},
+                  {"\u00dfe", "SSe"},
+                  {"\u00e9t\u00e9", "\u00c9t\u00e9"},
+                  {"\u00b4x", "\u00b4x"},
+                  {"1st", "1st"}};
+  for (const auto& [text, capitalized] : capitals) EXPECT_EQ(capitalize_first(text), capitalized) << text;
+
+  const struct {
+    std::string_view text;
+    std::string_view lowered;
+  } words[] = {{"Forecast value", "forecast value"},
+               {"AR coefficient", "AR coefficient"},
+               {"X", "X"},
+               {"Value, mean", "Value, mean"},
+               {"McLeod statistic", "McLeod statistic"},
+               {" Forecast", " Forecast"},
+               {"\u00c9cart type", "\u00e9cart type"},
+               {"Mean", "mean"}};
+  for (const auto& [text, lowered] : words) EXPECT_EQ(lowercase_leading_word(text), lowered) << text;
+}
+
+TEST(FigureLabels, ParentheticalsAndValueLists) {
+  EXPECT_EQ(strip_trailing_parenthetical("Mean (of the series)"), "Mean");
+  EXPECT_EQ(strip_trailing_parenthetical("f(x)"), "f(x)");
+  EXPECT_EQ(strip_trailing_parenthetical("Mean (a) b"), "Mean (a) b");
+  EXPECT_EQ(strip_trailing_parenthetical(" (x)"), "");
+  EXPECT_EQ(strip_trailing_parenthetical("a (b) (c)"), "a (b)");
+
+  const std::vector<std::string> labels{"a", "b", "c"};
+  const std::vector<std::optional<double>> values{1.23456, std::nullopt};
+  EXPECT_EQ(value_list_texts(labels, values), (std::vector<std::string>{"a: 1.235", "b: no answer"}));
+}
+
+}  // namespace
+}  // namespace nuvo
