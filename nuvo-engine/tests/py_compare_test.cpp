@@ -54,6 +54,29 @@ TEST(Compare, SelfContainingContainersEndWithoutCrashing) {
   seq_items(b).clear();
 }
 
+TEST(Compare, SelfContainingSetsAndDictsGiveUpAtOnce) {
+  // Each level offers two candidate pairs; were the candidates tried again
+  // after the depth limit, the work would double at every level.
+  PyValue first = list({i(0), i(1)});
+  PyValue second = list({i(0), i(2)});
+  PyValue members = set({first, second});
+  seq_items(first)[0] = members;
+  seq_items(second)[0] = members;
+  PyValue key_a = list({i(0), i(1)});
+  PyValue key_b = list({i(0), i(2)});
+  PyValue pairs = make_dict({{key_a, i(1)}, {key_b, i(1)}});
+  seq_items(key_a)[0] = pairs;
+  seq_items(key_b)[0] = pairs;
+
+  EXPECT_FALSE(values_equal(members, members));
+  EXPECT_FALSE(values_equal(pairs, pairs));
+  EXPECT_EQ(py_lt(members, members), false);
+  EXPECT_EQ(py_contains(list({first}), first), false);
+  EXPECT_EQ(compare_values(list({first}), list({first})).error(), type_error("'<' not supported"));
+  EXPECT_EQ(py_repr(members), "{[{...}, 1], [{...}, 2]}");
+  for (PyValue* cycle : {&first, &second, &key_a, &key_b}) seq_items(*cycle).clear();
+}
+
 TEST(Compare, CompareValues) {
   EXPECT_EQ(compare_values(str("abd"), str("abcd")), Ordering::Greater);
   EXPECT_EQ(compare_values(str("abc"), str("abcd")), Ordering::Less);

@@ -14,8 +14,28 @@ namespace nuvo {
 namespace {
 
 // Containers nested deeper than this (in practice: a container that holds
-// itself) compare as not equal instead of recursing without end.
+// itself) are not equal and cannot be ordered, instead of recursing without end.
 constexpr int kMaxNesting = 400;
+
+// The depth of one equality or ordering question. Once it passes kMaxNesting
+// the whole question gives up: every further step fails at once, so that the
+// pairs a set or dict comparison would still try cannot multiply the work.
+class Nesting {
+ public:
+  bool enter() {
+    if (gave_up_ || depth_ == kMaxNesting) {
+      gave_up_ = true;
+      return false;
+    }
+    ++depth_;
+    return true;
+  }
+  void leave() { --depth_; }
+
+ private:
+  int depth_ = 0;
+  bool gave_up_ = false;
+};
 
 bool is_real_int(const PyValue& v) { return v.is(Kind::Bool) || v.is(Kind::Int); }
 bool is_exact_big(const PyValue& v) { return v.is(Kind::BigInt) || v.is(Kind::Fraction); }
@@ -36,35 +56,35 @@ PyError unsupported_operand(const char* op) {
   return type_error(std::string("unsupported operand for ") + op);
 }
 
-bool equal_at(const PyValue& a, const PyValue& b, int depth);
+bool equal_at(const PyValue& a, const PyValue& b, Nesting& nesting);
 
-bool sequences_equal(const std::vector<PyValue>& a, const std::vector<PyValue>& b, int depth) {
+bool sequences_equal(const std::vector<PyValue>& a, const std::vector<PyValue>& b, Nesting& nesting) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (!equal_at(a[i], b[i], depth)) return false;
+    if (!equal_at(a[i], b[i], nesting)) return false;
   return true;
 }
 
-bool holds_equal(const std::vector<PyValue>& items, const PyValue& v, int depth) {
+bool holds_equal(const std::vector<PyValue>& items, const PyValue& v, Nesting& nesting) {
   for (const PyValue& item : items)
-    if (equal_at(item, v, depth)) return true;
+    if (equal_at(item, v, nesting)) return true;
   return false;
 }
 
-bool is_subset(const PyValue& a, const PyValue& b, int depth = 0) {
+bool is_subset(const PyValue& a, const PyValue& b, Nesting& nesting) {
   for (const PyValue& member : seq_items(a))
-    if (!holds_equal(seq_items(b), member, depth)) return false;
+    if (!holds_equal(seq_items(b), member, nesting)) return false;
   return true;
 }
 
-bool dicts_equal(const PyValue& a, const PyValue& b, int depth) {
+bool dicts_equal(const PyValue& a, const PyValue& b, Nesting& nesting) {
   const auto& pa = dict_pairs(a);
   const auto& pb = dict_pairs(b);
   if (pa.size() != pb.size()) return false;
   for (const auto& [key, value] : pa) {
     bool found = false;
     for (const auto& [other_key, other_value] : pb) {
-      if (equal_at(key, other_key, depth) && equal_at(value, other_value, depth)) {
+      if (equal_at(key, other_key, nesting) && equal_at(value, other_value, nesting)) {
         found = true;
         break;
       }
@@ -74,8 +94,7 @@ bool dicts_equal(const PyValue& a, const PyValue& b, int depth) {
   return true;
 }
 
-bool equal_at(const PyValue& a, const PyValue& b, int depth) {
-  if (++depth > kMaxNesting) return false;
+bool equal_kinds(const PyValue& a, const PyValue& b, Nesting& nesting) {
   const Kind ka = a.kind();
   const Kind kb = b.kind();
   if (ka == kb) {
@@ -83,9 +102,9 @@ bool equal_at(const PyValue& a, const PyValue& b, int depth) {
       case Kind::None: return true;
       case Kind::Str: return a.box() == b.box() || str_text(a) == str_text(b);
       case Kind::List:
-      case Kind::Tuple: return sequences_equal(seq_items(a), seq_items(b), depth);
+      case Kind::Tuple: return sequences_equal(seq_items(a), seq_items(b), nesting);
       case Kind::Set:
-        return seq_items(a).size() == seq_items(b).size() && is_subset(a, b, depth);
+        return seq_items(a).size() == seq_items(b).size() && is_subset(a, b, nesting);
       case Kind::Float: return a.as_float() == b.as_float();
       case Kind::Int: return a.as_int() == b.as_int();
       default: break;
@@ -93,7 +112,7 @@ bool equal_at(const PyValue& a, const PyValue& b, int depth) {
   }
   if (ka == Kind::Mpf || kb == Kind::Mpf) return mpf_compare(a, b) == Ordering::Equal;
   if (is_symbolic(a) || is_symbolic(b)) return symbolic_equal(a, b);
-  if (kb == Kind::Dict && ka == Kind::Dict) return dicts_equal(a, b, depth);
+  if (kb == Kind::Dict && ka == Kind::Dict) return dicts_equal(a, b, nesting);
   if (ka == Kind::Complex || kb == Kind::Complex) {
     auto ca = to_complex(a);
     auto cb = to_complex(b);
@@ -108,13 +127,20 @@ bool equal_at(const PyValue& a, const PyValue& b, int depth) {
   return *to_float(a) == *to_float(b);
 }
 
-std::expected<Ordering, PyError> compare_at(const PyValue& a, const PyValue& b, int depth);
+bool equal_at(const PyValue& a, const PyValue& b, Nesting& nesting) {
+  if (!nesting.enter()) return false;
+  const bool equal = equal_kinds(a, b, nesting);
+  nesting.leave();
+  return equal;
+}
+
+std::expected<Ordering, PyError> compare_at(const PyValue& a, const PyValue& b, Nesting& nesting);
 
 std::expected<Ordering, PyError> compare_sequences(const std::vector<PyValue>& a,
-                                                   const std::vector<PyValue>& b, int depth) {
+                                                   const std::vector<PyValue>& b, Nesting& nesting) {
   const std::size_t common = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < common; ++i)
-    if (!equal_at(a[i], b[i], depth)) return compare_at(a[i], b[i], depth);
+    if (!equal_at(a[i], b[i], nesting)) return compare_at(a[i], b[i], nesting);
   return order_of(a.size(), b.size());
 }
 
@@ -127,8 +153,7 @@ std::expected<Ordering, PyError> compare_as_doubles(const PyValue& a, const PyVa
   return order_of(*x, *y);
 }
 
-std::expected<Ordering, PyError> compare_at(const PyValue& a, const PyValue& b, int depth) {
-  if (++depth > kMaxNesting) return std::unexpected(type_error("'<' not supported"));
+std::expected<Ordering, PyError> compare_kinds(const PyValue& a, const PyValue& b, Nesting& nesting) {
   if (is_real_int(a) && is_real_int(b)) return order_of(a.as_int(), b.as_int());
   if (a.is(Kind::Mpf) || b.is(Kind::Mpf)) {
     if (auto order = mpf_compare(a, b)) return *order;
@@ -145,8 +170,15 @@ std::expected<Ordering, PyError> compare_at(const PyValue& a, const PyValue& b, 
   if (a.is(Kind::Str) && b.is(Kind::Str))
     return order_of_sign(str_text(a).compare(str_text(b)));
   if ((a.is(Kind::List) && b.is(Kind::List)) || (a.is(Kind::Tuple) && b.is(Kind::Tuple)))
-    return compare_sequences(seq_items(a), seq_items(b), depth);
+    return compare_sequences(seq_items(a), seq_items(b), nesting);
   return std::unexpected(type_error("'<' not supported"));
+}
+
+std::expected<Ordering, PyError> compare_at(const PyValue& a, const PyValue& b, Nesting& nesting) {
+  if (!nesting.enter()) return std::unexpected(type_error("'<' not supported"));
+  auto order = compare_kinds(a, b, nesting);
+  nesting.leave();
+  return order;
 }
 
 std::optional<double> infinity_of(const PyValue& v) {
@@ -169,8 +201,9 @@ std::optional<std::expected<bool, PyError>> compare_sets(const PyValue& a, const
   const bool a_set = a.is(Kind::Set);
   if (!a_set && !b.is(Kind::Set)) return std::nullopt;
   if (!a_set || !b.is(Kind::Set)) return std::unexpected(unsupported_operand(op));
-  if (!is_subset(a, b)) return false;
-  return !proper || !is_subset(b, a);
+  Nesting nesting;
+  if (!is_subset(a, b, nesting)) return false;
+  return !proper || !is_subset(b, a, nesting);
 }
 
 bool is_le_number(const PyValue& v) { return is_plain_number(v) || v.is(Kind::Mpf); }
@@ -182,10 +215,14 @@ bool prefers_doubles_for_lt(const PyValue& a, const PyValue& b) {
 
 }  // namespace
 
-bool values_equal(const PyValue& a, const PyValue& b) { return equal_at(a, b, 0); }
+bool values_equal(const PyValue& a, const PyValue& b) {
+  Nesting nesting;
+  return equal_at(a, b, nesting);
+}
 
 std::expected<Ordering, PyError> compare_values(const PyValue& a, const PyValue& b) {
-  return compare_at(a, b, 0);
+  Nesting nesting;
+  return compare_at(a, b, nesting);
 }
 
 std::optional<std::pair<std::int64_t, std::int64_t>> int_pair(const PyValue& a, const PyValue& b) {
@@ -250,17 +287,20 @@ std::expected<bool, PyError> py_contains(const PyValue& container, const PyValue
       if (values_equal(key, item)) return true;
     return false;
   }
-  if (is_seq(container)) return holds_equal(seq_items(container), item, 0);
+  Nesting nesting;
+  if (is_seq(container)) return holds_equal(seq_items(container), item, nesting);
   auto items = iterate_value(container);
   if (!items) return std::unexpected(std::move(items).error());
-  return holds_equal(*items, item, 0);
+  return holds_equal(*items, item, nesting);
 }
 
 std::vector<PyValue> distinct_values(std::vector<PyValue> items) {
   std::vector<PyValue> kept;
   kept.reserve(items.size());
-  for (PyValue& item : items)
-    if (!holds_equal(kept, item, 0)) kept.push_back(std::move(item));
+  for (PyValue& item : items) {
+    Nesting nesting;
+    if (!holds_equal(kept, item, nesting)) kept.push_back(std::move(item));
+  }
   return kept;
 }
 
