@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
+#include "figures/labels.h"
 #include "panic.h"
 
 namespace nuvo {
@@ -59,12 +61,6 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
   return out;
 }
 
-std::string to_text(std::size_t n) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-  return std::string(digits, end);
-}
-
 }  // namespace
 
 std::string xml_escape(std::string_view text) {
@@ -118,7 +114,7 @@ void svg_frame(std::string_view inputs_sentence, std::string_view slug_base, std
   caption += inputs_sentence;
   if (figures.size() >= kMaxFigures) return;
 
-  const std::string number = to_text(figures.size() + 1);
+  const std::string number = integer_text(static_cast<std::int64_t>(figures.size()) + 1);
   std::string element_id = "nuvor-";
   element_id.append(slug_base).append("-").append(number);
   std::string slug(slug_base);

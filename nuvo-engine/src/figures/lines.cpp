@@ -1,0 +1,268 @@
+#include "figures/lines.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "figures/axes.h"
+#include "figures/labels.h"
+#include "figures/svg.h"
+#include "text.h"
+
+namespace nuvo {
+namespace {
+
+// 0.6 of the plot height: a larger jump between values of opposite sign
+// goes through a pole and is not joined.
+constexpr double kPoleJump = 140.4;
+constexpr std::size_t kDotsWhenFew = 12;
+constexpr std::size_t kMostDots = 64;
+constexpr std::size_t kCategoryLegendLines = 4;
+constexpr std::size_t kCategoryLabelLength = 40;
+constexpr std::size_t kMarkerTextLength = 40;
+// y values spanning more than this ratio get a log axis.
+constexpr double kLogRatio = 1000;
+
+// Widens an empty or infinite range so that it has room.
+void widen_degenerate(double& lo, double& hi) {
+  if (hi <= lo || !std::isfinite(hi - lo)) {
+    const double z = lo == 0 ? 1 : std::fabs(lo) * 0.1;
+    lo -= z;
+    hi += z;
+  }
+}
+
+void add_margin(double& lo, double& hi, double fraction) {
+  const double m = fraction * (hi - lo);
+  lo -= m;
+  hi += m;
+}
+
+}  // namespace
+
+AxisScale line_chart_x_scale(const LineChart& chart) {
+  double lo = chart.x_lo;
+  double hi = chart.x_hi;
+  const bool log = chart.log_x && lo < hi && lo > 0;
+  if (log) {
+    if (chart.discrete) {
+      lo /= 1.3;
+      hi *= 1.3;
+    }
+  } else {
+    const bool single_value = lo == hi;
+    widen_degenerate(lo, hi);
+    if (single_value || chart.discrete) add_margin(lo, hi, 0.06);
+  }
+  return AxisScale{lo, hi, kPlotLeft, kPlotRight, log};
+}
+
+namespace {
+
+std::vector<double> y_values(const LineChart& chart) {
+  std::vector<double> values;
+  for (const auto& series : chart.series) {
+    for (const auto& point : series.points) {
+      if (point) values.push_back(point->y);
+    }
+  }
+  if (chart.marker) values.push_back(chart.marker->y);
+  return values;
+}
+
+// Cuts the range to the middle of the values when a few far values would
+// squeeze all others into a thin band.
+void cut_outliers(std::vector<double> values, const std::optional<ChartPoint>& marker, double& ymin,
+                  double& ymax) {
+  const std::size_t n = values.size();
+  if (n < 10) return;
+  // NaN sorts last so that the order stays strict.
+  std::ranges::sort(values, [](double a, double b) { return !std::isnan(a) && (std::isnan(b) || a < b); });
+  const double q10 = values[n / 10];
+  const double q90 = values[9 * n / 10];
+  const double d = q90 - q10;
+  if (!(q10 < q90 && ymax - ymin > 8 * d)) return;
+  ymin = std::max(ymin, q10 - d);
+  ymax = std::min(ymax, q90 + d);
+  if (marker) {
+    ymin = std::min(ymin, marker->y);
+    ymax = std::max(ymax, marker->y);
+  }
+}
+
+}  // namespace
+
+std::optional<AxisScale> line_chart_y_scale(const LineChart& chart) {
+  const std::vector<double> values = y_values(chart);
+  if (values.empty()) return std::nullopt;
+  double ymin = std::numeric_limits<double>::quiet_NaN();
+  double ymax = ymin;
+  for (const double v : values) {
+    ymin = std::fmin(ymin, v);
+    ymax = std::fmax(ymax, v);
+  }
+  if (ymin > 0 && ymax / ymin > kLogRatio) return AxisScale{ymin / 1.3, ymax * 1.3, kPlotBottom, kPlotTop, true};
+  cut_outliers(values, chart.marker, ymin, ymax);
+  widen_degenerate(ymin, ymax);
+  add_margin(ymin, ymax, 0.06);
+  return AxisScale{ymin, ymax, kPlotBottom, kPlotTop, false};
+}
+
+namespace {
+
+struct ShadeRun {
+  std::size_t first = 0;
+  std::size_t last = 0;
+  std::size_t category = 0;
+};
+
+// Maximal runs of consecutive samples with the same label, and the
+// categories in the order of their first runs.
+std::vector<ShadeRun> shade_runs(const std::vector<ShadeSample>& shading, std::vector<std::string>& categories) {
+  std::vector<ShadeRun> runs;
+  for (std::size_t i = 0; i < shading.size(); ++i) {
+    const auto& label = shading[i].label;
+    if (!label) continue;
+    if (!runs.empty() && runs.back().last + 1 == i && categories[runs.back().category] == *label) {
+      runs.back().last = i;
+      continue;
+    }
+    auto known = std::ranges::find(categories, *label);
+    const auto category = static_cast<std::size_t>(known - categories.begin());
+    if (known == categories.end()) categories.push_back(*label);
+    runs.push_back(ShadeRun{i, i, category});
+  }
+  return runs;
+}
+
+void draw_shading(std::string& body, const std::vector<ShadeSample>& shading, const AxisScale& x) {
+  std::vector<std::string> categories;
+  for (const ShadeRun& run : shade_runs(shading, categories)) {
+    const double first_x = shading[run.first].x;
+    const double last_x = shading[run.last].x;
+    const double left_x = run.first > 0 ? (shading[run.first - 1].x + first_x) / 2 : first_x;
+    const double right_x = run.last + 1 < shading.size() ? (last_x + shading[run.last + 1].x) / 2 : last_x;
+    double left = x.position(left_x);
+    double right = x.position(right_x);
+    if (left <= kPlotLeft) left = kPlotLeft;
+    if (right >= kPlotRight) right = kPlotRight;
+    if (!(left < right)) continue;
+    append_filled(body, "<rect class=\"{}\" x=\"{}\" y=\"44\" width=\"{}\" height=\"234\"/>",
+                  {shade_class(run.category), svg_fixed(left, 1), svg_fixed(right - left, 1)});
+  }
+  // The category list stands in the lower left of the plot, its last line at 270.
+  const std::size_t m = std::min(categories.size(), kCategoryLegendLines);
+  for (std::size_t k = 0; k < m; ++k) {
+    const double y0 = 270 - 16 * static_cast<double>(m - 1) + 16 * static_cast<double>(k);
+    append_filled(body,
+                  "<rect class=\"{}\" x=\"104\" y=\"{}\" width=\"12\" height=\"10\"/>"
+                  "<text class=\"nuvop-lt\" x=\"120\" y=\"{}\">{}</text>",
+                  {shade_class(k), svg_fixed(y0 - 9, 1), svg_fixed(y0, 1),
+                   xml_escape(truncate_text(categories[k], kCategoryLabelLength))});
+  }
+}
+
+void draw_dots(std::string& body, const ChartSeries& series, std::size_t k, const AxisScale& x,
+               const AxisScale& y) {
+  std::size_t taken = 0;
+  for (const auto& point : series.points) {
+    if (!point) continue;
+    if (taken++ == kMostDots) break;
+    const double px = x.position(point->x);
+    const double py = y.position(point->y);
+    // A value that cannot be placed gets no dot.
+    if (!std::isfinite(px) || !std::isfinite(py)) continue;
+    append_filled(body, "<circle class=\"{}\" cx=\"{}\" cy=\"{}\" r=\"3\"/>",
+                  {dot_class(k), svg_fixed(px, 1), svg_fixed(py, 1)});
+  }
+}
+
+std::size_t present_points(const ChartSeries& series) {
+  return static_cast<std::size_t>(std::ranges::count_if(series.points, [](const auto& p) { return p.has_value(); }));
+}
+
+void draw_marker(std::string& body, ChartPoint marker, std::string_view marker_text, const AxisScale& x,
+                 const AxisScale& y) {
+  const double px = x.position(marker.x);
+  const double py = y.position(marker.y);
+  // A marker that cannot be placed (not positive on a log axis) is left out.
+  if (!std::isfinite(px) || !std::isfinite(py)) return;
+  const std::string label = truncate_text(marker_text, kMarkerTextLength);
+  const double w = 9 * static_cast<double>(count_chars(label));
+  std::string_view anchor = "middle";
+  double tx = std::min(std::max(300.0, kPlotLeft + w / 2), kPlotRight - w / 2);
+  if (px + 10 + w <= kPlotRight) {
+    anchor = "start";
+    tx = px + 10;
+  } else if (px - 10 - w >= kPlotLeft) {
+    anchor = "end";
+    tx = px - 10;
+  }
+  // Near the top the label goes below the point.
+  const double ty = py < 74 ? py + 22 : py - 10;
+  append_filled(body,
+                "<circle class=\"nuvop-m\" cx=\"{}\" cy=\"{}\" r=\"6\"/>"
+                "<text class=\"nuvop-mt\" x=\"{}\" y=\"{}\" text-anchor=\"{}\">{}</text>",
+                {svg_fixed(px, 1), svg_fixed(py, 1), svg_fixed(tx, 1), svg_fixed(ty, 1), anchor, xml_escape(label)});
+}
+
+}  // namespace
+
+std::string path_data(const std::vector<std::optional<ChartPoint>>& points, const AxisScale& x,
+                      const AxisScale& y) {
+  struct Drawn {
+    double y;
+    double py;
+  };
+  std::string d;
+  bool pen_down = false;
+  std::optional<Drawn> last;  // kept across gaps: the pole test looks across them
+  for (const auto& point : points) {
+    const bool placeable =
+        point && !(x.log && !(point->x > 0)) && !(y.log && !(point->y > 0));
+    const double px = placeable ? x.position(point->x) : 0;
+    const double py = placeable ? y.position(point->y) : 0;
+    if (!placeable || !std::isfinite(px) || !std::isfinite(py)) {
+      pen_down = false;
+      continue;
+    }
+    const bool through_pole = last && last->y * point->y < 0 && std::fabs(py - last->py) > kPoleJump;
+    append_filled(d, "{}{},{} ", {pen_down && !through_pole ? "L" : "M", svg_fixed(px, 1), svg_fixed(py, 1)});
+    pen_down = true;
+    last = Drawn{point->y, py};
+  }
+  if (!d.empty()) d.pop_back();
+  return d;
+}
+
+std::string draw_line_chart(const LineChart& chart) {
+  std::string body;
+  const AxisScale x = line_chart_x_scale(chart);
+  const std::optional<AxisScale> y = line_chart_y_scale(chart);
+  if (!chart.shading.empty()) draw_shading(body, chart.shading, x);
+  draw_axes(body, x, y, chart.x_title, chart.y_title, chart.note);
+  if (!y) return body;
+
+  body += "<clipPath id=\"CLIPID\"><rect x=\"96\" y=\"44\" width=\"408\" height=\"234\"/></clipPath>"
+          "<g clip-path=\"url(#CLIPID)\">";
+  std::vector<LegendEntry> legend;
+  for (std::size_t k = 0; k < chart.series.size(); ++k) {
+    const ChartSeries& series = chart.series[k];
+    const std::string d = path_data(series.points, x, *y);
+    if (!d.empty()) append_filled(body, "<path class=\"{}\" d=\"{}\"/>", {curve_class(k), d});
+    if (chart.discrete || present_points(series) <= kDotsWhenFew) draw_dots(body, series, k, x, *y);
+    legend.push_back(LegendEntry{series.name, bar_class(k)});
+  }
+  body += "</g>";
+  if (chart.series.size() > 1) draw_legend(body, legend);
+  if (chart.marker) draw_marker(body, *chart.marker, chart.marker_text, x, *y);
+  return body;
+}
+
+std::string series_label(const SeriesSelector& selector) {
+  if (!selector.index) return selector.name;
+  return selector.name + "[" + integer_text(static_cast<std::int64_t>(*selector.index) + 1) + "]";
+}
+
+}  // namespace nuvo
