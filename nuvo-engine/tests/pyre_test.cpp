@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "json.h"
+#include "py/builtins.h"
 #include "py/repr.h"
 #include "py_test_support.h"
 #include "pyre/match.h"
@@ -265,6 +266,8 @@ TEST(PyreMatch, MatchMethods) {
   };
   for (const Case& c : cases) EXPECT_EQ(shown(match_method(r, c.method, c.args)), c.result) << c.method;
   EXPECT_EQ(shown(match_group(r, i(1))), "'a'");
+  EXPECT_EQ(shown(py_getitem(m, i(1))), "'a'");  // m[1]
+  EXPECT_EQ(shown(py_getitem(m, i(2))), "None");
 
   const PyValue named = *match_mode(R"((?P<y>\d+))", MatchMode::Search, "äb12", 0);
   const std::vector<PyValue> y{str("y")};
