@@ -184,6 +184,9 @@ TEST(PyrePattern, PythonMeaningOfTranslatedForms) {
       // A comment that ends a verbose pattern ends at the end of the pattern.
       {R"(\d+ # digits)", 64, "ab12", "<re.Match object; span=(2, 4), match='12'>"},
       {R"((?x)\d+ # digits)", 0, "ab12", "<re.Match object; span=(2, 4), match='12'>"},
+      // Nothing in a verbose comment opens a class or a count.
+      {"(?x)a # [\n b [c]", 0, "xabc", "<re.Match object; span=(1, 4), match='abc'>"},
+      {"a # ]{\n b{2} # $\n", 64, "abb", "<re.Match object; span=(0, 3), match='abb'>"},
       {".", 0, "\nx", "<re.Match object; span=(1, 2), match='x'>"},
       {".", 16, "\nx", R"(<re.Match object; span=(0, 1), match='\n'>)"},
       {"K", 2, "\u212a", "<re.Match object; span=(0, 1), match='\u212a'>"},

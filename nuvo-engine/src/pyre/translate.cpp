@@ -1,5 +1,6 @@
 #include "pyre/translate.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "pyre/engine.h"
@@ -166,6 +167,16 @@ std::expected<std::string, PyError> translate_pattern(std::string_view text, std
         }
         break;
       case '}': out += "\\}"; break;
+      case '#':
+        out += c;
+        if (effective & kFlagVerbose) {
+          // A verbose comment runs to the end of the line; a bracket or brace
+          // in it is no syntax.
+          const std::size_t line_end = std::min(text.find('\n', i), text.size());
+          out += text.substr(i, line_end - i);
+          i = line_end;
+        }
+        break;
       default: out += c;
     }
   }
