@@ -21,13 +21,13 @@ namespace nuvo::figures_fixture {
 
 inline constexpr std::string_view kPack = R"pack({
   "kinds": {"number": {"dim": ["0", "0", "0", "0", "0", "0", "0", "0"], "unit": "1"},
-            "weight": {"dim": ["0", "0", "0", "0", "0", "0", "0", "0"], "unit": "kg"}},
+            "weight": {"dim": ["1", "0", "0", "0", "0", "0", "0", "0"], "unit": "kg"}},
   "relations": [],
   "procedures": [
     {"key": "drift_forecast", "name": "Drift forecast", "method": "level plus drift", "primary": "forecast",
      "native": true, "structured_example": "",
      "inputs": [
-       {"symbol": "x", "kind": "number", "meaning": "the level", "type": "number"},
+       {"symbol": "x", "kind": "number", "meaning": "the level", "type": "number", "required": false},
        {"symbol": "h", "kind": "number", "meaning": "Horizon", "type": "integer", "min": 1, "required": false},
        {"symbol": "load", "kind": "weight", "meaning": "", "type": "number", "required": false},
        {"symbol": "w", "kind": "number", "meaning": "the weights", "type": "vector", "required": false},
