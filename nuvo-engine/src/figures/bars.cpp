@@ -1,0 +1,129 @@
+#include "figures/bars.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "figures/axes.h"
+#include "figures/labels.h"
+#include "figures/svg.h"
+#include "num/float_text.h"
+
+namespace nuvo {
+namespace {
+
+constexpr double kLogRatio = 1e4;
+constexpr double kGroupWidth = 0.78;  // of the slot
+constexpr double kMostBarWidth = 60;
+constexpr double kMostLabels = 14;
+constexpr std::size_t kMostValueTexts = 16;
+constexpr double kValueTextTop = 55;
+
+std::vector<double> present_values(const std::vector<BarSeries>& series) {
+  std::vector<double> values;
+  for (const BarSeries& s : series) {
+    for (const auto& v : s.values) {
+      if (v) values.push_back(*v);
+    }
+  }
+  return values;
+}
+
+struct BarLayout {
+  AxisScale scale;
+  std::size_t series_count = 0;
+  double slot = 0;
+  double bar_width = 0;
+  double baseline = 0;
+  bool value_texts = false;
+};
+
+std::string_view bar_fill(const BarLayout& layout, const std::vector<std::size_t>& marked, std::size_t k,
+                          std::size_t entry) {
+  if (layout.series_count != 1 || marked.empty()) return bar_class(k);
+  return std::ranges::find(marked, entry) != marked.end() ? "nuvop-b" : "nuvop-b4";
+}
+
+void draw_bar(std::string& body, const BarLayout& layout, std::string_view fill, double cx, std::size_t k,
+              double value) {
+  const double b = layout.bar_width;
+  const double x = cx - static_cast<double>(layout.series_count) * b / 2 + static_cast<double>(k) * b;
+  const double y = layout.scale.position(value);
+  // A value the axis cannot place draws no bar.
+  if (!std::isfinite(y)) return;
+  const double top = std::min(y, layout.baseline);
+  const double height = std::max(std::fabs(y - layout.baseline), 0.5);
+  append_filled(body, "<rect class=\"{}\" x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\"/>",
+                {fill, svg_fixed(x, 1), svg_fixed(top, 1), svg_fixed(std::max(b - 1, 1.0), 1), svg_fixed(height, 1)});
+  if (!layout.value_texts) return;
+  // Above the bar, or under a bar that hangs below zero; never above the plot.
+  const double ty = std::max(value >= 0 || layout.scale.log ? top - 4 : top + height + 13, kValueTextTop);
+  append_filled(body, "<text class=\"nuvop-bt\" x=\"{}\" y=\"{}\" text-anchor=\"middle\">{}</text>",
+                {svg_fixed(x + b / 2, 1), svg_fixed(ty, 1), xml_escape(format_significant(value, 4))});
+}
+
+}  // namespace
+
+AxisScale bar_value_scale(const std::vector<double>& values) {
+  double g = std::numeric_limits<double>::quiet_NaN();
+  double h = g;
+  for (const double v : values) {
+    g = std::fmin(g, v);
+    h = std::fmax(h, v);
+  }
+  if (g > 0 && h / g > kLogRatio) return AxisScale{g / 1.3, 1.3 * h, kPlotBottom, kPlotTop, true};
+  double u = std::fmin(g, 0);
+  double t = std::fmax(h, 0);
+  if (t <= u || std::isinf(t - u)) {
+    const double d = u == 0 ? 1 : std::fabs(u) * 0.1;
+    u -= d;
+    t += d;
+  }
+  const double m = (t - u) * 0.06;
+  return AxisScale{u - m, t + m, kPlotBottom, kPlotTop, false};
+}
+
+std::string draw_bar_chart(const std::vector<std::string>& labels, const std::vector<BarSeries>& series,
+                           const std::vector<std::size_t>& marked, std::string_view x_title,
+                           std::string_view y_title, std::string_view note) {
+  const std::vector<double> values = present_values(series);
+  if (labels.empty() || values.empty()) return {};
+
+  BarLayout layout;
+  layout.scale = bar_value_scale(values);
+  std::string body;
+  draw_axes(body, std::nullopt, layout.scale, x_title, y_title, note);
+
+  const std::size_t label_count = labels.size();
+  const auto count = static_cast<double>(label_count);
+  layout.series_count = series.size();
+  layout.slot = kPlotWidth / count;
+  layout.bar_width = std::min(kGroupWidth * layout.slot / static_cast<double>(layout.series_count), kMostBarWidth);
+  layout.baseline = layout.scale.log ? kPlotBottom : layout.scale.position(0);
+  layout.value_texts = layout.series_count * label_count <= kMostValueTexts;
+  const auto label_step = static_cast<std::size_t>(std::max(std::ceil(count / kMostLabels), 1.0));
+  const std::size_t label_length = label_count < 9 ? 12 : 6;
+
+  for (std::size_t l = 0; l < label_count; ++l) {
+    const double cx = kPlotLeft + (static_cast<double>(l) + 0.5) * layout.slot;
+    for (std::size_t k = 0; k < series.size(); ++k) {
+      const auto& entries = series[k].values;
+      if (l >= entries.size() || !entries[l]) continue;
+      const double value = *entries[l];
+      if (layout.scale.log && value <= 0) continue;
+      draw_bar(body, layout, bar_fill(layout, marked, k, l), cx, k, value);
+    }
+    if (l % label_step == 0) {
+      append_filled(body, "<text class=\"nuvop-t\" x=\"{}\" y=\"298\" text-anchor=\"middle\">{}</text>",
+                    {svg_fixed(cx, 1), xml_escape(truncate_text(labels[l], label_length))});
+    }
+  }
+  if (series.size() > 1) {
+    std::vector<LegendEntry> legend;
+    for (std::size_t k = 0; k < series.size(); ++k) legend.push_back(LegendEntry{series[k].name, bar_class(k)});
+    draw_legend(body, legend);
+  }
+  return body;
+}
+
+}  // namespace nuvo
