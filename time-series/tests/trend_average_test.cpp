@@ -394,8 +394,9 @@ TEST(TrendAverageGroup, MatchesTheCPythonTranscriptionBitForBit) {
 }
 
 // Sen's slope and intercept against scipy's theilslopes at the times 1..n,
-// and the Mann-Kendall S against scipy's kendalltau of the series against its
-// times: tau_b = S / sqrt((n0 - tied pairs) n0), n0 = n (n - 1) / 2.
+// relative 1e-12 however small they are, and the Mann-Kendall S against
+// scipy's kendalltau of the series against its times: tau_b = S / sqrt((n0 -
+// tied pairs) n0), n0 = n (n - 1) / 2.
 TEST(TrendAverageGroup, AgreesWithScipy) {
   const std::vector<Json> rows = golden_rows("trends/scipy.jsonl");
   ASSERT_GE(rows.size(), 40u) << "missing golden file";
@@ -407,9 +408,8 @@ TEST(TrendAverageGroup, AgreesWithScipy) {
     ASSERT_TRUE(sen) << line;
     const double slope = dict_pairs(*sen)[0].second.as_float();
     const double intercept = dict_pairs(*sen)[1].second.as_float();
-    EXPECT_TRUE(close(slope, *c.find("theil_slope")->number_as_double(), 1.0)) << line << " slope " << slope;
-    EXPECT_TRUE(close(intercept, *c.find("theil_intercept")->number_as_double(), 1.0))
-        << line << " intercept " << intercept;
+    EXPECT_TRUE(close(slope, *c.find("theil_slope")->number_as_double())) << line << " slope " << slope;
+    EXPECT_TRUE(close(intercept, *c.find("theil_intercept")->number_as_double())) << line << " intercept " << intercept;
 
     const PyResult mk = call_body("mann_kendall_test", {x});
     ASSERT_TRUE(mk) << line;
