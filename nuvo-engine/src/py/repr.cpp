@@ -128,7 +128,6 @@ void ReprWriter::write(const PyValue& v) {
     case Kind::Mpf: out_ += mpf_repr(mpf_value(v)); break;
     case Kind::Expr:
     case Kind::Poly: out_ += symbolic_repr(v); break;
-    default: out_ += "<"; out_ += type_name(v.kind()); out_ += ">"; break;
   }
 }
 
