@@ -381,7 +381,8 @@ TEST(SmoothingBudget, StepsPerBody) {
 // ---- the pack's documented questions ----
 
 TEST(SmoothingForms, DocumentedQuestionsSolveWithThePartsValues) {
-  // Outputs of each documented question of these procedures, by question.
+  // Outputs of each documented question of these procedures, by question;
+  // the variants the pack lists beside each are solved too.
   const std::vector<std::pair<std::string_view, std::string>> expected = {
       {"Compute the exponential moving average of [10, 12, 14, 13, 15] with span 3.",
        "ema=[10.0,11.0,12.5,12.75,13.875] last=13.875 alpha=0.5"},
@@ -445,6 +446,7 @@ TEST(SmoothingForms, DocumentedQuestionsSolveWithThePartsValues) {
     EXPECT_EQ(form->find("outcome")->as_string(), kSolved) << question;
     const SolveResult answer = answer_of(form->find("key")->as_string(), *form->find("inputs"));
     EXPECT_EQ(answer_text(answer, AnswerText::Named), it->second) << question;
+    expect_variants_solved(*form);
     ++seen;
   }
   EXPECT_EQ(seen, expected.size());
