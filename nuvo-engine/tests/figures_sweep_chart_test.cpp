@@ -1,0 +1,127 @@
+#include "figures/sweep_chart.h"
+
+#include <gtest/gtest.h>
+
+#include "figures_planner_fixture.h"
+
+namespace nuvo {
+namespace {
+
+using figures_fixture::json_input;
+using figures_fixture::number_of;
+
+// forecast = x + 1 (kg) where the rule admits x, else a refusal; the regime
+// label turns at x = 3.
+class FigureSweepChart : public figures_fixture::FigureModel {
+ protected:
+  void answer_where(std::function<bool(double)> admitted, std::function<double(double)> forecast = nullptr,
+                    std::function<bool(double)> slow = nullptr) {
+    figures_fixture::answer = [=](const NativeInputs& inputs) -> NativeResult {
+      const double x = number_of(inputs, "x", 0);
+      if (slow && slow(x))
+        while (budget_step()) {
+        }
+      if (!admitted(x)) return Rejected{"x: out of range"};
+      return Solved{{{"forecast", Json::real(forecast ? forecast(x) : x + 1)},
+                     {"variance", Json::real(0)},
+                     {"label", Json::string(x > 3 ? "high" : "low")}},
+                    0.0};
+    };
+  }
+
+  PlanFront front_of(std::vector<NamedInput> inputs) {
+    std::optional<PlanFront> front = plan_front(model_, {"drift_forecast", std::move(inputs), {}, {}, {}}, {});
+    EXPECT_TRUE(front.has_value());
+    return std::move(*front);
+  }
+
+  // The plan of x as the probing leaves it: following the forecast and the label.
+  static SweepPlan followed(SweepPlan plan) {
+    plan.followed_series = {{"forecast", std::nullopt}};
+    plan.text_output = "label";
+    return plan;
+  }
+};
+
+TEST_F(FigureSweepChart, CurveMarkerShadingAndTexts) {
+  answer_where([](double) { return true; });
+  PlanFront front = front_of({json_input("x", "2")});
+  const std::optional<FigureSpec> spec = sweep_chart(front.budget, front.context, followed(front.plans[0]), 9);
+  ASSERT_TRUE(spec.has_value());
+  EXPECT_EQ(spec->title, "Forecast value as the level varies");
+  EXPECT_EQ(spec->caption,
+            "Forecast value as x runs from 0.5 to 3.5, every other input as you entered it (9 solutions)."
+            " Marked: your x = 2 gives forecast = 3. Shaded by the regime: low, high.");
+  EXPECT_EQ(front.budget.runs, 9u);  // the user's own value is not solved again
+  EXPECT_NE(spec->body.find("nuvop-c"), std::string::npos);
+  EXPECT_NE(spec->body.find("forecast = 3 at x = 2"), std::string::npos);
+}
+
+TEST_F(FigureSweepChart, GapsAndTooSlowValues) {
+  answer_where([](double x) { return x < 2.3 || x > 2.9; }, nullptr, [](double x) { return x > 0.6 && x < 1; });
+  PlanFront front = front_of({json_input("x", "2")});
+  const std::optional<FigureSpec> spec = sweep_chart(front.budget, front.context, followed(front.plans[0]), 9);
+  ASSERT_TRUE(spec.has_value());
+  EXPECT_EQ(spec->caption,
+            "Forecast value as x runs from 0.5 to 3.5, every other input as you entered it (6 solutions)."
+            " Values in this range where the inputs admit no answer (2 of 8) are left out."
+            " 1 value that would take too long to compute here is left out."
+            " Marked: your x = 2 gives forecast = 3. Shaded by the regime: low, high.");
+}
+
+TEST_F(FigureSweepChart, RefinesWhereTheAnswerExists) {
+  answer_where([](double x) { return x >= 1.5 && x <= 2.5; });
+  PlanFront front = front_of({json_input("x", "2")});
+  const std::optional<FigureSpec> spec = sweep_chart(front.budget, front.context, followed(front.plans[0]), 9);
+  ASSERT_TRUE(spec.has_value());
+  // 3 of 9 answered, then 24 positions between 1.25 and 2.75 of which 16 answer.
+  EXPECT_EQ(front.budget.runs, 1u + 8u + 24u);
+  EXPECT_NE(spec->caption.find("(19 solutions)"), std::string::npos) << spec->caption;
+  EXPECT_EQ(spec->caption.find("admit no answer"), std::string::npos);  // the window ends at answered values
+}
+
+TEST_F(FigureSweepChart, FlatAnswersAndTooFewAnswers) {
+  answer_where([](double) { return true; }, [](double) { return 7.0; });
+  PlanFront front = front_of({json_input("x", "2")});
+  const std::optional<FigureSpec> bands = sweep_chart(front.budget, front.context, followed(front.plans[0]), 9);
+  ASSERT_TRUE(bands.has_value());
+  EXPECT_EQ(bands->title, "The regime as the level varies");
+  EXPECT_EQ(bands->caption.find("Marked"), std::string::npos);
+  EXPECT_NE(bands->body.find("nuvop-s2"), std::string::npos);  // two bands
+  EXPECT_EQ(bands->body.find("nuvop-c\""), std::string::npos);  // no curve
+
+  SweepPlan numbers_only = followed(front.plans[0]);
+  numbers_only.text_output.reset();
+  EXPECT_FALSE(sweep_chart(front.budget, front.context, numbers_only, 9).has_value());
+  SweepPlan nothing = numbers_only;
+  nothing.followed_series.clear();
+  EXPECT_FALSE(sweep_chart(front.budget, front.context, nothing, 9).has_value());
+
+  // Two answers are too few for a continuous input, enough for a whole number.
+  answer_where([](double x) { return x == 2 || x == 0.5; });
+  PlanFront two = front_of({json_input("x", "2")});
+  EXPECT_FALSE(sweep_chart(two.budget, two.context, followed(two.plans[0]), 9).has_value());
+  SweepPlan whole = followed(two.plans[0]);
+  whole.integer = true;
+  whole.value = 2;
+  answer_where([](double x) { return x == 2 || x == 0; });
+  EXPECT_TRUE(sweep_chart(two.budget, two.context, whole, 9).has_value());
+}
+
+TEST_F(FigureSweepChart, NeighbourSearchStopsAfterSixteenAnswers) {
+  figures_fixture::answer = figures_fixture::drift_answer;
+  PlanFront front = front_of({json_input("x", "2"), json_input("h", "5")});
+  SweepPlan plan = front.plans[1];
+  plan.neighbour_search = true;
+  plan.followed_series = {{"forecast", std::nullopt}};
+  const std::optional<FigureSpec> spec = sweep_chart(front.budget, front.context, plan, 9);
+  ASSERT_TRUE(spec.has_value());
+  // 4, 6, 3, 7, 2, 8, 1, 9, then 0 lies below the minimum: 10 to 16.
+  EXPECT_EQ(front.budget.runs, 1u + 15u);
+  EXPECT_NE(spec->caption.find("as h runs from 1 to 16, every other input as you entered it (16 solutions)."),
+            std::string::npos)
+      << spec->caption;
+}
+
+}  // namespace
+}  // namespace nuvo
