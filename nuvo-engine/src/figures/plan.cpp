@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "figures/choice.h"
 #include "figures/labels.h"
 #include "num/float_text.h"
 #include "py/lookup.h"
@@ -230,9 +231,9 @@ std::optional<PlanFront> plan_front(const Model& model, const FigureRequest& req
 
 std::vector<Figure> plan_figure(const Model& model, const FigureRequest& request,
                                 std::optional<GivenAnswer> given) {
-  const std::optional<PlanFront> front = plan_front(model, request, std::move(given));
+  std::optional<PlanFront> front = plan_front(model, request, std::move(given));
   if (!front) return {};
-  return {};
+  return choose_figures(*front);
 }
 
 }  // namespace nuvo

@@ -1,0 +1,31 @@
+#include "figures/choice.h"
+
+#include <gtest/gtest.h>
+
+#include "figures_planner_fixture.h"
+
+namespace nuvo {
+namespace {
+
+using figures_fixture::FigureModel;
+using figures_fixture::json_input;
+
+TEST_F(FigureModel, PlannerDrawsTheMostSensitiveInputFirst) {
+  figures_fixture::answer = figures_fixture::drift_answer;
+  const std::vector<Figure> figures =
+      plan_figure(model_, {"drift_forecast", {json_input("x", "2"), json_input("h", "3")}, {}, {}, {}}, {});
+  ASSERT_EQ(figures.size(), 2u);
+  EXPECT_EQ(figures[0].slug, "drift-forecast-live-1");
+  // x also moves the variance (x / 10), more than h moves the forecast.
+  EXPECT_EQ(figures[0].title, "Forecast value as the level varies");
+  EXPECT_EQ(figures[1].title, "Forecast value as horizon varies");
+  EXPECT_TRUE(figures[1].caption.ends_with(" Your inputs: x = 2, h = 3."));
+  EXPECT_TRUE(figures[1].svg.starts_with("<svg class=\"nuvop\""));
+
+  // A budget of one solve leaves nothing to sweep.
+  EXPECT_TRUE(
+      plan_figure(model_, {"drift_forecast", {json_input("x", "2"), json_input("h", "3")}, {}, 1, {}}, {}).empty());
+}
+
+}  // namespace
+}  // namespace nuvo
