@@ -23,8 +23,8 @@ parse.txt: one text per line,
   of this system from CPython, which this script checks is the only reason:
     D  the text holds a non-ASCII decimal digit (CPython reads it, this system
        does not);
-    S  the text ends with U+001C..U+001F, which CPython's str.isspace() trims
-       but which are not in the Unicode White_Space set;
+  (U+001C..U+001F are no difference: CPython's float() does not trim them
+  either, although str.isspace() counts them as space)
   ("-" of an empty line is the empty text, written as "~").
 
 The file is deterministic (fixed seeds).
@@ -256,9 +256,6 @@ def difference_reason(text):
     s = text.strip()  # CPython's own trimming (str.isspace)
     if any(ord(c) > 127 and unicodedata.decimal(c, None) is not None for c in s):
         return "D"
-    stripped_ours = our_trim(text)
-    if any(c in "\x1c\x1d\x1e\x1f" for c in (stripped_ours[:1] + stripped_ours[-1:])):
-        return "S"
     return None
 
 
