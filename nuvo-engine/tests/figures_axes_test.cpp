@@ -6,21 +6,17 @@
 #include <vector>
 
 #include "figures/axes.h"
+#include "figures_drawing_test_support.h"
 
 namespace {
 
+using figures_test::count_of;
 using nuvo::AxisScale;
 using nuvo::LegendEntry;
 using nuvo::tick_values;
 
 AxisScale x_scale(double lo, double hi, bool log = false) { return AxisScale{lo, hi, 96, 504, log}; }
 AxisScale y_scale(double lo, double hi) { return AxisScale{lo, hi, 278, 44, false}; }
-
-std::size_t count_of(const std::string& text, const std::string& needle) {
-  std::size_t n = 0;
-  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-  return n;
-}
 
 TEST(FigureAxisScale, PositionsAreLinearOrLogarithmicAndUnclamped) {
   EXPECT_DOUBLE_EQ(x_scale(0, 10).position(5), 300);

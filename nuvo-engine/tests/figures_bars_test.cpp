@@ -6,17 +6,13 @@
 #include <vector>
 
 #include "figures/bars.h"
+#include "figures_drawing_test_support.h"
 
 namespace {
 
+using figures_test::count_of;
 using nuvo::BarSeries;
 using nuvo::draw_bar_chart;
-
-std::size_t count_of(const std::string& text, const std::string& needle) {
-  std::size_t n = 0;
-  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-  return n;
-}
 
 BarSeries series_of(std::vector<double> values, std::string name = "") {
   BarSeries s{std::move(name), {}};

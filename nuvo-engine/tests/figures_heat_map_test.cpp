@@ -6,18 +6,14 @@
 #include <vector>
 
 #include "figures/heat_map.h"
+#include "figures_drawing_test_support.h"
 #include "json.h"
 
 namespace {
 
+using figures_test::count_of;
 using nuvo::draw_heat_map;
 using nuvo::NumberMatrix;
-
-std::size_t count_of(const std::string& text, const std::string& needle) {
-  std::size_t n = 0;
-  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-  return n;
-}
 
 std::string square_json(std::size_t rows, std::size_t columns) {
   std::string text = "[";

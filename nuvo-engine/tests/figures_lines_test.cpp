@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "figures/lines.h"
+#include "figures_drawing_test_support.h"
 #include "figures/svg.h"
 
 namespace {
 
+using figures_test::count_of;
 using nuvo::AxisScale;
 using nuvo::ChartPoint;
 using nuvo::ChartSeries;
@@ -21,12 +23,6 @@ using Points = std::vector<std::optional<ChartPoint>>;
 
 AxisScale x_scale(double lo, double hi) { return AxisScale{lo, hi, 96, 504, false}; }
 AxisScale y_scale(double lo, double hi, bool log = false) { return AxisScale{lo, hi, 278, 44, log}; }
-
-std::size_t count_of(const std::string& text, const std::string& needle) {
-  std::size_t n = 0;
-  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-  return n;
-}
 
 // A series with y = i + 1 at x = i.
 ChartSeries rising(std::size_t n, std::string name = "") {

@@ -8,21 +8,17 @@
 #include <vector>
 
 #include "figures/svg.h"
+#include "figures_drawing_test_support.h"
 #include "panic.h"
 
 namespace {
 
+using figures_test::count_of;
 using nuvo::Figure;
 using nuvo::FigureSpec;
 using nuvo::svg_fixed;
 using nuvo::svg_frame;
 using nuvo::svg_shortest;
-
-std::size_t count_of(const std::string& text, const std::string& needle) {
-  std::size_t n = 0;
-  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-  return n;
-}
 
 TEST(FigureSvgNumbers, FixedAndShortestForms) {
   const double inf = std::numeric_limits<double>::infinity();

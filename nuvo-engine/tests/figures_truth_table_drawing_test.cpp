@@ -5,21 +5,17 @@
 #include <vector>
 
 #include "figures/truth_table_drawing.h"
+#include "figures_drawing_test_support.h"
 #include "panic.h"
 
 namespace {
 
+using figures_test::count_of;
 using nuvo::bit_string;
 using nuvo::draw_karnaugh_map;
 using nuvo::draw_truth_table;
 using nuvo::TruthCell;
 using nuvo::TruthColumn;
-
-std::size_t count_of(const std::string& text, const std::string& needle) {
-  std::size_t n = 0;
-  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-  return n;
-}
 
 TruthColumn column(std::string name, std::size_t rows, double value = 1) {
   return TruthColumn{std::move(name), std::vector<TruthCell>(rows, TruthCell{true, value})};
