@@ -104,6 +104,8 @@ PATTERNS = [
     (r"(?x) \d+ \s* ([a-z]+)  # trailing comment", 0),
     ("[\U0001F600-\U0001F64F\U0001F389]", 0),
     (r"\x1c|\x1f", 0),
+    (r"\u00e9+|\U0001F600", 0),
+    (r"[\u0391-\u03c9]+", 0),
     (r"\v|\f", 0),
     (r"[\v]", 0),
     (r"\t", 0),
@@ -198,7 +200,8 @@ def main():
                         pass
             add(case)
 
-    for pattern in ["(a", "a)", "[a", "a**", "(?P<1>a)", "*a", "a{3,2}", "(?<=a+)b", "(?P<a>x)(?P<a>y)"]:
+    for pattern in ["(a", "a)", "[a", "a**", "(?P<1>a)", "*a", "a{3,2}", "(?<=a+)b", "(?P<a>x)(?P<a>y)",
+                    r"\u12", r"\U0001F60"]:
         try:
             re.compile(pattern)
         except re.error:

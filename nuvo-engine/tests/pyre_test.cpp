@@ -80,6 +80,8 @@ TEST(PyrePattern, TranslatesPythonSyntax) {
       {R"([\Z])", 0, R"([\Z])"},
       {R"(\d\.\\)", 0, R"(\d\.\\)"},
       {R"(\v)", 0, R"(\x{0b})"},
+      {R"(\u00e9[\u0391-\u03A9]\U0001F600)", 0, R"(\x{00e9}[\x{0391}-\x{03A9}]\x{0001F600})"},
+      {R"(\u00e)", 0, R"(\u00e)"},
       {"a #x", 64, "a #x\n"},
       {"(?x)a #x", 0, "(?x)a #x\n"},
   };
@@ -131,7 +133,7 @@ TEST(PyrePattern, RefusedPatternsAndFlags) {
     for (int round = 0; round < 2; ++round)
       EXPECT_EQ(shown(compile_pattern(c.pattern, c.flags)), c.error) << c.pattern << " " << c.flags;
   }
-  for (const char* bad : {"(a", "a)", "[a", "*a", R"(a\C)", "a{3,2}"}) {
+  for (const char* bad : {"(a", "a)", "[a", "*a", R"(a\C)", "a{3,2}", R"(\u00e)", R"(\U0001F60)"}) {
     const auto r = compile_pattern(bad, 0);
     ASSERT_FALSE(r) << bad;
     EXPECT_EQ(r.error().kind, ErrorKind::Other) << bad;

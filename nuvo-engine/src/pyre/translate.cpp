@@ -18,6 +18,16 @@ constexpr std::string_view kSpaceMembers =
 // Python's "\v" is the vertical tab; the engine's is a class of line breaks.
 constexpr std::string_view kVerticalTab = "\\x{0b}";
 
+// The hex digits of Python's "\\uXXXX" or "\\UXXXXXXXX" at the start of
+// `rest` (4 or 8 of them), or 0: the engine spells a code point "\\x{...}" and
+// refuses an incomplete escape, as Python does.
+std::size_t code_escape_digits(char letter, std::string_view rest) {
+  const std::size_t digits = letter == 'u' ? 4 : letter == 'U' ? 8 : 0;
+  if (digits == 0 || rest.size() < digits) return 0;
+  const bool all_hex = rest.substr(0, digits).find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+  return all_hex ? digits : 0;
+}
+
 // Global flags written at the start of the pattern, "(?x)" or "(?im)", act
 // like the caller's flags; "$" and a trailing comment depend on them.
 std::int64_t leading_inline_flags(std::string_view text) {
@@ -103,6 +113,11 @@ std::expected<std::string, PyError> translate_pattern(std::string_view text, std
       i += 2;
       if (next == 'Z' && !cls) {
         out += "\\z";
+      } else if (const std::size_t digits = code_escape_digits(next, text.substr(i))) {
+        sink += "\\x{";
+        sink += text.substr(i, digits);
+        sink += '}';
+        i += digits;
       } else if (next == 'v') {
         sink += kVerticalTab;
       } else if (next == 's') {
