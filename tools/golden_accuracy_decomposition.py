@@ -6,8 +6,8 @@ transcribed in CPython, operation for operation in the order the native bodies
 run them, with the work-budget steps counted the way the runtime counts them
 (one step for each +, -, *, / and each < or <=; none for **, //, %, abs,
 equality, subscripts and exact sums). The budget helpers come from
-tools/golden_cores.py and the shared checks and the centred mean (the trend of
-the decomposition) from tools/golden_trends.py. Outside checks
+tools/golden_cores.py, the shared checks from tools/golden_checks.py and the
+centred mean (the trend of the decomposition) from tools/golden_trends.py. Outside checks
 come from numpy and statsmodels.
 
 Run from the repository root with the system CPython, numpy and statsmodels:
@@ -44,7 +44,6 @@ It writes, under time-series/tests/data/accuracy_decomposition/:
 The files are deterministic.
 """
 
-import json
 import math
 import os
 import random
@@ -57,18 +56,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import golden_cores as cores  # noqa: E402
 import golden_trends as trends  # noqa: E402
 from golden_cores import add, sub, mul, div, le, index  # noqa: E402
-from golden_trends import check_finite_list, check_whole, check_min_length, check_positive_list  # noqa: E402
-from golden_trends import is_finite_number, round12  # noqa: E402
+from golden_checks import (case_runner, check_finite, check_finite_list, check_min_length,  # noqa: E402
+                           check_positive_list, check_whole, round12, write_rows)
 
 OUT_DIR = os.path.join("time-series", "tests", "data", "accuracy_decomposition")
 
 # ------------------------------------------------------------------ checks
-
-
-def check_finite(v, name):
-    if not is_finite_number(v):
-        raise ValueError(name + " must be a finite number")
-    return float(v)
 
 
 def check_same_length(a, b, name_a, name_b):
@@ -246,19 +239,7 @@ ACCURACY = ["mean_forecast_error", "mean_absolute_error", "mean_squared_error", 
 KINDS = {ValueError: "Value", ZeroDivisionError: "ZeroDivision"}
 
 
-def case(key, *args):
-    cores.STEPS = 0
-    row = {"key": key, "args": list(args)}
-    try:
-        result = BODIES[key](*args)
-        row["steps"] = cores.STEPS
-        row["result"] = repr(result)
-    except tuple(KINDS) as e:
-        row["steps"] = cores.STEPS
-        row["error"] = KINDS[type(e)]
-        if isinstance(e, ValueError):
-            row["message"] = str(e)
-    return row
+case = case_runner(BODIES, KINDS)
 
 
 def floats(values):
@@ -468,17 +449,11 @@ def outside_cases(rng):
     return rows
 
 
-def write(name, rows):
-    with open(os.path.join(OUT_DIR, name), "w") as out:
-        for row in rows:
-            out.write(json.dumps(row) + "\n")
-
-
 def main():
     os.makedirs(OUT_DIR, exist_ok=True)
     rng = random.Random(11108)
-    write("cases.jsonl", worked_cases() + random_cases(rng))
-    write("outside.jsonl", outside_cases(rng))
+    write_rows(OUT_DIR, "cases.jsonl", worked_cases() + random_cases(rng))
+    write_rows(OUT_DIR, "outside.jsonl", outside_cases(rng))
 
 
 if __name__ == "__main__":

@@ -9,7 +9,7 @@ equality, subscripts and exact sums). The negative index -1 - i of the AR
 forecasts is computed by the runtime and counts; the other positions are plain
 loop bookkeeping. The shared cores (sample autocorrelations, Durbin-Levinson,
 least squares) and budget helpers come from tools/golden_cores.py, the
-argument checks from tools/golden_trends.py. Outside checks come from
+argument checks from tools/golden_checks.py. Outside checks come from
 statsmodels.
 
 Run from the repository root with the system CPython and statsmodels:
@@ -35,7 +35,6 @@ It writes, under time-series/tests/data/ar_models/:
 The files are deterministic.
 """
 
-import json
 import math
 import os
 import random
@@ -52,26 +51,14 @@ from statsmodels.tsa.stattools import levinson_durbin
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import golden_cores as cores  # noqa: E402
 from golden_cores import add, sub, mul, div, lt, le, index  # noqa: E402
-from golden_trends import (  # noqa: E402
-    is_finite_number, check_finite_list, check_whole, check_min_length, check_not_constant, round12)
+from golden_checks import (case_runner, check_finite, check_finite_list, check_min_length,  # noqa: E402
+                           check_not_constant, check_positive, check_whole, round12,
+                           write_rows)
 
 OUT_DIR = os.path.join("time-series", "tests", "data", "ar_models")
 Z_975 = 1.959963984540054
 
 # ------------------------------------------------------------------ checks
-
-
-def check_finite(v, name):
-    if not is_finite_number(v):
-        raise ValueError(name + " must be a finite number")
-    return float(v)
-
-
-def check_positive(v, name):
-    f = check_finite(v, name)
-    if le(f, 0):
-        raise ValueError(name + " must be positive")
-    return f
 
 
 def is_stationary_poly(c):
@@ -273,19 +260,7 @@ KEYS = {
 KINDS = {ValueError: "Value", IndexError: "Index", TypeError: "Type"}
 
 
-def case(key, *args):
-    cores.STEPS = 0
-    row = {"key": key, "args": list(args)}
-    try:
-        result = KEYS[key](*args)
-        row["steps"] = cores.STEPS
-        row["result"] = repr(result)
-    except tuple(KINDS) as e:
-        row["steps"] = cores.STEPS
-        row["error"] = KINDS[type(e)]
-        if isinstance(e, ValueError):
-            row["message"] = str(e)
-    return row
+case = case_runner(KEYS, KINDS)
 
 
 # ------------------------------------------------------------------- cases
@@ -494,18 +469,12 @@ def statsmodels_cases(rng):
     return rows
 
 
-def write(name, rows):
-    with open(os.path.join(OUT_DIR, name), "w", encoding="utf-8") as out:
-        for row in rows:
-            out.write(json.dumps(row, allow_nan=False) + "\n")
-
-
 def main():
     warnings.simplefilter("ignore")
     os.makedirs(OUT_DIR, exist_ok=True)
     rng = random.Random(20240917)
-    write("cases.jsonl", worked_cases() + random_cases(rng))
-    write("statsmodels.jsonl", statsmodels_cases(rng))
+    write_rows(OUT_DIR, "cases.jsonl", worked_cases() + random_cases(rng))
+    write_rows(OUT_DIR, "statsmodels.jsonl", statsmodels_cases(rng))
 
 
 if __name__ == "__main__":

@@ -8,7 +8,7 @@ bodies run them, with the work-budget steps counted the way the runtime
 counts them (one step for each +, -, *, / and each < or <=; none for **, abs,
 negation, equality, subscripts and exact sums). The shared cores
 (durbin_levinson, solve_linear) and the budget helpers come from
-tools/golden_cores.py, the argument checks from tools/golden_trends.py.
+tools/golden_cores.py, the argument checks from tools/golden_checks.py.
 Outside checks come from statsmodels.
 
 Run from the repository root with the system CPython and statsmodels:
@@ -39,7 +39,6 @@ It writes, under time-series/tests/data/arma_theory/:
 The files are deterministic.
 """
 
-import json
 import math
 import os
 import random
@@ -51,22 +50,10 @@ from statsmodels.tsa.arima_process import arma2ar, arma2ma, arma_acf, arma_acovf
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import golden_cores as cores  # noqa: E402
 from golden_cores import add, sub, mul, div, lt, le, index  # noqa: E402
-from golden_trends import check_finite_list, check_whole, is_finite_number, round12  # noqa: E402
+from golden_checks import (case_runner, check_finite, check_finite_list, check_positive,  # noqa: E402
+                           check_whole, round12, write_rows)
 
 OUT_DIR = os.path.join("time-series", "tests", "data", "arma_theory")
-
-
-def check_finite(v, name):
-    if not is_finite_number(v):
-        raise ValueError(name + " must be a finite number")
-    return float(v)
-
-
-def check_positive(v, name):
-    f = check_finite(v, name)
-    if le(f, 0):
-        raise ValueError(name + " must be positive")
-    return f
 
 
 # ----------------------------------------------------------------- helpers
@@ -260,19 +247,7 @@ BODIES = {
 KINDS = {ValueError: "Value", ZeroDivisionError: "ZeroDivision", OverflowError: "Overflow"}
 
 
-def case(key, *args):
-    cores.STEPS = 0
-    row = {"key": key, "args": list(args)}
-    try:
-        result = BODIES[key](*args)
-        row["steps"] = cores.STEPS
-        row["result"] = repr(result)
-    except tuple(KINDS) as e:
-        row["steps"] = cores.STEPS
-        row["error"] = KINDS[type(e)]
-        if isinstance(e, ValueError):
-            row["message"] = str(e)
-    return row
+case = case_runner(BODIES, KINDS)
 
 
 # ------------------------------------------------------------------- cases
@@ -430,17 +405,11 @@ def statsmodels_cases(rng):
     return rows
 
 
-def write(name, rows):
-    with open(os.path.join(OUT_DIR, name), "w") as out:
-        for row in rows:
-            out.write(json.dumps(row) + "\n")
-
-
 def main():
     os.makedirs(OUT_DIR, exist_ok=True)
     rng = random.Random(9102)
-    write("cases.jsonl", worked_cases() + random_cases(rng))
-    write("statsmodels.jsonl", statsmodels_cases(rng))
+    write_rows(OUT_DIR, "cases.jsonl", worked_cases() + random_cases(rng))
+    write_rows(OUT_DIR, "statsmodels.jsonl", statsmodels_cases(rng))
 
 
 if __name__ == "__main__":

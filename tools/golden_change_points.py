@@ -7,7 +7,7 @@ way the runtime counts them (one step for each +, -, *, / and each < or <=,
 max() one < per candidate after the first; none for **, abs, equality,
 subscripts, slices, len and exact sums). The shared cores (series_mean,
 segment_sse, segment_cost) and the budget helpers come from
-tools/golden_cores.py, the argument checks from tools/golden_trends.py.
+tools/golden_cores.py, the argument checks from tools/golden_checks.py.
 Outside checks are brute-force searches in numpy.
 
 Run from the repository root with the system CPython and numpy:
@@ -41,7 +41,6 @@ The files are deterministic.
 """
 
 import itertools
-import json
 import math
 import os
 import random
@@ -52,24 +51,12 @@ import numpy
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import golden_cores as cores  # noqa: E402
 from golden_cores import add, sub, mul, lt, le, index, series_mean, segment_sse, segment_cost  # noqa: E402
-from golden_trends import check_finite_list, check_whole, check_min_length, is_finite_number  # noqa: E402
+from golden_checks import (case_runner, check_finite, check_finite_list, check_min_length,  # noqa: E402
+                           check_positive, check_whole, write_rows)
 
 OUT_DIR = os.path.join("time-series", "tests", "data", "change_points")
 
 # ------------------------------------------------------------------ checks
-
-
-def check_finite(v, name):
-    if not is_finite_number(v):
-        raise ValueError(name + " must be a finite number")
-    return float(v)
-
-
-def check_positive(v, name):
-    v = check_finite(v, name)
-    if le(v, 0):
-        raise ValueError(name + " must be positive")
-    return v
 
 
 def counted_max(*items):
@@ -196,19 +183,7 @@ BODIES = {
 KINDS = {ValueError: "Value", OverflowError: "Overflow"}
 
 
-def case(key, *args):
-    cores.STEPS = 0
-    row = {"key": key, "args": list(args)}
-    try:
-        result = BODIES[key](*args)
-        row["steps"] = cores.STEPS
-        row["result"] = repr(result)
-    except tuple(KINDS) as e:
-        row["steps"] = cores.STEPS
-        row["error"] = KINDS[type(e)]
-        if isinstance(e, ValueError):
-            row["message"] = str(e)
-    return row
+case = case_runner(BODIES, KINDS)
 
 
 # ------------------------------------------------------------------- cases
@@ -370,17 +345,11 @@ def numpy_cases(rng):
     return rows
 
 
-def write(name, rows):
-    with open(os.path.join(OUT_DIR, name), "w") as out:
-        for row in rows:
-            out.write(json.dumps(row) + "\n")
-
-
 def main():
     os.makedirs(OUT_DIR, exist_ok=True)
     rng = random.Random(11103)
-    write("cases.jsonl", worked_cases() + random_cases(rng))
-    write("numpy.jsonl", numpy_cases(rng))
+    write_rows(OUT_DIR, "cases.jsonl", worked_cases() + random_cases(rng))
+    write_rows(OUT_DIR, "numpy.jsonl", numpy_cases(rng))
 
 
 if __name__ == "__main__":

@@ -6,8 +6,8 @@ cross-correlation procedures transcribed in CPython, operation for operation
 in the order the native bodies run them, with the work-budget steps counted
 the way the runtime counts them (one step for each +, -, *, / and each < or
 <=; none for **, //, abs, negation, equality, subscripts and exact sums).
-The shared cores and checks come from tools/golden_cores.py and
-tools/golden_trends.py. Outside checks come from statsmodels and scipy.
+The shared cores come from tools/golden_cores.py, the checks from
+tools/golden_checks.py. Outside checks come from statsmodels and scipy.
 
 Run from the repository root with the system CPython and statsmodels:
 
@@ -38,7 +38,6 @@ It writes, under time-series/tests/data/correlation_tests/:
 The files are deterministic.
 """
 
-import json
 import math
 import os
 import random
@@ -53,8 +52,9 @@ from statsmodels.tsa.stattools import acf, acovf, adfuller, ccf, kpss, pacf
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import golden_cores as cores  # noqa: E402
 from golden_cores import add, sub, mul, div, lt, le, index  # noqa: E402
-from golden_trends import (check_finite_list, check_min_length, check_not_constant,  # noqa: E402
-                           check_whole, round12, time_index)
+from golden_checks import (case_runner, check_finite_list, check_min_length, check_not_constant,  # noqa: E402
+                           check_whole, round12, write_rows)
+from golden_trends import time_index  # noqa: E402
 
 OUT_DIR = os.path.join("time-series", "tests", "data", "correlation_tests")
 Z_975 = 1.959963984540054
@@ -334,19 +334,7 @@ BODIES = {
 KINDS = {ValueError: "Value", ZeroDivisionError: "ZeroDivision", OverflowError: "Overflow"}
 
 
-def case(key, *args):
-    cores.STEPS = 0
-    row = {"key": key, "args": list(args)}
-    try:
-        result = BODIES[key](*args)
-        row["steps"] = cores.STEPS
-        row["result"] = repr(result)
-    except tuple(KINDS) as e:
-        row["steps"] = cores.STEPS
-        row["error"] = KINDS[type(e)]
-        if isinstance(e, ValueError):
-            row["message"] = str(e)
-    return row
+case = case_runner(BODIES, KINDS)
 
 
 # ------------------------------------------------------------------- cases
@@ -580,18 +568,12 @@ def chi2_cases(rng):
     return rows
 
 
-def write(name, rows):
-    with open(os.path.join(OUT_DIR, name), "w") as out:
-        for row in rows:
-            out.write(json.dumps(row) + "\n")
-
-
 def main():
     os.makedirs(OUT_DIR, exist_ok=True)
     rng = random.Random(10112)
-    write("cases.jsonl", worked_cases() + random_cases(rng))
-    write("statsmodels.jsonl", statsmodels_cases(rng))
-    write("chi2.jsonl", chi2_cases(rng))
+    write_rows(OUT_DIR, "cases.jsonl", worked_cases() + random_cases(rng))
+    write_rows(OUT_DIR, "statsmodels.jsonl", statsmodels_cases(rng))
+    write_rows(OUT_DIR, "chi2.jsonl", chi2_cases(rng))
 
 
 if __name__ == "__main__":

@@ -65,7 +65,6 @@ It writes, under time-series/tests/data/kalman/:
 The files are deterministic.
 """
 
-import json
 import math
 import os
 import random
@@ -78,46 +77,10 @@ import scipy.linalg
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import golden_cores as cores  # noqa: E402
 from golden_cores import add, sub, mul, div, lt, le  # noqa: E402
+from golden_checks import (case_runner, check_finite, check_finite_list, check_min_length,  # noqa: E402
+                           check_positive, round12, write_rows)
 
 OUT_DIR = os.path.join("time-series", "tests", "data", "kalman")
-
-# ------------------------------------------------------------------ checks
-
-
-def is_finite_number(v):
-    return isinstance(v, (int, float)) and not isinstance(v, bool) and math.isfinite(v)
-
-
-def check_finite(v, name):
-    if not is_finite_number(v):
-        raise ValueError(name + " must be a finite number")
-    return float(v)
-
-
-def check_positive(v, name):
-    v = check_finite(v, name)
-    if le(v, 0):
-        raise ValueError(name + " must be positive")
-    return v
-
-
-def check_finite_list(x, name):
-    out = []
-    for item in x:
-        if not is_finite_number(item):
-            raise ValueError(name + " must contain finite numbers only")
-        out.append(float(item))
-    return out
-
-
-def check_min_length(x, n, name):
-    if lt(len(x), n):
-        raise ValueError(name + " needs at least " + str(n) + " values")
-
-
-def round12(v):
-    return add(float(format(v, ".12g")), 0.0)
-
 
 # ------------------------------------------------------- scalar update
 
@@ -309,19 +272,7 @@ BODIES = {
 KINDS = {ValueError: "Value", OverflowError: "Overflow"}
 
 
-def case(key, *args):
-    cores.STEPS = 0
-    row = {"key": key, "args": list(args)}
-    try:
-        result = BODIES[key](*args)
-        row["steps"] = cores.STEPS
-        row["result"] = repr(result)
-    except tuple(KINDS) as e:
-        row["steps"] = cores.STEPS
-        row["error"] = KINDS[type(e)]
-        if isinstance(e, ValueError):
-            row["message"] = str(e)
-    return row
+case = case_runner(BODIES, KINDS)
 
 
 # ------------------------------------------------------------------- cases
@@ -601,18 +552,12 @@ def references(inputs):
     return rows
 
 
-def write(name, rows):
-    with open(os.path.join(OUT_DIR, name), "w", encoding="utf-8") as out:
-        for row in rows:
-            out.write(json.dumps(row, allow_nan=False) + "\n")
-
-
 def main():
     os.makedirs(OUT_DIR, exist_ok=True)
     rng = random.Random(10104)
     inputs = random_inputs(rng)
-    write("cases.jsonl", worked_cases() + [case(key, *args) for key, *args in inputs])
-    write("reference.jsonl", references(inputs))
+    write_rows(OUT_DIR, "cases.jsonl", worked_cases() + [case(key, *args) for key, *args in inputs])
+    write_rows(OUT_DIR, "reference.jsonl", references(inputs))
 
 
 if __name__ == "__main__":

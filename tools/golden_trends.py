@@ -35,7 +35,6 @@ It writes, under time-series/tests/data/trends/:
 The files are deterministic.
 """
 
-import json
 import math
 import os
 import random
@@ -47,62 +46,12 @@ import scipy.stats
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import golden_cores as cores  # noqa: E402
 from golden_cores import add, sub, mul, div, lt, le, index  # noqa: E402
+from golden_checks import (case_runner, check_finite_list, check_min_length, check_not_constant,  # noqa: E402
+                           check_positive_list, check_whole, round12, write_rows)
 
 OUT_DIR = os.path.join("time-series", "tests", "data", "trends")
 
 # ------------------------------------------------------------------ checks
-
-
-def is_finite_number(v):
-    return isinstance(v, (int, float)) and not isinstance(v, bool) and math.isfinite(v)
-
-
-def check_finite_list(x, name):
-    out = []
-    for item in x:
-        if not is_finite_number(item):
-            raise ValueError(name + " must contain finite numbers only")
-        out.append(float(item))
-    return out
-
-
-def check_whole(v, name, lo, hi):
-    if not is_finite_number(v) or float(v) != int(v):
-        raise ValueError(name + " must be a whole number")
-    v = int(v)
-    if lo is not None and lt(v, lo):
-        raise ValueError(name + " must be at least " + str(lo))
-    if hi is not None and lt(hi, v):
-        raise ValueError(name + " must be at most " + str(hi))
-    return v
-
-
-def check_min_length(x, n, name):
-    if lt(len(x), n):
-        raise ValueError(name + " needs at least " + str(n) + " values")
-
-
-def counted_min(items):
-    best = items[0]
-    for item in items[1:]:
-        if lt(item, best):
-            best = item
-    return best
-
-
-def check_not_constant(x, name):
-    if cores.counted_max(x) == counted_min(x):
-        raise ValueError(name + " must not be constant")
-
-
-def check_positive_list(x, name):
-    bad = [le(v, 0) for v in x]
-    if any(bad):
-        raise ValueError(name + " must contain positive values only")
-
-
-def round12(v):
-    return add(float(format(v, ".12g")), 0.0)
 
 
 def time_index(n):
@@ -394,19 +343,7 @@ BODIES = {
 KINDS = {ValueError: "Value", ZeroDivisionError: "ZeroDivision", OverflowError: "Overflow"}
 
 
-def case(key, *args):
-    cores.STEPS = 0
-    row = {"key": key, "args": list(args)}
-    try:
-        result = BODIES[key](*args)
-        row["steps"] = cores.STEPS
-        row["result"] = repr(result)
-    except tuple(KINDS) as e:
-        row["steps"] = cores.STEPS
-        row["error"] = KINDS[type(e)]
-        if isinstance(e, ValueError):
-            row["message"] = str(e)
-    return row
+case = case_runner(BODIES, KINDS)
 
 
 # ------------------------------------------------------------------- cases
@@ -533,17 +470,11 @@ def scipy_cases(rng):
     return rows
 
 
-def write(name, rows):
-    with open(os.path.join(OUT_DIR, name), "w") as out:
-        for row in rows:
-            out.write(json.dumps(row) + "\n")
-
-
 def main():
     os.makedirs(OUT_DIR, exist_ok=True)
     rng = random.Random(5110)
-    write("cases.jsonl", worked_cases() + random_cases(rng))
-    write("scipy.jsonl", scipy_cases(rng))
+    write_rows(OUT_DIR, "cases.jsonl", worked_cases() + random_cases(rng))
+    write_rows(OUT_DIR, "scipy.jsonl", scipy_cases(rng))
 
 
 if __name__ == "__main__":
