@@ -5,6 +5,7 @@
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "procedures/smoothing/blend.h"
+#include "procedures/smoothing/simple.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/power.h"
@@ -20,14 +21,7 @@ std::expected<HoltInputs, PyError> holt_inputs(const PyValue& x, const PyValue& 
   NUVO_TRY(a, check_unit_interval(alpha, make_str("alpha")));
   NUVO_TRY(b, check_unit_interval(beta, make_str("beta")));
   // Only None selects a default: an explicit 0 is a start like any other.
-  PyValue level;
-  if (l0.is(Kind::None)) {
-    NUVO_TRY(first, py_getitem(series, make_int(0)));
-    level = std::move(first);
-  } else {
-    NUVO_TRY(given, check_finite(l0, make_str("the initial level")));
-    level = std::move(given);
-  }
+  NUVO_TRY(level, initial_level(series, l0));
   PyValue trend;
   if (b0.is(Kind::None)) {
     NUVO_TRY(second, py_getitem(series, make_int(1)));

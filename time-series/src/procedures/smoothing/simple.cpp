@@ -11,19 +11,17 @@ namespace time_series {
 
 using namespace nuvo;
 
+PyResult initial_level(const PyValue& series, const PyValue& l0) {
+  if (l0.is(Kind::None)) return py_getitem(series, make_int(0));
+  return check_finite(l0, make_str("the initial level"));
+}
+
 PyResult simple_exponential_smoothing(PyValue x, PyValue alpha, PyValue l0) {
   NUVO_TRY(series, check_finite_list(x, make_str("the series")));
   NUVO_CHECK(check_min_length(series, make_int(1), make_str("the series")));
   NUVO_TRY(alpha_f, check_unit_interval(alpha, make_str("alpha")));
-  PyValue level;
-  if (l0.is(Kind::None)) {
-    // Starting at the first observation makes its one-step error 0.
-    NUVO_TRY(first, py_getitem(series, make_int(0)));
-    level = std::move(first);
-  } else {
-    NUVO_TRY(given, check_finite(l0, make_str("the initial level")));
-    level = std::move(given);
-  }
+  // Starting at the first observation makes its one-step error 0.
+  NUVO_TRY(level, initial_level(series, l0));
   PyValue sse = make_float(0.0);
   for (const PyValue& xt : seq_items(series)) {
     NUVO_TRY(e, py_sub(xt, level));

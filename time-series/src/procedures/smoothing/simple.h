@@ -5,6 +5,10 @@
 
 namespace time_series {
 
+// The level a smoothing starts from: l0 when given (it must be finite), else
+// the series' first value.
+nuvo::PyResult initial_level(const nuvo::PyValue& series, const nuvo::PyValue& l0);
+
 // {forecast, sse}: the final level (the next period's forecast) and the sum of
 // the squared one-step errors, the first observation's included. l0 None
 // starts the level at the first observation.
