@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "figures_planner_fixture.h"
+#include "panic.h"
 
 namespace nuvo {
 namespace {
@@ -85,6 +86,15 @@ TEST_F(FigureModel, FirstSolveIsMeasuredAndLaterOnesLimited) {
   EXPECT_FALSE(eval_with_budget(budget, inputs).has_value());
   EXPECT_FALSE(budget.hit_limit);
   EXPECT_EQ(budget.runs, 4u);
+}
+
+TEST_F(FigureModel, ADefectInALimitedSolveLiftsTheLimit) {
+  EvalBudget budget = start_eval_budget(model_, "drift_forecast", std::nullopt, std::nullopt, std::nullopt);
+  const std::vector<NamedInput> inputs{json_input("x", "2")};
+  ASSERT_TRUE(eval_with_budget(budget, inputs).has_value());
+  figures_fixture::answer = [](const NativeInputs&) -> NativeResult { panic("broken procedure"); };
+  EXPECT_THROW(eval_with_budget(budget, inputs), Panic);
+  EXPECT_EQ(work_budget.limit, WorkBudget::kNoLimit);
 }
 
 TEST_F(FigureModel, RunsTimeAndOutcomesCloseTheBudget) {

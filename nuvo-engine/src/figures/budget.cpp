@@ -21,6 +21,19 @@ std::uint64_t add_saturating(std::uint64_t a, std::uint64_t b) {
   return __builtin_add_overflow(a, b, &sum) ? kLargest : sum;
 }
 
+// Sets the thread's step limit for one solve and lifts it again however the
+// solve ends, a defect's panic included: the thread goes on to other work.
+class ScopedStepLimit {
+ public:
+  explicit ScopedStepLimit(std::uint64_t limit) {
+    set_budget_limit(limit);
+    clear_budget_flag();
+  }
+  ~ScopedStepLimit() { clear_budget_limit(); }
+  ScopedStepLimit(const ScopedStepLimit&) = delete;
+  ScopedStepLimit& operator=(const ScopedStepLimit&) = delete;
+};
+
 // A double as an unsigned count: negative and NaN give 0, too large the
 // largest count.
 std::uint64_t saturating_count(double x) {
@@ -91,10 +104,10 @@ std::optional<SolveResult> eval_with_budget(EvalBudget& budget, std::span<const 
     const std::uint64_t remaining = allowance > budget.steps_used ? allowance - budget.steps_used : 0;
     std::uint64_t limit = std::max(add_saturating(budget.cost, budget.cost / 2), allowance / 8);
     limit = std::max<std::uint64_t>(std::min(limit, remaining), 1);
-    set_budget_limit(add_saturating(before, limit));
-    clear_budget_flag();
-    answer = solve_capability(*budget.model, budget.key, inputs, target);
-    clear_budget_limit();
+    {
+      const ScopedStepLimit scoped(add_saturating(before, limit));
+      answer = solve_capability(*budget.model, budget.key, inputs, target);
+    }
     budget.hit_limit = take_budget_flag();
     const std::uint64_t spent = budget_counter() - before;
     budget.steps_used = add_saturating(budget.steps_used, spent);
