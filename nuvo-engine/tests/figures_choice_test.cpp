@@ -10,6 +10,18 @@ namespace {
 using figures_fixture::FigureModel;
 using figures_fixture::json_input;
 
+TEST(FigureOrder, SweepChartSamplesFollowTheRunsLeft) {
+  const struct {
+    std::uint64_t runs;
+    std::uint64_t first;
+    std::uint64_t later;
+  } cases[] = {{0, 0, 0}, {5, 5, 5}, {12, 9, 9}, {100, 40, 60}, {200, 41, 120}};
+  for (const auto& [runs, first, later] : cases) {
+    EXPECT_EQ(first_chart_samples(runs), first) << runs;
+    EXPECT_EQ(later_chart_samples(runs), later) << runs;
+  }
+}
+
 TEST_F(FigureModel, PlannerDrawsTheMostSensitiveInputFirst) {
   figures_fixture::answer = figures_fixture::drift_answer;
   const std::vector<Figure> figures =

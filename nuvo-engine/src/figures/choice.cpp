@@ -16,14 +16,6 @@ constexpr std::uint64_t kLaterChartSamples = 29;
 constexpr std::uint64_t kFewestSamples = 9;
 constexpr std::uint64_t kLeastLaterSamples = 5;
 
-// The samples of the first sweep chart: min(A, 9) to 41, 0.4 of the runs left.
-std::uint64_t first_chart_samples(std::uint64_t runs) {
-  return std::min(kFirstChartSamples, std::max(std::min(runs, kFewestSamples), runs * 2 / 5));
-}
-
-// The samples of a later sweep chart: 0.6 of the runs left, at least min(A, 9).
-std::uint64_t later_chart_samples(std::uint64_t runs) { return std::max(std::min(runs, kFewestSamples), runs * 3 / 5); }
-
 class FigureList {
  public:
   explicit FigureList(const PlanFront& front) : front_(front) {}
@@ -50,6 +42,12 @@ bool push_later_chart(PlanFront& front, FigureList& figures, const SweepPlan& pl
 }
 
 }  // namespace
+
+std::uint64_t first_chart_samples(std::uint64_t runs) {
+  return std::min(kFirstChartSamples, std::max(std::min(runs, kFewestSamples), runs * 2 / 5));
+}
+
+std::uint64_t later_chart_samples(std::uint64_t runs) { return std::max(std::min(runs, kFewestSamples), runs * 3 / 5); }
 
 std::vector<Figure> choose_figures(PlanFront& front) {
   FigureList figures(front);
