@@ -106,9 +106,9 @@ TEST_F(FigureComplexRoots, UnitCircleWhenAnOutputSpeaksOfARadius) {
   for (const OutputEntry& radius : {OutputEntry{"modulus", "", "the largest root radius", Json::real(1)},
                                     OutputEntry{"radius", "", "", Json::real(1)}}) {
     EvalBudget budget = unused_budget();
-    const PlanContext context = outputs_only(
-        {{"path", "", "", complex_json(0.5, std::sqrt(0.75))}, {"variance", "", "", complex_json(0.5, -std::sqrt(0.75))},
-         radius});
+    const PlanContext context = outputs_only({{"path", "", "", complex_json(0.5, std::sqrt(0.75))},
+                                              {"variance", "", "", complex_json(0.5, -std::sqrt(0.75))},
+                                              radius});
     const std::optional<FigureSpec> spec = complex_roots_figure(budget, context, nullptr);
     ASSERT_TRUE(spec.has_value());
     // The window holds the whole circle: 1.16 high above and below the origin.

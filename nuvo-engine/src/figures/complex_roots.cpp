@@ -94,8 +94,10 @@ std::optional<FigureSpec> complex_roots_figure(EvalBudget& budget, const PlanCon
   if (traced.empty()) return std::nullopt;
 
   std::vector<Marker> markers;
-  for (const std::string& name : traced)
-    if (const ComplexParts parts = parts_of(context.outputs, name)) markers.push_back({name, parts->first, parts->second});
+  for (const std::string& name : traced) {
+    if (const ComplexParts parts = parts_of(context.outputs, name))
+      markers.push_back(Marker{name, parts->first, parts->second});
+  }
 
   std::vector<std::vector<std::optional<ChartPoint>>> traces(traced.size());
   if (plan != nullptr) {
