@@ -7,6 +7,7 @@
 
 #include "coerce/coerce.h"
 #include "figures/axes.h"
+#include "figures/plane_points.h"
 #include "figures/svg.h"
 #include "num/float_text.h"
 
@@ -52,11 +53,6 @@ std::optional<std::vector<ChartPoint>> point_rows(const NativeMatrix& rows) {
   }
   return points;
 }
-
-struct PointMatrix {
-  std::string name;
-  std::vector<ChartPoint> rows;
-};
 
 // What the user's inputs offer: their pairs, the first two-column matrix,
 // and whether one of them is a graph.
@@ -190,7 +186,7 @@ std::optional<FigureSpec> plane_vectors_figure(const PlanContext& context) {
   if (!context.request_inputs.empty() && !context.inputs.empty()) {
     InputCandidates inputs = input_candidates(context);
     if (inputs.graph) return std::nullopt;  // graphs have a figure of their own
-    if (inputs.points) return std::nullopt;
+    if (inputs.points) return plane_points_figure(context, *inputs.points, inputs.pairs);
     candidates = std::move(inputs.pairs);
   }
   append_output_pairs(context, candidates);
