@@ -126,6 +126,15 @@ TEST(FigureVectorOutput, ZeroIsInsideTheValueRange) {
       << spec->body;
 }
 
+TEST(FigureVectorOutput, RangeTooWideForDoublesPlacesNoPoint) {
+  const auto spec =
+      vector_figure(context_of({output("lag", "[1, 2, 3, 4]"), output("y", "[-1e308, 1e308, 0.5, 0.5]")}));
+  ASSERT_TRUE(spec);
+  EXPECT_EQ(count_of(spec->body, "<circle "), 0u);
+  EXPECT_EQ(stems_in(spec->body), 0u);
+  EXPECT_NE(spec->body.find("<path class=\"nuvop-c\" d=\"\"/>"), std::string::npos);
+}
+
 TEST(FigureVectorOutput, LongAgainstSeriesKeepsItsPathButFewerMarks) {
   const auto spec =
       vector_figure(context_of({output("t", list_of(250, counting)), output("y", list_of(250, fraction))}));

@@ -99,11 +99,17 @@ void draw_points(std::string& body, const std::vector<std::optional<ChartPoint>>
   const std::string zero_y = svg_fixed(y.position(0), 1);
   const bool stems = points.size() <= kMostStemmedPoints;
   for (std::size_t i = 0; i < points.size() && i < kMostMarkers; ++i) {
-    const std::string px = svg_fixed(x.position(points[i]->x), 1);
-    const std::string py = svg_fixed(y.position(points[i]->y), 1);
-    if (stems)
-      append_filled(body, "<line class=\"nuvop-g\" x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\"/>", {px, zero_y, px, py});
-    append_filled(body, "<circle class=\"{}\" cx=\"{}\" cy=\"{}\" r=\"3.5\"/>", {dot_class(k), px, py});
+    const double px = x.position(points[i]->x);
+    const double py = y.position(points[i]->y);
+    // A range too wide for doubles places no point, as in the path.
+    if (!std::isfinite(px) || !std::isfinite(py)) continue;
+    const std::string px_text = svg_fixed(px, 1);
+    const std::string py_text = svg_fixed(py, 1);
+    if (stems) {
+      append_filled(body, "<line class=\"nuvop-g\" x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\"/>",
+                    {px_text, zero_y, px_text, py_text});
+    }
+    append_filled(body, "<circle class=\"{}\" cx=\"{}\" cy=\"{}\" r=\"3.5\"/>", {dot_class(k), px_text, py_text});
   }
 }
 
