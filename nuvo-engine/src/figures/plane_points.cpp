@@ -5,7 +5,6 @@
 #include <iterator>
 #include <optional>
 
-#include "coerce/coerce.h"
 #include "figures/axes.h"
 #include "figures/heat_map.h"
 #include "figures/labels.h"
@@ -41,16 +40,6 @@ struct SeparatingLine {
   double b = 0;
 };
 
-// The input's value as its declared type; nothing without a declaration or
-// when it does not coerce.
-std::optional<NativeInput> coerced(const PlanContext& context, const NamedInput& input) {
-  const InputDescription* description = find_description(context.inputs, input.name);
-  if (description == nullptr || !description->spec) return std::nullopt;
-  CoerceResult value = coerce_input(*description->spec, input.value);
-  if (!value) return std::nullopt;
-  return std::move(*value);
-}
-
 // A text as it is, a number with 4 significant digits (0 when unreadable).
 std::optional<std::string> label_text(const Json& item) {
   if (item.is_string()) return item.as_string();
@@ -73,7 +62,7 @@ std::optional<RowLabels> row_labels(const PlanContext& context, std::size_t rows
     if (labels.texts.size() == rows) return labels;
   }
   for (const NamedInput& input : context.request_inputs) {
-    const std::optional<NativeInput> value = coerced(context, input);
+    const std::optional<NativeInput> value = declared_value(context, input);
     if (value && value->kind() == NativeKind::Vector && value->as_vector().size() == rows)
       return RowLabels{input.name, number_texts(value->as_vector())};
   }
@@ -96,7 +85,7 @@ std::vector<PointSquares> square_sets(const PlanContext& context, const PointMat
   }
   for (const NamedInput& input : context.request_inputs) {
     if (input.name == matrix.name) continue;
-    const std::optional<NativeInput> value = coerced(context, input);
+    const std::optional<NativeInput> value = declared_value(context, input);
     if (!value || value->kind() != NativeKind::Matrix) continue;
     const NativeMatrix& rows = value->as_matrix();
     if (!rows.empty() && rows.size() <= kMostSquareRows && rows.front().size() == 2)

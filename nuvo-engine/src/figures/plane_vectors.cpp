@@ -15,7 +15,6 @@ namespace nuvo {
 namespace {
 
 constexpr std::size_t kMostArrows = 5;
-constexpr std::size_t kMostListEntries = 400;
 constexpr std::size_t kFewestPointRows = 3;
 constexpr std::size_t kMostPointRows = 400;
 constexpr double kLeastSpan = 1e-300;
@@ -66,10 +65,8 @@ InputCandidates input_candidates(const PlanContext& context) {
   InputCandidates found;
   for (const NamedInput& input : context.request_inputs) {
     const InputDescription* description = find_description(context.inputs, input.name);
-    if (description == nullptr) continue;
-    if (description->type == "edges") found.graph = true;
-    if (!description->spec) continue;
-    const CoerceResult value = coerce_input(*description->spec, input.value);
+    if (description != nullptr && description->type == "edges") found.graph = true;
+    const std::optional<NativeInput> value = declared_value(context, input);
     if (!value) continue;
     if (value->kind() == NativeKind::Vector && value->as_vector().size() == 2) {
       found.pairs.push_back(PlaneVector{input.name, value->as_vector()[0], value->as_vector()[1], false});
@@ -83,12 +80,9 @@ InputCandidates input_candidates(const PlanContext& context) {
 
 void append_output_pairs(const PlanContext& context, std::vector<PlaneVector>& pairs) {
   for (const OutputEntry& output : context.outputs) {
-    if (!output.value.is_array()) continue;
-    const JsonArray& items = output.value.items();
-    if (items.empty() || items.size() > kMostListEntries) continue;
-    const std::optional<std::vector<double>> numbers = json_finite_numbers(items);
-    if (numbers && numbers->size() == 2)
-      pairs.push_back(PlaneVector{output.name, (*numbers)[0], (*numbers)[1], true});
+    if (!output.value.is_array() || output.value.items().size() != 2) continue;
+    const std::optional<std::vector<double>> numbers = json_finite_numbers(output.value.items());
+    if (numbers) pairs.push_back(PlaneVector{output.name, (*numbers)[0], (*numbers)[1], true});
   }
 }
 
@@ -166,6 +160,14 @@ std::pair<AxisScale, AxisScale> equal_aspect_window(std::span<const double> xs, 
   const auto [x_lo, x_hi] = widened(cx - half_width, cx + half_width);
   const auto [y_lo, y_hi] = widened(cy - half, cy + half);
   return {AxisScale{x_lo, x_hi, kPlotLeft, kPlotRight, false}, AxisScale{y_lo, y_hi, kPlotBottom, kPlotTop, false}};
+}
+
+std::optional<NativeInput> declared_value(const PlanContext& context, const NamedInput& input) {
+  const InputDescription* description = find_description(context.inputs, input.name);
+  if (description == nullptr || !description->spec) return std::nullopt;
+  CoerceResult value = coerce_input(*description->spec, input.value);
+  if (!value) return std::nullopt;
+  return std::move(*value);
 }
 
 bool same_unit(const PlanContext& context, const PlaneVector& vector, std::string_view unit) {

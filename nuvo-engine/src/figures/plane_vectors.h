@@ -3,11 +3,13 @@
 // answer's outputs drawn as arrows from the origin, on a window with the
 // same scale across and up that the other plane figures share. A request
 // whose input is a two-column matrix gets its rows drawn as points instead.
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "engine/native_input.h"
 #include "figures/plan.h"
 #include "figures/spec.h"
 
@@ -25,6 +27,10 @@ struct PlaneVector {
 // 1.16 times the larger data range high, centred on the data. NaN values are
 // left out.
 std::pair<AxisScale, AxisScale> equal_aspect_window(std::span<const double> xs, std::span<const double> ys);
+
+// The input's value as its declared type; nothing for an undeclared input,
+// a formula's quantity, or a value that does not coerce.
+std::optional<NativeInput> declared_value(const PlanContext& context, const NamedInput& input);
 
 // The vector's source (its output, or its input's description) has exactly
 // this unit text; a source that is not found has the empty unit.
