@@ -26,17 +26,23 @@ TEST_F(FigureModel, PlannerDrawsTheMostSensitiveInputFirst) {
   figures_fixture::answer = figures_fixture::drift_answer;
   const std::vector<Figure> figures =
       plan_figure(model_, {"drift_forecast", {json_input("x", "2"), json_input("h", "3")}, {}, {}, {}}, {});
-  ASSERT_EQ(figures.size(), 2u);
+  ASSERT_EQ(figures.size(), 3u);
   EXPECT_EQ(figures[0].slug, "drift-forecast-live-1");
   // x also moves the variance (x / 10), more than h moves the forecast.
   EXPECT_EQ(figures[0].title, "Forecast value as the level varies");
-  EXPECT_EQ(figures[1].title, "Forecast value as horizon varies");
+  // Then the path the answer lists, and the regime over the two ranked
+  // inputs; with three figures no second sweep chart follows.
+  EXPECT_EQ(figures[1].title, "The path, as computed");
+  EXPECT_EQ(figures[2].title, "The regime over x and h");
   EXPECT_TRUE(figures[1].caption.ends_with(" Your inputs: x = 2, h = 3."));
   EXPECT_TRUE(figures[1].svg.starts_with("<svg class=\"nuvop\""));
 
-  // A budget of one solve leaves nothing to sweep.
-  EXPECT_TRUE(
-      plan_figure(model_, {"drift_forecast", {json_input("x", "2"), json_input("h", "3")}, {}, 1, {}}, {}).empty());
+  // A budget of one solve leaves nothing to sweep: only the figure that needs
+  // no re-solve remains.
+  const std::vector<Figure> spent =
+      plan_figure(model_, {"drift_forecast", {json_input("x", "2"), json_input("h", "3")}, {}, 1, {}}, {});
+  ASSERT_EQ(spent.size(), 1u);
+  EXPECT_EQ(spent[0].title, "The path, as computed");
 }
 
 }  // namespace
