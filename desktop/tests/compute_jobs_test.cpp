@@ -64,7 +64,9 @@ TEST(ComputeJobs, WorkedExampleOnAWorkerThread) {
   EXPECT_TRUE(computed.dark);
   EXPECT_EQ(computed.figure_request,
             R"({"key":"ar1_forecast","inputs":{"x":"58","phi":"0.7","mu":"50","h":"3"},"target":null})");
-  EXPECT_TRUE(computed.figures.empty());  // the figure planner answers none yet
+  ASSERT_FALSE(computed.figures.empty());
+  EXPECT_EQ(computed.figures[0].slug, "ar1-forecast-live-1");
+  for (const FigureImage& figure : computed.figures) EXPECT_NE(figure.image, nullptr) << figure.slug;
   EXPECT_EQ(computed.answer.outcome, "SOLVED");
   ASSERT_EQ(computed.answer.values.size(), 1u);
   EXPECT_EQ(computed.answer.values[0].name, "forecast");

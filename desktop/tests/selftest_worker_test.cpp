@@ -60,7 +60,7 @@ TEST(SelfTestWorker, CapabilityRuns) {
   const CapabilityRun worked = run_capability(time_series, "ar1_forecast", false);
   ASSERT_TRUE(std::holds_alternative<Answered>(worked));
   EXPECT_EQ(std::get<Answered>(worked).answer.outcome, "SOLVED");
-  EXPECT_TRUE(std::get<Answered>(worked).figures.empty()) << "figures are not part of this build yet";
+  EXPECT_FALSE(std::get<Answered>(worked).figures.empty());
 
   // An entry of no registered model stops the computation with a defect,
   // whose message only the verbose mode writes.
@@ -91,7 +91,8 @@ TEST(SelfTestWorker, OneModelOnAPoolOfThreads) {
   EXPECT_EQ(result.solved_count, 77u);
   EXPECT_EQ(result.not_answered, std::vector<std::string>{});
   EXPECT_EQ(result.crashed, std::vector<std::string>{});
-  EXPECT_EQ(result.figure_count, 0u);
+  EXPECT_GT(result.figure_count, 0u);
+  EXPECT_EQ(result.figures_not_drawn, std::vector<std::string>{});
   EXPECT_GT(result.explained_count, 0u);
   EXPECT_GT(result.slowest_ms, 0.0);
   EXPECT_GE(result.total_ms, result.slowest_ms);

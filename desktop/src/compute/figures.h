@@ -2,9 +2,6 @@
 // The desktop's side of the figures: the figure records a compute job carries,
 // the figure request, and the per-thread record of the last solve that lets
 // the figure planner reuse a solve instead of repeating it.
-//
-// The figure planner is not part of this build yet: request_figures is its
-// one entry and answers no figures.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -28,9 +25,14 @@ struct FigureImage {
 
 using ModelAccessor = const nuvo::Model& (*)();
 
-// The figures of a solved request text, drawn in the theme at the scale.
+// The figures of a solved request text, drawn in the theme at the scale; the
+// planner reuses this thread's last solve when it was of the same request.
 std::vector<FigureImage> request_figures(ModelAccessor model, std::string_view request_text, bool dark,
                                          float scale);
+
+// The figures of a figures document, each drawn in the theme at the scale;
+// none when the document is not a JSON array.
+std::vector<FigureImage> read_figures(std::string_view document, bool dark, float scale);
 
 // A solve whose outcome was SOLVED, with the figure cache key of its request
 // and the work steps it took.
