@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "figures/axes.h"
@@ -83,6 +84,16 @@ TEST(FigureAxes, WithoutXScaleOrTextsDrawsOnlyTheRest) {
   EXPECT_EQ(count_of(body, "nuvop-l"), 0u);
   EXPECT_EQ(count_of(body, "nuvop-mt"), 0u);
   EXPECT_TRUE(body.ends_with("height=\"234\"/>"));
+}
+
+TEST(FigureAxes, TicksThatCannotBePlacedAreLeftOut) {
+  // A range too wide for doubles, and one of no width: no coordinate is NaN.
+  for (const auto& [lo, hi] : {std::pair{-1.5e308, 1.5e308}, std::pair{3.0, 3.0}}) {
+    std::string body;
+    nuvo::draw_axes(body, x_scale(lo, hi), y_scale(lo, hi), "", "", "");
+    EXPECT_EQ(body.find("NaN"), std::string::npos) << body;
+    EXPECT_TRUE(body.ends_with("height=\"234\"/>"));
+  }
 }
 
 TEST(FigureAxes, TitlesAreCutToTheirLengths) {

@@ -76,6 +76,8 @@ void draw_axes(std::string& body, const std::optional<AxisScale>& x, const std::
                std::string_view x_title, std::string_view y_title, std::string_view note) {
   if (x) {
     for (const double v : tick_values(*x)) {
+      // A range too wide for doubles places no tick; NaN is no coordinate.
+      if (!std::isfinite(x->position(v))) continue;
       const std::string px = svg_fixed(x->position(v), 1);
       append_filled(body,
                     "<line class=\"nuvop-g\" x1=\"{}\" y1=\"44\" x2=\"{}\" y2=\"278\"/>"
@@ -86,6 +88,7 @@ void draw_axes(std::string& body, const std::optional<AxisScale>& x, const std::
   if (y) {
     for (const double v : tick_values(*y)) {
       const double py = y->position(v);
+      if (!std::isfinite(py)) continue;
       const std::string line_y = svg_fixed(py, 1);
       append_filled(body,
                     "<line class=\"nuvop-g\" x1=\"96\" y1=\"{}\" x2=\"504\" y2=\"{}\"/>"
