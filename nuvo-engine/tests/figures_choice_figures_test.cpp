@@ -7,22 +7,16 @@
 
 #include "figures/choice_figures.h"
 #include "figures_planner_fixture.h"
+#include "figures_drawing_test_support.h"
 
 namespace nuvo {
 namespace {
 
+using figures_test::count_of;
+using figures_test::output;
+
 using figures_fixture::json_input;
 using figures_fixture::text_input;
-
-std::size_t count_of(const std::string& text, const std::string& needle) {
-  std::size_t n = 0;
-  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-  return n;
-}
-
-OutputEntry output(std::string name, std::string_view value, std::string meaning = "") {
-  return {std::move(name), "", std::move(meaning), *parse_json(value)};
-}
 
 // forecast = the value of the mode's choice, plus 10 when the flag is set.
 class FigureChoice : public figures_fixture::FigureModel {
@@ -149,7 +143,7 @@ PlanContext context_of(std::vector<OutputEntry> outputs) {
 }
 
 TEST(FigureMatrix, TitlesAndCaption) {
-  const auto named = matrix_output_figure(context_of({output("gram", "[[1, 2], [3, 4]]", "the Gram matrix")}));
+  const auto named = matrix_output_figure(context_of({output("gram", "[[1, 2], [3, 4]]", "", "the Gram matrix")}));
   ASSERT_TRUE(named);
   EXPECT_EQ(named->title, "The Gram matrix, as computed (2 x 2)");
   EXPECT_EQ(named->caption, "Each cell is one entry of gram for your inputs (row by row; shade by size and sign).");

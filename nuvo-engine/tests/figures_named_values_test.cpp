@@ -6,19 +6,13 @@
 #include <vector>
 
 #include "figures/named_values.h"
+#include "figures_drawing_test_support.h"
 
 namespace nuvo {
 namespace {
 
-std::size_t count_of(const std::string& text, const std::string& needle) {
-  std::size_t n = 0;
-  for (auto at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
-  return n;
-}
-
-OutputEntry output(std::string name, std::string_view value, std::string unit = "", std::string meaning = "") {
-  return {std::move(name), std::move(unit), std::move(meaning), *parse_json(value)};
-}
+using figures_test::count_of;
+using figures_test::output;
 
 PlanContext context_of(std::vector<OutputEntry> outputs) {
   PlanContext context;

@@ -4,16 +4,15 @@
 
 #include "engine/solve.h"
 #include "figures_planner_fixture.h"
+#include "figures_drawing_test_support.h"
 
 namespace nuvo {
 namespace {
 
+using figures_test::output;
+
 using figures_fixture::FigureModel;
 using figures_fixture::json_input;
-
-OutputEntry output(std::string name, std::string_view value, std::string unit = "") {
-  return OutputEntry{std::move(name), std::move(unit), "", *parse_json(value)};
-}
 
 SeriesSelector whole(std::string name) { return {std::move(name), std::nullopt}; }
 

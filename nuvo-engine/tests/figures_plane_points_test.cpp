@@ -6,10 +6,14 @@
 
 #include "figures/inputs.h"
 #include "figures/svg.h"
+#include "figures_drawing_test_support.h"
 #include "figures_planner_fixture.h"
 
 namespace nuvo {
 namespace {
+
+using figures_test::count_of;
+using figures_test::output;
 
 using figures_fixture::json_input;
 
@@ -22,12 +26,6 @@ std::string rows_json(int n, int columns = 2) {
     text += "]";
   }
   return text + "]";
-}
-
-std::size_t count_of(const std::string& text, std::string_view part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
 }
 
 // Matrix inputs X and Y and vector inputs v and y declared like the
@@ -47,10 +45,6 @@ class FigurePlanePoints : public figures_fixture::FigureModel {
     context.outputs = std::move(outputs);
     context.headline = "forecast = 3 kg";
     return context;
-  }
-
-  static OutputEntry output(std::string name, std::string_view value) {
-    return OutputEntry{std::move(name), "", "", *parse_json(value)};
   }
 };
 

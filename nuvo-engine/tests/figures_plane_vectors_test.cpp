@@ -7,22 +7,16 @@
 
 #include "figures/inputs.h"
 #include "figures_planner_fixture.h"
+#include "figures_drawing_test_support.h"
 
 namespace nuvo {
 namespace {
 
+using figures_test::count_of;
+using figures_test::output;
+
 using figures_fixture::json_input;
 using figures_fixture::text_input;
-
-OutputEntry list_output(std::string name, std::string_view numbers, std::string unit = "") {
-  return OutputEntry{std::move(name), std::move(unit), "", *parse_json(numbers)};
-}
-
-std::size_t count_of(const std::string& text, std::string_view part) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 // The declared inputs of the fixture's procedure, and a context of the
 // user's inputs and the answer's outputs built by hand.
@@ -51,7 +45,7 @@ class FigurePlaneVectors : public figures_fixture::FigureModel {
 
 TEST_F(FigurePlaneVectors, InputAndAnswerArrows) {
   const PlanContext context = context_of({json_input("w", "[0.5, 0.3]"), json_input("x", "2")},
-                                         {list_output("path", "[1.2, 0.8]"), list_output("forecast", "3")});
+                                         {output("path", "[1.2, 0.8]"), output("forecast", "3")});
   const std::optional<FigureSpec> spec = plane_vectors_figure(context);
   ASSERT_TRUE(spec.has_value());
   EXPECT_EQ(spec->title, "The vectors in the plane");
@@ -74,7 +68,7 @@ TEST_F(FigurePlaneVectors, InputAndAnswerArrows) {
 
 TEST_F(FigurePlaneVectors, AnswerPairsTakeTheCurveClassesInOrder) {
   const PlanContext context = context_of(
-      {}, {list_output("a", "[1, 2]"), list_output("b", "[-1, 0.5]"), list_output("c", "[2, -3]")});
+      {}, {output("a", "[1, 2]"), output("b", "[-1, 0.5]"), output("c", "[2, -3]")});
   const std::optional<FigureSpec> spec = plane_vectors_figure(context);
   ASSERT_TRUE(spec.has_value());
   const std::size_t a = spec->body.find("<line class=\"nuvop-c\"");
@@ -93,14 +87,14 @@ TEST_F(FigurePlaneVectors, NoFigure) {
   };
   const std::vector<Case> cases = {
       {"input pairs only", {json_input("w", "[1, 2]"), json_input("v1", "[3, 4]")}, {}},
-      {"one answer pair alone", {}, {list_output("path", "[1, 2]")}},
-      {"the other pair is zero", {json_input("w", "[1, 2]")}, {list_output("path", "[0, 0]")}},
-      {"a graph input", {json_input("w", "[1, 2]"), text_input("g", "a-b")}, {list_output("path", "[3, 4]")}},
+      {"one answer pair alone", {}, {output("path", "[1, 2]")}},
+      {"the other pair is zero", {json_input("w", "[1, 2]")}, {output("path", "[0, 0]")}},
+      {"a graph input", {json_input("w", "[1, 2]"), text_input("g", "a-b")}, {output("path", "[3, 4]")}},
       {"a list of three and a text entry",
        {json_input("w", "[1, 2]")},
-       {list_output("path", "[1, 2, 3]"), list_output("label", "[1, \"a\"]")}},
-      {"an input in another unit", {json_input("w", "[1, 2]")}, {list_output("path", "[3, 4]", "kg")}},
-      {"a pair that does not coerce", {json_input("w", "[1, \"x\"]")}, {list_output("path", "[3, 4]")}},
+       {output("path", "[1, 2, 3]"), output("label", "[1, \"a\"]")}},
+      {"an input in another unit", {json_input("w", "[1, 2]")}, {output("path", "[3, 4]", "kg")}},
+      {"a pair that does not coerce", {json_input("w", "[1, \"x\"]")}, {output("path", "[3, 4]")}},
   };
   for (const Case& c : cases) {
     PlanContext context = context_of(c.inputs, c.outputs);
@@ -111,8 +105,8 @@ TEST_F(FigurePlaneVectors, NoFigure) {
 
 TEST_F(FigurePlaneVectors, ZeroPairsAndOtherUnitsAreLeftOut) {
   const PlanContext context =
-      context_of({json_input("w", "[1, 2]")}, {list_output("path", "[0, 0]", "kg"), list_output("a", "[1, 1]", "kg"),
-                                               list_output("b", "[2, -1]", "kg"), list_output("c", "[0, 0]", "kg")});
+      context_of({json_input("w", "[1, 2]")}, {output("path", "[0, 0]", "kg"), output("a", "[1, 1]", "kg"),
+                                               output("b", "[2, -1]", "kg"), output("c", "[0, 0]", "kg")});
   const std::optional<FigureSpec> spec = plane_vectors_figure(context);
   ASSERT_TRUE(spec.has_value());
   EXPECT_EQ(spec->caption,
@@ -125,7 +119,7 @@ TEST_F(FigurePlaneVectors, ZeroPairsAndOtherUnitsAreLeftOut) {
 
 TEST_F(FigurePlaneVectors, AtMostFiveArrows) {
   std::vector<OutputEntry> seven;
-  for (int i = 1; i <= 7; ++i) seven.push_back(list_output("p" + std::to_string(i), "[1, " + std::to_string(i) + "]"));
+  for (int i = 1; i <= 7; ++i) seven.push_back(output("p" + std::to_string(i), "[1, " + std::to_string(i) + "]"));
   const std::optional<FigureSpec> answers = plane_vectors_figure(context_of({}, seven));
   ASSERT_TRUE(answers.has_value());
   EXPECT_EQ(answers->caption,
@@ -136,7 +130,7 @@ TEST_F(FigurePlaneVectors, AtMostFiveArrows) {
   // The only answer is the sixth candidate: the five inputs are drawn.
   std::vector<NamedInput> inputs;
   for (int i = 1; i <= 5; ++i) inputs.push_back(json_input("v" + std::to_string(i), "[2, " + std::to_string(i) + "]"));
-  PlanContext context = context_of(inputs, {list_output("path", "[1, 1]")});
+  PlanContext context = context_of(inputs, {output("path", "[1, 1]")});
   declare_vectors(context, 5);
   const std::optional<FigureSpec> inputs_only = plane_vectors_figure(context);
   ASSERT_TRUE(inputs_only.has_value());
@@ -145,7 +139,7 @@ TEST_F(FigurePlaneVectors, AtMostFiveArrows) {
 }
 
 TEST_F(FigurePlaneVectors, SameUnitLooksAtTheSource) {
-  const PlanContext context = context_of({}, {list_output("path", "[1, 2]", "kg")});
+  const PlanContext context = context_of({}, {output("path", "[1, 2]", "kg")});
   EXPECT_TRUE(same_unit(context, PlaneVector{"path", 1, 2, true}, "kg"));
   EXPECT_FALSE(same_unit(context, PlaneVector{"path", 1, 2, false}, "kg"));  // the input path is not declared
   EXPECT_TRUE(same_unit(context, PlaneVector{"nothing", 1, 2, true}, ""));
