@@ -130,6 +130,11 @@ void draw_legend(std::string& body, const std::vector<LegendEntry>& entries) {
   }
 }
 
+void open_plot_clip(std::string& body) {
+  body += "<clipPath id=\"CLIPID\"><rect x=\"96\" y=\"44\" width=\"408\" height=\"234\"/></clipPath>"
+          "<g clip-path=\"url(#CLIPID)\">";
+}
+
 std::string shorten_left(std::string_view text, std::size_t n) {
   const std::size_t length = count_chars(text);
   if (length <= n) return std::string(text);

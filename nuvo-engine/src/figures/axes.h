@@ -37,6 +37,10 @@ void draw_note(std::string& body, std::string_view note);
 // (at most four), the last one rightmost.
 void draw_legend(std::string& body, const std::vector<LegendEntry>& entries);
 
+// Opens the group that cuts drawing to the plot area; the caller closes it
+// with "</g>". The frame puts in the clip-path id.
+void open_plot_clip(std::string& body);
+
 // The text itself when it has at most n characters (n >= 2); else ".."
 // followed by its last n - 2 characters.
 std::string shorten_left(std::string_view text, std::size_t n);

@@ -244,8 +244,7 @@ std::string draw_line_chart(const LineChart& chart) {
   draw_axes(body, x, y, chart.x_title, chart.y_title, chart.note);
   if (!y) return body;
 
-  body += "<clipPath id=\"CLIPID\"><rect x=\"96\" y=\"44\" width=\"408\" height=\"234\"/></clipPath>"
-          "<g clip-path=\"url(#CLIPID)\">";
+  open_plot_clip(body);
   std::vector<LegendEntry> legend;
   for (std::size_t k = 0; k < chart.series.size(); ++k) {
     const ChartSeries& series = chart.series[k];

@@ -176,13 +176,6 @@ bool same_unit(const PlanContext& context, const PlaneVector& vector, std::strin
   return (description != nullptr ? description->unit : std::string()) == unit;
 }
 
-void open_plot_clip(std::string& body) {
-  append_filled(body,
-                "<clipPath id=\"CLIPID\"><rect x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\"/></clipPath>"
-                "<g clip-path=\"url(#CLIPID)\">",
-                {svg_shortest(kPlotLeft), svg_shortest(kPlotTop), svg_shortest(kPlotWidth), svg_shortest(kPlotHeight)});
-}
-
 std::optional<FigureSpec> plane_vectors_figure(const PlanContext& context) {
   std::vector<PlaneVector> candidates;
   if (!context.request_inputs.empty() && !context.inputs.empty()) {

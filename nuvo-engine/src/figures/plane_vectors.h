@@ -36,10 +36,6 @@ std::optional<NativeInput> declared_value(const PlanContext& context, const Name
 // this unit text; a source that is not found has the empty unit.
 bool same_unit(const PlanContext& context, const PlaneVector& vector, std::string_view unit);
 
-// Opens the group that cuts drawing to the plot area; the caller closes it
-// with "</g>". The frame puts in the clip-path id.
-void open_plot_clip(std::string& body);
-
 // The arrows of up to five pairs, at least one of them an answer; or the
 // points of a two-column matrix input; nothing when neither applies or an
 // input is a graph.
