@@ -107,11 +107,20 @@ TEST_F(FigureNetwork, NumberedNodesGoToTheMatrixCoordinates) {
             std::string::npos);
   EXPECT_NE(placed->body.find("cx=\"300.0\" cy=\"110.6\""), std::string::npos);
 
-  // Names that are no row numbers, or a row that does not exist: the circle.
-  for (const std::string_view edges : {"A B, B C", "0 1, 1 3"}) {
-    const auto circled = figure_of({text_input("g", std::string(edges)), text_input("coords", "0 0; 10 0; 5 5")});
+  // Names that are no row numbers, a row that does not exist, or places too
+  // far apart to scale: the circle.
+  const struct {
+    std::string_view edges, coordinates;
+  } circled_cases[] = {
+      {"A B, B C", "0 0; 10 0; 5 5"}, {"0 1, 1 3", "0 0; 10 0; 5 5"}, {"0 1, 1 2", "1e308 0; -1e308 0; 0 0"},
+      {"0 1, 1 2", "0 0 1; 10 0 1; 5 5 1"},
+  };
+  for (const auto& [edges, coordinates] : circled_cases) {
+    const auto circled =
+        figure_of({text_input("g", std::string(edges)), text_input("coords", std::string(coordinates))});
     ASSERT_TRUE(circled) << edges;
-    EXPECT_TRUE(circled->caption.ends_with("drawn with the nodes on a circle.")) << edges;
+    EXPECT_TRUE(circled->caption.ends_with("drawn with the nodes on a circle.")) << coordinates;
+    EXPECT_EQ(circled->body.find("NaN"), std::string::npos) << coordinates;
   }
 }
 
@@ -174,6 +183,15 @@ TEST_F(FigureNetwork, EdgesOfTheAnswer) {
   }
   answer_with({output("weights", R"([["A", "B"]])")});
   EXPECT_FALSE(figure_of({json_input("x", "1")}));
+
+  // A longer list than a graph shows is not cut to its first 60 pairs.
+  for (const std::size_t pairs : {60, 61}) {
+    Json edges = Json::array();
+    for (std::size_t i = 0; i < pairs; ++i)
+      edges.push_back(Json::array({Json::string("A"), Json::integer(static_cast<std::int64_t>(i % 20))}));
+    answer_with({NativeOutput{"edges", edges}});
+    EXPECT_EQ(figure_of({json_input("x", "1")}).has_value(), pairs == 60) << pairs;
+  }
 }
 
 }  // namespace

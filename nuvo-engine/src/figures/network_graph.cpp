@@ -95,15 +95,16 @@ std::optional<std::pair<std::string, std::vector<Edge>>> input_edges(const PlanC
 std::string answer_node_name(const Json& value) { return value.is_string() ? value.as_string() : json_text(value); }
 
 // The node pairs of the outputs named like edge lists; false when a pair is
-// not a list of at least two items.
+// not a list of at least two items, or a list holds more edges than a graph
+// may show (drawing its first ones would misstate the answer).
 bool read_answer_edges(const PlanContext& context, Graph& graph) {
   for (const OutputEntry& output : context.outputs) {
     if (!contains(output.name, "edge") || !output.value.is_array()) continue;
     const JsonArray& items = output.value.items();
-    for (std::size_t i = 0; i < items.size() && i < kMostEdges; ++i) {
-      if (!items[i].is_array() || items[i].items().size() < 2) return false;
-      graph.edges.push_back(
-          Edge{answer_node_name(items[i].items()[0]), answer_node_name(items[i].items()[1]), std::nullopt});
+    if (items.size() > kMostEdges) return false;
+    for (const Json& item : items) {
+      if (!item.is_array() || item.items().size() < 2) return false;
+      graph.edges.push_back(Edge{answer_node_name(item.items()[0]), answer_node_name(item.items()[1]), std::nullopt});
     }
     graph.source = output.name;
     graph.from_answer = true;
@@ -304,11 +305,13 @@ std::optional<FigureSpec> network_figure(const PlanContext& context) {
   if (graph.nodes.size() > kMostNodes) return std::nullopt;
 
   if (const auto places = given_coordinates(context, graph.nodes)) {
-    graph.coordinates = true;
     graph.positions = coordinate_layout(*places);
-  } else {
-    graph.positions = ellipse_layout(graph.nodes.size());
+    // Coordinates near the largest doubles overflow the scaling: such a
+    // matrix is not used, like one that does not qualify.
+    graph.coordinates = std::ranges::all_of(
+        graph.positions, [](const Point& p) { return std::isfinite(p.x) && std::isfinite(p.y); });
   }
+  if (!graph.coordinates) graph.positions = ellipse_layout(graph.nodes.size());
   read_answer_marks(context, graph);
   read_input_marks(context, graph);
 
