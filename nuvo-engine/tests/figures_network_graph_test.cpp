@@ -48,7 +48,7 @@ class FigureNetwork : public figures_fixture::TextFigureModel {
   }
 };
 
-NativeOutput output(std::string name, std::string_view json) { return {std::move(name), *parse_json(json)}; }
+NativeOutput native_output(std::string name, std::string_view json) { return {std::move(name), *parse_json(json)}; }
 
 TEST_F(FigureNetwork, EdgesOfAnInputOnACircle) {
   answer_with({});
@@ -131,12 +131,12 @@ TEST_F(FigureNetwork, NodesTheAnswerNames) {
     std::string_view caption_end;
     std::size_t filled;
   } cases[] = {
-      {{output("best_node", "\"C\"")}, "A-B, B-C", " Filled: nodes named by the answer (C).", 1},
-      {{output("answer", "\"C\"")}, "A-B, B-C", "drawn with the nodes on a circle.", 0},
-      {{output("path", "[\"A\", \"B\"]")}, "A-B, B-C", " Filled: nodes named by the answer (A, B).", 2},
-      {{output("path", "[\"A\", \"B\"]")}, "A-B", "drawn with the nodes on a circle.", 0},
-      {{output("nearest", "2")}, "1-2 5", " Filled: nodes named by the answer (2).", 1},
-      {{output("degrees", "[2, 1, 1]")}, "A-B, B-C", " Under each node: its degrees.", 0},
+      {{native_output("best_node", "\"C\"")}, "A-B, B-C", " Filled: nodes named by the answer (C).", 1},
+      {{native_output("answer", "\"C\"")}, "A-B, B-C", "drawn with the nodes on a circle.", 0},
+      {{native_output("path", "[\"A\", \"B\"]")}, "A-B, B-C", " Filled: nodes named by the answer (A, B).", 2},
+      {{native_output("path", "[\"A\", \"B\"]")}, "A-B", "drawn with the nodes on a circle.", 0},
+      {{native_output("nearest", "2")}, "1-2 5", " Filled: nodes named by the answer (2).", 1},
+      {{native_output("degrees", "[2, 1, 1]")}, "A-B, B-C", " Under each node: its degrees.", 0},
   };
   for (const auto& c : cases) {
     answer_with(c.outputs);
@@ -145,7 +145,7 @@ TEST_F(FigureNetwork, NodesTheAnswerNames) {
     EXPECT_TRUE(spec->caption.ends_with(c.caption_end)) << spec->caption;
     EXPECT_EQ(count_of(spec->body, "<circle class=\"nuvop-d\""), c.filled) << c.caption_end;
   }
-  answer_with({output("degrees", "[2, 1, 1.23456]")});
+  answer_with({native_output("degrees", "[2, 1, 1.23456]")});
   const auto spec = figure_of({text_input("g", "A-B, B-C")});
   EXPECT_NE(spec->body.find("<text class=\"nuvop-vt\" x=\"300.0\" y=\"84.0\" text-anchor=\"middle\">2</text>"),
             std::string::npos);
@@ -170,7 +170,7 @@ TEST_F(FigureNetwork, NodesTheInputsName) {
 }
 
 TEST_F(FigureNetwork, EdgesOfTheAnswer) {
-  answer_with({output("edges", R"([["A", "B"], ["B", 3]])")});
+  answer_with({native_output("edges", R"([["A", "B"], ["B", 3]])")});
   const auto spec = figure_of({json_input("x", "1")});
   ASSERT_TRUE(spec);
   EXPECT_EQ(spec->title, "The computed edges as a graph");
@@ -178,10 +178,10 @@ TEST_F(FigureNetwork, EdgesOfTheAnswer) {
   EXPECT_NE(spec->body.find(">3</text>"), std::string::npos);
 
   for (const std::string_view edges : {R"([["A", "B"], ["B"]])", R"([["A", "B"], "B"])"}) {
-    answer_with({output("edges", edges)});
+    answer_with({native_output("edges", edges)});
     EXPECT_FALSE(figure_of({json_input("x", "1")})) << edges;
   }
-  answer_with({output("weights", R"([["A", "B"]])")});
+  answer_with({native_output("weights", R"([["A", "B"]])")});
   EXPECT_FALSE(figure_of({json_input("x", "1")}));
 
   // A longer list than a graph shows is not cut to its first 60 pairs.
