@@ -13,6 +13,7 @@
 #include "figures/labels.h"
 #include "figures/lines.h"
 #include "figures/resolve.h"
+#include "figures/series_solve.h"
 #include "figures/text_inputs.h"
 #include "num/float_text.h"
 #include "text.h"
@@ -85,13 +86,6 @@ struct Plotted {
   std::string value_text;
 };
 
-std::optional<double> solved_series(EvalBudget& budget, std::span<const NamedInput> inputs,
-                                    const SeriesSelector& selector) {
-  const std::optional<SolveResult> answer = eval_with_budget(budget, inputs);
-  if (!answer) return std::nullopt;
-  return series_value(answer_outputs(*budget.model, budget.key, *answer), selector);
-}
-
 std::optional<FigureSpec> genotype_bars(const PlanContext& context, EvalBudget& budget, const Plotted& plotted,
                                         const GenotypeInput& input) {
   if (run_allowance(budget) < 2 * input.genes.size()) return std::nullopt;
@@ -107,7 +101,7 @@ std::optional<FigureSpec> genotype_bars(const PlanContext& context, EvalBudget& 
         values.push_back(plotted.base);
         continue;
       }
-      values.push_back(solved_series(
+      values.push_back(solved_series_value(
           budget, inputs_with_text(context.request_inputs, input.name, with_gene_replaced(input.genes, i, genotype)),
           plotted.selector));
     }
@@ -145,7 +139,8 @@ std::optional<FigureSpec> genotype_map(const PlanContext& context, EvalBudget& b
                                                              with_gene_replaced(rows_input.genes, 0, rows[r]));
       const std::vector<NamedInput> second =
           inputs_with_text(first, columns_input.name, with_gene_replaced(columns_input.genes, 0, columns[c]));
-      if (const std::optional<double> value = solved_series(budget, second, plotted.selector)) grid[r][c] = *value;
+      if (const std::optional<double> value = solved_series_value(budget, second, plotted.selector))
+        grid[r][c] = *value;
     }
   }
   std::size_t finite = 0;

@@ -13,6 +13,7 @@
 #include "figures/lines.h"
 #include "figures/prefix_inputs.h"
 #include "figures/resolve.h"
+#include "figures/series_solve.h"
 #include "num/float_text.h"
 #include "text.h"
 
@@ -39,13 +40,6 @@ std::uint64_t whole_square_root(std::uint64_t n) {
 // The text of the first k characters.
 std::string prefix_text(std::span<const char32_t> chars, std::size_t k) { return chars_to_string(chars.first(k)); }
 
-std::optional<double> solved_series(EvalBudget& budget, std::span<const NamedInput> inputs,
-                                    const SeriesSelector& selector) {
-  const std::optional<SolveResult> answer = eval_with_budget(budget, inputs);
-  if (!answer) return std::nullopt;
-  return series_value(answer_outputs(*budget.model, budget.key, *answer), selector);
-}
-
 // The present values differ by more than a rounding error of the larger.
 bool varied(const std::vector<double>& values) {
   const auto [lo, hi] = std::ranges::minmax(values);
@@ -63,8 +57,8 @@ std::optional<FigureSpec> one_text_figure(EvalBudget& budget, const PlanContext&
   for (const std::size_t k : prefix_lengths(n, std::min(run_allowance(budget), kMostPrefixPoints))) {
     const std::optional<double> value =
         k == n ? own
-               : solved_series(budget, inputs_with_text(context.request_inputs, input.name, prefix_text(chars, k)),
-                               selector);
+               : solved_series_value(
+                     budget, inputs_with_text(context.request_inputs, input.name, prefix_text(chars, k)), selector);
     if (value) present.push_back(*value);
     series.points.push_back(value ? std::optional(ChartPoint{static_cast<double>(k), *value}) : std::nullopt);
   }
@@ -113,7 +107,7 @@ std::optional<FigureSpec> two_text_figure(EvalBudget& budget, const PlanContext&
             inputs_with_text(context.request_inputs, rows_input.name, prefix_text(row_chars, rows[r]));
         const std::vector<NamedInput> both =
             inputs_with_text(first, columns_input.name, prefix_text(column_chars, columns[c]));
-        value = solved_series(budget, both, selector);
+        value = solved_series_value(budget, both, selector);
       }
       if (!value) continue;
       grid[r][c] = *value;
