@@ -105,6 +105,15 @@ TEST_F(FigureGenotype, TwoCrossesGiveBarsAndAMap) {
     EXPECT_EQ(count_of(map.body, std::string(label)), 1u) << label;
 }
 
+TEST_F(FigureGenotype, ThePlannerDrawsBoth) {
+  answer_by_capitals();
+  const std::vector<Figure> figures =
+      plan_figure(model_, {"text_tools", {text_input("p", "AaBb"), text_input("q", "AaBb")}, {}, {}, {}}, {});
+  ASSERT_EQ(figures.size(), 2u);
+  EXPECT_TRUE(figures[0].title.ends_with("for each genotype of each gene of q"));
+  EXPECT_TRUE(figures[1].title.ends_with("for every genotype of the first gene of p and q"));
+}
+
 TEST_F(FigureGenotype, TheEnteredGenotypeIsHighlighted) {
   const struct {
     std::string_view entered;

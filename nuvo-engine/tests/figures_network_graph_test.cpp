@@ -66,6 +66,14 @@ TEST_F(FigureNetwork, EdgesOfAnInputOnACircle) {
   EXPECT_NE(spec->body.find("text-anchor=\"middle\">4</text>"), std::string::npos);
 }
 
+TEST_F(FigureNetwork, ThePlannerDrawsIt) {
+  answer_with({});
+  const std::vector<Figure> figures =
+      plan_figure(model_, {"text_tools", {text_input("g", "A-B 4, B-C 2")}, {}, {}, {}}, {});
+  ASSERT_FALSE(figures.empty());
+  EXPECT_EQ(figures[0].title, "The network of g (3 nodes, 2 edges)");
+}
+
 TEST_F(FigureNetwork, SizesAndLimits) {
   answer_with({});
   const struct {

@@ -108,6 +108,13 @@ TEST_F(FigurePrefix, OneTextGrowsLetterByLetter) {
   EXPECT_EQ(asked_, std::vector<std::string>{"h"});
 }
 
+TEST_F(FigurePrefix, ThePlannerDrawsIt) {
+  answer_by_letters();
+  const std::vector<Figure> figures = plan_figure(model_, {"text_tools", {text_input("p", "hello")}, {}, {}, {}}, {});
+  ASSERT_EQ(figures.size(), 1u);
+  EXPECT_EQ(figures[0].title, "Score of the text for growing prefixes of p");
+}
+
 TEST_F(FigurePrefix, FlatOrUnplottableAnswersGiveNoChart) {
   figures_fixture::answer = [](const NativeInputs&) -> NativeResult { return solved({{"value", Json::real(3)}}); };
   EXPECT_FALSE(figure_of({text_input("p", "hello")}));

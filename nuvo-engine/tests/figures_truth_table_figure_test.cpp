@@ -102,6 +102,14 @@ TEST_F(FigureTruthTableFigure, AssignmentListIsSolvedForEveryOtherRow) {
   EXPECT_NE(spec->body.find(">5</text>"), std::string::npos);
 }
 
+TEST_F(FigureTruthTableFigure, ThePlannerDrawsIt) {
+  answer_by_text({{"x = T, y = 0", 1}, {"x = F, y = 0", 0}, {"x = F, y = 1", 0}, {"x = T, y = 1", 5}});
+  const std::vector<Figure> figures =
+      plan_figure(model_, {"text_tools", {text_input("p", "x = T, y = 0")}, {}, {}, {}}, {});
+  ASSERT_FALSE(figures.empty());
+  EXPECT_EQ(figures[0].title, "Truth table: value for every value of x, y");
+}
+
 TEST_F(FigureTruthTableFigure, RowTextsKeepTheUsersWayOfWriting) {
   const struct {
     std::string_view user, other;
