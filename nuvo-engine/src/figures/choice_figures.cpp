@@ -18,24 +18,12 @@ namespace {
 
 constexpr std::size_t kLeastChoices = 2;
 constexpr std::size_t kMostChoices = 12;
-constexpr double kFlatFraction = 1e-12;
 constexpr std::size_t kMeaningLength = 50;
 constexpr std::size_t kTitleValueLength = 60;
 constexpr std::size_t kMatrixNameLength = 60;
 constexpr std::size_t kLeastLetters = 2;
 constexpr std::size_t kMostLetters = 400;
 constexpr std::size_t kMostShiftBars = 40;
-
-// The present values differ by more than a rounding error of the larger.
-bool varied(const std::vector<std::optional<double>>& values) {
-  std::vector<double> present;
-  for (const auto& v : values) {
-    if (v) present.push_back(*v);
-  }
-  if (present.size() < 2) return false;
-  const auto [lo, hi] = std::ranges::minmax(present);
-  return hi - lo > kFlatFraction * std::max(std::fabs(lo), std::fabs(hi));
-}
 
 std::vector<std::string> numbered_labels(std::size_t n) {
   std::vector<std::string> labels;
@@ -103,12 +91,14 @@ std::optional<FigureSpec> choice_figure(EvalBudget& budget, const PlanContext& c
       marked = {i};
       continue;
     }
-    const std::optional<SolveResult> answer =
-        eval_with_budget(budget, inputs_with_text(context.request_inputs, input.name, choices[i]));
-    values.push_back(answer ? series_value(answer_outputs(*budget.model, budget.key, *answer), selector)
-                            : std::nullopt);
+    values.push_back(
+        solved_series_value(budget, inputs_with_text(context.request_inputs, input.name, choices[i]), selector));
   }
-  if (!varied(values)) return std::nullopt;
+  std::vector<double> present;
+  for (const std::optional<double>& v : values) {
+    if (v) present.push_back(*v);
+  }
+  if (!values_vary(present)) return std::nullopt;
 
   const std::string y_title = series_axis_label(context.outputs, selector);
   const std::string meaning = truncate_text(description.meaning, kMeaningLength);

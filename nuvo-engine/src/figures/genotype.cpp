@@ -13,7 +13,6 @@
 #include "figures/labels.h"
 #include "figures/lines.h"
 #include "figures/resolve.h"
-#include "figures/series_solve.h"
 #include "figures/text_inputs.h"
 #include "num/float_text.h"
 #include "text.h"

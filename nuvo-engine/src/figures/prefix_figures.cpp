@@ -13,7 +13,6 @@
 #include "figures/lines.h"
 #include "figures/prefix_inputs.h"
 #include "figures/resolve.h"
-#include "figures/series_solve.h"
 #include "num/float_text.h"
 #include "text.h"
 
@@ -23,7 +22,6 @@ namespace {
 constexpr std::size_t kMostPrefixTexts = 2;
 constexpr std::uint64_t kMostPrefixPoints = 40;
 constexpr std::size_t kLeastPrefixPoints = 3;
-constexpr double kFlatFraction = 1e-12;
 constexpr std::uint64_t kLeastGridSide = 3;
 constexpr std::uint64_t kMostGridSide = 10;
 constexpr std::size_t kLeastGridCells = 4;
@@ -39,12 +37,6 @@ std::uint64_t whole_square_root(std::uint64_t n) {
 
 // The text of the first k characters.
 std::string prefix_text(std::span<const char32_t> chars, std::size_t k) { return chars_to_string(chars.first(k)); }
-
-// The present values differ by more than a rounding error of the larger.
-bool varied(const std::vector<double>& values) {
-  const auto [lo, hi] = std::ranges::minmax(values);
-  return hi - lo > kFlatFraction * std::max(std::fabs(lo), std::fabs(hi));
-}
 
 std::optional<FigureSpec> one_text_figure(EvalBudget& budget, const PlanContext& context,
                                           const SeriesSelector& selector, const std::string& y_title,
@@ -62,7 +54,7 @@ std::optional<FigureSpec> one_text_figure(EvalBudget& budget, const PlanContext&
     if (value) present.push_back(*value);
     series.points.push_back(value ? std::optional(ChartPoint{static_cast<double>(k), *value}) : std::nullopt);
   }
-  if (present.size() < kLeastPrefixPoints || !varied(present) || !own) return std::nullopt;
+  if (present.size() < kLeastPrefixPoints || !values_vary(present) || !own) return std::nullopt;
 
   LineChart chart;
   chart.series = {std::move(series)};

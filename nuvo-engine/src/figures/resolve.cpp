@@ -84,4 +84,17 @@ std::optional<double> series_value(std::span<const OutputEntry> outputs, const S
   return entry != nullptr ? json_finite_number(*entry) : std::nullopt;
 }
 
+std::optional<double> solved_series_value(EvalBudget& budget, std::span<const NamedInput> inputs,
+                                          const SeriesSelector& series) {
+  const std::optional<SolveResult> answer = eval_with_budget(budget, inputs);
+  if (!answer) return std::nullopt;
+  return series_value(answer_outputs(*budget.model, budget.key, *answer), series);
+}
+
+bool values_vary(std::span<const double> values) {
+  if (values.size() < 2) return false;
+  const auto [lo, hi] = std::ranges::minmax(values);
+  return hi - lo > 1e-12 * std::max(std::fabs(lo), std::fabs(hi));
+}
+
 }  // namespace nuvo

@@ -1,7 +1,7 @@
 #pragma once
 // What every re-solving figure shares: how many more solves the budget
 // admits, the request's inputs with one value changed, and one answer
-// series read out of a solve's outputs.
+// series read out of a solve's outputs or out of one more solve.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -31,5 +31,14 @@ std::vector<NamedInput> inputs_with_text(std::span<const NamedInput> inputs, std
 
 // The finite number of one answer series in a solve's outputs.
 std::optional<double> series_value(std::span<const OutputEntry> outputs, const SeriesSelector& series);
+
+// The series' finite value in the answer to these inputs; nothing when the
+// budget refuses the solve, it fails, or the series has no finite value.
+std::optional<double> solved_series_value(EvalBudget& budget, std::span<const NamedInput> inputs,
+                                          const SeriesSelector& series);
+
+// Whether the values differ by more than a rounding error (1e-12) of the
+// largest in size; fewer than two values never do.
+bool values_vary(std::span<const double> values);
 
 }  // namespace nuvo
