@@ -115,6 +115,9 @@ TEST(CoerceInput, EveryRuleMessage) {
       {x, J("[1e999]"), "x: nan is not a finite number"},
       {x, T("nan"), "x: 'nan' is not a finite number"},
       {x, T("-Infinity"), "x: '-Infinity' is not a finite number"},
+      // read again without separators, still quoted as typed
+      {x, J(R"(["1,5x"])"), "x: '1,5x' is not a number"},
+      {x, T("\u2212inf"), "x: '\u2212inf' is not a finite number"},
       {with_lengths(x, 1, std::nullopt), T(""), "x: needs at least 1 entries, got 0"},
       {with_lengths(x, std::nullopt, 2), T("1 2 3"), "x: allows at most 2 entries, got 3"},
       // matrix

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -24,7 +25,7 @@ TEST(LooksLikeInteger, Table) {
 }
 
 TEST(SplitListText, Table) {
-  const std::pair<const char*, Pieces> cases[] = {
+  const std::pair<const char*, std::vector<std::string_view>> cases[] = {
       {"[1, 2; 3]", {"1", "2", "3"}},
       {"1 2 3", {"1", "2", "3"}},
       {"1,,2", {"1", "2"}},
@@ -35,7 +36,7 @@ TEST(SplitListText, Table) {
       {"[1", {"[1"}},
       {"1]", {"1]"}},
       {"[[1, 2]]", {"[1", "2]"}},  // only one pair of brackets goes
-      {"1\t2\n3\r\n4", {"1", "2", "3", "4"}},
+      {"1\t2\n3\r\n4\v5\f6", {"1", "2", "3", "4", "5", "6"}},
       {"1\u00a02\u30003", {"1", "2", "3"}},  // Unicode blanks separate too
       {"\u22121,5; x\u00e9", {"\u22121", "5", "x\u00e9"}},
   };

@@ -102,10 +102,11 @@ std::expected<void, CoerceFailure> check_length(const InputSpec& spec, std::uint
   return {};
 }
 
-std::vector<InputValue> text_items(const std::vector<std::string>& pieces) {
+template <typename Piece>
+std::vector<InputValue> text_items(const std::vector<Piece>& pieces) {
   std::vector<InputValue> items;
   items.reserve(pieces.size());
-  for (const std::string& piece : pieces) items.push_back(InputValue::text(piece));
+  for (const Piece& piece : pieces) items.push_back(InputValue::text(std::string(piece)));
   return items;
 }
 
@@ -129,7 +130,10 @@ std::unexpected<std::string> refuse_number(std::string_view symbol, std::string_
 
 // A number typed as text; a refusal quotes the text as Python would.
 std::expected<double, std::string> number_from_text(std::string_view text, std::string_view symbol) {
-  const std::optional<double> read = parse_float_text(without_separators(text, ","));
+  // The reader refuses "," and U+2212, so a text that it reads as it is has
+  // nothing to rewrite: only the others are read again without separators.
+  std::optional<double> read = parse_float_text(text);
+  if (!read) read = parse_float_text(without_separators(text, ","));
   if (!read) return refuse_number(symbol, repr_str(text) + " is not a number");
   if (!std::isfinite(*read)) return refuse_number(symbol, repr_str(text) + " is not a finite number");
   return *read;
@@ -228,10 +232,10 @@ CoerceResult coerce_integer(const InputSpec& spec, const InputValue& value) {
 // The numbers of a list typed as text, read straight from its pieces.
 std::expected<std::vector<double>, CoerceFailure> numbers_from_text(std::string_view text,
                                                                     std::string_view symbol) {
-  const std::vector<std::string> pieces = split_list_text(text);
+  const std::vector<std::string_view> pieces = split_list_text(text);
   std::vector<double> out;
   out.reserve(pieces.size());
-  for (const std::string& piece : pieces) {
+  for (const std::string_view piece : pieces) {
     auto x = number_from_text(piece, symbol);
     if (!x) return std::unexpected(CoerceFailure{std::move(x).error()});
     out.push_back(*x);

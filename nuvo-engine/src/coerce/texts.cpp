@@ -1,5 +1,7 @@
 #include "coerce/texts.h"
 
+#include <array>
+
 #include "pyre/match.h"
 #include "pyre/methods.h"
 #include "pyre/pattern.h"
@@ -23,6 +25,17 @@ constexpr std::string_view kSpaceEdge =
     "\\s*(\\S+)\\s+(\\S+)(?:\\s+([-+\u2212]?[\\d.]+(?:[eE][-+]?\\d+)?))?\\s*";
 
 using EdgeRow = std::vector<std::string>;
+
+// Which ASCII characters end a list item: ",", ";" and white space (tab to
+// carriage return, and space). Long lists are mostly ASCII, so these are
+// looked up rather than tested one by one.
+constexpr std::array<bool, 0x80> kAsciiItemEnds = [] {
+  std::array<bool, 0x80> ends{};
+  for (char32_t c = 0; c < ends.size(); ++c) ends[c] = c == U',' || c == U';' || c == U' ' || (c >= U'\t' && c <= U'\r');
+  return ends;
+}();
+
+bool ends_item(char32_t c) { return c < kAsciiItemEnds.size() ? kAsciiItemEnds[c] : is_white_space(c); }
 
 // The groups of a full match of the piece that took part (u, v and the
 // weight text when given), or None when the pattern does not match.
@@ -51,20 +64,20 @@ bool looks_like_integer(std::string_view text) {
   return true;
 }
 
-std::vector<std::string> split_list_text(std::string_view text) {
+std::vector<std::string_view> split_list_text(std::string_view text) {
   std::string_view t = trim_white_space(text);
   if (t.size() >= 2 && t.front() == '[' && t.back() == ']') t = t.substr(1, t.size() - 2);
-  std::vector<std::string> pieces;
+  std::vector<std::string_view> pieces;
   std::size_t start = 0;
   for (std::size_t i = 0; i < t.size();) {
     const std::size_t at = i;
     const char32_t c = decode_char(t, i);
-    if (c == U',' || c == U';' || is_white_space(c)) {
-      if (at > start) pieces.emplace_back(t.substr(start, at - start));
+    if (ends_item(c)) {
+      if (at > start) pieces.push_back(t.substr(start, at - start));
       start = i;
     }
   }
-  if (start < t.size()) pieces.emplace_back(t.substr(start));
+  if (start < t.size()) pieces.push_back(t.substr(start));
   return pieces;
 }
 

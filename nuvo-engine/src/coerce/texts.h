@@ -21,8 +21,8 @@ bool looks_like_integer(std::string_view text);
 
 // The items of a list text: trimmed, one enclosing pair of brackets dropped,
 // cut at every ",", ";" and white-space character, empty pieces dropped.
-// "[1, 2; 3]" and "1 2 3" both give 1, 2, 3.
-std::vector<std::string> split_list_text(std::string_view text);
+// "[1, 2; 3]" and "1 2 3" both give 1, 2, 3. The items are views into `text`.
+std::vector<std::string_view> split_list_text(std::string_view text);
 
 // The row texts of a matrix written with brackets, "[[1, 2], [3, 4]]": the
 // brackets at both ends are stripped and a row ends at a "]" followed (past

@@ -201,25 +201,17 @@ std::optional<double> parse_float_text(std::string_view text) {
                     : std::numeric_limits<double>::infinity();
   if (equals_ascii_lower(t, "nan")) return std::numeric_limits<double>::quiet_NaN();
 
+  // One pass checks every character: digits, "+", "-", ".", "e", "E", and
+  // "_" only between two digits.
+  bool any_digit = false;
   bool has_underscore = false;
   for (std::size_t i = 0; i < t.size(); ++i) {
-    if (t[i] != '_') continue;
-    if (i == 0 || i + 1 == t.size() || !is_digit(t[i - 1]) || !is_digit(t[i + 1]))
-      return std::nullopt;
-    has_underscore = true;
-  }
-  std::string without_underscores;
-  if (has_underscore) {
-    without_underscores.reserve(t.size());
-    for (char c : t)
-      if (c != '_') without_underscores.push_back(c);
-    t = without_underscores;
-  }
-
-  bool any_digit = false;
-  for (char c : t) {
+    const char c = t[i];
     if (is_digit(c)) {
       any_digit = true;
+    } else if (c == '_') {
+      if (i == 0 || i + 1 == t.size() || !is_digit(t[i - 1]) || !is_digit(t[i + 1])) return std::nullopt;
+      has_underscore = true;
     } else if (c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E') {
       return std::nullopt;
     }
@@ -227,6 +219,14 @@ std::optional<double> parse_float_text(std::string_view text) {
   if (!any_digit) return std::nullopt;
   const char first = t.front();
   if (first == 'e' || first == 'E' || first == '+' || first == '-') return std::nullopt;
+
+  std::string without_underscores;
+  if (has_underscore) {
+    without_underscores.reserve(t.size());
+    for (char c : t)
+      if (c != '_') without_underscores.push_back(c);
+    t = without_underscores;
+  }
 
   const std::optional<double> value = read_decimal_literal(t);
   if (!value) return std::nullopt;
