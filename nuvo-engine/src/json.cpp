@@ -1,5 +1,6 @@
 #include "json.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -13,6 +14,14 @@ namespace nuvo {
 namespace {
 
 bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+// The bytes that a JSON string literal holds only escaped: the control
+// characters, the quote and the backslash.
+constexpr std::array<bool, 256> kEscapedBytes = [] {
+  std::array<bool, 256> escaped{};
+  for (std::size_t c = 0; c < escaped.size(); ++c) escaped[c] = c < 0x20 || c == '"' || c == '\\';
+  return escaped;
+}();
 
 // Problems of a number's text found by scan_number.
 enum class NumberProblem : std::uint8_t { None, NotANumber, LeadingZero, DigitAfterMinus, DigitAfterPoint, DigitInExponent };
@@ -243,9 +252,7 @@ std::optional<double> Json::number_as_double() const noexcept {
 
 void Json::push_back(Json value) { items().push_back(std::move(value)); }
 
-void Json::add(std::string key, Json value) {
-  members().push_back(JsonMember{std::move(key), std::move(value)});
-}
+void Json::add(std::string key, Json value) { members().emplace_back(std::move(key), std::move(value)); }
 
 void Json::set(std::string_view key, Json value) {
   JsonObject& o = members();
@@ -475,12 +482,14 @@ class JsonReader {
     for (;;) {
       // Copy the longest run of characters that need no attention.
       const std::size_t run = pos_;
-      while (pos_ < n) {
-        const auto c = static_cast<unsigned char>(s_[pos_]);
-        if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
-        ++pos_;
+      std::size_t end = run;
+      while (end < n) {
+        const auto c = static_cast<unsigned char>(s_[end]);
+        if (c >= 0x80 || kEscapedBytes[c]) break;
+        ++end;
       }
-      out.append(s_.data() + run, pos_ - run);
+      out.append(s_.data() + run, end - run);
+      pos_ = end;
       if (pos_ >= n) return fail(open, "Unterminated string");
       const auto c = static_cast<unsigned char>(s_[pos_]);
       if (c == '"') {
@@ -544,7 +553,7 @@ void write_json_string(std::string& out, std::string_view text) {
   std::size_t run = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    if (!kEscapedBytes[c]) continue;
     out.append(text.data() + run, i - run);
     run = i + 1;
     switch (c) {
@@ -619,7 +628,11 @@ void write_json(std::string& out, const Json& value, JsonStyle style) {
 }
 
 std::string json_text(const Json& value, JsonStyle style) {
+  // Objects and arrays, answers above all, mostly take a few hundred bytes:
+  // starting there spares the early rounds of regrowth.
+  constexpr std::size_t kDocumentCapacity = 512;
   std::string out;
+  if (value.is_object() || value.is_array()) out.reserve(kDocumentCapacity);
   write_json(out, value, style);
   return out;
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "panic.h"
 
@@ -45,9 +46,19 @@ Json optional_string(const std::optional<std::string>& text) {
 }
 
 Json string_array(const std::vector<std::string>& texts) {
-  Json out = Json::array();
-  for (const std::string& text : texts) out.push_back(Json::string(text));
-  return out;
+  JsonArray items;
+  items.reserve(texts.size());
+  for (const std::string& text : texts) items.push_back(Json::string(text));
+  return Json::array(std::move(items));
+}
+
+// An array of the values, moved in: a braced list would copy each of them.
+template <typename... Values>
+Json array_of(Values&&... values) {
+  JsonArray items;
+  items.reserve(sizeof...(values));
+  (items.push_back(std::forward<Values>(values)), ...);
+  return Json::array(std::move(items));
 }
 
 }  // namespace
@@ -113,7 +124,9 @@ SolveResult check_result(const Procedure& procedure, std::vector<ValueRow> rows,
 }
 
 Json answer_json(const SolveResult& answer) {
+  constexpr std::size_t kMostFields = 12;  // every field below present
   Json out = Json::object();
+  out.members().reserve(kMostFields);
   out.add("outcome", Json::string(answer.outcome));
   out.add("message", Json::string(answer.message));
   out.add("value", answer.value && std::isfinite(answer.value->number) ? Json::number(answer.value->text)
@@ -121,16 +134,17 @@ Json answer_json(const SolveResult& answer) {
   out.add("unit", optional_string(answer.unit));
   if (answer.solved_for) out.add("solved_for", Json::string(*answer.solved_for));
   if (!answer.si.empty()) {
-    Json si = Json::array();
-    for (const SiPair& pair : answer.si)
-      si.push_back(Json::array({Json::string(pair.name), Json::real(pair.value)}));
-    out.add("si", std::move(si));
+    JsonArray si;
+    si.reserve(answer.si.size());
+    for (const SiPair& pair : answer.si) si.push_back(array_of(Json::string(pair.name), Json::real(pair.value)));
+    out.add("si", Json::array(std::move(si)));
   }
   if (!answer.values.empty()) {
-    Json values = Json::array();
+    JsonArray values;
+    values.reserve(answer.values.size());
     for (const ValueRow& row : answer.values)
-      values.push_back(Json::array({Json::string(row.name), row.value, Json::string(row.unit)}));
-    out.add("values", std::move(values));
+      values.push_back(array_of(Json::string(row.name), row.value, Json::string(row.unit)));
+    out.add("values", Json::array(std::move(values)));
   }
   if (answer.target) out.add("target", Json::string(*answer.target));
   if (!answer.phrase.empty()) out.add("phrase", Json::string(answer.phrase));
