@@ -139,7 +139,7 @@ bool is_padded(const FormatSpec& spec) {
   return spec.width > 0 || spec.align != 0 || spec.sign == ' ';
 }
 
-// The spec without fill, alignment, width and the space sign: what a padded
+// The format spec without fill, alignment, width and the space sign: what a padded
 // number is formatted under before it is padded as a whole.
 std::string unpadded_spec(const FormatSpec& spec) {
   std::string out;
@@ -217,7 +217,7 @@ std::string format_complex_parts(PyValue::ComplexParts c, std::string_view spec)
   return out;
 }
 
-// Each part under the spec; a width pads the whole number, not each part.
+// Each part under the format spec; a width pads the whole number, not each part.
 std::string format_complex(PyValue::ComplexParts c, std::string_view spec) {
   const std::optional<FormatSpec> parsed = parse_format_spec(spec);
   if (!parsed || !is_padded(*parsed)) return format_complex_parts(c, spec);

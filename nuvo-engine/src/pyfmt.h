@@ -45,7 +45,7 @@ struct IntMagnitude {
   const BigInteger* big = nullptr;
 };
 
-// The text, a failure, or nothing when the spec is no integer presentation
+// The text, a failure, or nothing when the format spec is no integer presentation
 // (the caller then formats the number as a float).
 using IntFormat = std::optional<std::expected<std::string, PyError>>;
 IntFormat format_int(bool negative, IntMagnitude magnitude, std::string_view spec);
@@ -64,7 +64,7 @@ std::string format_fixed(double x, std::uint32_t precision, bool grouping);
 // Thousands separators in the leading run of digits (after an optional "-").
 std::string insert_commas(std::string_view number);
 
-// sign + prefix + body padded to the spec's width by its alignment, or by
+// sign + prefix + body padded to the format spec's width by its alignment, or by
 // `default_align` when it has none.
 std::string pad_formatted(std::string_view sign, std::string_view prefix, std::string_view body,
                           const FormatSpec& spec, char default_align);

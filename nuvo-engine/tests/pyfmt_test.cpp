@@ -1,4 +1,4 @@
-// py_format: worked examples and failures, the spec grammar, golden sweeps made
+// py_format: worked examples and failures, the format spec grammar, golden sweeps made
 // by CPython (tools/golden_format.py), and the allocations of the ".12g" path.
 #include <gtest/gtest.h>
 

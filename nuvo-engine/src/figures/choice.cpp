@@ -30,7 +30,7 @@ class FigureList {
  public:
   explicit FigureList(const PlanFront& front) : front_(front) {}
 
-  // Frames the spec as the next figure; true when it became one.
+  // Frames the figure spec as the next figure; true when it became one.
   bool push(std::optional<FigureSpec> spec) {
     const std::size_t before = figures_.size();
     svg_frame(front_.inputs_sentence, front_.slug_base, figures_, std::move(spec));

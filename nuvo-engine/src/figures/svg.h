@@ -32,8 +32,8 @@ std::string svg_shortest(double x);
 void append_filled(std::string& out, std::string_view pattern,
                    std::initializer_list<std::string_view> args);
 
-// Writes the spec as figure number figures.size() + 1 and appends it; nothing
-// happens when the spec is absent or the list already holds four figures.
+// Writes the figure spec as figure number figures.size() + 1 and appends it; nothing
+// happens when it is absent or the list already holds four figures.
 // The caption gets the inputs sentence appended.
 void svg_frame(std::string_view inputs_sentence, std::string_view slug_base, std::vector<Figure>& figures,
                std::optional<FigureSpec> spec);
