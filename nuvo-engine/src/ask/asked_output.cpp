@@ -5,6 +5,7 @@
 #include "ask/asked_words.h"
 #include "ask/word_spans.h"
 #include "ask/words.h"
+#include "py/str_methods.h"
 #include "text.h"
 
 namespace nuvo {

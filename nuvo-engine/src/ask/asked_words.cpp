@@ -5,6 +5,7 @@
 #include "ask/tokens.h"
 #include "ask/word_spans.h"
 #include "panic.h"
+#include "py/str_methods.h"
 
 namespace nuvo {
 namespace {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "ask/tokens.h"
+#include "py/str_methods.h"
 
 namespace nuvo {
 namespace {

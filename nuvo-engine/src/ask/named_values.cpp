@@ -5,6 +5,7 @@
 
 #include "ask/assignment.h"
 #include "ask/values.h"
+#include "py/str_methods.h"
 
 namespace nuvo {
 namespace {

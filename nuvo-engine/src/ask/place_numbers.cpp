@@ -8,6 +8,7 @@
 #include "ask/assignment.h"
 #include "ask/values.h"
 #include "panic.h"
+#include "py/str_methods.h"
 #include "text.h"
 
 namespace nuvo {

@@ -7,6 +7,7 @@
 #include "ask/named_values.h"
 #include "ask/place_numbers.h"
 #include "ask/reading_score.h"
+#include "py/str_methods.h"
 #include "text.h"
 
 namespace nuvo {

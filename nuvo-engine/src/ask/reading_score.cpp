@@ -5,6 +5,7 @@
 #include <unicode/uchar.h>
 
 #include "ask/asked_output.h"
+#include "py/str_methods.h"
 #include "text.h"
 
 namespace nuvo {

@@ -8,6 +8,7 @@
 #include "ask/words.h"
 #include "json.h"
 #include "py/lookup.h"
+#include "py/str_methods.h"
 #include "text.h"
 
 namespace nuvo {

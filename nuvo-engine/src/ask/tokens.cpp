@@ -145,18 +145,6 @@ bool is_word_digit(char32_t c) {
   return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
-std::string lower_text(std::string_view text) {
-  if (std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    std::string out(text);
-    for (char& c : out) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-  }
-  const PyResult lowered = str_method(text, "lower", {});
-  return lowered ? std::string(str_text(*lowered)) : std::string(text);
-}
-
 std::vector<std::string> split_group_pieces(std::string_view text) {
   std::vector<std::string> pieces;
   std::size_t start = 0;

@@ -34,9 +34,6 @@ std::vector<QuestionToken> tokenize_question(std::string_view text);
 // The pieces of a text between its commas, each trimmed of white space.
 std::vector<std::string> split_group_pieces(std::string_view text);
 
-// The full Unicode lower-case mapping of a text (final sigma included).
-std::string lower_text(std::string_view text);
-
 // Unicode letter (Alphabetic) and the digits that may sit inside a word: an
 // ASCII digit or any character of the numeric categories Nd, Nl and No.
 bool is_letter(char32_t c);

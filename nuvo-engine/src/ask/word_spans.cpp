@@ -1,4 +1,5 @@
 #include "ask/word_spans.h"
+#include "py/str_methods.h"
 
 #include <algorithm>
 #include <cmath>

@@ -52,15 +52,8 @@ std::string plain_text(const InputValue& value) {
   return value.is_text() ? value.as_text() : display_input_value(value);
 }
 
-// The full Unicode lower-case mapping, as str.lower() does it.
-std::string lower_case(std::string_view text) {
-  const PyResult lowered = str_method(text, "lower", {});
-  if (!lowered) panic("str.lower failed");
-  return str_text(*lowered);
-}
-
 std::string key_text(const InputValue& value) {
-  return lower_case(trim_white_space(plain_text(value)));
+  return lower_text(trim_white_space(plain_text(value)));
 }
 
 // "[" + the Python texts of the items joined by ", " + "]".
@@ -164,7 +157,7 @@ CoerceResult coerce_text(const InputSpec& spec, const InputValue& value) {
 CoerceResult coerce_choice(const InputSpec& spec, const InputValue& value) {
   const std::string key = key_text(value);
   for (const std::string& choice : spec.choices)
-    if (lower_case(choice) == key) return NativeInput::text(choice);
+    if (lower_text(choice) == key) return NativeInput::text(choice);
   std::string rule = "one of ";
   for (std::size_t i = 0; i < spec.choices.size(); ++i) {
     if (i > 0) rule += ", ";

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "ask/tokens.h"
 #include "figures/bars.h"
 #include "figures/join_texts.h"
 #include "figures/labels.h"
 #include "figures/resolve.h"
+#include "py/str_methods.h"
 #include "figures/vector_output.h"
 #include "text.h"
 

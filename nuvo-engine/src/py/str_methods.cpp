@@ -437,6 +437,17 @@ std::expected<std::string_view, PyError> str_arg(Args args, std::size_t i) {
   return std::string_view(str_text(args[i]));
 }
 
+std::string lower_text(std::string_view text) {
+  if (std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string out(text);
+    for (char& c : out) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return out;
+  }
+  return map_case(text, Case::Lower);
+}
+
 std::string_view rstrip_whitespace(std::string_view text) {
   return strip_ends(text, Ends::Right, is_white_space);
 }

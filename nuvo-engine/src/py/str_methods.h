@@ -4,6 +4,7 @@
 // count code points; the receiver is never changed.
 #include <expected>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "py/value.h"
@@ -19,6 +20,10 @@ PyResult str_method(std::string_view text, std::string_view name,
 // "a str is required" when it is not a str. The view lives as long as args.
 std::expected<std::string_view, PyError> str_arg(std::span<const PyValue> args,
                                                  std::size_t i);
+
+// The full Unicode lower-case mapping of a text, as str.lower() makes it
+// (final sigma included).
+std::string lower_text(std::string_view text);
 
 // The text without its trailing white space (the Unicode White_Space set); a
 // view into the argument.
