@@ -9,7 +9,6 @@
 
 #include "coerce/texts.h"
 #include "num/float_text.h"
-#include "panic.h"
 #include "py/bridge.h"
 #include "py/str_methods.h"
 #include "text.h"
