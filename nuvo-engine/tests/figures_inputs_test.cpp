@@ -103,6 +103,7 @@ TEST_F(FigureSweepPlans, ListEntriesCellsAndNumbersInTexts) {
   EXPECT_EQ(text[1].value, 7.0);
   EXPECT_TRUE(text[1].integer);
   EXPECT_EQ(text[1].min, 0.0);
+  EXPECT_EQ(plans({text_input("spec", "AR 007")})[0].label, "the number 7 in spec (AR 007)");
   // Boolean data keeps its numbers.
   EXPECT_TRUE(plans({text_input("spec", "a = 1, b = 0")}).empty());
   EXPECT_TRUE(plans({text_input("spec", "a and 1")}).empty());

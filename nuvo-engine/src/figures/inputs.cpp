@@ -130,14 +130,15 @@ void add_text_plans(const NamedInput& input, std::vector<SweepPlan>& plans) {
   // Boolean data is not a place for numbers to vary.
   if (read_assignments(*text) || scan_formula(*text)) return;
   for (const auto& [start, end] : whole_numbers_in(*text)) {
-    const std::string digits = text->substr(start, end - start);
     SweepPlan plan;
     plan.min = 0;
     plan.integer = true;
     plan.name = input.name;
-    plan.label = "the number " + digits + " in " + input.name + " (" + truncate_text(*text, 24) + ")";
+    plan.value = *read_decimal(std::string_view(*text).substr(start, end - start));
+    // The number as read: 007 is named 7.
+    plan.label = "the number " + whole_number_text(plan.value) + " in " + input.name + " (" +
+                 truncate_text(*text, 24) + ")";
     plan.text_template = TextTemplate{*text, start, end};
-    plan.value = *read_decimal(digits);
     plans.push_back(std::move(plan));
   }
 }
