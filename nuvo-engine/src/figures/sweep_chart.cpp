@@ -147,17 +147,11 @@ class SweepRun {
 };
 
 bool is_flat(const std::vector<SweepSample>& samples) {
-  std::optional<double> lo;
-  std::optional<double> hi;
-  for (const SweepSample& sample : samples) {
-    if (!sample.valued()) continue;
-    for (const std::optional<double>& v : sample.values) {
-      if (!v) continue;
-      lo = lo ? std::min(*lo, *v) : *v;
-      hi = hi ? std::max(*hi, *v) : *v;
-    }
-  }
-  return !lo || *hi - *lo <= std::max(std::fabs(*hi), std::fabs(*lo)) * 1e-12;
+  std::vector<double> present;
+  for (const SweepSample& sample : samples)
+    for (const std::optional<double>& v : sample.values)
+      if (v) present.push_back(*v);
+  return !values_vary(present);
 }
 
 std::vector<std::string> distinct_shades(const std::vector<SweepSample>& samples) {
