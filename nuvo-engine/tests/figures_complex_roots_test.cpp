@@ -91,6 +91,9 @@ TEST_F(FigureComplexRoots, OutputsAndTheirTexts) {
       {"an object with re alone", {{"root", "", "", *parse_json(R"({"re": 1})")}}, std::nullopt},
       {"a plain number", {{"root", "", "", Json::real(2)}}, std::nullopt},
       {"the word complex", {{"roots", "", "", Json::string("complex")}}, std::nullopt},
+      {"roots too far apart to place on doubles",
+       {{"a", "", "", complex_json(1e308, 0)}, {"b", "", "", complex_json(-1e308, 0)}},
+       std::nullopt},
   };
   for (const Case& c : cases) {
     EvalBudget budget = unused_budget();

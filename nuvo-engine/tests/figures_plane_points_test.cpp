@@ -146,6 +146,10 @@ TEST_F(FigurePlanePoints, WhichMatricesArePoints) {
   }
 }
 
+TEST_F(FigurePlanePoints, RowsTooFarApartToPlaceGiveNoFigure) {
+  EXPECT_FALSE(plane_vectors_figure(context_of({json_input("X", "[[1e308, 0], [-1e308, 0], [0, 1]]")})).has_value());
+}
+
 TEST_F(FigurePlanePoints, SeparatingLine) {
   const std::regex dashed("<line class=\"nuvop-c4\" stroke-dasharray=\"6 4\" x1=\"([-0-9.]+)\" y1=\"([-0-9.]+)\""
                           " x2=\"([-0-9.]+)\" y2=\"([-0-9.]+)\"/>");
@@ -158,7 +162,7 @@ TEST_F(FigurePlanePoints, SeparatingLine) {
   ASSERT_TRUE(spec.has_value());
   std::smatch line;
   ASSERT_TRUE(std::regex_search(spec->body, line, dashed));
-  const auto [x, y] = equal_aspect_window(std::vector<double>{0, 1, 2, 3, 4}, std::vector<double>{0, 1, 2, 0, 1});
+  const auto [x, y] = *equal_aspect_window(std::vector<double>{0, 1, 2, 3, 4}, std::vector<double>{0, 1, 2, 0, 1});
   EXPECT_EQ(line[1], svg_fixed(x.position(2), 1));
   EXPECT_EQ(line[3], line[1]);
   EXPECT_EQ(line[2], "278.0");
@@ -186,7 +190,7 @@ TEST_F(FigurePlanePoints, TheWindowHoldsTheStars) {
       plane_vectors_figure(context_of({json_input("X", rows_json(3)), json_input("v", "[10, -10]")}));
   ASSERT_TRUE(spec.has_value());
   EXPECT_TRUE(spec->caption.ends_with(" Star: v = (10, -10).")) << spec->caption;
-  const auto [x, y] = equal_aspect_window(std::vector<double>{0, 1, 2, 10}, std::vector<double>{0, 1, 2, -10});
+  const auto [x, y] = *equal_aspect_window(std::vector<double>{0, 1, 2, 10}, std::vector<double>{0, 1, 2, -10});
   const double px = x.position(10);
   const double py = y.position(-10);
   EXPECT_GT(py, 44);

@@ -95,6 +95,7 @@ TEST_F(FigurePlaneVectors, NoFigure) {
        {output("path", "[1, 2, 3]"), output("label", "[1, \"a\"]")}},
       {"an input in another unit", {json_input("w", "[1, 2]")}, {output("path", "[3, 4]", "kg")}},
       {"a pair that does not coerce", {json_input("w", "[1, \"x\"]")}, {output("path", "[3, 4]")}},
+      {"pairs too far apart to place on doubles", {}, {output("a", "[1e308, 1]"), output("b", "[-1e308, 1]")}},
   };
   for (const Case& c : cases) {
     PlanContext context = context_of(c.inputs, c.outputs);
@@ -163,7 +164,9 @@ TEST(FigureEqualAspectWindow, Table) {
       {"one point", {5}, {5}, 4.5, 5.5, 4.5, 5.5},
   };
   for (const Case& c : cases) {
-    const auto [x, y] = equal_aspect_window(c.xs, c.ys);
+    const auto window = equal_aspect_window(c.xs, c.ys);
+    ASSERT_TRUE(window.has_value()) << c.what;
+    const auto& [x, y] = *window;
     EXPECT_DOUBLE_EQ(x.lo, c.x_lo) << c.what;
     EXPECT_DOUBLE_EQ(x.hi, c.x_hi) << c.what;
     EXPECT_DOUBLE_EQ(y.lo, c.y_lo) << c.what;
@@ -174,8 +177,11 @@ TEST(FigureEqualAspectWindow, Table) {
     EXPECT_EQ(y.to, 44);
   }
   // One unit covers the same pixels across and up.
-  const auto [x, y] = equal_aspect_window(std::vector<double>{0, 3}, std::vector<double>{1, 2});
+  const auto [x, y] = *equal_aspect_window(std::vector<double>{0, 3}, std::vector<double>{1, 2});
   EXPECT_NEAR(x.position(1) - x.position(0), y.position(0) - y.position(1), 1e-9);
+  // A range past the largest double leaves no width to place points on.
+  EXPECT_FALSE(equal_aspect_window(std::vector<double>{-1e308, 1e308}, std::vector<double>{0}).has_value());
+  EXPECT_FALSE(equal_aspect_window(std::vector<double>{0}, std::vector<double>{-1e308, 1e308}).has_value());
 }
 
 }  // namespace

@@ -126,7 +126,9 @@ std::optional<FigureSpec> complex_roots_figure(EvalBudget& budget, const PlanCon
     xs.insert(xs.end(), {-1, 1});
     ys.insert(ys.end(), {-1, 1});
   }
-  const auto [x, y] = equal_aspect_window(xs, ys);
+  const auto window = equal_aspect_window(xs, ys);
+  if (!window) return std::nullopt;
+  const auto& [x, y] = *window;
 
   std::string body;
   draw_axes(body, x, y, "Real part", "Imaginary part", context.headline);

@@ -13,8 +13,9 @@
 namespace nuvo {
 
 // The figure of the answer's complex outputs, traced over the plan's input
-// when there is a plan (null for none); nothing only when no output is
-// complex-valued. Every re-solve is charged to the budget.
+// when there is a plan (null for none); nothing when no output is
+// complex-valued or the points lie too far apart to place. Every re-solve is
+// charged to the budget.
 std::optional<FigureSpec> complex_roots_figure(EvalBudget& budget, const PlanContext& context,
                                                const SweepPlan* plan);
 

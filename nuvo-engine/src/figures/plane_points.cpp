@@ -159,8 +159,8 @@ std::vector<std::string> number_texts(std::span<const double> values) {
   return texts;
 }
 
-FigureSpec plane_points_figure(const PlanContext& context, const PointMatrix& matrix,
-                               std::span<const PlaneVector> candidates) {
+std::optional<FigureSpec> plane_points_figure(const PlanContext& context, const PointMatrix& matrix,
+                                              std::span<const PlaneVector> candidates) {
   const std::optional<RowLabels> labels = row_labels(context, matrix.rows.size());
   const std::vector<PointSquares> squares = square_sets(context, matrix);
   const std::optional<SeparatingLine> line = separating_line(context, candidates);
@@ -177,7 +177,9 @@ FigureSpec plane_points_figure(const PlanContext& context, const PointMatrix& ma
   for (const PointSquares& set : squares)
     for (const ChartPoint& point : set.points) add(point.x, point.y);
   for (const PlaneVector& star : stars) add(star.x, star.y);
-  const auto [x, y] = equal_aspect_window(xs, ys);
+  const auto window = equal_aspect_window(xs, ys);
+  if (!window) return std::nullopt;
+  const auto& [x, y] = *window;
   const PlotPlane plane(x, y);
 
   std::string body;

@@ -3,6 +3,7 @@
 // on equal scales, coloured by a class label per row when the answer or an
 // input gives one, with further point sets as squares, the input pairs as
 // stars and the separating line w.x + b = 0 when the inputs hold w and b.
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -23,8 +24,8 @@ struct PointMatrix {
 std::vector<std::string> number_texts(std::span<const double> values);
 
 // The figure of the matrix's rows; the candidates are the input pairs in
-// request order.
-FigureSpec plane_points_figure(const PlanContext& context, const PointMatrix& matrix,
+// request order. Nothing when the points lie too far apart to place.
+std::optional<FigureSpec> plane_points_figure(const PlanContext& context, const PointMatrix& matrix,
                                std::span<const PlaneVector> candidates);
 
 }  // namespace nuvo

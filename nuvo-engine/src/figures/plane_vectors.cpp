@@ -101,8 +101,8 @@ std::string pair_text(const PlaneVector& vector) {
   return "(" + significant(vector.x) + ", " + significant(vector.y) + ")";
 }
 
-FigureSpec vector_figure(const PlanContext& context, const std::vector<PlaneVector>& arrows,
-                         const std::vector<std::string>& zero_names) {
+std::optional<FigureSpec> vector_figure(const PlanContext& context, const std::vector<PlaneVector>& arrows,
+                                        const std::vector<std::string>& zero_names) {
   std::vector<double> xs;
   std::vector<double> ys;
   for (const PlaneVector& arrow : arrows) {
@@ -111,7 +111,9 @@ FigureSpec vector_figure(const PlanContext& context, const std::vector<PlaneVect
   }
   xs.push_back(0);
   ys.push_back(0);
-  const auto [x, y] = equal_aspect_window(xs, ys);
+  const auto window = equal_aspect_window(xs, ys);
+  if (!window) return std::nullopt;
+  const auto& [x, y] = *window;
 
   std::string body;
   draw_axes(body, x, y, "First entry", "Second entry", context.headline);
@@ -145,7 +147,8 @@ FigureSpec vector_figure(const PlanContext& context, const std::vector<PlaneVect
 
 }  // namespace
 
-std::pair<AxisScale, AxisScale> equal_aspect_window(std::span<const double> xs, std::span<const double> ys) {
+std::optional<std::pair<AxisScale, AxisScale>> equal_aspect_window(std::span<const double> xs,
+                                                                   std::span<const double> ys) {
   const auto [x_min, x_max] = value_range(xs);
   const auto [y_min, y_max] = value_range(ys);
   double span = std::numeric_limits<double>::quiet_NaN();
@@ -159,7 +162,8 @@ std::pair<AxisScale, AxisScale> equal_aspect_window(std::span<const double> xs, 
   const double half_width = half * kPlotWidth / kPlotHeight;
   const auto [x_lo, x_hi] = widened(cx - half_width, cx + half_width);
   const auto [y_lo, y_hi] = widened(cy - half, cy + half);
-  return {AxisScale{x_lo, x_hi, kPlotLeft, kPlotRight, false}, AxisScale{y_lo, y_hi, kPlotBottom, kPlotTop, false}};
+  if (!std::isfinite(x_hi - x_lo) || !std::isfinite(y_hi - y_lo)) return std::nullopt;
+  return std::pair{AxisScale{x_lo, x_hi, kPlotLeft, kPlotRight, false}, AxisScale{y_lo, y_hi, kPlotBottom, kPlotTop, false}};
 }
 
 std::optional<NativeInput> declared_value(const PlanContext& context, const NamedInput& input) {

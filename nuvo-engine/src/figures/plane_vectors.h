@@ -25,8 +25,10 @@ struct PlaneVector {
 
 // The x and y scales on which one unit covers as many pixels across as up,
 // 1.16 times the larger data range high, centred on the data. NaN values are
-// left out.
-std::pair<AxisScale, AxisScale> equal_aspect_window(std::span<const double> xs, std::span<const double> ys);
+// left out. Nothing when the values lie too far apart for the window's
+// width to be a double: no point could be placed on it.
+std::optional<std::pair<AxisScale, AxisScale>> equal_aspect_window(std::span<const double> xs,
+                                                                   std::span<const double> ys);
 
 // The input's value as its declared type; nothing for an undeclared input,
 // a formula's quantity, or a value that does not coerce.
@@ -37,8 +39,8 @@ std::optional<NativeInput> declared_value(const PlanContext& context, const Name
 bool same_unit(const PlanContext& context, const PlaneVector& vector, std::string_view unit);
 
 // The arrows of up to five pairs, at least one of them an answer; or the
-// points of a two-column matrix input; nothing when neither applies or an
-// input is a graph.
+// points of a two-column matrix input; nothing when neither applies, an
+// input is a graph, or the values lie too far apart to place.
 std::optional<FigureSpec> plane_vectors_figure(const PlanContext& context);
 
 }  // namespace nuvo
