@@ -172,6 +172,13 @@ TEST_F(FigureGridSweep, CategoriesAndAnsweredCells) {
   }
 }
 
+TEST_F(FigureGridSweep, ValuesTooFarApartToPlaceGiveNoFigureAndNoSolve) {
+  start(25);
+  front_.plans[0].explicit_samples = std::vector<double>{-1e308, 0, 1e308};
+  EXPECT_FALSE(grid().has_value());
+  EXPECT_EQ(solves_, 0u);
+}
+
 TEST(FigurePickEvenly, Table) {
   struct Case {
     std::vector<double> values;

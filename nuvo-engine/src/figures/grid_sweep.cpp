@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "figures/axes.h"
@@ -38,8 +39,10 @@ std::optional<std::size_t> grid_side(std::uint64_t runs) {
   return side;
 }
 
-// The axis over the first to the last value with a margin of 6 percent.
-AxisScale grid_scale(const std::vector<double>& values, double from, double to) {
+// The axis over the first to the last value with a margin of 6 percent;
+// nothing when its width is past the largest double, where no cell or ring
+// could be placed.
+std::optional<AxisScale> grid_scale(const std::vector<double>& values, double from, double to) {
   double lo = values.front();
   double hi = values.back();
   if (hi <= lo || !std::isfinite(hi - lo)) {
@@ -48,7 +51,9 @@ AxisScale grid_scale(const std::vector<double>& values, double from, double to) 
     hi += z;
   }
   const double margin = 0.06 * (hi - lo);
-  return AxisScale{lo - margin, hi + margin, from, to, false};
+  const AxisScale scale{lo - margin, hi + margin, from, to, false};
+  if (!std::isfinite(scale.hi - scale.lo)) return std::nullopt;
+  return scale;
 }
 
 // The stretch of values that cell i covers: halfway to its neighbours, as
@@ -96,6 +101,9 @@ std::optional<FigureSpec> grid_sweep_figure(EvalBudget& budget, const PlanContex
   const std::vector<double> xs = pick_evenly(sweep_samples(plan_x, *n - 1), *n);
   const std::vector<double> ys = pick_evenly(sweep_samples(plan_y, *n - 1), *n);
   if (xs.empty() || ys.empty()) return std::nullopt;
+  const std::optional<AxisScale> x = grid_scale(xs, kPlotLeft, kPlotRight);
+  const std::optional<AxisScale> y = grid_scale(ys, kPlotBottom, kPlotTop);
+  if (!x || !y) return std::nullopt;
 
   // Row by row from the first y; a failed solve leaves its cell blank.
   std::vector<std::string> categories;
@@ -120,13 +128,11 @@ std::optional<FigureSpec> grid_sweep_figure(EvalBudget& budget, const PlanContex
   }
   if (categories.size() < kFewestCategories || cells.size() < kFewestCells) return std::nullopt;
 
-  const AxisScale x = grid_scale(xs, kPlotLeft, kPlotRight);
-  const AxisScale y = grid_scale(ys, kPlotBottom, kPlotTop);
   std::string body;
-  draw_cells(body, cells, xs, ys, x, y);
-  draw_axes(body, x, y, sweep_axis_label(plan_x), sweep_axis_label(plan_y), context.headline);
-  const std::string px = svg_fixed(x.position(plan_x.value), 1);
-  const std::string py = svg_fixed(y.position(plan_y.value), 1);
+  draw_cells(body, cells, xs, ys, *x, *y);
+  draw_axes(body, *x, *y, sweep_axis_label(plan_x), sweep_axis_label(plan_y), context.headline);
+  const std::string px = svg_fixed(x->position(plan_x.value), 1);
+  const std::string py = svg_fixed(y->position(plan_y.value), 1);
   append_filled(body,
                 "<circle class=\"nuvop-k\" cx=\"{}\" cy=\"{}\" r=\"8\"/>"
                 "<circle class=\"nuvop-m\" cx=\"{}\" cy=\"{}\" r=\"4\"/>",
