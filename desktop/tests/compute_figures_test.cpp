@@ -42,6 +42,10 @@ TEST(FigureReader, KeepsTextsAndOrderAndDrawsWhatItCan) {
 TEST(FigureReader, WhatIsNotAFiguresDocumentGivesNoFigures) {
   for (std::string_view document : {"[]", "", "[{\"slug\":\"a\"}] x", "{\"slug\":\"a\"}", "[{\"slug\":"})
     EXPECT_TRUE(read_figures(document, false, 1.0F).empty()) << document;
+  // At most 128 levels of nesting.
+  const auto nested = [](std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+  EXPECT_EQ(read_figures(nested(128), false, 1.0F).size(), 1u);
+  EXPECT_TRUE(read_figures(nested(129), false, 1.0F).empty());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "compute/figures.h"
 
+#include <algorithm>
+
 #include "figures/request.h"
 #include "json.h"
 
@@ -7,6 +9,21 @@ namespace qorven {
 namespace {
 
 thread_local std::optional<LastSolve> last_solve;
+
+// The figures document is read with a tighter nesting limit than other JSON.
+constexpr std::size_t kFiguresDocumentDepth = 128;
+
+// Levels of arrays and objects in a value: 0 for a scalar.
+std::size_t nesting_depth(const nuvo::Json& value) {
+  std::size_t deepest = 0;
+  if (value.is_array())
+    for (const nuvo::Json& item : value.items()) deepest = std::max(deepest, nesting_depth(item));
+  else if (value.is_object())
+    for (const nuvo::JsonMember& member : value.members()) deepest = std::max(deepest, nesting_depth(member.value));
+  else
+    return 0;
+  return deepest + 1;
+}
 
 // A member's text, or the empty text when it is missing or not a string.
 std::string text_member(const nuvo::Json& figure, std::string_view key) {
@@ -29,7 +46,7 @@ std::vector<FigureImage> request_figures(ModelAccessor model, std::string_view r
 
 std::vector<FigureImage> read_figures(std::string_view document, bool dark, float scale) {
   const auto parsed = nuvo::parse_json(document);
-  if (!parsed || !parsed->is_array()) return {};
+  if (!parsed || !parsed->is_array() || nesting_depth(*parsed) > kFiguresDocumentDepth) return {};
   std::vector<FigureImage> figures;
   figures.reserve(parsed->items().size());
   for (const nuvo::Json& figure : parsed->items()) {

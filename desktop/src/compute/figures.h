@@ -31,7 +31,7 @@ std::vector<FigureImage> request_figures(ModelAccessor model, std::string_view r
                                          float scale);
 
 // The figures of a figures document, each drawn in the theme at the scale;
-// none when the document is not a JSON array.
+// none when the document is not a JSON array of at most 128 nested levels.
 std::vector<FigureImage> read_figures(std::string_view document, bool dark, float scale);
 
 // A solve whose outcome was SOLVED, with the figure cache key of its request
