@@ -122,6 +122,21 @@ TEST(FigureRaster, RasterSizes) {
   EXPECT_FALSE(render_figure("not a document", false, 2.0f).has_value());
 }
 
+// A document that parses but cannot be drawn (here: a million references to
+// one rectangle, beyond the renderer's limit) gives no raster, not a blank one.
+TEST(FigureRaster, DocumentThatCannotBeDrawnGivesNoRaster) {
+  std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><defs>)"
+                    R"(<rect id="l0" width="1" height="1"/>)";
+  constexpr int kLevels = 6;
+  for (int level = 1; level <= kLevels; ++level) {
+    svg += "<g id=\"l" + std::to_string(level) + "\">";
+    for (int copy = 0; copy < 10; ++copy) svg += "<use href=\"#l" + std::to_string(level - 1) + "\"/>";
+    svg += "</g>";
+  }
+  svg += "</defs><use href=\"#l" + std::to_string(kLevels) + "\"/></svg>";
+  EXPECT_FALSE(render_figure(svg, false, 1.0f).has_value());
+}
+
 // The figures' generic families and the default family all draw DejaVu Sans.
 TEST(FigureRaster, FontFamilies) {
   auto text = [](std::string_view family) {
@@ -140,6 +155,9 @@ TEST(FigureRaster, FontFamilies) {
   EXPECT_NE(text("DejaVu Serif"), sans);
   EXPECT_EQ(text("monospace"), text("DejaVu Sans Mono"));
   EXPECT_NE(text("monospace"), sans);
+  // The family lists that the figures' root and style sheet name.
+  EXPECT_EQ(text("system-ui, sans-serif"), sans);
+  EXPECT_EQ(text("ui-monospace,Menlo,Consolas,monospace"), text("monospace"));
 }
 
 // Compute and redraw jobs draw at the same time.

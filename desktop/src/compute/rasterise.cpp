@@ -382,11 +382,15 @@ std::optional<RasterImage> render_figure(std::string_view svg, bool dark, float 
   cairo_scale(cr, scale, scale);
   const RsvgRectangle viewport{0.0, 0.0, tree_width, tree_height};
   GError* error = nullptr;
-  rsvg_handle_render_document(handle.get(), cr, &viewport, &error);  // a failed render leaves the raster clear
+  // A raster that could not be made or fully drawn is no figure: the page
+  // says so instead of showing a blank or partial image.
+  const bool drawn = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
+                     rsvg_handle_render_document(handle.get(), cr, &viewport, &error);
   if (error != nullptr) g_error_free(error);
   cairo_destroy(cr);
-  image.pixels = straight_rgba(surface, image.width, image.height);
+  if (drawn) image.pixels = straight_rgba(surface, image.width, image.height);
   cairo_surface_destroy(surface);
+  if (!drawn) return std::nullopt;
   return image;
 }
 
