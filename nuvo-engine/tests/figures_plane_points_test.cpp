@@ -177,6 +177,14 @@ TEST_F(FigurePlanePoints, SeparatingLine) {
   EXPECT_FALSE(std::regex_search(zero->body, dashed));
   EXPECT_TRUE(zero->caption.ends_with(sentence));
 
+  // A line so steep that its ends lie past the largest double: not drawn, the sentence stays.
+  const std::optional<FigureSpec> steep = plane_vectors_figure(
+      context_of({json_input("X", rows_json(5)), json_input("w", "[1e10, 1e-299]"), json_input("b", "0")}));
+  ASSERT_TRUE(steep.has_value());
+  EXPECT_EQ(steep->body.find("stroke-dasharray"), std::string::npos) << steep->body;
+  EXPECT_EQ(steep->body.find("inf"), std::string::npos);
+  EXPECT_TRUE(steep->caption.ends_with(sentence));
+
   // w without b: no line, no sentence, no star.
   const std::optional<FigureSpec> alone =
       plane_vectors_figure(context_of({json_input("X", rows_json(5)), json_input("w", "[1, 1]")}));

@@ -110,7 +110,8 @@ class PlotPlane {
   PlotPlane(const AxisScale& x, const AxisScale& y) : x_(x), y_(y) {}
 
   // The line across the window, or upright when w has no y part; nothing
-  // when w is too small to give a direction.
+  // when w is too small to give a direction, or the line so steep that its
+  // ends lie past the largest double.
   void draw_line(std::string& body, const SeparatingLine& line) const {
     std::pair<ChartPoint, ChartPoint> ends;
     if (std::fabs(line.w2) > kLeastWeight) {
@@ -120,6 +121,7 @@ class PlotPlane {
     } else {
       return;
     }
+    if (!placeable(ends.first) || !placeable(ends.second)) return;
     append_filled(body, "<line class=\"nuvop-c4\" stroke-dasharray=\"6 4\" x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\"/>",
                   {px(ends.first), py(ends.first), px(ends.second), py(ends.second)});
   }
@@ -144,6 +146,9 @@ class PlotPlane {
   }
 
  private:
+  bool placeable(const ChartPoint& point) const {
+    return std::isfinite(x_.position(point.x)) && std::isfinite(y_.position(point.y));
+  }
   std::string px(const ChartPoint& point) const { return svg_fixed(x_.position(point.x), 1); }
   std::string py(const ChartPoint& point) const { return svg_fixed(y_.position(point.y), 1); }
 
