@@ -57,6 +57,17 @@ TEST_F(FigureSweepChart, CurveMarkerShadingAndTexts) {
   EXPECT_NE(spec->body.find("forecast = 3 at x = 2"), std::string::npos);
 }
 
+TEST_F(FigureSweepChart, TheUsersValueIsOneSampleHoweverManyPositionsLieNearIt) {
+  answer_where([](double) { return true; });
+  PlanFront front = front_of({json_input("x", "2")});
+  SweepPlan plan = followed(front.plans[0]);
+  plan.explicit_samples = std::vector<double>{1, 2 - 1e-12, 2 + 1e-12, 3};
+  const std::optional<FigureSpec> spec = sweep_chart(front.budget, front.context, plan, 9);
+  ASSERT_TRUE(spec.has_value());
+  EXPECT_EQ(front.budget.runs, 1u + 2u);
+  EXPECT_NE(spec->caption.find("(3 solutions)"), std::string::npos) << spec->caption;
+}
+
 TEST_F(FigureSweepChart, GapsAndTooSlowValues) {
   answer_where([](double x) { return x < 2.3 || x > 2.9; }, nullptr, [](double x) { return x > 0.6 && x < 1; });
   PlanFront front = front_of({json_input("x", "2")});
