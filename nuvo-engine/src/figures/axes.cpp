@@ -135,6 +135,20 @@ void open_plot_clip(std::string& body) {
           "<g clip-path=\"url(#CLIPID)\">";
 }
 
+void widen_degenerate(double& lo, double& hi) {
+  if (hi <= lo || !std::isfinite(hi - lo)) {
+    const double z = lo == 0 ? 1 : std::fabs(lo) * 0.1;
+    lo -= z;
+    hi += z;
+  }
+}
+
+void add_margin(double& lo, double& hi, double fraction) {
+  const double m = fraction * (hi - lo);
+  lo -= m;
+  hi += m;
+}
+
 std::string shorten_left(std::string_view text, std::size_t n) {
   const std::size_t length = count_chars(text);
   if (length <= n) return std::string(text);

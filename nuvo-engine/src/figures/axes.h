@@ -41,6 +41,13 @@ void draw_legend(std::string& body, const std::vector<LegendEntry>& entries);
 // with "</g>". The frame puts in the clip-path id.
 void open_plot_clip(std::string& body);
 
+// Gives an empty, reversed or infinite range room: 1 on each side of a zero
+// lo, else a tenth of |lo|.
+void widen_degenerate(double& lo, double& hi);
+
+// Widens both ends by the fraction of the range.
+void add_margin(double& lo, double& hi, double fraction);
+
 // The text itself when it has at most n characters (n >= 2); else ".."
 // followed by its last n - 2 characters.
 std::string shorten_left(std::string_view text, std::size_t n);

@@ -72,15 +72,12 @@ AxisScale bar_value_scale(const std::vector<double>& values) {
     h = std::fmax(h, v);
   }
   if (g > 0 && h / g > kLogRatio) return AxisScale{g / 1.3, 1.3 * h, kPlotBottom, kPlotTop, true};
+  // Zero is always inside a linear value axis.
   double u = std::fmin(g, 0);
   double t = std::fmax(h, 0);
-  if (t <= u || std::isinf(t - u)) {
-    const double d = u == 0 ? 1 : std::fabs(u) * 0.1;
-    u -= d;
-    t += d;
-  }
-  const double m = (t - u) * 0.06;
-  return AxisScale{u - m, t + m, kPlotBottom, kPlotTop, false};
+  widen_degenerate(u, t);
+  add_margin(u, t, 0.06);
+  return AxisScale{u, t, kPlotBottom, kPlotTop, false};
 }
 
 std::string draw_bar_chart(const std::vector<std::string>& labels, const std::vector<BarSeries>& series,

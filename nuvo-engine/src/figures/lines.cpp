@@ -24,21 +24,6 @@ constexpr std::size_t kMarkerTextLength = 40;
 // y values spanning more than this ratio get a log axis.
 constexpr double kLogRatio = 1000;
 
-// Widens an empty or infinite range so that it has room.
-void widen_degenerate(double& lo, double& hi) {
-  if (hi <= lo || !std::isfinite(hi - lo)) {
-    const double z = lo == 0 ? 1 : std::fabs(lo) * 0.1;
-    lo -= z;
-    hi += z;
-  }
-}
-
-void add_margin(double& lo, double& hi, double fraction) {
-  const double m = fraction * (hi - lo);
-  lo -= m;
-  hi += m;
-}
-
 }  // namespace
 
 AxisScale line_chart_x_scale(const LineChart& chart) {
