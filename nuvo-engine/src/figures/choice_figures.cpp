@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "figures/bars.h"
+#include "figures/count_texts.h"
 #include "figures/join_texts.h"
 #include "figures/labels.h"
 #include "figures/resolve.h"
@@ -24,12 +25,6 @@ constexpr std::size_t kMatrixNameLength = 60;
 constexpr std::size_t kLeastLetters = 2;
 constexpr std::size_t kMostLetters = 400;
 constexpr std::size_t kMostShiftBars = 40;
-
-std::vector<std::string> numbered_labels(std::size_t n) {
-  std::vector<std::string> labels;
-  for (std::size_t i = 1; i <= n; ++i) labels.push_back(integer_text(static_cast<std::int64_t>(i)));
-  return labels;
-}
 
 std::string ascii_letters(std::string_view text) {
   std::string letters;
@@ -119,8 +114,7 @@ FigureSpec matrix_figure(const PlanContext& context, const OutputEntry& output, 
   const std::string name =
       computed_title(truncate_text(output.meaning.empty() ? output.name : output.meaning, kMatrixNameLength));
   FigureSpec spec;
-  spec.title = name + " (" + integer_text(static_cast<std::int64_t>(rows)) + " x " +
-               integer_text(static_cast<std::int64_t>(columns)) + ")";
+  spec.title = name + " (" + count_text(rows) + " x " + count_text(columns) + ")";
   spec.body = draw_heat_map(matrix, numbered_labels(rows), numbered_labels(columns), context.headline);
   spec.caption = "Each cell is one entry of " + output.name + " for your inputs (row by row; shade by size and sign).";
   return spec;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "figures/axes.h"
+#include "figures/count_texts.h"
 #include "figures/labels.h"
 #include "figures/resolve.h"
 #include "figures/svg.h"
@@ -81,8 +82,6 @@ void draw_cells(std::string& body, const std::vector<GridCell>& cells, const std
                    svg_fixed(y1 - y0, 1)});
   }
 }
-
-std::string count_text(std::size_t n) { return integer_text(static_cast<std::int64_t>(n)); }
 
 }  // namespace
 

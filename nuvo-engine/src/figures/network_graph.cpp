@@ -12,6 +12,7 @@
 
 #include "coerce/coerce.h"
 #include "figures/axes.h"
+#include "figures/count_texts.h"
 #include "figures/join_texts.h"
 #include "figures/labels.h"
 #include "figures/svg.h"
@@ -285,8 +286,6 @@ std::string graph_body(const Graph& graph, std::string_view note) {
   }
   return body;
 }
-
-std::string count_text(std::size_t n) { return integer_text(static_cast<std::int64_t>(n)); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "figures/axes.h"
+#include "figures/count_texts.h"
 #include "figures/heat_map.h"
 #include "figures/labels.h"
 #include "figures/svg.h"
@@ -213,12 +214,12 @@ std::optional<FigureSpec> plane_points_figure(const PlanContext& context, const 
     draw_legend(body, legend);
   }
 
-  const std::string rows = integer_text(static_cast<std::int64_t>(matrix.rows.size()));
+  const std::string rows = count_text(matrix.rows.size());
   std::string caption = "The " + rows + " rows of " + matrix.name + " as points (first column across, second up)";
   if (labels) caption += ", coloured by " + labels->source;
   caption += ".";
   for (const PointSquares& set : squares)
-    caption += " Squares: " + set.name + " (" + integer_text(static_cast<std::int64_t>(set.points.size())) +
+    caption += " Squares: " + set.name + " (" + count_text(set.points.size()) +
                " points).";
   for (const PlaneVector& star : stars)
     caption += " Star: " + star.name + " = (" + significant(star.x) + ", " + significant(star.y) + ").";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "figures/assignments.h"
+#include "figures/count_texts.h"
 #include "figures/join_texts.h"
 #include "figures/labels.h"
 #include "figures/resolve.h"
@@ -40,8 +41,6 @@ std::string ascii_upper(std::string_view text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return out;
 }
-
-std::string count_text(std::size_t n) { return integer_text(static_cast<std::int64_t>(n)); }
 
 // A truth value as 1 or 0, a number as itself when finite; nothing else.
 std::optional<double> truth_value(const Json& value) {

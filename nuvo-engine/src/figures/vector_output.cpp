@@ -7,6 +7,7 @@
 
 #include "figures/axes.h"
 #include "figures/bars.h"
+#include "figures/count_texts.h"
 #include "figures/join_texts.h"
 #include "figures/labels.h"
 #include "figures/lines.h"
@@ -151,7 +152,7 @@ FigureSpec against_figure(const PlanContext& context, const AgainstLayout& layou
                lowercase_leading_word(truncate_text(strip_trailing_parenthetical(x_label), kTitlePartLength));
   spec.body = std::move(body);
   spec.caption = "The computed " + join_texts(output_names(layout.series), " and ") + " plotted against " +
-                 axis.output->name + " (" + integer_text(static_cast<std::int64_t>(axis.values.size())) +
+                 axis.output->name + " (" + count_text(axis.values.size()) +
                  " points, from your inputs).";
   return spec;
 }
@@ -167,9 +168,7 @@ std::vector<std::string> entry_labels(std::span<const OutputEntry> outputs, std:
     for (const Json& item : items) labels.push_back(truncate_text(item.as_string(), kEntryLabelLength));
     return labels;
   }
-  std::vector<std::string> labels;
-  for (std::size_t i = 1; i <= n; ++i) labels.push_back(integer_text(static_cast<std::int64_t>(i)));
-  return labels;
+  return numbered_labels(n);
 }
 
 std::string entries_body(const PlanContext& context, const std::vector<const NumericVector*>& series,
@@ -217,7 +216,7 @@ FigureSpec entries_figure(const PlanContext& context, const std::vector<NumericV
       several ? "The computed " + join_texts(names, ", ") : computed_title(strip_trailing_parenthetical(y_label));
   spec.body = entries_body(context, series, y_label);
   spec.caption = "Every entry of " + join_texts(names, ", ") + " as computed for your inputs (" +
-                 integer_text(static_cast<std::int64_t>(n)) + " entries" +
+                 count_text(n) + " entries" +
                  (several ? ", " + reference.output->name + " first" : std::string()) + ": " + join_texts(shown, ", ") +
                  (n > kCaptionValues ? ", ..." : "") + ").";
   return spec;
