@@ -101,7 +101,7 @@ bool is_white_space_beyond_ascii(char32_t c) {
   }
 }
 
-std::string_view trim_white_space(std::string_view text) {
+std::string_view trim_white_space_by_code_points(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size()) {
     std::size_t next = begin;

@@ -47,9 +47,22 @@ inline bool is_white_space(char32_t c) {
   return is_white_space_beyond_ascii(c);
 }
 
+// trim_white_space decoding the code points at both ends; it calls this when
+// an end is not plain ASCII.
+std::string_view trim_white_space_by_code_points(std::string_view text);
+
 // The text without white space (the Unicode White_Space set) at both ends; a
 // view into the argument.
-std::string_view trim_white_space(std::string_view text);
+inline std::string_view trim_white_space(std::string_view text) {
+  // Most texts (list items, numbers, names) start and end in an ASCII byte
+  // that is not white space: nothing to trim, and nothing to decode.
+  const auto bare_ascii = [](char ch) {
+    const auto b = static_cast<unsigned char>(ch);
+    return b < 0x80 && !is_white_space(b);
+  };
+  if (text.empty() || (bare_ascii(text.front()) && bare_ascii(text.back()))) return text;
+  return trim_white_space_by_code_points(text);
+}
 
 // Python's repr() of a str: single quotes unless the text holds a
 // single quote and no double quote; escapes for tab, line feed, carriage

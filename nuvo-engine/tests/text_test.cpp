@@ -69,6 +69,12 @@ TEST(TrimWhiteSpace, BothEnds) {
   EXPECT_EQ(trim_white_space("x\xc3\xa9"), "x\xc3\xa9");
   EXPECT_EQ(trim_white_space("\xc2\xa0\xc2\xa0"), "");
   EXPECT_EQ(trim_white_space("\x1c" "a"), "\x1c" "a");
+  // One end already bare, the other not: both ends are still looked at.
+  EXPECT_EQ(trim_white_space("1.5"), "1.5");
+  EXPECT_EQ(trim_white_space("a \t"), "a");
+  EXPECT_EQ(trim_white_space("\na"), "a");
+  EXPECT_EQ(trim_white_space("a\xe3\x80\x80"), "a");
+  EXPECT_EQ(trim_white_space("\xc2\x85" "a b"), "a b");
 }
 
 TEST(ReprStr, PartExamples) {
