@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "figures/ascii_case.h"
 #include "figures/bars.h"
 #include "figures/count_texts.h"
 #include "figures/join_texts.h"
@@ -29,12 +30,10 @@ constexpr std::size_t kMostShiftBars = 40;
 std::string ascii_letters(std::string_view text) {
   std::string letters;
   for (const char c : text) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) letters.push_back(c);
+    if (is_ascii_letter(c)) letters.push_back(c);
   }
   return letters;
 }
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The first text output with exactly as many letters as the input.
 const OutputEntry* output_with_letters(std::span<const OutputEntry> outputs, std::size_t count, std::string& letters) {
@@ -52,7 +51,7 @@ FigureSpec letter_shifts(const PlanContext& context, const NamedInput& input, co
   BarSeries shifts;
   for (std::size_t i = 0; i < in.size() && i < kMostShiftBars; ++i) {
     labels.push_back(std::string{in[i], out[i]});
-    shifts.values.push_back(static_cast<double>((upper(out[i]) - upper(in[i]) + 26) % 26));
+    shifts.values.push_back(static_cast<double>((ascii_upper(out[i]) - ascii_upper(in[i]) + 26) % 26));
   }
   FigureSpec spec;
   spec.title = "How far each letter of " + input.name + " moves";

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "figures/ascii_case.h"
 #include "figures/bars.h"
 #include "figures/heat_map.h"
 #include "figures/labels.h"
@@ -27,10 +28,6 @@ constexpr std::size_t kGenotypeCount = 3;
 // The cells of the heat map that need a solve: all but the entered pair.
 constexpr std::uint64_t kMapRuns = kGenotypeCount * kGenotypeCount - 1;
 constexpr std::size_t kLeastFiniteCells = 4;
-
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 struct GenotypeInput {
   std::string name;

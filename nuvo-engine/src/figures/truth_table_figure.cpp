@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "figures/ascii_case.h"
 #include "figures/assignments.h"
 #include "figures/count_texts.h"
 #include "figures/join_texts.h"
@@ -25,22 +26,6 @@ constexpr std::size_t kMostTableVariables = 4;
 constexpr std::size_t kAssignmentTitleLength = 40;
 constexpr std::size_t kAssignmentTextLength = 40;
 constexpr std::size_t kFormulaTitleLength = 30;
-
-bool is_ascii_upper(char c) { return c >= 'A' && c <= 'Z'; }
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (is_ascii_upper(c)) c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
-std::string ascii_upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
 
 // A truth value as 1 or 0, a number as itself when finite; nothing else.
 std::optional<double> truth_value(const Json& value) {

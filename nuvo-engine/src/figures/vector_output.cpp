@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <ranges>
 
+#include "figures/ascii_case.h"
 #include "figures/axes.h"
 #include "figures/bars.h"
 #include "figures/count_texts.h"
@@ -255,9 +256,7 @@ std::string computed_title(std::string_view label) {
   const std::string t = truncate_text(label, kComputedTitleLength);
   // Only the first four bytes decide, and no character beyond ASCII
   // lower-cases to t, h, e or a blank, so an ASCII comparison is exact.
-  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  const bool starts_with_the =
-      t.size() > 3 && lower(t[0]) == 't' && lower(t[1]) == 'h' && lower(t[2]) == 'e' && t[3] == ' ';
+  const bool starts_with_the = t.size() > 3 && ascii_lower(std::string_view(t).substr(0, 4)) == "the ";
   if (starts_with_the) return capitalize_first(t) + ", as computed";
   return "The computed " + lowercase_leading_word(t);
 }
