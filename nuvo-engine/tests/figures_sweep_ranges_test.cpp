@@ -132,6 +132,15 @@ TEST(FigureSweepSamples, SpreadsAndTheUsersValue) {
   EXPECT_EQ(sweep_samples(plan_of({.value = 0, .step = 1}), 40).size(), 17u);
 }
 
+TEST(FigureSweepSamples, PositionsPastTheLargestDoublesAreNoSamples) {
+  for (const double value : {1e308, -1.7e308, 1.7e308}) {
+    const std::vector<double> got = sweep_samples(plan_of({.value = value, .symmetric = true}), 9);
+    EXPECT_TRUE(std::ranges::all_of(got, [](double v) { return std::isfinite(v); })) << value;
+    EXPECT_TRUE(std::ranges::is_sorted(got)) << value;
+    EXPECT_NE(std::ranges::find(got, value), got.end()) << value;
+  }
+}
+
 TEST(FigureSweepSamples, ExplicitSamplesKeepTheirOrder) {
   SweepPlan plan;
   plan.value = 50;

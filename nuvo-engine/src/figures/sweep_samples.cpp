@@ -78,6 +78,9 @@ std::vector<double> sweep_samples(const SweepPlan& plan, std::size_t count) {
   } else {
     values = linear_values(count, lo, hi);
   }
+  // Near the largest doubles a spread can run past them; such a position is
+  // no sample, and NaN would break the sort below.
+  std::erase_if(values, [](double v) { return !std::isfinite(v); });
   const double x0 = plan.value;
   const double tolerance = std::max(std::fabs(x0), 1e-300) * 1e-12;
   if (std::ranges::any_of(values, [&](double v) { return std::fabs(v - x0) <= tolerance; })) return values;
