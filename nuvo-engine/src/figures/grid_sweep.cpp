@@ -46,13 +46,9 @@ std::optional<std::size_t> grid_side(std::uint64_t runs) {
 std::optional<AxisScale> grid_scale(const std::vector<double>& values, double from, double to) {
   double lo = values.front();
   double hi = values.back();
-  if (hi <= lo || !std::isfinite(hi - lo)) {
-    const double z = lo == 0 ? 1 : std::fabs(lo) * 0.1;
-    lo -= z;
-    hi += z;
-  }
-  const double margin = 0.06 * (hi - lo);
-  const AxisScale scale{lo - margin, hi + margin, from, to, false};
+  widen_degenerate(lo, hi);
+  add_margin(lo, hi, 0.06);
+  const AxisScale scale{lo, hi, from, to, false};
   if (!std::isfinite(scale.hi - scale.lo)) return std::nullopt;
   return scale;
 }
