@@ -4,12 +4,12 @@
 #include <limits>
 
 #include "num/float_text.h"
+#include "text.h"
 
 namespace nuvo {
 
 namespace {
 
-bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_name_start(char c) { return is_ascii_letter(c) || c == '_'; }
 bool is_name_char(char c) { return is_name_start(c) || (c >= '0' && c <= '9'); }
 

@@ -1,7 +1,7 @@
 #pragma once
 // UTF-8 text helpers on Unicode code points:
 // taking a text apart into code points and back, the Unicode White_Space set,
-// trimming, and Python's repr() of a str.
+// trimming, ASCII letters and their case, and Python's repr() of a str.
 #include <span>
 #include <string>
 #include <string_view>
@@ -63,6 +63,16 @@ inline std::string_view trim_white_space(std::string_view text) {
   if (text.empty() || (bare_ascii(text.front()) && bare_ascii(text.back()))) return text;
   return trim_white_space_by_code_points(text);
 }
+
+// The letters A to Z and a to z, for the rules that speak of ASCII letters
+// only, and their case.
+inline bool is_ascii_upper(char32_t c) { return c >= 'A' && c <= 'Z'; }
+inline bool is_ascii_lower(char32_t c) { return c >= 'a' && c <= 'z'; }
+inline bool is_ascii_letter(char32_t c) { return is_ascii_upper(c) || is_ascii_lower(c); }
+inline char ascii_upper(char c) { return is_ascii_lower(static_cast<unsigned char>(c)) ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char ascii_lower(char c) { return is_ascii_upper(static_cast<unsigned char>(c)) ? static_cast<char>(c - 'A' + 'a') : c; }
+std::string ascii_upper(std::string_view text);
+std::string ascii_lower(std::string_view text);
 
 // Python's repr() of a str: single quotes unless the text holds a
 // single quote and no double quote; escapes for tab, line feed, carriage

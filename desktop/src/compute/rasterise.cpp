@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "engine/input_value.h"
+#include "text.h"
 
 namespace qorven {
 namespace {
@@ -27,10 +28,11 @@ constexpr double kClipTop = -4000.0;
 constexpr double kClipBottom = 4340.0;
 constexpr std::uint32_t kMaxSide = 4096;
 
+using nuvo::is_ascii_letter;
+
 constexpr std::array<std::string_view, 15> kGeometryNames = {
     "d", "x", "y", "r", "cx", "cy", "x1", "y1", "x2", "y2", "rx", "ry", "width", "height", "points"};
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_name_char(char c) { return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '-' || c == '_'; }
 
 // A finite number of an attribute; infinities and NaN do not count as read.

@@ -17,13 +17,6 @@ bool is_word_char(char c) { return is_letter(c) || is_digit(c) || c == '_'; }
 bool is_blank(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 bool is_separator(char c) { return is_blank(c) || c == ',' || c == ';'; }
 
-std::string ascii_lower(std::string_view word) {
-  std::string lower(word);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return lower;
-}
-
 std::size_t skip(std::string_view text, std::size_t i, bool (*skipped)(char)) {
   while (i < text.size() && skipped(text[i])) ++i;
   return i;

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "figures/ascii_case.h"
 #include "figures/bars.h"
 #include "figures/count_texts.h"
 #include "figures/join_texts.h"

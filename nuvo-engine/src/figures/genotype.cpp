@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "figures/ascii_case.h"
 #include "figures/bars.h"
 #include "figures/heat_map.h"
 #include "figures/labels.h"

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "figures/ascii_case.h"
 #include "figures/assignments.h"
 #include "figures/count_texts.h"
 #include "figures/join_texts.h"
@@ -17,6 +16,7 @@
 #include "figures/text_inputs.h"
 #include "figures/truth_table_drawing.h"
 #include "num/float_text.h"
+#include "text.h"
 
 namespace nuvo {
 namespace {

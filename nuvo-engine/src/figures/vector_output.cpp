@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <ranges>
 
-#include "figures/ascii_case.h"
 #include "figures/axes.h"
 #include "figures/bars.h"
 #include "figures/count_texts.h"

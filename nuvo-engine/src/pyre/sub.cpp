@@ -5,13 +5,13 @@
 #include <string>
 
 #include "py/repr.h"
+#include "text.h"
 
 namespace nuvo {
 
 namespace {
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // The group number a "\g<...>" name stands for: a number after at most one
 // "+", else the first group of that name.

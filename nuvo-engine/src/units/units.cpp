@@ -44,7 +44,6 @@ std::string normalise(std::string_view text) {
   return std::string(trim_white_space(out));
 }
 
-bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
 
 bool is_word_char(char32_t c) {
