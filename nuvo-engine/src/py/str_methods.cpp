@@ -438,13 +438,7 @@ std::expected<std::string_view, PyError> str_arg(Args args, std::size_t i) {
 }
 
 std::string lower_text(std::string_view text) {
-  if (std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    std::string out(text);
-    for (char& c : out) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-  }
+  if (std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return ascii_lower(text);
   return map_case(text, Case::Lower);
 }
 
