@@ -56,7 +56,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import golden_cores as cores  # noqa: E402
 import golden_trends as trends  # noqa: E402
 from golden_cores import add, sub, mul, div, le, index  # noqa: E402
-from golden_checks import (case_runner, check_finite, check_finite_list, check_min_length,  # noqa: E402
+from golden_checks import (case_runner, floats, check_finite, check_finite_list, check_min_length,  # noqa: E402
                            check_positive_list, check_whole, round12, write_rows)
 
 OUT_DIR = os.path.join("time-series", "tests", "data", "accuracy_decomposition")
@@ -240,10 +240,6 @@ KINDS = {ValueError: "Value", ZeroDivisionError: "ZeroDivision"}
 
 
 case = case_runner(BODIES, KINDS)
-
-
-def floats(values):
-    return [float(v) for v in values]
 
 
 def seasonal_case(kind, x, m, mult):

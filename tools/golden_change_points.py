@@ -51,7 +51,7 @@ import numpy
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import golden_cores as cores  # noqa: E402
 from golden_cores import add, sub, mul, lt, le, index, series_mean, segment_sse, segment_cost  # noqa: E402
-from golden_checks import (case_runner, check_finite, check_finite_list, check_min_length,  # noqa: E402
+from golden_checks import (case_runner, floats, check_finite, check_finite_list, check_min_length,  # noqa: E402
                            check_positive, check_whole, write_rows)
 
 OUT_DIR = os.path.join("time-series", "tests", "data", "change_points")
@@ -187,10 +187,6 @@ case = case_runner(BODIES, KINDS)
 
 
 # ------------------------------------------------------------------- cases
-
-def floats(values):
-    return [float(v) for v in values]
-
 
 def worked_cases():
     rows = []

@@ -84,6 +84,10 @@ def round12(v):
 # ------------------------------------------------------------ cases, files
 
 
+def floats(values):
+    return [float(v) for v in values]
+
+
 def case_runner(bodies, kinds):
     """case(key, *args): one row of a body's golden file. kinds maps the
     exceptions a body may raise to the runtime's error kinds; only a Value

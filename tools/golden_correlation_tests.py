@@ -52,7 +52,7 @@ from statsmodels.tsa.stattools import acf, acovf, adfuller, ccf, kpss, pacf
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import golden_cores as cores  # noqa: E402
 from golden_cores import add, sub, mul, div, lt, le, index  # noqa: E402
-from golden_checks import (case_runner, check_finite_list, check_min_length, check_not_constant,  # noqa: E402
+from golden_checks import (case_runner, floats, check_finite_list, check_min_length, check_not_constant,  # noqa: E402
                            check_whole, round12, write_rows)
 from golden_trends import time_index  # noqa: E402
 
@@ -338,10 +338,6 @@ case = case_runner(BODIES, KINDS)
 
 
 # ------------------------------------------------------------------- cases
-
-def floats(values):
-    return [float(v) for v in values]
-
 
 X12 = floats([4, 6, 5, 8, 7, 9, 8, 10, 9, 12, 11, 13])
 R15 = [0.5, -0.3, 0.8, -0.1, 0.2, -0.6, 0.4, 0.1, -0.2, 0.7, -0.4, 0.3, 0.0, -0.5, 0.6]

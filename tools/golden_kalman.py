@@ -77,7 +77,7 @@ import scipy.linalg
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import golden_cores as cores  # noqa: E402
 from golden_cores import add, sub, mul, div, lt, le  # noqa: E402
-from golden_checks import (case_runner, check_finite, check_finite_list, check_min_length,  # noqa: E402
+from golden_checks import (case_runner, floats, check_finite, check_finite_list, check_min_length,  # noqa: E402
                            check_positive, round12, write_rows)
 
 OUT_DIR = os.path.join("time-series", "tests", "data", "kalman")
@@ -276,10 +276,6 @@ case = case_runner(BODIES, KINDS)
 
 
 # ------------------------------------------------------------------- cases
-
-
-def floats(values):
-    return [float(v) for v in values]
 
 
 def worked_cases():
