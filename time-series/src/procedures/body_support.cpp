@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "panic.h"
 #include "py/builtins.h"
 #include "py/convert.h"
 
@@ -14,6 +15,17 @@ PyValue outputs(std::initializer_list<std::pair<std::string_view, PyValue>> entr
   pairs.reserve(entries.size());
   for (const auto& [symbol, value] : entries) pairs.emplace_back(make_str(std::string(symbol)), value);
   return make_dict(std::move(pairs));
+}
+
+std::vector<double> float_items(const PyValue& floats) {
+  const std::vector<PyValue>& items = seq_items(floats);
+  std::vector<double> values;
+  values.reserve(items.size());
+  for (const PyValue& item : items) {
+    if (!item.is(Kind::Float)) panic("float_items: an item is not a float");
+    values.push_back(item.as_float());
+  }
+  return values;
 }
 
 std::unexpected<PyError> refuse(std::string sentence) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "py/value.h"
 
@@ -13,6 +14,10 @@ namespace time_series {
 
 // The result of a body: a dict of the output symbols in the order given.
 nuvo::PyValue outputs(std::initializer_list<std::pair<std::string_view, nuvo::PyValue>> entries);
+
+// The items of a list of floats (as check_finite_list returns it) as doubles,
+// for loops that run on plain arrays.
+std::vector<double> float_items(const nuvo::PyValue& floats);
 
 // A refusal in the body's own words (kind Value).
 std::unexpected<nuvo::PyError> refuse(std::string sentence);
