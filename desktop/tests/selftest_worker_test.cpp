@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <string>
@@ -118,6 +119,22 @@ TEST(SelfTestPool, ThreadCounts) {
   };
   for (const Case& c : std::vector<Case>{{0, 2}, {1, 1}, {2, 2}, {8, 8}, {16, 8}})
     EXPECT_EQ(self_test_thread_count(c.reported), c.threads) << c.reported;
+}
+
+// The count follows the affinity mask, as `taskset` sets it, not the machine.
+TEST(SelfTestPool, UsableProcessorsFollowTheAffinity) {
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+  EXPECT_EQ(usable_processor_count(), static_cast<unsigned>(CPU_COUNT(&before)));
+  int first = 0;
+  while (!CPU_ISSET(first, &before)) ++first;
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(first, &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const unsigned counted = usable_processor_count();
+  ASSERT_EQ(sched_setaffinity(0, sizeof before, &before), 0);
+  EXPECT_EQ(counted, 1u);
 }
 
 TEST(SelfTestPool, EveryThreadRunsWithItsStackAndIsWaitedFor) {

@@ -1,6 +1,7 @@
 #include "selftest/pool.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <cstring>
@@ -49,6 +50,13 @@ int start_thread(pthread_t& thread, ThreadSlot& slot) {
 }
 
 }  // namespace
+
+unsigned usable_processor_count() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return 0;
+  return static_cast<unsigned>(CPU_COUNT(&allowed));
+}
 
 unsigned self_test_thread_count(unsigned reported_processors) {
   return reported_processors == 0 ? 2u : std::min(reported_processors, 8u);

@@ -8,6 +8,10 @@ namespace qorven {
 
 inline constexpr std::size_t kSelfTestStackBytes = 64u * 1024u * 1024u;
 
+// The number of processors this process may run on (its affinity mask, so
+// `taskset` is honoured); 0 when the system does not say.
+unsigned usable_processor_count();
+
 // The processor count the system reports, at most 8; 2 when it reports none.
 unsigned self_test_thread_count(unsigned reported_processors);
 

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "app/names.h"
 #include "data.h"
@@ -47,7 +46,7 @@ int run_self_test_to(std::FILE* out, std::string_view product, unsigned threads,
 
 int run_self_test() {
   const bool verbose = std::getenv("QORVEN_SELFTEST_VERBOSE") != nullptr;
-  return run_self_test_to(stdout, product_name(), self_test_thread_count(std::thread::hardware_concurrency()),
+  return run_self_test_to(stdout, product_name(), self_test_thread_count(usable_processor_count()),
                           verbose);
 }
 
