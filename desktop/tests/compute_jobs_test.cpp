@@ -71,8 +71,9 @@ TEST(ComputeJobs, WorkedExampleOnAWorkerThread) {
   ASSERT_EQ(computed.answer.values.size(), 1u);
   EXPECT_EQ(computed.answer.values[0].name, "forecast");
   EXPECT_EQ(computed.answer.values[0].full_text, "52.744");
-  // Neither template of ar1_forecast fills without sigma2's interval.
-  EXPECT_FALSE(computed.answer.explanation.has_value());
+  // Without sigma2 there is no interval for the standard text: the short one fills.
+  EXPECT_EQ(computed.answer.explanation,
+            "The forecast 52.744 is pulled from the last value 58 toward the mean 50 as the horizon grows.");
 }
 
 TEST(ComputeJobs, OnlyTheNewestJobIsAccepted) {

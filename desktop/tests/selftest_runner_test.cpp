@@ -48,13 +48,13 @@ TEST(SelfTestRunner, TheWholeRunPasses) {
     EXPECT_EQ(lines[1], "model                       caps  solved  figures  explain        ms");
     EXPECT_EQ(lines[2].substr(0, 40), "time_series                   77      77");
     EXPECT_NE(lines[2].substr(40, 9), "        0") << lines[2];
-    EXPECT_EQ(lines[2].substr(49, 9), "       74") << lines[2];
+    EXPECT_EQ(lines[2].substr(49, 9), "       77") << lines[2];
     EXPECT_EQ(lines[3], "ASK example_questions=77 read_as_own_capability=77 (100.0%) own_in_top6=77 (100.0%)");
     EXPECT_EQ(lines[4], "MATH formulas=77 typeset=77 (100.00%) shown_as_text=0 conditions=186 "
                         "conditions_with_typeset_math=116 failed=0");
     EXPECT_EQ(lines[5].rfind("SUMMARY models=1 capabilities=77 solved=77 not_answered=0 crashed=0 figures=", 0), 0u)
         << lines[5];
-    EXPECT_NE(lines[5].find(" figures_not_drawn=0 explained=74 slowest="), std::string::npos) << lines[5];
+    EXPECT_NE(lines[5].find(" figures_not_drawn=0 explained=77 slowest="), std::string::npos) << lines[5];
     EXPECT_EQ(lines[5].find(" figures=0 "), std::string::npos) << lines[5];
     EXPECT_NE(lines[5].find(" threads=" + std::to_string(threads) + " => PASS"), std::string::npos) << lines[5];
   }
