@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <limits>
+#include <random>
 #include <cmath>
 #include <set>
 #include <string>
@@ -14,6 +18,8 @@
 #include <vector>
 
 #include "procedure_test_support.h"
+#include "procedures/memory_bound.h"
+#include "procedures/smoothing/stable_median.h"
 
 namespace time_series {
 namespace {
@@ -226,6 +232,57 @@ TEST(MannKendallAndSen, SignedZeros) {
   EXPECT_EQ(py_repr(*call_body("mann_kendall_test", {floats({0.0, -0.0, 1, 2})})),
             "{'s': 5, 'var_s': 7.666666666666667, 'z': 1.4446302370292303, 'p_value': 0.148561774892}");
   EXPECT_EQ(py_repr(*call_body("sens_slope", {floats({-0.0, 0.0, 0.0})})), "{'slope': 0.0, 'intercept': 0.0}");
+}
+
+// The selection must give what a counted stable merge sort gives: the same
+// number of comparisons, and the very item (a zero's sign included) at the
+// middle, on runs full of ties, signed zeros and infinities.
+TEST(MannKendallAndSen, SelectionMatchesACountedStableSort) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double pool[] = {-inf, -2.5, -1.0, -0.0, 0.0, 0.0, -0.0, 1.0, 3.0, inf};
+  std::mt19937 rng(12);
+  for (int trial = 0; trial < 3000; ++trial) {
+    std::vector<double> values(1 + rng() % 40);
+    for (double& v : values) v = pool[rng() % std::size(pool)];
+    std::uint64_t comparisons = 0;
+    std::vector<double> sorted = values;
+    std::vector<double> scratch(values.size());
+    const auto sort = [&](auto& self, std::size_t from, std::size_t to) -> void {
+      if (to - from < 2) return;
+      const std::size_t mid = from + (to - from) / 2;
+      self(self, from, mid);
+      self(self, mid, to);
+      std::size_t left = from, right = mid, out = from;
+      while (left < mid && right < to) {
+        ++comparisons;
+        scratch[out++] = sorted[right] < sorted[left] ? sorted[right++] : sorted[left++];
+      }
+      while (left < mid) scratch[out++] = sorted[left++];
+      while (right < to) scratch[out++] = sorted[right++];
+      std::copy(scratch.begin() + from, scratch.begin() + to, sorted.begin() + from);
+    };
+    sort(sort, 0, sorted.size());
+    const std::size_t m = sorted.size();
+    const double expected = m % 2 ? sorted[m / 2] : (sorted[m / 2 - 1] + sorted[m / 2]) / 2.0;
+
+    EXPECT_EQ(merge_sort_comparisons(values), comparisons) << trial;
+    const std::uint64_t start = budget_counter();
+    const auto median = series_median(values);
+    ASSERT_TRUE(median) << trial;
+    EXPECT_EQ(budget_counter() - start, comparisons + (m % 2 ? 0 : 3)) << trial;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(*median), std::bit_cast<std::uint64_t>(expected)) << trial;
+  }
+}
+
+// Sen's slope keeps every pairwise slope: a series whose slopes would pass
+// the memory bound is refused before any is made.
+TEST(MannKendallAndSen, TooManyPairsAreRefusedUpFront) {
+  const std::int64_t most = max_pairwise_length();
+  EXPECT_EQ(most, 16384);
+  const PyValue too_long = floats(std::vector<double>(static_cast<std::size_t>(most) + 1, 1.0));
+  EXPECT_EQ(shown(call_body("sens_slope", {too_long})),
+            refused("the series has 16385 values; this computation accepts at most 16384, as more would need "
+                    "over 1 GB of memory"));
 }
 
 TEST(DifferencingAndGrowth, WorkedExamplesThroughTheFront) {

@@ -1,10 +1,17 @@
 #include "procedures/smoothing/mann_kendall.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
-#include "procedures/checks.h"
 #include "procedures/body_support.h"
+#include "procedures/checks.h"
+#include "procedures/float_arith.h"
+#include "procedures/large_array.h"
+#include "procedures/memory_bound.h"
+#include "procedures/smoothing/stable_median.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -18,51 +25,56 @@ using namespace nuvo;
 
 namespace {
 
-// Sorts items[from, to) stably by the runtime's `<` (each comparison a
-// counted step), a top-down merge sort through `scratch`.
-std::expected<void, PyError> merge_sort(std::vector<PyValue>& items, std::vector<PyValue>& scratch,
-                                        std::size_t from, std::size_t to) {
-  if (to - from < 2) return {};
+// The pairs i < j with x_j < x_i, counted while merge sorting x stably.
+std::uint64_t count_falls(std::vector<double>& x, std::vector<double>& scratch, std::size_t from, std::size_t to) {
+  if (to - from < 2) return 0;
   const std::size_t mid = from + (to - from) / 2;
-  NUVO_CHECK(merge_sort(items, scratch, from, mid));
-  NUVO_CHECK(merge_sort(items, scratch, mid, to));
+  std::uint64_t falls = count_falls(x, scratch, from, mid) + count_falls(x, scratch, mid, to);
   std::size_t left = from;
   std::size_t right = mid;
   std::size_t out = from;
   while (left < mid && right < to) {
-    // A right item goes first only when strictly smaller: equal items keep their order.
-    NUVO_TRY(right_first, py_lt(items[right], items[left]));
-    scratch[out++] = right_first ? items[right++] : items[left++];
-  }
-  while (left < mid) scratch[out++] = items[left++];
-  while (right < to) scratch[out++] = items[right++];
-  for (std::size_t i = from; i < to; ++i) items[i] = std::move(scratch[i]);
-  return {};
-}
-
-PyResult stable_sorted(const PyValue& values) {
-  std::vector<PyValue> items = seq_items(values);
-  std::vector<PyValue> scratch(items.size());
-  NUVO_CHECK(merge_sort(items, scratch, 0, items.size()));
-  return make_list(std::move(items));
-}
-
-// sign(x_j - x_i) summed over all pairs i < j, as the exact int
-// sum of (x_i < x_j) - (x_j < x_i).
-PyResult pair_sign_sum(const PyValue& x, std::int64_t n) {
-  PyValue s = make_int(0);
-  for (std::int64_t i = 0; i < n; ++i) {
-    NUVO_TRY(xi, py_getitem(x, make_int(i)));
-    for (std::int64_t j = i + 1; j < n; ++j) {
-      NUVO_TRY(xj, py_getitem(x, make_int(j)));
-      NUVO_TRY(rises, py_lt(xi, xj));
-      NUVO_TRY(falls, py_lt(xj, xi));
-      NUVO_TRY(sign, py_sub(make_bool(rises), make_bool(falls)));
-      NUVO_TRY(total, py_add(s, sign));
-      s = std::move(total);
+    if (x[right] < x[left]) {
+      falls += mid - left;
+      scratch[out++] = x[right++];
+    } else {
+      scratch[out++] = x[left++];
     }
   }
-  return s;
+  while (left < mid) scratch[out++] = x[left++];
+  while (right < to) scratch[out++] = x[right++];
+  std::copy(scratch.begin() + static_cast<std::ptrdiff_t>(from), scratch.begin() + static_cast<std::ptrdiff_t>(to),
+            x.begin() + static_cast<std::ptrdiff_t>(from));
+  return falls;
+}
+
+// The sizes of the groups of equal values of x, sorted.
+std::vector<std::int64_t> tie_groups(std::span<const double> sorted) {
+  std::vector<std::int64_t> sizes;
+  for (std::size_t i = 0; i < sorted.size();) {
+    std::size_t j = i + 1;
+    while (j < sorted.size() && sorted[j] == sorted[i]) ++j;
+    sizes.push_back(static_cast<std::int64_t>(j - i));
+    i = j;
+  }
+  return sizes;
+}
+
+struct PairCounts {
+  std::int64_t s;                        // sum of sign(x_j - x_i) over i < j
+  std::vector<std::int64_t> tie_groups;  // sizes of the groups of equal values
+};
+
+// S is the rising pairs less the falling ones; the rest of all pairs are tied.
+PairCounts pair_counts(std::vector<double> x) {
+  const auto n = static_cast<std::int64_t>(x.size());
+  std::vector<double> scratch(x.size());
+  const auto falls = static_cast<std::int64_t>(count_falls(x, scratch, 0, x.size()));
+  std::vector<std::int64_t> groups = tie_groups(x);
+  std::int64_t tied = 0;
+  for (const std::int64_t t : groups) tied += t * (t - 1) / 2;
+  const std::int64_t rises = n * (n - 1) / 2 - tied - falls;
+  return {rises - falls, std::move(groups)};
 }
 
 // t (t - 1) (2t + 5), the variance term of n values or of a tie group of t.
@@ -74,20 +86,14 @@ PyResult variance_term(const PyValue& t) {
   return py_mul(pairs, spread);
 }
 
-// The sum of the variance terms of the tie groups: values count together only
-// when they are equal as numbers.
-PyResult tie_correction(const PyValue& x) {
-  PyValue count = make_dict({});
-  for (const PyValue& v : seq_items(x)) {
-    const PyValue get_args[] = {v, make_int(0)};
-    NUVO_TRY(seen, call_method(count, "get", get_args));
-    NUVO_TRY(seen_now, py_add(seen, make_int(1)));
-    NUVO_CHECK(py_setitem(count, v, std::move(seen_now)));
-  }
-  NUVO_TRY(groups, call_method(count, "values", {}));
+// The sum of the variance terms of the tie groups (values count together
+// only when they are equal as numbers), after one counted step per value
+// for tallying the groups.
+PyResult tie_correction(std::span<const std::int64_t> groups, std::int64_t n) {
+  NUVO_CHECK(charge_steps(static_cast<std::uint64_t>(n)));
   PyValue ties = make_int(0);
-  for (const PyValue& t : seq_items(groups)) {
-    NUVO_TRY(term, variance_term(t));
+  for (const std::int64_t t : groups) {
+    NUVO_TRY(term, variance_term(make_int(t)));
     NUVO_TRY(total, py_add(ties, term));
     ties = std::move(total);
   }
@@ -112,19 +118,6 @@ PyResult continuity_z(const PyValue& s, const PyValue& var_s) {
 
 }  // namespace
 
-PyResult series_median(const PyValue& values) {
-  NUVO_TRY(c, stable_sorted(values));
-  NUVO_TRY(m, py_len(c));
-  NUVO_TRY(middle, py_floordiv(m, make_int(2)));
-  NUVO_TRY(parity, py_mod(m, make_int(2)));
-  if (truthy(parity)) return py_getitem(c, middle);
-  NUVO_TRY(below_at, py_sub(middle, make_int(1)));
-  NUVO_TRY(below, py_getitem(c, below_at));
-  NUVO_TRY(above, py_getitem(c, middle));
-  NUVO_TRY(pair_sum, py_add(below, above));
-  return py_truediv(pair_sum, make_float(2.0));
-}
-
 PyResult mann_kendall_test(PyValue x) {
   const PyValue name = make_str("the series");
   NUVO_TRY(series, check_finite_list(x, name));
@@ -132,8 +125,12 @@ PyResult mann_kendall_test(PyValue x) {
   NUVO_CHECK(check_min_length(x, make_int(4), name));
   NUVO_TRY(n, py_len(x));
   NUVO_TRY(length, to_index(n));
-  NUVO_TRY(s, pair_sign_sum(x, length));
-  NUVO_TRY(ties, tie_correction(x));
+  // Per pair: two comparisons, their difference and the running sum.
+  const auto pairs = static_cast<std::uint64_t>(length) * static_cast<std::uint64_t>(length - 1) / 2;
+  NUVO_CHECK(charge_steps(4 * pairs));
+  const PairCounts counts = pair_counts(float_items(x));
+  const PyValue s = make_int(counts.s);
+  NUVO_TRY(ties, tie_correction(counts.tie_groups, length));
   NUVO_TRY(all_pairs, variance_term(n));
   NUVO_TRY(untied, py_sub(all_pairs, ties));
   NUVO_TRY(var_s, py_truediv(untied, make_int(18)));
@@ -155,25 +152,25 @@ PyResult sens_slope(PyValue x) {
   NUVO_CHECK(check_min_length(x, make_int(3), name));
   NUVO_TRY(n, py_len(x));
   NUVO_TRY(length, to_index(n));
-  PyValue slopes = make_list({});
-  for (std::int64_t i = 0; i < length; ++i) {
-    const PyValue at_i = make_int(i);
-    NUVO_TRY(xi, py_getitem(x, at_i));
-    for (std::int64_t j = i + 1; j < length; ++j) {
-      const PyValue at_j = make_int(j);
-      NUVO_TRY(xj, py_getitem(x, at_j));
-      NUVO_TRY(rise, py_sub(xj, xi));
-      NUVO_TRY(run, py_sub(at_j, at_i));
-      NUVO_TRY(pair_slope, py_truediv(rise, run));
-      NUVO_CHECK(call_method(slopes, "append", {&pair_slope, 1}));
-    }
+  NUVO_CHECK(check_memory_bound("the series", length, max_pairwise_length()));
+  std::vector<double> values = float_items(x);
+  // Per pair: the rise, the run and their quotient.
+  const std::size_t count = values.size();
+  const std::size_t pairs = count * (count - 1) / 2;
+  NUVO_CHECK(charge_steps(3 * pairs));
+  LargeArray slopes(pairs);
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const double xi = values[i];
+    for (std::size_t j = i + 1; j < count; ++j) slopes[at++] = (values[j] - xi) / static_cast<double>(j - i);
   }
-  NUVO_TRY(slope, series_median(slopes));
-  NUVO_TRY(centre, series_median(x));
+  NUVO_TRY(median_slope, series_median(slopes.items()));
+  NUVO_TRY(centre, series_median(values));
+  const PyValue slope = make_float(median_slope);
   NUVO_TRY(times, py_add(n, make_int(1)));
   NUVO_TRY(spread, py_mul(slope, times));
   NUVO_TRY(offset, py_truediv(spread, make_int(2)));
-  NUVO_TRY(intercept, py_sub(centre, offset));
+  NUVO_TRY(intercept, py_sub(make_float(centre), offset));
   return outputs({{"slope", slope}, {"intercept", intercept}});
 }
 

@@ -15,8 +15,4 @@ nuvo::PyResult mann_kendall_test(nuvo::PyValue x);
 // the median of the series at the median time (n + 1) / 2.
 nuvo::PyResult sens_slope(nuvo::PyValue x);
 
-// The median of a non-empty list, which is left unchanged: the middle item of
-// a stable sort by `<`, or the mean of the two middle items.
-nuvo::PyResult series_median(const nuvo::PyValue& values);
-
 }  // namespace time_series

@@ -1,0 +1,30 @@
+#pragma once
+// The runtime's float arithmetic on plain doubles, for loops that run on a
+// list's double storage: the same IEEE operation, the same failure, and the
+// work-budget steps the runtime would count, taken in bulk.
+#include <cstdint>
+#include <expected>
+#include <span>
+
+#include "py/value.h"
+
+namespace time_series {
+
+// `count` budget steps at once. Past the limit it fails as the step-by-step
+// count would have, with the counter left where that one stops.
+std::expected<void, nuvo::PyError> charge_steps(std::uint64_t count);
+
+// math.fsum of the values: the exactly rounded sum.
+std::expected<double, nuvo::PyError> exact_sum(std::span<const double> values);
+
+// x ** 2 as the runtime's float power computes it (an overflow fails).
+std::expected<double, nuvo::PyError> float_square(double x);
+
+// x / y, failing on a zero divisor as the runtime's float division does.
+inline std::expected<double, nuvo::PyError> float_divide(double x, double y) {
+  if (y == 0.0) [[unlikely]]
+    return std::unexpected(nuvo::zero_division());
+  return x / y;
+}
+
+}  // namespace time_series

@@ -1,0 +1,23 @@
+#include "procedures/memory_bound.h"
+
+#include <string>
+
+#include "procedures/body_support.h"
+
+namespace time_series {
+
+std::int64_t max_pairwise_length() {
+  constexpr std::uint64_t pairs = kWorkingMemoryBytes / sizeof(double);
+  std::uint64_t n = 2;
+  while ((n + 1) * n / 2 <= pairs) ++n;
+  return static_cast<std::int64_t>(n);
+}
+
+std::expected<void, nuvo::PyError> check_memory_bound(std::string_view name, std::int64_t length,
+                                                      std::int64_t max_length) {
+  if (length <= max_length) return {};
+  return refuse(std::string(name) + " has " + std::to_string(length) + " values; this computation accepts at most " +
+                std::to_string(max_length) + ", as more would need over 1 GB of memory");
+}
+
+}  // namespace time_series

@@ -1,0 +1,22 @@
+#pragma once
+// The bound on a computation's working memory: an input whose length would
+// make it pass 1 GB is refused before anything is allocated.
+#include <cstdint>
+#include <expected>
+#include <string_view>
+
+#include "py/value.h"
+
+namespace time_series {
+
+inline constexpr std::uint64_t kWorkingMemoryBytes = std::uint64_t{1} << 30;
+
+// The largest n whose n (n - 1) / 2 pairs of doubles fit in the bound.
+std::int64_t max_pairwise_length();
+
+// Refuses a `length` beyond `max_length` with one sentence naming the input,
+// its length and the largest length accepted.
+std::expected<void, nuvo::PyError> check_memory_bound(std::string_view name, std::int64_t length,
+                                                      std::int64_t max_length);
+
+}  // namespace time_series
