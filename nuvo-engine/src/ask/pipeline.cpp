@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ask/answer_json.h"
+#include "ask/apply_terms.h"
 #include "ask/asked_output.h"
 #include "ask/candidate.h"
 #include "ask/forms.h"
@@ -174,12 +175,27 @@ void add_negation_doubt(std::vector<Candidate>& candidates, std::span<const Ques
   }
 }
 
+// What the formula reader could not read, shown in parentheses when the
+// question has no reading at all.
+std::string notes_text(const std::vector<std::string>& notes) {
+  return notes.empty() ? std::string() : " (" + join(notes, "; ") + ")";
+}
+
+// Once a formula reading is complete, only formula readings stay in the
+// running.
+void restrict_to_formulas(const Model& model, std::vector<Candidate>& candidates) {
+  const bool formula_complete = std::ranges::any_of(candidates, [&model](const Candidate& c) {
+    return c.complete() && find_capability(model.relations, c.key) != nullptr;
+  });
+  if (formula_complete) keep_listed_candidates(candidates, model.relations);
+}
+
 Json decide(const Model& model, const AskIndex& index, const std::vector<Candidate>& candidates,
-            const std::vector<ScoredCapability>& scored) {
+            const std::vector<ScoredCapability>& scored, const std::vector<std::string>& notes) {
   if (candidates.empty()) {
-    Json answer = ask_error_answer("OUT_OF_SCOPE",
-                                   "No capability of this model reads this question. Search the capabilities, or use "
-                                   "a documented example.");
+    Json answer = ask_error_answer("OUT_OF_SCOPE", "No capability of this model reads this question" +
+                                                       notes_text(notes) +
+                                                       ". Search the capabilities, or use a documented example.");
     const std::vector<std::string> closest =
         candidate_names(scored, std::min(kAlternativeLimit, scored.size()), index.capability_entries);
     answer.add("alternatives", Json::array(alternatives_json(model, closest)));
@@ -229,6 +245,12 @@ Json word_answer(const Model& model, const AskIndex& index, std::span<const Ques
                             "the documented examples.");
   }
   std::vector<Candidate> candidates;
+  std::vector<std::string> notes;
+  if (!model.relations.empty()) {
+    TermsReading terms = apply_terms(model, index, tokens, scored);
+    candidates = std::move(terms.readings);
+    notes = std::move(terms.notes);
+  }
   const float top = scored.front().second;
   for (std::size_t i = 0; i < std::min(kReadLimit, scored.size()); ++i) {
     if (scored[i].second < 0.3f * top) break;
@@ -236,12 +258,15 @@ Json word_answer(const Model& model, const AskIndex& index, std::span<const Ques
     if (procedure == nullptr) continue;
     Candidate candidate = read_capability(index, model, *procedure, tokens);
     candidate.score = scored[i].second + candidate.reading_score;
+    for (const std::string& note : notes)
+      if (note.starts_with("the wording")) candidate.doubt.push_back(note);
     candidates.push_back(std::move(candidate));
   }
   rank_candidates(candidates);
   add_negation_doubt(candidates, tokens);
+  if (!model.relations.empty()) restrict_to_formulas(model, candidates);
   trace(candidates);
-  return decide(model, index, candidates, scored);
+  return decide(model, index, candidates, scored, notes);
 }
 
 }  // namespace

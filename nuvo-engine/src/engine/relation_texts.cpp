@@ -29,8 +29,10 @@ struct Explainer {
   const DisplayTexts& displays;
 
   std::string named() const { return quantity_description(quantity) + " (" + quantity.symbol + ")"; }
-  std::string about(double l) const {
-    return "about 1e" + decade_text(l) + (unit.empty() ? std::string() : " " + unit);
+  // "about 1e400 J"; a negative size keeps its sign after "about".
+  std::string about(double l, int sign = 1) const {
+    return std::string("about ") + (sign < 0 ? "-" : "") + "1e" + decade_text(l) +
+           (unit.empty() ? std::string() : " " + unit);
   }
 
   std::optional<std::string> operator()(const SignViolated& f) const {
@@ -75,7 +77,7 @@ struct Explainer {
            "result survives in double precision. Check each value and its unit.";
   }
   std::optional<std::string> operator()(const SignImpossible& f) const {
-    return "with these inputs, " + named() + " would come out at " + (f.sign < 0 ? "-" : "") + about(f.log10) +
+    return "with these inputs, " + named() + " would come out at " + about(f.log10, f.sign) +
            ", which is impossible: it must be " + std::string(rule_text(quantity.sign)) + ". " +
            std::string(kClosing);
   }
