@@ -1,7 +1,8 @@
 // nuvo-ask: reads questions, one a line on standard input, reads each with the
-// question reader over the time-series model and prints its answer JSON on
-// one line. A question whose reading stops on a defect prints one line
-// {"error": "..."} instead, and the next line is read.
+// question reader over the time-series model (or the pack given with
+// --pack FILE) and prints its answer JSON on one line. A question whose
+// reading stops on a defect prints one line {"error": "..."} instead, and the
+// next line is read. A pack that does not load ends the program with status 2.
 #include <charconv>
 #include <cstdio>
 #include <iostream>
@@ -9,7 +10,7 @@
 
 #include "ask/pipeline.h"
 #include "json.h"
-#include "lib.h"
+#include "model_option.h"
 #include "panic.h"
 
 namespace {
@@ -22,14 +23,16 @@ void print_line(std::string line) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const nuvo::Model* model = tools::chosen_model("nuvo-ask", argc, argv);
+  if (model == nullptr) return tools::kBadStart;
   std::ios::sync_with_stdio(false);
   std::string line;
   std::size_t line_number = 0;
   while (std::getline(std::cin, line)) {
     ++line_number;
     try {
-      print_line(nuvo::json_text(nuvo::ask(time_series::model(), line)));
+      print_line(nuvo::json_text(nuvo::ask(*model, line)));
     } catch (const nuvo::Panic& defect) {
       char digits[24];
       const auto end = std::to_chars(digits, digits + sizeof digits, line_number).ptr;

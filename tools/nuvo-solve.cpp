@@ -1,8 +1,10 @@
 // nuvo-solve: reads requests, one JSON object a line on standard input, in
 // the form {"key": ..., "inputs": {symbol: value}, "target": ...}, solves each
-// with the time-series model and prints its answer JSON on one line. A line
-// that is not a request, or whose solve stops on a defect, prints one line
-// {"error": "..."} instead, and the next line is read. Blank lines are skipped.
+// with the time-series model (or the pack given with --pack FILE) and prints
+// its answer JSON on one line. A line that is not a request, or whose solve
+// stops on a defect, prints one line {"error": "..."} instead, and the next
+// line is read. Blank lines are skipped. A pack that does not load ends the
+// program with status 2.
 #include <charconv>
 #include <cstdio>
 #include <iostream>
@@ -10,7 +12,7 @@
 
 #include "engine/solve.h"
 #include "json.h"
-#include "lib.h"
+#include "model_option.h"
 #include "panic.h"
 #include "text.h"
 
@@ -31,7 +33,7 @@ void print_error(std::size_t line_number, const std::string& what) {
 }
 
 // The answer JSON text of one request line, or why there is none.
-std::expected<std::string, std::string> answer_line(std::string_view text) {
+std::expected<std::string, std::string> answer_line(const nuvo::Model& model, std::string_view text) {
   const std::expected<nuvo::Json, nuvo::JsonError> json = nuvo::parse_json(text);
   if (!json) return std::unexpected(json.error().text());
   const std::expected<nuvo::Request, std::string> request = nuvo::read_request(*json);
@@ -39,13 +41,15 @@ std::expected<std::string, std::string> answer_line(std::string_view text) {
   std::optional<std::string_view> target;
   if (request->target) target = *request->target;
   const nuvo::SolveResult answer =
-      nuvo::solve_capability(time_series::model(), request->key, request->inputs, target);
+      nuvo::solve_capability(model, request->key, request->inputs, target);
   return nuvo::json_text(nuvo::answer_json(answer));
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const nuvo::Model* model = tools::chosen_model("nuvo-solve", argc, argv);
+  if (model == nullptr) return tools::kBadStart;
   std::ios::sync_with_stdio(false);
   std::string line;
   std::size_t line_number = 0;
@@ -53,7 +57,7 @@ int main() {
     ++line_number;
     if (nuvo::trim_white_space(line).empty()) continue;
     try {
-      std::expected<std::string, std::string> answer = answer_line(line);
+      std::expected<std::string, std::string> answer = answer_line(*model, line);
       if (answer) {
         print_line(std::move(*answer));
       } else {

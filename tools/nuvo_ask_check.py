@@ -1,11 +1,15 @@
 #!/usr/bin/python3
 """Pipes a few questions through nuvo-ask and checks each printed line.
 
-Usage: nuvo_ask_check.py PATH_TO_NUVO_ASK
+Usage: nuvo_ask_check.py PATH_TO_NUVO_ASK [PACK]
+With PACK, asks the formula test pack's questions of that pack instead, and
+checks how packs that do not load are refused.
 """
 import json
 import subprocess
 import sys
+
+from bad_pack_check import bad_start_failures
 
 # (question line, the members the answer line must have); every line, a blank
 # one too, prints one answer.
@@ -18,10 +22,21 @@ CASES = [
     ("What is the 5?", {"outcome": "UNRECOGNIZED_FORMAT"}),
 ]
 
+# Questions of the formula test pack: one read through its documented form,
+# one through the words.
+PACK_CASES = [
+    ("What is the kinetic energy of a 5 kg ball moving at 4 m/s?",
+     {"capability": "kinetic_energy", "kind": "formula", "inputs": {"m": "5 kg", "v": "4 m/s"}, "target": "E",
+      "reading": "form", "outcome": "SOLVED"}),
+    ("A 2 kg ball moves at 3 m/s. What is its kinetic energy?",
+     {"capability": "kinetic_energy", "kind": "formula", "inputs": {"m": "2 kg", "v": "3 m/s"}, "target": "E",
+      "reading": "reader", "outcome": "SOLVED"}),
+]
 
-def main():
+
+def check(command, cases):
     # The last line has no line feed: it is read all the same.
-    run = subprocess.run([sys.argv[1]], input="\n".join(q for q, _ in CASES), capture_output=True, text=True,
+    run = subprocess.run(command, input="\n".join(q for q, _ in cases), capture_output=True, text=True,
                          timeout=60)
     failures = []
     if run.returncode != 0:
@@ -30,13 +45,22 @@ def main():
     if printed[-1] != "":
         failures.append("the output does not end with a line feed")
     printed = printed[:-1]
-    if len(printed) != len(CASES):
-        failures.append(f"{len(printed)} lines printed for {len(CASES)} questions:\n" + run.stdout)
-    for got, (_, want) in zip(printed, CASES):
+    if len(printed) != len(cases):
+        failures.append(f"{len(printed)} lines printed for {len(cases)} questions:\n" + run.stdout)
+    for got, (_, want) in zip(printed, cases):
         answer = json.loads(got)
         for key, value in want.items():
             if answer.get(key) != value:
                 failures.append(f"{key}: got {answer.get(key)!r}, want {value!r} in {got}")
+    return failures
+
+
+def main():
+    program = sys.argv[1]
+    if len(sys.argv) > 2:
+        failures = check([program, "--pack", sys.argv[2]], PACK_CASES) + bad_start_failures(program, "nuvo-ask")
+    else:
+        failures = check([program], CASES)
     for failure in failures:
         print(failure)
     return 1 if failures else 0

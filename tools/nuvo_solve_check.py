@@ -1,11 +1,15 @@
 #!/usr/bin/python3
 """Pipes a few request lines through nuvo-solve and checks each printed line.
 
-Usage: nuvo_solve_check.py PATH_TO_NUVO_SOLVE
+Usage: nuvo_solve_check.py PATH_TO_NUVO_SOLVE [PACK]
+With PACK, solves relations of the formula test pack instead, and checks how
+packs that do not load are refused.
 """
 import json
 import subprocess
 import sys
+
+from bad_pack_check import bad_start_failures
 
 # (request line, expected output line or None for "any answer object"); blank
 # lines print nothing.
@@ -27,11 +31,24 @@ CASES = [
     ('{"key": "sens_slope", "inputs": {"x": [1, 2, 4]}}', "answer"),
 ]
 
+# Relations of the formula test pack: solved for the left-hand side, and for a
+# quantity with two closed forms of which the sign rule keeps one.
+PACK_CASES = [
+    ('{"key": "kinetic_energy", "inputs": {"m": "2 kg", "v": "3 m/s"}}',
+     {"outcome": "SOLVED", "message": "", "value": 9.0, "unit": "J", "solved_for": "E",
+      "si": [["m", 2.0], ["v", 3.0]], "target": "E", "phrase": "the kinetic energy of the body",
+      "assumptions": ["speeds far below the speed of light"], "name": "Kinetic energy", "equation": "E = m v^2 / 2"}),
+    ('{"key": "kinetic_energy", "inputs": {"E": "9 J", "m": "2000 g"}, "target": "v"}',
+     {"outcome": "SOLVED", "message": "", "value": 3.0, "unit": "m/s", "solved_for": "v",
+      "si": [["E", 9.0], ["m", 2.0]], "target": "v", "phrase": "the speed of the body",
+      "assumptions": ["speeds far below the speed of light"], "name": "Kinetic energy", "equation": "E = m v^2 / 2"}),
+]
 
-def main():
-    lines = [line for line, _ in CASES]
+
+def check(command, cases):
+    lines = [line for line, _ in cases]
     # The last line has no line feed: it is read all the same.
-    run = subprocess.run([sys.argv[1]], input="\n".join(lines), capture_output=True, text=True, timeout=60)
+    run = subprocess.run(command, input="\n".join(lines), capture_output=True, text=True, timeout=60)
     failures = []
     if run.returncode != 0:
         failures.append(f"exit status {run.returncode}: {run.stderr}")
@@ -39,7 +56,7 @@ def main():
     if printed[-1] != "":
         failures.append("the output does not end with a line feed")
     printed = printed[:-1]
-    expected = [want for _, want in CASES if want is not None]
+    expected = [want for _, want in cases if want is not None]
     if len(printed) != len(expected):
         failures.append(f"{len(printed)} lines printed for {len(expected)} requests:\n" + run.stdout)
     for got, want in zip(printed, expected):
@@ -49,6 +66,15 @@ def main():
                 failures.append("not an answer: " + got)
         elif answer != want or list(answer) != list(want):
             failures.append(f"got  {got}\nwant {json.dumps(want)}")
+    return failures
+
+
+def main():
+    program = sys.argv[1]
+    if len(sys.argv) > 2:
+        failures = check([program, "--pack", sys.argv[2]], PACK_CASES) + bad_start_failures(program, "nuvo-solve")
+    else:
+        failures = check([program], CASES)
     for failure in failures:
         print(failure)
     return 1 if failures else 0
