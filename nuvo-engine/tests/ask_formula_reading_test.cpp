@@ -35,13 +35,27 @@ const Model& formula_pack() {
   return model;
 }
 
+// A changed copy of the pack, kept alive.
+Model& pack_copy() {
+  static std::vector<Model*> models;
+  models.push_back(new Model(formula_pack()));
+  return *models.back();
+}
+
 // The pack with another terms table.
 const Model& with_terms(std::string_view terms) {
-  static std::vector<Model*> models;
-  Model* model = new Model(formula_pack());
-  model->terms = *parse_json(terms);
-  models.push_back(model);
-  return *model;
+  Model& model = pack_copy();
+  model.terms = *parse_json(terms);
+  return model;
+}
+
+// The pack with another kind for the height of the potential energy.
+const Model& with_height_kind(const std::string& kind) {
+  Model& model = pack_copy();
+  for (Relation& relation : model.relations)
+    for (Quantity& quantity : relation.symbols)
+      if (quantity.symbol == "h") quantity.kind = kind;
+  return model;
 }
 
 std::string member(const Json& object, std::string_view key) {
@@ -227,6 +241,14 @@ TEST(AskFormula, LabelsNameTheAskedQuantity) {
   EXPECT_EQ(series.readings[0].doubt,
             std::vector<std::string>{"the asked 'sery' is not part of the kinetic energy of the body"});
 
+  // The plain label names both temperatures; the asked words pick one, and
+  // the asked word left over is reported.
+  const TermsReading plain = read_terms(
+      formula_pack(), "What is the final water temperature of a stirred 2 kg pot at 293 K given 8372 J of heat?");
+  ASSERT_EQ(plain.readings.size(), 1u);
+  EXPECT_EQ(plain.readings[0].target, "T2");
+  EXPECT_EQ(plain.readings[0].doubt, std::vector<std::string>{"the asked 'water' is not part of the final temperature"});
+
   // Without a telling word, two temperatures given for two inputs stay unplaced.
   EXPECT_TRUE(read_terms(formula_pack(), "How much heat does a stirred 2 kg pot of water take from 293 K to 294 K?")
                   .readings.empty());
@@ -260,6 +282,31 @@ TEST(AskFormula, TermsTableIsReadLeniently) {
     EXPECT_EQ(inputs_text(read.readings[0]), c.inputs);
     EXPECT_EQ(read.readings[0].needs, c.needs);
     EXPECT_TRUE(read.notes.empty());
+  }
+}
+
+TEST(AskFormula, KindsDecideWhichInputTakesAValue) {
+  const struct {
+    std::string kind;
+    std::string_view question;
+    std::string_view inputs;  // empty: no reading
+  } cases[] = {
+      {"length", "What is the potential energy of a 3 kg rock at a height of 10 m?", "m=3 kg;h=10 m;"},
+      // A plain number goes to a dimensionless input, not to a dimensioned one.
+      {"number", "What is the potential energy of a 3 kg rock at a height of 10?", "m=3 kg;h=10;"},
+      {"length", "What is the potential energy of a 3 kg rock at a height of 10?", ""},
+      // An input of a kind the model lacks takes nothing.
+      {"depth", "What is the potential energy of a 3 kg rock at a height of 10 m?", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.question);
+    const TermsReading read = read_terms(with_height_kind(c.kind), c.question);
+    if (c.inputs.empty()) {
+      EXPECT_TRUE(read.readings.empty());
+      continue;
+    }
+    ASSERT_EQ(read.readings.size(), 1u);
+    EXPECT_EQ(inputs_text(read.readings[0]), c.inputs);
   }
 }
 
