@@ -1,19 +1,21 @@
 #include "procedures/state_space/cross_correlation.h"
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "procedures/autocorrelation.h"
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
+#include "procedures/float_arith.h"
 #include "procedures/linear_solve.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
 #include "py/convert.h"
-#include "py/power.h"
-#include "pymath.h"
 
 namespace time_series {
 
@@ -34,61 +36,70 @@ PyResult check_xy(const PyValue& x, const PyValue& y) {
   return make_tuple({std::move(xs), std::move(ys)});
 }
 
-// sqrt(sum of (v - mean) ** 2 / n), the standard deviation with divisor n.
-PyResult deviation(const PyValue& values, const PyValue& mean, const PyValue& n) {
-  std::vector<PyValue> squares;
-  for (const PyValue& v : seq_items(values)) {
-    NUVO_TRY(d, py_sub(v, mean));
-    NUVO_TRY(square, py_pow(d, make_int(2)));
-    squares.push_back(std::move(square));
-  }
-  NUVO_TRY(total, py_fsum(make_list(std::move(squares))));
-  NUVO_TRY(variance, py_truediv(total, n));
-  return math_call("sqrt", variance);
+// One series as every lag uses it: its deviations from the mean and its
+// standard deviation (divisor n). Each lag would recompute the same doubles,
+// so they are made once and the later lags only count the steps.
+struct Centred {
+  std::vector<double> deviations;
+  double deviation = 0.0;
+};
+
+// fsum(values) / n.
+std::expected<double, PyError> mean_of(std::span<const double> values) {
+  NUVO_TRY(total, exact_sum(values));
+  NUVO_CHECK(charge_steps(1));
+  return total / static_cast<double>(values.size());
 }
 
-// (a[t + shift] - m_a) * (b[t] - m_b) for t = 0 .. n - shift - 1.
-PyResult shifted_products(const PyValue& a, const PyValue& m_a, const PyValue& b, const PyValue& m_b,
-                          const PyValue& shift, const PyValue& n) {
-  NUVO_TRY(count, py_sub(n, shift));
-  NUVO_TRY(stop, to_index(count));
-  std::vector<PyValue> products;
-  for (std::int64_t step = 0; step < stop; ++step) {
-    const PyValue t = make_int(step);
-    NUVO_TRY(at, py_add(t, shift));
-    NUVO_TRY(later, py_getitem(a, at));
-    NUVO_TRY(d_later, py_sub(later, m_a));
-    NUVO_TRY(early, py_getitem(b, t));
-    NUVO_TRY(d_early, py_sub(early, m_b));
-    NUVO_TRY(product, py_mul(d_later, d_early));
-    products.push_back(std::move(product));
+// v - mean for each value, and sqrt(fsum((v - mean) ** 2) / n).
+std::expected<Centred, PyError> centred(std::vector<double> values, double mean) {
+  std::vector<double> squares(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    values[i] -= mean;
+    auto square = float_square(values[i]);
+    if (!square) {
+      NUVO_CHECK(charge_steps(i + 1));
+      return std::unexpected(std::move(square).error());
+    }
+    squares[i] = *square;
   }
-  return make_list(std::move(products));
+  NUVO_TRY(total, exact_sum(squares));
+  NUVO_CHECK(charge_steps(values.size() + 1));
+  const double deviation = std::sqrt(total / static_cast<double>(values.size()));
+  return Centred{std::move(values), deviation};
 }
 
-// r(k): x(t + k) with y(t) for k >= 0, x(t) with y(t - k) for k < 0.
-PyResult cross_corr(const PyValue& x, const PyValue& y, const PyValue& k) {
-  NUVO_TRY(n, py_len(x));
-  NUVO_TRY(m_x, series_mean(x));
-  NUVO_TRY(m_y, series_mean(y));
-  NUVO_TRY(s_x, deviation(x, m_x, n));
-  NUVO_TRY(s_y, deviation(y, m_y, n));
-  NUVO_TRY(forward, py_le(make_int(0), k));
-  PyValue products;
-  if (forward) {
-    NUVO_TRY(list, shifted_products(x, m_x, y, m_y, k, n));
-    products = std::move(list);
-  } else {
-    // x(t) with y(t + |k|): the same pairs with the series' roles swapped;
-    // each product's factors commute exactly.
-    NUVO_TRY(shift, py_neg(k));
-    NUVO_TRY(list, shifted_products(y, m_y, x, m_x, shift, n));
-    products = std::move(list);
-  }
-  NUVO_TRY(total, py_fsum(products));
-  NUVO_TRY(c, py_truediv(total, n));
-  NUVO_TRY(scale, py_mul(s_x, s_y));
-  return py_truediv(c, scale);
+// Both series centred as the first lag does it: the two means, then the two
+// deviations.
+std::expected<std::pair<Centred, Centred>, PyError> centred_pair(const PyValue& x, const PyValue& y) {
+  std::vector<double> xs = float_items(x);
+  std::vector<double> ys = float_items(y);
+  NUVO_TRY(m_x, mean_of(xs));
+  NUVO_TRY(m_y, mean_of(ys));
+  NUVO_TRY(cx, centred(std::move(xs), m_x));
+  NUVO_TRY(cy, centred(std::move(ys), m_y));
+  return std::pair{std::move(cx), std::move(cy)};
+}
+
+// The steps a lag spends on centring both series.
+std::uint64_t centring_steps(std::size_t n) { return 2 * (n + 2); }
+
+// r(k): x(t + k) with y(t) for k >= 0, x(t) with y(t - k) for k < 0, from
+// series centred and counted already; `products` is scratch.
+std::expected<double, PyError> cross_corr(const Centred& x, const Centred& y, std::int64_t k,
+                                          std::vector<double>& products) {
+  const std::size_t n = x.deviations.size();
+  const auto shift = static_cast<std::size_t>(k < 0 ? -k : k);
+  // The direction test, the count, four steps a product, then c, the scale and r.
+  NUVO_CHECK(charge_steps(2 + 4 * (n - shift) + 3));
+  // For k < 0 the roles swap: each product's factors commute exactly.
+  const std::vector<double>& later = k >= 0 ? x.deviations : y.deviations;
+  const std::vector<double>& early = k >= 0 ? y.deviations : x.deviations;
+  products.resize(n - shift);
+  for (std::size_t t = 0; t < n - shift; ++t) products[t] = later[t + shift] * early[t];
+  NUVO_TRY(total, exact_sum(products));
+  const double c = total / static_cast<double>(n);
+  return float_divide(c, x.deviation * y.deviation);
 }
 
 // The tie key (|v|, -v): lags sorted by it run 0, 1, -1, 2, -2, ...
@@ -113,8 +124,10 @@ PyResult cross_correlation_at_lag(PyValue x, PyValue y, PyValue k) {
   NUVO_TRY(xs, py_getitem(pair, make_int(0)));
   NUVO_TRY(ys, py_getitem(pair, make_int(1)));
   NUVO_TRY(lag, checked_lag(xs, k, "the lag k"));
-  NUVO_TRY(ccf, cross_corr(xs, ys, lag));
-  return outputs({{"ccf", ccf}});
+  NUVO_TRY(series, centred_pair(xs, ys));
+  std::vector<double> products;
+  NUVO_TRY(ccf, cross_corr(series.first, series.second, lag.as_int(), products));
+  return outputs({{"ccf", make_float(ccf)}});
 }
 
 PyResult cross_correlation_best_lag(PyValue x, PyValue y, PyValue K) {
@@ -127,23 +140,25 @@ PyResult cross_correlation_best_lag(PyValue x, PyValue y, PyValue K) {
   NUVO_TRY(start, to_index(lowest));
   NUVO_TRY(stop, to_index(past));
   NUVO_TRY(lags, py_sorted(make_list(range_list(1, start, stop)), lag_tie_key(), false));
+  NUVO_TRY(series, centred_pair(xs, ys));
+  const auto& [cx, cy] = series;
+  std::vector<double> products;
   PyValue best_lag = make_none();
-  PyValue best_r = make_none();
+  double best_r = 0.0;
   for (const PyValue& k : seq_items(lags)) {
-    NUVO_TRY(r, cross_corr(xs, ys, k));
+    if (!best_lag.is(Kind::None)) NUVO_CHECK(charge_steps(centring_steps(cx.deviations.size())));
+    NUVO_TRY(r, cross_corr(cx, cy, k.as_int(), products));
     bool better = best_lag.is(Kind::None);
     if (!better) {
-      NUVO_TRY(best_size, py_abs(best_r));
-      NUVO_TRY(size, py_abs(r));
-      NUVO_TRY(stronger, py_lt(best_size, size));
-      better = stronger;
+      NUVO_CHECK(charge_steps(1));
+      better = std::fabs(best_r) < std::fabs(r);
     }
     if (better) {
       best_lag = k;
-      best_r = std::move(r);
+      best_r = r;
     }
   }
-  return outputs({{"lag", best_lag}, {"ccf", best_r}});
+  return outputs({{"lag", best_lag}, {"ccf", make_float(best_r)}});
 }
 
 }  // namespace time_series
