@@ -6,11 +6,12 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 #include "lib.h"
 #include "pack/load_pack.h"
+#include "panic.h"
 #include "procedures/dispatcher.h"
 
 namespace tools {
@@ -25,7 +26,14 @@ inline void print_error(std::string_view program, const std::string& message) {
 
 // The model the arguments choose, or null after printing why there is none.
 inline const nuvo::Model* chosen_model(std::string_view program, int argc, char** argv) {
-  if (argc == 1) return &time_series::model();
+  if (argc == 1) {
+    try {
+      return &time_series::model();
+    } catch (const nuvo::Panic& defect) {
+      print_error(program, std::string("panic: ") + defect.what());
+      return nullptr;
+    }
+  }
   if (argc != 3 || std::string_view(argv[1]) != "--pack") {
     print_error(program, "usage: " + std::string(program) + " [--pack FILE]");
     return nullptr;

@@ -23,7 +23,8 @@ CASES = [
 ]
 
 # Questions of the formula test pack: one read through its documented form,
-# one through the words.
+# one through the words, which the pack's procedure also reads completely:
+# the complete formula reading answers alone.
 PACK_CASES = [
     ("What is the kinetic energy of a 5 kg ball moving at 4 m/s?",
      {"capability": "kinetic_energy", "kind": "formula", "inputs": {"m": "5 kg", "v": "4 m/s"}, "target": "E",
