@@ -138,8 +138,8 @@ TEST_F(ShellFrame, OnlyTheCurrentJobReachesTheOpenPage) {
   EXPECT_TRUE(page.figures[1].texture);
   EXPECT_TRUE(page.figures_dark);
   EXPECT_EQ(toolkit->live.size(), 1u);
-  // Premultiplied for the toolkit: 255 * 128 / 255 and 100 * 128 / 255, rounded.
-  EXPECT_EQ(toolkit->last_pixels, (std::vector<std::uint8_t>{128, 50, 0, 128}));
+  // Straight alpha, as the renderer blends it: the pixels go up unchanged.
+  EXPECT_EQ(toolkit->last_pixels, (std::vector<std::uint8_t>{255, 100, 0, 128}));
 
   // A redraw of the current job while a computation runs: figures only.
   page.computing = true;

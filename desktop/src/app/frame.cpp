@@ -13,18 +13,6 @@
 namespace qorven {
 namespace {
 
-// Straight alpha to the premultiplied form the toolkit blends with.
-std::vector<std::uint8_t> premultiplied(const RasterImage& image) {
-  std::vector<std::uint8_t> out(image.pixels.size());
-  for (std::size_t at = 0; at + 3 < image.pixels.size(); at += 4) {
-    const unsigned alpha = image.pixels[at + 3];
-    for (std::size_t channel = 0; channel < 3; ++channel)
-      out[at + channel] = static_cast<std::uint8_t>((image.pixels[at + channel] * alpha + 127u) / 255u);
-    out[at + 3] = static_cast<std::uint8_t>(alpha);
-  }
-  return out;
-}
-
 void apply(CapabilityPage& page, Toolkit& toolkit, Computed message) {
   page.computing = false;
   page.answer = std::move(message.answer);
@@ -70,7 +58,7 @@ std::vector<ShownFigure> upload_figures(Toolkit& toolkit, std::vector<FigureImag
   for (FigureImage& figure : figures) {
     std::optional<Texture> texture;
     if (figure.image)
-      texture = toolkit.create_texture(figure.image->width, figure.image->height, premultiplied(*figure.image));
+      texture = toolkit.create_texture(figure.image->width, figure.image->height, figure.image->pixels);
     shown.push_back({std::move(texture), std::move(figure.slug), std::move(figure.title),
                      std::move(figure.caption), std::move(figure.svg), std::move(figure.image)});
   }
@@ -111,6 +99,7 @@ void update(DesktopApp& app, const ToolkitHandle& toolkit) {
   const float left = draw_side_panel(top, app, toolkit, palette);
   draw_central_panel(top, left, app, toolkit, palette);
   draw_about_window(app, palette);
+  if (std::exchange(app.theme_switch_requested, false)) switch_theme(app, toolkit);
 }
 
 }  // namespace qorven

@@ -5,10 +5,10 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/fonts.h"
 #include "app/names.h"
 #include "app/theme.h"
 #include "app/views.h"
+#include "app/views/widgets.h"
 
 namespace qorven {
 namespace {
@@ -42,14 +42,6 @@ std::string integer_text(std::size_t count) {
   std::array<char, 24> digits{};
   const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), count).ptr;
   return std::string(digits.data(), end);
-}
-
-// Text of any size in one font, laid out as one item.
-void sized_text(ImFont* font, float size, ImU32 colour, const std::string& text) {
-  const ImVec2 at = ImGui::GetCursorScreenPos();
-  const ImVec2 extent = font->CalcTextSizeA(size, 1e9f, 0.0f, text.data(), text.data() + text.size());
-  ImGui::GetWindowDrawList()->AddText(font, size, at, colour, text.data(), text.data() + text.size());
-  ImGui::Dummy(extent);
 }
 
 void start_redraw(DesktopApp& app, const ToolkitHandle& toolkit, const CapabilityPage& page) {
@@ -97,10 +89,10 @@ void switch_theme(DesktopApp& app, const ToolkitHandle& toolkit) {
   if (page && !page->figures.empty() && page->figures_dark != app.dark) start_redraw(app, toolkit, *page);
 }
 
-void draw_theme_switch(DesktopApp& app, const ToolkitHandle& toolkit) {
+void draw_theme_switch(DesktopApp& app) {
   if (ImGui::Button("About")) app.about_open = true;
   ImGui::SameLine();
-  if (ImGui::Button(app.dark ? "\u2600 Light" : "\u263e Dark")) switch_theme(app, toolkit);
+  if (ImGui::Button(app.dark ? "\u2600 Light" : "\u263e Dark")) app.theme_switch_requested = true;
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("Switch theme");
 }
 
@@ -159,19 +151,21 @@ void draw_about_window(DesktopApp& app, const Palette& palette) {
   ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSize(ImVec2(kAboutWidth, 0));  // 0: the height fits the contents
   const std::string title = "About " + name;
-  if (ImGui::Begin(title.c_str(), &open,
-                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-                       ImGuiWindowFlags_NoSavedSettings)) {
-    ImGui::PushTextWrapPos(0.0f);
-    ImFont* bold = font_family(*ImGui::GetIO().Fonts, kBoldFamily);
-    sized_text(bold ? bold : ImGui::GetFont(), 24.0f, palette.accent, name);
-    ImGui::TextUnformatted((std::string("Version ") + kAppVersion).c_str());
-    ImGui::TextUnformatted(catalogue_size_line(catalogue()).c_str());
-    ImGui::TextUnformatted("Everything is computed on this computer. The app makes no network connection.");
-    ImGui::TextUnformatted(
+  // A floating window is filled with the theme's window fill, the cards' one.
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, palette.surface);
+  const bool shown = ImGui::Begin(title.c_str(), &open,
+                                  ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                                      ImGuiWindowFlags_NoSavedSettings);
+  ImGui::PopStyleColor();
+  if (shown) {
+    label(name, bold(24.0f, palette.accent));
+    wrapped_label(std::string("Version ") + kAppVersion, body());
+    wrapped_label(catalogue_size_line(catalogue()), body());
+    wrapped_label("Everything is computed on this computer. The app makes no network connection.", body());
+    wrapped_label(
         "Keyboard: Ctrl+K search \u00b7 Enter compute \u00b7 \u2191 \u2193 choose a search result \u00b7 Esc "
-        "clear the search");
-    ImGui::PopTextWrapPos();
+        "clear the search",
+        body());
   }
   ImGui::End();
   app.about_open = open;

@@ -24,8 +24,9 @@ std::string grouped_count(std::size_t count);
 // The About window's line on the size of the catalogue.
 std::string catalogue_size_line(std::span<const IndexModel> rows);
 
-// The About button and the theme button.
-void draw_theme_switch(DesktopApp& app, const ToolkitHandle& toolkit);
+// The About button and the theme button; a click on the latter asks for
+// switch_theme at the end of the frame.
+void draw_theme_switch(DesktopApp& app);
 // What the theme button does: the other theme, and the open page's figures
 // redrawn in it when they were drawn in the old one.
 void switch_theme(DesktopApp& app, const ToolkitHandle& toolkit);

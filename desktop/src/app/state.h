@@ -71,6 +71,9 @@ struct DesktopApp {
   bool focus_search = false;
   bool about_open = false;
   bool scroll_to_top = false;
+  // One-shot: the theme button was clicked; the switch waits for the end of
+  // the frame, past every style push of the panels drawn in it.
+  bool theme_switch_requested = false;
 
   // The open capability page, or null on any other page.
   CapabilityPage* capability_page() {

@@ -37,8 +37,9 @@ class Toolkit : public std::enable_shared_from_this<Toolkit> {
   virtual ~Toolkit() = default;
   // Wakes the UI thread so that it draws a frame; any thread may call it.
   virtual void request_repaint() = 0;
-  // UI thread: a texture of premultiplied RGBA pixels (width x height x 4
-  // bytes), linear filtering, clamped edges, no mipmaps.
+  // UI thread: a texture of RGBA pixels with straight alpha, as the toolkit's
+  // renderer blends them (width x height x 4 bytes), linear filtering,
+  // clamped edges, no mipmaps.
   Texture create_texture(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
     return Texture(shared_from_this(), make_texture(width, height, rgba));
   }

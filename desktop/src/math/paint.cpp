@@ -9,6 +9,7 @@
 #include "math/layout.h"
 #include "math/node.h"
 #include "math/tree_check.h"
+#include "app/views/widgets.h"
 
 namespace qorven {
 namespace {
@@ -208,10 +209,7 @@ void paint_condition(ImU32 text, ImU32 accent, const Json* tree, const Json& con
   ImGui::PopStyleColor();
   ImGui::SameLine();
   if (tree == nullptr) {
-    const std::string plain = condition.is_string() ? condition.as_string() : nuvo::json_text(condition);
-    ImGui::PushStyleColor(ImGuiCol_Text, text);
-    ImGui::TextUnformatted(plain.c_str(), plain.c_str() + plain.size());
-    ImGui::PopStyleColor();
+    wrapped_label(condition.is_string() ? condition.as_string() : nuvo::json_text(condition), body(text));
     return;
   }
   const MathFonts fonts = math_fonts(*ImGui::GetIO().Fonts);

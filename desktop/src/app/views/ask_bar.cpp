@@ -60,7 +60,7 @@ void draw_ask_bar(ImU32 accent, DesktopApp& app, const ToolkitHandle& toolkit) {
   if (clicked || entered) submit_question(app, toolkit);
   ImGui::SameLine();
   ImGui::BeginGroup();
-  draw_theme_switch(app, toolkit);
+  draw_theme_switch(app);
   ImGui::EndGroup();
 }
 

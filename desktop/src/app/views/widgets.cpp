@@ -46,6 +46,71 @@ std::pair<float, float> set_region_right(float right) {
   return saved;
 }
 
+float advance(const ImFont& font, float scale, const char*& at, const char* end) {
+  unsigned int c = 0;
+  at += std::max(ImTextCharFromUtf8(&c, at, end), 1);
+  return font.GetCharAdvance(static_cast<ImWchar>(c)) * scale;
+}
+
+// The end of the longest run of whole words from `begin` that is at most
+// `width` wide: lines break at spaces only, so that a number such as 0.5 or a
+// name such as x_n stays on one line. Stops at a line feed; returns `begin`
+// when not even the first word fits.
+const char* words_end(const ImFont& font, float scale, const char* begin, const char* end, float width) {
+  const char* fits = begin;
+  float x = 0.0f;
+  for (const char* at = begin; at < end && *at != '\n';) {
+    x += advance(font, scale, at, end);
+    if (x > width) return fits;
+    if (at == end || *at == ' ' || *at == '\n') fits = at;
+  }
+  return fits;
+}
+
+// The end of the characters from `begin` that fit in `width`, at least one:
+// for a word wider than a whole line.
+const char* characters_end(const ImFont& font, float scale, const char* begin, const char* end, float width) {
+  const char* at = begin;
+  float x = advance(font, scale, at, end);
+  while (at < end && *at != '\n') {
+    const char* next = at;
+    x += advance(font, scale, next, end);
+    if (x > width) break;
+    at = next;
+  }
+  return at;
+}
+
+const char* skip_spaces(const char* at, const char* end) {
+  while (at < end && *at == ' ') ++at;
+  return at;
+}
+
+// The text's lines when it wraps at `width` (no wrapping when width <= 0).
+std::vector<std::string_view> wrapped_lines(const ImFont& font, float size, std::string_view text, float width) {
+  const float scale = size / font.FontSize;
+  const float limit = width > 0.0f ? width : FLT_MAX;
+  std::vector<std::string_view> lines;
+  const char* at = text.data();
+  const char* end = end_of(text);
+  while (true) {
+    const char* cut = words_end(font, scale, at, end, limit);
+    if (cut == at && at < end && *at != '\n') cut = characters_end(font, scale, at, end, limit);
+    lines.emplace_back(at, static_cast<std::size_t>(cut - at));
+    if (cut == end) break;
+    at = *cut == '\n' ? cut + 1 : skip_spaces(cut, end);
+    if (at == end && *cut != '\n') break;
+  }
+  return lines;
+}
+
+ImVec2 lines_size(const ImFont& font, float size, const std::vector<std::string_view>& lines) {
+  float widest = 0.0f;
+  for (std::string_view line : lines)
+    widest = std::max(widest, font.CalcTextSizeA(size, FLT_MAX, 0.0f, line.data(), end_of(line)).x);
+  return ImVec2(widest, size * static_cast<float>(lines.size()));
+}
+
 }  // namespace
 
 TextStyle body(std::optional<ImU32> colour) { return {kProportionalFamily, kBodySize, colour}; }
@@ -59,7 +124,8 @@ ImFont* style_font(const TextStyle& style) {
 }
 
 ImVec2 text_size(std::string_view text, const TextStyle& style, float wrap) {
-  return style_font(style)->CalcTextSizeA(style.size, FLT_MAX, wrap, text.data(), end_of(text));
+  const ImFont& font = *style_font(style);
+  return lines_size(font, style.size, wrapped_lines(font, style.size, text, wrap));
 }
 
 FontScope::FontScope(const TextStyle& style)
@@ -77,10 +143,15 @@ FontScope::~FontScope() {
 
 void label(std::string_view text, const TextStyle& style, float wrap) {
   ImFont* font = style_font(style);
-  ImGui::Dummy(font->CalcTextSizeA(style.size, FLT_MAX, wrap, text.data(), end_of(text)));
+  const std::vector<std::string_view> lines = wrapped_lines(*font, style.size, text, wrap);
+  ImGui::Dummy(lines_size(*font, style.size, lines));
   if (!ImGui::IsItemVisible()) return;
-  ImGui::GetWindowDrawList()->AddText(font, style.size, ImGui::GetItemRectMin(), colour_of(style), text.data(),
-                                      end_of(text), wrap);
+  ImDrawList& painter = *ImGui::GetWindowDrawList();
+  ImVec2 at = ImGui::GetItemRectMin();
+  for (std::string_view line : lines) {
+    painter.AddText(font, style.size, at, colour_of(style), line.data(), end_of(line));
+    at.y += style.size;
+  }
 }
 
 void wrapped_label(std::string_view text, const TextStyle& style) {
@@ -219,17 +290,15 @@ bool runs_label(std::string_view id, const std::vector<TextRun>& runs, float wra
     const char* at = run.text.data();
     const char* end = at + run.text.size();
     while (at < end) {
-      const char* cut = font->CalcWordWrapPositionA(scale, at, end, wrap - x);
+      const char* cut = words_end(*font, scale, at, end, wrap - x);
       if (cut == at) {
         if (x > 0.0f) {
           x = 0.0f;
           ++line;
-          while (at < end && *at == ' ') ++at;
+          at = skip_spaces(at, end);
           continue;
         }
-        // Nothing fits on an empty line: take one character anyway.
-        unsigned int c = 0;
-        cut = at + std::max(ImTextCharFromUtf8(&c, at, end), 1);
+        cut = characters_end(*font, scale, at, end, wrap);
       }
       const float width = font->CalcTextSizeA(run.style.size, FLT_MAX, 0.0f, at, cut).x;
       pieces.push_back({font, run.style.size, colour_of(run.style), at, cut, x, line});
@@ -239,7 +308,7 @@ bool runs_label(std::string_view id, const std::vector<TextRun>& runs, float wra
       if (at < end) {
         x = 0.0f;
         ++line;
-        while (at < end && *at == ' ') ++at;
+        at = skip_spaces(*at == '\n' ? at + 1 : at, end);
       }
     }
   }
