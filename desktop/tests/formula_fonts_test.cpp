@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "app/fonts.h"
 #include "app/theme.h"
 #include "data.h"
 #include "formula_fixture.h"
@@ -41,12 +42,45 @@ void collect_texts(const nuvo::Json& node, std::vector<std::pair<const ImFont*, 
 TEST(Fonts, FamiliesAreInstalledInOrder) {
   fonts();
   const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
-  ASSERT_EQ(atlas.Fonts.Size, 6);
+  ASSERT_EQ(atlas.Fonts.Size, 8);
   EXPECT_EQ(atlas.Fonts[0], font_family(atlas, kProportionalFamily));  // the default font
   for (std::string_view family : {kMonospaceFamily, kBoldFamily, kMathFamily, kMathItalicFamily, kMathBoldFamily})
     EXPECT_NE(font_family(atlas, family), nullptr) << family;
   EXPECT_EQ(font_family(atlas, "prose"), nullptr);
   EXPECT_FLOAT_EQ(font_family(atlas, kProportionalFamily)->FontSize, 14.5f);
+  // Small text and section labels have fonts of their own size; other sizes
+  // are drawn from the family's main font.
+  EXPECT_FLOAT_EQ(font_family(atlas, kProportionalFamily, 12.0f)->FontSize, 12.0f);
+  EXPECT_FLOAT_EQ(font_family(atlas, kBoldFamily, 11.5f)->FontSize, 11.5f);
+  EXPECT_EQ(font_family(atlas, kBoldFamily, 17.0f), font_family(atlas, kBoldFamily));
+}
+
+TEST(Fonts, EveryCharacterACarriedFontCoversComesWhenATextAsksForIt) {
+  // Cyrillic, Hebrew, Arabic, a combining accent and Armenian: DejaVu Sans
+  // covers them all; none is in the fonts before a text asks for it.
+  const std::string text = "Привет мир \u05e9\u05dc\u05d5\u05dd \u0628 e\u0301 \u0531";
+  ImFontAtlas atlas;
+  install_fonts(atlas);
+  unsigned char* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
+  EXPECT_EQ(font_family(atlas, kProportionalFamily)->FindGlyphNoFallback(U'\u0531'), nullptr);
+
+  const std::size_t before = wanted_glyph_count();
+  want_glyphs(text);
+  EXPECT_GT(wanted_glyph_count(), before);
+  const std::size_t asked = wanted_glyph_count();
+  want_glyphs(text);  // asked again: nothing new
+  want_glyphs("plain ASCII");
+  EXPECT_EQ(wanted_glyph_count(), asked);
+
+  install_fonts(atlas);
+  atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
+  for (std::string_view family : {kProportionalFamily, kMonospaceFamily, kBoldFamily, kMathFamily, kMathItalicFamily})
+    for (char32_t c : nuvo::collect_chars(text))
+      EXPECT_NE(font_family(atlas, family)->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr)
+          << family << " lacks U+" << std::hex << static_cast<unsigned>(c);
 }
 
 TEST(Fonts, EveryCharacterOfTheDisplayIndexHasAGlyph) {

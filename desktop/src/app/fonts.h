@@ -13,7 +13,16 @@
 //   math-bf       serif-bf, serif, sans
 //
 // The sources are DejaVu Sans, Sans Bold, Sans Mono, Serif, Serif Italic and
-// Serif Bold, compiled into the program.
+// Serif Bold, compiled into the program. The proportional and bold families
+// are also rasterised at the small text sizes, so that thin strokes such as
+// an underscore are drawn 1:1 and not scaled away.
+//
+// The atlas holds only the characters asked for: a base set (Latin, Greek,
+// punctuation and the symbols the program writes) and every character of the
+// texts drawn since. A text with a character that is not there yet asks for
+// it; the window installs the fonts again between frames, so every character
+// that a carried font covers is drawn from the next frame on.
+#include <cstddef>
 #include <string_view>
 
 struct ImFont;
@@ -29,12 +38,22 @@ inline constexpr std::string_view kMathItalicFamily = "math-it";
 inline constexpr std::string_view kMathBoldFamily = "math-bf";
 
 // Replaces the atlas's fonts with the families above, the proportional family
-// first (the toolkit's default font). The atlas builds them when the toolkit
-// (or a test) next asks for its texture.
+// first (the toolkit's default font), holding every character asked for so
+// far. The atlas builds them when the toolkit (or a test) next asks for its
+// texture.
 void install_fonts(ImFontAtlas& atlas);
 
-// The font of a family installed by install_fonts; nullptr when the atlas has
-// no font of that name.
+// Asks for the characters of a UTF-8 text to be in the fonts of the next
+// install_fonts. Any thread.
+void want_glyphs(std::string_view text);
+// The number of characters asked for so far; it grows when want_glyphs meets
+// a new one, so fonts installed at a smaller count lack some.
+std::size_t wanted_glyph_count();
+
+// The font of a family installed by install_fonts, at its main size; nullptr
+// when the atlas has no font of that name.
 ImFont* font_family(const ImFontAtlas& atlas, std::string_view family);
+// The family's font rasterised at exactly `pixels`, else its main one.
+ImFont* font_family(const ImFontAtlas& atlas, std::string_view family, float pixels);
 
 }  // namespace qorven

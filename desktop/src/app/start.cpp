@@ -39,6 +39,8 @@ void warm_up() {
 }
 
 std::unique_ptr<DesktopApp> build_app(const ToolkitHandle& toolkit, const StartOptions& options) {
+  // A question given at start is drawn in the first frame already.
+  if (options.ask_arg) want_glyphs(*options.ask_arg);
   install_fonts(*ImGui::GetIO().Fonts);
   const bool dark = starting_theme(options.theme_arg, toolkit_visuals_dark());
   apply_theme(ImGui::GetStyle(), dark);

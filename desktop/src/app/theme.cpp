@@ -88,7 +88,8 @@ void apply_theme(ImGuiStyle& style, bool dark) {
 }
 
 void heading_label(ImU32 colour_of_text, std::string_view text) {
-  ImFont* font = font_family(*ImGui::GetIO().Fonts, kBoldFamily);
+  want_glyphs(text);
+  ImFont* font = font_family(*ImGui::GetIO().Fonts, kBoldFamily, kHeadingLabelSize);
   if (font == nullptr) font = ImGui::GetFont();
   const char* begin = text.data();
   const char* end = begin + text.size();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/fonts.h"
 #include "app/frame.h"
 #include "app/icon.h"
 #include "app/names.h"
@@ -49,6 +50,61 @@ class GlfwToolkit final : public Toolkit {
   }
 };
 
+// The font atlas as the renderer's texture. Where the context can swizzle
+// (OpenGL 3.3 or its extension) the atlas goes up as one 8-bit channel read as
+// white with that coverage, a quarter of the toolkit's RGBA copy.
+class FontTexture {
+ public:
+  explicit FontTexture(GLFWwindow* window) : alpha_only_(can_swizzle(window)) {}
+  FontTexture(const FontTexture&) = delete;
+  FontTexture& operator=(const FontTexture&) = delete;
+  ~FontTexture() { glDeleteTextures(1, &name_); }
+
+  // Builds the atlas when it must and replaces the texture; the atlas's own
+  // pixel copies are dropped afterwards.
+  void upload(ImFontAtlas& atlas) {
+    glDeleteTextures(1, &name_);
+    glGenTextures(1, &name_);
+    glBindTexture(GL_TEXTURE_2D, name_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    if (alpha_only_) {
+      atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
+      const GLint white_with_coverage[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+      glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, white_with_coverage);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+    } else {
+      atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    }
+    atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(name_)));
+    atlas.ClearTexData();
+    built_with_ = wanted_glyph_count();
+  }
+
+  // Fonts installed again with the characters asked for since the last
+  // upload, between frames.
+  void refresh(ImFontAtlas& atlas) {
+    if (built_with_ == wanted_glyph_count()) return;
+    install_fonts(atlas);
+    upload(atlas);
+  }
+
+ private:
+  static bool can_swizzle(GLFWwindow* window) {
+    const int major = glfwGetWindowAttrib(window, GLFW_CONTEXT_VERSION_MAJOR);
+    const int minor = glfwGetWindowAttrib(window, GLFW_CONTEXT_VERSION_MINOR);
+    return major > 3 || (major == 3 && minor >= 3) || glfwExtensionSupported("GL_ARB_texture_swizzle");
+  }
+  GLuint name_ = 0;
+  bool alpha_only_;
+  std::size_t built_with_ = 0;
+};
+
 std::string& last_glfw_error() {
   static std::string text;
   return text;
@@ -76,6 +132,7 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
   ~Session() {
+    fonts_.reset();
     if (backends_) {
       ImGui_ImplOpenGL3_Shutdown();
       ImGui_ImplGlfw_Shutdown();
@@ -91,14 +148,25 @@ class Session {
     ImGui_ImplOpenGL3_Init("#version 130");
     backends_ = true;
   }
+  // The renderer's shaders, with the installed fonts as a texture of our own
+  // in place of the renderer's RGBA one.
+  void start_renderer() {
+    ImGui_ImplOpenGL3_CreateDeviceObjects();
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    fonts_.emplace(window_);
+    fonts_->upload(*ImGui::GetIO().Fonts);
+  }
+  void refresh_fonts() { fonts_->refresh(*ImGui::GetIO().Fonts); }
 
  private:
   GLFWwindow* window_;
   ImGuiContext* context_ = nullptr;
   bool backends_ = false;
+  std::optional<FontTexture> fonts_;
 };
 
-void draw_frame(GLFWwindow* window, DesktopApp& app, const ToolkitHandle& toolkit) {
+void draw_frame(GLFWwindow* window, Session& session, DesktopApp& app, const ToolkitHandle& toolkit) {
+  session.refresh_fonts();
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
   ImGui::NewFrame();
@@ -140,6 +208,7 @@ std::expected<void, std::string> run_window(const StartOptions& options, std::op
 
   const ToolkitHandle toolkit = std::make_shared<GlfwToolkit>();
   const std::unique_ptr<DesktopApp> app = build_app(toolkit, options);
+  session.start_renderer();
   std::uint64_t frames = 0;
   int settle = kSettleFrames;
   while (!glfwWindowShouldClose(window) && (!frame_limit || frames < *frame_limit)) {
@@ -153,7 +222,7 @@ std::expected<void, std::string> run_window(const StartOptions& options, std::op
       glfwWaitEvents();
       settle = kSettleFrames;
     }
-    draw_frame(window, *app, toolkit);
+    draw_frame(window, session, *app, toolkit);
     --settle;
     ++frames;
   }

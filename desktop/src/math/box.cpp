@@ -78,6 +78,7 @@ void place_box(MathBox& parent, MathBox&& child, float dx, float dy) {
 
 MathBox layout_run(const MathFonts& fonts, std::string_view text, MathFamily family, float size,
                    ImU32 colour) {
+  want_glyphs(text);
   const ImFont* font = family_font(fonts, family);
   const char* begin = text.data();
   const float width = font->CalcTextSizeA(size, FLT_MAX, 0.0f, begin, begin + text.size()).x;

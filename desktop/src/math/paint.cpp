@@ -98,6 +98,7 @@ void paint_eq_text(const std::vector<EqRun>& runs, ImU32 ink) {
       end = end == std::string_view::npos ? rest.size() : rest.find_first_not_of(' ', end);
       if (end == std::string_view::npos) end = rest.size();
       const std::string_view word = rest.substr(0, end);
+      want_glyphs(word);
       const float width = font->CalcTextSizeA(size, FLT_MAX, 0.0f, word.data(), word.data() + word.size()).x;
       if (x > 0 && x + width > wrap) {
         x = 0;

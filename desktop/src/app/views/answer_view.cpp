@@ -81,7 +81,7 @@ void draw_value_row(std::size_t index, const ValueRow& row, const Palette& palet
                             {shown_value_text(row.text), bold(19.0f, palette.text)}};
   if (!row.unit.empty()) runs.push_back({" " + row.unit, TextStyle{body().family, 16.0f, palette.text}});
   ImGui::PushID(static_cast<int>(index));
-  if (runs_label("value", runs, ImGui::GetContentRegionAvail().x - 60.0f)) ImGui::SetTooltip("%s", row.full_text.c_str());
+  if (runs_label("value", runs, ImGui::GetContentRegionAvail().x - 60.0f)) tooltip(row.full_text);
   if (ImGui::BeginPopupContextItem("copy")) {
     if (ImGui::Button("Copy")) {
       ImGui::SetClipboardText(copied_value_text(row).c_str());

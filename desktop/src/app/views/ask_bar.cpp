@@ -6,6 +6,7 @@
 
 #include "app/shell.h"
 #include "app/views/capability_page.h"
+#include "app/fonts.h"
 #include "app/views/widgets.h"
 #include "text.h"
 
@@ -52,6 +53,7 @@ void draw_ask_bar(ImU32 accent, DesktopApp& app, const ToolkitHandle& toolkit) {
   ImGui::SetNextItemWidth(question_box_width(ImGui::GetContentRegionAvail().x));
   const bool entered = ImGui::InputTextWithHint("##question", std::string(kQuestionHint).c_str(), &app.question_text,
                                                 ImGuiInputTextFlags_EnterReturnsTrue);
+  want_glyphs(app.question_text);
   ImGui::PopStyleVar();
   ImGui::SameLine();
   ImGui::BeginDisabled(nuvo::trim_white_space(app.question_text).empty());

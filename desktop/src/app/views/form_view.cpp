@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/fonts.h"
 #include "app/views/widgets.h"
 
 namespace qorven {
@@ -24,6 +25,7 @@ bool text_field(const char* id, std::string& text, std::string_view hint, float 
   if (focus) ImGui::SetKeyboardFocusHere();
   const std::string hint_text(hint);
   const bool entered = ImGui::InputTextWithHint(id, hint_text.c_str(), &text, ImGuiInputTextFlags_EnterReturnsTrue);
+  want_glyphs(text);
   ImGui::PopStyleVar();
   return entered;
 }
@@ -31,10 +33,13 @@ bool text_field(const char* id, std::string& text, std::string_view hint, float 
 void choice_field(FormRow& row, std::size_t index, float width, const std::vector<std::string>& choices) {
   ImGui::SetNextItemWidth(width);
   const std::string id = "##choice" + std::to_string(index) + row.name;
+  want_glyphs(row.text);
   if (!ImGui::BeginCombo(id.c_str(), choice_closed_text(row).c_str())) return;
   if (!row.required && ImGui::Selectable(std::string(kDefaultEntry).c_str(), row.text.empty())) choose(row, "");
-  for (const std::string& choice : choices)
+  for (const std::string& choice : choices) {
+    want_glyphs(choice);
     if (ImGui::Selectable(choice.c_str(), row.text == choice)) choose(row, choice);
+  }
   ImGui::EndCombo();
 }
 
@@ -57,10 +62,15 @@ void target_chooser(CapabilityForm& form) {
   label("Find", bold());
   row.next(width);
   ImGui::SetNextItemWidth(width);
-  if (ImGui::BeginCombo(("##target" + form.key).c_str(), target_closed_text(form).c_str())) {
-    for (const FormRow& entry : form.rows)
-      if (ImGui::Selectable(target_entry(entry).c_str(), form.target == entry.name) && form.target != entry.name)
+  const std::string closed = target_closed_text(form);
+  want_glyphs(closed);
+  if (ImGui::BeginCombo(("##target" + form.key).c_str(), closed.c_str())) {
+    for (const FormRow& entry : form.rows) {
+      const std::string text = target_entry(entry);
+      want_glyphs(text);
+      if (ImGui::Selectable(text.c_str(), form.target == entry.name) && form.target != entry.name)
         form.target = entry.name;
+    }
     ImGui::EndCombo();
   }
 }
@@ -144,7 +154,7 @@ bool draw_input_row(FormRow& row, std::size_t index, const std::optional<std::st
   if (unit) {
     ImGui::SameLine();
     entered = text_field("##unit", row.unit, "", 84.0f, false) || entered;
-    if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", unit_hover_text(row).c_str());
+    if (ImGui::IsItemHovered()) tooltip(unit_hover_text(row));
   }
   ImGui::PopID();
   return entered;

@@ -7,6 +7,7 @@
 
 #include "app/names.h"
 #include "app/views/capability_page.h"
+#include "app/fonts.h"
 #include "app/views/widgets.h"
 #include "data.h"
 #include "text.h"
@@ -61,12 +62,14 @@ OverviewChoice draw_model_overview(DesktopApp& app, const Palette& palette) {
       bool open = false;
       {
         FontScope font(TextStyle{body().family, kListTextSize, palette.muted});
+        want_glyphs(topic.name);
         open = ImGui::TreeNodeEx("topic", ImGuiTreeNodeFlags_SpanAvailWidth, "%s", topic.name.c_str());
       }
       if (open) {
         FontScope font(TextStyle{body().family, kListTextSize, std::nullopt});
         for (const TopicCap& cap : topic.caps) {
           const bool selected = current && current->first == row.id && current->second == cap.key;
+          want_glyphs(cap.title);
           if (ImGui::Selectable((cap.title + "##" + cap.key).c_str(), selected))
             choice.capability = CapabilityRef(row.id, cap.key);
           if (selected && reveal) ImGui::SetScrollHereY(0.5f);
@@ -114,6 +117,7 @@ void draw_search_panel(DesktopApp& app, const ToolkitHandle& toolkit, const Pale
   const std::string before = app.search_query;
   const bool entered = ImGui::InputTextWithHint("##search", std::string(kSearchHint).c_str(), &app.search_query,
                                                 ImGuiInputTextFlags_EnterReturnsTrue);
+  want_glyphs(app.search_query);
   ImGui::PopStyleVar();
   // Escape gives up the field and puts back its text from before the edit,
   // so it is read before the field and acted on after it.

@@ -88,6 +88,7 @@ const char* skip_spaces(const char* at, const char* end) {
 
 // The text's lines when it wraps at `width` (no wrapping when width <= 0).
 std::vector<std::string_view> wrapped_lines(const ImFont& font, float size, std::string_view text, float width) {
+  want_glyphs(text);
   const float scale = size / font.FontSize;
   const float limit = width > 0.0f ? width : FLT_MAX;
   std::vector<std::string_view> lines;
@@ -119,7 +120,7 @@ TextStyle mono(float size, std::optional<ImU32> colour) { return {kMonospaceFami
 TextStyle bold(float size, std::optional<ImU32> colour) { return {kBoldFamily, size, colour}; }
 
 ImFont* style_font(const TextStyle& style) {
-  ImFont* font = font_family(*ImGui::GetIO().Fonts, style.family);
+  ImFont* font = font_family(*ImGui::GetIO().Fonts, style.family, style.size);
   return font != nullptr ? font : ImGui::GetFont();
 }
 
@@ -159,6 +160,7 @@ void wrapped_label(std::string_view text, const TextStyle& style) {
 }
 
 bool link(std::string_view id, std::string_view text, const TextStyle& style, ImU32 colour) {
+  want_glyphs(text);
   ImFont* font = style_font(style);
   const ImVec2 size = font->CalcTextSizeA(style.size, FLT_MAX, 0.0f, text.data(), end_of(text));
   ImGui::PushID(id.data(), end_of(id));
@@ -173,6 +175,13 @@ bool link(std::string_view id, std::string_view text, const TextStyle& style, Im
     painter.AddLine(ImVec2(min.x, min.y + size.y), ImVec2(min.x + size.x, min.y + size.y), colour, 1.0f);
   }
   return clicked;
+}
+
+void tooltip(std::string_view text) {
+  want_glyphs(text);
+  ImGui::BeginTooltip();
+  ImGui::TextUnformatted(text.data(), end_of(text));
+  ImGui::EndTooltip();
 }
 
 std::string upper_case(std::string_view text) {
@@ -274,6 +283,7 @@ bool runs_label(std::string_view id, const std::vector<TextRun>& runs, float wra
   float ascent = 0.0f;
   float descent = 0.0f;
   for (const TextRun& run : runs) {
+    want_glyphs(run.text);
     const ImFont* font = style_font(run.style);
     const float scale = run.style.size / font->FontSize;
     ascent = std::max(ascent, font->Ascent * scale);

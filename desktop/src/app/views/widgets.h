@@ -57,6 +57,9 @@ void wrapped_label(std::string_view text, const TextStyle& style);
 // A clickable text in `colour`, underlined while hovered; true when clicked.
 bool link(std::string_view id, std::string_view text, const TextStyle& style, ImU32 colour);
 
+// A hover text of the body style.
+void tooltip(std::string_view text);
+
 // A text in upper case at 11.5 points in the bold family.
 void section_label(ImU32 colour, std::string_view text);
 
