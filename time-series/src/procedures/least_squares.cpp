@@ -1,18 +1,18 @@
 #include "procedures/least_squares.h"
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <utility>
-#include <vector>
 
+#include "panic.h"
+#include "procedures/float_arith.h"
 #include "procedures/segment_costs.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
 #include "py/convert.h"
 #include "py/iter.h"
-#include "py/power.h"
-#include "pymath.h"
 
 namespace time_series {
 
@@ -22,186 +22,177 @@ namespace {
 
 PyError collinear() { return value_error("the regressors are collinear"); }
 
-// One entry of a working vector (no column) or of a column of a working
-// matrix, read and written through the runtime's subscripts.
-struct Entries {
-  const PyValue& target;
-  std::optional<std::int64_t> column;
-
-  PyResult get(std::int64_t i) const {
-    NUVO_TRY(item, py_getitem(target, make_int(i)));
-    if (!column) return item;
-    return py_getitem(item, make_int(*column));
-  }
-  std::expected<void, PyError> set(std::int64_t i, PyValue value) const {
-    if (!column) return py_setitem(target, make_int(i), std::move(value));
-    NUVO_TRY(row, py_getitem(target, make_int(i)));
-    return py_setitem(row, make_int(*column), std::move(value));
-  }
-};
-
-// fsum of a[i] * b[i] for i in [from, to).
-PyResult dot(const Entries& a, const Entries& b, std::int64_t from, std::int64_t to) {
-  std::vector<PyValue> products;
-  for (std::int64_t i = from; i < to; ++i) {
-    NUVO_TRY(x, a.get(i));
-    NUVO_TRY(y, b.get(i));
-    NUVO_TRY(product, py_mul(x, y));
-    products.push_back(std::move(product));
-  }
-  return py_fsum(make_list(std::move(products)));
+// fsum of a[i] * b[i]: one counted product each.
+std::expected<double, PyError> dot(std::span<const double> a, std::span<const double> b,
+                                   std::vector<double>& scratch) {
+  scratch.resize(a.size());
+  for (std::size_t i = 0; i < a.size(); ++i) scratch[i] = a[i] * b[i];
+  NUVO_CHECK(charge_steps(a.size()));
+  return exact_sum(scratch);
 }
 
-// fsum of e[i] ** 2 for i in [from, to).
-PyResult sum_of_squares(const Entries& e, std::int64_t from, std::int64_t to) {
-  std::vector<PyValue> squares;
-  for (std::int64_t i = from; i < to; ++i) {
-    NUVO_TRY(x, e.get(i));
-    NUVO_TRY(square, py_pow(x, make_int(2)));
-    squares.push_back(std::move(square));
+// fsum of e[i] ** 2 (powers count no step).
+std::expected<double, PyError> sum_of_squares(std::span<const double> e, std::vector<double>& scratch) {
+  scratch.resize(e.size());
+  for (std::size_t i = 0; i < e.size(); ++i) {
+    NUVO_TRY(square, float_square(e[i]));
+    scratch[i] = square;
   }
-  return py_fsum(make_list(std::move(squares)));
+  return exact_sum(scratch);
 }
 
-// The reflection I - 2 v v^T / vv applied to rows k.. of one column.
-std::expected<void, PyError> reflect(const Entries& column, const Entries& v, const PyValue& vv,
-                                     std::int64_t k, std::int64_t n) {
-  NUVO_TRY(s, dot(v, column, k, n));
-  NUVO_TRY(twice, py_mul(make_int(2), s));
-  NUVO_TRY(f, py_truediv(twice, vv));
-  for (std::int64_t i = k; i < n; ++i) {
-    NUVO_TRY(old, column.get(i));
-    NUVO_TRY(vi, v.get(i));
-    NUVO_TRY(step, py_mul(f, vi));
-    NUVO_TRY(updated, py_sub(old, step));
-    NUVO_CHECK(column.set(i, std::move(updated)));
-  }
+// The reflection I - 2 v v^T / vv applied to one column from row k on
+// (`column` and `v` both start at row k).
+std::expected<void, PyError> reflect(std::span<double> column, std::span<const double> v, double vv,
+                                     std::vector<double>& scratch) {
+  NUVO_TRY(s, dot(v, column, scratch));
+  NUVO_CHECK(charge_steps(2 + 2 * column.size()));
+  const double f = 2.0 * s / vv;
+  for (std::size_t i = 0; i < column.size(); ++i) column[i] = column[i] - f * v[i];
   return {};
 }
 
 // x[i] = (rhs[i] - fsum(R[i][j] * x[j] for j > i)) / R[i][i], for i = p - 1
-// down to 0 (the bound formed with the runtime's int 1).
-std::expected<void, PyError> back_substitute(const PyValue& R, const PyValue& p_value,
-                                             const Entries& rhs, const Entries& x) {
-  NUVO_TRY(last_value, py_sub(p_value, make_int(1)));
-  NUVO_TRY(last, to_index(last_value));
-  for (std::int64_t i = last; i >= 0; --i) {
-    NUVO_TRY(row, py_getitem(R, make_int(i)));
-    NUVO_TRY(s, dot(Entries{row, std::nullopt}, x, i + 1, last + 1));
-    NUVO_TRY(r, rhs.get(i));
-    NUVO_TRY(numerator, py_sub(r, s));
-    NUVO_TRY(diagonal, py_getitem(row, make_int(i)));
-    NUVO_TRY(xi, py_truediv(numerator, diagonal));
-    NUVO_CHECK(x.set(i, std::move(xi)));
+// down to 0 (the bound p - 1 is one counted step).
+std::expected<void, PyError> back_substitute(const Design& R, std::span<const double> rhs, std::span<double> x,
+                                             std::vector<double>& row, std::vector<double>& scratch) {
+  const std::size_t p = R.columns;
+  NUVO_CHECK(charge_steps(1));
+  for (std::size_t i = p; i-- > 0;) {
+    row.resize(p - i - 1);
+    for (std::size_t j = i + 1; j < p; ++j) row[j - i - 1] = R.at(i, j);
+    NUVO_TRY(s, dot(row, x.subspan(i + 1), scratch));
+    NUVO_CHECK(charge_steps(2));
+    NUVO_TRY(xi, float_divide(rhs[i] - s, R.at(i, i)));
+    x[i] = xi;
   }
   return {};
 }
 
-// [0.0] * n, one counted multiplication.
-PyResult zeros(const PyValue& n) { return py_mul(make_list({make_float(0.0)}), n); }
+// The rank test: every |R[i][i]| above 1e-11 times the largest, which is
+// found with the runtime's max (its `<` steps, its error for no columns).
+std::expected<void, PyError> check_rank(const Design& R) {
+  std::vector<PyValue> magnitudes;
+  for (std::size_t i = 0; i < R.columns; ++i) magnitudes.push_back(make_float(std::fabs(R.at(i, i))));
+  const PyValue max_args[] = {make_list(magnitudes)};
+  NUVO_TRY(scale, py_min_max(max_args, true));
+  NUVO_CHECK(charge_steps(2 * R.columns));
+  const double tolerance = 1e-11 * scale.as_float();
+  for (const PyValue& magnitude : magnitudes)
+    if (magnitude.as_float() <= tolerance) return std::unexpected(collinear());
+  return {};
+}
 
-// The new list of float(item) for the items of a row.
-PyResult float_row(const PyValue& row) { return py_map(float_function(), row); }
+// The floats of one row (or of y), as float() reads them; fewer than `count`
+// is the IndexError of the first missing one.
+std::expected<std::vector<double>, PyError> float_values(const PyValue& items, std::size_t count) {
+  NUVO_TRY(floats, py_map(float_function(), items));
+  const std::vector<PyValue>& values = seq_items(floats);
+  if (values.size() < count) return std::unexpected(index_error());
+  std::vector<double> out(count);
+  for (std::size_t i = 0; i < count; ++i) out[i] = values[i].as_float();
+  return out;
+}
+
+PyValue float_list(std::span<const double> values) {
+  std::vector<PyValue> items;
+  items.reserve(values.size());
+  for (const double v : values) items.push_back(make_float(v));
+  return make_list(std::move(items));
+}
+
+// n <= p is refused after its one counted comparison.
+std::expected<void, PyError> check_size(std::size_t n, std::size_t p) {
+  NUVO_CHECK(charge_steps(1));
+  if (n <= p) return std::unexpected(value_error("too few observations for the regression"));
+  return {};
+}
+
+// The fit once the size test has passed.
+std::expected<LeastSquaresFit, PyError> householder_fit(const Design& X, std::span<const double> y) {
+  const std::size_t n = X.rows;
+  const std::size_t p = X.columns;
+  Design A = X;
+  std::vector<double> b(y.begin(), y.end());
+  std::vector<double> v(n);
+  std::vector<double> scratch;
+
+  // Householder reduction: A becomes R, b becomes Q^T y.
+  for (std::size_t k = 0; k < p; ++k) {
+    const std::span<double> column_k(&A.at(k, k), n - k);
+    NUVO_TRY(norm_squared, sum_of_squares(column_k, scratch));
+    const double norm = std::sqrt(norm_squared);
+    if (norm == 0.0) return std::unexpected(collinear());
+    const double akk = column_k[0];
+    // 0 <= akk, the [0.0] * n of v, and v[k].
+    NUVO_CHECK(charge_steps(3));
+    const double alpha = 0.0 <= akk ? -norm : norm;
+    const std::span<double> v_k(&v[k], n - k);
+    v_k[0] = akk - alpha;
+    for (std::size_t i = 1; i < n - k; ++i) v_k[i] = column_k[i];
+    NUVO_TRY(vv, sum_of_squares(v_k, scratch));
+    if (vv == 0.0) continue;
+    for (std::size_t j = k; j < p; ++j) NUVO_CHECK(reflect({&A.at(k, j), n - k}, v_k, vv, scratch));
+    NUVO_CHECK(reflect({&b[k], n - k}, v_k, vv, scratch));
+  }
+  NUVO_CHECK(check_rank(A));
+
+  LeastSquaresFit fit;
+  std::vector<double> row;
+  NUVO_CHECK(charge_steps(1));
+  fit.beta.assign(p, 0.0);
+  NUVO_CHECK(back_substitute(A, b, fit.beta, row, scratch));
+
+  // R^-1 column by column, then d[i] = sum_j R^-1[i][j] ** 2.
+  NUVO_CHECK(charge_steps(p));
+  Design inverse(p, p);
+  std::vector<double> unit(p);
+  for (std::size_t c = 0; c < p; ++c) {
+    for (std::size_t i = 0; i < p; ++i) unit[i] = i == c ? 1.0 : 0.0;
+    NUVO_CHECK(back_substitute(A, unit, {&inverse.at(0, c), p}, row, scratch));
+  }
+  for (std::size_t i = 0; i < p; ++i) {
+    for (std::size_t j = 0; j < p; ++j) unit[j] = inverse.at(i, j);
+    NUVO_TRY(d, sum_of_squares(unit, scratch));
+    fit.diagonal.push_back(d);
+  }
+
+  // Residuals from the caller's own values.
+  fit.residuals.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < p; ++j) unit[j] = X.at(i, j);
+    NUVO_TRY(fitted, dot(unit, fit.beta, scratch));
+    NUVO_CHECK(charge_steps(1));
+    fit.residuals[i] = y[i] - fitted;
+  }
+  return fit;
+}
 
 }  // namespace
+
+std::expected<LeastSquaresFit, PyError> least_squares_fit(const Design& X, std::span<const double> y) {
+  NUVO_CHECK(check_size(X.rows, X.columns));
+  return householder_fit(X, y);
+}
 
 PyResult least_squares(const PyValue& X, const PyValue& y) {
   NUVO_TRY(n_value, py_len(X));
   NUVO_TRY(first, py_getitem(X, make_int(0)));
   NUVO_TRY(p_value, py_len(first));
-  NUVO_TRY(too_few, py_le(n_value, p_value));
-  if (too_few) return std::unexpected(value_error("too few observations for the regression"));
   NUVO_TRY(n, to_index(n_value));
   NUVO_TRY(p, to_index(p_value));
-
-  std::vector<PyValue> rows;
+  Design design(static_cast<std::size_t>(n), static_cast<std::size_t>(p));
+  NUVO_CHECK(check_size(design.rows, design.columns));
   NUVO_TRY(x_rows, py_iter(X));
-  while (std::optional<PyValue> row = iter_next(x_rows)) {
-    NUVO_TRY(floats, float_row(*row));
-    rows.push_back(std::move(floats));
+  for (std::size_t i = 0; i < design.rows; ++i) {
+    const std::optional<PyValue> row = iter_next(x_rows);
+    if (!row) panic("least_squares: fewer rows than len(X)");
+    NUVO_TRY(floats, float_values(*row, design.columns));
+    for (std::size_t j = 0; j < design.columns; ++j) design.at(i, j) = floats[j];
   }
-  const PyValue A = make_list(std::move(rows));
-  NUVO_TRY(b, float_row(y));
-  const PyValue zero = make_int(0);
-
-  // Householder reduction: A becomes R, b becomes Q^T y.
-  for (std::int64_t k = 0; k < p; ++k) {
-    const Entries column_k{A, k};
-    NUVO_TRY(norm_squared, sum_of_squares(column_k, k, n));
-    NUVO_TRY(norm, math_call("sqrt", norm_squared));
-    if (values_equal(norm, zero)) return std::unexpected(collinear());
-    NUVO_TRY(akk, column_k.get(k));
-    NUVO_TRY(nonnegative, py_le(zero, akk));
-    PyValue alpha = norm;
-    if (nonnegative) {
-      NUVO_TRY(negated, py_neg(norm));
-      alpha = std::move(negated);
-    }
-    NUVO_TRY(v, zeros(n_value));
-    const Entries v_entries{v, std::nullopt};
-    NUVO_TRY(vk, py_sub(akk, alpha));
-    NUVO_CHECK(v_entries.set(k, std::move(vk)));
-    for (std::int64_t i = k + 1; i < n; ++i) {
-      NUVO_TRY(aik, column_k.get(i));
-      NUVO_CHECK(v_entries.set(i, std::move(aik)));
-    }
-    NUVO_TRY(vv, sum_of_squares(v_entries, k, n));
-    if (values_equal(vv, zero)) continue;
-    for (std::int64_t j = k; j < p; ++j) NUVO_CHECK(reflect(Entries{A, j}, v_entries, vv, k, n));
-    NUVO_CHECK(reflect(Entries{b, std::nullopt}, v_entries, vv, k, n));
-  }
-
-  // Rank test relative to the largest diagonal magnitude of R.
-  std::vector<PyValue> magnitudes;
-  for (std::int64_t i = 0; i < p; ++i) {
-    NUVO_TRY(rii, (Entries{A, i}.get(i)));
-    NUVO_TRY(magnitude, py_abs(rii));
-    magnitudes.push_back(std::move(magnitude));
-  }
-  const PyValue max_args[] = {make_list(magnitudes)};
-  NUVO_TRY(scale, py_min_max(max_args, true));
-  std::vector<bool> small;
-  for (const PyValue& magnitude : magnitudes) {
-    NUVO_TRY(tolerance, py_mul(make_float(1e-11), scale));
-    NUVO_TRY(below, py_le(magnitude, tolerance));
-    small.push_back(below);
-  }
-  for (bool s : small)
-    if (s) return std::unexpected(collinear());
-
-  NUVO_TRY(beta, zeros(p_value));
-  NUVO_CHECK(back_substitute(A, p_value, Entries{b, std::nullopt}, Entries{beta, std::nullopt}));
-
-  // R^-1 column by column, then d[i] = sum_j R^-1[i][j] ** 2.
-  std::vector<PyValue> inverse_rows;
-  for (std::int64_t i = 0; i < p; ++i) {
-    NUVO_TRY(row, zeros(p_value));
-    inverse_rows.push_back(std::move(row));
-  }
-  const PyValue Rinv = make_list(std::move(inverse_rows));
-  for (std::int64_t c = 0; c < p; ++c) {
-    std::vector<PyValue> unit;
-    for (std::int64_t i = 0; i < p; ++i) unit.push_back(make_float(i == c ? 1.0 : 0.0));
-    const PyValue e = make_list(std::move(unit));
-    NUVO_CHECK(back_substitute(A, p_value, Entries{e, std::nullopt}, Entries{Rinv, c}));
-  }
-  std::vector<PyValue> d;
-  for (std::int64_t i = 0; i < p; ++i) {
-    NUVO_TRY(row, py_getitem(Rinv, make_int(i)));
-    NUVO_TRY(sum, sum_of_squares(Entries{row, std::nullopt}, 0, p));
-    d.push_back(std::move(sum));
-  }
-
-  // Residuals from the caller's own values.
-  std::vector<PyValue> resid;
-  for (std::int64_t i = 0; i < n; ++i) {
-    NUVO_TRY(yi, py_getitem(y, make_int(i)));
-    NUVO_TRY(row, py_getitem(X, make_int(i)));
-    NUVO_TRY(fitted, dot(Entries{row, std::nullopt}, Entries{beta, std::nullopt}, 0, p));
-    NUVO_TRY(r, py_sub(yi, fitted));
-    resid.push_back(std::move(r));
-  }
-  return make_tuple({std::move(beta), make_list(std::move(resid)), make_list(std::move(d))});
+  NUVO_TRY(values, float_values(y, design.rows));
+  NUVO_TRY(fit, householder_fit(design, values));
+  return make_tuple({float_list(fit.beta), float_list(fit.residuals), float_list(fit.diagonal)});
 }
 
 }  // namespace time_series

@@ -1,8 +1,14 @@
 #pragma once
 // Ordinary least squares by Householder QR, the one regression core of the
-// trend fits, autoregressive estimates and unit-root statistics. Every step is
-// a runtime operation in a fixed order, so the digits of the results (and the
-// work-budget steps) follow from that order.
+// trend fits, autoregressive estimates and unit-root statistics. It runs on
+// plain doubles with every IEEE operation in a fixed order and the work-budget
+// steps of that order, so the digits of the results (and the steps) follow
+// from the order written in least_squares.cpp.
+#include <cstddef>
+#include <expected>
+#include <span>
+#include <vector>
+
 #include "py/value.h"
 
 namespace time_series {
@@ -10,14 +16,34 @@ namespace time_series {
 using nuvo::PyResult;
 using nuvo::PyValue;
 
-// Fits y ~ X beta for a list X of n rows of p numbers (p from the first row)
-// and a list y of n numbers. Gives the tuple (beta, resid, d): the p
-// coefficients in column order, the n residuals y[i] - sum_j X[i][j] beta[j]
-// taken from the caller's own values, and the diagonal of inv(X^T X).
-// Fails with "too few observations for the regression" when n <= p and with
-// "the regressors are collinear" when a column's remaining norm is zero or a
-// diagonal entry of R is at most 1e-11 times the largest one. X and y are only
-// read. A constant term is a column of ones the caller supplies.
+// n rows of p regressors, stored column by column.
+struct Design {
+  std::size_t rows = 0;
+  std::size_t columns = 0;
+  std::vector<double> entries;  // entries[j * rows + i] is row i, column j
+
+  Design(std::size_t n, std::size_t p) : rows(n), columns(p), entries(n * p) {}
+  double& at(std::size_t i, std::size_t j) { return entries[j * rows + i]; }
+  double at(std::size_t i, std::size_t j) const { return entries[j * rows + i]; }
+};
+
+struct LeastSquaresFit {
+  std::vector<double> beta;       // the p coefficients in column order
+  std::vector<double> residuals;  // y[i] - sum_j X[i][j] beta[j]
+  std::vector<double> diagonal;   // the diagonal of inv(X^T X)
+};
+
+// Fits y ~ X beta for the n values y. Fails with "too few observations for
+// the regression" when n <= p and with "the regressors are collinear" when a
+// column's remaining norm is zero or a diagonal entry of R is at most 1e-11
+// times the largest one. A constant term is a column of ones the caller
+// supplies.
+std::expected<LeastSquaresFit, nuvo::PyError> least_squares_fit(const Design& X, std::span<const double> y);
+
+// The same for a list X of n rows of p numbers (p from the first row) and a
+// list y of n numbers, each read as float(); gives the tuple (beta, resid, d)
+// of float lists. A row shorter than the first, or a y shorter than X, is
+// the IndexError of its first missing entry. X and y are only read.
 PyResult least_squares(const PyValue& X, const PyValue& y);
 
 }  // namespace time_series
