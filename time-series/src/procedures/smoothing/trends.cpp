@@ -1,8 +1,11 @@
 #include "procedures/smoothing/trends.h"
 
+#include <cstddef>
+#include <expected>
 #include <vector>
 
 #include "procedures/checks.h"
+#include "procedures/float_arith.h"
 #include "procedures/least_squares.h"
 #include "procedures/segment_costs.h"
 #include "procedures/body_support.h"
@@ -21,21 +24,23 @@ PyResult check_horizon(const PyValue& h) {
   return check_whole(h, make_str("the horizon h"), make_int(1), make_int(10000));
 }
 
-// The rows [1.0, t] (or [1.0, t, t * t] with the square) for t = 1..n.
-PyResult trend_rows(const PyValue& n, bool with_square) {
+// The rows [1.0, t] (or [1.0, t, t * t] with the square) for t = 1..n, as
+// the time index 1.0 .. n and the squares make them.
+std::expected<Design, PyError> trend_design(const PyValue& n, bool with_square) {
   NUVO_TRY(times, time_index(n));
-  PyValue rows = make_list({});
-  for (const PyValue& t : seq_items(times)) {
-    std::vector<PyValue> row = {make_float(1.0), t};
-    if (with_square) {
-      NUVO_TRY(square, py_mul(t, t));
-      row.push_back(std::move(square));
-    }
-    const PyValue made = make_list(std::move(row));
-    NUVO_CHECK(call_method(rows, "append", {&made, 1}));
+  const std::vector<double> t = float_items(times);
+  Design design(t.size(), with_square ? 3 : 2);
+  if (with_square) NUVO_CHECK(charge_steps(t.size()));
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    design.at(i, 0) = 1.0;
+    design.at(i, 1) = t[i];
+    if (with_square) design.at(i, 2) = t[i] * t[i];
   }
-  return rows;
+  return design;
 }
+
+// The fit's coefficients as floats.
+PyValue coefficient(const LeastSquaresFit& fit, std::size_t j) { return make_float(fit.beta[j]); }
 
 }  // namespace
 
@@ -48,21 +53,18 @@ PyResult linear_trend_forecast(PyValue x, PyValue h) {
   NUVO_TRY(horizon, check_horizon(h));
   h = std::move(horizon);
   NUVO_TRY(n, py_len(x));
-  NUVO_TRY(rows, trend_rows(n, false));
-  NUVO_TRY(result, least_squares(rows, x));
-  NUVO_TRY(beta, py_getitem(result, make_int(0)));
-  NUVO_TRY(residuals, py_getitem(result, make_int(1)));
-  PyValue squares = make_list({});
-  for (const PyValue& e : seq_items(residuals)) {
-    NUVO_TRY(square, py_mul(e, e));
-    NUVO_CHECK(call_method(squares, "append", {&square, 1}));
-  }
-  NUVO_TRY(sse, py_fsum(squares));
+  NUVO_TRY(design, trend_design(n, false));
+  NUVO_TRY(fit, least_squares_fit(design, float_items(x)));
+  std::vector<double> squares(fit.residuals.size());
+  for (std::size_t i = 0; i < squares.size(); ++i) squares[i] = fit.residuals[i] * fit.residuals[i];
+  NUVO_CHECK(charge_steps(squares.size()));
+  NUVO_TRY(sum_of_squares, exact_sum(squares));
+  const PyValue sse = make_float(sum_of_squares);
   NUVO_TRY(sst, segment_sse(x));
   NUVO_TRY(unexplained, py_truediv(sse, sst));
   NUVO_TRY(r_squared, py_sub(make_int(1), unexplained));
-  NUVO_TRY(b0, py_getitem(beta, make_int(0)));
-  NUVO_TRY(b1, py_getitem(beta, make_int(1)));
+  const PyValue b0 = coefficient(fit, 0);
+  const PyValue b1 = coefficient(fit, 1);
   NUVO_TRY(T, py_add(n, h));
   NUVO_TRY(rise, py_mul(b1, T));
   NUVO_TRY(forecast, py_add(b0, rise));
@@ -77,12 +79,11 @@ PyResult quadratic_trend_forecast(PyValue x, PyValue h) {
   NUVO_TRY(horizon, check_horizon(h));
   h = std::move(horizon);
   NUVO_TRY(n, py_len(x));
-  NUVO_TRY(rows, trend_rows(n, true));
-  NUVO_TRY(result, least_squares(rows, x));
-  NUVO_TRY(beta, py_getitem(result, make_int(0)));
-  NUVO_TRY(b0, py_getitem(beta, make_int(0)));
-  NUVO_TRY(b1, py_getitem(beta, make_int(1)));
-  NUVO_TRY(b2, py_getitem(beta, make_int(2)));
+  NUVO_TRY(design, trend_design(n, true));
+  NUVO_TRY(fit, least_squares_fit(design, float_items(x)));
+  const PyValue b0 = coefficient(fit, 0);
+  const PyValue b1 = coefficient(fit, 1);
+  const PyValue b2 = coefficient(fit, 2);
   NUVO_TRY(T, py_add(n, h));
   NUVO_TRY(rise, py_mul(b1, T));
   NUVO_TRY(line, py_add(b0, rise));
@@ -101,16 +102,15 @@ PyResult exponential_trend_forecast(PyValue x, PyValue h) {
   NUVO_TRY(horizon, check_horizon(h));
   h = std::move(horizon);
   NUVO_TRY(n, py_len(x));
-  NUVO_TRY(rows, trend_rows(n, false));
-  PyValue logs = make_list({});
+  NUVO_TRY(design, trend_design(n, false));
+  std::vector<double> logs;
   for (const PyValue& v : seq_items(x)) {
     NUVO_TRY(log_v, math_call("log", v));
-    NUVO_CHECK(call_method(logs, "append", {&log_v, 1}));
+    logs.push_back(log_v.as_float());
   }
-  NUVO_TRY(result, least_squares(rows, logs));
-  NUVO_TRY(beta, py_getitem(result, make_int(0)));
-  NUVO_TRY(b0, py_getitem(beta, make_int(0)));
-  NUVO_TRY(b1, py_getitem(beta, make_int(1)));
+  NUVO_TRY(fit, least_squares_fit(design, logs));
+  const PyValue b0 = coefficient(fit, 0);
+  const PyValue b1 = coefficient(fit, 1);
   NUVO_TRY(a_raw, math_call("exp", b0));
   NUVO_TRY(a, round12(a_raw));
   NUVO_TRY(b, round12(b1));
