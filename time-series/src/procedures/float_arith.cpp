@@ -31,6 +31,12 @@ std::expected<double, PyError> exact_sum(std::span<const double> values) {
   return sum.as_float();
 }
 
+std::expected<double, PyError> float_mean(std::span<const double> values) {
+  NUVO_TRY(total, exact_sum(values));
+  NUVO_CHECK(charge_steps(1));
+  return float_divide(total, static_cast<double>(values.size()));
+}
+
 std::expected<double, PyError> float_square(double x) {
   NUVO_TRY(square, float_pow(x, 2.0));
   return square.as_float();

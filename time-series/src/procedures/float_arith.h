@@ -17,6 +17,9 @@ std::expected<void, nuvo::PyError> charge_steps(std::uint64_t count);
 // math.fsum of the values: the exactly rounded sum.
 std::expected<double, nuvo::PyError> exact_sum(std::span<const double> values);
 
+// fsum(values) / len(values), one counted step; no values is ZeroDivision.
+std::expected<double, nuvo::PyError> float_mean(std::span<const double> values);
+
 // x ** 2 as the runtime's float power computes it (an overflow fails).
 std::expected<double, nuvo::PyError> float_square(double x);
 

@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "panic.h"
+#include "procedures/body_support.h"
+#include "procedures/checks.h"
 #include "procedures/float_arith.h"
 #include "procedures/segment_costs.h"
 #include "py/arith.h"
@@ -173,6 +175,19 @@ std::expected<LeastSquaresFit, PyError> householder_fit(const Design& X, std::sp
 std::expected<LeastSquaresFit, PyError> least_squares_fit(const Design& X, std::span<const double> y) {
   NUVO_CHECK(check_size(X.rows, X.columns));
   return householder_fit(X, y);
+}
+
+std::expected<Design, PyError> trend_design(const PyValue& n, bool with_square) {
+  NUVO_TRY(times, time_index(n));
+  const std::vector<double> t = float_items(times);
+  Design design(t.size(), with_square ? 3 : 2);
+  if (with_square) NUVO_CHECK(charge_steps(t.size()));
+  for (std::size_t i = 0; i < t.size(); ++i) {
+    design.at(i, 0) = 1.0;
+    design.at(i, 1) = t[i];
+    if (with_square) design.at(i, 2) = t[i] * t[i];
+  }
+  return design;
 }
 
 PyResult least_squares(const PyValue& X, const PyValue& y) {

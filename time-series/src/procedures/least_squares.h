@@ -40,6 +40,11 @@ struct LeastSquaresFit {
 // supplies.
 std::expected<LeastSquaresFit, nuvo::PyError> least_squares_fit(const Design& X, std::span<const double> y);
 
+// The rows [1.0, t] (or [1.0, t, t * t] with the square) for t = 1..n, with
+// the steps of the time index 1.0 .. n (from the runtime's int n) and of the
+// squares.
+std::expected<Design, nuvo::PyError> trend_design(const PyValue& n, bool with_square);
+
 // The same for a list X of n rows of p numbers (p from the first row) and a
 // list y of n numbers, each read as float(); gives the tuple (beta, resid, d)
 // of float lists. A row shorter than the first, or a y shorter than X, is

@@ -24,21 +24,6 @@ PyResult check_horizon(const PyValue& h) {
   return check_whole(h, make_str("the horizon h"), make_int(1), make_int(10000));
 }
 
-// The rows [1.0, t] (or [1.0, t, t * t] with the square) for t = 1..n, as
-// the time index 1.0 .. n and the squares make them.
-std::expected<Design, PyError> trend_design(const PyValue& n, bool with_square) {
-  NUVO_TRY(times, time_index(n));
-  const std::vector<double> t = float_items(times);
-  Design design(t.size(), with_square ? 3 : 2);
-  if (with_square) NUVO_CHECK(charge_steps(t.size()));
-  for (std::size_t i = 0; i < t.size(); ++i) {
-    design.at(i, 0) = 1.0;
-    design.at(i, 1) = t[i];
-    if (with_square) design.at(i, 2) = t[i] * t[i];
-  }
-  return design;
-}
-
 // The fit's coefficients as floats.
 PyValue coefficient(const LeastSquaresFit& fit, std::size_t j) { return make_float(fit.beta[j]); }
 

@@ -44,13 +44,6 @@ struct Centred {
   double deviation = 0.0;
 };
 
-// fsum(values) / n.
-std::expected<double, PyError> mean_of(std::span<const double> values) {
-  NUVO_TRY(total, exact_sum(values));
-  NUVO_CHECK(charge_steps(1));
-  return total / static_cast<double>(values.size());
-}
-
 // v - mean for each value, and sqrt(fsum((v - mean) ** 2) / n).
 std::expected<Centred, PyError> centred(std::vector<double> values, double mean) {
   std::vector<double> squares(values.size());
@@ -74,8 +67,8 @@ std::expected<Centred, PyError> centred(std::vector<double> values, double mean)
 std::expected<std::pair<Centred, Centred>, PyError> centred_pair(const PyValue& x, const PyValue& y) {
   std::vector<double> xs = float_items(x);
   std::vector<double> ys = float_items(y);
-  NUVO_TRY(m_x, mean_of(xs));
-  NUVO_TRY(m_y, mean_of(ys));
+  NUVO_TRY(m_x, float_mean(xs));
+  NUVO_TRY(m_y, float_mean(ys));
   NUVO_TRY(cx, centred(std::move(xs), m_x));
   NUVO_TRY(cy, centred(std::move(ys), m_y));
   return std::pair{std::move(cx), std::move(cy)};

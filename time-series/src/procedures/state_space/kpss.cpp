@@ -1,11 +1,16 @@
 #include "procedures/state_space/kpss.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <expected>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "procedures/autocorrelation.h"
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
+#include "procedures/float_arith.h"
 #include "procedures/least_squares.h"
 #include "procedures/state_space/regression_choice.h"
 #include "py/arith.h"
@@ -22,39 +27,28 @@ namespace {
 
 // The deviations of x from its mean ("c"), or the residuals of its
 // least-squares line in the times 1 .. n ("ct").
-PyResult residuals(const PyValue& x, const PyValue& n, const PyValue& regression) {
+std::expected<std::vector<double>, PyError> residuals(std::vector<double> x, const PyValue& n,
+                                                      const PyValue& regression) {
   if (values_equal(regression, make_str("c"))) {
-    NUVO_TRY(mean, series_mean(x));
-    std::vector<PyValue> e;
-    for (const PyValue& v : seq_items(x)) {
-      NUVO_TRY(deviation, py_sub(v, mean));
-      e.push_back(std::move(deviation));
-    }
-    return make_list(std::move(e));
+    NUVO_TRY(mean, float_mean(x));
+    NUVO_CHECK(charge_steps(x.size()));
+    for (double& v : x) v -= mean;
+    return x;
   }
-  NUVO_TRY(times, time_index(n));
-  PyValue X = make_list({});
-  for (const PyValue& t : seq_items(times)) {
-    const PyValue row = make_list({make_float(1.0), t});
-    NUVO_CHECK(call_method(X, "append", {&row, 1}));
-  }
-  NUVO_TRY(fit, least_squares(X, x));
-  return py_getitem(fit, make_int(1));
+  NUVO_TRY(design, trend_design(n, false));
+  NUVO_TRY(fit, least_squares_fit(design, x));
+  return std::move(fit.residuals);
 }
 
-// The sum over t = j .. n - 1 of e[t] * e[t - j], exactly rounded.
-PyResult lag_product_sum(const PyValue& e, std::int64_t j, std::int64_t n) {
-  const PyValue lag = make_int(j);
-  std::vector<PyValue> products;
-  for (std::int64_t t = j; t < n; ++t) {
-    const PyValue at = make_int(t);
-    NUVO_TRY(now, py_getitem(e, at));
-    NUVO_TRY(before_at, py_sub(at, lag));
-    NUVO_TRY(before, py_getitem(e, before_at));
-    NUVO_TRY(product, py_mul(now, before));
-    products.push_back(std::move(product));
-  }
-  return py_fsum(make_list(std::move(products)));
+// The sum over t = j .. n - 1 of e[t] * e[t - j], exactly rounded; each
+// term counts its index t - j and its product. `products` is scratch.
+std::expected<double, PyError> lag_product_sum(std::span<const double> e, std::size_t j,
+                                               std::vector<double>& products) {
+  const std::size_t count = j < e.size() ? e.size() - j : 0;
+  NUVO_CHECK(charge_steps(2 * count));
+  products.resize(count);
+  for (std::size_t t = 0; t < count; ++t) products[t] = e[t + j] * e[t];
+  return exact_sum(products);
 }
 
 PyResult kpss_core(PyValue x, const PyValue& nlags, const PyValue& regression) {
@@ -69,35 +63,31 @@ PyResult kpss_core(PyValue x, const PyValue& nlags, const PyValue& regression) {
   NUVO_TRY(n, py_len(x));
   NUVO_TRY(too_many, py_le(n, L));
   if (too_many) return refuse("the number of lags must be less than n");
-  NUVO_TRY(e, residuals(x, n, terms));
+  NUVO_TRY(e, residuals(float_items(x), n, terms));
   // Partial sums as running additions, and the sum of their squares.
-  PyValue S = make_float(0.0);
-  PyValue eta = make_float(0.0);
-  for (const PyValue& v : seq_items(e)) {
-    NUVO_TRY(next_S, py_add(S, v));
-    S = std::move(next_S);
-    NUVO_TRY(square, py_mul(S, S));
-    NUVO_TRY(next_eta, py_add(eta, square));
-    eta = std::move(next_eta);
+  NUVO_CHECK(charge_steps(3 * e.size()));
+  double partial = 0.0;
+  double eta = 0.0;
+  for (const double v : e) {
+    partial = partial + v;
+    eta = eta + partial * partial;
   }
   NUVO_TRY(n_squared, py_mul(n, n));
-  NUVO_TRY(scaled_eta, py_truediv(eta, n_squared));
-  std::vector<PyValue> squares;
-  for (const PyValue& v : seq_items(e)) {
-    NUVO_TRY(square, py_mul(v, v));
-    squares.push_back(std::move(square));
-  }
-  NUVO_TRY(s, py_fsum(make_list(std::move(squares))));
-  NUVO_TRY(length, to_index(n));
+  NUVO_TRY(scaled_eta, py_truediv(make_float(eta), n_squared));
+  std::vector<double> products(e.size());
+  for (std::size_t t = 0; t < e.size(); ++t) products[t] = e[t] * e[t];
+  NUVO_CHECK(charge_steps(e.size()));
+  NUVO_TRY(sum_of_squares, exact_sum(products));
+  PyValue s = make_float(sum_of_squares);
   NUVO_TRY(bound, py_add(L, make_int(1)));
   NUVO_TRY(stop, to_index(bound));
   for (std::int64_t j = 1; j < stop; ++j) {
     NUVO_TRY(window, py_add(L, make_float(1.0)));
     NUVO_TRY(fraction, py_truediv(make_int(j), window));
     NUVO_TRY(w, py_sub(make_float(1.0), fraction));
-    NUVO_TRY(c, lag_product_sum(e, j, length));
+    NUVO_TRY(c, lag_product_sum(e, static_cast<std::size_t>(j), products));
     NUVO_TRY(twice_w, py_mul(make_int(2), w));
-    NUVO_TRY(term, py_mul(twice_w, c));
+    NUVO_TRY(term, py_mul(twice_w, make_float(c)));
     NUVO_TRY(next_s, py_add(s, term));
     s = std::move(next_s);
   }

@@ -1,10 +1,14 @@
 #include "procedures/state_space/unit_root.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <expected>
+#include <span>
 #include <vector>
 
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
+#include "procedures/float_arith.h"
 #include "procedures/least_squares.h"
 #include "procedures/state_space/regression_choice.h"
 #include "py/arith.h"
@@ -20,42 +24,37 @@ using namespace nuvo;
 
 namespace {
 
-// The first differences x[t] - x[t - 1], t = 1 .. n - 1.
-PyResult differences(const PyValue& x, std::int64_t n) {
-  std::vector<PyValue> dx;
-  for (std::int64_t t = 1; t < n; ++t) {
-    const PyValue at = make_int(t);
-    NUVO_TRY(level, py_getitem(x, at));
-    NUVO_TRY(before_at, py_sub(at, make_int(1)));
-    NUVO_TRY(before, py_getitem(x, before_at));
-    NUVO_TRY(change, py_sub(level, before));
-    dx.push_back(std::move(change));
-  }
-  return make_list(std::move(dx));
-}
+// The regression of the differences dx[t] = x[t + 1] - x[t] for t = p ..
+// n - 2: each row holds the lagged level x[t], the lagged differences
+// dx[t - 1] .. dx[t - p], then the constant and the trend i + 1 (row i from
+// 0) as the k deterministic terms ask.
+struct DifferenceRegression {
+  Design X;
+  std::vector<double> y;
+};
 
-// The regression row of the difference dx[t], the i-th row from 0: the
-// lagged level x[t], the lagged differences dx[t - 1] .. dx[t - p], then the
-// constant and the trend i + 1 as the k deterministic terms ask.
-PyResult design_row(const PyValue& x, const PyValue& dx, const PyValue& t, const PyValue& p,
-                    const PyValue& k, std::int64_t i) {
-  NUVO_TRY(level, py_getitem(x, t));
-  std::vector<PyValue> row = {level};
-  NUVO_TRY(bound, py_add(p, make_int(1)));
-  NUVO_TRY(stop, to_index(bound));
-  for (std::int64_t j = 1; j < stop; ++j) {
-    NUVO_TRY(at, py_sub(t, make_int(j)));
-    NUVO_TRY(lagged, py_getitem(dx, at));
-    row.push_back(std::move(lagged));
+// The differences count an index and a subtraction each; a row counts the
+// bound p + 1, one index per lagged difference, the constant test and, with
+// a trend, its count.
+std::expected<DifferenceRegression, PyError> difference_regression(std::span<const double> x, std::size_t p,
+                                                                   std::int64_t k) {
+  const std::size_t n = x.size();
+  NUVO_CHECK(charge_steps(2 * (n - 1)));
+  std::vector<double> dx(n - 1);
+  for (std::size_t t = 1; t < n; ++t) dx[t - 1] = x[t] - x[t - 1];
+  const std::size_t rows = n - 1 > p ? n - 1 - p : 0;
+  const std::size_t columns = 1 + p + (k >= 1 ? 1 : 0) + (k == 2 ? 1 : 0);
+  NUVO_CHECK(charge_steps(rows * (p + 2 + (k == 2 ? 1 : 0))));
+  DifferenceRegression r{Design(rows, columns), std::vector<double>(rows)};
+  for (std::size_t i = 0; i < rows; ++i) {
+    const std::size_t t = p + i;
+    r.X.at(i, 0) = x[t];
+    for (std::size_t j = 1; j <= p; ++j) r.X.at(i, j) = dx[t - j];
+    if (k >= 1) r.X.at(i, p + 1) = 1.0;
+    if (k == 2) r.X.at(i, p + 2) = static_cast<double>(i + 1);
+    r.y[i] = dx[t];
   }
-  NUVO_TRY(constant, py_le(make_int(1), k));
-  if (constant) row.push_back(make_float(1.0));
-  if (values_equal(k, make_int(2))) {
-    NUVO_TRY(count, py_add(make_int(i), make_int(1)));
-    NUVO_TRY(trend, py_float(count));
-    row.push_back(std::move(trend));
-  }
-  return make_list(std::move(row));
+  return r;
 }
 
 PyResult adf_core(PyValue x, PyValue p, const PyValue& regression) {
@@ -75,40 +74,27 @@ PyResult adf_core(PyValue x, PyValue p, const PyValue& regression) {
   NUVO_TRY(limit, py_sub(less_terms, make_int(1)));
   NUVO_TRY(too_many, py_lt(limit, p));
   if (too_many) return refuse("too many lags for the series length (p <= n/2 - deterministic terms - 1)");
-  NUVO_TRY(length, to_index(n));
-  NUVO_TRY(dx, differences(x, length));
   NUVO_TRY(first, to_index(p));
-  PyValue X = make_list({});
-  PyValue y = make_list({});
-  for (std::int64_t t = first, i = 0; t < length - 1; ++t, ++i) {
-    const PyValue at = make_int(t);
-    NUVO_TRY(row, design_row(x, dx, at, p, k, i));
-    NUVO_CHECK(call_method(X, "append", {&row, 1}));
-    NUVO_TRY(change, py_getitem(dx, at));
-    NUVO_CHECK(call_method(y, "append", {&change, 1}));
-  }
-  NUVO_TRY(rows, py_len(X));
-  NUVO_TRY(first_row, py_getitem(X, make_int(0)));
-  NUVO_TRY(columns, py_len(first_row));
-  NUVO_TRY(too_short, py_le(rows, columns));
+  NUVO_TRY(regression_data, difference_regression(float_items(x), static_cast<std::size_t>(first), k.as_int()));
+  const auto& [X, y] = regression_data;
+  // The first row gives the column count: with no rows there is none.
+  if (X.rows == 0) return std::unexpected(index_error());
+  const PyValue m = make_int(static_cast<std::int64_t>(X.rows));
+  const PyValue columns = make_int(static_cast<std::int64_t>(X.columns));
+  NUVO_TRY(too_short, py_le(m, columns));
   if (too_short) return refuse("the series is too short for this regression");
-  NUVO_TRY(fit, least_squares(X, y));
-  NUVO_TRY(beta, py_getitem(fit, make_int(0)));
-  NUVO_TRY(resid, py_getitem(fit, make_int(1)));
-  NUVO_TRY(diag, py_getitem(fit, make_int(2)));
-  NUVO_TRY(m, py_len(y));
-  std::vector<PyValue> squares;
-  for (const PyValue& e : seq_items(resid)) {
-    NUVO_TRY(square, py_mul(e, e));
-    squares.push_back(std::move(square));
-  }
-  NUVO_TRY(ssr, py_fsum(make_list(std::move(squares))));
+  NUVO_TRY(fit, least_squares_fit(X, y));
+  std::vector<double> squares(fit.residuals.size());
+  for (std::size_t i = 0; i < squares.size(); ++i) squares[i] = fit.residuals[i] * fit.residuals[i];
+  NUVO_CHECK(charge_steps(squares.size()));
+  NUVO_TRY(sum_of_squares, exact_sum(squares));
+  const PyValue ssr = make_float(sum_of_squares);
   NUVO_TRY(dof, py_sub(m, columns));
   NUVO_TRY(s2, py_truediv(ssr, dof));
-  NUVO_TRY(d0, py_getitem(diag, make_int(0)));
+  const PyValue d0 = make_float(fit.diagonal[0]);
   NUVO_TRY(spread, py_mul(s2, d0));
   NUVO_TRY(se, math_call("sqrt", spread));
-  NUVO_TRY(gamma, py_getitem(beta, make_int(0)));
+  const PyValue gamma = make_float(fit.beta[0]);
   NUVO_TRY(tau, py_truediv(gamma, se));
   return outputs({{"tau", tau}, {"gamma", gamma}, {"se", se}, {"nobs", m}});
 }
