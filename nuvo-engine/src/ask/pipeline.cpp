@@ -264,7 +264,7 @@ Json word_answer(const Model& model, const AskIndex& index, std::span<const Ques
   }
   rank_candidates(candidates);
   add_negation_doubt(candidates, tokens);
-  if (!model.relations.empty()) restrict_to_formulas(model, candidates);
+  restrict_to_formulas(model, candidates);
   trace(candidates);
   return decide(model, index, candidates, scored, notes);
 }
