@@ -7,6 +7,7 @@
 #include <backends/imgui_impl_opengl3.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -148,13 +149,19 @@ class Session {
     ImGui_ImplOpenGL3_Init("#version 130");
     backends_ = true;
   }
-  // The renderer's shaders, with the installed fonts as a texture of our own
-  // in place of the renderer's RGBA one.
+  // The renderer's shaders, with the installed fonts as a texture of our own.
+  // The renderer also makes an RGBA texture of the atlas it is shown: it is
+  // shown a stand-in, so that the real atlas is built and sent up once.
   void start_renderer() {
+    ImGuiIO& io = ImGui::GetIO();
+    ImFontAtlas* const installed = io.Fonts;
+    ImFontAtlas stand_in;
+    io.Fonts = &stand_in;
     ImGui_ImplOpenGL3_CreateDeviceObjects();
     ImGui_ImplOpenGL3_DestroyFontsTexture();
+    io.Fonts = installed;
     fonts_.emplace(window_);
-    fonts_->upload(*ImGui::GetIO().Fonts);
+    fonts_->upload(*installed);
   }
   void refresh_fonts() { fonts_->refresh(*ImGui::GetIO().Fonts); }
 
@@ -165,12 +172,16 @@ class Session {
   std::optional<FontTexture> fonts_;
 };
 
-void draw_frame(GLFWwindow* window, Session& session, DesktopApp& app, const ToolkitHandle& toolkit) {
+// Draws one frame; false when the driver closes the window.
+bool draw_frame(GLFWwindow* window, Session& session, DesktopApp& app, const ToolkitHandle& toolkit,
+                WindowDriver* driver) {
   session.refresh_fonts();
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
+  if (driver) driver->input(ImGui::GetIO());
   ImGui::NewFrame();
   update(app, toolkit);
+  if (driver) driver->draw(app);
   ImGui::Render();
   int width = 0;
   int height = 0;
@@ -179,12 +190,35 @@ void draw_frame(GLFWwindow* window, Session& session, DesktopApp& app, const Too
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  const bool go_on = !driver || driver->check(app);
   glfwSwapBuffers(window);
+  return go_on;
 }
 
 }  // namespace
 
-std::expected<void, std::string> run_window(const StartOptions& options, std::optional<std::uint64_t> frame_limit) {
+std::array<std::uint8_t, 3> FramePixels::at(int x, int y) const {
+  const auto offset = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+  return {rgb.at(offset), rgb.at(offset + 1), rgb.at(offset + 2)};
+}
+
+FramePixels read_frame() {
+  GLint viewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  FramePixels frame{viewport[2], viewport[3], {}};
+  const auto row = static_cast<std::size_t>(frame.width) * 3;
+  std::vector<std::uint8_t> bottom_up(row * static_cast<std::size_t>(frame.height));
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, frame.width, frame.height, GL_RGB, GL_UNSIGNED_BYTE, bottom_up.data());
+  frame.rgb.resize(bottom_up.size());
+  for (int y = 0; y < frame.height; ++y)
+    std::copy_n(bottom_up.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(frame.height - 1 - y)),
+                row, frame.rgb.begin() + static_cast<std::ptrdiff_t>(row * static_cast<std::size_t>(y)));
+  return frame;
+}
+
+std::expected<void, std::string> run_window(const StartOptions& options, WindowDriver* driver) {
   glfwSetErrorCallback(remember_glfw_error);
   if (!glfwInit()) return window_error();
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
@@ -209,11 +243,10 @@ std::expected<void, std::string> run_window(const StartOptions& options, std::op
   const ToolkitHandle toolkit = std::make_shared<GlfwToolkit>();
   const std::unique_ptr<DesktopApp> app = build_app(toolkit, options);
   session.start_renderer();
-  std::uint64_t frames = 0;
   int settle = kSettleFrames;
-  while (!glfwWindowShouldClose(window) && (!frame_limit || frames < *frame_limit)) {
+  while (!glfwWindowShouldClose(window)) {
     // An idle window draws nothing: it waits for input or a worker's repaint.
-    if (settle > 0 || frame_limit) {
+    if (settle > 0 || driver) {
       glfwPollEvents();
     } else if (ImGui::GetIO().WantTextInput) {
       glfwWaitEventsTimeout(kBlinkSeconds);
@@ -222,9 +255,8 @@ std::expected<void, std::string> run_window(const StartOptions& options, std::op
       glfwWaitEvents();
       settle = kSettleFrames;
     }
-    draw_frame(window, session, *app, toolkit);
+    if (!draw_frame(window, session, *app, toolkit, driver)) break;
     --settle;
-    ++frames;
   }
   return {};
 }
