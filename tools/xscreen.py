@@ -73,9 +73,13 @@ class VirtualDisplay:
         finally:
             self.x11.XDestroyImage(image)
         # 24-bit TrueColor in 32-bit little-endian pixels: blue, green, red, pad.
-        return [bytes(b for at in range(row * line, row * line + width * 4, 4)
-                      for b in (raw[at + 2], raw[at + 1], raw[at]))
-                for row in range(height)]
+        rows = []
+        for row in range(height):
+            pixels = raw[row * line:row * line + width * 4]
+            rgb = bytearray(width * 3)
+            rgb[0::3], rgb[1::3], rgb[2::3] = pixels[2::4], pixels[1::4], pixels[0::4]
+            rows.append(bytes(rgb))
+        return rows
 
     def close(self):
         self.x11.XCloseDisplay(self.display)
