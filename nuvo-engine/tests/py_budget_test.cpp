@@ -55,5 +55,30 @@ TEST(Budget, LimitAtCounterAllowsNothingAndFlagStaysUntilTaken) {
   });
 }
 
+// Steps counted in bulk end where the same single steps would: the counter
+// stops at the step that failed, and zero steps never fail.
+TEST(Budget, BulkStepsMatchSingleSteps) {
+  on_fresh_thread([] {
+    for (const std::uint64_t allowed : {0u, 1u, 4u, 5u, 9u}) {
+      const std::uint64_t start = budget_counter();
+      set_budget_limit(start + allowed);
+      std::uint64_t single_end = 0;
+      bool single_ok = true;
+      for (int n = 0; n < 5 && single_ok; ++n) single_ok = budget_step().has_value();
+      single_end = budget_counter() - start;
+      clear_budget_flag();
+
+      const std::uint64_t bulk_start = budget_counter();
+      set_budget_limit(bulk_start + allowed);
+      const auto bulk = budget_steps(5);
+      EXPECT_EQ(bulk.has_value(), single_ok) << allowed;
+      EXPECT_EQ(budget_counter() - bulk_start, single_end) << allowed;
+      EXPECT_EQ(take_budget_flag(), !single_ok) << allowed;
+      EXPECT_TRUE(budget_steps(0).has_value());
+      clear_budget_limit();
+    }
+  });
+}
+
 }  // namespace
 }  // namespace nuvo

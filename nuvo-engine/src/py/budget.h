@@ -1,6 +1,7 @@
 #pragma once
 // The per-thread work budget: every +, -, *, / and every < or <= of the runtime
 // counts one step, and once a caller-set limit is passed each further step fails.
+#include <algorithm>
 #include <cstdint>
 #include <expected>
 #include <limits>
@@ -25,6 +26,21 @@ inline std::expected<void, PyError> budget_step() {
   WorkBudget& b = work_budget;
   if (++b.counter <= b.limit) [[likely]]
     return {};
+  b.exceeded = true;
+  return std::unexpected(work_limit_error());
+}
+
+// `steps` steps at once, for a tight loop that counts its work in bulk: the
+// same counter and failure as that many single steps, the counter stopping at
+// the step that failed.
+inline std::expected<void, PyError> budget_steps(std::uint64_t steps) {
+  WorkBudget& b = work_budget;
+  if (steps <= b.limit && b.counter <= b.limit - steps) [[likely]] {
+    b.counter += steps;
+    return {};
+  }
+  if (steps == 0) return {};
+  b.counter = std::max(b.counter, b.limit) + 1;
   b.exceeded = true;
   return std::unexpected(work_limit_error());
 }
