@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "num/exact_sum.h"
 #include "num/float_text.h"
 #include "py/arith.h"
 #include "py/bigint.h"
@@ -435,47 +436,13 @@ PyResult py_sum(const PyValue& it, const PyValue* start) {
 
 PyResult py_fsum(const PyValue& it) {
   NUVO_TRY(run, ItemRun::of(it));
-  // Non-overlapping partial sums, smallest magnitude first (Shewchuk). The
-  // first `used` entries are live; the vector only grows.
-  std::vector<double> partials(32);
-  std::size_t used = 0;
+  std::vector<double> values;
+  values.reserve(run.items().size());
   for (const PyValue& item : run.items()) {
     NUVO_TRY(x, to_float(item));
-    std::size_t kept = 0;
-    for (std::size_t j = 0; j < used; ++j) {
-      const double y = partials[j];
-      const bool x_is_big = !(std::fabs(x) < std::fabs(y));
-      const double big = x_is_big ? x : y;
-      const double small = x_is_big ? y : x;
-      const double hi = x + y;
-      const double lo = small - (hi - big);
-      if (lo != 0.0) partials[kept++] = lo;  // kept <= j: that entry was read already
-      x = hi;
-    }
-    if (kept == partials.size()) partials.resize(2 * kept);
-    partials[kept] = x;
-    used = kept + 1;
+    values.push_back(x);
   }
-  partials.resize(used);
-  if (partials.empty()) return make_float(0.0);
-  std::size_t n = partials.size();
-  double hi = partials[--n];
-  double lo = 0.0;
-  while (n > 0) {
-    const double x = hi;
-    const double y = partials[--n];
-    hi = x + y;
-    lo = y - (hi - x);
-    if (lo != 0.0) break;
-  }
-  // Round half to even across partials: when the rest below lo has lo's sign,
-  // the true sum lies beyond the halfway point that hi was rounded from.
-  if (n > 0 && ((lo < 0.0 && partials[n - 1] < 0.0) || (lo > 0.0 && partials[n - 1] > 0.0))) {
-    const double y = lo * 2.0;
-    const double x = hi + y;
-    if (y == x - hi) hi = x;
-  }
-  return make_float(hi);
+  return make_float(exact_sum(values));
 }
 
 PyResult py_min_max(std::span<const PyValue> args, bool is_max) {

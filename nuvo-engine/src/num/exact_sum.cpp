@@ -1,0 +1,138 @@
+#include "num/exact_sum.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace nuvo {
+
+void ExactAccumulator::add(double x) {
+  std::size_t kept = 0;
+  for (std::size_t j = 0; j < partials_.size(); ++j) {
+    const double y = partials_[j];
+    const bool x_is_big = !(std::fabs(x) < std::fabs(y));
+    const double big = x_is_big ? x : y;
+    const double small = x_is_big ? y : x;
+    const double hi = x + y;
+    const double lo = small - (hi - big);
+    if (lo != 0.0) partials_[kept++] = lo;  // kept <= j: that entry was read already
+    x = hi;
+  }
+  partials_.resize(kept);
+  partials_.push_back(x);
+}
+
+double ExactAccumulator::rounded() const {
+  if (partials_.empty()) return 0.0;
+  std::size_t n = partials_.size();
+  double hi = partials_[--n];
+  double lo = 0.0;
+  while (n > 0) {
+    const double x = hi;
+    const double y = partials_[--n];
+    hi = x + y;
+    lo = y - (hi - x);
+    if (lo != 0.0) break;
+  }
+  // Round half to even across partials: when the rest below lo has lo's sign,
+  // the true sum lies beyond the halfway point that hi was rounded from.
+  if (n > 0 && ((lo < 0.0 && partials_[n - 1] < 0.0) || (lo > 0.0 && partials_[n - 1] > 0.0))) {
+    const double y = lo * 2.0;
+    const double x = hi + y;
+    if (y == x - hi) hi = x;
+  }
+  return hi;
+}
+
+namespace {
+
+using Pair = double __attribute__((vector_size(16)));
+using PairBits = std::uint64_t __attribute__((vector_size(16)));
+
+// Below this many items the accumulator is as fast as the compensated pass.
+constexpr std::size_t kFastMinimum = 32;
+constexpr std::size_t kChains = 4;
+constexpr std::size_t kLanes = 2 * kChains;
+// Lane results up to this size add up without overflow.
+constexpr double kSafeMagnitude = 0x1p1000;
+
+double accumulate(std::span<const double> items) {
+  ExactAccumulator sum;
+  for (const double x : items) sum.add(x);
+  return sum.rounded();
+}
+
+// One compensated chain per lane: the exact sum of its items is sum plus the
+// exact sum of the rounding errors (2Sum makes each error exact), and error is
+// those errors added in floating point, off by at most (count - 1) * 2^-53
+// times their magnitudes, which error_size adds up.
+struct Chain {
+  Pair sum{};
+  Pair error{};
+  Pair error_size{};
+
+  void add(Pair x) {
+    const Pair t = sum + x;
+    const Pair z = t - sum;
+    const Pair e = (sum - (t - z)) + (x - z);
+    sum = t;
+    error += e;
+    const PairBits no_sign = {~(std::uint64_t{1} << 63), ~(std::uint64_t{1} << 63)};
+    error_size += std::bit_cast<Pair>(std::bit_cast<PairBits>(e) & no_sign);
+  }
+};
+
+Pair load_pair(const double* at) {
+  Pair p;
+  std::memcpy(&p, at, sizeof p);
+  return p;
+}
+
+// The smaller distance from r to a neighbouring double.
+double least_gap(double r) {
+  const double up = std::nextafter(r, std::numeric_limits<double>::infinity()) - r;
+  const double down = r - std::nextafter(r, -std::numeric_limits<double>::infinity());
+  return std::min(up, down);
+}
+
+}  // namespace
+
+double exact_sum(std::span<const double> items) {
+  const std::size_t n = items.size();
+  if (n < kFastMinimum) return accumulate(items);
+  Chain chains[kChains];
+  std::size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes)
+    for (std::size_t c = 0; c < kChains; ++c) chains[c].add(load_pair(items.data() + i + 2 * c));
+  for (; i < n; ++i) chains[0].add(Pair{items[i], 0.0});  // adding 0.0 changes nothing
+
+  // An infinity, a NaN or an overflow anywhere leaves a lane non-finite.
+  ExactAccumulator lanes;
+  double error_size = 0.0;
+  for (const Chain& chain : chains) {
+    for (int lane = 0; lane < 2; ++lane) {
+      const double s = chain.sum[lane], e = chain.error[lane], z = chain.error_size[lane];
+      if (!(std::fabs(s) <= kSafeMagnitude && std::fabs(e) <= kSafeMagnitude && std::isfinite(z)))
+        return accumulate(items);
+      lanes.add(s);
+      lanes.add(e);
+      error_size += z;
+    }
+  }
+  const double r = lanes.rounded();
+  // An exact zero takes the accumulator's sign rule.
+  if (r == 0.0) return accumulate(items);
+  lanes.add(-r);
+  const double rest = lanes.rounded();  // the lanes' sum less r, rounded once
+  // How far the lanes' sum can be from the items' sum, with room to spare for
+  // the roundings of this bound itself.
+  const double bound = static_cast<double>(n + 1) * 0x1p-52 * error_size + 0x1p-1074;
+  // The items' sum is strictly nearer to r than to any other double.
+  if ((std::fabs(rest) + bound) * (1.0 + 0x1p-40) < least_gap(r) / 2.0) return r;
+  return accumulate(items);
+}
+
+}  // namespace nuvo
