@@ -272,6 +272,35 @@ def random_cases(rng):
     return rows
 
 
+def long_series(rng, style, n):
+    if style == "runs":
+        out = []
+        while len(out) < n:
+            out += [float(rng.randint(0, 3))] * rng.randint(1, 12)
+        return out[:n]
+    if style == "alternating":
+        return [1.0 if t % 2 == 0 else 2.0 for t in range(n)]
+    if style == "constant":
+        return [3.7] * n
+    base = [round(v, 2) for v in random_series(rng, n)]
+    scale = {"decimals": 1.0, "tiny": 1e-170, "huge": 1e140, "beyond": 1e150}[style]
+    return [v * scale for v in base]
+
+
+def long_cases(rng):
+    # Longer series where many candidates tie or nearly tie, and magnitudes
+    # whose squares fall below the normal range or come near the float range.
+    rows = []
+    for style in ["runs", "alternating", "constant", "decimals", "tiny", "huge", "beyond"]:
+        for _ in range(2):
+            n = rng.randint(40, 90)
+            x = long_series(rng, style, n)
+            rows.append(case("change_point_mean_shift", x, rng.randint(1, 3)))
+            rows.append(case("two_change_points", x, rng.randint(1, 3)))
+            rows.append(case("penalised_change_points", x, scaled_penalty(rng, x) if style != "tiny" else 1e-300))
+    return rows
+
+
 # ------------------------------------------------------ numpy brute force
 
 def np_cost(v):
@@ -344,8 +373,10 @@ def numpy_cases(rng):
 def main():
     os.makedirs(OUT_DIR, exist_ok=True)
     rng = random.Random(11103)
-    write_rows(OUT_DIR, "cases.jsonl", worked_cases() + random_cases(rng))
-    write_rows(OUT_DIR, "numpy.jsonl", numpy_cases(rng))
+    cases = worked_cases() + random_cases(rng)
+    numpy_rows = numpy_cases(rng)
+    write_rows(OUT_DIR, "cases.jsonl", cases + long_cases(random.Random(11105)))
+    write_rows(OUT_DIR, "numpy.jsonl", numpy_rows)
 
 
 if __name__ == "__main__":

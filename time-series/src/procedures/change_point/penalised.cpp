@@ -2,12 +2,17 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
+#include "num/exact_sum.h"
 #include "procedures/body_support.h"
+#include "procedures/change_point/cost_bounds.h"
+#include "procedures/change_point/first_least.h"
 #include "procedures/change_point/segments.h"
 #include "procedures/checks.h"
 #include "py/arith.h"
+#include "py/budget.h"
 #include "py/builtins.h"
 #include "py/compare.h"
 #include "py/methods.h"
@@ -55,18 +60,11 @@ PyResult segmentation_cost(const PyValue& x, const PyValue& changes, const PyVal
   return py_fsum(costs);
 }
 
-}  // namespace
-
-PyResult penalised_change_points(PyValue x, PyValue penalty) {
-  const PyValue name = make_str("the series");
-  NUVO_TRY(series, check_finite_list(x, name));
-  x = std::move(series);
-  NUVO_CHECK(check_min_length(x, make_int(2), name));
-  NUVO_TRY(pen, check_positive(penalty, make_str("the penalty")));
-  NUVO_TRY(n, py_len(x));
-  // F[t]: the least penalised cost of x[0:t]; last[t]: where its last segment starts.
+// The optimal partitioning on runtime values: F[t] and last[t] for every end
+// t, each start s tried in increasing order.
+std::expected<void, PyError> partition_on_values(const PyValue& x, const PyValue& pen, const PyValue& n,
+                                                 const PyValue& last) {
   NUVO_TRY(F, filled_table(make_float(0.0), n));
-  NUVO_TRY(last, filled_table(make_int(0), n));
   const std::int64_t length = n.as_int();
   for (std::int64_t t = 1; t <= length; ++t) {
     const PyValue end = make_int(t);
@@ -91,6 +89,59 @@ PyResult penalised_change_points(PyValue x, PyValue penalty) {
     NUVO_CHECK(py_setitem(F, end, std::move(best_cost)));
     NUVO_CHECK(py_setitem(last, end, std::move(best_start)));
   }
+  return {};
+}
+
+// The same partitioning on the series' doubles, with the same result and the
+// same work steps, each start computed exactly only when its cost range can
+// reach the least.
+std::expected<void, PyError> partition_on_doubles(const std::vector<double>& x, double pen, const PyValue& last) {
+  // The table F: one + and one * of the runtime.
+  NUVO_CHECK(budget_steps(2));
+  const auto n = static_cast<std::int64_t>(x.size());
+  std::vector<double> F(x.size() + 1, 0.0);
+  std::vector<CostRange> ranges;
+  for (std::int64_t t = 1; t <= n; ++t) {
+    // Per start: the segment's cost, two additions and a comparison (none
+    // for the first start).
+    const auto row = static_cast<std::uint64_t>(t);
+    NUVO_CHECK(budget_steps(row * (row + 1) / 2 + 4 * row - 1));
+    ranges.assign(static_cast<std::size_t>(t), CostRange{});
+    ExactAccumulator sum;
+    for (std::int64_t s = t - 1; s >= 0; --s) {
+      const auto at = static_cast<std::size_t>(s);
+      sum.add(x[at]);
+      const std::span<const double> segment = std::span<const double>(x).subspan(at, static_cast<std::size_t>(t - s));
+      const CostRange cost = segment_cost_range(segment, sum.rounded() / static_cast<double>(t - s));
+      ranges[at] = add_ranges(add_ranges({F[at], F[at]}, cost), {pen, pen});
+    }
+    FirstLeastSearch search;
+    for (std::int64_t s = 0; s < t; ++s) search.offer(s, ranges[static_cast<std::size_t>(s)]);
+    const auto [start, cost] = search.resolve([&](std::int64_t s) {
+      const auto at = static_cast<std::size_t>(s);
+      const std::span<const double> segment = std::span<const double>(x).subspan(at, static_cast<std::size_t>(t - s));
+      return (F[at] + exact_segment_cost(segment)) + pen;
+    });
+    F[static_cast<std::size_t>(t)] = cost;
+    NUVO_CHECK(py_setitem(last, make_int(t), make_int(start)));
+  }
+  return {};
+}
+
+}  // namespace
+
+PyResult penalised_change_points(PyValue x, PyValue penalty) {
+  const PyValue name = make_str("the series");
+  NUVO_TRY(series, check_finite_list(x, name));
+  x = std::move(series);
+  NUVO_CHECK(check_min_length(x, make_int(2), name));
+  NUVO_TRY(pen, check_positive(penalty, make_str("the penalty")));
+  NUVO_TRY(n, py_len(x));
+  // last[t]: where the last segment of the best partition of x[0:t] starts.
+  NUVO_TRY(last, filled_table(make_int(0), n));
+  const std::vector<double> values = float_items(x);
+  NUVO_CHECK(costs_stay_finite(values) ? partition_on_doubles(values, pen.as_float(), last)
+                                       : partition_on_values(x, pen, n, last));
   NUVO_TRY(changes, backtrack(last, n));
   NUVO_TRY(cost, segmentation_cost(x, changes, n));
   NUVO_TRY(count, py_len(changes));

@@ -3,14 +3,21 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
+#include "num/exact_sum.h"
 #include "procedures/body_support.h"
+#include "procedures/change_point/cost_bounds.h"
+#include "procedures/change_point/first_least.h"
 #include "procedures/change_point/pair_cost.h"
 #include "procedures/change_point/segments.h"
 #include "procedures/checks.h"
 #include "procedures/segment_costs.h"
 #include "py/arith.h"
+#include "py/budget.h"
 #include "py/builtins.h"
 #include "py/compare.h"
 #include "py/convert.h"
@@ -48,13 +55,62 @@ std::expected<std::int64_t, PyError> split_stop(const PyValue& n, const PyValue&
   return to_index(stop);
 }
 
-}  // namespace
+// The work steps of segment_cost on a slice of `length` values: the mean's
+// division and one subtraction per value.
+std::uint64_t cost_steps(std::int64_t length) { return static_cast<std::uint64_t>(length) + 1; }
 
-PyResult change_point_mean_shift(PyValue x, PyValue min_size) {
-  NUVO_TRY(in, split_inputs(x, min_size, 2, "the series is too short for two segments of the minimum length"));
+std::span<const double> part(const std::vector<double>& x, std::int64_t a, std::int64_t b) {
+  return std::span<const double>(x).subspan(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a));
+}
+
+// The cost ranges of x[0:k] (from_start) or x[k:n] for every k in [from, to).
+std::vector<CostRange> end_ranges(const std::vector<double>& x, std::int64_t from, std::int64_t to,
+                                  bool from_start) {
+  const auto n = static_cast<std::int64_t>(x.size());
+  std::vector<CostRange> ranges(static_cast<std::size_t>(to));
+  ExactAccumulator sum;
+  if (from_start) {
+    for (std::int64_t k = 1; k < to; ++k) {
+      sum.add(x[static_cast<std::size_t>(k - 1)]);
+      if (k >= from)
+        ranges[static_cast<std::size_t>(k)] = segment_cost_range(part(x, 0, k), sum.rounded() / static_cast<double>(k));
+    }
+  } else {
+    for (std::int64_t k = n - 1; k >= from; --k) {
+      sum.add(x[static_cast<std::size_t>(k)]);
+      if (k < to)
+        ranges[static_cast<std::size_t>(k)] =
+            segment_cost_range(part(x, k, n), sum.rounded() / static_cast<double>(n - k));
+    }
+  }
+  return ranges;
+}
+
+struct Split {
+  PyValue k;
+  PyValue cost;
+};
+
+// The first k in [from, to) of least segment_cost(x[0:k]) + segment_cost(x[k:n]),
+// computed on the series' doubles.
+std::expected<Split, PyError> best_split_on_doubles(const std::vector<double>& x, std::int64_t from,
+                                                    std::int64_t to) {
+  const auto n = static_cast<std::int64_t>(x.size());
+  // Per split: both costs, the addition and the comparison (none for the first).
+  NUVO_CHECK(budget_steps(static_cast<std::uint64_t>(to - from) * (cost_steps(n) + 3) - 1));
+  const std::vector<CostRange> before = end_ranges(x, from, to, true);
+  const std::vector<CostRange> after = end_ranges(x, from, to, false);
+  FirstLeastSearch search;
+  for (std::int64_t k = from; k < to; ++k)
+    search.offer(k, add_ranges(before[static_cast<std::size_t>(k)], after[static_cast<std::size_t>(k)]));
+  const auto [k, cost] = search.resolve(
+      [&](std::int64_t at) { return exact_segment_cost(part(x, 0, at)) + exact_segment_cost(part(x, at, n)); });
+  return Split{make_int(k), make_float(cost)};
+}
+
+// The same search on runtime values, for series beyond the doubles' domain.
+std::expected<Split, PyError> best_split_on_values(const SplitInputs& in, std::int64_t from, std::int64_t to) {
   const PyValue start = make_int(0);
-  NUVO_TRY(from, to_index(in.min_size));
-  NUVO_TRY(to, split_stop(in.n, in.min_size));
   PyValue best_k;
   PyValue best_cost;  // None until the first split is costed
   for (std::int64_t k = from; k < to; ++k) {
@@ -68,24 +124,77 @@ PyResult change_point_mean_shift(PyValue x, PyValue min_size) {
       best_cost = std::move(c);
     }
   }
-  NUVO_TRY(mean_before, slice_mean(in.x, start, best_k));
-  NUVO_TRY(mean_after, slice_mean(in.x, best_k, in.n));
-  NUVO_TRY(total, segment_sse(in.x));
-  NUVO_TRY(reduction, py_sub(total, best_cost));
-  return outputs({{"change_index", best_k},
-                  {"mean_before", mean_before},
-                  {"mean_after", mean_after},
-                  {"cost", best_cost},
-                  {"reduction", reduction}});
+  return Split{std::move(best_k), std::move(best_cost)};
 }
 
-PyResult two_change_points(PyValue x, PyValue min_size) {
-  NUVO_TRY(in, split_inputs(x, min_size, 3, "the series is too short for three segments of the minimum length"));
+struct PairSplit {
+  PyValue i;
+  PyValue j;
+  PyValue cost;
+};
+
+// The exact costs of the segments of the pair search, each computed once.
+class SegmentCostMemo {
+ public:
+  explicit SegmentCostMemo(const std::vector<double>& x) : x_(x) {}
+  double cost(std::int64_t a, std::int64_t b) {
+    const std::int64_t key = a * (static_cast<std::int64_t>(x_.size()) + 1) + b;
+    if (const auto found = costs_.find(key); found != costs_.end()) return found->second;
+    const double c = exact_segment_cost(part(x_, a, b));
+    costs_.emplace(key, c);
+    return c;
+  }
+
+ private:
+  const std::vector<double>& x_;
+  std::unordered_map<std::int64_t, double> costs_;
+};
+
+// The first pair (i, j) in row order of least cost, computed on the series'
+// doubles: i from min_size up to `to` (excluded), j from i + min_size to
+// n - min_size.
+std::expected<PairSplit, PyError> best_pair_on_doubles(const std::vector<double>& x, std::int64_t min_size,
+                                                       std::int64_t to) {
+  const auto n = static_cast<std::int64_t>(x.size());
+  const std::int64_t from = min_size;
+  const std::int64_t last_end = n - min_size;
+  const std::vector<CostRange> first = end_ranges(x, from, to, true);
+  const std::vector<CostRange> third = end_ranges(x, from + min_size, last_end + 1, false);
+  FirstLeastSearch search;
+  for (std::int64_t i = from; i < to; ++i) {
+    // The row's three runtime steps, the first segment's cost, and per pair
+    // the middle cost, two additions and a comparison; the first row also
+    // computes every third segment, and the very first pair compares nothing.
+    std::uint64_t steps = 3 + cost_steps(i);
+    for (std::int64_t j = i + min_size; j <= last_end; ++j) {
+      steps += cost_steps(j - i) + 3;
+      if (i == from) steps += cost_steps(n - j);
+    }
+    if (i == from) steps -= 1;
+    NUVO_CHECK(budget_steps(steps));
+    ExactAccumulator middle_sum;
+    for (std::int64_t j = i; j < i + min_size - 1; ++j) middle_sum.add(x[static_cast<std::size_t>(j)]);
+    for (std::int64_t j = i + min_size; j <= last_end; ++j) {
+      middle_sum.add(x[static_cast<std::size_t>(j - 1)]);
+      const CostRange middle = segment_cost_range(part(x, i, j), middle_sum.rounded() / static_cast<double>(j - i));
+      const CostRange total =
+          add_ranges(add_ranges(first[static_cast<std::size_t>(i)], middle), third[static_cast<std::size_t>(j)]);
+      search.offer(i * (n + 1) + j, total);
+    }
+  }
+  SegmentCostMemo memo(x);
+  const auto [pair, cost] = search.resolve([&](std::int64_t at) {
+    const std::int64_t i = at / (n + 1), j = at % (n + 1);
+    return (memo.cost(0, i) + memo.cost(i, j)) + memo.cost(j, n);
+  });
+  return PairSplit{make_int(pair / (n + 1)), make_int(pair % (n + 1)), make_float(cost)};
+}
+
+// The same search on runtime values through the caching cost function, for
+// series beyond the doubles' domain.
+std::expected<PairSplit, PyError> best_pair_on_values(const SplitInputs& in, std::int64_t from, std::int64_t to) {
   const PyValue cost_of = split_pair_cost(in.x);
   const PyValue start = make_int(0);
-  NUVO_TRY(from, to_index(in.min_size));
-  NUVO_TRY(two_sizes, py_mul(make_int(2), in.min_size));
-  NUVO_TRY(to, split_stop(in.n, two_sizes));
   PyValue best_i, best_j;
   PyValue best_cost;  // None until the first pair is costed
   for (std::int64_t i = from; i < to; ++i) {
@@ -111,13 +220,46 @@ PyResult two_change_points(PyValue x, PyValue min_size) {
       }
     }
   }
-  NUVO_TRY(m1, slice_mean(in.x, start, best_i));
-  NUVO_TRY(m2, slice_mean(in.x, best_i, best_j));
-  NUVO_TRY(m3, slice_mean(in.x, best_j, in.n));
-  return outputs({{"change_1", best_i},
-                  {"change_2", best_j},
+  return PairSplit{std::move(best_i), std::move(best_j), std::move(best_cost)};
+}
+
+}  // namespace
+
+PyResult change_point_mean_shift(PyValue x, PyValue min_size) {
+  NUVO_TRY(in, split_inputs(x, min_size, 2, "the series is too short for two segments of the minimum length"));
+  const PyValue start = make_int(0);
+  NUVO_TRY(from, to_index(in.min_size));
+  NUVO_TRY(to, split_stop(in.n, in.min_size));
+  const std::vector<double> values = float_items(in.x);
+  NUVO_TRY(best, costs_stay_finite(values) ? best_split_on_doubles(values, from, to)
+                                           : best_split_on_values(in, from, to));
+  NUVO_TRY(mean_before, slice_mean(in.x, start, best.k));
+  NUVO_TRY(mean_after, slice_mean(in.x, best.k, in.n));
+  NUVO_TRY(total, segment_sse(in.x));
+  NUVO_TRY(reduction, py_sub(total, best.cost));
+  return outputs({{"change_index", best.k},
+                  {"mean_before", mean_before},
+                  {"mean_after", mean_after},
+                  {"cost", best.cost},
+                  {"reduction", reduction}});
+}
+
+PyResult two_change_points(PyValue x, PyValue min_size) {
+  NUVO_TRY(in, split_inputs(x, min_size, 3, "the series is too short for three segments of the minimum length"));
+  const PyValue start = make_int(0);
+  NUVO_TRY(from, to_index(in.min_size));
+  NUVO_TRY(two_sizes, py_mul(make_int(2), in.min_size));
+  NUVO_TRY(to, split_stop(in.n, two_sizes));
+  const std::vector<double> values = float_items(in.x);
+  NUVO_TRY(best, costs_stay_finite(values) ? best_pair_on_doubles(values, from, to)
+                                           : best_pair_on_values(in, from, to));
+  NUVO_TRY(m1, slice_mean(in.x, start, best.i));
+  NUVO_TRY(m2, slice_mean(in.x, best.i, best.j));
+  NUVO_TRY(m3, slice_mean(in.x, best.j, in.n));
+  return outputs({{"change_1", best.i},
+                  {"change_2", best.j},
                   {"means", make_list({m1, m2, m3})},
-                  {"cost", best_cost}});
+                  {"cost", best.cost}});
 }
 
 }  // namespace time_series

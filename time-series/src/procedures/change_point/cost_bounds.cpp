@@ -1,0 +1,86 @@
+#include "procedures/change_point/cost_bounds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "num/exact_sum.h"
+#include "panic.h"
+#include "py/power.h"
+
+namespace time_series {
+
+namespace {
+
+using Pair = double __attribute__((vector_size(16)));
+
+// Values up to 2^480 in series of up to 2^24 values: deviations stay below
+// 2^481, squares below 2^962 and sums of squares below 2^986.
+constexpr double kLargestValue = 0x1p480;
+constexpr std::size_t kLongestSeries = std::size_t{1} << 24;
+
+// sum((v - mean) * (v - mean)) in plain double arithmetic, in any order.
+double rough_squared_deviations(std::span<const double> segment, double mean) {
+  const Pair m = {mean, mean};
+  Pair acc[4] = {};
+  std::size_t i = 0;
+  for (; i + 8 <= segment.size(); i += 8) {
+    for (std::size_t c = 0; c < 4; ++c) {
+      Pair v;
+      std::memcpy(&v, segment.data() + i + 2 * c, sizeof v);
+      const Pair d = v - m;
+      acc[c] += d * d;
+    }
+  }
+  double total = ((acc[0][0] + acc[0][1]) + (acc[1][0] + acc[1][1])) +
+                 ((acc[2][0] + acc[2][1]) + (acc[3][0] + acc[3][1]));
+  for (; i < segment.size(); ++i) {
+    const double d = segment[i] - mean;
+    total += d * d;
+  }
+  return total;
+}
+
+}  // namespace
+
+CostRange add_ranges(CostRange a, CostRange b) { return {a.low + b.low, a.high + b.high}; }
+
+bool costs_stay_finite(std::span<const double> values) {
+  if (values.size() > kLongestSeries) return false;
+  return std::ranges::all_of(values, [](double v) { return std::fabs(v) <= kLargestValue; });
+}
+
+double exact_segment_cost(std::span<const double> segment) {
+  const double mean = nuvo::exact_sum(segment) / static_cast<double>(segment.size());
+  std::vector<double> squares;
+  squares.reserve(segment.size());
+  for (const double v : segment) {
+    // The runtime's power, not d * d: the platform's pow rounds some squares
+    // the other way.
+    auto square = nuvo::float_pow(v - mean, 2.0);
+    if (!square || !square->is(nuvo::Kind::Float)) nuvo::panic("exact_segment_cost: a square outside the finite domain");
+    squares.push_back(square->as_float());
+  }
+  return nuvo::exact_sum(squares);
+}
+
+// With d = v - mean rounded, the exact cost rounds the exact sum T of
+// pow(d, 2) over the segment; the rough sum A rounds each d * d and every
+// partial sum. pow is trusted to 2^-44 of d^2 (glibc: within 1 ulp), d * d
+// is within 2^-53 of it and the L additions of non-negative terms within
+// (L + 16) * 2^-53 of their sum, so |A - T| <= eps * T + L * 2^-1072 with
+// eps = (L + 1) * 2^-52 + 2^-42, the absolute part for squares below the
+// normal range. The bounds below use 4 * eps, which also covers their own
+// roundings, and rounding T is monotone, so low <= cost <= high.
+CostRange segment_cost_range(std::span<const double> segment, double mean) {
+  const double rough = rough_squared_deviations(segment, mean);
+  const double length = static_cast<double>(segment.size());
+  const double eps = (length + 16.0) * 0x1p-52 + 0x1p-42;
+  const double tiny = length * 0x1p-1069;
+  const double low = rough > tiny ? (rough - tiny) * (1.0 - 4.0 * eps) : 0.0;
+  const double high = (rough + tiny) * (1.0 + 4.0 * eps);
+  return {low, high};
+}
+
+}  // namespace time_series

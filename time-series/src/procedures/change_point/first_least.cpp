@@ -1,0 +1,19 @@
+#include "procedures/change_point/first_least.h"
+
+#include <algorithm>
+
+namespace time_series {
+
+void FirstLeastSearch::offer(std::int64_t candidate, CostRange cost) {
+  if (cost.low > least_high_) return;
+  least_high_ = std::min(least_high_, cost.high);
+  offers_.push_back({candidate, cost});
+  // Drop the kept offers that a later, lower upper end has ruled out, now and
+  // then, so that the list stays short.
+  if (offers_.size() > 2 * kept_after_pruning_ + 64) {
+    std::erase_if(offers_, [this](const Offer& o) { return o.cost.low > least_high_; });
+    kept_after_pruning_ = offers_.size();
+  }
+}
+
+}  // namespace time_series
