@@ -9,12 +9,16 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "num/exact_sum.h"
 #include "procedure_test_support.h"
+#include "procedures/change_point/cost_bounds.h"
 #include "procedures/change_point/pair_cost.h"
+#include "procedures/segment_costs.h"
 
 namespace time_series {
 namespace {
@@ -321,6 +325,52 @@ TEST(ChangePointGroup, AWorkLimitStopsABody) {
       {"cusum_change_point", {x}},
   };
   for (const auto& [key, args] : calls) expect_work_limit_stops(key, args, 5);
+}
+
+// On doubles a segment's cost is the runtime's segment_cost to the bit, and
+// its cheap range holds it, at every scale: squares below the normal range,
+// near the float range, equal values and decimals.
+TEST(ChangePointGroup, SegmentCostRangesHoldTheExactCost) {
+  std::mt19937_64 rng(11105);
+  std::normal_distribution<double> noise(0.0, 1.0);
+  for (const double scale : {1e-170, 1e-3, 1.0, 1e7, 1e140}) {
+    for (int trial = 0; trial < 40; ++trial) {
+      std::vector<double> segment(1 + rng() % 70);
+      const double level = noise(rng) * 10.0;
+      for (double& v : segment) v = (trial % 5 == 0 ? level : std::round((level + noise(rng)) * 100) / 100) * scale;
+      const double exact = exact_segment_cost(segment);
+      EXPECT_EQ(py_repr(make_float(exact)), py_repr(*segment_cost(make_float_list(segment)))) << scale;
+      const CostRange range = segment_cost_range(segment, nuvo::exact_sum(segment) / static_cast<double>(segment.size()));
+      EXPECT_LE(range.low, exact) << scale;
+      EXPECT_GE(range.high, exact) << scale;
+    }
+  }
+}
+
+// The searches count their steps in bulk: a limit anywhere inside still stops
+// the body one step past the limit, as single steps would, and a limit of the
+// full count lets it finish.
+TEST(ChangePointGroup, AWorkLimitInsideASearchStopsItAtTheSameStep) {
+  const PyValue x = floats({5, 9, 4, 8, 6, 7, 12, 13, 11, 12, 3, 4, 2, 3, 4});
+  const std::vector<std::pair<const char*, std::vector<PyValue>>> calls = {
+      {"change_point_mean_shift", {x, make_int(2)}},
+      {"two_change_points", {x, make_int(2)}},
+      {"penalised_change_points", {x, make_float(3)}},
+  };
+  for (const auto& [key, args] : calls) {
+    const std::uint64_t start = budget_counter();
+    ASSERT_TRUE(call_body(key, args)) << key;
+    const std::uint64_t full = budget_counter() - start;
+    for (const std::uint64_t allowed : {full / 3, full / 2, full - 1, full}) {
+      const std::uint64_t before = budget_counter();
+      set_budget_limit(before + allowed);
+      const PyResult got = call_body(key, args);
+      clear_budget_limit();
+      EXPECT_EQ(take_budget_flag(), allowed < full) << key << " " << allowed;
+      EXPECT_EQ(got.has_value(), allowed == full) << key << " " << allowed;
+      EXPECT_EQ(budget_counter() - before, std::min(full, allowed + 1)) << key << " " << allowed;
+    }
+  }
 }
 
 }  // namespace

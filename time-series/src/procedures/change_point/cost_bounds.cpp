@@ -68,11 +68,11 @@ double exact_segment_cost(std::span<const double> segment) {
 // With d = v - mean rounded, the exact cost rounds the exact sum T of
 // pow(d, 2) over the segment; the rough sum A rounds each d * d and every
 // partial sum. pow is trusted to 2^-44 of d^2 (glibc: within 1 ulp), d * d
-// is within 2^-53 of it and the L additions of non-negative terms within
-// (L + 16) * 2^-53 of their sum, so |A - T| <= eps * T + L * 2^-1072 with
-// eps = (L + 1) * 2^-52 + 2^-42, the absolute part for squares below the
-// normal range. The bounds below use 4 * eps, which also covers their own
-// roundings, and rounding T is monotone, so low <= cost <= high.
+// is within 2^-53 of it, and the additions of L non-negative terms in lanes
+// are within (L + 16) * 2^-53 of their sum, so |A - T| <= eps * T +
+// L * 2^-1072 with eps = (L + 16) * 2^-52 + 2^-42, the absolute part for
+// squares below the normal range. The bounds use 4 * eps, which also covers
+// their own roundings, and rounding T is monotone, so low <= cost <= high.
 CostRange segment_cost_range(std::span<const double> segment, double mean) {
   const double rough = rough_squared_deviations(segment, mean);
   const double length = static_cast<double>(segment.size());
