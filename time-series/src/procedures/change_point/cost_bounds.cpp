@@ -7,7 +7,7 @@
 
 #include "num/exact_sum.h"
 #include "panic.h"
-#include "py/power.h"
+#include "procedures/float_arith.h"
 
 namespace time_series {
 
@@ -58,9 +58,9 @@ double exact_segment_cost(std::span<const double> segment) {
   for (const double v : segment) {
     // The runtime's power, not d * d: the platform's pow rounds some squares
     // the other way.
-    auto square = nuvo::float_pow(v - mean, 2.0);
-    if (!square || !square->is(nuvo::Kind::Float)) nuvo::panic("exact_segment_cost: a square outside the finite domain");
-    squares.push_back(square->as_float());
+    const auto square = float_square(v - mean);
+    if (!square) nuvo::panic("exact_segment_cost: a square outside the finite domain");
+    squares.push_back(*square);
   }
   return nuvo::exact_sum(squares);
 }
@@ -75,6 +75,9 @@ double exact_segment_cost(std::span<const double> segment) {
 // their own roundings, and rounding T is monotone, so low <= cost <= high.
 CostRange segment_cost_range(std::span<const double> segment, double mean) {
   const double rough = rough_squared_deviations(segment, mean);
+  // Every deviation exactly zero: each square is pow(0, 2) = 0, so the cost is
+  // 0.0 itself (a constant segment whose mean came out exact).
+  if (rough == 0.0 && std::ranges::all_of(segment, [mean](double v) { return v == mean; })) return {0.0, 0.0};
   const double length = static_cast<double>(segment.size());
   const double eps = (length + 16.0) * 0x1p-52 + 0x1p-42;
   const double tiny = length * 0x1p-1069;
