@@ -1,9 +1,12 @@
 #include "procedures/autocorrelation.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <span>
 #include <vector>
 
+#include "procedures/float_arith.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -20,40 +23,76 @@ PyResult series_mean(const PyValue& x) {
   return py_truediv(s, n);
 }
 
-PyResult sample_autocov(const PyValue& x, const PyValue& k, const PyValue& mean) {
+namespace {
+
+// The items of x as the runtime's float arithmetic reads them.
+std::expected<std::vector<double>, PyError> real_items(const PyValue& x) {
+  const std::vector<PyValue>& items = seq_items(x);
+  std::vector<double> values(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    NUVO_TRY(v, to_float(items[i]));
+    values[i] = v;
+  }
+  return values;
+}
+
+// (1/n) * sum over t < count of (x[t] - m) * (x[t + k] - m), with the
+// runtime's subscripts: a negative position counts from the end, one past
+// either end is an IndexError after the steps taken so far (four a term).
+PyResult autocov_of(std::span<const double> x, std::int64_t count, std::int64_t k, double m,
+                    std::vector<double>& products) {
+  const auto n = static_cast<std::int64_t>(x.size());
+  products.clear();
+  for (std::int64_t t = 0; t < count; ++t) {
+    std::int64_t later = t + k;
+    if (later < 0) later += n;
+    if (t >= n || later < 0 || later >= n) {
+      NUVO_CHECK(charge_steps(static_cast<std::uint64_t>(4 * t + (t >= n ? 0 : 2))));
+      return std::unexpected(index_error());
+    }
+    products.push_back((x[static_cast<std::size_t>(t)] - m) * (x[static_cast<std::size_t>(later)] - m));
+  }
+  NUVO_CHECK(charge_steps(4 * products.size()));
+  NUVO_TRY(total, exact_sum(products));
+  return py_truediv(make_float(total), make_int(n));
+}
+
+// sample_autocov on the values of x, the mean already known.
+PyResult autocov_at(const PyValue& x, std::span<const double> values, const PyValue& k, const PyValue& m,
+                    std::vector<double>& products) {
   NUVO_TRY(n, py_len(x));
+  NUVO_TRY(bound, py_sub(n, k));
+  NUVO_TRY(count, to_index(bound));
+  NUVO_TRY(lag, to_index(k));
+  NUVO_TRY(mean, to_float(m));
+  return autocov_of(values, count, lag, mean, products);
+}
+
+}  // namespace
+
+PyResult sample_autocov(const PyValue& x, const PyValue& k, const PyValue& mean) {
   PyValue m = mean;
   if (m.is(Kind::None)) {
     NUVO_TRY(computed, series_mean(x));
     m = std::move(computed);
   }
-  NUVO_TRY(bound, py_sub(n, k));
-  NUVO_TRY(count, to_index(bound));
-  std::vector<PyValue> products;
-  for (std::int64_t t = 0; t < count; ++t) {
-    const PyValue at = make_int(t);
-    NUVO_TRY(early, py_getitem(x, at));
-    NUVO_TRY(d_early, py_sub(early, m));
-    NUVO_TRY(later_at, py_add(at, k));
-    NUVO_TRY(later, py_getitem(x, later_at));
-    NUVO_TRY(d_later, py_sub(later, m));
-    NUVO_TRY(product, py_mul(d_early, d_later));
-    products.push_back(std::move(product));
-  }
-  NUVO_TRY(total, py_fsum(make_list(std::move(products))));
-  return py_truediv(total, n);
+  NUVO_TRY(values, real_items(x));
+  std::vector<double> products;
+  return autocov_at(x, values, k, m, products);
 }
 
 PyResult sample_acf_list(const PyValue& x, const PyValue& K) {
   NUVO_TRY(m, series_mean(x));
-  NUVO_TRY(c0, sample_autocov(x, make_int(0), m));
+  NUVO_TRY(values, real_items(x));
+  std::vector<double> products;
+  NUVO_TRY(c0, autocov_at(x, values, make_int(0), m, products));
   if (values_equal(c0, make_int(0)))
     return std::unexpected(value_error("the series must not be constant"));
   NUVO_TRY(bound, py_add(K, make_int(1)));
   NUVO_TRY(stop, to_index(bound));
   std::vector<PyValue> r;
   for (std::int64_t k = 1; k < stop; ++k) {
-    NUVO_TRY(ck, sample_autocov(x, make_int(k), m));
+    NUVO_TRY(ck, autocov_at(x, values, make_int(k), m, products));
     NUVO_TRY(rk, py_truediv(ck, c0));
     r.push_back(std::move(rk));
   }
