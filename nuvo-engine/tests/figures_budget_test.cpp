@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "figures/resolve.h"
 #include "figures_planner_fixture.h"
 #include "panic.h"
 
@@ -109,6 +110,17 @@ TEST_F(FigureModel, RunsTimeAndOutcomesCloseTheBudget) {
   EXPECT_FALSE(budget_open(late));
   EXPECT_FALSE(eval_with_budget(late, inputs).has_value());
   EXPECT_EQ(late.runs, 0u);
+
+  // A solve measured longer than the planning time left is not started: the
+  // budget closes and no re-solve is allowed.
+  EvalBudget slow = start_eval_budget(model_, "drift_forecast", std::nullopt, std::nullopt, std::nullopt);
+  ASSERT_TRUE(eval_with_budget(slow, inputs).has_value());
+  EXPECT_TRUE(budget_open(slow));
+  slow.solve_microseconds = kPlanningMicroseconds - elapsed_microseconds(slow) + 1000;
+  EXPECT_FALSE(budget_open(slow));
+  EXPECT_EQ(run_allowance(slow), 0u);
+  EXPECT_FALSE(eval_with_budget(slow, inputs).has_value());
+  EXPECT_EQ(slow.runs, 1u);
 
   // A refused solve is a run all the same.
   figures_fixture::answer = [](const NativeInputs&) -> NativeResult { return Rejected{"x: too small"}; };

@@ -132,6 +132,13 @@ TEST_F(FigureModel, FrontSolvesOnceOrTakesTheGivenAnswer) {
   EXPECT_EQ(reused->budget.cost, 2000u);
   EXPECT_EQ(reused->budget.steps_used, 0u);
 
+  // One whose solve took longer than the planning time allows no re-solve.
+  GivenAnswer slow{given.answer, 150, 300.0};
+  figures_fixture::calls = 0;
+  EXPECT_EQ(plan_front(model_, request, slow)->budget.solve_microseconds, 300000u);
+  plan_figure(model_, request, slow);
+  EXPECT_EQ(figures_fixture::calls, 0);
+
   // One that was not SOLVED is dropped and the request solved.
   given.answer.outcome = std::string(kInvalidInput);
   ASSERT_TRUE(plan_front(model_, request, given).has_value());

@@ -83,9 +83,11 @@ TEST(FigureRequestReading, WhatIsNotARequest) {
 
 TEST(FiguresDocument, TextsComeBackExactly) {
   EXPECT_EQ(figures_document_text({}), "[]");
-  const std::vector<Figure> figures{{"s-live-1", "a \"quoted\" \\ title", "<svg/>", "line one\nline two"},
-                                    {"s-live-2", "", "", ""}};
+  const std::vector<Figure> figures{
+      {"s-live-1", "a \"quoted\" \\ title", "<svg/>", "line one\nline two", "sweep_chart"},
+      {"s-live-2", "", "", "", ""}};
   const std::string document = figures_document_text(figures);
+  EXPECT_EQ(document.find("sweep_chart"), std::string::npos) << "the kind is not part of the document";
   EXPECT_TRUE(document.starts_with(R"([{"slug":"s-live-1","title":"a \"quoted\" \\ title","svg":)")) << document;
   const auto parsed = parse_json(document);
   ASSERT_TRUE(parsed.has_value());

@@ -7,11 +7,10 @@
 
 #include "compute/request.h"
 #include "engine/input_value.h"
-#include "engine/solve.h"
+#include "figures/plan.h"
 #include "json.h"
 #include "lib.h"
 #include "panic.h"
-#include "py/budget.h"
 
 namespace qorven {
 namespace {
@@ -66,15 +65,13 @@ std::string answer_text(const nuvo::Model& model, std::string_view request_text)
   std::optional<std::string_view> target_text;
   if (target != nullptr && target->is_string()) target_text = target->as_string();
 
-  const std::uint64_t before = nuvo::budget_counter();
-  nuvo::SolveResult answer = nuvo::solve_capability(
+  nuvo::GivenAnswer solved = nuvo::timed_solve(
       model, key != nullptr && key->is_string() ? std::string_view(key->as_string()) : std::string_view(), inputs,
       target_text);
-  const std::uint64_t steps = nuvo::budget_counter() - before;
 
-  std::string text = nuvo::json_text(nuvo::answer_json(answer));
-  if (answer.outcome == nuvo::kSolved) {
-    set_last_solve(LastSolve{std::move(answer), nuvo::figure_cache_key(*request), steps});
+  std::string text = nuvo::json_text(nuvo::answer_json(solved.answer));
+  if (solved.answer.outcome == nuvo::kSolved) {
+    set_last_solve(LastSolve{std::move(solved.answer), nuvo::figure_cache_key(*request), solved.steps, solved.ms});
   } else {
     set_last_solve(std::nullopt);
   }

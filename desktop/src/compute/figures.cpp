@@ -40,7 +40,7 @@ std::vector<FigureImage> request_figures(ModelAccessor model, std::string_view r
   if (!read) return {};
   std::optional<nuvo::GivenAnswer> given;
   if (std::optional<LastSolve> last = last_solve_for(read->cache_key))
-    given = nuvo::GivenAnswer{std::move(last->answer), last->steps};
+    given = nuvo::GivenAnswer{std::move(last->answer), last->steps, last->ms};
   return read_figures(nuvo::figures_document(built, read->request, std::move(given)), dark, scale);
 }
 

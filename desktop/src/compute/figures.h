@@ -35,11 +35,12 @@ std::vector<FigureImage> request_figures(ModelAccessor model, std::string_view r
 std::vector<FigureImage> read_figures(std::string_view document, bool dark, float scale);
 
 // A solve whose outcome was SOLVED, with the figure cache key of its request
-// and the work steps it took.
+// and the work steps and milliseconds it took.
 struct LastSolve {
   nuvo::SolveResult answer;
   std::string key;
   std::uint64_t steps = 0;
+  double ms = 0;
 };
 
 // Replaces this thread's record (none after a solve that was not SOLVED).

@@ -79,11 +79,17 @@ std::uint64_t elapsed_microseconds(const EvalBudget& budget) {
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
 }
 
+bool time_admits_solve(const EvalBudget& budget, std::uint64_t elapsed) {
+  return elapsed < kPlanningMicroseconds && kPlanningMicroseconds - elapsed >= budget.solve_microseconds;
+}
+
 bool budget_open(const EvalBudget& budget) {
   if (budget.runs >= run_cap(budget)) return false;
   if (budget.cost_known && budget.steps_used >= step_allowance(budget)) return false;
-  return elapsed_microseconds(budget) < kPlanningMicroseconds;
+  return time_admits_solve(budget, elapsed_microseconds(budget));
 }
+
+std::uint64_t whole_microseconds(double ms) { return saturating_count(ms * 1000.0); }
 
 std::optional<SolveResult> eval_with_budget(EvalBudget& budget, std::span<const NamedInput> inputs) {
   budget.hit_limit = false;
@@ -96,6 +102,7 @@ std::optional<SolveResult> eval_with_budget(EvalBudget& budget, std::span<const 
   if (!budget.cost_known) {
     // The first solve is measured, not limited.
     answer = solve_capability(*budget.model, budget.key, inputs, target);
+    budget.solve_microseconds = elapsed_microseconds(budget);  // planning began just before it
     budget.cost = std::max(budget_counter() - before, kLeastSolveCost);
     budget.cost_known = true;
     budget.steps_used = budget.cost;

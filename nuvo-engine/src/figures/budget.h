@@ -41,6 +41,10 @@ struct EvalBudget {
   std::uint64_t budgeted_runs = 0;
   std::uint64_t steps_used = 0;
   bool hit_limit = false;
+  // The wall-clock time of one solve once measured (the first solve's or the
+  // given answer's), 0 before: no re-solve starts that it says cannot end
+  // before the planning time is up.
+  std::uint64_t solve_microseconds = 0;
 };
 
 // A budget started now: max_runs from the request's "budget" (400 when
@@ -55,8 +59,12 @@ std::uint64_t step_allowance(const EvalBudget& budget);
 std::uint64_t run_cap(const EvalBudget& budget);
 // Whole microseconds since planning began; 0 when the clock reads earlier.
 std::uint64_t elapsed_microseconds(const EvalBudget& budget);
+// The planning time left after elapsed microseconds holds one more solve.
+bool time_admits_solve(const EvalBudget& budget, std::uint64_t elapsed);
 // The budget admits another solve: runs, steps and time all below their caps.
 bool budget_open(const EvalBudget& budget);
+// Milliseconds as whole microseconds; negative and NaN give 0.
+std::uint64_t whole_microseconds(double ms);
 
 // One solve of the request with these inputs, charged to the budget; the
 // answer only when it ran and was SOLVED. After a solve that returned

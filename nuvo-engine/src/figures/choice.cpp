@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string_view>
+#include <utility>
 
 #include "figures/choice_figures.h"
 #include "figures/complex_roots.h"
@@ -30,11 +32,14 @@ class FigureList {
  public:
   explicit FigureList(const PlanFront& front) : front_(front) {}
 
-  // Frames the figure spec as the next figure; true when it became one.
-  bool push(std::optional<FigureSpec> spec) {
+  // Frames the figure spec as the next figure, drawn by the builder named
+  // kind; true when it became one.
+  bool push(std::string_view kind, std::optional<FigureSpec> spec) {
     const std::size_t before = figures_.size();
     svg_frame(front_.inputs_sentence, front_.slug_base, figures_, std::move(spec));
-    return figures_.size() > before;
+    if (figures_.size() == before) return false;
+    figures_.back().kind = kind;
+    return true;
   }
   std::size_t size() const { return figures_.size(); }
   std::vector<Figure> take() { return std::move(figures_); }
@@ -48,7 +53,7 @@ class FigureList {
 bool push_later_chart(PlanFront& front, FigureList& figures, const SweepPlan& plan) {
   const std::uint64_t n = later_chart_samples(run_allowance(front.budget));
   if (n < kLeastLaterSamples) return false;
-  return figures.push(sweep_chart(front.budget, front.context, plan, std::min(n, kLaterChartSamples)));
+  return figures.push("sweep_chart", sweep_chart(front.budget, front.context, plan, std::min(n, kLaterChartSamples)));
 }
 
 }  // namespace
@@ -70,7 +75,7 @@ std::vector<Figure> choose_figures(PlanFront& front) {
   if (!budget_open(front.budget)) ranked.clear();
   if (!ranked.empty()) {
     const std::uint64_t n = first_chart_samples(run_allowance(front.budget));
-    charts = figures.push(sweep_chart(front.budget, context, ranked.front(), n)) ? 1 : 0;
+    charts = figures.push("sweep_chart", sweep_chart(front.budget, context, ranked.front(), n)) ? 1 : 0;
   }
 
   // A bar for every choice of each choice or boolean input.
@@ -78,34 +83,34 @@ std::vector<Figure> choose_figures(PlanFront& front) {
     for (const NamedInput& input : context.request_inputs) {
       const InputDescription* description = find_description(context.inputs, input.name);
       if (description != nullptr && choice_figure_wanted(*description, run_allowance(front.budget)))
-        figures.push(choice_figure(front.budget, context, input, *description));
+        figures.push("choice", choice_figure(front.budget, context, input, *description));
     }
   }
 
-  figures.push(truth_table_figure(front.budget, context));
-  for (FigureSpec& genotype : genotype_figures(context, front.budget)) figures.push(std::move(genotype));
+  figures.push("truth_table", truth_table_figure(front.budget, context));
+  for (FigureSpec& genotype : genotype_figures(context, front.budget)) figures.push("genotype", std::move(genotype));
 
   // Every candidate is built before any is drawn; only the first two present
   // ones are offered, whether or not the list still has room.
-  std::optional<FigureSpec> candidates[] = {
-      network_figure(context),
-      plane_vectors_figure(context),
-      complex_roots_figure(front.budget, context, ranked.empty() ? nullptr : &ranked.front()),
-      vector_figure(context),
-      matrix_output_figure(context),
-      named_values_figure(context, 2),
-      letter_shift_figure(context),
+  std::pair<std::string_view, std::optional<FigureSpec>> candidates[] = {
+      {"network", network_figure(context)},
+      {"plane_vectors", plane_vectors_figure(context)},
+      {"complex_roots", complex_roots_figure(front.budget, context, ranked.empty() ? nullptr : &ranked.front())},
+      {"vector", vector_figure(context)},
+      {"matrix", matrix_output_figure(context)},
+      {"named_values", named_values_figure(context, 2)},
+      {"letter_shift", letter_shift_figure(context)},
   };
   int offered = 0;
-  for (std::optional<FigureSpec>& candidate : candidates) {
+  for (auto& [kind, candidate] : candidates) {
     if (!candidate || offered == 2) continue;
     ++offered;
-    figures.push(std::move(candidate));
+    figures.push(kind, std::move(candidate));
   }
 
   if (ranked.size() >= 2 && !ranked[0].element && !ranked[1].element && !ranked[0].text_template &&
       !ranked[1].text_template && ranked[0].text_output)
-    figures.push(grid_sweep_figure(front.budget, context, ranked[0], ranked[1]));
+    figures.push("grid_sweep", grid_sweep_figure(front.budget, context, ranked[0], ranked[1]));
 
   // Further sweep charts, unless three figures already tell enough.
   if (ranked.size() > charts) {
@@ -118,12 +123,12 @@ std::vector<Figure> choose_figures(PlanFront& front) {
   }
   if (figures.size() >= 2) return figures.take();
 
-  figures.push(prefix_figure(front.budget, context));
+  figures.push("prefix", prefix_figure(front.budget, context));
 
   // Fallbacks for an answer that no other kind could draw.
-  if (figures.size() < 2) figures.push(side_by_side_figure(context, 2));
-  if (figures.size() == 0) figures.push(named_values_figure(context, 1));
-  if (figures.size() == 0) figures.push(side_by_side_figure(context, 1));
+  if (figures.size() < 2) figures.push("side_by_side", side_by_side_figure(context, 2));
+  if (figures.size() == 0) figures.push("named_values", named_values_figure(context, 1));
+  if (figures.size() == 0) figures.push("side_by_side", side_by_side_figure(context, 1));
   return figures.take();
 }
 

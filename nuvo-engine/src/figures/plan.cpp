@@ -1,11 +1,14 @@
 #include "figures/plan.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
+#include "engine/solve.h"
 #include "figures/choice.h"
 #include "figures/labels.h"
 #include "num/float_text.h"
+#include "py/budget.h"
 #include "py/lookup.h"
 #include "text.h"
 
@@ -202,6 +205,15 @@ std::string slug_base(std::string_view key) {
   return slug;
 }
 
+GivenAnswer timed_solve(const Model& model, std::string_view key, std::span<const NamedInput> inputs,
+                        std::optional<std::string_view> target) {
+  const std::uint64_t before = budget_counter();
+  const auto start = std::chrono::steady_clock::now();
+  SolveResult answer = solve_capability(model, key, inputs, target);
+  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+  return GivenAnswer{std::move(answer), budget_counter() - before, std::max(took.count(), 0.0)};
+}
+
 std::optional<PlanFront> plan_front(const Model& model, const FigureRequest& request,
                                     std::optional<GivenAnswer> given) {
   EvalBudget budget = start_eval_budget(model, request.key, request.target, request.budget, request.ms);
@@ -209,6 +221,7 @@ std::optional<PlanFront> plan_front(const Model& model, const FigureRequest& req
   if (given && given->answer.outcome == kSolved) {
     budget.cost_known = true;
     budget.cost = std::max(given->steps, kLeastSolveCost);
+    budget.solve_microseconds = whole_microseconds(given->ms);
     answer = std::move(given->answer);
   } else {
     answer = eval_with_budget(budget, request.inputs);

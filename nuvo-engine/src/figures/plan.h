@@ -33,11 +33,16 @@ struct FigureRequest {
 };
 
 // An answer this thread has just computed for the same request, with the
-// work steps it took.
+// work steps and the wall-clock milliseconds it took (0 when not measured).
 struct GivenAnswer {
   SolveResult answer;
   std::uint64_t steps = 0;
+  double ms = 0;
 };
+
+// One solve of a request on this thread, measured for the planner.
+GivenAnswer timed_solve(const Model& model, std::string_view key, std::span<const NamedInput> inputs,
+                        std::optional<std::string_view> target);
 
 // What every figure builder reads.
 struct PlanContext {

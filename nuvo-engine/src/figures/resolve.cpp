@@ -58,7 +58,7 @@ std::uint64_t run_allowance(const EvalBudget& budget) {
     runs_left = std::min(runs_left, steps_left / mean_cost);
   }
   const std::uint64_t elapsed = elapsed_microseconds(budget);
-  if (elapsed >= kPlanningMicroseconds) return 0;
+  if (!time_admits_solve(budget, elapsed)) return 0;
   if (budget.runs == 0) return runs_left;
   const std::uint64_t mean_time = std::max<std::uint64_t>(elapsed / budget.runs, 1);
   return std::min(runs_left, (kPlanningMicroseconds - elapsed) / mean_time);

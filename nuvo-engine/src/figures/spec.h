@@ -19,12 +19,14 @@ struct FigureSpec {
 };
 
 // One finished figure: the title and caption unescaped, svg the complete
-// document.
+// document. The kind names the builder that drew it; the figures document
+// does not carry it.
 struct Figure {
   std::string slug;
   std::string title;
   std::string svg;
   std::string caption;
+  std::string kind;
 };
 
 // The plot area that every chart shares inside the 520 by 340 document.

@@ -131,7 +131,7 @@ void svg_frame(std::string_view inputs_sentence, std::string_view slug_base, std
                 "<style>{}</style><title id=\"{}\">{}</title><desc id=\"{}\">{}</desc>{}</svg>",
                 {title_id, description_id, kStyleSheet, title_id, xml_escape(spec->title), description_id,
                  xml_escape(caption), body});
-  figures.push_back(Figure{std::move(slug), std::move(spec->title), std::move(svg), std::move(caption)});
+  figures.push_back(Figure{std::move(slug), std::move(spec->title), std::move(svg), std::move(caption), {}});
 }
 
 }  // namespace nuvo

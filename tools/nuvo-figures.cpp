@@ -1,0 +1,90 @@
+// nuvo-figures: reads requests, one JSON object a line on standard input, in
+// the form of nuvo-solve, solves each with the time-series model and plans
+// its figures as the desktop does: the planner starts from that solve. It
+// prints one line {"outcome": ..., "figures": [{"kind", "slug", "title",
+// "caption", "svg"}, ...]} per request; the SVG is the light-theme document.
+// A line that is not a request, or whose solve or planning stops on a defect,
+// prints one line {"error": "..."} instead. Blank lines are skipped.
+#include <charconv>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include "engine/solve.h"
+#include "figures/plan.h"
+#include "figures/request.h"
+#include "json.h"
+#include "lib.h"
+#include "panic.h"
+#include "text.h"
+
+namespace {
+
+void print_line(std::string line) {
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
+void print_error(std::size_t line_number, const std::string& what) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, line_number).ptr;
+  nuvo::Json error = nuvo::Json::object();
+  error.add("error", nuvo::Json::string("line " + std::string(digits, end) + ": " + what));
+  print_line(nuvo::json_text(error));
+}
+
+nuvo::Json figure_json(const nuvo::Figure& figure) {
+  return nuvo::Json::object({{"kind", nuvo::Json::string(figure.kind)},
+                             {"slug", nuvo::Json::string(figure.slug)},
+                             {"title", nuvo::Json::string(figure.title)},
+                             {"caption", nuvo::Json::string(figure.caption)},
+                             {"svg", nuvo::Json::string(figure.svg)}});
+}
+
+// The outcome and figures of one request line, or why there are none.
+std::expected<std::string, std::string> figures_line(std::string_view text) {
+  const std::expected<nuvo::Json, nuvo::JsonError> json = nuvo::parse_json(text);
+  if (!json) return std::unexpected(json.error().text());
+  const std::expected<nuvo::Request, std::string> request = nuvo::read_request(*json);
+  if (!request) return std::unexpected(request.error());
+  std::optional<std::string_view> target;
+  if (request->target) target = *request->target;
+
+  const nuvo::Model& model = time_series::model();
+  nuvo::GivenAnswer solved = nuvo::timed_solve(model, request->key, request->inputs, target);
+  const std::string outcome = solved.answer.outcome;
+  nuvo::Json figures = nuvo::Json::array();
+  if (outcome == nuvo::kSolved) {
+    if (const std::optional<nuvo::ReadFigureRequest> read = nuvo::read_figure_request(text))
+      for (const nuvo::Figure& figure : nuvo::plan_figure(model, read->request, std::move(solved)))
+        figures.push_back(figure_json(figure));
+  }
+  nuvo::Json line = nuvo::Json::object();
+  line.add("outcome", nuvo::Json::string(outcome));
+  line.add("figures", std::move(figures));
+  return nuvo::json_text(line);
+}
+
+}  // namespace
+
+int main() {
+  std::ios::sync_with_stdio(false);
+  std::string line;
+  std::size_t line_number = 0;
+  while (std::getline(std::cin, line)) {
+    ++line_number;
+    if (nuvo::trim_white_space(line).empty()) continue;
+    try {
+      std::expected<std::string, std::string> printed = figures_line(line);
+      if (printed) {
+        print_line(std::move(*printed));
+      } else {
+        print_error(line_number, printed.error());
+      }
+    } catch (const nuvo::Panic& defect) {
+      print_error(line_number, std::string("panic: ") + defect.what());
+    }
+  }
+  return 0;
+}
