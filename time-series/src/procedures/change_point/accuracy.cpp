@@ -1,9 +1,12 @@
 #include "procedures/change_point/accuracy.h"
 
+#include <cmath>
+#include <cstddef>
 #include <vector>
 
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
+#include "procedures/float_arith.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "pymath.h"
@@ -36,36 +39,31 @@ std::expected<AccuracyInputs, PyError> check_accuracy_inputs(const PyValue& y, c
   NUVO_TRY(actual, check_finite_list(y, actual_name));
   NUVO_TRY(forecast, check_finite_list(f, forecast_name));
   NUVO_CHECK(check_same_length(actual, forecast, actual_name, forecast_name));
-  NUVO_TRY(pairs, py_zip(actual, forecast));
-  std::vector<PyValue> errors;
-  for (const PyValue& pair : seq_items(pairs)) {
-    const std::vector<PyValue>& yf = seq_items(pair);
-    NUVO_TRY(e, py_sub(yf[0], yf[1]));
-    errors.push_back(std::move(e));
-  }
+  const std::vector<double> ys = float_items(actual);
+  const std::vector<double> fs = float_items(forecast);
+  NUVO_CHECK(charge_steps(ys.size()));
+  std::vector<PyValue> errors(ys.size());
+  for (std::size_t t = 0; t < ys.size(); ++t) errors[t] = make_float(ys[t] - fs[t]);
   return AccuracyInputs{std::move(actual), std::move(forecast), make_list(std::move(errors))};
 }
 
 PyResult mean_absolute_of(const PyValue& e) {
-  std::vector<PyValue> sizes;
-  for (const PyValue& et : seq_items(e)) {
-    NUVO_TRY(size, py_abs(et));
-    sizes.push_back(std::move(size));
-  }
+  std::vector<double> sizes = float_items(e);
+  for (double& size : sizes) size = std::fabs(size);
+  NUVO_TRY(sum, exact_sum(sizes));
   NUVO_TRY(n, py_len(e));
-  return mean_of(make_list(std::move(sizes)), n);
+  return py_truediv(make_float(sum), n);
 }
 
 PyResult mean_squared_error(PyValue y, PyValue f) {
   NUVO_TRY(c, check_accuracy_inputs(y, f));
-  std::vector<PyValue> squares;
-  for (const PyValue& et : seq_items(c.e)) {
-    // e * e, not a power: the product is what the sum takes.
-    NUVO_TRY(square, py_mul(et, et));
-    squares.push_back(std::move(square));
-  }
+  // e * e, not a power: the product is what the sum takes.
+  std::vector<double> squares = float_items(c.e);
+  for (double& square : squares) square = square * square;
+  NUVO_CHECK(charge_steps(squares.size()));
+  NUVO_TRY(sum, exact_sum(squares));
   NUVO_TRY(n, py_len(c.e));
-  NUVO_TRY(mse, mean_of(make_list(std::move(squares)), n));
+  NUVO_TRY(mse, py_truediv(make_float(sum), n));
   return outputs({{"mse", mse}, {"n", n}});
 }
 

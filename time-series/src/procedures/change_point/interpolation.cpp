@@ -1,11 +1,16 @@
 #include "procedures/change_point/interpolation.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
+#include "panic.h"
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
+#include "procedures/float_arith.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -25,21 +30,17 @@ struct Bracket {
   PyValue t, y, t0, i;
 };
 
-// The largest i in 0 .. n - 2 with t_i <= t0: at an inner observed time the
-// interval to its right, at the last time the last interval.
-PyResult bracket_index(const PyValue& t, const PyValue& t0) {
-  NUVO_TRY(n, py_len(t));
-  NUVO_TRY(intervals_value, py_sub(n, make_int(1)));
-  NUVO_TRY(intervals, to_index(intervals_value));
-  PyValue starts = make_list({});
-  for (std::int64_t j = 0; j < intervals; ++j) {
-    const PyValue at = make_int(j);
-    NUVO_TRY(tj, py_getitem(t, at));
-    NUVO_TRY(before, py_le(tj, t0));
-    if (before) NUVO_CHECK(call_method(starts, "append", {&at, 1}));
-  }
-  const PyValue args[] = {starts};
-  return py_min_max(args, true);
+// The largest i in 0 .. n - 2 with t_i <= t0 of increasing times: at an
+// inner observed time the interval to its right, at the last time the last
+// interval. Counted as the scan it is: n - 1 less one, a comparison per
+// interval, and the max over the starts found.
+PyResult bracket_index(std::span<const double> t, double t0) {
+  const std::size_t intervals = t.size() - 1;
+  std::size_t starts = 0;
+  for (std::size_t j = 0; j < intervals; ++j) starts += t[j] <= t0;
+  if (starts == 0) panic("bracket_index: t0 before the first time");
+  NUVO_CHECK(charge_steps(1 + intervals + (starts - 1)));
+  return make_int(static_cast<std::int64_t>(starts - 1));
 }
 
 std::expected<Bracket, PyError> interp_bracket(const PyValue& t, const PyValue& y, const PyValue& t0) {
@@ -49,13 +50,14 @@ std::expected<Bracket, PyError> interp_bracket(const PyValue& t, const PyValue& 
   NUVO_TRY(values, check_finite_list(y, values_name));
   NUVO_CHECK(check_same_length(times, values, times_name, values_name));
   NUVO_CHECK(check_min_length(times, make_int(2), times_name));
-  NUVO_TRY(later, py_slice(times, 1, std::nullopt));
-  NUVO_TRY(steps, py_zip(times, later));
-  for (const PyValue& step : seq_items(steps)) {
-    const std::vector<PyValue>& ab = seq_items(step);
-    NUVO_TRY(not_rising, py_le(ab[1], ab[0]));
-    if (not_rising) return refuse("the times must be strictly increasing");
+  const std::vector<double> moments = float_items(times);
+  for (std::size_t j = 1; j < moments.size(); ++j) {
+    if (moments[j] <= moments[j - 1]) {
+      NUVO_CHECK(charge_steps(j));
+      return refuse("the times must be strictly increasing");
+    }
   }
+  NUVO_CHECK(charge_steps(moments.size() - 1));
   NUVO_TRY(at, check_finite(t0, make_str("the time t0")));
   NUVO_TRY(first, py_getitem(times, make_int(0)));
   NUVO_TRY(last, py_getitem(times, make_int(-1)));
@@ -66,7 +68,7 @@ std::expected<Bracket, PyError> interp_bracket(const PyValue& t, const PyValue& 
     inside = before_last;
   }
   if (!inside) return refuse("t0 must lie between the first and last time (no extrapolation)");
-  NUVO_TRY(i, bracket_index(times, at));
+  NUVO_TRY(i, bracket_index(moments, at.as_float()));
   return Bracket{std::move(times), std::move(values), std::move(at), std::move(i)};
 }
 
