@@ -109,8 +109,7 @@ std::optional<AskedLabel> choose_label(const Model& model, std::span<const std::
   for (const std::string* phrase : phrases) {
     std::vector<std::string> words = text_words(*phrase);
     const std::size_t best = chosen ? chosen->words.size() : 0;
-    if (words.empty() || words.size() < best || words.size() > asked.size()) continue;
-    if (std::ranges::search(asked, words).empty()) continue;
+    if (words.size() < best || !words_written(asked, words)) continue;
     const auto& [kind, role] = model.labels.at(*phrase);
     if (words.size() > best) {
       chosen = AskedLabel{kind, role, std::move(words)};
