@@ -78,6 +78,8 @@ class GlyphDemand {
   // stays alive; a process makes a handful.
   const ImWchar* ranges() {
     const std::lock_guard hold(lock_);
+    if (made_count_ == count_) return made_.back().data();
+    made_count_ = count_;
     std::vector<ImWchar>& list = made_.emplace_back();
     for (std::size_t c = 1; c < wanted_.size(); ++c) {
       if (!wanted_[c] || wanted_[c - 1]) continue;
@@ -99,6 +101,7 @@ class GlyphDemand {
   std::vector<bool> wanted_;
   std::size_t count_ = 0;
   std::deque<std::vector<ImWchar>> made_;
+  std::size_t made_count_ = 0;  // count_ when the last list was made
 };
 
 GlyphDemand& glyph_demand() {
@@ -141,9 +144,12 @@ void add_family(ImFontAtlas& atlas, std::string_view family, float pixels,
 }  // namespace
 
 void install_fonts(ImFontAtlas& atlas) {
+  const ImWchar* ranges = glyph_demand().ranges();
+  // Installed already with every character asked for (the window has the
+  // atlas built while the window system starts).
+  if (!atlas.ConfigData.empty() && atlas.ConfigData[0].GlyphRanges == ranges) return;
   atlas.Clear();
   atlas.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
-  const ImWchar* ranges = glyph_demand().ranges();
   // The toolkit's own built-in font covers ASCII only, which DejaVu Sans covers
   // already, so the families end with DejaVu Sans as their broad fallback.
   add_family(atlas, kProportionalFamily, kBodyPixels, {sans_data()}, ranges);

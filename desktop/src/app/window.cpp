@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <future>
 #include <memory>
 
 #include "app/fonts.h"
@@ -129,7 +130,7 @@ void set_icon(GLFWwindow* window) {
 // Everything that lives as long as the window, torn down in reverse order.
 class Session {
  public:
-  explicit Session(GLFWwindow* window) : window_(window) {}
+  Session(GLFWwindow* window, std::unique_ptr<ImFontAtlas> fonts) : window_(window), atlas_(std::move(fonts)) {}
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
   ~Session() {
@@ -143,7 +144,7 @@ class Session {
     glfwTerminate();
   }
   void start_toolkit() {
-    context_ = ImGui::CreateContext();
+    context_ = ImGui::CreateContext(atlas_.get());
     ImGui::GetIO().IniFilename = nullptr;  // the program writes no files
     ImGui_ImplGlfw_InitForOpenGL(window_, true);
     ImGui_ImplOpenGL3_Init("#version 130");
@@ -167,6 +168,7 @@ class Session {
 
  private:
   GLFWwindow* window_;
+  std::unique_ptr<ImFontAtlas> atlas_;  // outlives the context that uses it
   ImGuiContext* context_ = nullptr;
   bool backends_ = false;
   std::optional<FontTexture> fonts_;
@@ -218,7 +220,20 @@ FramePixels read_frame() {
   return frame;
 }
 
+// The fonts, installed and rasterised on a thread of their own while the
+// window system and its renderer start up; nothing else touches the atlas
+// until the result is taken.
+std::future<std::unique_ptr<ImFontAtlas>> build_fonts_meanwhile() {
+  return std::async(std::launch::async, [] {
+    auto atlas = std::make_unique<ImFontAtlas>();
+    install_fonts(*atlas);
+    atlas->Build();
+    return atlas;
+  });
+}
+
 std::expected<void, std::string> run_window(const StartOptions& options, WindowDriver* driver) {
+  std::future<std::unique_ptr<ImFontAtlas>> fonts = build_fonts_meanwhile();
   glfwSetErrorCallback(remember_glfw_error);
   if (!glfwInit()) return window_error();
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
@@ -233,7 +248,7 @@ std::expected<void, std::string> run_window(const StartOptions& options, WindowD
     glfwTerminate();
     return error;
   }
-  Session session(window);
+  Session session(window, fonts.get());
   glfwSetWindowSizeLimits(window, kWindowMinWidth, kWindowMinHeight, GLFW_DONT_CARE, GLFW_DONT_CARE);
   set_icon(window);
   glfwMakeContextCurrent(window);
