@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/fonts.h"
 #include "app/frame.h"
