@@ -1,9 +1,7 @@
 #include "num/exact_sum.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -49,13 +47,12 @@ double ExactAccumulator::rounded() const {
 
 namespace {
 
-using Pair = double __attribute__((vector_size(16)));
-using PairBits = std::uint64_t __attribute__((vector_size(16)));
+using Quad = double __attribute__((vector_size(32)));
 
 // Below this many items the accumulator is as fast as the compensated pass.
 constexpr std::size_t kFastMinimum = 32;
-constexpr std::size_t kChains = 4;
-constexpr std::size_t kLanes = 2 * kChains;
+constexpr std::size_t kChains = 2;
+constexpr std::size_t kLanes = 4 * kChains;
 // Lane results up to this size add up without overflow.
 constexpr double kSafeMagnitude = 0x1p1000;
 
@@ -70,25 +67,33 @@ double accumulate(std::span<const double> items) {
 // those errors added in floating point, off by at most (count - 1) * 2^-53
 // times their magnitudes, which error_size adds up.
 struct Chain {
-  Pair sum{};
-  Pair error{};
-  Pair error_size{};
-
-  void add(Pair x) {
-    const Pair t = sum + x;
-    const Pair z = t - sum;
-    const Pair e = (sum - (t - z)) + (x - z);
-    sum = t;
-    error += e;
-    const PairBits no_sign = {~(std::uint64_t{1} << 63), ~(std::uint64_t{1} << 63)};
-    error_size += std::bit_cast<Pair>(std::bit_cast<PairBits>(e) & no_sign);
-  }
+  Quad sum{};
+  Quad error{};
+  Quad error_size{};
 };
 
-Pair load_pair(const double* at) {
-  Pair p;
-  std::memcpy(&p, at, sizeof p);
-  return p;
+[[gnu::always_inline]] inline void add_to_chain(Chain& chain, const double* at) {
+  Quad x;
+  std::memcpy(&x, at, sizeof x);
+  const Quad t = chain.sum + x;
+  const Quad z = t - chain.sum;
+  const Quad e = (chain.sum - (t - z)) + (x - z);
+  chain.sum = t;
+  chain.error += e;
+  chain.error_size += e < 0.0 ? -e : e;
+}
+
+// The lanes' compensated sums of the items; built for AVX2 too where the
+// processor has it (no fused multiply-add).
+__attribute__((target_clones("avx2", "default"))) void compensated_lanes(std::span<const double> items,
+                                                                        Chain (&chains)[kChains]) {
+  const std::size_t n = items.size();
+  std::size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes)
+    for (std::size_t c = 0; c < kChains; ++c) add_to_chain(chains[c], items.data() + i + 4 * c);
+  double rest[kLanes] = {};  // the last items padded with 0.0, which changes nothing
+  for (std::size_t k = 0; i + k < n; ++k) rest[k] = items[i + k];
+  for (std::size_t c = 0; c < kChains; ++c) add_to_chain(chains[c], rest + 4 * c);
 }
 
 // The smaller distance from r to a neighbouring double.
@@ -104,16 +109,13 @@ double exact_sum(std::span<const double> items) {
   const std::size_t n = items.size();
   if (n < kFastMinimum) return accumulate(items);
   Chain chains[kChains];
-  std::size_t i = 0;
-  for (; i + kLanes <= n; i += kLanes)
-    for (std::size_t c = 0; c < kChains; ++c) chains[c].add(load_pair(items.data() + i + 2 * c));
-  for (; i < n; ++i) chains[0].add(Pair{items[i], 0.0});  // adding 0.0 changes nothing
+  compensated_lanes(items, chains);
 
   // An infinity, a NaN or an overflow anywhere leaves a lane non-finite.
   ExactAccumulator lanes;
   double error_size = 0.0;
   for (const Chain& chain : chains) {
-    for (int lane = 0; lane < 2; ++lane) {
+    for (int lane = 0; lane < 4; ++lane) {
       const double s = chain.sum[lane], e = chain.error[lane], z = chain.error_size[lane];
       if (!(std::fabs(s) <= kSafeMagnitude && std::fabs(e) <= kSafeMagnitude && std::isfinite(z)))
         return accumulate(items);

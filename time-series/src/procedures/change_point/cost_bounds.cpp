@@ -13,28 +13,35 @@ namespace time_series {
 
 namespace {
 
-using Pair = double __attribute__((vector_size(16)));
+using Quad = double __attribute__((vector_size(32)));
 
 // Values up to 2^480 in series of up to 2^24 values: deviations stay below
 // 2^481, squares below 2^962 and sums of squares below 2^986.
 constexpr double kLargestValue = 0x1p480;
 constexpr std::size_t kLongestSeries = std::size_t{1} << 24;
 
-// sum((v - mean) * (v - mean)) in plain double arithmetic, in any order.
-double rough_squared_deviations(std::span<const double> segment, double mean) {
-  const Pair m = {mean, mean};
-  Pair acc[4] = {};
+// sum((v - mean) * (v - mean)) in plain double arithmetic, in any order;
+// built for AVX2 too where the processor has it (no fused multiply-add).
+__attribute__((target_clones("avx2", "default"))) double rough_squared_deviations(std::span<const double> segment,
+                                                                                 double mean) {
+  const Quad m = {mean, mean, mean, mean};
+  const auto add_squares = [&](Quad& acc, std::size_t at) {
+    Quad v;
+    std::memcpy(&v, segment.data() + at, sizeof v);
+    const Quad d = v - m;
+    acc += d * d;
+  };
+  // Four independent sums, so that the additions overlap.
+  Quad a0 = {}, a1 = {}, a2 = {}, a3 = {};
   std::size_t i = 0;
-  for (; i + 8 <= segment.size(); i += 8) {
-    for (std::size_t c = 0; c < 4; ++c) {
-      Pair v;
-      std::memcpy(&v, segment.data() + i + 2 * c, sizeof v);
-      const Pair d = v - m;
-      acc[c] += d * d;
-    }
+  for (; i + 16 <= segment.size(); i += 16) {
+    add_squares(a0, i);
+    add_squares(a1, i + 4);
+    add_squares(a2, i + 8);
+    add_squares(a3, i + 12);
   }
-  double total = ((acc[0][0] + acc[0][1]) + (acc[1][0] + acc[1][1])) +
-                 ((acc[2][0] + acc[2][1]) + (acc[3][0] + acc[3][1]));
+  const Quad lanes = (a0 + a1) + (a2 + a3);
+  double total = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
   for (; i < segment.size(); ++i) {
     const double d = segment[i] - mean;
     total += d * d;
