@@ -28,6 +28,13 @@ std::vector<double> float_items(const PyValue& floats) {
   return values;
 }
 
+PyValue float_list(std::span<const double> values) {
+  std::vector<PyValue> items;
+  items.reserve(values.size());
+  for (const double v : values) items.push_back(make_float(v));
+  return make_list(std::move(items));
+}
+
 std::unexpected<PyError> refuse(std::string sentence) {
   return std::unexpected(value_error(std::move(sentence)));
 }

@@ -3,6 +3,7 @@
 // refusal and a slice whose bounds are runtime ints.
 #include <expected>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +19,9 @@ nuvo::PyValue outputs(std::initializer_list<std::pair<std::string_view, nuvo::Py
 // The items of a list of floats (as check_finite_list returns it) as doubles,
 // for loops that run on plain arrays.
 std::vector<double> float_items(const nuvo::PyValue& floats);
+
+// A new list of the values as floats.
+nuvo::PyValue float_list(std::span<const double> values);
 
 // A refusal in the body's own words (kind Value).
 std::unexpected<nuvo::PyError> refuse(std::string sentence);

@@ -7,7 +7,6 @@
 
 #include "panic.h"
 #include "procedures/body_support.h"
-#include "procedures/checks.h"
 #include "procedures/float_arith.h"
 #include "procedures/segment_costs.h"
 #include "py/arith.h"
@@ -96,12 +95,6 @@ std::expected<std::vector<double>, PyError> float_values(const PyValue& items, s
   return out;
 }
 
-PyValue float_list(std::span<const double> values) {
-  std::vector<PyValue> items;
-  items.reserve(values.size());
-  for (const double v : values) items.push_back(make_float(v));
-  return make_list(std::move(items));
-}
 
 // n <= p is refused after its one counted comparison.
 std::expected<void, PyError> check_size(std::size_t n, std::size_t p) {
@@ -178,14 +171,17 @@ std::expected<LeastSquaresFit, PyError> least_squares_fit(const Design& X, std::
 }
 
 std::expected<Design, PyError> trend_design(const PyValue& n, bool with_square) {
-  NUVO_TRY(times, time_index(n));
-  const std::vector<double> t = float_items(times);
-  Design design(t.size(), with_square ? 3 : 2);
-  if (with_square) NUVO_CHECK(charge_steps(t.size()));
-  for (std::size_t i = 0; i < t.size(); ++i) {
+  // The time index 1.0 .. n stops at n + 1, formed with the runtime's ints.
+  NUVO_TRY(stop, py_add(n, make_int(1)));
+  NUVO_TRY(past, to_index(stop));
+  const auto rows = static_cast<std::size_t>(past - 1);
+  Design design(rows, with_square ? 3 : 2);
+  if (with_square) NUVO_CHECK(charge_steps(rows));
+  for (std::size_t i = 0; i < rows; ++i) {
+    const auto t = static_cast<double>(i + 1);
     design.at(i, 0) = 1.0;
-    design.at(i, 1) = t[i];
-    if (with_square) design.at(i, 2) = t[i] * t[i];
+    design.at(i, 1) = t;
+    if (with_square) design.at(i, 2) = t * t;
   }
   return design;
 }

@@ -1,10 +1,14 @@
 #include "procedures/change_point/seasonal.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <expected>
+#include <span>
 #include <vector>
 
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
+#include "procedures/float_arith.h"
 #include "procedures/smoothing/moving_averages.h"
 #include "py/arith.h"
 #include "py/builtins.h"
@@ -17,44 +21,46 @@ using namespace nuvo;
 
 namespace {
 
-// The trend of each position: the centred moving average of one season's
-// length (2 x m for an even m) where it exists, None for the first and the
-// last m // 2 positions.
-PyResult centred_trend(const PyValue& x, const PyValue& m) {
-  const auto n = static_cast<std::int64_t>(seq_items(x).size());
-  const std::int64_t h = m.as_int() / 2;
-  const PyValue half_span = make_int(h);
-  std::vector<PyValue> trend(static_cast<std::size_t>(n));
-  for (std::int64_t t = h; t < n - h; ++t) {
-    NUVO_TRY(mean, centred_mean(x, make_int(t), half_span, m, m.as_int() % 2 == 1));
-    trend[static_cast<std::size_t>(t)] = std::move(mean);
-  }
-  return make_list(std::move(trend));
-}
-
 // x / s when multiplicative, else x - s.
-PyResult take_out(const PyValue& x, const PyValue& s, bool multiplicative) {
-  return multiplicative ? py_truediv(x, s) : py_sub(x, s);
+std::expected<double, PyError> take_out(double x, double s, bool multiplicative) {
+  if (multiplicative) return float_divide(x, s);
+  return x - s;
 }
 
-// The mean of each season's detrended values, positions without a trend left out.
-PyResult season_means(const PyValue& detrended, std::int64_t m) {
-  const std::vector<PyValue>& values = seq_items(detrended);
-  const auto n = static_cast<std::int64_t>(values.size());
-  std::vector<PyValue> means;
-  for (std::int64_t s = 0; s < m; ++s) {
-    std::vector<PyValue> season;
-    for (std::int64_t i = s; i < n; i += m) {
-      const PyValue& v = values[static_cast<std::size_t>(i)];
-      if (!v.is(Kind::None)) season.push_back(v);
+// values[offset + i] = take_out(values[offset + i], by(i)) for i < count, one
+// counted step each; a failure ends it after the steps taken so far.
+template <class By>
+std::expected<void, PyError> take_out_each(std::vector<double>& values, std::size_t offset, std::size_t count,
+                                           By by, bool multiplicative) {
+  for (std::size_t i = 0; i < count; ++i) {
+    auto removed = take_out(values[offset + i], by(i), multiplicative);
+    if (!removed) {
+      NUVO_CHECK(charge_steps(i + 1));
+      return std::unexpected(std::move(removed).error());
     }
-    const PyValue collected = make_list(std::move(season));
-    NUVO_TRY(sum, py_fsum(collected));
-    NUVO_TRY(count, py_len(collected));
-    NUVO_TRY(mean, py_truediv(sum, count));
-    means.push_back(std::move(mean));
+    values[offset + i] = *removed;
   }
-  return make_list(std::move(means));
+  return charge_steps(count);
+}
+
+
+// The mean of each season's detrended values, the positions t = h .. n - h - 1
+// (those with a trend) taken.
+std::expected<std::vector<double>, PyError> season_means(std::span<const double> detrended, std::size_t h,
+                                                         std::size_t m) {
+  const std::size_t n = detrended.size();
+  std::vector<double> means;
+  std::vector<double> season;
+  for (std::size_t s = 0; s < m; ++s) {
+    season.clear();
+    for (std::size_t i = s; i < n; i += m)
+      if (i >= h && i + h < n) season.push_back(detrended[i]);
+    NUVO_TRY(sum, exact_sum(season));
+    NUVO_CHECK(charge_steps(1));
+    NUVO_TRY(mean, float_divide(sum, static_cast<double>(season.size())));
+    means.push_back(mean);
+  }
+  return means;
 }
 
 }  // namespace
@@ -69,28 +75,21 @@ std::expected<SeasonalIndices, PyError> seasonal_indices_core(const PyValue& x, 
   const bool ratios = truthy(multiplicative);
   if (ratios) NUVO_CHECK(check_positive_list(series, name));
 
-  NUVO_TRY(trend, centred_trend(series, season));
-  PyValue detrended = make_list({});
-  NUVO_TRY(pairs, py_zip(series, trend));
-  for (const PyValue& pair : seq_items(pairs)) {
-    const std::vector<PyValue>& xt = seq_items(pair);
-    PyValue d = make_none();
-    if (!xt[1].is(Kind::None)) {
-      NUVO_TRY(removed, take_out(xt[0], xt[1], ratios));
-      d = std::move(removed);
-    }
-    NUVO_CHECK(call_method(detrended, "append", {&d, 1}));
-  }
+  // The trend: the centred moving average of one season's length (2 x m for
+  // an even m) where it exists, none for the first and the last m // 2
+  // positions.
   NUVO_TRY(seasons, to_index(season));
-  NUVO_TRY(means, season_means(detrended, seasons));
-  NUVO_TRY(means_sum, py_fsum(means));
-  NUVO_TRY(overall, py_truediv(means_sum, season));
-  std::vector<PyValue> indices;
-  for (const PyValue& mean : seq_items(means)) {
-    NUVO_TRY(index, take_out(mean, overall, ratios));
-    indices.push_back(std::move(index));
-  }
-  return SeasonalIndices{std::move(series), make_list(std::move(indices))};
+  const auto m_count = static_cast<std::size_t>(seasons);
+  const std::size_t h = m_count / 2;
+  std::vector<double> detrended = float_items(series);
+  NUVO_TRY(trend, centred_means(detrended, m_count));
+  NUVO_CHECK(take_out_each(detrended, h, trend.size(), [&](std::size_t i) { return trend[i]; }, ratios));
+  NUVO_TRY(indices, season_means(detrended, h, m_count));
+  NUVO_TRY(means_sum, exact_sum(indices));
+  NUVO_CHECK(charge_steps(1));
+  const double overall = means_sum / static_cast<double>(m_count);
+  NUVO_CHECK(take_out_each(indices, 0, indices.size(), [&](std::size_t) { return overall; }, ratios));
+  return SeasonalIndices{std::move(series), float_list(indices)};
 }
 
 PyResult seasonal_indices(PyValue x, PyValue m, PyValue multiplicative) {
@@ -102,16 +101,11 @@ PyResult seasonal_indices(PyValue x, PyValue m, PyValue multiplicative) {
 PyResult seasonally_adjusted(PyValue x, PyValue m, PyValue multiplicative) {
   NUVO_TRY(core, seasonal_indices_core(x, m, multiplicative));
   const bool ratios = truthy(multiplicative);
-  NUVO_TRY(seasons, py_len(core.indices));
-  std::vector<PyValue> adjusted;
-  const std::vector<PyValue>& values = seq_items(core.x);
-  for (std::size_t t = 0; t < values.size(); ++t) {
-    NUVO_TRY(season, py_mod(make_int(static_cast<std::int64_t>(t)), seasons));
-    NUVO_TRY(index, py_getitem(core.indices, season));
-    NUVO_TRY(value, take_out(values[t], index, ratios));
-    adjusted.push_back(std::move(value));
-  }
-  const PyValue series = make_list(std::move(adjusted));
+  const std::vector<double> indices = float_items(core.indices);
+  std::vector<double> adjusted = float_items(core.x);
+  NUVO_CHECK(take_out_each(adjusted, 0, adjusted.size(), [&](std::size_t t) { return indices[t % indices.size()]; },
+                           ratios));
+  const PyValue series = float_list(adjusted);
   NUVO_TRY(last, py_getitem(series, make_int(-1)));
   return outputs({{"adjusted", series}, {"last", last}});
 }

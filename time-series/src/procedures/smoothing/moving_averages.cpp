@@ -1,6 +1,7 @@
 #include "procedures/smoothing/moving_averages.h"
 
 #include "procedures/checks.h"
+#include "procedures/float_arith.h"
 #include "procedures/body_support.h"
 #include "py/arith.h"
 #include "py/builtins.h"
@@ -81,40 +82,27 @@ PyResult linearly_weighted_moving_average(PyValue x, PyValue k) {
   return outputs({{"lwma", lwma}, {"last", last}});
 }
 
-namespace {
-
-// The mean of the k values centred on t (k odd, h = k // 2).
-PyResult odd_centred_mean(const PyValue& x, const PyValue& t, const PyValue& h, const PyValue& k) {
-  NUVO_TRY(start, py_sub(t, h));
-  NUVO_TRY(end, py_add(t, h));
-  NUVO_TRY(stop, py_add(end, make_int(1)));
-  NUVO_TRY(window, slice(x, start, stop));
-  NUVO_TRY(sum, py_fsum(window));
-  return py_truediv(sum, k);
-}
-
-// The 2 x k mean centred on t (k even, h = k // 2): the k + 1 values around t,
-// the two end values at half weight.
-PyResult even_centred_mean(const PyValue& x, const PyValue& t, const PyValue& h, const PyValue& k) {
-  const PyValue half = make_float(0.5);
-  NUVO_TRY(start, py_sub(t, h));
-  NUVO_TRY(first, py_getitem(x, start));
-  NUVO_TRY(first_half, py_mul(half, first));
-  NUVO_TRY(inner_start, py_add(start, make_int(1)));
-  NUVO_TRY(end, py_add(t, h));
-  NUVO_TRY(inner, slice(x, inner_start, end));
-  NUVO_TRY(inner_sum, py_fsum(inner));
-  NUVO_TRY(last, py_getitem(x, end));
-  NUVO_TRY(last_half, py_mul(half, last));
-  NUVO_TRY(head, py_add(first_half, inner_sum));
-  NUVO_TRY(sum, py_add(head, last_half));
-  return py_truediv(sum, k);
-}
-
-}  // namespace
-
-PyResult centred_mean(const PyValue& x, const PyValue& t, const PyValue& h, const PyValue& k, bool odd_k) {
-  return odd_k ? odd_centred_mean(x, t, h, k) : even_centred_mean(x, t, h, k);
+std::expected<std::vector<double>, PyError> centred_means(std::span<const double> x, std::size_t k) {
+  const std::size_t h = k / 2;
+  const bool odd = k % 2 == 1;
+  const auto divisor = static_cast<double>(k);
+  std::vector<double> means;
+  for (std::size_t t = h; t + h < x.size(); ++t) {
+    if (odd) {
+      // Its bounds t - h, t + h, + 1; the window's exact sum over k.
+      NUVO_CHECK(charge_steps(4));
+      NUVO_TRY(sum, exact_sum(x.subspan(t - h, k)));
+      means.push_back(sum / divisor);
+    } else {
+      // The k + 1 values around t, the two end values at half weight: the
+      // bounds, the halves, two additions and the division.
+      NUVO_CHECK(charge_steps(8));
+      NUVO_TRY(inner, exact_sum(x.subspan(t - h + 1, k - 1)));
+      const double head = 0.5 * x[t - h] + inner;
+      means.push_back((head + 0.5 * x[t + h]) / divisor);
+    }
+  }
+  return means;
 }
 
 PyResult centred_moving_average(PyValue x, PyValue k) {
@@ -134,15 +122,11 @@ PyResult centred_moving_average(PyValue x, PyValue k) {
   }
   NUVO_TRY(too_short, py_lt(n, needed));
   if (too_short) return refuse("the series is too short for a centred moving average of this length");
-  NUVO_TRY(from, to_index(h));
-  NUVO_TRY(stop_value, py_sub(n, h));
-  NUVO_TRY(stop, to_index(stop_value));
-  PyValue cma = make_list({});
-  for (std::int64_t centre = from; centre < stop; ++centre) {
-    const PyValue t = make_int(centre);
-    NUVO_TRY(mean, centred_mean(x, t, h, k, odd));
-    NUVO_CHECK(call_method(cma, "append", {&mean, 1}));
-  }
+  // n - h, the last centre's bound, counts its step.
+  NUVO_CHECK(py_sub(n, h));
+  NUVO_TRY(width, to_index(k));
+  NUVO_TRY(means, centred_means(float_items(x), static_cast<std::size_t>(width)));
+  const PyValue cma = float_list(means);
   NUVO_TRY(first_index, py_add(h, make_int(1)));
   NUVO_TRY(first, py_getitem(cma, make_int(0)));
   return outputs({{"cma", cma}, {"first_index", first_index}, {"first", first}});

@@ -3,6 +3,11 @@
 // of every complete window, and the centred average (a 2 x k average for an
 // even k). Each window is summed exactly on its own, so no rounding error
 // carries from one window to the next.
+#include <cstddef>
+#include <expected>
+#include <span>
+#include <vector>
+
 #include "py/value.h"
 
 namespace time_series {
@@ -16,10 +21,10 @@ nuvo::PyResult linearly_weighted_moving_average(nuvo::PyValue x, nuvo::PyValue k
 // {cma, first_index, first}: the averages centred on times k // 2 + 1 onwards.
 nuvo::PyResult centred_moving_average(nuvo::PyValue x, nuvo::PyValue k);
 
-// The centred average of length k around position t (h = k // 2): the plain
-// mean of the k values for an odd k, the 2 x k average for an even k. The
-// classical decomposition takes its trend from it too.
-nuvo::PyResult centred_mean(const nuvo::PyValue& x, const nuvo::PyValue& t, const nuvo::PyValue& h,
-                            const nuvo::PyValue& k, bool odd_k);
+// The centred averages of length k around positions h .. n - h - 1 (h = k //
+// 2), at least one: the plain mean of the k values for an odd k, the 2 x k
+// average for an even k, with the steps of computing them one by one. The
+// classical decomposition takes its trend from them too.
+std::expected<std::vector<double>, nuvo::PyError> centred_means(std::span<const double> x, std::size_t k);
 
 }  // namespace time_series
