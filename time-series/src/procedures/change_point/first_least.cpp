@@ -6,6 +6,12 @@ namespace time_series {
 
 void FirstLeastSearch::offer(std::int64_t candidate, CostRange cost) {
   if (cost.low > least_high_) return;
+  // A cost known exactly that an earlier exactly known cost already reaches
+  // can never be the first least: a constant series offers millions of these.
+  if (cost.low == cost.high) {
+    if (cost.low >= least_known_) return;
+    least_known_ = cost.low;
+  }
   least_high_ = std::min(least_high_, cost.high);
   offers_.push_back({candidate, cost});
   // Drop the kept offers that a later, lower upper end has ruled out, now and

@@ -43,6 +43,7 @@ class FirstLeastSearch {
   std::vector<Offer> offers_;
   std::size_t kept_after_pruning_ = 0;
   double least_high_ = std::numeric_limits<double>::infinity();
+  double least_known_ = std::numeric_limits<double>::infinity();
 };
 
 }  // namespace time_series
