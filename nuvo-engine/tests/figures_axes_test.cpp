@@ -96,29 +96,34 @@ TEST(FigureAxes, TicksThatCannotBePlacedAreLeftOut) {
   }
 }
 
-TEST(FigureAxes, TitlesAreCutToTheirLengths) {
-  const std::string long_title(70, 'x');
-  const std::string y_title(34, 'y');
+TEST(FigureAxes, TitlesAreCutToTheirLengthsAndToTheDocument) {
   std::string body;
-  nuvo::draw_axes(body, std::nullopt, std::nullopt, long_title, y_title, "");
-  EXPECT_NE(body.find(">" + std::string(59, 'x') + "...</text>"), std::string::npos);
-  EXPECT_NE(body.find(">" + y_title + "</text>"), std::string::npos);
+  nuvo::draw_axes(body, std::nullopt, std::nullopt, "Lag", "Value", "");
+  EXPECT_NE(body.find(">Lag</text>"), std::string::npos);
+  EXPECT_NE(body.find(">Value</text>"), std::string::npos);
+  // 15 units bold: 42 x and the ellipsis span 432 units about x 300, 30 y
+  // and the ellipsis 314 units about y 161.
+  body.clear();
+  nuvo::draw_axes(body, std::nullopt, std::nullopt, std::string(70, 'x'), std::string(34, 'y'), "");
+  EXPECT_NE(body.find(">" + std::string(42, 'x') + "...</text>"), std::string::npos) << body;
+  EXPECT_NE(body.find(">" + std::string(30, 'y') + "...</text>"), std::string::npos) << body;
 }
 
 TEST(FigureLegend, RightAlignedLastFourLabelledEntries) {
   std::string body;
   nuvo::draw_legend(body, {{"a", "nuvop-b"}, {"bb", "nuvop-b2"}, {"", "nuvop-b3"}, {"c", "nuvop-b4"},
                            {"d", "nuvop-b"}, {"e&", "nuvop-b2"}});
-  // From the right: e& (w 36), d (w 29), c (w 29), bb (w 36); "a" is not drawn.
+  // From the right, each label's width at 13 units and 22 for the swatch
+  // and gaps: e& (40.1), d (30.3), c (29.1), bb (38.5); "a" is not drawn.
   EXPECT_EQ(body,
-            "<rect class=\"nuvop-b2\" x=\"468.0\" y=\"28\" width=\"12\" height=\"10\"/>"
-            "<text class=\"nuvop-lt\" x=\"484.0\" y=\"37\">e&amp;</text>"
-            "<rect class=\"nuvop-b\" x=\"439.0\" y=\"28\" width=\"12\" height=\"10\"/>"
-            "<text class=\"nuvop-lt\" x=\"455.0\" y=\"37\">d</text>"
-            "<rect class=\"nuvop-b4\" x=\"410.0\" y=\"28\" width=\"12\" height=\"10\"/>"
-            "<text class=\"nuvop-lt\" x=\"426.0\" y=\"37\">c</text>"
-            "<rect class=\"nuvop-b2\" x=\"374.0\" y=\"28\" width=\"12\" height=\"10\"/>"
-            "<text class=\"nuvop-lt\" x=\"390.0\" y=\"37\">bb</text>");
+            "<rect class=\"nuvop-b2\" x=\"463.9\" y=\"28\" width=\"12\" height=\"10\"/>"
+            "<text class=\"nuvop-lt\" x=\"479.9\" y=\"37\">e&amp;</text>"
+            "<rect class=\"nuvop-b\" x=\"433.6\" y=\"28\" width=\"12\" height=\"10\"/>"
+            "<text class=\"nuvop-lt\" x=\"449.6\" y=\"37\">d</text>"
+            "<rect class=\"nuvop-b4\" x=\"404.5\" y=\"28\" width=\"12\" height=\"10\"/>"
+            "<text class=\"nuvop-lt\" x=\"420.5\" y=\"37\">c</text>"
+            "<rect class=\"nuvop-b2\" x=\"366.0\" y=\"28\" width=\"12\" height=\"10\"/>"
+            "<text class=\"nuvop-lt\" x=\"382.0\" y=\"37\">bb</text>");
 }
 
 TEST(FigureShortenLeft, KeepsTheEnd) {

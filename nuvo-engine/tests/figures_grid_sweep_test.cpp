@@ -83,7 +83,7 @@ TEST_F(FigureGridSweep, MapOfTheRegime) {
   ASSERT_TRUE(spec.has_value());
   EXPECT_EQ(spec->title, "The regime over x and load");
   EXPECT_EQ(spec->caption,
-            "The regime for 25 5 x 5 combinations of x and load around your inputs (the other inputs as entered);"
+            "The regime for 25 combinations (5 x 5) of x and load around your inputs (the other inputs as entered);"
             " the ring marks your inputs, which give low. Blank cells admit no answer.");
 
   // The first cell reaches from the plot's lower left corner halfway to its
@@ -107,8 +107,8 @@ TEST_F(FigureGridSweep, MapOfTheRegime) {
   EXPECT_NE(spec->body.find("<circle class=\"nuvop-k\" cx=\"" + cx + "\" cy=\"" + cy + "\" r=\"8\"/>"
                             "<circle class=\"nuvop-m\" cx=\"" + cx + "\" cy=\"" + cy + "\" r=\"4\"/>"),
             std::string::npos);
-  EXPECT_NE(spec->body.find("<rect class=\"nuvop-b\" x=\"411.0\" y=\"28\" width=\"12\" height=\"10\"/>"
-                            "<text class=\"nuvop-lt\" x=\"427.0\" y=\"37\">low</text>"),
+  EXPECT_NE(spec->body.find("<rect class=\"nuvop-b\" x=\"409.5\" y=\"28\" width=\"12\" height=\"10\"/>"
+                            "<text class=\"nuvop-lt\" x=\"425.5\" y=\"37\">low</text>"),
             std::string::npos);
   EXPECT_NE(spec->body.find(">The level<"), std::string::npos);
   EXPECT_NE(spec->body.find(">Load (kg)<"), std::string::npos);
@@ -135,7 +135,7 @@ TEST_F(FigureGridSweep, CategoriesAndAnsweredCells) {
     const char* counted;
   };
   const std::vector<Case> cases = {
-      {"four categories", [](int call) { return "c" + std::to_string(call % 4); }, true, " for 25 5 x 5 "},
+      {"four categories", [](int call) { return "c" + std::to_string(call % 4); }, true, " for 25 combinations (5 x 5) "},
       {"a fifth in the last cell",
        [](int call) { return call == 26 ? "fifth" : "c" + std::to_string(call % 4); }, false, ""},
       {"one category", [](int) { return std::string("same"); }, false, ""},
@@ -150,13 +150,13 @@ TEST_F(FigureGridSweep, CategoriesAndAnsweredCells) {
          if (call > 9) return std::nullopt;
          return call % 2 == 0 ? "even" : "odd";
        },
-       true, " for 8 5 x 5 "},
+       true, " for 8 combinations (5 x 5) "},
       {"twenty-three answered cells",
        [](int call) -> std::optional<std::string> {
          if (call == 5 || call == 20) return std::nullopt;
          return call % 2 == 0 ? "even" : "odd";
        },
-       true, " for 23 5 x 5 "},
+       true, " for 23 combinations (5 x 5) "},
   };
   for (const Case& c : cases) {
     answer_by([&](double, double) -> std::optional<std::string> {

@@ -74,7 +74,7 @@ TEST(FigureLabels, SeriesAxisLabels) {
                                          {"long", "m", std::string(60, 'q'), Json::real(1)}};
   EXPECT_EQ(series_axis_label(outputs, {"phi_hat", std::nullopt}), "Phi_hat");
   EXPECT_EQ(series_axis_label(outputs, {"path", 1}), "Forecast value, entry 2 (kg)");
-  EXPECT_EQ(series_axis_label(outputs, {"long", std::nullopt}), "Q" + std::string(44, 'q') + "... (m)");
+  EXPECT_EQ(series_axis_label(outputs, {"long", std::nullopt}), "Q" + std::string(59, 'q') + " (m)");  // whole
   EXPECT_EQ(series_axis_label(outputs, {"absent", std::nullopt}), "Absent");
 }
 
@@ -108,8 +108,15 @@ TEST(FigureLabels, ParentheticalsAndValueLists) {
   EXPECT_EQ(strip_trailing_parenthetical("Mean (of the series)"), "Mean");
   EXPECT_EQ(strip_trailing_parenthetical("f(x)"), "f(x)");
   EXPECT_EQ(strip_trailing_parenthetical("Mean (a) b"), "Mean (a) b");
-  EXPECT_EQ(strip_trailing_parenthetical(" (x)"), "");
   EXPECT_EQ(strip_trailing_parenthetical("a (b) (c)"), "a (b)");
+  EXPECT_EQ(strip_trailing_parenthetical("the series, oldest first (at least p + 2 values)"),
+            "the series, oldest first");
+  // Only a remark after a word goes; a parenthesis of a formula stays.
+  for (const std::string_view whole : {" (x)", "the constant c, (default 0)", "mu + phi^h (x_n - mu)",
+                                       "sigma^2 (1 - phi^(2h)) / (1 - phi^2)", "c / (1 - phi)",
+                                       "a e^(b (n + h))", "b0 + b1 (n + h)", "F + alpha (x - F)",
+                                       "x_n - mu (centred)", "a) (b)", "(a (b)"})
+    EXPECT_EQ(strip_trailing_parenthetical(whole), whole);
 
   const std::vector<std::string> labels{"a", "b", "c"};
   const std::vector<std::optional<double>> values{1.23456, std::nullopt};

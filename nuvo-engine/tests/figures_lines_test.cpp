@@ -41,6 +41,9 @@ TEST(FigurePathData, BreaksAtGapsUnplaceablePointsAndPoles) {
             "M96.0,63.5 M504.0,258.5");
   EXPECT_EQ(path_data({ChartPoint{0, 5}, ChartPoint{1, -5}}, x_scale(0, 1), y_scale(-60, 60)),
             "M96.0,151.2 L504.0,170.8");
+  // Between whole numbers there is no pole: the same jump is joined.
+  EXPECT_EQ(path_data({ChartPoint{0, 50}, ChartPoint{1, -50}}, x_scale(0, 1), y_scale(-60, 60), false),
+            "M96.0,63.5 L504.0,258.5");
   // Not positive on a log axis, or not placeable at all: a gap.
   EXPECT_EQ(path_data({ChartPoint{0, 1}, ChartPoint{1, 0}, ChartPoint{2, 10}}, x_scale(0, 2), y_scale(1, 10, true)),
             "M96.0,278.0 M504.0,44.0");

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/solve.h"
+#include "figures/axes.h"
+#include "text.h"
 #include "figures_planner_fixture.h"
 #include "figures_drawing_test_support.h"
 
@@ -83,13 +85,21 @@ TEST(FigurePlanFront, Headlines) {
       {{output("regime", "\"high\""), output("p", "0.25")}, "regime", "regime = high;  p = 0.25"},
       {{output("regime", "\"" + std::string(48, 'r') + "\""), output("p", "0.25")},
        "regime",
-       "p = 0.25;  regime = " + std::string(41, 'r') + "..."},
+       "p = 0.25;  regime = " + std::string(22, 'r') + "..."},
+      // Lists give up entries until the line fits above the plot.
+      {{output("forecast", "110.5"), output("forecasts", "[109.6, 110.2, 110.5]")},
+       "forecast",
+       "forecast = 110.5;  forecasts = [109.6, ...]"},
+      {{output("first", "1.168"), output("indices", "[1.168, 0.839, 1.002, 0.9913]")},
+       "first",
+       "first = 1.168;  indices = [1.168, 0.839, ...]"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(plan_headline(c.outputs, c.primary, answer_series(c.outputs, c.primary)), c.headline);
   const std::vector<OutputEntry> long_one{output(std::string(70, 'a'), "1")};
   const std::string cut = plan_headline(long_one, "", answer_series(long_one, ""));
-  EXPECT_EQ(cut, std::string(61, 'a') + "...");
+  EXPECT_EQ(cut, std::string(42, 'a') + "...");
+  EXPECT_EQ(count_chars(cut), note_characters());
 }
 
 TEST(FigurePlanFront, InputsSentenceAndSlug) {
@@ -101,6 +111,9 @@ TEST(FigurePlanFront, InputsSentenceAndSlug) {
   const std::vector<NamedInput> mixed{json_input("w", "[1, 2]"), json_input("phi", "2.0"),
                                       json_input("s", "\"" + std::string(30, 's') + "\"")};
   EXPECT_EQ(inputs_sentence(mixed), " Your inputs: w = (list), phi = 2.0, s = " + std::string(25, 's') + "....");
+  // A list keeps whole items: no number is cut.
+  EXPECT_EQ(inputs_sentence(std::vector{json_input("x", "\"30, 21, 29, 31, 40, 30, 35, 41\"")}),
+            " Your inputs: x = 30, 21, 29, 31, 40, 30, ....");
   EXPECT_EQ(slug_base("ar1_forecast"), "ar1-forecast");
 }
 

@@ -58,8 +58,9 @@ TEST_F(FigurePlaneVectors, InputAndAnswerArrows) {
       << spec->body;
   EXPECT_NE(spec->body.find("<line class=\"nuvop-c2\" x1=\"199.1\" y1=\"228.2\" x2=\"400.9\" y2=\"93.8\"/>"
                             "<circle class=\"nuvop-d2\" cx=\"400.9\" cy=\"93.8\" r=\"4.5\"/>"
-                            "<text class=\"nuvop-bt\" x=\"407.9\" y=\"86.8\">path (1.2, 0.8)</text>"),
-            std::string::npos);
+                            "<text class=\"nuvop-bt\" x=\"398.5\" y=\"86.8\">path (1.2, 0.8)</text>"),
+            std::string::npos)
+      << "the label, 105.5 wide, ends at the plot's right edge instead of 513.4: " << spec->body;
   EXPECT_NE(spec->body.find(">First entry<"), std::string::npos);
   EXPECT_NE(spec->body.find(">Second entry<"), std::string::npos);
   EXPECT_NE(spec->body.find(">forecast = 3 kg<"), std::string::npos);

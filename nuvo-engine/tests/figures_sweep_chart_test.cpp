@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "figures_planner_fixture.h"
 
 namespace nuvo {
@@ -55,6 +58,30 @@ TEST_F(FigureSweepChart, CurveMarkerShadingAndTexts) {
   EXPECT_EQ(front.budget.runs, 9u);  // the user's own value is not solved again
   EXPECT_NE(spec->body.find("nuvop-c"), std::string::npos);
   EXPECT_NE(spec->body.find("forecast = 3 at x = 2"), std::string::npos);
+}
+
+// The pieces of the chart's first curve: 1 when it is drawn unbroken.
+std::size_t curve_pieces(const FigureSpec& spec) {
+  const std::size_t start = spec.body.find("d=\"", spec.body.find("<path class=\"nuvop-c\"")) + 3;
+  const std::string d = spec.body.substr(start, spec.body.find('"', start) - start);
+  return static_cast<std::size_t>(std::ranges::count(d, 'M'));
+}
+
+TEST_F(FigureSweepChart, AContinuousSweepBreaksAtAPoleAndAWholeNumberSweepNever) {
+  answer_where([](double) { return true; }, [](double x) { return 1 / (x - 2.9); });
+  PlanFront front = front_of({json_input("x", "2")});
+  const std::optional<FigureSpec> pole = sweep_chart(front.budget, front.context, followed(front.plans[0]), 9);
+  ASSERT_TRUE(pole.has_value());
+  EXPECT_EQ(curve_pieces(*pole), 2u) << pole->body;
+
+  // Neighbouring whole numbers of opposite sign far apart are still neighbours.
+  answer_where([](double) { return true; }, [](double x) { return std::fmod(x, 2) == 0 ? 50.0 : -50.0; });
+  PlanFront whole = front_of({json_input("x", "2")});
+  SweepPlan plan = followed(whole.plans[0]);
+  plan.integer = true;
+  const std::optional<FigureSpec> joined = sweep_chart(whole.budget, whole.context, plan, 9);
+  ASSERT_TRUE(joined.has_value());
+  EXPECT_EQ(curve_pieces(*joined), 1u) << joined->body;
 }
 
 TEST_F(FigureSweepChart, TheUsersValueIsOneSampleHoweverManyPositionsLieNearIt) {

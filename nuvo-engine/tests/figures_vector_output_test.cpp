@@ -233,7 +233,7 @@ TEST(FigureVectorOutput, ComputedTitle) {
       {"AR coefficient", "The computed AR coefficient"},
       {"the", "The computed the"},
       {"thematic", "The computed thematic"},
-      {std::string(80, 'x'), "The computed " + std::string(67, 'x') + "..."},
+      {std::string(80, 'x'), "The computed " + std::string(80, 'x')},  // whole: the window wraps titles
   };
   for (const auto& [label, title] : cases) EXPECT_EQ(computed_title(label), title) << label;
 }

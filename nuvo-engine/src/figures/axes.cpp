@@ -7,6 +7,7 @@
 
 #include "figures/labels.h"
 #include "figures/svg.h"
+#include "figures/text_width.h"
 #include "num/float_text.h"
 #include "text.h"
 
@@ -18,6 +19,13 @@ constexpr std::size_t kLegendEntries = 4;
 constexpr std::size_t kLegendLabelLength = 22;
 constexpr std::size_t kXTitleLength = 62;
 constexpr std::size_t kYTitleLength = 34;
+// Axis titles are 15 units bold; the x title is centred at 300 and the y
+// title at 161, each kept 4 units inside the document's edge.
+constexpr double kTitleSize = 15;
+constexpr double kXTitleWidth = 2 * (520 - 300 - 4);
+constexpr double kYTitleWidth = 2 * (161 - 4);
+constexpr double kNoteSize = 15;
+constexpr double kLegendSize = 13;
 
 // A decade exponent as a 32-bit integer: saturating, NaN as 0.
 std::int64_t saturated_exponent(double x) {
@@ -99,21 +107,26 @@ void draw_axes(std::string& body, const std::optional<AxisScale>& x, const std::
   body += "<rect class=\"nuvop-f\" x=\"96\" y=\"44\" width=\"408\" height=\"234\"/>";
   if (!x_title.empty()) {
     append_filled(body, "<text class=\"nuvop-l\" x=\"300.0\" y=\"326\" text-anchor=\"middle\">{}</text>",
-                  {xml_escape(truncate_text(x_title, kXTitleLength))});
+                  {xml_escape(fit_text(truncate_text(x_title, kXTitleLength), FigureFont::SansBold, kTitleSize,
+                                       kXTitleWidth))});
   }
   if (!y_title.empty()) {
     append_filled(body,
                   "<text class=\"nuvop-l\" transform=\"translate(16,161.0) rotate(-90)\" "
                   "text-anchor=\"middle\">{}</text>",
-                  {xml_escape(truncate_text(y_title, kYTitleLength))});
+                  {xml_escape(fit_text(truncate_text(y_title, kYTitleLength), FigureFont::SansBold, kTitleSize,
+                                       kYTitleWidth))});
   }
   draw_note(body, note);
 }
 
 void draw_note(std::string& body, std::string_view note) {
   if (note.empty()) return;
-  append_filled(body, "<text class=\"nuvop-mt\" x=\"96\" y=\"20\">{}</text>", {xml_escape(note)});
+  append_filled(body, "<text class=\"nuvop-mt\" x=\"96\" y=\"20\">{}</text>",
+                {xml_escape(truncate_text(note, note_characters()))});
 }
+
+std::size_t note_characters() { return mono_characters_within(kPlotWidth, kNoteSize); }
 
 void draw_legend(std::string& body, const std::vector<LegendEntry>& entries) {
   double x = kPlotRight;
@@ -121,7 +134,10 @@ void draw_legend(std::string& body, const std::vector<LegendEntry>& entries) {
   for (auto entry = entries.rbegin(); entry != entries.rend() && drawn < kLegendEntries; ++entry) {
     if (entry->label.empty()) continue;
     const std::string label = truncate_text(entry->label, kLegendLabelLength);
-    x -= 7.0 * static_cast<double>(count_chars(label)) + 22;
+    // The swatch and a gap take 16 units before the text, 6 follow it.
+    const double width = text_width(label, FigureFont::Sans, kLegendSize) + 22;
+    if (x - width < 0) break;  // an entry that would leave the document is not drawn
+    x -= width;
     append_filled(body,
                   "<rect class=\"{}\" x=\"{}\" y=\"28\" width=\"12\" height=\"10\"/>"
                   "<text class=\"nuvop-lt\" x=\"{}\" y=\"37\">{}</text>",

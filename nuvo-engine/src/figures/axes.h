@@ -30,8 +30,11 @@ std::vector<double> tick_values(const AxisScale& scale);
 void draw_axes(std::string& body, const std::optional<AxisScale>& x, const std::optional<AxisScale>& y,
                std::string_view x_title, std::string_view y_title, std::string_view note);
 
-// Appends the note line above the plot (when the note is not empty).
+// Appends the note line above the plot (when the note is not empty), cut
+// to what the plot's width holds.
 void draw_note(std::string& body, std::string_view note);
+// The most characters the note line holds within the plot's width.
+std::size_t note_characters();
 
 // Appends the legend, right-aligned above the plot: the last labelled entries
 // (at most four), the last one rightmost.

@@ -19,9 +19,6 @@ namespace {
 
 constexpr std::size_t kLeastChoices = 2;
 constexpr std::size_t kMostChoices = 12;
-constexpr std::size_t kMeaningLength = 50;
-constexpr std::size_t kTitleValueLength = 60;
-constexpr std::size_t kMatrixNameLength = 60;
 constexpr std::size_t kLeastLetters = 2;
 constexpr std::size_t kMostLetters = 400;
 constexpr std::size_t kMostShiftBars = 40;
@@ -94,10 +91,9 @@ std::optional<FigureSpec> choice_figure(EvalBudget& budget, const PlanContext& c
   if (!values_vary(present)) return std::nullopt;
 
   const std::string y_title = series_axis_label(context.outputs, selector);
-  const std::string meaning = truncate_text(description.meaning, kMeaningLength);
+  const std::string& meaning = description.meaning;
   FigureSpec spec;
-  spec.title = truncate_text(strip_trailing_parenthetical(y_title), kTitleValueLength) + " for each choice of " +
-               lowercase_leading_word(meaning);
+  spec.title = strip_trailing_parenthetical(y_title) + " for each choice of " + lowercase_leading_word(meaning);
   spec.body =
       draw_bar_chart(choices, {BarSeries{"", values}}, marked, capitalize_first(meaning), y_title, context.headline);
   spec.caption = capitalize_first(strip_trailing_parenthetical(y_title)) + " for every choice of " + input.name +
@@ -110,7 +106,7 @@ FigureSpec matrix_figure(const PlanContext& context, const OutputEntry& output, 
   const std::size_t rows = matrix.size();
   const std::size_t columns = matrix.empty() ? 0 : matrix.front().size();
   const std::string name =
-      computed_title(truncate_text(output.meaning.empty() ? output.name : output.meaning, kMatrixNameLength));
+      computed_title(output.meaning.empty() ? output.name : output.meaning);
   FigureSpec spec;
   spec.title = name + " (" + count_text(rows) + " x " + count_text(columns) + ")";
   spec.body = draw_heat_map(matrix, numbered_labels(rows), numbered_labels(columns), context.headline);

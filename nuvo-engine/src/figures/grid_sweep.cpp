@@ -23,7 +23,6 @@ constexpr std::size_t kSmallestGrid = 5;
 constexpr std::size_t kMostCategories = 4;
 constexpr std::size_t kFewestCategories = 2;
 constexpr std::size_t kFewestCells = 8;
-constexpr std::size_t kTitleLabelLength = 50;
 
 struct GridCell {
   std::size_t x_index = 0;
@@ -139,9 +138,9 @@ std::optional<FigureSpec> grid_sweep_figure(EvalBudget& budget, const PlanContex
   const std::string label = capitalize_first(output_label(context.outputs, *plan_x.text_output));
   const std::string a = swept_value_name(plan_x);
   const std::string b = swept_value_name(plan_y);
-  std::string title = truncate_text(label, kTitleLabelLength) + " over " + a + " and " + b;
-  std::string caption = label + " for " + count_text(cells.size()) + " " + count_text(xs.size()) + " x " +
-                        count_text(ys.size()) + " combinations of " + a + " and " + b +
+  std::string title = label + " over " + a + " and " + b;
+  std::string caption = label + " for " + count_text(cells.size()) + " combinations (" + count_text(xs.size()) +
+                        " x " + count_text(ys.size()) + ") of " + a + " and " + b +
                         " around your inputs (the other inputs as entered); the ring marks your inputs, which give " +
                         output_short_text(context.outputs, plan_x.text_output).value_or("") +
                         ". Blank cells admit no answer.";

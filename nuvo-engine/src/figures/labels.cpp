@@ -17,7 +17,6 @@ namespace nuvo {
 namespace {
 
 constexpr std::size_t kShortTextLength = 48;
-constexpr std::size_t kSeriesLabelLength = 48;
 
 enum class CaseMapping { Upper, Lower };
 
@@ -47,6 +46,49 @@ std::string map_case(char32_t c, CaseMapping mapping) {
 
 bool is_upper_letter(char32_t c) { return (c >= 'A' && c <= 'Z') || u_isupper(static_cast<UChar32>(c)); }
 bool is_lower_letter(char32_t c) { return (c >= 'a' && c <= 'z') || u_islower(static_cast<UChar32>(c)); }
+
+// Where the parenthesis closed by the text's last character opens; nothing
+// when it opens nowhere.
+std::optional<std::size_t> opening_parenthesis(std::string_view text) {
+  std::size_t depth = 0;
+  for (std::size_t i = text.size(); i-- > 0;) {
+    if (text[i] == ')') {
+      ++depth;
+    } else if (text[i] == '(' && --depth == 0) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+bool parentheses_balance(std::string_view text) {
+  std::size_t depth = 0;
+  for (const char c : text) {
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (depth == 0) return false;
+      --depth;
+    }
+  }
+  return depth == 0;
+}
+
+// A letter, digit or closing bracket ends a word; an operator or a comma
+// does not.
+bool ends_a_word(std::string_view text) {
+  if (text.empty()) return false;
+  const unsigned char last = static_cast<unsigned char>(text.back());
+  return last >= 0x80 || is_ascii_letter(last) || (last >= '0' && last <= '9') || last == ')' ||
+         last == ']';
+}
+
+// Operators make the text a formula, whose parenthesis belongs to it: the
+// meaning mu + phi^h (x_n - mu) is one expression, not mu + phi^h with a
+// remark.
+bool reads_as_formula(std::string_view text) {
+  return text.find_first_of("+*/^=<>") != std::string_view::npos || text.find(" - ") != std::string_view::npos;
+}
 
 }  // namespace
 
@@ -152,9 +194,11 @@ std::string lowercase_leading_word(std::string_view text) {
 
 std::string strip_trailing_parenthetical(std::string_view text) {
   if (!text.ends_with(')')) return std::string(text);
-  const std::size_t open = text.rfind(" (");
-  if (open == std::string_view::npos) return std::string(text);
-  return std::string(text.substr(0, open));
+  const std::optional<std::size_t> open = opening_parenthesis(text);
+  if (!open || *open < 2 || text[*open - 1] != ' ') return std::string(text);
+  const std::string_view before = text.substr(0, *open - 1);
+  if (!ends_a_word(before) || !parentheses_balance(before) || reads_as_formula(before)) return std::string(text);
+  return std::string(before);
 }
 
 std::string series_axis_label(std::span<const OutputEntry> outputs, const SeriesSelector& series) {
@@ -163,7 +207,7 @@ std::string series_axis_label(std::span<const OutputEntry> outputs, const Series
   const bool found = output != outputs.end();
   const std::string& base = found && !output->meaning.empty() ? output->meaning : series.name;
   const std::string unit = found && !output->unit.empty() && output->unit != "1" ? " (" + output->unit + ")" : "";
-  return truncate_text(capitalize_first(base), kSeriesLabelLength) + entry + unit;
+  return capitalize_first(base) + entry + unit;
 }
 
 std::vector<std::string> value_list_texts(std::span<const std::string> labels,

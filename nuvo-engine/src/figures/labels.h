@@ -44,11 +44,14 @@ std::string capitalize_first(std::string_view text);
 std::string lowercase_leading_word(std::string_view text);
 // first in lower case (full Unicode mapping from U+00C0 on), then rest.
 std::string lowercase_first_then(char32_t first, std::string_view rest);
-// The text without a trailing " (...)": Mean (of the series) gives Mean.
+// The text without a trailing remark: a balanced " (...)" after a word of a
+// text that is no formula. Mean (of the series) gives Mean, while
+// mu + phi^h (x_n - mu) and c / (1 - phi) stay whole.
 std::string strip_trailing_parenthetical(std::string_view text);
 
-// The axis label of an answer series: its output's meaning (or name),
-// capitalised and cut to 48 characters, then ", entry i" and " (unit").
+// The label of an answer series: its output's meaning (or name),
+// capitalised, then ", entry i" and " (unit)". It is whole, for titles and
+// captions; an axis cuts it to its own length.
 std::string series_axis_label(std::span<const OutputEntry> outputs, const SeriesSelector& series);
 
 // "label: value" for each pair, the value with 4 significant digits or

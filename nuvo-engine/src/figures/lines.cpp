@@ -8,6 +8,7 @@
 #include "figures/axes.h"
 #include "figures/labels.h"
 #include "figures/svg.h"
+#include "figures/text_width.h"
 #include "text.h"
 
 namespace nuvo {
@@ -21,6 +22,7 @@ constexpr std::size_t kMostDots = 64;
 constexpr std::size_t kCategoryLegendLines = 4;
 constexpr std::size_t kCategoryLabelLength = 40;
 constexpr std::size_t kMarkerTextLength = 40;
+constexpr double kMarkerTextSize = 15;
 // y values spanning more than this ratio get a log axis.
 constexpr double kLogRatio = 1000;
 
@@ -174,7 +176,7 @@ void draw_marker(std::string& body, ChartPoint marker, std::string_view marker_t
   // A marker that cannot be placed (not positive on a log axis) is left out.
   if (!std::isfinite(px) || !std::isfinite(py)) return;
   const std::string label = truncate_text(marker_text, kMarkerTextLength);
-  const double w = 9 * static_cast<double>(count_chars(label));
+  const double w = text_width(label, FigureFont::Mono, kMarkerTextSize);
   std::string_view anchor = "middle";
   double tx = std::min(std::max(300.0, kPlotLeft + w / 2), kPlotRight - w / 2);
   if (px + 10 + w <= kPlotRight) {
@@ -194,8 +196,8 @@ void draw_marker(std::string& body, ChartPoint marker, std::string_view marker_t
 
 }  // namespace
 
-std::string path_data(const std::vector<std::optional<ChartPoint>>& points, const AxisScale& x,
-                      const AxisScale& y) {
+std::string path_data(const std::vector<std::optional<ChartPoint>>& points, const AxisScale& x, const AxisScale& y,
+                      bool break_at_poles) {
   struct Drawn {
     double y;
     double py;
@@ -212,7 +214,8 @@ std::string path_data(const std::vector<std::optional<ChartPoint>>& points, cons
       pen_down = false;
       continue;
     }
-    const bool through_pole = last && last->y * point->y < 0 && std::fabs(py - last->py) > kPoleJump;
+    const bool through_pole =
+        break_at_poles && last && last->y * point->y < 0 && std::fabs(py - last->py) > kPoleJump;
     append_filled(d, "{}{},{} ", {pen_down && !through_pole ? "L" : "M", svg_fixed(px, 1), svg_fixed(py, 1)});
     pen_down = true;
     last = Drawn{point->y, py};
@@ -233,7 +236,7 @@ std::string draw_line_chart(const LineChart& chart) {
   std::vector<LegendEntry> legend;
   for (std::size_t k = 0; k < chart.series.size(); ++k) {
     const ChartSeries& series = chart.series[k];
-    const std::string d = path_data(series.points, x, *y);
+    const std::string d = path_data(series.points, x, *y, !chart.whole_number_x);
     if (!d.empty()) append_filled(body, "<path class=\"{}\" d=\"{}\"/>", {curve_class(k), d});
     if (chart.discrete || present_points(series) <= kDotsWhenFew) draw_dots(body, series, k, x, *y);
     legend.push_back(LegendEntry{series.name, bar_class(k)});

@@ -26,15 +26,18 @@ struct LineChart {
   // The x values are separate values (whole numbers, list entries) rather
   // than a continuous sweep: the x range gets a margin and curves get dots.
   bool discrete = false;
+  // The x values are whole numbers (a lag, an order, a season length, an
+  // entry): no pole lies between two of them, so neighbours are always joined.
+  bool whole_number_x = false;
   bool log_x = false;  // honoured only when 0 < x_lo < x_hi
 };
 
 // The data of one SVG path through the points ("M96.0,278.0 L..."), empty
 // when no point can be drawn. The pen lifts at a missing point, at a point a
-// log axis cannot place, and across a jump of more than 0.6 of the plot
-// height between values of opposite sign (a pole of the answer).
-std::string path_data(const std::vector<std::optional<ChartPoint>>& points, const AxisScale& x,
-                      const AxisScale& y);
+// log axis cannot place, and, when breaking at poles, across a jump of more
+// than 0.6 of the plot height between values of opposite sign.
+std::string path_data(const std::vector<std::optional<ChartPoint>>& points, const AxisScale& x, const AxisScale& y,
+                      bool break_at_poles = true);
 
 // The x scale of the chart: a sweep fills the plot width, separate values
 // get a margin of 6 percent (a factor 1.3 on a log axis).

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "engine/solve.h"
+#include "figures/axes.h"
 #include "figures/choice.h"
 #include "figures/labels.h"
 #include "num/float_text.h"
@@ -15,7 +16,6 @@
 namespace nuvo {
 namespace {
 
-constexpr std::size_t kHeadlineLength = 64;
 constexpr std::size_t kListedInputs = 8;
 constexpr std::size_t kListedInputLength = 28;
 constexpr std::size_t kMaxSeries = 3;
@@ -35,6 +35,34 @@ std::string join_phrases(const std::string& first, const std::string& second) {
   if (first.empty()) return second;
   if (second.empty()) return first;
   return first + ";  " + second;
+}
+
+// The phrases of first and of second (when given) joined, their lists
+// showing as many entries as let the line hold at most `most` characters;
+// nothing when one entry each is still too many.
+std::optional<std::string> fitted_phrases(const OutputEntry& first, const OutputEntry* second, std::size_t most) {
+  for (std::size_t listed = kPlottedEntries; listed > 0; --listed) {
+    std::string text = value_phrase(first, listed).value_or("");
+    if (second != nullptr) text = join_phrases(text, value_phrase(*second, listed).value_or(""));
+    if (count_chars(text) <= most) return text;
+  }
+  return std::nullopt;
+}
+
+// The phrase of one output within `most` characters: fewer list entries,
+// else cut with a visible "...".
+std::string fitted_phrase(const OutputEntry& entry, std::size_t most) {
+  return fitted_phrases(entry, nullptr, most).value_or(truncate_text(value_phrase(entry).value_or(""), most));
+}
+
+// A value's text within n characters: a list keeps its first whole items
+// and ends in ", ...", so that no number is cut; other texts are cut.
+std::string shortened_value(const std::string& text, std::size_t n) {
+  if (count_chars(text) <= n) return text;
+  const std::string cut = truncate_text(text, n);
+  const std::size_t last_item = cut.rfind(", ");
+  if (last_item == std::string::npos) return cut;
+  return cut.substr(0, last_item + 2) + "...";
 }
 
 std::string unit_suffix(std::string_view unit) {
@@ -78,7 +106,7 @@ std::optional<std::pair<double, double>> complex_parts(const Json& value) {
   return std::pair{*re_value, *im_value};
 }
 
-std::optional<std::string> value_phrase(const OutputEntry& entry) {
+std::optional<std::string> value_phrase(const OutputEntry& entry, std::size_t listed) {
   const std::string suffix = unit_suffix(entry.unit);
   if (const std::optional<double> x = json_finite_number(entry.value))
     return entry.name + " = " + format_significant(*x, 4) + suffix;
@@ -86,12 +114,12 @@ std::optional<std::string> value_phrase(const OutputEntry& entry) {
     return entry.name + " = " + complex_text(parts->first, parts->second);
   if (const auto numbers = short_number_list(entry.value, kMaxListItems)) {
     std::string text = entry.name + " = [";
-    const std::size_t shown = std::min(numbers->size(), kPlottedEntries);
+    const std::size_t shown = std::min(numbers->size(), listed);
     for (std::size_t i = 0; i < shown; ++i) {
       if (i > 0) text += ", ";
       text += format_significant((*numbers)[i], 4);
     }
-    if (numbers->size() > kPlottedEntries) text += ", ...";
+    if (numbers->size() > shown) text += ", ...";
     return text + "]" + suffix;
   }
   if (const auto text = json_short_text(entry.value)) return entry.name + " = " + *text;
@@ -165,15 +193,21 @@ std::string plan_headline(std::span<const OutputEntry> outputs, std::string_view
   if (chosen == nullptr) chosen = &outputs.front();
   const std::string phrase = value_phrase(*chosen).value_or("");
 
-  auto cut = [](const std::string& text) { return truncate_text(text, kHeadlineLength); };
+  // The note line stands above the plot and must not run past its right
+  // edge: lists give up entries until the line fits, and a line still too
+  // long is cut with a visible "...".
+  const std::size_t most = note_characters();
+  auto with = [&](const OutputEntry& first, const OutputEntry& second) {
+    return fitted_phrases(first, &second, most)
+        .value_or(truncate_text(join_phrases(value_phrase(first).value_or(""), value_phrase(second).value_or("")),
+                                most));
+  };
   if (!json_finite_number(chosen->value)) {
     // A value that is not a number is best read beside a number.
     for (const OutputEntry& other : outputs) {
       if (other.name == chosen->name || !json_finite_number(other.value)) continue;
-      if (const std::optional<std::string> second = value_phrase(other)) {
-        return cut(count_chars(phrase) + count_chars(*second) < 61 ? join_phrases(phrase, *second)
-                                                                    : join_phrases(*second, phrase));
-      }
+      if (const std::optional<std::string> second = value_phrase(other))
+        return count_chars(phrase) + count_chars(*second) < 61 ? with(*chosen, other) : with(other, *chosen);
       break;
     }
   }
@@ -182,10 +216,10 @@ std::string plan_headline(std::span<const OutputEntry> outputs, std::string_view
     const std::optional<std::string> second = value_phrase(other);
     if (!second) continue;
     const std::size_t length = count_chars(phrase);
-    if (length <= 34 && length + count_chars(*second) <= 55) return cut(join_phrases(phrase, *second));
+    if (length <= 34 && length + count_chars(*second) <= 55) return with(*chosen, other);
     break;
   }
-  return cut(phrase);
+  return fitted_phrase(*chosen, most);
 }
 
 std::string inputs_sentence(std::span<const NamedInput> inputs) {
@@ -194,7 +228,7 @@ std::string inputs_sentence(std::span<const NamedInput> inputs) {
   for (std::size_t i = 0; i < std::min(inputs.size(), kListedInputs); ++i) {
     if (i > 0) listed += ", ";
     listed += inputs[i].name + " = " +
-              truncate_text(input_value_text(inputs[i].value).value_or("(list)"), kListedInputLength);
+              shortened_value(input_value_text(inputs[i].value).value_or("(list)"), kListedInputLength);
   }
   return " Your inputs: " + listed + ".";
 }

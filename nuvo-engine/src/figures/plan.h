@@ -82,7 +82,8 @@ std::string primary_output_name(const Model& model, std::string_view key, const 
 std::vector<SeriesSelector> answer_series(std::span<const OutputEntry> outputs, std::string_view primary);
 // The first output with a short text, not named *_exact nor containing "form".
 std::optional<std::string> text_output_name(std::span<const OutputEntry> outputs);
-// The line that names the answer's value, at most 64 characters.
+// The line that names the answer's value, as many characters as the note
+// line holds within the plot's width.
 std::string plan_headline(std::span<const OutputEntry> outputs, std::string_view primary,
                           std::span<const SeriesSelector> series);
 // " Your inputs: a = 1, b = 2." for the first eight inputs; empty for none.
@@ -91,7 +92,8 @@ std::string inputs_sentence(std::span<const NamedInput> inputs);
 std::string slug_base(std::string_view key);
 
 // name = value unit, for titles; nothing for a value without a short form.
-std::optional<std::string> value_phrase(const OutputEntry& entry);
+// A list shows its first entries, at most `listed`, and ", ..." for the rest.
+std::optional<std::string> value_phrase(const OutputEntry& entry, std::size_t listed = 4);
 
 // A JSON number's finite double; nothing for other values or non-finite ones.
 std::optional<double> json_finite_number(const Json& value);

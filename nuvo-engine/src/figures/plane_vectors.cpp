@@ -9,6 +9,7 @@
 #include "figures/axes.h"
 #include "figures/plane_points.h"
 #include "figures/svg.h"
+#include "figures/text_width.h"
 #include "num/float_text.h"
 
 namespace nuvo {
@@ -20,6 +21,8 @@ constexpr std::size_t kMostPointRows = 400;
 constexpr double kLeastSpan = 1e-300;
 // Half the window's height per unit of the larger data range.
 constexpr double kHalfHeightPerSpan = 0.58;
+// Tip labels are 13 units bold.
+constexpr double kLabelSize = 13;
 
 std::string significant(double x) { return format_significant(x, 4); }
 
@@ -127,12 +130,18 @@ std::optional<FigureSpec> vector_figure(const PlanContext& context, const std::v
     const double py = y.position(arrow.y);
     const std::string tip_x = svg_fixed(px, 1);
     const std::string tip_y = svg_fixed(py, 1);
+    // The label stands above and right of the tip, moved inside the plot
+    // where it would leave it.
+    const std::string label = arrow.name + " " + pair_text(arrow);
+    const double width = text_width(label, FigureFont::SansBold, kLabelSize);
+    const double label_x = std::max(std::min(px + 7, kPlotRight - width), kPlotLeft);
+    const double label_y = std::min(std::max(py - 7, kPlotTop + kLabelSize), kPlotBottom - 4);
     append_filled(body,
                   "<line class=\"{}\" x1=\"{}\" y1=\"{}\" x2=\"{}\" y2=\"{}\"/>"
                   "<circle class=\"{}\" cx=\"{}\" cy=\"{}\" r=\"4.5\"/>"
                   "<text class=\"nuvop-bt\" x=\"{}\" y=\"{}\">{}</text>",
-                  {line_class, ox, oy, tip_x, tip_y, point_class, tip_x, tip_y, svg_fixed(px + 7, 1),
-                   svg_fixed(py - 7, 1), xml_escape(arrow.name + " " + pair_text(arrow))});
+                  {line_class, ox, oy, tip_x, tip_y, point_class, tip_x, tip_y, svg_fixed(label_x, 1),
+                   svg_fixed(label_y, 1), xml_escape(label)});
     listed += (i == 0 ? "" : ", ") + arrow.name + " = " + pair_text(arrow);
   }
 

@@ -25,7 +25,6 @@ constexpr std::size_t kLeastPrefixPoints = 3;
 constexpr std::uint64_t kLeastGridSide = 3;
 constexpr std::uint64_t kMostGridSide = 10;
 constexpr std::size_t kLeastGridCells = 4;
-constexpr std::size_t kTitleLabelLength = 50;
 
 // The largest r with r * r <= n.
 std::uint64_t whole_square_root(std::uint64_t n) {
@@ -66,10 +65,11 @@ std::optional<FigureSpec> one_text_figure(EvalBudget& budget, const PlanContext&
   chart.marker_text = "your full input";
   chart.note = context.headline;
   chart.discrete = true;
+  chart.whole_number_x = true;
 
   const std::string label = strip_trailing_parenthetical(y_title);
   FigureSpec spec;
-  spec.title = truncate_text(label, kTitleLabelLength) + " for growing prefixes of " + input.name;
+  spec.title = label + " for growing prefixes of " + input.name;
   spec.body = draw_line_chart(chart);
   spec.caption = capitalize_first(label) + " for the first 1, 2, ... letters of " + input.name +
                  "; the last point is your full input (" + series_label(selector) + " = " +
@@ -110,7 +110,7 @@ std::optional<FigureSpec> two_text_figure(EvalBudget& budget, const PlanContext&
 
   const std::string label = strip_trailing_parenthetical(y_title);
   FigureSpec spec;
-  spec.title = truncate_text(label, kTitleLabelLength) + " for the prefixes of " + rows_input.name + " and " +
+  spec.title = label + " for the prefixes of " + rows_input.name + " and " +
                columns_input.name;
   spec.body = draw_heat_map(grid, prefix_labels(rows, row_chars), prefix_labels(columns, column_chars),
                             context.headline);

@@ -254,6 +254,7 @@ std::optional<FigureSpec> sweep_chart(EvalBudget& budget, const PlanContext& con
   chart.y_title = y_title(context, plan, chart.series.size());
   chart.note = context.headline;
   chart.discrete = plan.integer || plan.step.has_value();
+  chart.whole_number_x = plan.integer;
   chart.log_x = plan.log;
 
   std::string subject;
@@ -263,8 +264,8 @@ std::optional<FigureSpec> sweep_chart(EvalBudget& budget, const PlanContext& con
     subject = output_label(context.outputs, *plan.text_output);
   }
   const std::string plain_subject = strip_trailing_parenthetical(subject);
-  std::string title = capitalize_first(truncate_text(plain_subject, 60)) + " as " +
-                      lowercase_leading_word(truncate_text(plan.label, 50)) + " varies";
+  std::string title = capitalize_first(plain_subject) + " as " +
+                      lowercase_leading_word(strip_trailing_parenthetical(plan.label)) + " varies";
 
   const std::string unit = unit_part(plan.unit);
   std::string caption = capitalize_first(plain_subject) + " as " + name + " runs from " + significant(valued_lo) +

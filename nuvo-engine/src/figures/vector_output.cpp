@@ -26,8 +26,6 @@ constexpr std::size_t kMostStemmedPoints = 40;
 constexpr std::size_t kMostBarEntries = 40;
 constexpr std::size_t kCaptionValues = 8;
 constexpr std::size_t kEntryLabelLength = 10;
-constexpr std::size_t kTitlePartLength = 50;
-constexpr std::size_t kComputedTitleLength = 70;
 constexpr std::size_t kRelatedNameLength = 3;
 
 bool is_whole(double v) { return v - std::trunc(v) == 0; }
@@ -148,8 +146,8 @@ FigureSpec against_figure(const PlanContext& context, const AgainstLayout& layou
   if (legend.size() > 1) draw_legend(body, legend);
 
   FigureSpec spec;
-  spec.title = truncate_text(strip_trailing_parenthetical(y_label), kTitlePartLength) + " against " +
-               lowercase_leading_word(truncate_text(strip_trailing_parenthetical(x_label), kTitlePartLength));
+  spec.title = strip_trailing_parenthetical(y_label) + " against " +
+               lowercase_leading_word(strip_trailing_parenthetical(x_label));
   spec.body = std::move(body);
   spec.caption = "The computed " + join_texts(output_names(layout.series), " and ") + " plotted against " +
                  axis.output->name + " (" + count_text(axis.values.size()) +
@@ -192,6 +190,7 @@ std::string entries_body(const PlanContext& context, const std::vector<const Num
   chart.y_title = y_label;
   chart.note = context.headline;
   chart.discrete = true;
+  chart.whole_number_x = true;
   return draw_line_chart(chart);
 }
 
@@ -252,7 +251,7 @@ std::string value_axis_title(std::string_view unit) {
 }
 
 std::string computed_title(std::string_view label) {
-  const std::string t = truncate_text(label, kComputedTitleLength);
+  const std::string t(label);
   // Only the first four bytes decide, and no character beyond ASCII
   // lower-cases to t, h, e or a blank, so an ASCII comparison is exact.
   const bool starts_with_the = t.size() > 3 && ascii_lower(std::string_view(t).substr(0, 4)) == "the ";
