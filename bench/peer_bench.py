@@ -137,9 +137,10 @@ def run_requests(program, line, copies):
 def ours_ms(program, request):
     line = json.dumps({"key": request[0], "inputs": request[1]})
     one = min(run_requests(program, line, 1) for _ in range(3))
-    copies = max(3, min(200, int(1.0 / max(one, 1e-4))))
+    copies = max(3, min(400, int(2.0 / max(one, 1e-4))))
     many = min(run_requests(program, line, copies) for _ in range(3))
-    return max(many - one, 0.0) / (copies - 1) * 1e3
+    # Start-up noise can exceed a very cheap request: a microsecond is the floor.
+    return max((many - one) / (copies - 1), 1e-6) * 1e3
 
 
 def best_ms(call):

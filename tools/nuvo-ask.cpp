@@ -8,6 +8,7 @@
 #include <iostream>
 #include <string>
 
+#include "allocator.h"
 #include "ask/pipeline.h"
 #include "json.h"
 #include "model_option.h"
@@ -24,6 +25,7 @@ void print_line(std::string line) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  nuvo::keep_freed_memory();
   const nuvo::Model* model = tools::chosen_model("nuvo-ask", argc, argv);
   if (model == nullptr) return tools::kBadStart;
   std::ios::sync_with_stdio(false);

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 
+#include "allocator.h"
 #include "engine/solve.h"
 #include "figures/plan.h"
 #include "figures/request.h"
@@ -69,6 +70,7 @@ std::expected<std::string, std::string> figures_line(std::string_view text) {
 }  // namespace
 
 int main() {
+  nuvo::keep_freed_memory();
   std::ios::sync_with_stdio(false);
   std::string line;
   std::size_t line_number = 0;

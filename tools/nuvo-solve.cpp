@@ -10,6 +10,7 @@
 #include <iostream>
 #include <string>
 
+#include "allocator.h"
 #include "engine/solve.h"
 #include "json.h"
 #include "model_option.h"
@@ -48,6 +49,7 @@ std::expected<std::string, std::string> answer_line(const nuvo::Model& model, st
 }  // namespace
 
 int main(int argc, char** argv) {
+  nuvo::keep_freed_memory();
   const nuvo::Model* model = tools::chosen_model("nuvo-solve", argc, argv);
   if (model == nullptr) return tools::kBadStart;
   std::ios::sync_with_stdio(false);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "allocator.h"
 #include "app/command_line.h"
 #include "app/window.h"
 #include "panic.h"
@@ -41,6 +42,7 @@ int run(const std::vector<std::string_view>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  nuvo::keep_freed_memory();
   try {
     return run(std::vector<std::string_view>(argv + 1, argv + argc));
   } catch (const nuvo::Panic& defect) {
