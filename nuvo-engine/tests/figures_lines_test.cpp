@@ -182,6 +182,20 @@ TEST(FigureLineChart, MarkerLabelPlacement) {
                                  "\" text-anchor=\"" + c.anchor + "\">" + chart.marker_text + "</text>";
     EXPECT_TRUE(nuvo::draw_line_chart(chart).ends_with(expected)) << c.x << " " << c.y;
   }
+  // Low on the left, where the category list stands, the label starts right
+  // of the list: "high" at 13 units ends at 148.3, the label at 154.3.
+  LineChart shaded;
+  shaded.x_lo = 96;
+  shaded.x_hi = 504;
+  shaded.series.push_back(ChartSeries{"", {ChartPoint{96, 0}, ChartPoint{504, 234}}});
+  shaded.shading = {{96, "low"}, {504, "high"}};
+  shaded.marker = ChartPoint{120, 20};
+  shaded.marker_text = "mmm";
+  EXPECT_NE(nuvo::draw_line_chart(shaded).find("x=\"154.3\" y=\"" +
+                                               nuvo::svg_fixed(nuvo::line_chart_y_scale(shaded)->position(20) - 10, 1) +
+                                               "\" text-anchor=\"start\">mmm</text>"),
+            std::string::npos);
+
   // A marker that a log axis cannot place is not drawn.
   LineChart log_chart;
   log_chart.series.push_back(ChartSeries{"", {ChartPoint{0, 1}, ChartPoint{1, 1e6}}});

@@ -23,6 +23,7 @@ constexpr std::size_t kCategoryLegendLines = 4;
 constexpr std::size_t kCategoryLabelLength = 40;
 constexpr std::size_t kMarkerTextLength = 40;
 constexpr double kMarkerTextSize = 15;
+constexpr double kLegendTextSize = 13;
 // y values spanning more than this ratio get a log axis.
 constexpr double kLogRatio = 1000;
 
@@ -123,7 +124,19 @@ std::vector<ShadeRun> shade_runs(const std::vector<ShadeSample>& shading, std::v
   return runs;
 }
 
-void draw_shading(std::string& body, const std::vector<ShadeSample>& shading, const AxisScale& x) {
+// A rectangle of the document: left, right, top, bottom.
+struct Box {
+  double left = 0;
+  double right = 0;
+  double top = 0;
+  double bottom = 0;
+  bool overlaps(const Box& other) const {
+    return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+  }
+};
+
+// Draws the bands and their category list; returns where the list stands.
+std::optional<Box> draw_shading(std::string& body, const std::vector<ShadeSample>& shading, const AxisScale& x) {
   std::vector<std::string> categories;
   for (const ShadeRun& run : shade_runs(shading, categories)) {
     const double first_x = shading[run.first].x;
@@ -140,14 +153,18 @@ void draw_shading(std::string& body, const std::vector<ShadeSample>& shading, co
   }
   // The category list stands in the lower left of the plot, its last line at 270.
   const std::size_t m = std::min(categories.size(), kCategoryLegendLines);
+  if (m == 0) return std::nullopt;
+  Box list{104, 120, 270 - 16 * static_cast<double>(m - 1) - kLegendTextSize, 270 + 4};
   for (std::size_t k = 0; k < m; ++k) {
     const double y0 = 270 - 16 * static_cast<double>(m - 1) + 16 * static_cast<double>(k);
+    const std::string label = truncate_text(categories[k], kCategoryLabelLength);
+    list.right = std::max(list.right, 120 + text_width(label, FigureFont::Sans, kLegendTextSize));
     append_filled(body,
                   "<rect class=\"{}\" x=\"104\" y=\"{}\" width=\"12\" height=\"10\"/>"
                   "<text class=\"nuvop-lt\" x=\"120\" y=\"{}\">{}</text>",
-                  {shade_class(k), svg_fixed(y0 - 9, 1), svg_fixed(y0, 1),
-                   xml_escape(truncate_text(categories[k], kCategoryLabelLength))});
+                  {shade_class(k), svg_fixed(y0 - 9, 1), svg_fixed(y0, 1), xml_escape(label)});
   }
+  return list;
 }
 
 void draw_dots(std::string& body, const ChartSeries& series, std::size_t k, const AxisScale& x,
@@ -170,7 +187,7 @@ std::size_t present_points(const ChartSeries& series) {
 }
 
 void draw_marker(std::string& body, ChartPoint marker, std::string_view marker_text, const AxisScale& x,
-                 const AxisScale& y) {
+                 const AxisScale& y, const std::optional<Box>& category_list) {
   const double px = x.position(marker.x);
   const double py = y.position(marker.y);
   // A marker that cannot be placed (not positive on a log axis) is left out.
@@ -187,7 +204,20 @@ void draw_marker(std::string& body, ChartPoint marker, std::string_view marker_t
     tx = px - 10;
   }
   // Near the top the label goes below the point.
-  const double ty = py < 74 ? py + 22 : py - 10;
+  double ty = py < 74 ? py + 22 : py - 10;
+  // A label that would run over the category list starts right of it, or
+  // else goes to the other side of the point.
+  const double left = anchor == "start" ? tx : anchor == "end" ? tx - w : tx - w / 2;
+  const Box drawn{left, left + w, ty - kMarkerTextSize, ty + 4};
+  if (category_list && drawn.overlaps(*category_list)) {
+    const double after_list = category_list->right + 6;
+    if (after_list + w <= kPlotRight) {
+      anchor = "start";
+      tx = after_list;
+    } else {
+      ty = ty > py ? py - 10 : py + 22;
+    }
+  }
   append_filled(body,
                 "<circle class=\"nuvop-m\" cx=\"{}\" cy=\"{}\" r=\"6\"/>"
                 "<text class=\"nuvop-mt\" x=\"{}\" y=\"{}\" text-anchor=\"{}\">{}</text>",
@@ -228,7 +258,8 @@ std::string draw_line_chart(const LineChart& chart) {
   std::string body;
   const AxisScale x = line_chart_x_scale(chart);
   const std::optional<AxisScale> y = line_chart_y_scale(chart);
-  if (!chart.shading.empty()) draw_shading(body, chart.shading, x);
+  std::optional<Box> category_list;
+  if (!chart.shading.empty()) category_list = draw_shading(body, chart.shading, x);
   draw_axes(body, x, y, chart.x_title, chart.y_title, chart.note);
   if (!y) return body;
 
@@ -243,7 +274,7 @@ std::string draw_line_chart(const LineChart& chart) {
   }
   body += "</g>";
   if (chart.series.size() > 1) draw_legend(body, legend);
-  if (chart.marker) draw_marker(body, *chart.marker, chart.marker_text, x, *y);
+  if (chart.marker) draw_marker(body, *chart.marker, chart.marker_text, x, *y, category_list);
   return body;
 }
 
