@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "py/builtins.h"
+#include "py/compare.h"
 #include "py/convert.h"
 #include "py/iter.h"
 #include "py/lookup.h"
+#include "py/methods.h"
 #include "py/repr.h"
 #include "py_test_support.h"
 
@@ -86,6 +89,49 @@ TEST(PyValue, LiveListLoopSeesAppends) {
     ++visited;
   }
   EXPECT_EQ(visited, 5);
+}
+
+// A list of floats keeps doubles until a value view or a non-float is needed;
+// every reader sees the same items either way.
+TEST(PyValue, FloatListsReadAlikeInBothForms) {
+  const auto general_copy = [](const PyValue& l) {
+    PyValue g = list({});
+    seq_items(g) = seq_view(l).values();
+    return g;
+  };
+  const PyValue packed = list({f(1.5), f(-0.0), f(kNaN), f(2.0)});
+  const PyValue general = general_copy(packed);
+  ASSERT_NE(packed_floats(packed), nullptr);
+  ASSERT_EQ(packed_floats(general), nullptr);
+  for (const PyValue* l : {&packed, &general}) {
+    EXPECT_EQ(py_repr(*l), "[1.5, -0.0, nan, 2.0]");
+    EXPECT_EQ(py_repr(*py_slice(*l, 1, 3)), "[-0.0, nan]");
+    EXPECT_EQ(py_repr(*py_getitem(*l, i(-1))), "2.0");
+    EXPECT_EQ(py_repr(*py_zip(*l, str("ab"))), "[(1.5, 'a'), (-0.0, 'b')]");
+    EXPECT_EQ(show(py_len(*l)), "int 4");
+    EXPECT_EQ(py_getitem(*l, i(4)).error(), index_error());
+  }
+  EXPECT_TRUE(values_equal(*py_slice(packed, 0, 2), *py_slice(general, 0, 2)));
+  EXPECT_EQ(py_lt(*py_slice(packed, 0, 1), *py_slice(general, 0, 2)), true);
+  // The readers above left the packed list packed.
+  EXPECT_NE(packed_floats(packed), nullptr);
+}
+
+TEST(PyValue, FloatListChangesFormInPlaceForEveryName) {
+  PyValue a = list({f(1.0), f(2.0)});
+  const PyValue b = a;
+  ASSERT_TRUE(call_method(a, "append", std::vector{f(3.0)}));
+  EXPECT_NE(packed_floats(b), nullptr);
+  const std::span<const double> view = *seq_view(a).floats();
+  ASSERT_TRUE(py_setitem(a, i(0), str("x")));
+  EXPECT_EQ(packed_floats(b), nullptr);
+  EXPECT_EQ(py_repr(b), "['x', 2.0, 3.0]");
+  ASSERT_TRUE(call_method(b, "append", std::vector{f(4.0)}));
+  EXPECT_EQ(py_repr(a), "['x', 2.0, 3.0, 4.0]");
+  // A view taken before the change still reads the doubles it was given.
+  EXPECT_EQ(view.size(), 3u);
+  EXPECT_EQ(view[0], 1.0);
+  EXPECT_FALSE(seq_view(a).floats());
 }
 
 TEST(PyValue, IntRuleAndSizeLimit) {

@@ -126,20 +126,22 @@ PyValue repeat_str(const PyValue& s, std::int64_t count) {
 }
 
 PyValue repeat_list(const PyValue& list, std::int64_t count) {
-  const std::vector<PyValue>& items = seq_items(list);
+  const SeqView items = seq_view(list);
   std::vector<PyValue> out;
   if (count > 0 && !items.empty()) {
     out.reserve(repeat_size(items.size(), count));
-    for (std::int64_t k = 0; k < count; ++k) out.insert(out.end(), items.begin(), items.end());
+    for (std::int64_t k = 0; k < count; ++k)
+      for (std::size_t i = 0; i < items.size(); ++i) out.push_back(items[i]);
   }
   return make_list(std::move(out));
 }
 
 std::vector<PyValue> concatenated(const PyValue& a, const PyValue& b) {
-  std::vector<PyValue> out;
-  out.reserve(seq_items(a).size() + seq_items(b).size());
-  out.insert(out.end(), seq_items(a).begin(), seq_items(a).end());
-  out.insert(out.end(), seq_items(b).begin(), seq_items(b).end());
+  const SeqView first = seq_view(a);
+  const SeqView second = seq_view(b);
+  std::vector<PyValue> out = first.values();
+  out.reserve(first.size() + second.size());
+  for (std::size_t i = 0; i < second.size(); ++i) out.push_back(second[i]);
   return out;
 }
 
@@ -165,8 +167,8 @@ bool is_list_or_set(const PyValue& v) { return v.is(Kind::List) || v.is(Kind::Se
 
 // A list or set minus a list or set: a set of a's items found nowhere in b.
 PyValue set_difference(const PyValue& a, const PyValue& b) {
-  const std::vector<PyValue> mine = seq_items(a);
-  const std::vector<PyValue> theirs = seq_items(b);
+  const std::vector<PyValue> mine = seq_view(a).values();
+  const std::vector<PyValue> theirs = seq_view(b).values();
   std::vector<PyValue> kept;
   for (const PyValue& x : mine) {
     bool found = false;

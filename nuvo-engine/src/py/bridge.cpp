@@ -103,8 +103,9 @@ class OutputWriter {
 
   Json array(const PyValue& v) {
     JsonArray items;
-    items.reserve(seq_items(v).size());
-    for (const PyValue& item : seq_items(v)) items.push_back(convert(item));
+    const SeqView values = seq_view(v);
+    items.reserve(values.size());
+    for (const PyValue& item : values) items.push_back(convert(item));
     return Json::array(std::move(items));
   }
 

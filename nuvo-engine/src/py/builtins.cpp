@@ -29,7 +29,7 @@ class ItemRun {
   static std::expected<ItemRun, PyError> of(const PyValue& v) {
     ItemRun run;
     if (is_seq(v)) {
-      run.live_ = &seq_items(v);
+      run.live_ = v;
       return run;
     }
     auto items = iterate_value(v);
@@ -37,10 +37,10 @@ class ItemRun {
     run.owned_ = std::move(*items);
     return run;
   }
-  std::span<const PyValue> items() const { return live_ ? *live_ : owned_; }
+  SeqView items() const { return is_seq(live_) ? seq_view(live_) : SeqView(owned_); }
 
  private:
-  const std::vector<PyValue>* live_ = nullptr;
+  PyValue live_;  // None unless the iterable is a list, tuple or set
   std::vector<PyValue> owned_;
 };
 
@@ -234,7 +234,7 @@ bool is_real_number(const PyValue& v) {
 bool is_integer(const PyValue& v) { return v.is(Kind::Int) || v.is(Kind::BigInt); }
 
 // The rest of a sum in doubles with a running compensation (Neumaier's).
-PyResult compensated_sum(const PyValue& start, std::span<const PyValue> items) {
+PyResult compensated_sum(const PyValue& start, SeqView items) {
   NUVO_TRY(f, to_float(start));
   double c = 0.0;
   for (const PyValue& item : items) {
@@ -268,8 +268,8 @@ PyResult getitem_rows(const PyValue& x, const PyValue& key) {
     }
     case Kind::List:
     case Kind::Tuple: {
-      NUVO_TRY(at, index_position(key, seq_items(x).size()));
-      return seq_items(x)[at];
+      NUVO_TRY(at, index_position(key, seq_size(x)));
+      return seq_view(x)[at];
     }
     case Kind::Dict:
       for (const auto& [k, v] : dict_pairs(x))
@@ -283,6 +283,13 @@ PyResult getitem_rows(const PyValue& x, const PyValue& key) {
 std::expected<void, PyError> py_setitem(const PyValue& x, const PyValue& key, PyValue value) {
   // The replaced item leaves the container first and is released on return.
   if (x.is(Kind::List)) {
+    if (value.is(Kind::Float)) {
+      if (std::vector<double>* floats = packed_floats(x)) {
+        NUVO_TRY(at, index_position(key, floats->size()));
+        (*floats)[at] = value.as_float();
+        return {};
+      }
+    }
     std::vector<PyValue>& items = seq_items(x);
     NUVO_TRY(at, index_position(key, items.size()));
     value.swap(items[at]);
@@ -313,11 +320,17 @@ PyResult py_slice(const PyValue& x, std::optional<std::int64_t> start,
     return make_str(chars_to_string(std::span(chars).subspan(lo, hi - lo)));
   }
   NUVO_TRY(run, ItemRun::of(x));
-  const std::span<const PyValue> items = run.items();
+  const SeqView items = run.items();
   const std::size_t lo = slice_bound(start, items.size(), 0);
   const std::size_t hi = slice_bound(stop, items.size(), items.size());
+  const std::size_t count = lo < hi ? hi - lo : 0;
+  if (const auto floats = items.floats()) {
+    const std::span<const double> part = floats->subspan(lo, count);
+    return make_float_list(std::vector<double>(part.begin(), part.end()));
+  }
   std::vector<PyValue> part;
-  if (lo < hi) part.assign(items.begin() + lo, items.begin() + hi);
+  part.reserve(count);
+  for (std::size_t i = lo; i < lo + count; ++i) part.push_back(items[i]);
   return x.is(Kind::Tuple) ? make_tuple(std::move(part)) : make_list(std::move(part));
 }
 
@@ -326,7 +339,7 @@ PyResult py_len(const PyValue& x) {
     case Kind::Str: return make_int(static_cast<std::int64_t>(count_chars(str_text(x))));
     case Kind::List:
     case Kind::Tuple:
-    case Kind::Set: return make_int(static_cast<std::int64_t>(seq_items(x).size()));
+    case Kind::Set: return make_int(static_cast<std::int64_t>(seq_size(x)));
     case Kind::Dict: return make_int(static_cast<std::int64_t>(dict_pairs(x).size()));
     default: return std::unexpected(type_error("object has no len()"));
   }
@@ -395,8 +408,8 @@ PyResult py_map(const PyValue& f, const PyValue& it) {
 PyResult py_zip(const PyValue& a, const PyValue& b) {
   NUVO_TRY(run_a, ItemRun::of(a));
   NUVO_TRY(run_b, ItemRun::of(b));
-  const std::span<const PyValue> xs = run_a.items();
-  const std::span<const PyValue> ys = run_b.items();
+  const SeqView xs = run_a.items();
+  const SeqView ys = run_b.items();
   const std::size_t n = std::min(xs.size(), ys.size());
   std::vector<PyValue> pairs;
   pairs.reserve(n);
@@ -406,7 +419,7 @@ PyResult py_zip(const PyValue& a, const PyValue& b) {
 
 PyResult py_enumerate(const PyValue& it, std::int64_t start) {
   NUVO_TRY(run, ItemRun::of(it));
-  const std::span<const PyValue> items = run.items();
+  const SeqView items = run.items();
   std::vector<PyValue> pairs;
   pairs.reserve(items.size());
   for (std::size_t i = 0; i < items.size(); ++i)
@@ -416,7 +429,7 @@ PyResult py_enumerate(const PyValue& it, std::int64_t start) {
 
 PyResult py_sum(const PyValue& it, const PyValue* start) {
   NUVO_TRY(run, ItemRun::of(it));
-  const std::span<const PyValue> items = run.items();
+  const SeqView items = run.items();
   PyValue acc = start ? *start : make_int(0);
   std::size_t k = 0;
   for (; k < items.size() && is_integer(acc) && (is_integer(items[k]) || items[k].is(Kind::Bool)); ++k) {
@@ -424,7 +437,7 @@ PyResult py_sum(const PyValue& it, const PyValue* start) {
     acc = std::move(next);
   }
   if (k == items.size()) return acc;
-  const std::span<const PyValue> rest = items.subspan(k);
+  const SeqView rest = items.subspan(k);
   if (is_real_number(acc) && std::ranges::all_of(rest, is_real_number))
     return compensated_sum(acc, rest);
   for (const PyValue& item : rest) {
@@ -447,7 +460,7 @@ PyResult py_fsum(const PyValue& it) {
 
 PyResult py_min_max(std::span<const PyValue> args, bool is_max) {
   std::optional<ItemRun> run;
-  std::span<const PyValue> candidates = args;
+  SeqView candidates = args;
   if (args.size() == 1) {
     auto items = ItemRun::of(args[0]);
     if (!items) return std::unexpected(std::move(items).error());

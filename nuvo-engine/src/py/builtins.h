@@ -33,7 +33,7 @@ PyResult getitem_rows(const PyValue& x, const PyValue& key);
 // group. A missing dict key is Key with the key's repr.
 inline PyResult py_getitem(const PyValue& x, const PyValue& key) {
   if (x.is(Kind::List) && key.is(Kind::Int)) [[likely]] {
-    const std::vector<PyValue>& items = seq_items(x);
+    const SeqView items = seq_view(x);
     const auto length = static_cast<std::int64_t>(items.size());
     std::int64_t at = key.as_int();
     if (at < 0) at += length;

@@ -58,22 +58,22 @@ PyError unsupported_operand(const char* op) {
 
 bool equal_at(const PyValue& a, const PyValue& b, Nesting& nesting);
 
-bool sequences_equal(const std::vector<PyValue>& a, const std::vector<PyValue>& b, Nesting& nesting) {
+bool sequences_equal(SeqView a, SeqView b, Nesting& nesting) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (!equal_at(a[i], b[i], nesting)) return false;
   return true;
 }
 
-bool holds_equal(const std::vector<PyValue>& items, const PyValue& v, Nesting& nesting) {
+bool holds_equal(SeqView items, const PyValue& v, Nesting& nesting) {
   for (const PyValue& item : items)
     if (equal_at(item, v, nesting)) return true;
   return false;
 }
 
 bool is_subset(const PyValue& a, const PyValue& b, Nesting& nesting) {
-  for (const PyValue& member : seq_items(a))
-    if (!holds_equal(seq_items(b), member, nesting)) return false;
+  for (const PyValue& member : seq_view(a))
+    if (!holds_equal(seq_view(b), member, nesting)) return false;
   return true;
 }
 
@@ -102,9 +102,8 @@ bool equal_kinds(const PyValue& a, const PyValue& b, Nesting& nesting) {
       case Kind::None: return true;
       case Kind::Str: return a.box() == b.box() || str_text(a) == str_text(b);
       case Kind::List:
-      case Kind::Tuple: return sequences_equal(seq_items(a), seq_items(b), nesting);
-      case Kind::Set:
-        return seq_items(a).size() == seq_items(b).size() && is_subset(a, b, nesting);
+      case Kind::Tuple: return sequences_equal(seq_view(a), seq_view(b), nesting);
+      case Kind::Set: return seq_size(a) == seq_size(b) && is_subset(a, b, nesting);
       case Kind::Float: return a.as_float() == b.as_float();
       case Kind::Int: return a.as_int() == b.as_int();
       default: break;
@@ -136,8 +135,7 @@ bool equal_at(const PyValue& a, const PyValue& b, Nesting& nesting) {
 
 std::expected<Ordering, PyError> compare_at(const PyValue& a, const PyValue& b, Nesting& nesting);
 
-std::expected<Ordering, PyError> compare_sequences(const std::vector<PyValue>& a,
-                                                   const std::vector<PyValue>& b, Nesting& nesting) {
+std::expected<Ordering, PyError> compare_sequences(SeqView a, SeqView b, Nesting& nesting) {
   const std::size_t common = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < common; ++i)
     if (!equal_at(a[i], b[i], nesting)) return compare_at(a[i], b[i], nesting);
@@ -170,7 +168,7 @@ std::expected<Ordering, PyError> compare_kinds(const PyValue& a, const PyValue& 
   if (a.is(Kind::Str) && b.is(Kind::Str))
     return order_of_sign(str_text(a).compare(str_text(b)));
   if ((a.is(Kind::List) && b.is(Kind::List)) || (a.is(Kind::Tuple) && b.is(Kind::Tuple)))
-    return compare_sequences(seq_items(a), seq_items(b), nesting);
+    return compare_sequences(seq_view(a), seq_view(b), nesting);
   return std::unexpected(type_error("'<' not supported"));
 }
 
@@ -288,7 +286,7 @@ std::expected<bool, PyError> py_contains(const PyValue& container, const PyValue
     return false;
   }
   Nesting nesting;
-  if (is_seq(container)) return holds_equal(seq_items(container), item, nesting);
+  if (is_seq(container)) return holds_equal(seq_view(container), item, nesting);
   auto items = iterate_value(container);
   if (!items) return std::unexpected(std::move(items).error());
   return holds_equal(*items, item, nesting);

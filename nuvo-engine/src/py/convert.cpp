@@ -21,7 +21,7 @@ bool truthy(const PyValue& v) {
     case Kind::Str: return !str_text(v).empty();
     case Kind::List:
     case Kind::Tuple:
-    case Kind::Set: return !seq_items(v).empty();
+    case Kind::Set: return seq_size(v) != 0;
     case Kind::Dict: return !dict_pairs(v).empty();
     case Kind::Mpf: return !mpfr_zero_p(mpf_value(v).get());  // a NaN is true
     case Kind::Expr:

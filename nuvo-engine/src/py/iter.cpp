@@ -17,7 +17,7 @@ std::expected<std::vector<PyValue>, PyError> iterate_value(const PyValue& v) {
     }
     case Kind::List:
     case Kind::Tuple:
-    case Kind::Set: return seq_items(v);
+    case Kind::Set: return seq_view(v).values();
     case Kind::Dict: {
       std::vector<PyValue> keys;
       keys.reserve(dict_pairs(v).size());
@@ -42,7 +42,7 @@ std::expected<PyIter, PyError> py_iter(const PyValue& v) {
 
 std::optional<PyValue> PyIter::next() {
   if (live_list_.is(Kind::List)) {
-    const auto& items = seq_items(live_list_);
+    const SeqView items = seq_view(live_list_);
     std::size_t at = cursor_++;
     if (at < items.size()) return items[at];
     return std::nullopt;

@@ -22,7 +22,11 @@ inline PyResult call_method(const PyValue& receiver, std::string_view name,
   // push_back copies its argument before the items move, so appending an item
   // of the list itself is safe.
   if (receiver.is(Kind::List) && name == "append" && !args.empty()) [[likely]] {
-    seq_items(receiver).push_back(args[0]);
+    std::vector<double>* floats = packed_floats(receiver);
+    if (floats && args[0].is(Kind::Float))
+      floats->push_back(args[0].as_float());
+    else
+      seq_items(receiver).push_back(args[0]);
     return make_none();
   }
   return call_method_rows(receiver, name, args);

@@ -25,7 +25,7 @@ class ReprWriter {
   std::string take() { return std::move(out_); }
 
  private:
-  void write_items(const std::vector<PyValue>& items);
+  void write_items(SeqView items);
   void write_container(const PyValue& v, const char* open, const char* close);
   void write_complex(PyValue::ComplexParts c);
 
@@ -39,7 +39,7 @@ void append_int(std::string& out, std::int64_t n) {
   out.append(buffer, end);
 }
 
-void ReprWriter::write_items(const std::vector<PyValue>& items) {
+void ReprWriter::write_items(SeqView items) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) out_ += ", ";
     write(items[i]);
@@ -64,8 +64,8 @@ void ReprWriter::write_container(const PyValue& v, const char* open, const char*
       write(pairs[i].second);
     }
   } else {
-    write_items(seq_items(v));
-    if (v.is(Kind::Tuple) && seq_items(v).size() == 1) out_ += ',';
+    write_items(seq_view(v));
+    if (v.is(Kind::Tuple) && seq_size(v) == 1) out_ += ',';
   }
   open_boxes_.pop_back();
   out_ += close;
@@ -117,7 +117,7 @@ void ReprWriter::write(const PyValue& v) {
     case Kind::Tuple: write_container(v, "(", ")"); break;
     case Kind::Dict: write_container(v, "{", "}"); break;
     case Kind::Set:
-      if (seq_items(v).empty())
+      if (seq_size(v) == 0)
         out_ += "set()";
       else
         write_container(v, "{", "}");

@@ -1,5 +1,7 @@
 #include "py/value.h"
 
+#include <algorithm>
+
 #include "py/budget.h"
 #include "text.h"
 
@@ -69,14 +71,26 @@ void PyValue::free_box(Box* box) noexcept { delete box; }
 PyValue make_str(std::string text) { return PyValue::boxed(Kind::Str, new StrBox(std::move(text))); }
 
 PyValue make_list(std::vector<PyValue> items) {
+  if (!std::ranges::all_of(items, [](const PyValue& item) { return item.is(Kind::Float); }))
+    return PyValue::boxed(Kind::List, new SeqBox(std::move(items)));
+  std::vector<double> floats;
+  floats.reserve(items.size());
+  for (const PyValue& item : items) floats.push_back(item.as_float());
+  return make_float_list(std::move(floats));
+}
+
+PyValue make_float_list(std::vector<double> items) {
   return PyValue::boxed(Kind::List, new SeqBox(std::move(items)));
 }
 
-PyValue make_float_list(std::span<const double> items) {
-  std::vector<PyValue> values;
-  values.reserve(items.size());
-  for (double x : items) values.push_back(make_float(x));
-  return make_list(std::move(values));
+std::vector<PyValue>& seq_items(const PyValue& v) {
+  SeqBox& box = v.payload<SeqBox>();
+  if (box.packed) {
+    box.items.reserve(box.floats.size());
+    for (double x : box.floats) box.items.push_back(make_float(x));
+    box.packed = false;
+  }
+  return box.items;
 }
 
 PyValue make_tuple(std::vector<PyValue> items) {

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <expected>
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -170,10 +172,18 @@ class PyValue {
 
 static_assert(sizeof(PyValue) <= 24);
 
-// Lists, tuples and sets hold their items the same way.
+// Lists, tuples and sets hold their items the same way, except that a list
+// whose items are all floats keeps them as plain doubles ("packed"), so loops
+// over a series read them without a tag per item. A packed list turns general
+// for good the first time its items are asked for as values (seq_items) or a
+// non-float is stored in it; the same box changes form, so every alias sees it.
 struct SeqBox final : Box {
-  std::vector<PyValue> items;
+  std::vector<PyValue> items;   // the items, unless packed
+  std::vector<double> floats;   // the items when packed; kept when the list turns
+                                // general, so a float view taken before stays readable
+  bool packed = false;
   explicit SeqBox(std::vector<PyValue> v) : items(std::move(v)) {}
+  explicit SeqBox(std::vector<double> f) : floats(std::move(f)), packed(true) {}
 };
 
 struct DictBox final : Box {
@@ -188,7 +198,7 @@ inline PyValue make_float(double f) noexcept { return PyValue::floating(f); }
 inline PyValue make_complex(double re, double im) noexcept { return PyValue::complex(re, im); }
 PyValue make_str(std::string text);
 PyValue make_list(std::vector<PyValue> items);
-PyValue make_float_list(std::span<const double> items);
+PyValue make_float_list(std::vector<double> items);
 PyValue make_tuple(std::vector<PyValue> items);
 PyValue make_set(std::vector<PyValue> distinct_items);
 PyValue make_dict(std::vector<std::pair<PyValue, PyValue>> pairs);
@@ -200,7 +210,14 @@ Rational make_ratio(BigInteger numerator, BigInteger denominator);
 
 // Payload readers for boxed kinds; the caller has checked the kind.
 inline const std::string& str_text(const PyValue& v) { return v.payload<StrBox>().text; }
-inline std::vector<PyValue>& seq_items(const PyValue& v) { return v.payload<SeqBox>().items; }
+// The items of a list, tuple or set as values, for a caller that may change
+// them; a packed list turns general first. Readers use seq_view.
+std::vector<PyValue>& seq_items(const PyValue& v);
+// The doubles of a packed list; nothing for any other list, tuple or set.
+inline std::vector<double>* packed_floats(const PyValue& v) {
+  SeqBox& box = v.payload<SeqBox>();
+  return box.packed ? &box.floats : nullptr;
+}
 inline std::vector<std::pair<PyValue, PyValue>>& dict_pairs(const PyValue& v) {
   return v.payload<DictBox>().pairs;
 }
@@ -209,6 +226,84 @@ inline const Rational& fraction_value(const PyValue& v) { return v.payload<Fract
 
 inline bool is_seq(const PyValue& v) {
   return v.is(Kind::List) || v.is(Kind::Tuple) || v.is(Kind::Set);
+}
+
+// A read-only run of items, stored as values or as doubles; an item is read
+// as a value copy (a float made on the spot). Like a span, it is valid while
+// its container keeps its items: nothing may be stored in that container
+// meanwhile.
+class SeqView {
+ public:
+  SeqView() = default;
+  SeqView(std::span<const PyValue> values) : values_(values.data()), size_(values.size()) {}
+  SeqView(std::span<const double> floats) : floats_(floats.data()), size_(floats.size()) {}
+  SeqView(const std::vector<PyValue>& values) : SeqView(std::span<const PyValue>(values)) {}
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  PyValue operator[](std::size_t i) const { return floats_ ? make_float(floats_[i]) : values_[i]; }
+  // The doubles when the items are stored as doubles.
+  std::optional<std::span<const double>> floats() const {
+    if (!floats_) return std::nullopt;
+    return std::span(floats_, size_);
+  }
+  // Copies of the items.
+  std::vector<PyValue> values() const {
+    std::vector<PyValue> out;
+    out.reserve(size_);
+    for (std::size_t i = 0; i < size_; ++i) out.push_back((*this)[i]);
+    return out;
+  }
+  SeqView subspan(std::size_t offset) const {
+    SeqView rest = *this;
+    rest.size_ -= offset;
+    if (floats_) rest.floats_ += offset;
+    else rest.values_ += offset;
+    return rest;
+  }
+
+  class iterator {
+   public:
+    using value_type = PyValue;
+    using difference_type = std::ptrdiff_t;
+    iterator() = default;
+    iterator(const PyValue* values, const double* floats, std::size_t at)
+        : values_(values), floats_(floats), at_(at) {}
+    PyValue operator*() const { return floats_ ? make_float(floats_[at_]) : values_[at_]; }
+    iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator before = *this;
+      ++at_;
+      return before;
+    }
+    friend bool operator==(const iterator& a, const iterator& b) { return a.at_ == b.at_; }
+
+   private:
+    const PyValue* values_ = nullptr;
+    const double* floats_ = nullptr;
+    std::size_t at_ = 0;
+  };
+  iterator begin() const { return {values_, floats_, 0}; }
+  iterator end() const { return {values_, floats_, size_}; }
+
+ private:
+  const PyValue* values_ = nullptr;
+  const double* floats_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// The items of a list, tuple or set for reading, in whichever form they are stored.
+inline SeqView seq_view(const PyValue& v) {
+  const SeqBox& box = v.payload<SeqBox>();
+  if (box.packed) return SeqView(std::span<const double>(box.floats));
+  return SeqView(std::span<const PyValue>(box.items));
+}
+inline std::size_t seq_size(const PyValue& v) {
+  const SeqBox& box = v.payload<SeqBox>();
+  return box.packed ? box.floats.size() : box.items.size();
 }
 
 PyError value_error(std::string message);
