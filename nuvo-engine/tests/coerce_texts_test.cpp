@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "num/float_text.h"
 
 namespace nuvo {
 namespace {
@@ -41,6 +46,34 @@ TEST(SplitListText, Table) {
       {"\u22121,5; x\u00e9", {"\u22121", "5", "x\u00e9"}},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(split_list_text(text), expected) << text;
+}
+
+// The one-pass walk takes a piece as a plain number only when float() reads
+// that piece to the same double; every other piece is left for the full reader.
+TEST(ListTextItems, PlainNumbersReadAsFloatReadsThem) {
+  const std::pair<const char*, bool> pieces[] = {
+      {"1", true}, {"-2.5", true}, {".5", true}, {"5.", true}, {"-.5e-3", true},
+      {"1E+5", true}, {"0.1000000000000000055511151231257827", true}, {"4.9e-324", true},
+      {"123456789012345678901234567890", true}, {"+1", false}, {"1_000", false}, {"inf", false},
+      {"-nan", false}, {"\u22121", false}, {"1e400", false}, {"1e", false}, {".", false},
+      {"-", false}, {"1x", false}, {"--1", false}, {"0x10", false},
+  };
+  for (const auto& [piece, plain] : pieces) {
+    for (const std::string& text : {std::string(piece), "[" + std::string(piece) + ",\u00a09]"}) {
+      ListTextItems items(text);
+      const std::optional<double> read = items.next_plain_number();
+      EXPECT_EQ(read.has_value(), plain) << text;
+      if (read) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(*parse_float_text(piece))) << text;
+      } else {
+        EXPECT_EQ(items.next(), std::string_view(piece)) << text;
+      }
+      if (text != piece) {
+        EXPECT_EQ(items.next_plain_number(), 9.0) << text;
+      }
+      EXPECT_EQ(items.next(), std::nullopt) << text;
+    }
+  }
 }
 
 TEST(SplitMatrixRows, Table) {

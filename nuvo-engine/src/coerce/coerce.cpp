@@ -221,18 +221,23 @@ CoerceResult coerce_integer(const InputSpec& spec, const InputValue& value) {
   return NativeInput::integer(*n);
 }
 
-// The numbers of a list typed as text, read straight from its pieces.
+// The numbers of a list typed as text, read in one pass: plain decimals
+// straight from the text, any other piece as a number typed on its own.
 std::expected<std::vector<double>, CoerceFailure> numbers_from_text(std::string_view text,
                                                                     std::string_view symbol) {
-  const std::vector<std::string_view> pieces = split_list_text(text);
+  ListTextItems items(text);
   std::vector<double> out;
-  out.reserve(pieces.size());
-  for (const std::string_view piece : pieces) {
-    auto x = number_from_text(piece, symbol);
+  while (true) {
+    if (const std::optional<double> plain = items.next_plain_number()) {
+      out.push_back(*plain);
+      continue;
+    }
+    const std::optional<std::string_view> piece = items.next();
+    if (!piece) return out;
+    auto x = number_from_text(*piece, symbol);
     if (!x) return std::unexpected(CoerceFailure{std::move(x).error()});
     out.push_back(*x);
   }
-  return out;
 }
 
 CoerceResult coerce_vector(const InputSpec& spec, const InputValue& value) {

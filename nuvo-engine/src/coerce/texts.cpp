@@ -1,6 +1,7 @@
 #include "coerce/texts.h"
 
 #include <array>
+#include <charconv>
 
 #include "pyre/match.h"
 #include "pyre/methods.h"
@@ -65,20 +66,44 @@ bool looks_like_integer(std::string_view text) {
 }
 
 std::vector<std::string_view> split_list_text(std::string_view text) {
-  std::string_view t = trim_white_space(text);
-  if (t.size() >= 2 && t.front() == '[' && t.back() == ']') t = t.substr(1, t.size() - 2);
   std::vector<std::string_view> pieces;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < t.size();) {
-    const std::size_t at = i;
-    const char32_t c = decode_char(t, i);
-    if (ends_item(c)) {
-      if (at > start) pieces.push_back(t.substr(start, at - start));
-      start = i;
-    }
-  }
-  if (start < t.size()) pieces.push_back(t.substr(start));
+  ListTextItems items(text);
+  while (const std::optional<std::string_view> piece = items.next()) pieces.push_back(*piece);
   return pieces;
+}
+
+ListTextItems::ListTextItems(std::string_view text) : text_(trim_white_space(text)) {
+  if (text_.size() >= 2 && text_.front() == '[' && text_.back() == ']') text_ = text_.substr(1, text_.size() - 2);
+}
+
+void ListTextItems::skip_item_ends() {
+  for (std::size_t i = at_; i < text_.size(); at_ = i)
+    if (!ends_item(decode_char(text_, i))) return;
+}
+
+std::optional<std::string_view> ListTextItems::next() {
+  skip_item_ends();
+  if (at_ == text_.size()) return std::nullopt;
+  const std::size_t start = at_;
+  for (std::size_t i = at_; i < text_.size(); at_ = i)
+    if (ends_item(decode_char(text_, i))) break;
+  return text_.substr(start, at_ - start);
+}
+
+std::optional<double> ListTextItems::next_plain_number() {
+  skip_item_ends();
+  const char* const end = text_.data() + text_.size();
+  const char* p = text_.data() + at_;
+  // The first character float() allows after its sign: a digit or a point.
+  const char* first = p != end && *p == '-' ? p + 1 : p;
+  if (first == end || !(is_digit(*first) || *first == '.')) return std::nullopt;
+  double value = 0.0;
+  const auto [stop, ec] = std::from_chars(p, end, value, std::chars_format::general);
+  if (ec != std::errc()) return std::nullopt;
+  std::size_t after = static_cast<std::size_t>(stop - text_.data());
+  if (after != text_.size() && !ends_item(decode_char(text_, after))) return std::nullopt;
+  at_ = static_cast<std::size_t>(stop - text_.data());
+  return value;
 }
 
 std::vector<std::string> split_matrix_rows(std::string_view text) {

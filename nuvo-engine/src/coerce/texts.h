@@ -4,7 +4,9 @@
 // reads the pieces as numbers and writes the messages. Characters are
 // Unicode code points and white space is the Unicode White_Space set.
 // (One number is read by parse_float_text, num/float_text.h.)
+#include <cstddef>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -23,6 +25,29 @@ bool looks_like_integer(std::string_view text);
 // cut at every ",", ";" and white-space character, empty pieces dropped.
 // "[1, 2; 3]" and "1 2 3" both give 1, 2, 3. The items are views into `text`.
 std::vector<std::string_view> split_list_text(std::string_view text);
+
+// The items of a list text as split_list_text cuts them, walked one at a
+// time without collecting them, so a long list of numbers is read in one pass.
+class ListTextItems {
+ public:
+  explicit ListTextItems(std::string_view text);
+
+  // The next item; nothing at the end.
+  std::optional<std::string_view> next();
+
+  // When the next item is a plain decimal literal (ASCII digits with an
+  // optional leading "-", point and exponent, as float() reads it), its
+  // correctly rounded double, and the walk moves past it. Nothing for any
+  // other item, at the end, or when the value is out of the range of finite
+  // doubles; the walk then stays where it was.
+  std::optional<double> next_plain_number();
+
+ private:
+  void skip_item_ends();
+
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
 
 // The row texts of a matrix written with brackets, "[[1, 2], [3, 4]]": the
 // brackets at both ends are stripped and a row ends at a "]" followed (past
