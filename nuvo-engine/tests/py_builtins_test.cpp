@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "engine/native_input.h"
+#include "engine/value_bridge.h"
 #include "json.h"
 #include "py/arith.h"
-#include "py/bridge.h"
 #include "py/builtins.h"
 #include "py/iter.h"
 #include "py/methods.h"

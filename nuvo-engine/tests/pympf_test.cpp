@@ -4,10 +4,10 @@
 #include <string>
 #include <thread>
 
+#include "engine/value_bridge.h"
 #include "json.h"
 #include "panic.h"
 #include "py/arith.h"
-#include "py/bridge.h"
 #include "py/builtins.h"
 #include "py/compare.h"
 #include "py/convert.h"

@@ -2,9 +2,9 @@
 // name, methods, equality, ordering, conversions and the output record.
 #include <gtest/gtest.h>
 
+#include "engine/value_bridge.h"
 #include "json.h"
 #include "py/arith.h"
-#include "py/bridge.h"
 #include "py/builtins.h"
 #include "py/compare.h"
 #include "py/convert.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "coerce/texts.h"
+#include "engine/value_bridge.h"
 #include "num/float_text.h"
-#include "py/bridge.h"
 #include "py/str_methods.h"
 #include "text.h"
 

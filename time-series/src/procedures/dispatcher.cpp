@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/value_bridge.h"
 #include "panic.h"
 #include "procedures/families.h"
 #include "procedures/finisher.h"
-#include "py/bridge.h"
 
 namespace time_series {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "engine/answer.h"
+#include "engine/value_bridge.h"
 #include "py/arith.h"
-#include "py/bridge.h"
 #include "py/builtins.h"
 #include "py/compare.h"
 #include "py/convert.h"

@@ -1,4 +1,4 @@
-#include "py/bridge.h"
+#include "engine/value_bridge.h"
 
 #include <gtest/gtest.h>
 
