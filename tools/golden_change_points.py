@@ -52,7 +52,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import golden_cores as cores  # noqa: E402
 from golden_cores import add, sub, mul, lt, le, index, series_mean, segment_sse, segment_cost  # noqa: E402
 from golden_checks import (case_runner, floats, check_finite, check_finite_list, check_min_length,  # noqa: E402
-                           check_positive, check_whole, write_rows)
+                           check_positive, check_spread_in_range, check_whole, write_rows)
 
 OUT_DIR = os.path.join("time-series", "tests", "data", "change_points")
 
@@ -73,6 +73,7 @@ def split_inputs(x, min_size, segments, too_short):
     n = len(x)
     if lt(n, mul(segments, min_size)):
         raise ValueError(too_short)
+    check_spread_in_range(x, "the series")
     return x, min_size, n
 
 
@@ -116,6 +117,7 @@ def penalised_change_points(x, penalty):
     x = check_finite_list(x, "the series")
     check_min_length(x, 2, "the series")
     penalty = check_positive(penalty, "the penalty")
+    check_spread_in_range(x, "the series")
     n = len(x)
     F = mul([0.0], add(n, 1))
     last = mul([0], add(n, 1))

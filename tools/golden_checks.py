@@ -77,6 +77,61 @@ def check_positive_list(x, name):
         raise ValueError(name + " must contain positive values only")
 
 
+# Inputs that break double-precision arithmetic; none of these counts a step.
+
+def too_large(what):
+    return "the values are too large for this computation in double precision: rescale " + what
+
+
+def too_small(what):
+    return "the values are too small for this computation in double precision: rescale " + what
+
+
+def refuse_overflow(step, sentence):
+    """step() with an OverflowError turned into the refusal `sentence`."""
+    try:
+        return step()
+    except OverflowError:
+        raise ValueError(sentence) from None
+
+
+def refuse_underflow(step, sentence):
+    """step() with a ZeroDivisionError turned into the refusal `sentence`."""
+    try:
+        return step()
+    except ZeroDivisionError:
+        raise ValueError(sentence) from None
+
+
+def all_finite(v):
+    if isinstance(v, float):
+        return math.isfinite(v)
+    if isinstance(v, complex):
+        return math.isfinite(v.real) and math.isfinite(v.imag)
+    if isinstance(v, (list, tuple)):
+        return all(all_finite(item) for item in v)
+    if isinstance(v, dict):
+        return all(all_finite(item) for item in v.values())
+    return True
+
+
+def in_double_range(v, sentence):
+    """v, or the refusal `sentence` when a float in it is not finite."""
+    if not all_finite(v):
+        raise ValueError(sentence)
+    return v
+
+
+def is_rounding_noise(residuals, x):
+    scale = max(abs(v) for v in x)
+    return max(abs(e) for e in residuals) <= len(x) * 2.0 ** -52 * scale
+
+
+def check_spread_in_range(x, name):
+    if x and not math.isfinite(len(x) * (max(x) - min(x)) * (max(x) - min(x))):
+        raise ValueError(too_large(name))
+
+
 def round12(v):
     return add(float(format(v, ".12g")), 0.0)
 

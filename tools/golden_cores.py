@@ -116,6 +116,8 @@ def sample_acf_list(x, K):
     c0 = sample_autocov(x, 0, m)
     if c0 == 0:
         raise ValueError("the series must not be constant")
+    if not math.isfinite(c0):
+        raise ValueError("the values are too large for this computation in double precision: rescale the series")
     r = []
     for k in range(1, index(add(K, 1))):
         r.append(div(sample_autocov(x, k, m), c0))

@@ -53,7 +53,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import golden_cores as cores  # noqa: E402
 from golden_cores import add, sub, mul, div, lt, le, index  # noqa: E402
 from golden_checks import (case_runner, floats, check_finite_list, check_min_length, check_not_constant,  # noqa: E402
-                           check_whole, round12, write_rows)
+                           check_whole, in_double_range, is_rounding_noise, refuse_overflow, refuse_underflow,
+                           round12, too_large, too_small, write_rows)
 from golden_trends import time_index  # noqa: E402
 
 OUT_DIR = os.path.join("time-series", "tests", "data", "correlation_tests")
@@ -93,7 +94,7 @@ def sample_autocovariance(x, k):
     m = cores.series_mean(x)
     acov = cores.sample_autocov(x, k, m)
     gamma0 = cores.sample_autocov(x, 0, m)
-    return {"acov": acov, "gamma0": gamma0}
+    return in_double_range({"acov": acov, "gamma0": gamma0}, too_large("the series"))
 
 
 def sample_autocorrelation(x, k):
@@ -221,12 +222,15 @@ def adf_core(x, p, regression):
         y.append(dx[t])
     if le(len(X), len(X[0])):
         raise ValueError("the series is too short for this regression")
-    beta, resid, diag = cores.least_squares(X, y)
+    beta, resid, diag = refuse_overflow(lambda: cores.least_squares(X, y), too_large("the series"))
+    if is_rounding_noise(resid, x):
+        raise ValueError("the regression fits the series exactly, so it leaves no residual variance to test")
     m = len(y)
     ssr = math.fsum([mul(e, e) for e in resid])
     s2 = div(ssr, sub(m, len(X[0])))
     se = math.sqrt(mul(s2, diag[0]))
-    return {"tau": div(beta[0], se), "gamma": beta[0], "se": se, "nobs": m}
+    tau = refuse_underflow(lambda: div(beta[0], se), too_small("the series"))
+    return in_double_range({"tau": tau, "gamma": beta[0], "se": se, "nobs": m}, too_large("the series"))
 
 
 def dickey_fuller_test(x, regression):
@@ -251,7 +255,7 @@ def kpss_test(x, nlags, regression):
         e = [sub(v, mean) for v in x]
     else:
         X = [[1.0, t] for t in time_index(n)]
-        e = cores.least_squares(X, x)[1]
+        e = refuse_overflow(lambda: cores.least_squares(X, x), too_large("the series"))[1]
     S, eta = 0.0, 0.0
     for v in e:
         S = add(S, v)
@@ -265,7 +269,11 @@ def kpss_test(x, nlags, regression):
     lrv = div(s, n)
     if le(lrv, 0):
         raise ValueError("the long-run variance estimate is not positive")
-    return {"kpss": div(eta, lrv), "long_run_variance": lrv}
+    if is_rounding_noise(e, x):
+        if regression == "ct":
+            raise ValueError("the series is an exact straight line, so the regression leaves no residual variance to test")
+        raise ValueError("the series is constant up to rounding, so the regression leaves no residual variance to test")
+    return in_double_range({"kpss": div(eta, lrv), "long_run_variance": lrv}, too_large("the series"))
 
 
 # ------------------------------------------------------- cross-correlation
@@ -287,6 +295,8 @@ def cross_corr(x, y, k):
     my = cores.series_mean(y)
     sx = math.sqrt(div(math.fsum([sub(v, mx) ** 2 for v in x]), n))
     sy = math.sqrt(div(math.fsum([sub(v, my) ** 2 for v in y]), n))
+    if sx * sy == 0:
+        raise ValueError(too_small("x and y"))
     if le(0, k):
         products = [mul(sub(x[add(t, k)], mx), sub(y[t], my)) for t in range(index(sub(n, k)))]
     else:
@@ -295,10 +305,14 @@ def cross_corr(x, y, k):
     return div(c, mul(sx, sy))
 
 
+def checked_cross_corr(x, y, k):
+    return refuse_overflow(lambda: cross_corr(x, y, k), too_large("x and y"))
+
+
 def cross_correlation_at_lag(x, y, k):
     x, y = check_xy(x, y)
     k = check_whole(k, "the lag k", 0, sub(len(x), 1))
-    return {"ccf": cross_corr(x, y, k)}
+    return {"ccf": checked_cross_corr(x, y, k)}
 
 
 def lag_tie_key(v):
@@ -311,7 +325,7 @@ def cross_correlation_best_lag(x, y, K):
     lags = sorted(range(-K, index(add(K, 1))), key=lag_tie_key)
     best = None
     for k in lags:
-        r = cross_corr(x, y, k)
+        r = checked_cross_corr(x, y, k)
         if best is None or lt(abs(best[1]), abs(r)):
             best = (k, r)
     return {"lag": best[0], "ccf": best[1]}

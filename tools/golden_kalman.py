@@ -78,7 +78,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import golden_cores as cores  # noqa: E402
 from golden_cores import add, sub, mul, div, lt, le  # noqa: E402
 from golden_checks import (case_runner, floats, check_finite, check_finite_list, check_min_length,  # noqa: E402
-                           check_positive, round12, write_rows)
+                           check_positive, in_double_range, refuse_overflow, round12, too_large, write_rows)
 
 OUT_DIR = os.path.join("time-series", "tests", "data", "kalman")
 
@@ -157,8 +157,9 @@ def local_level_filter(x, q, r, m0, p0):
 
 def kalman_filter_local_level(x, q, r, m0, p0):
     estimates, variances, ll, K, _ = local_level_filter(x, q, r, m0, p0)
-    return {"estimate": estimates[-1], "variance": variances[-1], "gain": K,
-            "estimates": estimates, "log_likelihood": round12(ll)}
+    return in_double_range({"estimate": estimates[-1], "variance": variances[-1], "gain": K,
+                            "estimates": estimates, "log_likelihood": round12(ll)},
+                           too_large("the measurements, the initial estimate and the variances"))
 
 
 def rts_smoother_local_level(x, q, r, m0, p0):
@@ -177,7 +178,8 @@ def rts_smoother_local_level(x, q, r, m0, p0):
 def kalman_steady_state_gain(q, r):
     q = check_positive(q, "the process variance")
     r = check_positive(r, "the measurement variance")
-    prior = div(add(q, math.sqrt(add(mul(q, q), mul(mul(4, q), r)))), 2)
+    d = in_double_range(add(mul(q, q), mul(mul(4, q), r)), "the variances are too large to combine")
+    prior = div(add(q, math.sqrt(d)), 2)
     K = div(prior, add(prior, r))
     return {"gain": K, "prior_variance": prior, "posterior_variance": mul(sub(1, K), prior)}
 
@@ -190,6 +192,12 @@ def cv_model_matrices(dt, q):
     Q = [[div(mul(q, dt ** 4), 4), div(mul(q, dt ** 3), 2)],
          [div(mul(q, dt ** 3), 2), mul(q, dt ** 2)]]
     return F, Q
+
+
+def checked_model(dt, q):
+    too_large_model = "the time step and the acceleration variance are too large for this computation in double precision"
+    F, Q = refuse_overflow(lambda: cv_model_matrices(dt, q), too_large_model)
+    return F, in_double_range(Q, too_large_model)
 
 
 def cv_predict(P, F, Q):
@@ -218,7 +226,7 @@ def kalman_filter_constant_velocity(x, dt, q, r, p0, v0, var0):
     var0 = check_finite(var0, "the initial variance")
     if lt(q, 0) or lt(var0, 0):
         raise ValueError("the variances must be non-negative")
-    F, Q = cv_model_matrices(dt, q)
+    F, Q = checked_model(dt, q)
     p0 = check_finite(p0, "the initial position")
     v0 = check_finite(v0, "the initial velocity")
     s = [p0, v0]
@@ -229,14 +237,15 @@ def kalman_filter_constant_velocity(x, dt, q, r, p0, v0, var0):
         P, (k1, k2) = cv_update(P, r)
         y = sub(z, s[0])
         s = [add(s[0], mul(k1, y)), add(s[1], mul(k2, y))]
-    return {"position": s[0], "velocity": s[1], "p11": P[0][0], "p12": P[0][1], "p22": P[1][1]}
+    return in_double_range({"position": s[0], "velocity": s[1], "p11": P[0][0], "p12": P[0][1], "p22": P[1][1]},
+                           too_large("the positions, the variances and the initial state"))
 
 
 def kalman_steady_state_constant_velocity(dt, q, r):
     dt = check_positive(dt, "the time step")
     q = check_positive(q, "the acceleration variance")
     r = check_positive(r, "the measurement variance")
-    F, Q = cv_model_matrices(dt, q)
+    F, Q = checked_model(dt, q)
     P = [Q[0][:], Q[1][:]]
     P = [[add(P[0][0], r), P[0][1]], [P[1][0], add(P[1][1], r)]]
     recent = []
@@ -256,7 +265,8 @@ def kalman_steady_state_constant_velocity(dt, q, r):
     else:
         raise ValueError("the Riccati iteration did not converge")
     S = add(P[0][0], r)
-    return {"k_position": div(P[0][0], S), "k_velocity": div(P[0][1], S), "prior_p11": P[0][0]}
+    return in_double_range({"k_position": div(P[0][0], S), "k_velocity": div(P[0][1], S), "prior_p11": P[0][0]},
+                           too_large("the time step and the variances"))
 
 
 BODIES = {

@@ -47,7 +47,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import golden_cores as cores  # noqa: E402
 from golden_cores import add, sub, mul, div, lt, le, index  # noqa: E402
 from golden_checks import (case_runner, floats, check_finite_list, check_min_length, check_not_constant,  # noqa: E402
-                           check_positive_list, check_whole, round12, write_rows)
+                           check_positive_list, check_whole, in_double_range, refuse_overflow, refuse_underflow,
+                           round12, too_large, too_small, write_rows)
 
 OUT_DIR = os.path.join("time-series", "tests", "data", "trends")
 
@@ -88,7 +89,7 @@ def linearly_weighted_moving_average(x, k):
     for i in range(window_count(x, k)):
         weighted = [mul(add(j, 1), x[add(i, j)]) for j in range(k)]
         lwma.append(div(math.fsum(weighted), d))
-    return {"lwma": lwma, "last": lwma[-1]}
+    return in_double_range({"lwma": lwma, "last": lwma[-1]}, too_large("the series"))
 
 
 def centred_moving_average(x, k):
@@ -141,12 +142,13 @@ def linear_trend_forecast(x, h):
     h = check_horizon(h)
     n = len(x)
     rows = trend_rows(n, False)
-    beta, e, _ = cores.least_squares(rows, x)
+    beta, e, _ = refuse_overflow(lambda: cores.least_squares(rows, x), too_large("the series"))
     sse = math.fsum([mul(v, v) for v in e])
-    sst = cores.segment_sse(x)
-    r_squared = sub(1, div(sse, sst))
+    sst = refuse_overflow(lambda: cores.segment_sse(x), too_large("the series"))
+    r_squared = sub(1, refuse_underflow(lambda: div(sse, sst), too_small("the series")))
     forecast = add(beta[0], mul(beta[1], add(n, h)))
-    return {"slope": beta[1], "intercept": beta[0], "forecast": forecast, "r_squared": r_squared}
+    return in_double_range({"slope": beta[1], "intercept": beta[0], "forecast": forecast, "r_squared": r_squared},
+                           too_large("the series"))
 
 
 def quadratic_trend_forecast(x, h):
@@ -154,10 +156,10 @@ def quadratic_trend_forecast(x, h):
     check_min_length(x, 4, "the series")
     h = check_horizon(h)
     n = len(x)
-    beta = cores.least_squares(trend_rows(n, True), x)[0]
+    beta = refuse_overflow(lambda: cores.least_squares(trend_rows(n, True), x), too_large("the series"))[0]
     T = add(n, h)
     forecast = add(add(beta[0], mul(beta[1], T)), mul(mul(beta[2], T), T))
-    return {"b0": beta[0], "b1": beta[1], "b2": beta[2], "forecast": forecast}
+    return in_double_range({"b0": beta[0], "b1": beta[1], "b2": beta[2], "forecast": forecast}, too_large("the series"))
 
 
 def exponential_trend_forecast(x, h):
@@ -169,11 +171,13 @@ def exponential_trend_forecast(x, h):
     rows = trend_rows(n, False)
     y = [math.log(v) for v in x]
     beta = cores.least_squares(rows, y)[0]
-    a_raw = math.exp(beta[0])
+    a_raw = in_double_range(refuse_overflow(lambda: math.exp(beta[0]), too_large("the series")), too_large("the series"))
     a = round12(a_raw)
     b = round12(beta[1])
     growth_rate = round12(math.expm1(beta[1]))
-    forecast = round12(mul(a_raw, math.exp(mul(beta[1], add(n, h)))))
+    beyond_horizon = "the forecast is too large for double precision at this horizon h"
+    factor = in_double_range(refuse_overflow(lambda: math.exp(mul(beta[1], add(n, h))), beyond_horizon), beyond_horizon)
+    forecast = round12(in_double_range(mul(a_raw, factor), beyond_horizon))
     return {"a": a, "b": b, "growth_rate": growth_rate, "forecast": forecast}
 
 
@@ -193,11 +197,12 @@ def trend_seasonal_regression(x, m, h):
         return row
 
     rows = [season_dummy_row(t) for t in range(1, index(add(n, 1)))]
-    beta = cores.least_squares(rows, x)[0]
+    beta = refuse_overflow(lambda: cores.least_squares(rows, x), too_large("the series"))[0]
     effects = add([0.0], beta[2:])
     T = add(n, h)
     forecast = add(add(beta[0], mul(beta[1], T)), effects[sub(T, 1) % m])
-    return {"forecast": forecast, "intercept": beta[0], "slope": beta[1], "season_effects": effects}
+    return in_double_range({"forecast": forecast, "intercept": beta[0], "slope": beta[1], "season_effects": effects},
+                           too_large("the series"))
 
 
 def drift_forecast(x, h):
@@ -309,7 +314,7 @@ def differencing(x, d, D, s):
         y = lag_differences(y, 1)
     if lt(len(y), 1):
         raise ValueError("the series is too short for these differences")
-    return {"differenced": y, "last": y[-1], "length": len(y)}
+    return in_double_range({"differenced": y, "last": y[-1], "length": len(y)}, too_large("the series"))
 
 
 def compound_average_growth_rate(x):

@@ -254,11 +254,12 @@ TEST(ChangePointGroup, MatchesTheCPythonTranscriptionBitForBit) {
   for (const Json& c : rows) expect_as_recorded(c);
 }
 
-// A runtime error inside a body (a square beyond the float range) is not a
-// refusal: the answer is an internal error, not INVALID_INPUT.
-TEST(ChangePointGroup, AnOverflowIsNotARefusal) {
+// Squares beyond the float range are the input's doing: a refusal, not a defect.
+TEST(ChangePointGroup, SquaresBeyondTheFloatRangeAreRefused) {
   const Json inputs = *parse_json(R"({"x": "1e200, -1e200, 1e200, 3", "min_size": 1})");
-  EXPECT_EQ(outcome_of("change_point_mean_shift", inputs).substr(0, 14), "INTERNAL_ERROR");
+  EXPECT_EQ(outcome_of("change_point_mean_shift", inputs),
+            "INVALID_INPUT Single change point in the mean (least squares): the values are too large for this "
+            "computation in double precision: rescale the series.");
 }
 
 double value_at(const PyValue& result, std::size_t i) { return number(dict_pairs(result)[i].second); }

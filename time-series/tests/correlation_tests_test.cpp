@@ -247,7 +247,7 @@ TEST(UnitRootTests, WorkedExamplesThroughTheFront) {
       {"dickey_fuller_test", R"({"x": "1, 2, 3, 4, 5, 6, 7, 8", "regression": "ct"})",
        R"(INVALID_INPUT Dickey-Fuller unit-root statistic: the regressors are collinear.)"},
       {"dickey_fuller_test", R"({"x": "1, 2, 3, 4, 5, 6, 7, 8", "regression": "c"})",
-       R"(INTERNAL_ERROR Internal error: this is a defect in the engine, not a property of your question. Please report it with the question.)"},
+       R"(INVALID_INPUT Dickey-Fuller unit-root statistic: the regression fits the series exactly, so it leaves no residual variance to test.)"},
       {"augmented_dickey_fuller_test", R"({"x": "10.2, 10.8, 10.5, 11.3, 11.0, 11.9, 11.6, 12.4, 12.0, 12.9, 12.5, 13.4", "p": 2, "regression": "c"})",
        R"(SOLVED [["tau",-1.1865317507333888,""],["gamma",-0.039052598225601906,""],["se",0.03291323489781349,""],["nobs",9,""]])"},
       {"augmented_dickey_fuller_test", R"({"x": "10.2, 10.8, 10.5, 11.3, 11.0, 11.9, 11.6, 12.4, 12.0, 12.9, 12.5, 13.4", "p": 0})",
@@ -292,13 +292,16 @@ TEST(UnitRootTests, RefusalsTheFrontLetsNoInputReach) {
 }
 
 // An exact fit (se = 0) and an overflowing square are runtime errors, not refusals.
-TEST(UnitRootTests, DegenerateFitsAreRuntimeErrors) {
-  const PyResult exact = call_body("dickey_fuller_test", {floats({2, 4, 8, 16, 32, 64, 128, 256}), make_str("n")});
-  ASSERT_FALSE(exact);
-  EXPECT_EQ(exact.error().kind, ErrorKind::ZeroDivision);
-  const PyResult huge = call_body("dickey_fuller_test", {floats({1, 2, 1e160, 3, 1, 2, 5, 4}), make_str("n")});
-  ASSERT_FALSE(huge);
-  EXPECT_EQ(huge.error().kind, ErrorKind::Overflow);
+TEST(UnitRootTests, DegenerateFitsAreRefused) {
+  expect_refusals({
+      {"dickey_fuller_test", {floats({2, 4, 8, 16, 32, 64, 128, 256}), make_str("n")},
+       "the regression fits the series exactly, so it leaves no residual variance to test"},
+      // An exact line up to rounding: the noise is no residual variance either.
+      {"dickey_fuller_test", {floats({0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8}), make_str("c")},
+       "the regression fits the series exactly, so it leaves no residual variance to test"},
+      {"dickey_fuller_test", {floats({1, 2, 1e160, 3, 1, 2, 5, 4}), make_str("n")},
+       "the values are too large for this computation in double precision: rescale the series"},
+  });
 }
 
 // ---- KPSS ----
@@ -429,15 +432,15 @@ TEST(CrossCorrelation, EachLagOfTheWorkedExample) {
   }
 }
 
-TEST(CrossCorrelation, DegenerateScalesAreRuntimeErrors) {
-  const PyResult tiny =
-      call_body("cross_correlation_at_lag", {floats({0, 1e-170, 2e-170}), floats({1, 0, 1}), make_int(0)});
-  ASSERT_FALSE(tiny);
-  EXPECT_EQ(tiny.error().kind, ErrorKind::ZeroDivision);
-  const PyResult huge =
-      call_body("cross_correlation_at_lag", {floats({0, 1e155, -1e155}), floats({1, 0, 1}), make_int(0)});
-  ASSERT_FALSE(huge);
-  EXPECT_EQ(huge.error().kind, ErrorKind::Overflow);
+TEST(CrossCorrelation, DegenerateScalesAreRefused) {
+  expect_refusals({
+      {"cross_correlation_at_lag", {floats({0, 1e-170, 2e-170}), floats({1, 0, 1}), make_int(0)},
+       "the values are too small for this computation in double precision: rescale x and y"},
+      {"cross_correlation_at_lag", {floats({0, 1e155, -1e155}), floats({1, 0, 1}), make_int(0)},
+       "the values are too large for this computation in double precision: rescale x and y"},
+      {"cross_correlation_best_lag", {floats({0, 1e155, -1e155}), floats({1, 0, 1}), make_int(1)},
+       "the values are too large for this computation in double precision: rescale x and y"},
+  });
 }
 
 // ---- the pack's documented questions ----

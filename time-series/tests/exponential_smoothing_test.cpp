@@ -112,9 +112,9 @@ TEST(SimpleSmoothing, RefusalsInTheirOrder) {
        refused("the candidate alphas must contain finite numbers only")},
       {"no candidate", [] { return ses_best_alpha(floats({4, 5}), floats({})); },
        type_error("object is not subscriptable").debug_text()},
-      // A NaN sse never compares lower: the first candidate stays.
-      {"NaN sse", [] { return ses_best_alpha(floats({1.7e308, -1.7e308, 1.7e308, 0}), floats({1, 0.5})); },
-       "alpha=1.0 sse=nan forecast=nan"},
+      // Errors beyond the float range would leave a NaN sse and forecast.
+      {"errors past the float range", [] { return ses_best_alpha(floats({1.7e308, -1.7e308, 1.7e308, 0}), floats({1, 0.5})); },
+       refused("the values are too large for this computation in double precision: rescale the series")},
   });
 }
 

@@ -19,10 +19,6 @@ namespace {
 
 using namespace testing;
 
-const std::string kDefect = std::string(kInternalError) +
-                            ": Internal error: this is a defect in the engine, not a property of your question. "
-                            "Please report it with the question.";
-
 // ---- scalar update and step ----
 
 TEST(KalmanScalar, WorkedExamplesAndRefusalsThroughTheFront) {
@@ -259,9 +255,11 @@ TEST(ConstantVelocity, FilterThroughTheFront) {
       {"kalman_filter_constant_velocity",
        object(x5 + R"(, "dt": "1", "q": "0.1", "r": "1", "p0": "0", "v0": "1e400", "var0": "10")"),
        invalid(filter, "the initial velocity must be a finite number")},
-      // dt^4 beyond the float range is the runtime's Overflow, not a refusal.
+      // dt^4 beyond the float range.
       {"kalman_filter_constant_velocity",
-       object(x5 + R"(, "dt": "1e78", "q": "0.1", "r": "1", "p0": "0", "v0": "1", "var0": "10")"), kDefect},
+       object(x5 + R"(, "dt": "1e78", "q": "0.1", "r": "1", "p0": "0", "v0": "1", "var0": "10")"),
+       invalid(filter, "the time step and the acceleration variance are too large for this computation in double "
+                       "precision")},
   }, AnswerText::Named);
 }
 
@@ -294,7 +292,9 @@ TEST(ConstantVelocity, SteadyStateThroughTheFront) {
        invalid(steady, "the time step must be positive")},
       {"kalman_steady_state_constant_velocity", R"({"dt": "1", "q": "0.1", "r": "0"})",
        invalid(steady, "the measurement variance must be positive")},
-      {"kalman_steady_state_constant_velocity", R"({"dt": "1e78", "q": "0.1", "r": "1"})", kDefect},
+      {"kalman_steady_state_constant_velocity", R"({"dt": "1e78", "q": "0.1", "r": "1"})",
+       invalid(steady, "the time step and the acceleration variance are too large for this computation in double "
+                       "precision")},
   }, AnswerText::Named);
 }
 

@@ -123,12 +123,11 @@ TEST(TrendForecasts, RefusalsTheFrontLetsNoInputReach) {
   });
 }
 
-TEST(TrendForecasts, AnOverflowingForecastIsARuntimeError) {
-  const PyResult got = call_body("exponential_trend_forecast", {floats({1e-300, 1.0, 1e300}), make_int(10000)});
-  ASSERT_FALSE(got);
-  EXPECT_EQ(got.error().kind, ErrorKind::Overflow);
+TEST(TrendForecasts, AnOverflowingForecastIsRefused) {
   const Json inputs = *parse_json(R"({"x": "1e-300, 1, 1e300", "h": 10000})");
-  EXPECT_EQ(outcome_of("exponential_trend_forecast", inputs).substr(0, 14), "INTERNAL_ERROR");
+  EXPECT_EQ(outcome_of("exponential_trend_forecast", inputs),
+            "INVALID_INPUT Exponential trend forecast: the forecast is too large for double precision at this "
+            "horizon h.");
 }
 
 TEST(SeasonalAndDrift, WorkedExamplesThroughTheFront) {

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "procedures/checks.h"
 #include "procedures/float_arith.h"
 #include "py/arith.h"
 #include "py/builtins.h"
@@ -88,6 +89,7 @@ PyResult sample_acf_list(const PyValue& x, const PyValue& K) {
   NUVO_TRY(c0, autocov_at(x, values, make_int(0), m, products));
   if (values_equal(c0, make_int(0)))
     return std::unexpected(value_error("the series must not be constant"));
+  NUVO_CHECK(check_in_double_range(c0, too_large_to_compute("the series")));
   NUVO_TRY(bound, py_add(K, make_int(1)));
   NUVO_TRY(stop, to_index(bound));
   std::vector<PyValue> r;

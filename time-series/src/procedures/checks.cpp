@@ -1,6 +1,8 @@
 #include "procedures/checks.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <string>
 #include <string_view>
@@ -152,6 +154,77 @@ PyResult check_series_and_lag(const PyValue& x, const PyValue& k, const PyValue&
   NUVO_TRY(hi, py_sub(length, make_int(1)));
   NUVO_TRY(lag, check_whole(k, make_str("the lag k"), lo, hi));
   return make_tuple({std::move(floats), std::move(lag)});
+}
+
+std::string too_large_to_compute(std::string_view what) {
+  return "the values are too large for this computation in double precision: rescale " + std::string(what);
+}
+
+std::string too_small_to_compute(std::string_view what) {
+  return "the values are too small for this computation in double precision: rescale " + std::string(what);
+}
+
+namespace {
+
+bool all_finite(const PyValue& v) {
+  if (v.is(Kind::Float)) return std::isfinite(v.as_float());
+  if (v.is(Kind::Complex)) {
+    const PyValue::ComplexParts z = v.as_complex();
+    return std::isfinite(z.re) && std::isfinite(z.im);
+  }
+  if (v.is(Kind::List) || v.is(Kind::Tuple)) {
+    for (const PyValue& item : seq_items(v))
+      if (!all_finite(item)) return false;
+    return true;
+  }
+  if (v.is(Kind::Dict)) {
+    for (const auto& [key, value] : dict_pairs(v))
+      if (!all_finite(value)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+PyResult check_in_double_range(const PyValue& v, std::string_view sentence) {
+  if (!all_finite(v)) return std::unexpected(value_error(std::string(sentence)));
+  return make_none();
+}
+
+PyResult in_double_range(PyResult r, std::string_view sentence) {
+  NUVO_TRY(result, refuse_overflow(std::move(r), sentence));
+  NUVO_CHECK(check_in_double_range(result, sentence));
+  return result;
+}
+
+namespace {
+
+double largest_magnitude(std::span<const double> values) {
+  double largest = 0.0;
+  for (const double v : values) largest = std::max(largest, std::fabs(v));
+  return largest;
+}
+
+}  // namespace
+
+PyResult check_spread_in_range(const PyValue& x, std::string_view name) {
+  const std::vector<PyValue>& items = seq_items(x);
+  if (items.empty()) return make_none();
+  double lo = items.front().as_float();
+  double hi = lo;
+  for (const PyValue& item : items) {
+    lo = std::min(lo, item.as_float());
+    hi = std::max(hi, item.as_float());
+  }
+  const double spread = hi - lo;
+  if (!std::isfinite(static_cast<double>(items.size()) * spread * spread))
+    return std::unexpected(value_error(too_large_to_compute(name)));
+  return make_none();
+}
+
+bool is_rounding_noise(std::span<const double> residuals, std::span<const double> x) {
+  const double n = static_cast<double>(x.size());
+  return largest_magnitude(residuals) <= n * std::numeric_limits<double>::epsilon() * largest_magnitude(x);
 }
 
 PyResult round12(const PyValue& v) {

@@ -9,6 +9,12 @@
 // returns the value in the form the procedure goes on with (a float, an int,
 // a new list of floats) and changes nothing the caller holds. Comparisons are
 // the runtime's, so each `<` and `<=` counts one work-budget step.
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
 #include "py/value.h"
 
 namespace time_series {
@@ -53,6 +59,61 @@ PyResult check_same_length(const PyValue& a, const PyValue& b, const PyValue& na
 // least 3 finite numbers, not constant, and "the lag k" a whole number from lo
 // to len(x) - 1. Gives the tuple (list of floats, int).
 PyResult check_series_and_lag(const PyValue& x, const PyValue& k, const PyValue& lo);
+
+// ---- inputs that break double-precision arithmetic ----
+// Finite inputs can still carry a computation past the float range (squares
+// of 1e200) or down to a zero it divides by (squares of 1e-200). That is a
+// property of the input, so the procedure refuses in its own words rather
+// than reporting a defect or an unchecked value.
+
+// "the values are too large for this computation in double precision:
+// rescale " + what, and the same with "too small".
+std::string too_large_to_compute(std::string_view what);
+std::string too_small_to_compute(std::string_view what);
+
+// None, or a refusal with `sentence` when a float in v (a number, a list or
+// tuple of them, or the values of a result dict, at any depth) is an infinity
+// or NaN. Costs no work-budget steps.
+PyResult check_in_double_range(const PyValue& v, std::string_view sentence);
+
+// The result r of a body or of a step, refused with `sentence` when it failed
+// with Overflow or check_in_double_range refuses it; other errors pass.
+PyResult in_double_range(PyResult r, std::string_view sentence);
+
+// None, or a refusal with too_large_to_compute(name) when n * (max - min) ** 2
+// of the list of floats x leaves the float range. That bounds every sum of
+// squared deviations of disjoint segments of x from their own means, so a
+// search over segment costs can run unchecked after it.
+PyResult check_spread_in_range(const PyValue& x, std::string_view name);
+
+// r itself, or for an error of `kind` the refusal `sentence`.
+template <class T>
+std::expected<T, nuvo::PyError> refuse_error(std::expected<T, nuvo::PyError> r, nuvo::ErrorKind kind,
+                                             std::string_view sentence) {
+  if (!r && r.error().kind == kind) return std::unexpected(nuvo::value_error(std::string(sentence)));
+  return r;
+}
+
+// r itself, or for an Overflow error the refusal `sentence`: for a step whose
+// only way to overflow is an input beyond the range of its squares.
+template <class T>
+std::expected<T, nuvo::PyError> refuse_overflow(std::expected<T, nuvo::PyError> r, std::string_view sentence) {
+  return refuse_error(std::move(r), nuvo::ErrorKind::Overflow, sentence);
+}
+
+// r itself, or for a ZeroDivision error the refusal `sentence`: for a step
+// whose divisor the checks before it have shown to be nonzero in exact
+// arithmetic, so that only underflow can make it zero.
+template <class T>
+std::expected<T, nuvo::PyError> refuse_underflow(std::expected<T, nuvo::PyError> r, std::string_view sentence) {
+  return refuse_error(std::move(r), nuvo::ErrorKind::ZeroDivision, sentence);
+}
+
+// True when the residuals of a fit to the values x are zero up to
+// the rounding of x's own scale: each at most n * eps * max|x| in size. An
+// exact fit leaves such noise rather than clean zeros, and a statistic divided
+// by its variance would report the noise as a result.
+bool is_rounding_noise(std::span<const double> residuals, std::span<const double> x);
 
 // float(format(v, ".12g")) + 0.0: 12 significant digits, negative zero as 0.0.
 PyResult round12(const PyValue& v);

@@ -51,7 +51,8 @@ PyResult ar1_properties(PyValue phi, PyValue sigma2, PyValue k, PyValue c) {
   // The power is taken again for the autocovariance, variance on the left.
   NUVO_TRY(power, py_pow(a, lag));
   NUVO_TRY(acov_k, py_mul(variance, power));
-  return outputs({{"mean", mean}, {"variance", variance}, {"acf_k", acf_k}, {"acov_k", acov_k}});
+  return in_double_range(outputs({{"mean", mean}, {"variance", variance}, {"acf_k", acf_k}, {"acov_k", acov_k}}),
+                         too_large_to_compute("the constant and the innovation variance"));
 }
 
 PyResult ar1_forecast(PyValue x, PyValue phi, PyValue mu, PyValue h, PyValue sigma2) {

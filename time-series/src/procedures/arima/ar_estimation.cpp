@@ -1,6 +1,7 @@
 #include "procedures/arima/ar_estimation.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "procedures/autocorrelation.h"
@@ -56,7 +57,8 @@ PyResult ar_least_squares(PyValue x, PyValue p) {
   if (too_few) return refuse("too few observations: need n - p > p + 2");
   const PyValue rows = lagged_rows(seq_items(series), order.as_int());
   NUVO_TRY(y, py_slice(series, order.as_int(), std::nullopt));
-  NUVO_TRY(fit, least_squares(rows, y));
+  const std::string too_large = too_large_to_compute("the series");
+  NUVO_TRY(fit, refuse_overflow(least_squares(rows, y), too_large));
   NUVO_TRY(beta, py_getitem(fit, make_int(0)));
   NUVO_TRY(residuals, py_getitem(fit, make_int(1)));
   // The divisor is the number of rows, not rows minus parameters.
@@ -64,7 +66,7 @@ PyResult ar_least_squares(PyValue x, PyValue p) {
   NUVO_TRY(constant, py_getitem(beta, make_int(0)));
   NUVO_TRY(phi, py_slice(beta, 1, std::nullopt));
   NUVO_TRY(phi1, py_getitem(beta, make_int(1)));
-  return outputs({{"const", constant}, {"phi", phi}, {"phi1", phi1}, {"sigma2", sigma2}});
+  return in_double_range(outputs({{"const", constant}, {"phi", phi}, {"phi1", phi1}, {"sigma2", sigma2}}), too_large);
 }
 
 PyResult ar_yule_walker(PyValue x, PyValue p) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "procedures/arima/lag_polynomials.h"
@@ -39,9 +40,10 @@ PyResult check_horizon(const PyValue& h) {
 }
 
 // The forecasts and the last of them, the procedures' result.
-PyResult forecasts_result(const PyValue& out) {
+// Forecasts past the float range are refused with `too_large`.
+PyResult forecasts_result(const PyValue& out, std::string_view too_large) {
   NUVO_TRY(last, py_getitem(out, make_int(-1)));
-  return outputs({{"forecasts", out}, {"forecast", last}});
+  return in_double_range(outputs({{"forecasts", out}, {"forecast", last}}), too_large);
 }
 
 }  // namespace
@@ -63,7 +65,7 @@ PyResult ar_forecast(PyValue x, PyValue phi, PyValue c, PyValue h) {
     NUVO_CHECK(call_method(hist, "append", std::span(&xhat, 1)));
     NUVO_CHECK(call_method(out, "append", std::span(&xhat, 1)));
   }
-  return forecasts_result(out);
+  return forecasts_result(out, too_large_to_compute("the series, the coefficients and the constant"));
 }
 
 PyResult arima_p10_forecast(PyValue x, PyValue phi, PyValue h) {
@@ -94,7 +96,7 @@ PyResult arima_p10_forecast(PyValue x, PyValue phi, PyValue h) {
     level = std::move(next_level);
     NUVO_CHECK(call_method(out, "append", std::span(&level, 1)));
   }
-  return forecasts_result(out);
+  return forecasts_result(out, too_large_to_compute("the series and the coefficients"));
 }
 
 }  // namespace time_series

@@ -24,6 +24,8 @@ PyResult check_lags(const PyValue& K) {
 // [gamma_k / gamma_0 for the lags from `first` on]; gamma_0 is read afresh
 // for every quotient.
 PyResult over_variance(const PyValue& gamma, std::size_t first) {
+  // Past the float range every quotient would be inf / inf.
+  NUVO_CHECK(check_in_double_range(gamma, too_large_to_compute("the MA coefficients theta")));
   std::vector<PyValue> rho;
   const std::vector<PyValue>& items = seq_items(gamma);
   for (std::size_t k = first; k < items.size(); ++k) {

@@ -22,7 +22,8 @@ PyResult arma_variance(PyValue phi, PyValue theta, PyValue sigma2) {
   NUVO_TRY(g, arma_autocov(phi, theta, variance, make_int(1)));
   NUVO_TRY(gamma0, py_getitem(g, make_int(0)));
   NUVO_TRY(gamma1, py_getitem(g, make_int(1)));
-  return outputs({{"gamma0", gamma0}, {"gamma1", gamma1}});
+  return in_double_range(outputs({{"gamma0", gamma0}, {"gamma1", gamma1}}),
+                         too_large_to_compute("the MA coefficients theta and the innovation variance"));
 }
 
 PyResult forecast_error_variance(PyValue phi, PyValue theta, PyValue sigma2, PyValue h) {
@@ -41,7 +42,8 @@ PyResult forecast_error_variance(PyValue phi, PyValue theta, PyValue sigma2, PyV
   NUVO_TRY(s, py_fsum(make_list(std::move(squares))));
   NUVO_TRY(variance, py_mul(innovation, s));
   NUVO_TRY(sd, math_call("sqrt", variance));
-  return outputs({{"variance", variance}, {"sd", sd}});
+  return in_double_range(outputs({{"variance", variance}, {"sd", sd}}),
+                         too_large_to_compute("the MA coefficients theta and the innovation variance"));
 }
 
 }  // namespace time_series

@@ -38,6 +38,8 @@ PyResult arma11_theoretical_acf(PyValue phi, PyValue theta, PyValue K) {
   NUVO_TRY(e, py_add(one, d));
   NUVO_TRY(f, py_mul(theta, theta));
   NUVO_TRY(den, py_add(e, f));
+  // For |theta| past 1e154 both products leave the float range: inf / inf.
+  NUVO_CHECK(check_in_double_range(make_tuple({num, den}), "theta is too large for this computation in double precision"));
   NUVO_TRY(rho1, py_truediv(num, den));
   const PyValue acf = make_list({rho1});
   NUVO_TRY(remaining, py_sub(lags, one));

@@ -25,8 +25,8 @@ PyResult root_size(const PyValue& p, const PyValue& s, bool minus) {
 
 // The verdict of a quadratic's roots: {verdict, max_modulus, roots}, the
 // verdict "yes" only for a modulus strictly below 1.
-PyResult verdict(std::string_view name, const PyValue& p, const PyValue& q) {
-  NUVO_TRY(found, quadratic_root_modulus(p, q));
+PyResult verdict(std::string_view name, const PyValue& p, const PyValue& q, std::string_view too_large) {
+  NUVO_TRY(found, quadratic_root_modulus(p, q, too_large));
   NUVO_TRY(m, py_getitem(found, make_int(0)));
   NUVO_TRY(kind, py_getitem(found, make_int(1)));
   NUVO_TRY(inside, py_lt(m, make_int(1)));
@@ -35,9 +35,11 @@ PyResult verdict(std::string_view name, const PyValue& p, const PyValue& q) {
 
 }  // namespace
 
-PyResult quadratic_root_modulus(const PyValue& p, const PyValue& q) {
+PyResult quadratic_root_modulus(const PyValue& p, const PyValue& q, std::string_view too_large) {
   NUVO_TRY(p_squared, py_mul(p, p));
   NUVO_TRY(four_q, py_mul(make_int(4), q));
+  // Past the float range the discriminant's sign is lost (inf - inf is NaN).
+  NUVO_CHECK(check_in_double_range(make_tuple({p_squared, four_q}), too_large));
   NUVO_TRY(disc, py_sub(p_squared, four_q));
   NUVO_TRY(real, py_le(make_int(0), disc));
   if (real) {
@@ -58,13 +60,13 @@ PyResult ar2_stationarity(PyValue phi1, PyValue phi2) {
   NUVO_TRY(a2, check_finite(phi2, make_str("phi2")));
   NUVO_TRY(p, py_neg(a1));
   NUVO_TRY(q, py_neg(a2));
-  return verdict("stationary", p, q);
+  return verdict("stationary", p, q, "phi1 and phi2 are too large for this computation in double precision");
 }
 
 PyResult ma2_invertibility(PyValue theta1, PyValue theta2) {
   NUVO_TRY(b1, check_finite(theta1, make_str("theta1")));
   NUVO_TRY(b2, check_finite(theta2, make_str("theta2")));
-  return verdict("invertible", b1, b2);
+  return verdict("invertible", b1, b2, "theta1 and theta2 are too large for this computation in double precision");
 }
 
 }  // namespace time_series

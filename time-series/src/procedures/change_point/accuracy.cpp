@@ -33,6 +33,8 @@ PyResult rmse_from_mse(const PyValue& r) {
 
 }  // namespace
 
+std::string too_large_for_errors() { return too_large_to_compute("the actual values and the forecasts"); }
+
 std::expected<AccuracyInputs, PyError> check_accuracy_inputs(const PyValue& y, const PyValue& f) {
   const PyValue actual_name = make_str("the actual values");
   const PyValue forecast_name = make_str("the forecasts");
@@ -44,7 +46,9 @@ std::expected<AccuracyInputs, PyError> check_accuracy_inputs(const PyValue& y, c
   NUVO_CHECK(charge_steps(ys.size()));
   std::vector<PyValue> errors(ys.size());
   for (std::size_t t = 0; t < ys.size(); ++t) errors[t] = make_float(ys[t] - fs[t]);
-  return AccuracyInputs{std::move(actual), std::move(forecast), make_list(std::move(errors))};
+  PyValue e = make_list(std::move(errors));
+  NUVO_CHECK(check_in_double_range(e, too_large_for_errors()));
+  return AccuracyInputs{std::move(actual), std::move(forecast), std::move(e)};
 }
 
 PyResult mean_absolute_of(const PyValue& e) {
@@ -61,9 +65,9 @@ PyResult mean_squared_error(PyValue y, PyValue f) {
   std::vector<double> squares = float_items(c.e);
   for (double& square : squares) square = square * square;
   NUVO_CHECK(charge_steps(squares.size()));
-  NUVO_TRY(sum, exact_sum(squares));
+  NUVO_TRY(sum, refuse_overflow(exact_sum(squares), too_large_for_errors()));
   NUVO_TRY(n, py_len(c.e));
-  NUVO_TRY(mse, py_truediv(make_float(sum), n));
+  NUVO_TRY(mse, in_double_range(py_truediv(make_float(sum), n), too_large_for_errors()));
   return outputs({{"mse", mse}, {"n", n}});
 }
 
@@ -74,7 +78,7 @@ PyResult root_mean_squared_error(PyValue y, PyValue f) {
 
 PyResult mean_absolute_error(PyValue y, PyValue f) {
   NUVO_TRY(c, check_accuracy_inputs(y, f));
-  NUVO_TRY(mae, mean_absolute_of(c.e));
+  NUVO_TRY(mae, in_double_range(mean_absolute_of(c.e), too_large_for_errors()));
   NUVO_TRY(n, py_len(c.e));
   return outputs({{"mae", mae}, {"n", n}});
 }
@@ -83,7 +87,7 @@ PyResult mean_forecast_error(PyValue y, PyValue f) {
   NUVO_TRY(c, check_accuracy_inputs(y, f));
   NUVO_TRY(n, py_len(c.e));
   // One exact sum of the errors, not the difference of two means.
-  NUVO_TRY(mean_error, mean_of(c.e, n));
+  NUVO_TRY(mean_error, in_double_range(mean_of(c.e, n), too_large_for_errors()));
   return outputs({{"mean_error", mean_error}, {"n", n}});
 }
 

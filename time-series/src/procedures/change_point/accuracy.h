@@ -3,6 +3,7 @@
 // absolute and mean squared errors and the root of the latter. Errors are
 // actual minus forecast.
 #include <expected>
+#include <string>
 
 #include "py/value.h"
 
@@ -14,7 +15,10 @@ struct AccuracyInputs {
   nuvo::PyValue y, f, e;
 };
 
-// Both lists finite and of one length; two empty lists pass.
+// The refusal of errors beyond the float range.
+std::string too_large_for_errors();
+
+// Both lists finite, their differences too, and of one length; two empty lists pass.
 std::expected<AccuracyInputs, nuvo::PyError> check_accuracy_inputs(const nuvo::PyValue& y,
                                                                    const nuvo::PyValue& f);
 

@@ -81,7 +81,8 @@ PyResult tabular_cusum(PyValue x, PyValue mu0, PyValue k, PyValue h) {
       side = std::move(which);
     }
   }
-  return outputs({{"c_plus", c_plus}, {"c_minus", c_minus}, {"alarm_index", alarm}, {"side", side}});
+  return in_double_range(outputs({{"c_plus", c_plus}, {"c_minus", c_minus}, {"alarm_index", alarm}, {"side", side}}),
+                         too_large_to_compute("the series and the target mean mu0"));
 }
 
 PyResult cusum_change_point(PyValue x) {

@@ -101,7 +101,7 @@ PyResult linear_interpolation(PyValue t, PyValue y, PyValue t0) {
   NUVO_TRY(rise, py_sub(y_next, yi));
   NUVO_TRY(part, py_mul(w, rise));
   NUVO_TRY(value, py_add(yi, part));
-  return outputs({{"value", value}});
+  return in_double_range(outputs({{"value", value}}), too_large_to_compute("the values"));
 }
 
 PyResult exponential_interpolation(PyValue t, PyValue y, PyValue t0) {
@@ -112,10 +112,11 @@ PyResult exponential_interpolation(PyValue t, PyValue y, PyValue t0) {
   NUVO_TRY(ends, bracket_values(b));
   const auto& [yi, y_next] = ends;
   NUVO_TRY(growth, py_truediv(y_next, yi));
-  NUVO_TRY(factor, py_pow(growth, w));
+  const std::string too_large = too_large_to_compute("the values");
+  NUVO_TRY(factor, in_double_range(py_pow(growth, w), too_large));
   NUVO_TRY(v, py_mul(yi, factor));
   NUVO_TRY(value, round12(v));
-  return outputs({{"value", value}});
+  return in_double_range(outputs({{"value", value}}), too_large);
 }
 
 }  // namespace time_series

@@ -136,6 +136,7 @@ PyResult penalised_change_points(PyValue x, PyValue penalty) {
   x = std::move(series);
   NUVO_CHECK(check_min_length(x, make_int(2), name));
   NUVO_TRY(pen, check_positive(penalty, make_str("the penalty")));
+  NUVO_CHECK(check_spread_in_range(x, "the series"));
   NUVO_TRY(n, py_len(x));
   // last[t]: where the last segment of the best partition of x[0:t] starts.
   NUVO_TRY(last, filled_table(make_int(0), n));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "procedures/body_support.h"
@@ -46,7 +47,7 @@ PyResult mean_absolute_percentage_error(PyValue y, PyValue f) {
   for (std::size_t t = 0; t < terms.size(); ++t) terms[t] = std::fabs(terms[t] / ys[t]);
   NUVO_CHECK(charge_steps(terms.size()));
   NUVO_TRY(n, py_len(c.e));
-  NUVO_TRY(mape, percent_mean(std::move(terms), n));
+  NUVO_TRY(mape, in_double_range(percent_mean(std::move(terms), n), too_large_for_errors()));
   return outputs({{"mape", mape}, {"n", n}});
 }
 
@@ -63,7 +64,7 @@ PyResult symmetric_mape(PyValue y, PyValue f) {
   NUVO_CHECK(charge_steps(4 * ys.size()));
   for (std::size_t t = 0; t < ys.size(); ++t) terms[t] = 2.0 * std::fabs(ys[t] - fs[t]) / size_sum(ys[t], fs[t]);
   NUVO_TRY(n, py_len(c.e));
-  NUVO_TRY(smape, percent_mean(std::move(terms), n));
+  NUVO_TRY(smape, in_double_range(percent_mean(std::move(terms), n), too_large_for_errors()));
   return outputs({{"smape", smape}, {"n", n}});
 }
 
@@ -82,8 +83,10 @@ PyResult mean_absolute_scaled_error(PyValue y_train, PyValue y, PyValue f, PyVal
   std::vector<double> naive(train.size() - season);
   for (std::size_t t = season; t < train.size(); ++t) naive[t - season] = std::fabs(train[t] - train[t - season]);
   NUVO_CHECK(charge_steps(2 * naive.size()));
-  NUVO_TRY(sum, exact_sum(naive));
+  const std::string too_large_train = too_large_to_compute("the training data");
+  NUVO_TRY(sum, refuse_overflow(exact_sum(naive), too_large_train));
   const PyValue naive_sum = make_float(sum);
+  NUVO_CHECK(check_in_double_range(naive_sum, too_large_train));
   NUVO_TRY(count, py_sub(T, lag));
   NUVO_TRY(scale, py_truediv(naive_sum, count));
   // Also training data that repeat exactly with period sp.
@@ -91,7 +94,8 @@ PyResult mean_absolute_scaled_error(PyValue y_train, PyValue y, PyValue f, PyVal
     return refuse("the naive in-sample error is 0 (constant training data): MASE is undefined");
   NUVO_TRY(mae, mean_absolute_of(c.e));
   NUVO_TRY(mase, py_truediv(mae, scale));
-  return outputs({{"mase", mase}, {"mae", mae}, {"scale", scale}});
+  return in_double_range(outputs({{"mase", mase}, {"mae", mae}, {"scale", scale}}),
+                         too_large_to_compute("the training data, the actual values and the forecasts"));
 }
 
 }  // namespace time_series

@@ -95,7 +95,7 @@ std::expected<SeasonalIndices, PyError> seasonal_indices_core(const PyValue& x, 
 PyResult seasonal_indices(PyValue x, PyValue m, PyValue multiplicative) {
   NUVO_TRY(core, seasonal_indices_core(x, m, multiplicative));
   NUVO_TRY(first, py_getitem(core.indices, make_int(0)));
-  return outputs({{"indices", core.indices}, {"first", first}});
+  return in_double_range(outputs({{"indices", core.indices}, {"first", first}}), too_large_to_compute("the series"));
 }
 
 PyResult seasonally_adjusted(PyValue x, PyValue m, PyValue multiplicative) {
@@ -107,7 +107,7 @@ PyResult seasonally_adjusted(PyValue x, PyValue m, PyValue multiplicative) {
                            ratios));
   const PyValue series = float_list(adjusted);
   NUVO_TRY(last, py_getitem(series, make_int(-1)));
-  return outputs({{"adjusted", series}, {"last", last}});
+  return in_double_range(outputs({{"adjusted", series}, {"last", last}}), too_large_to_compute("the series"));
 }
 
 }  // namespace time_series

@@ -44,6 +44,7 @@ std::expected<SplitInputs, PyError> split_inputs(const PyValue& x, const PyValue
   NUVO_TRY(needed, py_mul(make_int(segments), size));
   NUVO_TRY(short_series, py_lt(n, needed));
   if (short_series) return refuse(std::move(too_short));
+  NUVO_CHECK(check_spread_in_range(series, "the series"));
   return SplitInputs{std::move(series), std::move(size), std::move(n)};
 }
 

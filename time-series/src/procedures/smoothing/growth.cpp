@@ -66,7 +66,8 @@ PyResult differencing(PyValue x, PyValue d, PyValue D, PyValue s) {
   NUVO_TRY(empty, py_lt(length, make_int(1)));
   if (empty) return refuse("the series is too short for these differences");
   NUVO_TRY(last, py_getitem(differenced, make_int(-1)));
-  return outputs({{"differenced", differenced}, {"last", last}, {"length", length}});
+  return in_double_range(outputs({{"differenced", differenced}, {"last", last}, {"length", length}}),
+                         too_large_to_compute("the series"));
 }
 
 PyResult compound_average_growth_rate(PyValue x) {

@@ -12,14 +12,14 @@ using namespace nuvo;
 
 PyResult holt_linear_trend(PyValue x, PyValue alpha, PyValue beta, PyValue l0, PyValue b0, PyValue h) {
   NUVO_TRY(in, holt_inputs(x, alpha, beta, l0, b0, h));
-  return holt_core(in, make_float(1.0));
+  return in_double_range(holt_core(in, make_float(1.0)), too_large_to_compute("the series and the initial values"));
 }
 
 PyResult holt_damped_trend(PyValue x, PyValue alpha, PyValue beta, PyValue phi, PyValue l0, PyValue b0,
                            PyValue h) {
   NUVO_TRY(in, holt_inputs(x, alpha, beta, l0, b0, h));
   NUVO_TRY(damping, check_unit_interval(phi, make_str("the damping parameter phi")));
-  return holt_core(in, damping);
+  return in_double_range(holt_core(in, damping), too_large_to_compute("the series and the initial values"));
 }
 
 PyResult holt_update(PyValue l, PyValue b, PyValue y, PyValue alpha, PyValue beta, PyValue h) {
@@ -35,9 +35,8 @@ PyResult holt_update(PyValue l, PyValue b, PyValue y, PyValue alpha, PyValue bet
   NUVO_TRY(T, blend(beta_f, rise, trend));
   NUVO_TRY(ahead, py_mul(horizon, T));
   NUVO_TRY(forecast, py_add(L, ahead));
-  return outputs({{"level", std::move(L)},
-                    {"trend", std::move(T)},
-                    {"forecast", std::move(forecast)}});
+  return in_double_range(outputs({{"level", std::move(L)}, {"trend", std::move(T)}, {"forecast", std::move(forecast)}}),
+                         too_large_to_compute("the level, the trend and the observation"));
 }
 
 }  // namespace time_series

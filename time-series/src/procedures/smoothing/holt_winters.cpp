@@ -54,9 +54,7 @@ std::expected<InitialState, PyError> holt_winters_init(const PyValue& x, const P
   return InitialState{std::move(l0), std::move(b0), std::move(S)};
 }
 
-}  // namespace
-
-PyResult holt_winters(PyValue x, PyValue m, PyValue alpha, PyValue beta, PyValue gamma, PyValue h, PyValue _m) {
+PyResult holt_winters_fit(PyValue x, PyValue m, PyValue alpha, PyValue beta, PyValue gamma, PyValue h, PyValue _m) {
   NUVO_TRY(series, check_finite_list(x, make_str("the series")));
   NUVO_TRY(season, check_whole(m, make_str("the season length m"), make_int(2), make_int(52)));
   NUVO_TRY(two_seasons, py_mul(make_int(2), season));
@@ -109,6 +107,14 @@ PyResult holt_winters(PyValue x, PyValue m, PyValue alpha, PyValue beta, PyValue
                     {"level", std::move(level)},
                     {"trend", std::move(trend)},
                     {"sse", std::move(sse)}});
+}
+
+}  // namespace
+
+PyResult holt_winters(PyValue x, PyValue m, PyValue alpha, PyValue beta, PyValue gamma, PyValue h, PyValue _m) {
+  return in_double_range(holt_winters_fit(std::move(x), std::move(m), std::move(alpha), std::move(beta),
+                                          std::move(gamma), std::move(h), std::move(_m)),
+                         too_large_to_compute("the series"));
 }
 
 }  // namespace time_series

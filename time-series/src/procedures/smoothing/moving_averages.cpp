@@ -79,7 +79,7 @@ PyResult linearly_weighted_moving_average(PyValue x, PyValue k) {
     NUVO_CHECK(call_method(lwma, "append", {&mean, 1}));
   }
   NUVO_TRY(last, py_getitem(lwma, make_int(-1)));
-  return outputs({{"lwma", lwma}, {"last", last}});
+  return in_double_range(outputs({{"lwma", lwma}, {"last", last}}), too_large_to_compute("the series"));
 }
 
 std::expected<std::vector<double>, PyError> centred_means(std::span<const double> x, std::size_t k) {

@@ -1,6 +1,7 @@
 #include "procedures/smoothing/seasonal_regression.h"
 
 #include <span>
+#include <string>
 #include <vector>
 
 #include "procedures/checks.h"
@@ -58,7 +59,8 @@ PyResult trend_seasonal_regression(PyValue x, PyValue m, PyValue h) {
     NUVO_TRY(row, call_value(row_of, {&t, 1}));
     NUVO_CHECK(call_method(rows, "append", {&row, 1}));
   }
-  NUVO_TRY(result, least_squares(rows, x));
+  const std::string too_large = too_large_to_compute("the series");
+  NUVO_TRY(result, refuse_overflow(least_squares(rows, x), too_large));
   NUVO_TRY(beta, py_getitem(result, make_int(0)));
   NUVO_TRY(seasonal, py_slice(beta, 2, std::nullopt));
   NUVO_TRY(effects, py_add(make_list({make_float(0.0)}), seasonal));
@@ -72,7 +74,8 @@ PyResult trend_seasonal_regression(PyValue x, PyValue m, PyValue h) {
   NUVO_TRY(season, py_mod(before, m));
   NUVO_TRY(effect, py_getitem(effects, season));
   NUVO_TRY(forecast, py_add(trend, effect));
-  return outputs({{"forecast", forecast}, {"intercept", b0}, {"slope", b1}, {"season_effects", effects}});
+  return in_double_range(
+      outputs({{"forecast", forecast}, {"intercept", b0}, {"slope", b1}, {"season_effects", effects}}), too_large);
 }
 
 }  // namespace time_series

@@ -1,5 +1,7 @@
 #include "procedures/smoothing/simple.h"
 
+#include <string>
+
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "py/arith.h"
@@ -23,9 +25,10 @@ PyResult simple_exponential_smoothing(PyValue x, PyValue alpha, PyValue l0) {
   // Starting at the first observation makes its one-step error 0.
   NUVO_TRY(level, initial_level(series, l0));
   PyValue sse = make_float(0.0);
+  const std::string too_large = too_large_to_compute("the series");
   for (const PyValue& xt : seq_items(series)) {
     NUVO_TRY(e, py_sub(xt, level));
-    NUVO_TRY(e2, py_pow(e, make_int(2)));
+    NUVO_TRY(e2, refuse_overflow(py_pow(e, make_int(2)), too_large));
     NUVO_TRY(total, py_add(sse, e2));
     sse = std::move(total);
     // level + alpha * (x_t - level): this operand order fixes the last bits.
@@ -34,7 +37,8 @@ PyResult simple_exponential_smoothing(PyValue x, PyValue alpha, PyValue l0) {
     NUVO_TRY(next, py_add(level, step));
     level = std::move(next);
   }
-  return outputs({{"forecast", std::move(level)}, {"sse", std::move(sse)}});
+  return in_double_range(outputs({{"forecast", std::move(level)}, {"sse", std::move(sse)}}),
+                         too_large);
 }
 
 PyResult ses_best_alpha(PyValue x, PyValue alphas) {

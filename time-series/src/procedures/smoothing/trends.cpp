@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <expected>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "procedures/checks.h"
@@ -39,21 +41,24 @@ PyResult linear_trend_forecast(PyValue x, PyValue h) {
   h = std::move(horizon);
   NUVO_TRY(n, py_len(x));
   NUVO_TRY(design, trend_design(n, false));
-  NUVO_TRY(fit, least_squares_fit(design, float_items(x)));
+  const std::string too_large = too_large_to_compute("the series");
+  NUVO_TRY(fit, refuse_overflow(least_squares_fit(design, float_items(x)), too_large));
   std::vector<double> squares(fit.residuals.size());
   for (std::size_t i = 0; i < squares.size(); ++i) squares[i] = fit.residuals[i] * fit.residuals[i];
   NUVO_CHECK(charge_steps(squares.size()));
   NUVO_TRY(sum_of_squares, exact_sum(squares));
   const PyValue sse = make_float(sum_of_squares);
-  NUVO_TRY(sst, segment_sse(x));
-  NUVO_TRY(unexplained, py_truediv(sse, sst));
+  NUVO_TRY(sst, refuse_overflow(segment_sse(x), too_large));
+  // The series is not constant, so only underflow leaves sst at zero.
+  NUVO_TRY(unexplained, refuse_underflow(py_truediv(sse, sst), too_small_to_compute("the series")));
   NUVO_TRY(r_squared, py_sub(make_int(1), unexplained));
   const PyValue b0 = coefficient(fit, 0);
   const PyValue b1 = coefficient(fit, 1);
   NUVO_TRY(T, py_add(n, h));
   NUVO_TRY(rise, py_mul(b1, T));
   NUVO_TRY(forecast, py_add(b0, rise));
-  return outputs({{"slope", b1}, {"intercept", b0}, {"forecast", forecast}, {"r_squared", r_squared}});
+  return in_double_range(outputs({{"slope", b1}, {"intercept", b0}, {"forecast", forecast}, {"r_squared", r_squared}}),
+                         too_large);
 }
 
 PyResult quadratic_trend_forecast(PyValue x, PyValue h) {
@@ -65,7 +70,8 @@ PyResult quadratic_trend_forecast(PyValue x, PyValue h) {
   h = std::move(horizon);
   NUVO_TRY(n, py_len(x));
   NUVO_TRY(design, trend_design(n, true));
-  NUVO_TRY(fit, least_squares_fit(design, float_items(x)));
+  const std::string too_large = too_large_to_compute("the series");
+  NUVO_TRY(fit, refuse_overflow(least_squares_fit(design, float_items(x)), too_large));
   const PyValue b0 = coefficient(fit, 0);
   const PyValue b1 = coefficient(fit, 1);
   const PyValue b2 = coefficient(fit, 2);
@@ -75,7 +81,7 @@ PyResult quadratic_trend_forecast(PyValue x, PyValue h) {
   NUVO_TRY(bend, py_mul(b2, T));
   NUVO_TRY(curve, py_mul(bend, T));
   NUVO_TRY(forecast, py_add(line, curve));
-  return outputs({{"b0", b0}, {"b1", b1}, {"b2", b2}, {"forecast", forecast}});
+  return in_double_range(outputs({{"b0", b0}, {"b1", b1}, {"b2", b2}, {"forecast", forecast}}), too_large);
 }
 
 PyResult exponential_trend_forecast(PyValue x, PyValue h) {
@@ -96,15 +102,16 @@ PyResult exponential_trend_forecast(PyValue x, PyValue h) {
   NUVO_TRY(fit, least_squares_fit(design, logs));
   const PyValue b0 = coefficient(fit, 0);
   const PyValue b1 = coefficient(fit, 1);
-  NUVO_TRY(a_raw, math_call("exp", b0));
+  NUVO_TRY(a_raw, in_double_range(math_call("exp", b0), too_large_to_compute("the series")));
   NUVO_TRY(a, round12(a_raw));
   NUVO_TRY(b, round12(b1));
   NUVO_TRY(growth, math_call("expm1", b1));
   NUVO_TRY(growth_rate, round12(growth));
   NUVO_TRY(T, py_add(n, h));
   NUVO_TRY(exponent, py_mul(b1, T));
-  NUVO_TRY(factor, math_call("exp", exponent));
-  NUVO_TRY(level, py_mul(a_raw, factor));
+  const std::string_view beyond_horizon = "the forecast is too large for double precision at this horizon h";
+  NUVO_TRY(factor, in_double_range(math_call("exp", exponent), beyond_horizon));
+  NUVO_TRY(level, in_double_range(py_mul(a_raw, factor), beyond_horizon));
   NUVO_TRY(forecast, round12(level));
   return outputs({{"a", a}, {"b", b}, {"growth_rate", growth_rate}, {"forecast", forecast}});
 }

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "procedures/body_support.h"
@@ -25,6 +27,20 @@ std::expected<bool, PyError> any_negative(const PyValue& q, const PyValue& var0)
   NUVO_TRY(q_negative, py_lt(q, make_int(0)));
   if (q_negative) return true;
   return py_lt(var0, make_int(0));
+}
+
+// The model matrices, refused when the powers of dt, or q times them, leave
+// the float range.
+std::expected<CvModel, PyError> checked_model(const PyValue& dt, const PyValue& q) {
+  constexpr std::string_view too_large =
+      "the time step and the acceleration variance are too large for this computation in double precision";
+  auto model = cv_model_matrices(dt, q);
+  if (!model) {
+    if (model.error().kind == ErrorKind::Overflow) return refuse(std::string(too_large));
+    return std::unexpected(std::move(model.error()));
+  }
+  NUVO_CHECK(check_in_double_range(model->Q, too_large));
+  return model;
 }
 
 // The dict of the state and its covariance.
@@ -50,7 +66,7 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   NUVO_TRY(initial_variance, check_finite(var0, make_str("the initial variance")));
   NUVO_TRY(negative, any_negative(acceleration, initial_variance));
   if (negative) return refuse("the variances must be non-negative");
-  NUVO_TRY(model, cv_model_matrices(step, acceleration));
+  NUVO_TRY(model, checked_model(step, acceleration));
   // The initial state is checked only once the model stands.
   NUVO_TRY(position, check_finite(p0, make_str("the initial position")));
   NUVO_TRY(velocity, check_finite(v0, make_str("the initial velocity")));
@@ -73,7 +89,8 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
     position = std::move(new_position);
     velocity = std::move(new_velocity);
   }
-  return filtered_state(std::move(position), std::move(velocity), P);
+  return in_double_range(filtered_state(std::move(position), std::move(velocity), P),
+                         too_large_to_compute("the positions, the variances and the initial state"));
 }
 
 namespace {
@@ -128,7 +145,7 @@ PyResult kalman_steady_state_constant_velocity(PyValue dt, PyValue q, PyValue r)
   NUVO_TRY(step, check_positive(dt, make_str("the time step")));
   NUVO_TRY(acceleration, check_positive(q, make_str("the acceleration variance")));
   NUVO_TRY(noise, check_positive(r, make_str("the measurement variance")));
-  NUVO_TRY(model, cv_model_matrices(step, acceleration));
+  NUVO_TRY(model, checked_model(step, acceleration));
   // Start from Q with r on the diagonal.
   NUVO_TRY(q11, cv_entry(model.Q, 0, 0));
   NUVO_TRY(q12, cv_entry(model.Q, 0, 1));
@@ -166,8 +183,9 @@ PyResult kalman_steady_state_constant_velocity(PyValue dt, PyValue q, PyValue r)
   NUVO_TRY(S, py_add(p11, noise));
   NUVO_TRY(k_position, py_truediv(p11, S));
   NUVO_TRY(k_velocity, py_truediv(p12, S));
-  return outputs(
-      {{"k_position", std::move(k_position)}, {"k_velocity", std::move(k_velocity)}, {"prior_p11", std::move(p11)}});
+  return in_double_range(
+      outputs({{"k_position", std::move(k_position)}, {"k_velocity", std::move(k_velocity)}, {"prior_p11", std::move(p11)}}),
+      too_large_to_compute("the time step and the variances"));
 }
 
 }  // namespace time_series

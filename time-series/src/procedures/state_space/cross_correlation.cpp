@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -63,14 +64,18 @@ std::expected<Centred, PyError> centred(std::vector<double> values, double mean)
 }
 
 // Both series centred as the first lag does it: the two means, then the two
-// deviations.
+// deviations. Squares past the float range, or a product of deviations that
+// underflows to zero (neither series is constant), are refused: every lag
+// divides by that product.
 std::expected<std::pair<Centred, Centred>, PyError> centred_pair(const PyValue& x, const PyValue& y) {
   std::vector<double> xs = float_items(x);
   std::vector<double> ys = float_items(y);
   NUVO_TRY(m_x, float_mean(xs));
   NUVO_TRY(m_y, float_mean(ys));
-  NUVO_TRY(cx, centred(std::move(xs), m_x));
-  NUVO_TRY(cy, centred(std::move(ys), m_y));
+  const std::string too_large = too_large_to_compute("x and y");
+  NUVO_TRY(cx, refuse_overflow(centred(std::move(xs), m_x), too_large));
+  NUVO_TRY(cy, refuse_overflow(centred(std::move(ys), m_y), too_large));
+  if (cx.deviation * cy.deviation == 0.0) return refuse(too_small_to_compute("x and y"));
   return std::pair{std::move(cx), std::move(cy)};
 }
 

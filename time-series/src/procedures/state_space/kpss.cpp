@@ -36,7 +36,7 @@ std::expected<std::vector<double>, PyError> residuals(std::vector<double> x, con
     return x;
   }
   NUVO_TRY(design, trend_design(n, false));
-  NUVO_TRY(fit, least_squares_fit(design, x));
+  NUVO_TRY(fit, refuse_overflow(least_squares_fit(design, x), too_large_to_compute("the series")));
   return std::move(fit.residuals);
 }
 
@@ -94,8 +94,13 @@ PyResult kpss_core(PyValue x, const PyValue& nlags, const PyValue& regression) {
   NUVO_TRY(lrv, py_truediv(s, n));
   NUVO_TRY(not_positive, py_le(lrv, make_int(0)));
   if (not_positive) return refuse("the long-run variance estimate is not positive");
+  // An exact fit leaves only rounding noise, whose variance is no result.
+  if (is_rounding_noise(e, float_items(x)))
+    return refuse(values_equal(terms, make_str("ct"))
+                      ? "the series is an exact straight line, so the regression leaves no residual variance to test"
+                      : "the series is constant up to rounding, so the regression leaves no residual variance to test");
   NUVO_TRY(kpss, py_truediv(scaled_eta, lrv));
-  return outputs({{"kpss", kpss}, {"long_run_variance", lrv}});
+  return in_double_range(outputs({{"kpss", kpss}, {"long_run_variance", lrv}}), too_large_to_compute("the series"));
 }
 
 }  // namespace

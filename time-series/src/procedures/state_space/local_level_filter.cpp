@@ -78,11 +78,12 @@ PyResult kalman_filter_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, 
   NUVO_TRY(estimate, py_getitem(run.estimates, make_int(-1)));
   NUVO_TRY(variance, py_getitem(run.variances, make_int(-1)));
   NUVO_TRY(log_likelihood, round12(run.log_likelihood));
-  return outputs({{"estimate", std::move(estimate)},
-                  {"variance", std::move(variance)},
-                  {"gain", std::move(run.gain)},
-                  {"estimates", std::move(run.estimates)},
-                  {"log_likelihood", std::move(log_likelihood)}});
+  return in_double_range(outputs({{"estimate", std::move(estimate)},
+                                  {"variance", std::move(variance)},
+                                  {"gain", std::move(run.gain)},
+                                  {"estimates", std::move(run.estimates)},
+                                  {"log_likelihood", std::move(log_likelihood)}}),
+                         too_large_to_compute("the measurements, the initial estimate and the variances"));
 }
 
 }  // namespace time_series

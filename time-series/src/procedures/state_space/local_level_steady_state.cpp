@@ -17,6 +17,7 @@ PyResult kalman_steady_state_gain(PyValue q, PyValue r) {
   NUVO_TRY(b, py_mul(make_int(4), process));
   NUVO_TRY(c, py_mul(b, noise));
   NUVO_TRY(d, py_add(a, c));
+  NUVO_CHECK(check_in_double_range(d, "the variances are too large to combine"));
   NUVO_TRY(e, math_call("sqrt", d));
   NUVO_TRY(f, py_add(process, e));
   NUVO_TRY(prior, py_truediv(f, make_int(2)));

@@ -22,7 +22,9 @@ PyResult sample_autocovariance(PyValue x, PyValue k) {
   NUVO_TRY(m, series_mean(x));
   NUVO_TRY(acov, sample_autocov(x, lag, m));
   NUVO_TRY(gamma0, sample_autocov(x, make_int(0), m));
-  return outputs({{"acov", acov}, {"gamma0", gamma0}});
+  PyValue result = outputs({{"acov", acov}, {"gamma0", gamma0}});
+  NUVO_CHECK(check_in_double_range(result, too_large_to_compute("the series")));
+  return result;
 }
 
 PyResult sample_autocorrelation(PyValue x, PyValue k) {

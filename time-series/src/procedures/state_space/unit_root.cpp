@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "procedures/body_support.h"
@@ -83,7 +84,10 @@ PyResult adf_core(PyValue x, PyValue p, const PyValue& regression) {
   const PyValue columns = make_int(static_cast<std::int64_t>(X.columns));
   NUVO_TRY(too_short, py_le(m, columns));
   if (too_short) return refuse("the series is too short for this regression");
-  NUVO_TRY(fit, least_squares_fit(X, y));
+  const std::string too_large = too_large_to_compute("the series");
+  NUVO_TRY(fit, refuse_overflow(least_squares_fit(X, y), too_large));
+  if (is_rounding_noise(fit.residuals, float_items(x)))
+    return refuse("the regression fits the series exactly, so it leaves no residual variance to test");
   std::vector<double> squares(fit.residuals.size());
   for (std::size_t i = 0; i < squares.size(); ++i) squares[i] = fit.residuals[i] * fit.residuals[i];
   NUVO_CHECK(charge_steps(squares.size()));
@@ -95,8 +99,9 @@ PyResult adf_core(PyValue x, PyValue p, const PyValue& regression) {
   NUVO_TRY(spread, py_mul(s2, d0));
   NUVO_TRY(se, math_call("sqrt", spread));
   const PyValue gamma = make_float(fit.beta[0]);
-  NUVO_TRY(tau, py_truediv(gamma, se));
-  return outputs({{"tau", tau}, {"gamma", gamma}, {"se", se}, {"nobs", m}});
+  // The residuals are not noise, so only underflow leaves se at zero.
+  NUVO_TRY(tau, refuse_underflow(py_truediv(gamma, se), too_small_to_compute("the series")));
+  return in_double_range(outputs({{"tau", tau}, {"gamma", gamma}, {"se", se}, {"nobs", m}}), too_large);
 }
 
 }  // namespace
