@@ -17,18 +17,33 @@
 #include "pyfmt.h"
 #include "golden.h"
 
-// Counts this thread's heap allocations, for the allocation test below.
+// Counts this thread's heap allocations, for the allocation test below. Every
+// unaligned form of new and delete is replaced, so that no allocation made by one
+// allocator (a sanitizer's, say, for the nothrow form behind std::stable_sort's
+// buffer) is released by the other.
 namespace {
 thread_local std::size_t g_allocations = 0;
-}  // namespace
 
-void* operator new(std::size_t size) {
+void* counted_alloc(std::size_t size) noexcept {
   ++g_allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  return std::malloc(size == 0 ? 1 : size);
+}
+void* counted_alloc_or_throw(std::size_t size) {
+  if (void* p = counted_alloc(size)) return p;
   throw std::bad_alloc();
 }
+}  // namespace
+
+void* operator new(std::size_t size) { return counted_alloc_or_throw(size); }
+void* operator new[](std::size_t size) { return counted_alloc_or_throw(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return counted_alloc(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return counted_alloc(size); }
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
