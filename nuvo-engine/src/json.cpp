@@ -167,11 +167,15 @@ Json Json::string(std::string text) {
   return j;
 }
 
+Json Json::array() { return array(JsonArray{}); }
+
 Json Json::array(JsonArray items) {
   Json j;
   j.value_.emplace<JsonArray>(std::move(items));
   return j;
 }
+
+Json Json::object() { return object(JsonObject{}); }
 
 Json Json::object(JsonObject members) {
   Json j;

@@ -33,7 +33,7 @@ class Json {
  public:
   // Builders. A default-constructed Json is null.
   Json() noexcept = default;
-  static Json null() noexcept { return Json(); }
+  static Json null() noexcept;
   static Json boolean(bool value);
   // A number from its decimal text; the text must follow the JSON number
   // grammar (is_json_number_text), else panic: callers build number text on
@@ -45,8 +45,12 @@ class Json {
   // infinities have no JSON form: they give null.
   static Json real(double value);
   static Json string(std::string text);
-  static Json array(JsonArray items = {});
-  static Json object(JsonObject members = {});
+  // The empty forms are overloads, not default arguments: nothing in this class
+  // may create or destroy a Json, since JsonMember is still incomplete here.
+  static Json array();
+  static Json array(JsonArray items);
+  static Json object();
+  static Json object(JsonObject members);
 
   // Kind queries.
   JsonKind kind() const noexcept { return static_cast<JsonKind>(value_.index()); }
@@ -108,6 +112,8 @@ struct JsonMember {
   Json value;
   bool operator==(const JsonMember&) const = default;
 };
+
+inline Json Json::null() noexcept { return Json(); }
 
 // ----------------------------------------------------------------- reading
 

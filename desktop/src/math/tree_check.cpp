@@ -45,7 +45,7 @@ class Node {
 template <class... Checks>
 Check first_fault(Checks&&... checks) {
   Check result;
-  ((result = checks(), result.has_value()) && ...);
+  static_cast<void>(((result = checks(), result.has_value()) && ...));
   return result;
 }
 
