@@ -1,0 +1,22 @@
+// A whole request, as JSON text, through the solving front with the
+// time-series model. A Panic escaping is a finding.
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "engine/solve.h"
+#include "json.h"
+#include "lib.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  const auto json = nuvo::parse_json(text);
+  if (!json) return 0;
+  const auto request = nuvo::read_request(*json);
+  if (!request) return 0;
+  std::optional<std::string_view> target;
+  if (request->target) target = *request->target;
+  const nuvo::SolveResult answer = nuvo::solve_capability(time_series::model(), request->key, request->inputs, target);
+  static_cast<void>(nuvo::json_text(nuvo::answer_json(answer)));
+  return 0;
+}

@@ -1,0 +1,10 @@
+// Unit texts through the unit reader.
+#include <cstdint>
+#include <string_view>
+
+#include "units/units.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static_cast<void>(nuvo::parse_unit_text(std::string_view(reinterpret_cast<const char*>(data), size)));
+  return 0;
+}
