@@ -15,6 +15,7 @@ import json
 import math
 import subprocess
 import sys
+import tempfile
 import time
 import timeit
 import warnings
@@ -125,9 +126,14 @@ def rows():
 
 
 def run_requests(program, line, copies):
-    started = time.perf_counter()
-    done = subprocess.run([program], input=(line + "\n") * copies, capture_output=True, text=True, check=True)
-    elapsed = time.perf_counter() - started
+    # The requests come from a file, as a pipe fed from here would time this
+    # script's writing as well.
+    with tempfile.TemporaryFile("w+") as requests:
+        requests.write((line + "\n") * copies)
+        requests.seek(0)
+        started = time.perf_counter()
+        done = subprocess.run([program], stdin=requests, capture_output=True, text=True, check=True)
+        elapsed = time.perf_counter() - started
     answer = json.loads(done.stdout.splitlines()[0])
     if answer.get("outcome") != "SOLVED":
         sys.exit(f"{line[:80]}...: {answer.get('outcome')} {answer.get('message')}")
@@ -136,11 +142,16 @@ def run_requests(program, line, copies):
 
 def ours_ms(program, request):
     line = json.dumps({"key": request[0], "inputs": request[1]})
-    one = min(run_requests(program, line, 1) for _ in range(3))
-    copies = max(3, min(400, int(2.0 / max(one, 1e-4))))
-    many = min(run_requests(program, line, copies) for _ in range(3))
-    # Start-up noise can exceed a very cheap request: a microsecond is the floor.
-    return max((many - one) / (copies - 1), 1e-6) * 1e3
+
+    def fastest(copies):
+        return min(run_requests(program, line, copies) for _ in range(3))
+
+    one = fastest(1)
+    estimate = max((fastest(21) - one) / 20, 1e-6)
+    # Enough copies that the requests, not the start-up's noise, fill the time.
+    copies = max(21, min(5000, int(1.0 / estimate)))
+    # Start-up noise can still exceed a very cheap request: a microsecond is the floor.
+    return max((fastest(copies) - one) / (copies - 1), 1e-6) * 1e3
 
 
 def best_ms(call):
