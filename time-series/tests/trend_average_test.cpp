@@ -479,6 +479,28 @@ TEST(TrendAverageGroup, AgreesWithScipy) {
 }
 
 // A work limit passed inside a body ends it with the runtime's error, unchanged.
+TEST(TrendAverageGroup, StepsPerBody) {
+  const PyValue x = floats({5, 9, 4, 8, 6, 7, 3});
+  struct Steps {
+    const char* key;
+    std::vector<PyValue> args;
+    std::uint64_t steps;
+  };
+  const std::vector<Steps> cases = {
+      // k >= 1 and n < k, the window count 2, per window of 3 its stop and division
+      {"simple_moving_average", {x, make_int(3)}, 2 + 2 + 5 * 2},
+      // and k + 1, k (k + 1), / 2; per window of 3 three steps a weight and the division
+      {"linearly_weighted_moving_average", {x, make_int(3)}, 2 + 3 + 2 + 5 * (3 * 3 + 1)},
+      // d + D, d and D within bounds 4, s 2, two steps per difference, the length 1
+      {"differencing", {x, make_int(2), make_int(1), make_int(2)}, 1 + 4 + 2 + 2 * (5 + 4 + 3) + 1},
+  };
+  for (const Steps& c : cases) {
+    const std::uint64_t before = budget_counter();
+    EXPECT_TRUE(call_body(c.key, c.args)) << c.key;
+    EXPECT_EQ(budget_counter() - before, c.steps) << c.key;
+  }
+}
+
 TEST(TrendAverageGroup, AWorkLimitStopsABody) {
   for (const char* key : {"sens_slope", "mann_kendall_test", "compound_average_growth_rate"})
     expect_work_limit_stops(key, {floats({5, 9, 4, 8, 6, 7})}, 3);

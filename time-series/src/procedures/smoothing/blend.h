@@ -9,4 +9,7 @@ namespace time_series {
 // product with v, then the sum; other algebraic forms differ in the last bits.
 nuvo::PyResult blend(const nuvo::PyValue& a, const nuvo::PyValue& u, const nuvo::PyValue& v);
 
+// The same four operations on doubles (four work steps, not counted here).
+inline double blend(double a, double u, double v) { return a * u + (1.0 - a) * v; }
+
 }  // namespace time_series

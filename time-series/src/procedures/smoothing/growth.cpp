@@ -1,12 +1,18 @@
 #include "procedures/smoothing/growth.h"
 
-#include "procedures/checks.h"
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <vector>
+
 #include "procedures/body_support.h"
+#include "procedures/checks.h"
+#include "procedures/float_arith.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
 #include "py/convert.h"
-#include "py/methods.h"
 #include "py/power.h"
 
 namespace time_series {
@@ -15,29 +21,25 @@ using namespace nuvo;
 
 namespace {
 
-// The new list of y[t] - y[t - lag] for t = lag .. len(y) - 1; empty when y
-// has lag values or fewer.
-PyResult lag_differences(const PyValue& y, const PyValue& lag) {
-  NUVO_TRY(first, to_index(lag));
-  NUVO_TRY(n, py_len(y));
-  NUVO_TRY(stop, to_index(n));
-  PyValue out = make_list({});
-  for (std::int64_t t = first; t < stop; ++t) {
-    const PyValue at = make_int(t);
-    NUVO_TRY(current, py_getitem(y, at));
-    NUVO_TRY(back, py_sub(at, lag));
-    NUVO_TRY(earlier, py_getitem(y, back));
-    NUVO_TRY(change, py_sub(current, earlier));
-    NUVO_CHECK(call_method(out, "append", {&change, 1}));
-  }
+// y[t] - y[t - lag] for t = lag .. len(y) - 1; empty when y has lag values or
+// fewer. Each difference counts its position's subtraction and its own.
+std::expected<std::vector<double>, PyError> lag_differences(std::span<const double> y, std::size_t lag) {
+  if (y.size() <= lag) return std::vector<double>();
+  const std::size_t count = y.size() - lag;
+  NUVO_CHECK(charge_steps(2 * count));
+  std::vector<double> out(count);
+  for (std::size_t t = lag; t < y.size(); ++t) out[t - lag] = y[t] - y[t - lag];
   return out;
 }
 
 // `times` passes of lag_differences.
-PyResult repeat_differences(PyValue y, const PyValue& times, const PyValue& lag) {
+std::expected<std::vector<double>, PyError> repeat_differences(std::vector<double> y, const PyValue& times,
+                                                               const PyValue& lag) {
   NUVO_TRY(passes, to_index(times));
+  if (passes == 0) return y;  // the lag may then be None
+  NUVO_TRY(step, to_index(lag));
   for (std::int64_t pass = 0; pass < passes; ++pass) {
-    NUVO_TRY(next, lag_differences(y, lag));
+    NUVO_TRY(next, lag_differences(y, static_cast<std::size_t>(step)));
     y = std::move(next);
   }
   return y;
@@ -59,9 +61,9 @@ PyResult differencing(PyValue x, PyValue d, PyValue D, PyValue s) {
     NUVO_TRY(lag, check_whole(s, make_str("the seasonal lag s"), make_int(2), make_int(52)));
     s = std::move(lag);
   }
-  NUVO_TRY(y, py_slice(x, std::nullopt, std::nullopt));
-  NUVO_TRY(seasonally, repeat_differences(std::move(y), D, s));
-  NUVO_TRY(differenced, repeat_differences(std::move(seasonally), d, make_int(1)));
+  NUVO_TRY(seasonally, repeat_differences(float_items(x), D, s));
+  NUVO_TRY(differences, repeat_differences(std::move(seasonally), d, make_int(1)));
+  const PyValue differenced = float_list(differences);
   NUVO_TRY(length, py_len(differenced));
   NUVO_TRY(empty, py_lt(length, make_int(1)));
   if (empty) return refuse("the series is too short for these differences");

@@ -1,10 +1,13 @@
 #include "procedures/smoothing/holt_core.h"
 
+#include <cstddef>
 #include <vector>
 
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
+#include "procedures/float_arith.h"
 #include "procedures/smoothing/blend.h"
+#include "procedures/smoothing/recursion_steps.h"
 #include "procedures/smoothing/simple.h"
 #include "py/arith.h"
 #include "py/builtins.h"
@@ -38,27 +41,26 @@ std::expected<HoltInputs, PyError> holt_inputs(const PyValue& x, const PyValue& 
 }
 
 PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
-  PyValue level = in.l0;
-  PyValue trend = in.b0;
-  PyValue sse = make_float(0.0);
-  for (const PyValue& y : seq_items(in.x)) {
-    NUVO_TRY(damped, py_mul(phi, trend));
-    NUVO_TRY(f, py_add(level, damped));
-    NUVO_TRY(e, py_sub(y, f));
-    NUVO_TRY(e2, py_pow(e, make_int(2)));
-    NUVO_TRY(total, py_add(sse, e2));
-    sse = std::move(total);
-    NUVO_TRY(L, blend(in.alpha, y, f));
+  const std::vector<double> values = float_items(in.x);
+  const double a = in.alpha.as_float();
+  const double b = in.beta.as_float();
+  const double damping_factor = phi.as_float();
+  double level = in.l0.as_float();
+  double trend = in.b0.as_float();
+  double sse = 0.0;
+  // Per value 14 counted steps; the error's square comes after the third.
+  for (std::size_t t = 0; t < values.size(); ++t) {
+    const double y = values[t];
+    const double f = level + damping_factor * trend;
+    auto e2 = float_square(y - f);
+    if (!e2) return fail_after(14 * t + 3, std::move(e2).error());
+    sse = sse + *e2;
+    const double L = blend(a, y, f);
     // trend = beta * (L - level) + ((1 - beta) * phi) * trend
-    NUVO_TRY(rise, py_sub(L, level));
-    NUVO_TRY(rise_part, py_mul(in.beta, rise));
-    NUVO_TRY(keep_trend, py_sub(make_int(1), in.beta));
-    NUVO_TRY(damping, py_mul(keep_trend, phi));
-    NUVO_TRY(trend_part, py_mul(damping, trend));
-    NUVO_TRY(next_trend, py_add(rise_part, trend_part));
-    trend = std::move(next_trend);
-    level = std::move(L);
+    trend = b * (L - level) + ((1.0 - b) * damping_factor) * trend;
+    level = L;
   }
+  NUVO_CHECK(charge_steps(14 * values.size()));
   // D = phi + phi**2 + ... + phi**h, each power on its own, summed exactly.
   std::vector<PyValue> powers;
   for (std::int64_t i = 1; i <= in.h.as_int(); ++i) {
@@ -66,12 +68,14 @@ PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
     powers.push_back(std::move(p));
   }
   NUVO_TRY(D, py_fsum(make_list(std::move(powers))));
-  NUVO_TRY(ahead, py_mul(D, trend));
-  NUVO_TRY(forecast, py_add(level, ahead));
+  const PyValue final_level = make_float(level);
+  const PyValue final_trend = make_float(trend);
+  NUVO_TRY(ahead, py_mul(D, final_trend));
+  NUVO_TRY(forecast, py_add(final_level, ahead));
   return outputs({{"forecast", std::move(forecast)},
-                    {"level", std::move(level)},
-                    {"trend", std::move(trend)},
-                    {"sse", std::move(sse)}});
+                    {"level", final_level},
+                    {"trend", final_trend},
+                    {"sse", make_float(sse)}});
 }
 
 }  // namespace time_series

@@ -1,10 +1,15 @@
 #include "procedures/smoothing/holt_winters.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <expected>
+#include <vector>
 
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
+#include "procedures/float_arith.h"
 #include "procedures/smoothing/blend.h"
+#include "procedures/smoothing/recursion_steps.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/convert.h"
@@ -54,6 +59,12 @@ std::expected<InitialState, PyError> holt_winters_init(const PyValue& x, const P
   return InitialState{std::move(l0), std::move(b0), std::move(S)};
 }
 
+// y / s when multiplicative (a zero s fails), else y - s.
+std::expected<double, PyError> removed(double y, double s, bool multiplicative) {
+  if (multiplicative) return float_divide(y, s);
+  return y - s;
+}
+
 PyResult holt_winters_fit(PyValue x, PyValue m, PyValue alpha, PyValue beta, PyValue gamma, PyValue h, PyValue _m) {
   NUVO_TRY(series, check_finite_list(x, make_str("the series")));
   NUVO_TRY(season, check_whole(m, make_str("the season length m"), make_int(2), make_int(52)));
@@ -68,45 +79,52 @@ PyResult holt_winters_fit(PyValue x, PyValue m, PyValue alpha, PyValue beta, PyV
   const Seasonality kind = seasonality(multiplicative);
 
   NUVO_TRY(start, holt_winters_init(series, season, kind));
-  PyValue level = std::move(start.level);
-  PyValue trend = std::move(start.trend);
-  PyValue S = std::move(start.seasonals);  // grows by one component per observation
-  PyValue sse = make_float(0.0);
-  std::int64_t i = 0;
-  for (const PyValue& y : seq_items(series)) {
-    NUVO_TRY(s_i, py_getitem(S, make_int(i)));
-    NUVO_TRY(f, py_add(level, trend));
-    NUVO_TRY(one_step, py_binop(kind.combine, f, s_i));
-    NUVO_TRY(e, py_sub(y, one_step));
-    NUVO_TRY(e2, py_pow(e, make_int(2)));
-    NUVO_TRY(total, py_add(sse, e2));
-    sse = std::move(total);
-    NUVO_TRY(deseasoned, py_binop(kind.remove, y, s_i));
-    NUVO_TRY(L, blend(alpha_f, deseasoned, f));
+  const std::vector<double> values = float_items(series);
+  std::vector<double> S = float_items(start.seasonals);  // grows by one component per observation
+  S.reserve(S.size() + values.size());
+  const double a = alpha_f.as_float();
+  const double b = beta_f.as_float();
+  const double g = gamma_f.as_float();
+  double level = start.level.as_float();
+  double trend = start.trend.as_float();
+  double sse = 0.0;
+  // Per value 19 counted steps. The error's square comes after the third, the
+  // two removals (divisions when multiplicative) are the fifth and the tenth.
+  constexpr std::uint64_t kSteps = 19;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const double y = values[i];
+    const double s_i = S[i];
+    const double f = level + trend;
+    const double one_step = multiplicative ? f * s_i : f + s_i;
+    auto e2 = float_square(y - one_step);
+    if (!e2) return fail_after(kSteps * i + 3, std::move(e2).error());
+    sse = sse + *e2;
+    auto deseasoned = removed(y, s_i, multiplicative);
+    if (!deseasoned) return fail_after(kSteps * i + 5, std::move(deseasoned).error());
+    const double L = blend(a, *deseasoned, f);
     // The new component measures y against f, the previous level plus trend.
-    NUVO_TRY(seasonal, py_binop(kind.remove, y, f));
-    NUVO_TRY(component, blend(gamma_f, seasonal, s_i));
-    const PyValue args[] = {std::move(component)};
-    NUVO_CHECK(call_method(S, "append", args));
-    NUVO_TRY(rise, py_sub(L, level));
-    NUVO_TRY(next_trend, blend(beta_f, rise, trend));
-    trend = std::move(next_trend);
-    level = std::move(L);
-    ++i;
+    auto seasonal = removed(y, f, multiplicative);
+    if (!seasonal) return fail_after(kSteps * i + 10, std::move(seasonal).error());
+    S.push_back(blend(g, *seasonal, s_i));
+    trend = blend(b, L - level, trend);
+    level = L;
   }
+  NUVO_CHECK(charge_steps(kSteps * values.size()));
   // The last season's component at the horizon's position in the season.
   NUVO_TRY(n, py_len(series));
   NUVO_TRY(back, py_sub(horizon, make_int(1)));
   NUVO_TRY(offset, py_mod(back, season));
   NUVO_TRY(at, py_add(n, offset));
-  NUVO_TRY(s, py_getitem(S, at));
-  NUVO_TRY(ahead, py_mul(horizon, trend));
-  NUVO_TRY(base, py_add(level, ahead));
+  const PyValue final_level = make_float(level);
+  const PyValue final_trend = make_float(trend);
+  const PyValue s = make_float(S[static_cast<std::size_t>(at.as_int())]);
+  NUVO_TRY(ahead, py_mul(horizon, final_trend));
+  NUVO_TRY(base, py_add(final_level, ahead));
   NUVO_TRY(forecast, py_binop(kind.combine, base, s));
   return outputs({{"forecast", std::move(forecast)},
-                    {"level", std::move(level)},
-                    {"trend", std::move(trend)},
-                    {"sse", std::move(sse)}});
+                    {"level", final_level},
+                    {"trend", final_trend},
+                    {"sse", make_float(sse)}});
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include "py/builtins.h"
 #include "py/compare.h"
 #include "py/convert.h"
-#include "py/methods.h"
 
 namespace time_series {
 
@@ -41,18 +40,21 @@ std::expected<std::int64_t, PyError> window_count(const PyValue& x, const PyValu
 PyResult simple_moving_average(PyValue x, PyValue k) {
   NUVO_CHECK(check_series_and_window(x, k));
   NUVO_TRY(count, window_count(x, k));
-  PyValue sma = make_list({});
-  for (std::int64_t i = 0; i < count; ++i) {
-    const PyValue start = make_int(i);
-    NUVO_TRY(stop, py_add(start, k));
-    NUVO_TRY(window, slice(x, start, stop));
-    NUVO_TRY(sum, py_fsum(window));
-    NUVO_TRY(mean, py_truediv(sum, k));
-    NUVO_CHECK(call_method(sma, "append", {&mean, 1}));
+  NUVO_TRY(width, to_index(k));
+  const std::vector<double> values = float_items(x);
+  const auto windows = static_cast<std::size_t>(count);
+  const auto w = static_cast<std::size_t>(width);
+  // Per window its stop bound and the division; the exact sums count none.
+  NUVO_CHECK(charge_steps(2 * windows));
+  std::vector<double> means(windows);
+  for (std::size_t i = 0; i < windows; ++i) {
+    NUVO_TRY(sum, exact_sum(std::span(values).subspan(i, w)));
+    means[i] = sum / static_cast<double>(w);
   }
+  const PyValue sma = float_list(means);
   NUVO_TRY(last, py_getitem(sma, make_int(-1)));
-  NUVO_TRY(windows, py_len(sma));
-  return outputs({{"sma", sma}, {"last", last}, {"count", windows}});
+  NUVO_TRY(windows_made, py_len(sma));
+  return outputs({{"sma", sma}, {"last", last}, {"count", windows_made}});
 }
 
 PyResult linearly_weighted_moving_average(PyValue x, PyValue k) {
@@ -62,22 +64,19 @@ PyResult linearly_weighted_moving_average(PyValue x, PyValue k) {
   NUVO_TRY(divisor, py_truediv(weight_product, make_int(2)));
   NUVO_TRY(count, window_count(x, k));
   NUVO_TRY(width, to_index(k));
-  PyValue lwma = make_list({});
-  for (std::int64_t i = 0; i < count; ++i) {
-    const PyValue start = make_int(i);
-    PyValue weighted = make_list({});
-    for (std::int64_t j = 0; j < width; ++j) {
-      const PyValue offset = make_int(j);
-      NUVO_TRY(weight, py_add(offset, make_int(1)));
-      NUVO_TRY(at, py_add(start, offset));
-      NUVO_TRY(value, py_getitem(x, at));
-      NUVO_TRY(product, py_mul(weight, value));
-      NUVO_CHECK(call_method(weighted, "append", {&product, 1}));
-    }
-    NUVO_TRY(sum, py_fsum(weighted));
-    NUVO_TRY(mean, py_truediv(sum, divisor));
-    NUVO_CHECK(call_method(lwma, "append", {&mean, 1}));
+  const std::vector<double> values = float_items(x);
+  const auto windows = static_cast<std::size_t>(count);
+  const auto w = static_cast<std::size_t>(width);
+  // Per weight its value, position and product; per window the division.
+  NUVO_CHECK(charge_steps(windows * (3 * w + 1)));
+  std::vector<double> weighted(w);
+  std::vector<double> means(windows);
+  for (std::size_t i = 0; i < windows; ++i) {
+    for (std::size_t j = 0; j < w; ++j) weighted[j] = static_cast<double>(j + 1) * values[i + j];
+    NUVO_TRY(sum, exact_sum(weighted));
+    means[i] = sum / divisor.as_float();
   }
+  const PyValue lwma = float_list(means);
   NUVO_TRY(last, py_getitem(lwma, make_int(-1)));
   return in_double_range(outputs({{"lwma", lwma}, {"last", last}}), too_large_to_compute("the series"));
 }

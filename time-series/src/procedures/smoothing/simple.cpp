@@ -1,13 +1,16 @@
 #include "procedures/smoothing/simple.h"
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
+#include "procedures/float_arith.h"
+#include "procedures/smoothing/recursion_steps.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
-#include "py/power.h"
 
 namespace time_series {
 
@@ -23,22 +26,24 @@ PyResult simple_exponential_smoothing(PyValue x, PyValue alpha, PyValue l0) {
   NUVO_CHECK(check_min_length(series, make_int(1), make_str("the series")));
   NUVO_TRY(alpha_f, check_unit_interval(alpha, make_str("alpha")));
   // Starting at the first observation makes its one-step error 0.
-  NUVO_TRY(level, initial_level(series, l0));
-  PyValue sse = make_float(0.0);
+  NUVO_TRY(start, initial_level(series, l0));
+  const std::vector<double> values = float_items(series);
+  const double a = alpha_f.as_float();
+  double level = start.as_float();
+  double sse = 0.0;
   const std::string too_large = too_large_to_compute("the series");
-  for (const PyValue& xt : seq_items(series)) {
-    NUVO_TRY(e, py_sub(xt, level));
-    NUVO_TRY(e2, refuse_overflow(py_pow(e, make_int(2)), too_large));
-    NUVO_TRY(total, py_add(sse, e2));
-    sse = std::move(total);
+  // Per value five counted steps: the error, the sum of squares, the gap, the
+  // step and the new level; the error's square comes after the first.
+  for (std::size_t t = 0; t < values.size(); ++t) {
+    const double xt = values[t];
+    auto e2 = refuse_overflow(float_square(xt - level), too_large);
+    if (!e2) return fail_after(5 * t + 1, std::move(e2).error());
+    sse = sse + *e2;
     // level + alpha * (x_t - level): this operand order fixes the last bits.
-    NUVO_TRY(gap, py_sub(xt, level));
-    NUVO_TRY(step, py_mul(alpha_f, gap));
-    NUVO_TRY(next, py_add(level, step));
-    level = std::move(next);
+    level = level + a * (xt - level);
   }
-  return in_double_range(outputs({{"forecast", std::move(level)}, {"sse", std::move(sse)}}),
-                         too_large);
+  NUVO_CHECK(charge_steps(5 * values.size()));
+  return in_double_range(outputs({{"forecast", make_float(level)}, {"sse", make_float(sse)}}), too_large);
 }
 
 PyResult ses_best_alpha(PyValue x, PyValue alphas) {
