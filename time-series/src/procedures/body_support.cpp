@@ -18,10 +18,11 @@ PyValue outputs(std::initializer_list<std::pair<std::string_view, PyValue>> entr
 }
 
 std::vector<double> float_items(const PyValue& floats) {
-  const std::vector<PyValue>& items = seq_items(floats);
+  const SeqView items = seq_view(floats);
+  if (const auto packed = items.floats()) return std::vector<double>(packed->begin(), packed->end());
   std::vector<double> values;
   values.reserve(items.size());
-  for (const PyValue& item : items) {
+  for (const PyValue item : items) {
     if (!item.is(Kind::Float)) panic("float_items: an item is not a float");
     values.push_back(item.as_float());
   }
@@ -29,10 +30,7 @@ std::vector<double> float_items(const PyValue& floats) {
 }
 
 PyValue float_list(std::span<const double> values) {
-  std::vector<PyValue> items;
-  items.reserve(values.size());
-  for (const double v : values) items.push_back(make_float(v));
-  return make_list(std::move(items));
+  return make_float_list(std::vector<double>(values.begin(), values.end()));
 }
 
 std::unexpected<PyError> refuse(std::string sentence) {

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "engine/answer.h"
 #include "engine/value_bridge.h"
 #include "py/arith.h"
+#include "py/budget.h"
 #include "py/builtins.h"
 #include "py/compare.h"
 #include "py/convert.h"
@@ -56,11 +59,54 @@ PyResult largest(const PyValue& gaps) {
 
 bool is_sequence(const PyValue& v) { return v.is(Kind::List) || v.is(Kind::Tuple); }
 
+// The items of a list or tuple as doubles when every one is a float.
+std::optional<std::vector<double>> float_values(const PyValue& v) {
+  const nuvo::SeqView view = nuvo::seq_view(v);
+  if (const auto floats = view.floats()) return std::vector<double>(floats->begin(), floats->end());
+  std::vector<double> out;
+  out.reserve(view.size());
+  for (const PyValue item : view) {
+    if (!item.is(Kind::Float)) return std::nullopt;
+    out.push_back(item.as_float());
+  }
+  return out;
+}
+
+// sequence_gap of two runs of floats of one length, on their doubles: per
+// pair number_gap's difference, moduli, scale and quotient with its four
+// counted steps, then the comparisons that pick the largest gap. The steps
+// are charged in bulk; a failing modulus charges those before it.
+PyResult float_sequence_gap(std::span<const double> a, std::span<const double> b) {
+  const std::size_t n = a.size();
+  double largest_gap = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double x = a[i];
+    const double y = b[i];
+    const std::expected<double, PyError> moduli[] = {
+        nuvo::complex_abs({x - y, 0.0 - 0.0}), nuvo::complex_abs({x, 0.0}), nuvo::complex_abs({y, 0.0})};
+    for (const auto& modulus : moduli) {
+      if (modulus) continue;
+      NUVO_CHECK(nuvo::budget_steps(4 * i + 1));
+      return std::unexpected(modulus.error());
+    }
+    double scale = 1.0;
+    if (scale < *moduli[1]) scale = *moduli[1];
+    if (scale < *moduli[2]) scale = *moduli[2];
+    const double q = *moduli[0] / scale;
+    const double gap = q != q ? 1.0 : q;
+    if (i == 0 || largest_gap < gap) largest_gap = gap;
+  }
+  NUVO_CHECK(nuvo::budget_steps(4 * n + (n == 0 ? 0 : n - 1)));
+  return nuvo::make_float(largest_gap);
+}
+
 PyResult sequence_gap(const PyValue& a, const PyValue& b) {
   if (!is_sequence(a) || !is_sequence(b)) return nuvo::make_float(1.0);
   NUVO_TRY(length_a, nuvo::py_len(a));
   NUVO_TRY(length_b, nuvo::py_len(b));
   if (!nuvo::values_equal(length_a, length_b)) return nuvo::make_float(1.0);
+  if (const auto floats_a = float_values(a))
+    if (const auto floats_b = float_values(b)) return float_sequence_gap(*floats_a, *floats_b);
   NUVO_TRY(pairs, nuvo::py_zip(a, b));
   std::vector<PyValue> gaps;
   for (const PyValue& pair : nuvo::seq_items(pairs)) {
