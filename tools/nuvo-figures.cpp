@@ -5,10 +5,8 @@
 // "caption", "svg"}, ...]} per request; the SVG is the light-theme document.
 // A line that is not a request, or whose solve or planning stops on a defect,
 // prints one line {"error": "..."} instead. Blank lines are skipped.
-#include <charconv>
-#include <cstdio>
-#include <iostream>
 #include <string>
+#include <string_view>
 
 #include "allocator.h"
 #include "engine/solve.h"
@@ -16,24 +14,9 @@
 #include "figures/request.h"
 #include "json.h"
 #include "lib.h"
-#include "panic.h"
-#include "text.h"
+#include "line_program.h"
 
 namespace {
-
-void print_line(std::string line) {
-  line += '\n';
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fflush(stdout);
-}
-
-void print_error(std::size_t line_number, const std::string& what) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, line_number).ptr;
-  nuvo::Json error = nuvo::Json::object();
-  error.add("error", nuvo::Json::string("line " + std::string(digits, end) + ": " + what));
-  print_line(nuvo::json_text(error));
-}
 
 nuvo::Json figure_json(const nuvo::Figure& figure) {
   return nuvo::Json::object({{"kind", nuvo::Json::string(figure.kind)},
@@ -44,10 +27,8 @@ nuvo::Json figure_json(const nuvo::Figure& figure) {
 }
 
 // The outcome and figures of one request line, or why there are none.
-std::expected<std::string, std::string> figures_line(std::string_view text) {
-  const std::expected<nuvo::Json, nuvo::JsonError> json = nuvo::parse_json(text);
-  if (!json) return std::unexpected(json.error().text());
-  const std::expected<nuvo::Request, std::string> request = nuvo::read_request(*json);
+tools::LineAnswer figures_line(std::string_view text) {
+  const std::expected<nuvo::Request, std::string> request = tools::request_of_line(text);
   if (!request) return std::unexpected(request.error());
   std::optional<std::string_view> target;
   if (request->target) target = *request->target;
@@ -71,22 +52,5 @@ std::expected<std::string, std::string> figures_line(std::string_view text) {
 
 int main() {
   nuvo::keep_freed_memory();
-  std::ios::sync_with_stdio(false);
-  std::string line;
-  std::size_t line_number = 0;
-  while (std::getline(std::cin, line)) {
-    ++line_number;
-    if (nuvo::trim_white_space(line).empty()) continue;
-    try {
-      std::expected<std::string, std::string> printed = figures_line(line);
-      if (printed) {
-        print_line(std::move(*printed));
-      } else {
-        print_error(line_number, printed.error());
-      }
-    } catch (const nuvo::Panic& defect) {
-      print_error(line_number, std::string("panic: ") + defect.what());
-    }
-  }
-  return 0;
+  return tools::answer_lines(true, figures_line);
 }
