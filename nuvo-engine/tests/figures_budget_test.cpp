@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <utility>
 
 #include "figures/resolve.h"
 #include "figures_planner_fixture.h"
@@ -106,21 +107,28 @@ TEST_F(FigureModel, RunsTimeAndOutcomesCloseTheBudget) {
   EXPECT_EQ(figures_fixture::calls, 1);
 
   EvalBudget late = start_eval_budget(model_, "drift_forecast", std::nullopt, std::nullopt, std::nullopt);
-  late.started -= std::chrono::milliseconds(250);
+  figures_fixture::planning_time += std::chrono::milliseconds(250);
   EXPECT_FALSE(budget_open(late));
   EXPECT_FALSE(eval_with_budget(late, inputs).has_value());
   EXPECT_EQ(late.runs, 0u);
 
-  // A solve measured longer than the planning time left is not started: the
-  // budget closes and no re-solve is allowed.
-  EvalBudget slow = start_eval_budget(model_, "drift_forecast", std::nullopt, std::nullopt, std::nullopt);
-  ASSERT_TRUE(eval_with_budget(slow, inputs).has_value());
-  EXPECT_TRUE(budget_open(slow));
-  slow.solve_microseconds = kPlanningMicroseconds - elapsed_microseconds(slow) + 1000;
-  EXPECT_FALSE(budget_open(slow));
-  EXPECT_EQ(run_allowance(slow), 0u);
-  EXPECT_FALSE(eval_with_budget(slow, inputs).has_value());
-  EXPECT_EQ(slow.runs, 1u);
+  // The first solve is timed, and a re-solve that its time says cannot end
+  // before the planning time is up is not started: 100 ms leave time for
+  // one more, 200 ms for none.
+  using figures_fixture::planning_time;
+  for (const auto& [solve_ms, open] : {std::pair{100, true}, std::pair{200, false}}) {
+    figures_fixture::answer = [solve_ms](const NativeInputs& in) -> NativeResult {
+      planning_time += std::chrono::milliseconds(solve_ms);
+      return figures_fixture::drift_answer(in);
+    };
+    EvalBudget slow = start_eval_budget(model_, "drift_forecast", std::nullopt, std::nullopt, std::nullopt);
+    ASSERT_TRUE(eval_with_budget(slow, inputs).has_value());
+    EXPECT_EQ(slow.solve_microseconds, std::uint64_t(solve_ms) * 1000);
+    EXPECT_EQ(budget_open(slow), open) << solve_ms;
+    EXPECT_EQ(run_allowance(slow), open ? 1u : 0u) << solve_ms;
+    EXPECT_EQ(eval_with_budget(slow, inputs).has_value(), open) << solve_ms;
+    EXPECT_EQ(slow.runs, 2u - !open) << solve_ms;
+  }
 
   // A refused solve is a run all the same.
   figures_fixture::answer = [](const NativeInputs&) -> NativeResult { return Rejected{"x: too small"}; };

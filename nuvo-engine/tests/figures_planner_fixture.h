@@ -2,9 +2,12 @@
 // A small model for the figure planner's tests: one procedure with an input
 // of every type the planner reads, whose native side the test writes. The
 // dispatcher spends a set number of work steps before it answers, so that
-// the budget's step limits can be seen at work.
+// the budget's step limits can be seen at work. The planner's clock stands
+// still, so the tests see every solve the steps and runs admit, however
+// busy the machine.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -12,6 +15,7 @@
 
 #include "engine/input_value.h"
 #include "engine/native_result.h"
+#include "figures/planning_clock.h"
 #include "json.h"
 #include "pack/load_pack.h"
 #include "pack/model.h"
@@ -47,6 +51,23 @@ inline constexpr std::string_view kPack = R"pack({
 
 // What the native side answers; the test sets it.
 inline std::function<NativeResult(const NativeInputs&)> answer;
+
+// The time the planner reads while a StoppedPlanningClock is in place; a
+// test moves it on by hand.
+inline std::chrono::steady_clock::time_point planning_time{};
+inline std::chrono::steady_clock::time_point read_planning_time() { return planning_time; }
+
+// The planner reads planning_time for the object's life.
+class StoppedPlanningClock {
+ public:
+  StoppedPlanningClock() : previous_(set_planning_clock(&read_planning_time)) { planning_time = {}; }
+  ~StoppedPlanningClock() { set_planning_clock(previous_); }
+  StoppedPlanningClock(const StoppedPlanningClock&) = delete;
+  StoppedPlanningClock& operator=(const StoppedPlanningClock&) = delete;
+
+ private:
+  PlanningClock previous_;
+};
 // Work steps the native side spends before answering, and how often it ran.
 inline std::uint64_t steps_per_solve = 0;
 inline int calls = 0;
@@ -95,6 +116,7 @@ class FigureModel : public ::testing::Test {
     calls = 0;
   }
 
+  StoppedPlanningClock clock_;
   Model model_;
 };
 

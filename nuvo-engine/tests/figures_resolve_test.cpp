@@ -21,6 +21,7 @@ EvalBudget budget_of(std::uint64_t cost, std::optional<double> ms, std::uint64_t
 }
 
 TEST(FigureResolve, RunAllowance) {
+  const figures_fixture::StoppedPlanningClock clock;
   EvalBudget timed = budget_of(5000, 3.0, 400);
   timed.steps_used = 5000;
   EXPECT_EQ(run_allowance(timed), 149u);  // (150 x 5000 - 5000) / 5000
@@ -36,15 +37,14 @@ TEST(FigureResolve, RunAllowance) {
   EvalBudget slow = budget_of(30000, 1.0, 7);  // a known slow solve gets 400 runs
   EXPECT_EQ(run_allowance(slow), 400u);
 
-  EvalBudget late = budget_of(2000, std::nullopt, 400);
-  late.started -= std::chrono::milliseconds(250);
-  EXPECT_EQ(run_allowance(late), 0u);
-
-  // Once solves have run, the time left bounds the allowance by their mean time.
+  // Once solves have run, the time left bounds the allowance by their mean
+  // time: 10 runs in 200 ms leave 50 ms for two more.
   EvalBudget timed_runs = budget_of(2000, std::nullopt, 400);
   timed_runs.runs = 10;
-  timed_runs.started -= std::chrono::milliseconds(200);
-  EXPECT_LE(run_allowance(timed_runs), 2u);
+  figures_fixture::planning_time += std::chrono::milliseconds(200);
+  EXPECT_EQ(run_allowance(timed_runs), 2u);
+  figures_fixture::planning_time += std::chrono::milliseconds(50);
+  EXPECT_EQ(run_allowance(timed_runs), 0u);  // the planning time is up
 }
 
 TEST(FigureResolve, InputsWithANewValue) {

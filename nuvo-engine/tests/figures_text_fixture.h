@@ -2,10 +2,9 @@
 // A model for the tests of the figures over text, edge-list and matrix
 // inputs: one procedure with four text inputs and an input of each other type
 // the builders read. Its native side is the planner fixture's: each test sets
-// the answer and counts the solves.
+// the answer and counts the solves, and the planner's clock stands still.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
@@ -42,7 +41,6 @@ class TextFigureModel : public ::testing::Test {
     std::optional<PlanFront> front = plan_front(model_, {"text_tools", std::move(inputs), {}, budget, {}}, {});
     EXPECT_TRUE(front.has_value());
     if (!front) return {};
-    front->budget.started = std::chrono::steady_clock::now();  // the test's own pace spends no planning time
     return std::move(*front);
   }
 
@@ -53,6 +51,7 @@ class TextFigureModel : public ::testing::Test {
     return made;
   }
 
+  StoppedPlanningClock clock_;
   Model model_;
   int counted_ = 0;
 };

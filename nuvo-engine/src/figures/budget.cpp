@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "engine/solve.h"
+#include "figures/planning_clock.h"
 #include "py/budget.h"
 #include "py/lookup.h"
 
@@ -47,7 +48,7 @@ std::uint64_t saturating_count(double x) {
 EvalBudget start_eval_budget(const Model& model, std::string key, std::optional<std::string> target,
                              std::optional<std::uint64_t> budget, std::optional<double> ms) {
   EvalBudget b;
-  b.started = std::chrono::steady_clock::now();
+  b.started = planning_now();
   b.model = &model;
   b.key = std::move(key);
   b.target = std::move(target);
@@ -74,7 +75,7 @@ std::uint64_t run_cap(const EvalBudget& budget) {
 }
 
 std::uint64_t elapsed_microseconds(const EvalBudget& budget) {
-  const auto elapsed = std::chrono::steady_clock::now() - budget.started;
+  const auto elapsed = planning_now() - budget.started;
   if (elapsed.count() < 0) return 0;
   return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count());
 }

@@ -8,6 +8,7 @@
 #include "figures/axes.h"
 #include "figures/choice.h"
 #include "figures/labels.h"
+#include "figures/planning_clock.h"
 #include "num/float_text.h"
 #include "py/budget.h"
 #include "py/lookup.h"
@@ -242,9 +243,9 @@ std::string slug_base(std::string_view key) {
 GivenAnswer timed_solve(const Model& model, std::string_view key, std::span<const NamedInput> inputs,
                         std::optional<std::string_view> target) {
   const std::uint64_t before = budget_counter();
-  const auto start = std::chrono::steady_clock::now();
+  const auto start = planning_now();
   SolveResult answer = solve_capability(model, key, inputs, target);
-  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+  const std::chrono::duration<double, std::milli> took = planning_now() - start;
   return GivenAnswer{std::move(answer), budget_counter() - before, std::max(took.count(), 0.0)};
 }
 
