@@ -15,6 +15,7 @@
 
 #include "data.h"
 #include "json.h"
+#include "stopped_planning_clock.h"
 
 namespace qorven {
 namespace {
@@ -52,6 +53,7 @@ ComputeJob compute_job(const ResultChannel& channel, Repaints& repaints, Capabil
 }
 
 TEST(ComputeJobs, WorkedExampleOnAWorkerThread) {
+  const StoppedPlanningClock stopped;
   ResultChannel channel = ResultChannel::make();
   Repaints repaints;
   ASSERT_TRUE(start_compute_job(compute_job(channel, repaints, ar1_form(), 1)));
@@ -64,7 +66,7 @@ TEST(ComputeJobs, WorkedExampleOnAWorkerThread) {
   EXPECT_TRUE(computed.dark);
   EXPECT_EQ(computed.figure_request,
             R"({"key":"ar1_forecast","inputs":{"x":"58","phi":"0.7","mu":"50","h":"3"},"target":null})");
-  ASSERT_FALSE(computed.figures.empty());
+  ASSERT_EQ(computed.figures.size(), 2u);
   EXPECT_EQ(computed.figures[0].slug, "ar1-forecast-live-1");
   for (const FigureImage& figure : computed.figures) EXPECT_NE(figure.image, nullptr) << figure.slug;
   EXPECT_EQ(computed.answer.outcome, "SOLVED");

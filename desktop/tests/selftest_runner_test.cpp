@@ -8,6 +8,7 @@
 #include "formula_fixture.h"
 #include "selftest/checks.h"
 #include "selftest/runner.h"
+#include "stopped_planning_clock.h"
 
 namespace qorven {
 namespace {
@@ -36,9 +37,10 @@ std::string report_of(unsigned threads, int& status) {
 
 // The run on the engine as it is: every worked example solves, every worked
 // question reads as its own capability, every formula typesets, every figure
-// is drawn. How many figures a capability gets depends on the planner's time
-// allowance, so only their presence is pinned.
+// is drawn. The planner's clock stands still, so its time limit takes no
+// figure away however busy the machine, and the figures are counted exactly.
 TEST(SelfTestRunner, TheWholeRunPasses) {
+  const StoppedPlanningClock stopped;
   for (unsigned threads : {1u, 3u}) {
     int status = -1;
     const std::vector<std::string> lines = lines_of(report_of(threads, status));
@@ -47,15 +49,16 @@ TEST(SelfTestRunner, TheWholeRunPasses) {
     EXPECT_EQ(lines[0], "QORVEN Time Series 1.2.0 self-test: 1 models");
     EXPECT_EQ(lines[1], "model                       caps  solved  figures  explain        ms");
     EXPECT_EQ(lines[2].substr(0, 40), "time_series                   77      77");
-    EXPECT_NE(lines[2].substr(40, 9), "        0") << lines[2];
+    EXPECT_EQ(lines[2].substr(40, 9), "      187") << lines[2];
     EXPECT_EQ(lines[2].substr(49, 9), "       77") << lines[2];
     EXPECT_EQ(lines[3], "ASK example_questions=77 read_as_own_capability=77 (100.0%) own_in_top6=77 (100.0%)");
     EXPECT_EQ(lines[4], "MATH formulas=77 typeset=77 (100.00%) shown_as_text=0 conditions=186 "
                         "conditions_with_typeset_math=116 failed=0");
-    EXPECT_EQ(lines[5].rfind("SUMMARY models=1 capabilities=77 solved=77 not_answered=0 crashed=0 figures=", 0), 0u)
+    EXPECT_EQ(lines[5].rfind("SUMMARY models=1 capabilities=77 solved=77 not_answered=0 crashed=0 figures=187 "
+                             "(capabilities with figures 77) figures_not_drawn=0 explained=77 slowest=",
+                             0),
+              0u)
         << lines[5];
-    EXPECT_NE(lines[5].find(" figures_not_drawn=0 explained=77 slowest="), std::string::npos) << lines[5];
-    EXPECT_EQ(lines[5].find(" figures=0 "), std::string::npos) << lines[5];
     EXPECT_NE(lines[5].find(" threads=" + std::to_string(threads) + " => PASS"), std::string::npos) << lines[5];
   }
 }

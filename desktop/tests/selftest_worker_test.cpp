@@ -10,6 +10,7 @@
 #include "selftest/pool.h"
 #include "selftest/record.h"
 #include "selftest/worker.h"
+#include "stopped_planning_clock.h"
 
 namespace qorven {
 namespace {
@@ -55,13 +56,14 @@ TEST(SelfTestRecord, EachWayACapabilityEnds) {
 }
 
 TEST(SelfTestWorker, CapabilityRuns) {
+  const StoppedPlanningClock stopped;
   const ModelEntry& time_series = model_registry()[0];
   EXPECT_TRUE(std::holds_alternative<NotInData>(run_capability(time_series, "no_such_capability", false)));
 
   const CapabilityRun worked = run_capability(time_series, "ar1_forecast", false);
   ASSERT_TRUE(std::holds_alternative<Answered>(worked));
   EXPECT_EQ(std::get<Answered>(worked).answer.outcome, "SOLVED");
-  EXPECT_FALSE(std::get<Answered>(worked).figures.empty());
+  EXPECT_EQ(std::get<Answered>(worked).figures.size(), 2u);
 
   // An entry of no registered model stops the computation with a defect,
   // whose message only the verbose mode writes.
@@ -76,6 +78,7 @@ TEST(SelfTestWorker, CapabilityRuns) {
 }
 
 TEST(SelfTestWorker, OneModelOnAPoolOfThreads) {
+  const StoppedPlanningClock stopped;
   std::atomic<std::size_t> next_model{0};
   ModelResults results;
   testing::internal::CaptureStderr();
@@ -92,7 +95,8 @@ TEST(SelfTestWorker, OneModelOnAPoolOfThreads) {
   EXPECT_EQ(result.solved_count, 77u);
   EXPECT_EQ(result.not_answered, std::vector<std::string>{});
   EXPECT_EQ(result.crashed, std::vector<std::string>{});
-  EXPECT_GT(result.figure_count, 0u);
+  EXPECT_EQ(result.figure_count, 187u);
+  EXPECT_EQ(result.with_figures_count, 77u);
   EXPECT_EQ(result.figures_not_drawn, std::vector<std::string>{});
   EXPECT_GT(result.explained_count, 0u);
   EXPECT_GT(result.slowest_ms, 0.0);

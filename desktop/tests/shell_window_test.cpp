@@ -16,6 +16,7 @@
 #include "app/palette.h"
 #include "app/state.h"
 #include "app/views/widgets.h"
+#include "stopped_planning_clock.h"
 #include "text.h"
 
 namespace qorven {
@@ -185,6 +186,7 @@ TEST(ShellWindow, OpensBuildsTheAppAndRunsFrames) {
 // fill and the text of the theme in force.
 TEST(ShellWindow, FigureFillsAndAboutFollowTheTheme) {
   if (!has_display()) GTEST_SKIP() << "no display";
+  const StoppedPlanningClock stopped;  // the bar chart is the second figure however busy the machine
   const Rgb light_fill{236, 131, 169};
   const Rgb dark_fill{146, 40, 81};
   constexpr int kBarPixels = 500;

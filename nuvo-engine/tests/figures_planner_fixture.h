@@ -57,17 +57,15 @@ inline std::function<NativeResult(const NativeInputs&)> answer;
 inline std::chrono::steady_clock::time_point planning_time{};
 inline std::chrono::steady_clock::time_point read_planning_time() { return planning_time; }
 
-// The planner reads planning_time for the object's life.
+// The planner reads planning_time, from 0, for the object's life.
 class StoppedPlanningClock {
  public:
-  StoppedPlanningClock() : previous_(set_planning_clock(&read_planning_time)) { planning_time = {}; }
-  ~StoppedPlanningClock() { set_planning_clock(previous_); }
-  StoppedPlanningClock(const StoppedPlanningClock&) = delete;
-  StoppedPlanningClock& operator=(const StoppedPlanningClock&) = delete;
+  StoppedPlanningClock() { planning_time = {}; }
 
  private:
-  PlanningClock previous_;
+  ScopedPlanningClock clock_{&read_planning_time};
 };
+
 // Work steps the native side spends before answering, and how often it ran.
 inline std::uint64_t steps_per_solve = 0;
 inline int calls = 0;

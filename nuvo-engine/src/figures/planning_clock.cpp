@@ -5,7 +5,7 @@
 namespace nuvo {
 namespace {
 
-// Atomic: figures are planned on worker threads too.
+// Atomic: figures are planned on worker threads too. Null: the steady clock.
 std::atomic<PlanningClock> replaced_clock{nullptr};
 
 }  // namespace
@@ -15,8 +15,9 @@ std::chrono::steady_clock::time_point planning_now() {
   return clock != nullptr ? clock() : std::chrono::steady_clock::now();
 }
 
-PlanningClock set_planning_clock(PlanningClock clock) {
-  return replaced_clock.exchange(clock, std::memory_order_acq_rel);
-}
+ScopedPlanningClock::ScopedPlanningClock(PlanningClock clock)
+    : previous_(replaced_clock.exchange(clock, std::memory_order_acq_rel)) {}
+
+ScopedPlanningClock::~ScopedPlanningClock() { replaced_clock.store(previous_, std::memory_order_release); }
 
 }  // namespace nuvo

@@ -12,8 +12,16 @@ using PlanningClock = std::chrono::steady_clock::time_point (*)();
 // The time now by the clock in place.
 std::chrono::steady_clock::time_point planning_now();
 
-// Puts a clock in place for the whole process, nullptr the steady clock
-// again; gives back the clock that was in place.
-PlanningClock set_planning_clock(PlanningClock clock);
+// Puts a clock in place for the whole process, for the object's life.
+class ScopedPlanningClock {
+ public:
+  explicit ScopedPlanningClock(PlanningClock clock);
+  ~ScopedPlanningClock();
+  ScopedPlanningClock(const ScopedPlanningClock&) = delete;
+  ScopedPlanningClock& operator=(const ScopedPlanningClock&) = delete;
+
+ private:
+  PlanningClock previous_;
+};
 
 }  // namespace nuvo
