@@ -97,14 +97,14 @@ PyResult check_unit_interval(const PyValue& v, const PyValue& name) {
 
 PyResult check_finite_list(const PyValue& x, const PyValue& name) {
   NUVO_TRY(it, py_iter(x));
-  std::vector<PyValue> floats;
+  std::vector<double> floats;
   while (std::optional<PyValue> item = iter_next(it)) {
     NUVO_TRY(ok, is_finite_number(*item));
     if (!ok) return refuse(name, " must contain finite numbers only");
     NUVO_TRY(f, py_float(*item));
-    floats.push_back(std::move(f));
+    floats.push_back(f.as_float());
   }
-  return make_list(std::move(floats));
+  return make_float_list(std::move(floats));
 }
 
 PyResult check_min_length(const PyValue& x, const PyValue& n, const PyValue& name) {
