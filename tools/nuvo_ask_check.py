@@ -6,10 +6,10 @@ With PACK, asks the formula test pack's questions of that pack instead, and
 checks how packs that do not load are refused.
 """
 import json
-import subprocess
 import sys
 
 from bad_pack_check import bad_start_failures
+from line_check import printed_lines
 
 # (question line, the members the answer line must have); every line, a blank
 # one too, prints one answer.
@@ -36,18 +36,7 @@ PACK_CASES = [
 
 
 def check(command, cases):
-    # The last line has no line feed: it is read all the same.
-    run = subprocess.run(command, input="\n".join(q for q, _ in cases), capture_output=True, text=True,
-                         timeout=60)
-    failures = []
-    if run.returncode != 0:
-        failures.append(f"exit status {run.returncode}: {run.stderr}")
-    printed = run.stdout.split("\n")
-    if printed[-1] != "":
-        failures.append("the output does not end with a line feed")
-    printed = printed[:-1]
-    if len(printed) != len(cases):
-        failures.append(f"{len(printed)} lines printed for {len(cases)} questions:\n" + run.stdout)
+    printed, failures = printed_lines(command, [q for q, _ in cases], len(cases), 60)
     for got, (_, want) in zip(printed, cases):
         answer = json.loads(got)
         for key, value in want.items():

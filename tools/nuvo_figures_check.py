@@ -15,6 +15,7 @@ import subprocess
 import sys
 
 from figure_text_metrics import outside_view_box
+from line_check import printed_lines
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 PACK = ROOT / "time-series" / "data" / "time_series_pack.json"
@@ -141,18 +142,8 @@ def check_worked_examples(program):
 
 
 def main():
-    lines = [line for line, _ in CASES]
-    run = subprocess.run([sys.argv[1]], input="\n".join(lines), capture_output=True, text=True, timeout=120)
-    failures = []
-    if run.returncode != 0:
-        failures.append(f"exit status {run.returncode}: {run.stderr}")
-    printed = run.stdout.split("\n")
-    if printed[-1] != "":
-        failures.append("the output does not end with a line feed")
-    printed = printed[:-1]
     expected = [want for _, want in CASES if want is not None]
-    if len(printed) != len(expected):
-        failures.append(f"{len(printed)} lines printed for {len(expected)} requests:\n" + run.stdout)
+    printed, failures = printed_lines([sys.argv[1]], [line for line, _ in CASES], len(expected), 120)
     for got, want in zip(printed, expected):
         line = json.loads(got)
         if callable(want):

@@ -6,10 +6,10 @@ With PACK, solves relations of the formula test pack instead, and checks how
 packs that do not load are refused.
 """
 import json
-import subprocess
 import sys
 
 from bad_pack_check import bad_start_failures
+from line_check import printed_lines
 
 # (request line, expected output line or None for "any answer object"); blank
 # lines print nothing.
@@ -46,19 +46,8 @@ PACK_CASES = [
 
 
 def check(command, cases):
-    lines = [line for line, _ in cases]
-    # The last line has no line feed: it is read all the same.
-    run = subprocess.run(command, input="\n".join(lines), capture_output=True, text=True, timeout=60)
-    failures = []
-    if run.returncode != 0:
-        failures.append(f"exit status {run.returncode}: {run.stderr}")
-    printed = run.stdout.split("\n")
-    if printed[-1] != "":
-        failures.append("the output does not end with a line feed")
-    printed = printed[:-1]
     expected = [want for _, want in cases if want is not None]
-    if len(printed) != len(expected):
-        failures.append(f"{len(printed)} lines printed for {len(expected)} requests:\n" + run.stdout)
+    printed, failures = printed_lines(command, [line for line, _ in cases], len(expected), 60)
     for got, want in zip(printed, expected):
         answer = json.loads(got)
         if want == "answer":
