@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "py/budget.h"
 #include "py/builtins.h"
 #include "py/compare.h"
 #include "py/convert.h"
@@ -114,6 +115,30 @@ TEST(PyValue, FloatListsReadAlikeInBothForms) {
   EXPECT_TRUE(values_equal(*py_slice(packed, 0, 2), *py_slice(general, 0, 2)));
   EXPECT_EQ(py_lt(*py_slice(packed, 0, 1), *py_slice(general, 0, 2)), true);
   // The readers above left the packed list packed.
+  EXPECT_NE(packed_floats(packed), nullptr);
+}
+
+// max, min and fsum of a packed list take the general form's result, steps
+// and work-limit failure, NaN and -0.0 included.
+TEST(PyValue, FloatListReductionsMatchTheGeneralForm) {
+  const PyValue packed = list({f(1.5), f(-0.0), f(kNaN), f(0.0), f(2.0)});
+  const PyValue general = list({});
+  seq_items(general) = seq_view(packed).values();
+  for (const PyValue* l : {&packed, &general}) {
+    const std::span<const PyValue> arg(l, 1);
+    const std::uint64_t start = budget_counter();
+    EXPECT_EQ(py_repr(*py_min_max(arg, true)), "2.0");
+    EXPECT_EQ(py_repr(*py_min_max(arg, false)), "-0.0");
+    EXPECT_EQ(budget_counter() - start, 8u);
+    EXPECT_EQ(py_repr(*py_fsum(*l)), "nan");
+    set_budget_limit(budget_counter() + 2);
+    EXPECT_EQ(py_min_max(arg, true).error(), unsupported("work limit"));
+    EXPECT_EQ(budget_counter() - start, 11u);
+    clear_budget_limit();
+    clear_budget_flag();
+  }
+  const PyValue backwards = list({f(kNaN), f(1.0)});
+  EXPECT_EQ(py_repr(*py_min_max(std::span(&backwards, 1), false)), "nan");
   EXPECT_NE(packed_floats(packed), nullptr);
 }
 

@@ -9,6 +9,7 @@
 #include "num/float_text.h"
 #include "py/arith.h"
 #include "py/bigint.h"
+#include "py/budget.h"
 #include "py/compare.h"
 #include "py/convert.h"
 #include "py/iter.h"
@@ -449,6 +450,7 @@ PyResult py_sum(const PyValue& it, const PyValue* start) {
 
 PyResult py_fsum(const PyValue& it) {
   NUVO_TRY(run, ItemRun::of(it));
+  if (const auto floats = run.items().floats()) return make_float(exact_sum(*floats));
   std::vector<double> values;
   values.reserve(run.items().size());
   for (const PyValue& item : run.items()) {
@@ -457,6 +459,23 @@ PyResult py_fsum(const PyValue& it) {
   }
   return make_float(exact_sum(values));
 }
+
+namespace {
+
+// The first largest (smallest) of doubles as the loop below finds it with
+// float `<`, its steps counted in bulk.
+std::expected<double, PyError> float_min_max(std::span<const double> x, bool is_max) {
+  double best = x[0];
+  if (is_max) {
+    for (const double v : x.subspan(1)) best = best < v ? v : best;
+  } else {
+    for (const double v : x.subspan(1)) best = v < best ? v : best;
+  }
+  NUVO_CHECK(budget_steps(x.size() - 1));
+  return best;
+}
+
+}  // namespace
 
 PyResult py_min_max(std::span<const PyValue> args, bool is_max) {
   std::optional<ItemRun> run;
@@ -468,6 +487,10 @@ PyResult py_min_max(std::span<const PyValue> args, bool is_max) {
     candidates = run->items();
   }
   if (candidates.empty()) return std::unexpected(value_error("min() arg is an empty sequence"));
+  if (const auto floats = candidates.floats()) {
+    NUVO_TRY(best, float_min_max(*floats, is_max));
+    return make_float(best);
+  }
   std::size_t best = 0;
   for (std::size_t k = 1; k < candidates.size(); ++k) {
     NUVO_TRY(better, is_max ? py_lt(candidates[best], candidates[k])

@@ -28,7 +28,8 @@ namespace {
 
 // The items of x as the runtime's float arithmetic reads them.
 std::expected<std::vector<double>, PyError> real_items(const PyValue& x) {
-  const std::vector<PyValue>& items = seq_items(x);
+  const SeqView items = seq_view(x);
+  if (const auto floats = items.floats()) return std::vector<double>(floats->begin(), floats->end());
   std::vector<double> values(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     NUVO_TRY(v, to_float(items[i]));

@@ -51,6 +51,13 @@ std::expected<bool, PyError> is_finite_number(const PyValue& v) {
   return truthy(finite);
 }
 
+// Whether every double is finite, in one pass without early exit.
+bool all_finite(std::span<const double> values) {
+  bool finite = true;
+  for (const double v : values) finite &= std::isfinite(v);
+  return finite;
+}
+
 }  // namespace
 
 PyResult check_finite(const PyValue& v, const PyValue& name) {
@@ -96,6 +103,12 @@ PyResult check_unit_interval(const PyValue& v, const PyValue& name) {
 }
 
 PyResult check_finite_list(const PyValue& x, const PyValue& name) {
+  if (is_seq(x)) {
+    if (const auto floats = seq_view(x).floats()) {
+      if (!all_finite(*floats)) return refuse(name, " must contain finite numbers only");
+      return make_float_list(std::vector<double>(floats->begin(), floats->end()));
+    }
+  }
   NUVO_TRY(it, py_iter(x));
   std::vector<double> floats;
   while (std::optional<PyValue> item = iter_next(it)) {
@@ -173,7 +186,9 @@ bool all_finite(const PyValue& v) {
     return std::isfinite(z.re) && std::isfinite(z.im);
   }
   if (v.is(Kind::List) || v.is(Kind::Tuple)) {
-    for (const PyValue& item : seq_items(v))
+    const SeqView items = seq_view(v);
+    if (const auto floats = items.floats()) return all_finite(*floats);
+    for (const PyValue item : items)
       if (!all_finite(item)) return false;
     return true;
   }
