@@ -1,9 +1,5 @@
 #include "compute/rasterise.h"
 
-#include <cairo.h>
-#include <fontconfig/fontconfig.h>
-#include <librsvg/rsvg.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -11,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "compute/svg_library.h"
 #include "engine/input_value.h"
 #include "text.h"
 
@@ -199,50 +196,52 @@ constexpr std::string_view kDefaultFamily = "svg { font-family: \"DejaVu Sans\";
 // that they see the family a document names before the system's rules add
 // generic fallbacks to it. Without a usable configuration the system's
 // default stays.
-void prepare_fonts() {
+void prepare_fonts(const SvgLibrary& library) {
   static std::once_flag once;
-  std::call_once(once, [] {
-    FcConfig* config = FcConfigCreate();
+  std::call_once(once, [&library] {
+    FcConfig* config = library.FcConfigCreate();
     if (config == nullptr) return;
-    if (FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kFontRules), FcTrue) &&
-        FcConfigParseAndLoad(config, nullptr, FcTrue) && FcConfigBuildFonts(config)) {  // null: the system's file
-      FcConfigSetCurrent(config);
+    // The second file, null, is the system's own.
+    if (library.FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(kFontRules), FcTrue) &&
+        library.FcConfigParseAndLoad(config, nullptr, FcTrue) && library.FcConfigBuildFonts(config)) {
+      library.FcConfigSetCurrent(config);
     }
-    FcConfigDestroy(config);
+    library.FcConfigDestroy(config);
   });
 }
 
 struct HandleDeleter {
-  void operator()(RsvgHandle* handle) const { g_object_unref(handle); }
+  const SvgLibrary* library;
+  void operator()(RsvgHandle* handle) const { library->g_object_unref(handle); }
 };
 using Handle = std::unique_ptr<RsvgHandle, HandleDeleter>;
 
-Handle parse_svg(std::string_view text) {
+Handle parse_svg(const SvgLibrary& library, std::string_view text) {
   GError* error = nullptr;
   RsvgHandle* handle =
-      rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &error);
-  if (error != nullptr) g_error_free(error);
-  if (handle == nullptr) return nullptr;
-  rsvg_handle_set_dpi(handle, 96.0);
+      library.rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &error);
+  if (error != nullptr) library.g_error_free(error);
+  if (handle == nullptr) return Handle(nullptr, HandleDeleter{&library});
+  library.rsvg_handle_set_dpi(handle, 96.0);
   GError* style_error = nullptr;
-  rsvg_handle_set_stylesheet(handle, reinterpret_cast<const guint8*>(kDefaultFamily.data()), kDefaultFamily.size(),
-                             &style_error);
-  if (style_error != nullptr) g_error_free(style_error);
-  return Handle(handle);
+  library.rsvg_handle_set_stylesheet(handle, reinterpret_cast<const guint8*>(kDefaultFamily.data()),
+                                     kDefaultFamily.size(), &style_error);
+  if (style_error != nullptr) library.g_error_free(style_error);
+  return Handle(handle, HandleDeleter{&library});
 }
 
 // The document's size in user units: its width and height, else its viewBox.
-std::pair<double, double> tree_size(RsvgHandle* handle) {
+std::pair<double, double> tree_size(const SvgLibrary& library, RsvgHandle* handle) {
   double width = 0.0;
   double height = 0.0;
-  if (rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height)) return {width, height};
+  if (library.rsvg_handle_get_intrinsic_size_in_pixels(handle, &width, &height)) return {width, height};
   gboolean has_width = FALSE;
   gboolean has_height = FALSE;
   gboolean has_viewbox = FALSE;
   RsvgLength w{};
   RsvgLength h{};
   RsvgRectangle viewbox{};
-  rsvg_handle_get_intrinsic_dimensions(handle, &has_width, &w, &has_height, &h, &has_viewbox, &viewbox);
+  library.rsvg_handle_get_intrinsic_dimensions(handle, &has_width, &w, &has_height, &h, &has_viewbox, &viewbox);
   if (has_viewbox) return {viewbox.width, viewbox.height};
   return {0.0, 0.0};
 }
@@ -255,10 +254,11 @@ std::uint32_t raster_side(double size, float scale) {
 }
 
 // Cairo's premultiplied native-endian ARGB words to straight RGBA bytes.
-std::vector<std::uint8_t> straight_rgba(cairo_surface_t* surface, std::uint32_t width, std::uint32_t height) {
-  cairo_surface_flush(surface);
-  const unsigned char* data = cairo_image_surface_get_data(surface);
-  const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface));
+std::vector<std::uint8_t> straight_rgba(const SvgLibrary& library, cairo_surface_t* surface, std::uint32_t width,
+                                        std::uint32_t height) {
+  library.cairo_surface_flush(surface);
+  const unsigned char* data = library.cairo_image_surface_get_data(surface);
+  const auto stride = static_cast<std::size_t>(library.cairo_image_surface_get_stride(surface));
   std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4);
   for (std::size_t y = 0; y < height; ++y) {
     const auto* row = reinterpret_cast<const std::uint32_t*>(data + y * stride);
@@ -370,28 +370,31 @@ std::optional<RasterImage> render_figure(std::string_view svg, bool dark, float 
   if (svg.empty()) return std::nullopt;
   std::string text = sanitise_figure_svg(svg);
   if (dark) text = dark_figure_svg(std::move(text));
-  prepare_fonts();
-  const Handle handle = parse_svg(text);
+  // Without the library no figure is drawn; the page says so.
+  const SvgLibrary* const library = svg_library();
+  if (library == nullptr) return std::nullopt;
+  prepare_fonts(*library);
+  const Handle handle = parse_svg(*library, text);
   if (!handle) return std::nullopt;
 
-  const auto [tree_width, tree_height] = tree_size(handle.get());
+  const auto [tree_width, tree_height] = tree_size(*library, handle.get());
   RasterImage image;
   image.width = raster_side(tree_width, scale);
   image.height = raster_side(tree_height, scale);
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(image.width),
-                                                        static_cast<int>(image.height));
-  cairo_t* cr = cairo_create(surface);
-  cairo_scale(cr, scale, scale);
+  cairo_surface_t* surface = library->cairo_image_surface_create(
+      CAIRO_FORMAT_ARGB32, static_cast<int>(image.width), static_cast<int>(image.height));
+  cairo_t* cr = library->cairo_create(surface);
+  library->cairo_scale(cr, scale, scale);
   const RsvgRectangle viewport{0.0, 0.0, tree_width, tree_height};
   GError* error = nullptr;
   // A raster that could not be made or fully drawn is no figure: the page
   // says so instead of showing a blank or partial image.
-  const bool drawn = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
-                     rsvg_handle_render_document(handle.get(), cr, &viewport, &error);
-  if (error != nullptr) g_error_free(error);
-  cairo_destroy(cr);
-  if (drawn) image.pixels = straight_rgba(surface, image.width, image.height);
-  cairo_surface_destroy(surface);
+  const bool drawn = library->cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
+                     library->rsvg_handle_render_document(handle.get(), cr, &viewport, &error);
+  if (error != nullptr) library->g_error_free(error);
+  library->cairo_destroy(cr);
+  if (drawn) image.pixels = straight_rgba(*library, surface, image.width, image.height);
+  library->cairo_surface_destroy(surface);
   if (!drawn) return std::nullopt;
   return image;
 }
