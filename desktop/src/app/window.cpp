@@ -121,9 +121,8 @@ std::unexpected<std::string> window_error() {
   return std::unexpected(text.empty() ? std::string("the window system gave no reason") : text);
 }
 
-void set_icon(GLFWwindow* window) {
+void set_icon(GLFWwindow* window, std::optional<IconImage>& icon) {
   // A picture that does not decode leaves the window system's own icon.
-  std::optional<IconImage> icon = window_icon();
   if (!icon) return;
   GLFWimage image{static_cast<int>(icon->width), static_cast<int>(icon->height), icon->pixels.data()};
   glfwSetWindowIcon(window, 1, &image);
@@ -222,20 +221,27 @@ FramePixels read_frame() {
   return frame;
 }
 
-// The fonts, installed and rasterised on a thread of their own while the
-// window system and its renderer start up; nothing else touches the atlas
-// until the result is taken.
-std::future<std::unique_ptr<ImFontAtlas>> build_fonts_meanwhile() {
+// What the window takes from the embedded data: the fonts installed and
+// rasterised, and the icon decoded.
+struct WindowAssets {
+  std::unique_ptr<ImFontAtlas> fonts;
+  std::optional<IconImage> icon;
+};
+
+// The assets, made on a thread of their own while the window system and its
+// renderer start up; nothing else touches the atlas until the result is taken.
+std::future<WindowAssets> make_assets_meanwhile() {
   return std::async(std::launch::async, [] {
-    auto atlas = std::make_unique<ImFontAtlas>();
-    install_fonts(*atlas);
-    atlas->Build();
-    return atlas;
+    WindowAssets assets{std::make_unique<ImFontAtlas>(), std::nullopt};
+    install_fonts(*assets.fonts);
+    assets.fonts->Build();
+    assets.icon = window_icon();
+    return assets;
   });
 }
 
 std::expected<void, std::string> run_window(const StartOptions& options, WindowDriver* driver) {
-  std::future<std::unique_ptr<ImFontAtlas>> fonts = build_fonts_meanwhile();
+  std::future<WindowAssets> assets_made = make_assets_meanwhile();
   glfwSetErrorCallback(remember_glfw_error);
   if (!glfwInit()) return window_error();
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
@@ -250,9 +256,10 @@ std::expected<void, std::string> run_window(const StartOptions& options, WindowD
     glfwTerminate();
     return error;
   }
-  Session session(window, fonts.get());
+  WindowAssets assets = assets_made.get();
+  Session session(window, std::move(assets.fonts));
   glfwSetWindowSizeLimits(window, kWindowMinWidth, kWindowMinHeight, GLFW_DONT_CARE, GLFW_DONT_CARE);
-  set_icon(window);
+  set_icon(window, assets.icon);
   glfwMakeContextCurrent(window);
   glfwSwapInterval(1);
   session.start_toolkit();
