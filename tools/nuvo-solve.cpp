@@ -21,9 +21,7 @@ tools::LineAnswer answer_line(const nuvo::Model& model, std::string_view text) {
   if (!request) return std::unexpected(request.error());
   std::optional<std::string_view> target;
   if (request->target) target = *request->target;
-  const nuvo::SolveResult answer =
-      nuvo::solve_capability(model, request->key, request->inputs, target);
-  return nuvo::json_text(nuvo::answer_json(answer));
+  return nuvo::json_text(nuvo::answer_json(nuvo::solve_capability(model, request->key, request->inputs, target)));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "json.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -157,7 +158,7 @@ Json Json::integer(std::int64_t value) {
 Json Json::real(double value) {
   if (!std::isfinite(value)) return Json();
   Json j;
-  j.value_.emplace<NumberText>(NumberText{float_repr(value)});
+  j.value_.emplace<Real>(Real{value});
   return j;
 }
 
@@ -188,9 +189,20 @@ bool Json::as_bool() const {
   wrong_kind("a boolean");
 }
 
-const std::string& Json::number_text() const {
+std::string Json::number_text() const {
   if (const auto* n = std::get_if<NumberText>(&value_)) return n->text;
+  if (const auto* r = std::get_if<Real>(&value_)) return float_repr(r->value);
   wrong_kind("a number");
+}
+
+void Json::append_number_text(std::string& out) const {
+  if (const auto* r = std::get_if<Real>(&value_)) {
+    append_float_repr(out, r->value);
+  } else if (const auto* n = std::get_if<NumberText>(&value_)) {
+    out += n->text;
+  } else {
+    wrong_kind("a number");
+  }
 }
 
 const std::string& Json::as_string() const {
@@ -238,6 +250,7 @@ const Json* Json::item(std::size_t index) const noexcept {
 }
 
 std::optional<std::int64_t> Json::number_as_int64() const noexcept {
+  // A real's text always has a point or an exponent.
   const auto* n = std::get_if<NumberText>(&value_);
   if (n == nullptr) return std::nullopt;
   const std::string& t = n->text;
@@ -249,6 +262,8 @@ std::optional<std::int64_t> Json::number_as_int64() const noexcept {
 }
 
 std::optional<double> Json::number_as_double() const noexcept {
+  // A real's shortest text reads back as its double.
+  if (const auto* r = std::get_if<Real>(&value_)) return r->value;
   const auto* n = std::get_if<NumberText>(&value_);
   if (n == nullptr) return std::nullopt;
   return read_decimal_literal(n->text);
@@ -269,7 +284,15 @@ void Json::set(std::string_view key, Json value) {
   o.push_back(JsonMember{std::string(key), std::move(value)});
 }
 
-bool operator==(const Json& a, const Json& b) noexcept { return a.value_ == b.value_; }
+bool operator==(const Json& a, const Json& b) noexcept {
+  const auto* real_a = std::get_if<Json::Real>(&a.value_);
+  const auto* real_b = std::get_if<Json::Real>(&b.value_);
+  // Two reals have the same text exactly when they are the same double.
+  if (real_a != nullptr && real_b != nullptr)
+    return std::bit_cast<std::uint64_t>(real_a->value) == std::bit_cast<std::uint64_t>(real_b->value);
+  if (real_a != nullptr || real_b != nullptr) return a.is_number() && b.is_number() && a.number_text() == b.number_text();
+  return a.value_ == b.value_;
+}
 
 // ------------------------------------------------------------------- reading
 
@@ -589,7 +612,7 @@ void write_value(std::string& out, const Json& v, std::string_view comma, std::s
       out += v.as_bool() ? "true" : "false";
       return;
     case JsonKind::Number:
-      out += v.number_text();
+      v.append_number_text(out);
       return;
     case JsonKind::String:
       write_json_string(out, v.as_string());

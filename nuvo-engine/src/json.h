@@ -42,7 +42,8 @@ class Json {
   static Json integer(std::int64_t value);
   // The shortest decimal text that reads back as the same double, in the form
   // Python's repr gives ("2.0", "0.5", "1e-05", "1e+16", "-0.0"). NaN and the
-  // infinities have no JSON form: they give null.
+  // infinities have no JSON form: they give null. The double is kept and its
+  // text made only when it is written or asked for.
   static Json real(double value);
   static Json string(std::string text);
   // The empty forms are overloads, not default arguments: nothing in this class
@@ -53,7 +54,10 @@ class Json {
   static Json object(JsonObject members);
 
   // Kind queries.
-  JsonKind kind() const noexcept { return static_cast<JsonKind>(value_.index()); }
+  JsonKind kind() const noexcept {
+    const std::size_t index = value_.index();
+    return index == kRealIndex ? JsonKind::Number : static_cast<JsonKind>(index);
+  }
   bool is_null() const noexcept { return kind() == JsonKind::Null; }
   bool is_bool() const noexcept { return kind() == JsonKind::Bool; }
   bool is_number() const noexcept { return kind() == JsonKind::Number; }
@@ -63,7 +67,9 @@ class Json {
 
   // Accessors; asking a value of another kind panics.
   bool as_bool() const;
-  const std::string& number_text() const;
+  std::string number_text() const;
+  // Appends number_text() to `out`, for writers of long texts.
+  void append_number_text(std::string& out) const;
   const std::string& as_string() const;
   const JsonArray& items() const;
   JsonArray& items();
@@ -101,7 +107,14 @@ class Json {
     std::string text;
     bool operator==(const NumberText&) const = default;
   };
-  using Value = std::variant<std::monostate, bool, NumberText, std::string, JsonArray, JsonObject>;
+  // A number built from a double: long lists of results are made and written
+  // without a text per item.
+  struct Real {
+    double value;
+    bool operator==(const Real&) const = default;
+  };
+  using Value = std::variant<std::monostate, bool, NumberText, std::string, JsonArray, JsonObject, Real>;
+  static constexpr std::size_t kRealIndex = 6;
   Value value_;
 
   friend class JsonReader;

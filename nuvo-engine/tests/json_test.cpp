@@ -149,8 +149,17 @@ TEST(JsonBuilders, RealIsPythonRepr) {
     const Json j = Json::real(c.value);
     ASSERT_TRUE(j.is_number());
     EXPECT_EQ(j.number_text(), c.text);
+    EXPECT_EQ(json_text(j), c.text);
     EXPECT_EQ(j.number_as_double(), c.value);
+    EXPECT_EQ(j.number_as_int64(), std::nullopt);
+    // A real equals the number of the same text, and only that one.
+    EXPECT_EQ(j, Json::number(c.text));
+    EXPECT_EQ(Json::number(c.text), j);
+    EXPECT_NE(j, Json::number(std::string(c.text) + "0"));
+    EXPECT_EQ(j, Json::real(c.value));
   }
+  EXPECT_NE(Json::real(0.0), Json::real(-0.0));
+  EXPECT_NE(Json::real(2.0), Json::integer(2));
   EXPECT_TRUE(Json::real(std::numeric_limits<double>::quiet_NaN()).is_null());
   EXPECT_TRUE(Json::real(std::numeric_limits<double>::infinity()).is_null());
   EXPECT_TRUE(Json::real(-std::numeric_limits<double>::infinity()).is_null());

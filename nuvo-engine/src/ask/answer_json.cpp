@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 #include "ask/answer_records.h"
 #include "ask/ranking.h"
@@ -78,10 +79,10 @@ Json answer_json(const Model& model, const Candidate& reading, std::string_view 
   }
   std::optional<std::string_view> target;
   if (formula && reading.target) target = *reading.target;
-  const SolveResult solved = solve_capability(model, reading.key, reading.inputs, target);
+  SolveResult solved = solve_capability(model, reading.key, reading.inputs, target);
   answer.add("outcome", Json::string(solved.outcome));
   answer.add("message", Json::string(solved.outcome == kSolved ? capability.name + "." : solved.message));
-  answer.add("answer", answer_json(solved));
+  answer.add("answer", answer_json(std::move(solved)));
   return answer;
 }
 

@@ -123,7 +123,7 @@ SolveResult check_result(const Procedure& procedure, std::vector<ValueRow> rows,
   return answer;
 }
 
-Json answer_json(const SolveResult& answer) {
+Json answer_json(SolveResult answer) {
   constexpr std::size_t kMostFields = 12;  // every field below present
   Json out = Json::object();
   out.members().reserve(kMostFields);
@@ -142,8 +142,9 @@ Json answer_json(const SolveResult& answer) {
   if (!answer.values.empty()) {
     JsonArray values;
     values.reserve(answer.values.size());
-    for (const ValueRow& row : answer.values)
-      values.push_back(array_of(Json::string(row.name), row.value, Json::string(row.unit)));
+    for (ValueRow& row : answer.values)
+      values.push_back(array_of(Json::string(std::move(row.name)), std::move(row.value),
+                                Json::string(std::move(row.unit))));
     out.add("values", Json::array(std::move(values)));
   }
   if (answer.target) out.add("target", Json::string(*answer.target));

@@ -99,7 +99,7 @@ SolveResult check_result(const Procedure& procedure, std::vector<ValueRow> rows,
                          const NumberTable& numbers, const TextTable& texts, const Model& model);
 
 // The answer JSON object: outcome, message, value and unit always; the other
-// fields only when present or non-empty.
-Json answer_json(const SolveResult& answer);
+// fields only when present or non-empty. The answer's rows are moved into it.
+Json answer_json(SolveResult answer);
 
 }  // namespace nuvo

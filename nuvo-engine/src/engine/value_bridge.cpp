@@ -105,7 +105,11 @@ class OutputWriter {
     JsonArray items;
     const SeqView values = seq_view(v);
     items.reserve(values.size());
-    for (const PyValue& item : values) items.push_back(convert(item));
+    if (const auto floats = values.floats()) {
+      for (const double x : *floats) items.push_back(float_output(x));
+    } else {
+      for (const PyValue& item : values) items.push_back(convert(item));
+    }
     return Json::array(std::move(items));
   }
 

@@ -43,10 +43,10 @@ int exponent_digits(int e) {
   return a >= 100 ? 3 : 2;
 }
 
-// Lays out digits (without trailing zeros) and exponent. Exponent form when
-// `exponent_form`; else positional, where `point_zero` adds ".0" to a whole
-// number (repr) and otherwise a whole number has no point (%g).
-std::string layout(bool negative, const char* d, int n, int e, bool exponent_form,
+// Appends digits (without trailing zeros) and exponent, laid out. Exponent
+// form when `exponent_form`; else positional, where `point_zero` adds ".0" to
+// a whole number (repr) and otherwise a whole number has no point (%g).
+void append_layout(std::string& out, bool negative, const char* d, int n, int e, bool exponent_form,
                    bool point_zero) {
   std::size_t len = negative ? 1u : 0u;
   if (exponent_form) {
@@ -59,8 +59,9 @@ std::string layout(bool negative, const char* d, int n, int e, bool exponent_for
   } else {
     len += static_cast<std::size_t>(e + 1) + (point_zero ? 2u : 0u);
   }
-  std::string out(len, '0');
-  char* p = out.data();
+  const std::size_t start = out.size();
+  out.resize(start + len, '0');
+  char* p = out.data() + start;
   if (negative) *p++ = '-';
   if (exponent_form) {
     *p++ = d[0];
@@ -92,16 +93,24 @@ std::string layout(bool negative, const char* d, int n, int e, bool exponent_for
     p += e + 1;  // zeros up to the units digit are already there
     if (point_zero) *p = '.';  // followed by the '0' already there
   }
-  return out;
 }
 
 }  // namespace
 
-std::string float_repr(double x) {
-  if (std::isnan(x)) return "nan";
-  if (std::isinf(x)) return x > 0 ? "inf" : "-inf";
+void append_float_repr(std::string& out, double x) {
+  if (std::isnan(x)) {
+    out += "nan";
+    return;
+  }
+  if (std::isinf(x)) {
+    out += x > 0 ? "inf" : "-inf";
+    return;
+  }
   const bool negative = std::signbit(x);
-  if (x == 0.0) return negative ? "-0.0" : "0.0";
+  if (x == 0.0) {
+    out += negative ? "-0.0" : "0.0";
+    return;
+  }
   // Shortest round-trip digits; the standard asks for the one nearest to the
   // value when several shortest strings exist.
   char buf[40];
@@ -109,7 +118,13 @@ std::string float_repr(double x) {
                                std::chars_format::scientific);
   const DecimalDigits dd = split_scientific(buf, r.ptr);
   const bool exponent_form = dd.exponent < -4 || dd.exponent > 15;
-  return layout(negative, dd.digits, dd.count, dd.exponent, exponent_form, true);
+  append_layout(out, negative, dd.digits, dd.count, dd.exponent, exponent_form, true);
+}
+
+std::string float_repr(double x) {
+  std::string out;
+  append_float_repr(out, x);
+  return out;
 }
 
 std::string format_significant(double x, int digits) {
@@ -130,7 +145,9 @@ std::string format_significant(double x, int digits) {
   int n = dd.count;
   while (n > 1 && dd.digits[n - 1] == '0') --n;
   const bool exponent_form = dd.exponent < -4 || dd.exponent >= p;
-  return layout(negative, dd.digits, n, dd.exponent, exponent_form, false);
+  std::string out;
+  append_layout(out, negative, dd.digits, n, dd.exponent, exponent_form, false);
+  return out;
 }
 
 namespace {

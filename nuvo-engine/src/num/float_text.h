@@ -13,6 +13,8 @@ namespace nuvo {
 // exponent e is in -4..15, else exponent form ("1e+16", "1.5e-07", "5e-324");
 // "nan", "inf", "-inf", "0.0", "-0.0".
 std::string float_repr(double x);
+// The same text appended to `out`, for writers that build one long text.
+void append_float_repr(std::string& out, double x);
 
 // The largest count of significant digits format_significant takes; larger
 // counts are treated as this one.
