@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -159,6 +160,25 @@ TEST(Arith, FractionsComplexAndFloats) {
       {"abs(str)", py_abs(str("a")), "Type(\"unsupported operand for abs\")"},
       {"-None", py_neg(make_none()), "Type(\"unsupported operand for unary -\")"},
   });
+}
+
+// Code that compares real numbers takes fabs for the modulus of a complex with
+// a zero imaginary part: the two agree on every double, however scaled (a NaN
+// is a NaN, whatever its payload).
+TEST(Arith, ModulusOfARealIsItsAbsoluteValue) {
+  std::mt19937_64 bits(20261212);
+  std::vector<double> values = {0.0, -0.0, 5e-324, -2.2250738585072014e-308, 0.5, 1.0 - 0x1p-53,
+                                1.7976931348623157e308, -kInf, kInf, kNaN};
+  for (int k = 0; k < 200000; ++k) values.push_back(std::bit_cast<double>(bits()));
+  for (const double x : values) {
+    const std::expected<double, PyError> modulus = complex_abs({x, 0.0});
+    ASSERT_TRUE(modulus) << x;
+    if (std::isnan(x)) {
+      EXPECT_TRUE(std::isnan(*modulus));
+    } else {
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(*modulus), std::bit_cast<std::uint64_t>(std::fabs(x))) << x;
+    }
+  }
 }
 
 TEST(Arith, Containers) {

@@ -7,7 +7,10 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "py/budget.h"
 #include "py/repr.h"
 
 namespace time_series {
@@ -206,6 +209,41 @@ TEST(ResultGap, TextsSequencesNoneAndNumbers) {
   const PyResult nested = result_gap(dict({}), dict({}));
   ASSERT_FALSE(nested);
   EXPECT_EQ(nested.error(), nuvo::type_error("unsupported operand for complex"));
+}
+
+// Two lists of floats are compared on their doubles: the same largest gap and
+// the same counted steps as the pair-by-pair comparison of the same values,
+// which a list holding an int besides the floats takes.
+TEST(ResultGap, FloatListsAsPairByPair) {
+  const double tiny = std::ldexp(1.0, -1074);
+  const std::vector<std::pair<double, double>> pairs = {
+      {1.0, 1.0},       {0.5, 0.25},  {-3.0, 3.0},  {1e300, -1e300},     {1.7976931348623157e308, -1.7976931348623157e308},
+      {tiny, -tiny},    {-0.0, 0.0},  {kInf, kInf}, {kInf, 1.0},         {std::nan(""), 1.0},
+      {1e-310, 3e-310}, {0.1, 0.2},   {100.0, 99.5}, {-2.5e-8, 2.5e-8}, {123456.789, 123456.78900000001}};
+  std::vector<double> a_floats, b_floats;
+  std::vector<PyValue> a_items, b_items;
+  for (const auto& [a, b] : pairs) {
+    a_floats.push_back(a);
+    b_floats.push_back(b);
+    a_items.push_back(make_float(a));
+    b_items.push_back(make_float(b));
+  }
+  a_floats.push_back(1.0);
+  b_floats.push_back(1.0);
+  a_items.push_back(make_int(1));
+  b_items.push_back(make_int(1));
+  for (std::size_t n = 0; n <= pairs.size() + 1; ++n) {
+    const auto gap_and_steps = [](const PyValue& a, const PyValue& b) {
+      const std::uint64_t before = nuvo::budget_counter();
+      const PyResult gap = result_gap(a, b);
+      return std::pair{gap ? nuvo::py_repr(*gap) : "error", nuvo::budget_counter() - before};
+    };
+    const auto floats = gap_and_steps(nuvo::make_float_list({a_floats.begin(), a_floats.begin() + n}),
+                                      nuvo::make_float_list({b_floats.begin(), b_floats.begin() + n}));
+    const auto general = gap_and_steps(make_list({a_items.begin(), a_items.begin() + n}),
+                                       make_list({b_items.begin(), b_items.begin() + n}));
+    EXPECT_EQ(floats, general) << n;
+  }
 }
 
 }  // namespace

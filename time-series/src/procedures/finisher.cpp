@@ -59,40 +59,34 @@ PyResult largest(const PyValue& gaps) {
 
 bool is_sequence(const PyValue& v) { return v.is(Kind::List) || v.is(Kind::Tuple); }
 
-// The items of a list or tuple as doubles when every one is a float.
-std::optional<std::vector<double>> float_values(const PyValue& v) {
+// The items of a list or tuple as doubles when every one is a float: a
+// packed list's own storage, else copies kept in `unpacked`.
+std::optional<std::span<const double>> float_values(const PyValue& v, std::vector<double>& unpacked) {
   const nuvo::SeqView view = nuvo::seq_view(v);
-  if (const auto floats = view.floats()) return std::vector<double>(floats->begin(), floats->end());
-  std::vector<double> out;
-  out.reserve(view.size());
+  if (const auto floats = view.floats()) return *floats;
+  unpacked.reserve(view.size());
   for (const PyValue item : view) {
     if (!item.is(Kind::Float)) return std::nullopt;
-    out.push_back(item.as_float());
+    unpacked.push_back(item.as_float());
   }
-  return out;
+  return unpacked;
 }
 
 // sequence_gap of two runs of floats of one length, on their doubles: per
 // pair number_gap's difference, moduli, scale and quotient with its four
-// counted steps, then the comparisons that pick the largest gap. The steps
-// are charged in bulk; a failing modulus charges those before it.
+// counted steps, then the comparisons that pick the largest gap, the steps
+// charged in bulk. The modulus of a real is its absolute value, exactly (its
+// imaginary part is zero), and never overflows.
 PyResult float_sequence_gap(std::span<const double> a, std::span<const double> b) {
   const std::size_t n = a.size();
   double largest_gap = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
     const double x = a[i];
     const double y = b[i];
-    const std::expected<double, PyError> moduli[] = {
-        nuvo::complex_abs({x - y, 0.0 - 0.0}), nuvo::complex_abs({x, 0.0}), nuvo::complex_abs({y, 0.0})};
-    for (const auto& modulus : moduli) {
-      if (modulus) continue;
-      NUVO_CHECK(nuvo::budget_steps(4 * i + 1));
-      return std::unexpected(modulus.error());
-    }
     double scale = 1.0;
-    if (scale < *moduli[1]) scale = *moduli[1];
-    if (scale < *moduli[2]) scale = *moduli[2];
-    const double q = *moduli[0] / scale;
+    if (scale < std::fabs(x)) scale = std::fabs(x);
+    if (scale < std::fabs(y)) scale = std::fabs(y);
+    const double q = std::fabs(x - y) / scale;
     const double gap = q != q ? 1.0 : q;
     if (i == 0 || largest_gap < gap) largest_gap = gap;
   }
@@ -105,8 +99,9 @@ PyResult sequence_gap(const PyValue& a, const PyValue& b) {
   NUVO_TRY(length_a, nuvo::py_len(a));
   NUVO_TRY(length_b, nuvo::py_len(b));
   if (!nuvo::values_equal(length_a, length_b)) return nuvo::make_float(1.0);
-  if (const auto floats_a = float_values(a))
-    if (const auto floats_b = float_values(b)) return float_sequence_gap(*floats_a, *floats_b);
+  std::vector<double> unpacked_a, unpacked_b;
+  if (const auto floats_a = float_values(a, unpacked_a))
+    if (const auto floats_b = float_values(b, unpacked_b)) return float_sequence_gap(*floats_a, *floats_b);
   NUVO_TRY(pairs, nuvo::py_zip(a, b));
   std::vector<PyValue> gaps;
   for (const PyValue& pair : nuvo::seq_items(pairs)) {
