@@ -73,6 +73,7 @@ TEST(ExactSum, KnownSumsShortAndLong) {
       {repeated({1e100, 1.0, -1e100}, 20), 20.0},
       {halfway, 1.0},
       {past_halfway, std::nextafter(1.0, 2.0)},
+      {{1.0, std::ldexp(1.0, -53), std::ldexp(1.0, -106)}, std::nextafter(1.0, 2.0)},
       {repeated({-0.0}, 3), -0.0},
       {repeated({-0.0}, 100), -0.0},
       {repeated({-0.0, 0.0}, 50), 0.0},
@@ -102,13 +103,14 @@ TEST(ExactSum, InfinityNanAndOverflowFlowThrough) {
 }
 
 // Random spans of many shapes: cancellation, wide exponent ranges, decimals,
-// subnormals, signed zeros and sums near half-way points.
+// subnormals, signed zeros and sums near half-way points; long spans and
+// short ones, which take a pass of their own.
 TEST(ExactSum, MatchesTheAccumulatorAndTheExactlyRoundedSum) {
   std::mt19937_64 rng(20240611);
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
-  for (int trial = 0; trial < 4000; ++trial) {
+  for (int trial = 0; trial < 8000; ++trial) {
     const int shape = trial % 7;
-    const std::size_t n = 1 + rng() % 400;
+    const std::size_t n = 1 + rng() % (trial % 2 == 0 ? 400 : 8);
     std::vector<double> items(n);
     for (std::size_t i = 0; i < n; ++i) {
       const double sign = rng() % 2 ? 1.0 : -1.0;

@@ -3,8 +3,12 @@
 // py_arith_test.cpp.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "py/power.h"
 #include "py/repr.h"
@@ -117,6 +121,37 @@ TEST(Power, Floats) {
       {"[1] ** 2", py_pow(list({i(1)}), i(2)), "Type(\"unsupported operand for **\")"},
       {"2 ** None", py_pow(i(2), make_none()), "Type(\"unsupported operand for **\")"},
   });
+}
+
+// x ** 2 takes x * x only where that is pow's own result: every square, one
+// at a time and over a span, has the bits of the C library's pow, across the
+// whole exponent range, at half-way products and at the edges (zeros, ones,
+// powers of two, subnormals, NaN, infinities); the span stops at the first
+// overflow.
+TEST(Power, SquaresAreThoseOfPow) {
+  std::mt19937_64 rng(20261212);
+  std::vector<double> x = {0.0, -0.0, 1.0, -1.0, 2.0, 0.5, 0x1p-1074, 0x1p-537, 0x1p511, 0x1.fffffffffffffp511,
+                           kNaN, kInf, -kInf, 3.0, 1e-300, 1e150, 10000.0, 9999.999999, std::sqrt(2.0)};
+  for (int k = 0; k < 20000; ++k) {
+    const double fraction = std::ldexp(static_cast<double>(rng() >> 11), -53);  // in [0, 1)
+    const int exponent = static_cast<int>(rng() % 1000) - 500;
+    x.push_back((k % 2 == 0 ? 1.0 : -1.0) * std::ldexp(1.0 + fraction, k % 3 == 0 ? exponent : exponent / 40));
+    // A 27-bit odd integer squares to a product half-way between two doubles.
+    x.push_back(static_cast<double>((rng() >> 37) | (std::uint64_t{1} << 26) | 1));
+  }
+  std::vector<double> squares(x.size());
+  ASSERT_EQ(float_squares(x, squares), x.size());
+  volatile double two = 2.0;  // else the compiler makes pow(x, 2.0) x * x
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const std::uint64_t expected = std::bit_cast<std::uint64_t>(std::pow(x[i], two));
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(squares[i]), expected) << x[i];
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(float_pow(x[i], 2.0)->as_float()), expected) << x[i];
+  }
+  const std::vector<double> overflowing = {3.0, 1e200, 1e160, -1e155};
+  std::vector<double> out(overflowing.size());
+  EXPECT_EQ(float_squares(overflowing, out), 1u);
+  EXPECT_EQ(out[0], 9.0);
+  EXPECT_EQ(show(float_pow(-1e155, 2.0)), "Overflow");
 }
 
 TEST(Power, Complex) {

@@ -49,7 +49,7 @@ namespace {
 
 using Quad = double __attribute__((vector_size(32)));
 
-// Below this many items the accumulator is as fast as the compensated pass.
+// Below this many items one compensated chain is as fast as the vector lanes.
 constexpr std::size_t kFastMinimum = 32;
 constexpr std::size_t kChains = 2;
 constexpr std::size_t kLanes = 4 * kChains;
@@ -103,11 +103,45 @@ double least_gap(double r) {
   return std::min(up, down);
 }
 
+// Whether r is the exactly rounded sum of n items whose sum is r + rest up
+// to the float sum of n rounding errors of total size error_size.
+bool is_rounded_sum(double r, double rest, double error_size, std::size_t n) {
+  // How far the lanes' sum can be from the items' sum, with room to spare for
+  // the roundings of this bound itself.
+  const double bound = static_cast<double>(n + 1) * 0x1p-52 * error_size + 0x1p-1074;
+  // The items' sum is strictly nearer to r than to any other double.
+  return (std::fabs(rest) + bound) * (1.0 + 0x1p-40) < least_gap(r) / 2.0;
+}
+
+// A short span on one compensated chain, with the proof of the lanes below.
+double short_sum(std::span<const double> items) {
+  double sum = 0.0;
+  double error = 0.0;
+  double error_size = 0.0;
+  for (const double x : items) {
+    const double t = sum + x;
+    const double z = t - sum;
+    const double e = (sum - (t - z)) + (x - z);
+    sum = t;
+    error += e;
+    error_size += std::fabs(e);
+  }
+  if (!(std::fabs(sum) <= kSafeMagnitude && std::fabs(error) <= kSafeMagnitude && std::isfinite(error_size)))
+    return accumulate(items);
+  const double r = sum + error;
+  // An exact zero takes the accumulator's sign rule.
+  if (r == 0.0) return accumulate(items);
+  const double z = r - sum;
+  const double rest = (sum - (r - z)) + (error - z);  // sum + error less r, exactly
+  if (is_rounded_sum(r, rest, error_size, items.size())) return r;
+  return accumulate(items);
+}
+
 }  // namespace
 
 double exact_sum(std::span<const double> items) {
   const std::size_t n = items.size();
-  if (n < kFastMinimum) return accumulate(items);
+  if (n < kFastMinimum) return short_sum(items);
   Chain chains[kChains];
   compensated_lanes(items, chains);
 
@@ -129,11 +163,7 @@ double exact_sum(std::span<const double> items) {
   if (r == 0.0) return accumulate(items);
   lanes.add(-r);
   const double rest = lanes.rounded();  // the lanes' sum less r, rounded once
-  // How far the lanes' sum can be from the items' sum, with room to spare for
-  // the roundings of this bound itself.
-  const double bound = static_cast<double>(n + 1) * 0x1p-52 * error_size + 0x1p-1074;
-  // The items' sum is strictly nearer to r than to any other double.
-  if ((std::fabs(rest) + bound) * (1.0 + 0x1p-40) < least_gap(r) / 2.0) return r;
+  if (is_rounded_sum(r, rest, error_size, n)) return r;
   return accumulate(items);
 }
 

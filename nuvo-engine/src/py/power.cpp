@@ -1,6 +1,9 @@
 #include "py/power.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "py/arith.h"
@@ -21,6 +24,48 @@ constexpr std::int64_t kMaxExactExponent = 100000;
 constexpr std::int64_t kMaxIntExponent = std::int64_t{1} << 32;
 
 PyError beyond_64_bits() { return unsupported("an integer beyond 64 bits"); }
+
+// x * x when it is provably the double std::pow(x, 2.0) gives, else NaN.
+// The C library's pow is within 0.54 ULP of the exact power (the bound of its
+// own error analysis). Where the exact square lies within 7/16 ULP of the
+// rounded product, every other double is at least 9/16 ULP from it, so pow
+// gives that product. A product that is a power of two is left to pow (the
+// gap below it is half the ULP), and so are magnitudes where the exact error
+// term (Dekker's product, split at 2^27 + 1) could overflow or underflow.
+// +-0 and 1 square to +0 and 1 exactly by pow's own special cases.
+inline double proven_square(double x) {
+  constexpr std::uint64_t kExponent = 0x7ff0000000000000;
+  constexpr std::uint64_t kFraction = 0x000fffffffffffff;
+  const double p = x * x;
+  const double c = 134217729.0 * x;
+  const double hi = c - (c - x);
+  const double lo = x - hi;
+  const double error = ((hi * hi - p) + 2.0 * hi * lo) + lo * lo;
+  const auto bits = std::bit_cast<std::uint64_t>(p);
+  const double ulp = std::bit_cast<double>((bits & kExponent) - (std::uint64_t{52} << 52));
+  const double size = std::fabs(x);
+  const bool proven = (size > 0x1p-400 && size < 0x1p400 && (bits & kFraction) != 0 &&
+                       std::fabs(error) <= 0.4375 * ulp) ||
+                      size == 0.0 || x == 1.0;
+  return proven ? p : std::numeric_limits<double>::quiet_NaN();
+}
+
+// x ** y through the C library's pow, with the runtime's special cases.
+PyResult library_pow(double x, double y) {
+  if (y == 0.0) return make_float(1.0);
+  if (std::isnan(x)) return make_float(x);
+  if (std::isnan(y)) return make_float(x == 1.0 ? 1.0 : y);
+  if (std::isfinite(y)) {
+    if (x == 0.0 && y < 0.0) return std::unexpected(zero_division());
+    if (x < 0.0 && std::trunc(y) != y) return complex_pow({x, 0.0}, {y, 0.0});
+  }
+  // The compiler may not see the exponent: it turns pow(x, 2.0) into x * x,
+  // which is not always the double pow gives.
+  asm("" : "+m"(y));
+  const double r = std::pow(x, y);
+  if (std::isfinite(x) && std::isfinite(y) && std::isinf(r)) return std::unexpected(overflow_error());
+  return make_float(r);
+}
 
 bool is_integer(const PyValue& v) {
   return v.is(Kind::Bool) || v.is(Kind::Int) || v.is(Kind::BigInt);
@@ -155,16 +200,27 @@ PyResult py_pow(const PyValue& a, const PyValue& b) {
 }
 
 PyResult float_pow(double x, double y) {
-  if (y == 0.0) return make_float(1.0);
-  if (std::isnan(x)) return make_float(x);
-  if (std::isnan(y)) return make_float(x == 1.0 ? 1.0 : y);
-  if (std::isfinite(y)) {
-    if (x == 0.0 && y < 0.0) return std::unexpected(zero_division());
-    if (x < 0.0 && std::trunc(y) != y) return complex_pow({x, 0.0}, {y, 0.0});
+  if (y == 2.0) {
+    const double square = proven_square(x);
+    if (square == square) return make_float(square);
   }
-  const double r = std::pow(x, y);
-  if (std::isfinite(x) && std::isfinite(y) && std::isinf(r)) return std::unexpected(overflow_error());
-  return make_float(r);
+  return library_pow(x, y);
+}
+
+std::size_t float_squares(std::span<const double> x, std::span<double> out) {
+  bool all_proven = true;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    out[i] = proven_square(x[i]);
+    all_proven &= out[i] == out[i];
+  }
+  if (all_proven) return x.size();
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (out[i] == out[i]) continue;
+    const PyResult square = library_pow(x[i], 2.0);
+    if (!square) return i;  // only an overflow fails
+    out[i] = square->as_float();
+  }
+  return x.size();
 }
 
 PyResult complex_pow(Parts a, Parts b) {

@@ -14,6 +14,7 @@
 #include "py/compare.h"
 #include "py/convert.h"
 #include "py/iter.h"
+#include "py/power.h"
 
 namespace time_series {
 
@@ -32,14 +33,11 @@ std::expected<double, PyError> dot(std::span<const double> a, std::span<const do
   return exact_sum(scratch);
 }
 
-// fsum of e[i] ** 2 (powers count no step).
-std::expected<double, PyError> sum_of_squares(std::span<const double> e, std::vector<double>& scratch) {
-  scratch.resize(e.size());
-  for (std::size_t i = 0; i < e.size(); ++i) {
-    NUVO_TRY(square, float_square(e[i]));
-    scratch[i] = square;
-  }
-  return exact_sum(scratch);
+// fsum of e[i] ** 2 (powers count no step); the squares stay in `squares`.
+std::expected<double, PyError> sum_of_squares(std::span<const double> e, std::vector<double>& squares) {
+  squares.resize(e.size());
+  if (float_squares(e, squares) < e.size()) return std::unexpected(overflow_error());
+  return exact_sum(squares);
 }
 
 // The reflection I - 2 v v^T / vv applied to one column from row k on
@@ -111,11 +109,12 @@ std::expected<LeastSquaresFit, PyError> householder_fit(const Design& X, std::sp
   std::vector<double> b(y.begin(), y.end());
   std::vector<double> v(n);
   std::vector<double> scratch;
+  std::vector<double> squares;
 
   // Householder reduction: A becomes R, b becomes Q^T y.
   for (std::size_t k = 0; k < p; ++k) {
     const std::span<double> column_k(&A.at(k, k), n - k);
-    NUVO_TRY(norm_squared, sum_of_squares(column_k, scratch));
+    NUVO_TRY(norm_squared, sum_of_squares(column_k, squares));
     const double norm = std::sqrt(norm_squared);
     if (norm == 0.0) return std::unexpected(collinear());
     const double akk = column_k[0];
@@ -125,7 +124,10 @@ std::expected<LeastSquaresFit, PyError> householder_fit(const Design& X, std::sp
     const std::span<double> v_k(&v[k], n - k);
     v_k[0] = akk - alpha;
     for (std::size_t i = 1; i < n - k; ++i) v_k[i] = column_k[i];
-    NUVO_TRY(vv, sum_of_squares(v_k, scratch));
+    // v_k's squares are column_k's but for the first.
+    NUVO_TRY(first_square, float_square(v_k[0]));
+    squares[0] = first_square;
+    NUVO_TRY(vv, exact_sum(squares));
     if (vv == 0.0) continue;
     for (std::size_t j = k; j < p; ++j) NUVO_CHECK(reflect({&A.at(k, j), n - k}, v_k, vv, scratch));
     NUVO_CHECK(reflect({&b[k], n - k}, v_k, vv, scratch));

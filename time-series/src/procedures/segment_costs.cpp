@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "procedures/autocorrelation.h"
+#include "procedures/float_arith.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/convert.h"
@@ -15,8 +16,30 @@ namespace time_series {
 
 using namespace nuvo;
 
+namespace {
+
+// The sum for a list of doubles and their float mean: a subtraction counted
+// per item up to the first square that overflows.
+PyResult float_sse(std::span<const double> x, double mean) {
+  std::vector<double> deviations(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) deviations[i] = x[i] - mean;
+  std::vector<double> squares(x.size());
+  const std::size_t made = float_squares(deviations, squares);
+  if (made < x.size()) {
+    NUVO_CHECK(charge_steps(made + 1));
+    return std::unexpected(overflow_error());
+  }
+  NUVO_CHECK(charge_steps(x.size()));
+  NUVO_TRY(total, exact_sum(squares));
+  return make_float(total);
+}
+
+}  // namespace
+
 PyResult segment_sse(const PyValue& x) {
   NUVO_TRY(m, series_mean(x));
+  if (is_seq(x) && m.is(Kind::Float))
+    if (const auto floats = seq_view(x).floats()) return float_sse(*floats, m.as_float());
   NUVO_TRY(it, py_iter(x));
   std::vector<PyValue> squares;
   const PyValue two = make_int(2);
