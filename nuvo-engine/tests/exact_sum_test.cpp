@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,40 @@ TEST(ExactSum, MatchesTheAccumulatorAndTheExactlyRoundedSum) {
       ASSERT_EQ(bits(fast), bits(reference)) << "trial " << trial;
     }
   }
+}
+
+// Every window's sum is exact_sum of that window, bit for bit: long slides
+// through cancellation, wide exponent ranges, decimals, signed zeros and
+// exact zero sums, and items large enough (or not finite) that each window is
+// summed on its own.
+TEST(WindowSums, EachIsTheExactSumOfItsWindow) {
+  std::mt19937_64 rng(20261212);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  for (int trial = 0; trial < 600; ++trial) {
+    const int shape = trial % 6;
+    const std::size_t n = 1 + rng() % 300;
+    std::vector<double> items(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      switch (shape) {
+        case 0: items[i] = std::round(unit(rng) * 1e8) / 1e6 + 100.0; break;
+        case 1: items[i] = std::ldexp(unit(rng), static_cast<int>(rng() % 600) - 300); break;
+        case 2: items[i] = rng() % 4 == 0 ? -0.0 : (rng() % 2 ? 1e-310 : -1e-310); break;
+        case 3: items[i] = (i % 2 ? 1.0 : -1.0) * std::ldexp(1.0, static_cast<int>(rng() % 200)); break;
+        case 4: items[i] = unit(rng) * 1.7e308; break;
+        default: items[i] = rng() % 50 == 0 ? (rng() % 2 ? kInf : std::nan("")) : unit(rng); break;
+      }
+    }
+    for (const std::size_t width : {std::size_t{1}, std::size_t{2}, std::size_t{12}, std::size_t{33}, n}) {
+      if (width > n) continue;
+      const std::vector<double> sums = nuvo::window_sums(items, width);
+      ASSERT_EQ(sums.size(), n - width + 1);
+      for (std::size_t i = 0; i < sums.size(); ++i)
+        ASSERT_EQ(bits(sums[i]), bits(exact_sum(std::span(items).subspan(i, width))))
+            << "trial " << trial << " width " << width << " window " << i;
+    }
+  }
+  EXPECT_TRUE(nuvo::window_sums(std::vector<double>{1.0, 2.0}, 3).empty());
+  EXPECT_TRUE(nuvo::window_sums(std::vector<double>{1.0, 2.0}, 0).empty());
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "procedures/smoothing/moving_averages.h"
 
+#include <utility>
+
+#include "num/exact_sum.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
 #include "procedures/body_support.h"
@@ -41,17 +44,13 @@ PyResult simple_moving_average(PyValue x, PyValue k) {
   NUVO_CHECK(check_series_and_window(x, k));
   NUVO_TRY(count, window_count(x, k));
   NUVO_TRY(width, to_index(k));
-  const std::vector<double> values = float_items(x);
   const auto windows = static_cast<std::size_t>(count);
   const auto w = static_cast<std::size_t>(width);
   // Per window its stop bound and the division; the exact sums count none.
   NUVO_CHECK(charge_steps(2 * windows));
-  std::vector<double> means(windows);
-  for (std::size_t i = 0; i < windows; ++i) {
-    NUVO_TRY(sum, exact_sum(std::span(values).subspan(i, w)));
-    means[i] = sum / static_cast<double>(w);
-  }
-  const PyValue sma = float_list(means);
+  std::vector<double> means = window_sums(float_items(x), w);
+  for (double& mean : means) mean /= static_cast<double>(w);
+  const PyValue sma = make_float_list(std::move(means));
   NUVO_TRY(last, py_getitem(sma, make_int(-1)));
   NUVO_TRY(windows_made, py_len(sma));
   return outputs({{"sma", sma}, {"last", last}, {"count", windows_made}});
@@ -85,21 +84,21 @@ std::expected<std::vector<double>, PyError> centred_means(std::span<const double
   const std::size_t h = k / 2;
   const bool odd = k % 2 == 1;
   const auto divisor = static_cast<double>(k);
-  std::vector<double> means;
+  if (odd) {
+    // Per centre t its bounds t - h, t + h, + 1; the window's exact sum over k.
+    NUVO_CHECK(charge_steps(4 * (x.size() - 2 * h)));
+    std::vector<double> means = window_sums(x, k);
+    for (double& mean : means) mean /= divisor;
+    return means;
+  }
+  // The k + 1 values around t, the two end values at half weight: the bounds,
+  // the halves, two additions and the division. The inner k - 1 values start
+  // at t - h + 1, from the second value on.
+  NUVO_CHECK(charge_steps(8 * (x.size() - 2 * h)));
+  std::vector<double> means = window_sums(x.subspan(1, x.size() - 2), k - 1);
   for (std::size_t t = h; t + h < x.size(); ++t) {
-    if (odd) {
-      // Its bounds t - h, t + h, + 1; the window's exact sum over k.
-      NUVO_CHECK(charge_steps(4));
-      NUVO_TRY(sum, exact_sum(x.subspan(t - h, k)));
-      means.push_back(sum / divisor);
-    } else {
-      // The k + 1 values around t, the two end values at half weight: the
-      // bounds, the halves, two additions and the division.
-      NUVO_CHECK(charge_steps(8));
-      NUVO_TRY(inner, exact_sum(x.subspan(t - h + 1, k - 1)));
-      const double head = 0.5 * x[t - h] + inner;
-      means.push_back((head + 0.5 * x[t + h]) / divisor);
-    }
+    const double head = 0.5 * x[t - h] + means[t - h];
+    means[t - h] = (head + 0.5 * x[t + h]) / divisor;
   }
   return means;
 }
