@@ -1,9 +1,10 @@
 #include "num/exact_sum.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
-#include <limits>
 
 namespace nuvo {
 
@@ -96,10 +97,13 @@ __attribute__((target_clones("avx2", "default"))) void compensated_lanes(std::sp
   for (std::size_t c = 0; c < kChains; ++c) add_to_chain(chains[c], rest + 4 * c);
 }
 
-// The smaller distance from r to a neighbouring double.
+// The smaller distance from a finite r != 0 to a neighbouring double: the
+// neighbours of |r| are one unit of its bit pattern away on either side.
 double least_gap(double r) {
-  const double up = std::nextafter(r, std::numeric_limits<double>::infinity()) - r;
-  const double down = r - std::nextafter(r, -std::numeric_limits<double>::infinity());
+  const double size = std::fabs(r);
+  const auto bits = std::bit_cast<std::uint64_t>(size);
+  const double up = std::bit_cast<double>(bits + 1) - size;
+  const double down = size - std::bit_cast<double>(bits - 1);
   return std::min(up, down);
 }
 
@@ -141,6 +145,9 @@ double short_sum(std::span<const double> items) {
 
 double exact_sum(std::span<const double> items) {
   const std::size_t n = items.size();
+  if (n == 1) return items[0];
+  // The float sum of two items is rounded once from the exact one.
+  if (n == 2 && std::isfinite(items[0] + items[1])) return items[0] + items[1];
   if (n < kFastMinimum) return short_sum(items);
   Chain chains[kChains];
   compensated_lanes(items, chains);

@@ -154,12 +154,13 @@ std::expected<LeastSquaresFit, PyError> householder_fit(const Design& X, std::sp
     fit.diagonal.push_back(d);
   }
 
-  // Residuals from the caller's own values.
+  // Residuals from the caller's own values: a row's p products, their exact
+  // sum and the subtraction, all counted at once (nothing else can fail).
+  NUVO_CHECK(charge_steps(n * (p + 1)));
   fit.residuals.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = 0; j < p; ++j) unit[j] = X.at(i, j);
-    NUVO_TRY(fitted, dot(unit, fit.beta, scratch));
-    NUVO_CHECK(charge_steps(1));
+    for (std::size_t j = 0; j < p; ++j) unit[j] = X.at(i, j) * fit.beta[j];
+    NUVO_TRY(fitted, exact_sum(unit));
     fit.residuals[i] = y[i] - fitted;
   }
   return fit;
