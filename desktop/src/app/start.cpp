@@ -45,8 +45,6 @@ std::unique_ptr<DesktopApp> build_app(const ToolkitHandle& toolkit, const StartO
   const bool dark = starting_theme(options.theme_arg, toolkit_visuals_dark());
   apply_theme(ImGui::GetStyle(), dark);
   auto app = std::make_unique<DesktopApp>(ResultChannel::make(), dark);
-  // Without the warm-up the first question builds what it needs itself.
-  spawn_worker(warm_up);
   if (options.ask_arg) {
     app->question_text = *options.ask_arg;
     submit_question(*app, toolkit);

@@ -1,6 +1,6 @@
 #pragma once
-// Creating the application once the window exists, and the warm-up thread
-// that builds the model and the question reader's index in the background.
+// Creating the application once the window exists, and the warm-up that
+// builds the model and the question reader's index in the background.
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -19,6 +19,8 @@ std::pair<std::string_view, std::string_view> split_open_arg(std::string_view op
 // Call with the toolkit's context current, before the first frame.
 std::unique_ptr<DesktopApp> build_app(const ToolkitHandle& toolkit, const StartOptions& options);
 
+// The warm-up; the window's start-up thread runs it while the window opens.
+// Without it the first question builds what it needs itself.
 void warm_up();
 
 }  // namespace qorven

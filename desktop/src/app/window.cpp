@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <future>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "app/icon.h"
 #include "app/names.h"
 #include "app/start.h"
+#include "compute/jobs.h"
 
 namespace qorven {
 namespace {
@@ -228,20 +230,45 @@ struct WindowAssets {
   std::optional<IconImage> icon;
 };
 
-// The assets, made on a thread of their own while the window system and its
-// renderer start up; nothing else touches the atlas until the result is taken.
-std::future<WindowAssets> make_assets_meanwhile() {
-  return std::async(std::launch::async, [] {
-    WindowAssets assets{std::make_unique<ImFontAtlas>(), std::nullopt};
-    install_fonts(*assets.fonts);
-    assets.fonts->Build();
-    assets.icon = window_icon();
-    return assets;
-  });
+WindowAssets make_assets() {
+  WindowAssets assets{std::make_unique<ImFontAtlas>(), std::nullopt};
+  install_fonts(*assets.fonts);
+  assets.fonts->Build();
+  assets.icon = window_icon();
+  return assets;
 }
 
-std::expected<void, std::string> run_window(const StartOptions& options, WindowDriver* driver) {
-  std::future<WindowAssets> assets_made = make_assets_meanwhile();
+// The start-up thread makes the window's assets while the window system and
+// its renderer start, hands them over and goes on with the warm-up: the model
+// is built while the window opens, not beside the first frame's shader
+// compilation and drawing. Nothing touches the atlas until it is handed over.
+struct StartUp {
+  std::future<WindowAssets> assets;
+  // Waited for only when the window cannot open, so that the process does not
+  // end under a running warm-up.
+  std::future<void> warmed_up;
+};
+
+StartUp start_up_meanwhile() {
+  auto assets = std::make_shared<std::promise<WindowAssets>>();
+  auto warmed_up = std::make_shared<std::promise<void>>();
+  StartUp started{assets->get_future(), warmed_up->get_future()};
+  const bool spawned = spawn_worker([assets, warmed_up] {
+    try {
+      assets->set_value(make_assets());
+    } catch (...) {
+      assets->set_exception(std::current_exception());
+      return;
+    }
+    warm_up();
+    warmed_up->set_value();
+  });
+  // Without a thread the assets are made here and there is no warm-up.
+  if (!spawned) assets->set_value(make_assets());
+  return started;
+}
+
+std::expected<GLFWwindow*, std::string> open_window() {
   glfwSetErrorCallback(remember_glfw_error);
   if (!glfwInit()) return window_error();
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
@@ -256,7 +283,18 @@ std::expected<void, std::string> run_window(const StartOptions& options, WindowD
     glfwTerminate();
     return error;
   }
-  WindowAssets assets = assets_made.get();
+  return window;
+}
+
+std::expected<void, std::string> run_window(const StartOptions& options, WindowDriver* driver) {
+  StartUp started = start_up_meanwhile();
+  const std::expected<GLFWwindow*, std::string> opened = open_window();
+  if (!opened) {
+    started.warmed_up.wait();
+    return std::unexpected(opened.error());
+  }
+  GLFWwindow* const window = *opened;
+  WindowAssets assets = started.assets.get();
   Session session(window, std::move(assets.fonts));
   glfwSetWindowSizeLimits(window, kWindowMinWidth, kWindowMinHeight, GLFW_DONT_CARE, GLFW_DONT_CARE);
   set_icon(window, assets.icon);
