@@ -126,15 +126,16 @@ def rows():
 
 
 def run_requests(program, line, copies):
-    # The requests come from a file, as a pipe fed from here would time this
-    # script's writing as well.
-    with tempfile.TemporaryFile("w+") as requests:
+    # The requests come from a file and the answers go to one, as pipes from
+    # and to this script would time its writing and reading as well.
+    with tempfile.TemporaryFile("w+") as requests, tempfile.TemporaryFile("w+") as answers:
         requests.write((line + "\n") * copies)
         requests.seek(0)
         started = time.perf_counter()
-        done = subprocess.run([program], stdin=requests, capture_output=True, text=True, check=True)
+        subprocess.run([program], stdin=requests, stdout=answers, check=True)
         elapsed = time.perf_counter() - started
-    answer = json.loads(done.stdout.splitlines()[0])
+        answers.seek(0)
+        answer = json.loads(answers.readline())
     if answer.get("outcome") != "SOLVED":
         sys.exit(f"{line[:80]}...: {answer.get('outcome')} {answer.get('message')}")
     return elapsed
