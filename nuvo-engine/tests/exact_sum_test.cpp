@@ -1,6 +1,6 @@
 // exact_sum and ExactAccumulator: the exactly rounded sum, the same double on
 // the fast pass and on the accumulator, and the plain IEEE flow of
-// infinities, NaN and overflow.
+// infinities, NaN and overflow; window_sums: exact_sum of every window.
 #include <gtest/gtest.h>
 #include <mpfr.h>
 
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "num/exact_sum.h"
+#include "num/window_sums.h"
 
 namespace {
 
@@ -136,24 +137,29 @@ TEST(ExactSum, MatchesTheAccumulatorAndTheExactlyRoundedSum) {
   }
 }
 
-// Every window's sum is exact_sum of that window, bit for bit: long slides
-// through cancellation, wide exponent ranges, decimals, signed zeros and
-// exact zero sums, and items large enough (or not finite) that each window is
-// summed on its own.
+// Every window's sum is exact_sum of that window, bit for bit: decimals,
+// integers, sums that round at a tie or carry into the next binade, subnormals,
+// signed zeros and exact zero sums on the integer slide; items too wide apart,
+// too large or not finite summed window by window.
 TEST(WindowSums, EachIsTheExactSumOfItsWindow) {
   std::mt19937_64 rng(20261212);
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
-  for (int trial = 0; trial < 600; ++trial) {
-    const int shape = trial % 6;
+  for (int trial = 0; trial < 800; ++trial) {
+    const int shape = trial % 8;
     const std::size_t n = 1 + rng() % 300;
     std::vector<double> items(n);
     for (std::size_t i = 0; i < n; ++i) {
+      const double sign = rng() % 2 ? 1.0 : -1.0;
       switch (shape) {
         case 0: items[i] = std::round(unit(rng) * 1e8) / 1e6 + 100.0; break;
-        case 1: items[i] = std::ldexp(unit(rng), static_cast<int>(rng() % 600) - 300); break;
-        case 2: items[i] = rng() % 4 == 0 ? -0.0 : (rng() % 2 ? 1e-310 : -1e-310); break;
-        case 3: items[i] = (i % 2 ? 1.0 : -1.0) * std::ldexp(1.0, static_cast<int>(rng() % 200)); break;
-        case 4: items[i] = unit(rng) * 1.7e308; break;
+        case 1: items[i] = std::round(unit(rng) * 1e6) / 1e6; break;
+        case 2: items[i] = std::round(unit(rng) * 1e15); break;
+        case 3:
+          items[i] = sign * std::ldexp(1.0 + static_cast<double>(rng() % 4) * 0x1p-52, static_cast<int>(rng() % 70));
+          break;
+        case 4: items[i] = rng() % 4 == 0 ? -0.0 : sign * std::ldexp(static_cast<double>(rng() % 8), -1074); break;
+        case 5: items[i] = std::ldexp(unit(rng), static_cast<int>(rng() % 600) - 300); break;
+        case 6: items[i] = unit(rng) * 1.7e308; break;
         default: items[i] = rng() % 50 == 0 ? (rng() % 2 ? kInf : std::nan("")) : unit(rng); break;
       }
     }

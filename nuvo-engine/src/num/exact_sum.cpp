@@ -174,41 +174,4 @@ double exact_sum(std::span<const double> items) {
   return accumulate(items);
 }
 
-namespace {
-
-// Whether every item is finite and no sum of up to `terms` of them, nor any
-// partial on the way to it, can come near the overflow threshold.
-bool sums_stay_finite(std::span<const double> items, std::size_t terms) {
-  double largest = 0.0;
-  for (const double x : items) {
-    if (!std::isfinite(x)) return false;
-    largest = std::max(largest, std::fabs(x));
-  }
-  return largest * static_cast<double>(terms) <= kSafeMagnitude;
-}
-
-}  // namespace
-
-std::vector<double> window_sums(std::span<const double> items, std::size_t width) {
-  std::vector<double> sums;
-  if (width == 0 || width > items.size()) return sums;
-  const std::size_t count = items.size() - width + 1;
-  sums.reserve(count);
-  // The slide holds at most width + 1 items' worth at a time.
-  if (!sums_stay_finite(items, width + 1)) {
-    for (std::size_t i = 0; i < count; ++i) sums.push_back(exact_sum(items.subspan(i, width)));
-    return sums;
-  }
-  ExactAccumulator window;
-  for (std::size_t i = 0; i < width; ++i) window.add(items[i]);
-  for (std::size_t i = 0;; ++i) {
-    const double sum = window.rounded();
-    sums.push_back(sum == 0.0 ? exact_sum(items.subspan(i, width)) : sum);
-    if (i + 1 == count) break;
-    window.add(-items[i]);
-    window.add(items[i + width]);
-  }
-  return sums;
-}
-
 }  // namespace nuvo

@@ -1,8 +1,7 @@
 #pragma once
 // The exactly rounded sum of doubles (round half to even), as math.fsum gives
 // it: one add-and-round accumulator that keeps the running sum without error,
-// a fast sum of a whole span that gives the same double, and the sums of every
-// window of a span.
+// and a fast sum of a whole span that gives the same double.
 #include <span>
 #include <vector>
 
@@ -29,14 +28,5 @@ class ExactAccumulator {
 // too close to a rounding boundary for that proof, go through the
 // accumulator.
 double exact_sum(std::span<const double> items);
-
-// exact_sum of each run of `width` consecutive items, in order; nothing when
-// width is 0 or more than the items. Where no sum can overflow, one
-// accumulator slides along the items, taking in the item that enters and the
-// negated one that leaves: it holds each run's sum exactly, so its rounding
-// is that run's correctly rounded sum, at a cost that does not grow with the
-// width. An exact zero (whose sign the run's own items decide) and items that
-// could overflow or are not finite take exact_sum of the run itself.
-std::vector<double> window_sums(std::span<const double> items, std::size_t width);
 
 }  // namespace nuvo

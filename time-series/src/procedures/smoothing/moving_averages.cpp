@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "num/exact_sum.h"
+#include "num/window_sums.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
 #include "procedures/body_support.h"
