@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -74,6 +75,33 @@ TEST(ListTextItems, PlainNumbersReadAsFloatReadsThem) {
       EXPECT_EQ(items.next(), std::nullopt) << text;
     }
   }
+}
+
+// Decimals of every length, point position, exponent and sign, many near
+// the edges of the exact short path (19 digits, 2^53, 10^22): the walk over
+// one long list reads each to the double the full reader gives.
+TEST(ListTextItems, ManyDecimalsReadAsTheFullReaderReadsThem) {
+  std::mt19937_64 rng(20261212);
+  std::vector<std::string> pieces = {"9007199254740992", "9007199254740993", "1e22", "1e23", "123e-22",
+                                     "1234567890123456789", "12345678901234567890", "0.000", "-0", "00012.5e1"};
+  for (int k = 0; k < 20000; ++k) {
+    std::string digits;
+    const std::size_t length = 1 + rng() % 22;
+    for (std::size_t d = 0; d < length; ++d) digits += static_cast<char>('0' + rng() % 10);
+    std::string piece = (rng() % 3 == 0 ? "-" : "") + digits;
+    if (rng() % 4 != 0) piece.insert(piece.size() - rng() % (length + 1), ".");
+    if (rng() % 4 == 0) piece += (rng() % 2 ? "e" : "E-") + std::to_string(rng() % 30);
+    pieces.push_back(piece);
+  }
+  std::string text;
+  for (const std::string& piece : pieces) text += piece + (rng() % 2 ? ", " : " ");
+  ListTextItems items(text);
+  for (const std::string& piece : pieces) {
+    const std::optional<double> read = items.next_plain_number();
+    ASSERT_TRUE(read.has_value()) << piece;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(*parse_float_text(piece))) << piece;
+  }
+  EXPECT_EQ(items.next(), std::nullopt);
 }
 
 TEST(SplitMatrixRows, Table) {

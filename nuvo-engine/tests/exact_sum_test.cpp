@@ -64,6 +64,12 @@ TEST(ExactSum, KnownSumsShortAndLong) {
   halfway.insert(halfway.end(), 128, tiny);  // 1 + 2^-53: half-way, to even
   std::vector<double> past_halfway = halfway;
   past_halfway.push_back(std::ldexp(1.0, -300));
+  // Long sums whose every addition is exact, ending half-way: to even.
+  const double two53 = std::ldexp(1.0, 53);
+  std::vector<double> exact_tie_down = {two53, 1.0};
+  exact_tie_down.resize(64, 0.0);
+  std::vector<double> exact_tie_up = {two53 + 2.0, 1.0};
+  exact_tie_up.resize(64, 0.0);
   struct Case {
     std::vector<double> items;
     double sum;
@@ -74,6 +80,8 @@ TEST(ExactSum, KnownSumsShortAndLong) {
       {{1e100, 1.0, -1e100}, 1.0},
       {repeated({1e100, 1.0, -1e100}, 20), 20.0},
       {halfway, 1.0},
+      {exact_tie_down, two53},
+      {exact_tie_up, two53 + 4.0},
       {past_halfway, std::nextafter(1.0, 2.0)},
       {{1.0, std::ldexp(1.0, -53), std::ldexp(1.0, -106)}, std::nextafter(1.0, 2.0)},
       {repeated({-0.0}, 3), -0.0},

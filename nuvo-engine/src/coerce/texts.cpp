@@ -2,6 +2,8 @@
 
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <optional>
 
 #include "pyre/match.h"
 #include "pyre/methods.h"
@@ -37,6 +39,66 @@ constexpr std::array<bool, 0x80> kAsciiItemEnds = [] {
 }();
 
 bool ends_item(char32_t c) { return c < kAsciiItemEnds.size() ? kAsciiItemEnds[c] : is_white_space(c); }
+
+// 10^0 .. 10^22, every one a double.
+constexpr std::array<double, 23> kExactPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+struct ShortDecimal {
+  double value;
+  const char* end;
+};
+
+// A plain decimal at p ([-]digits[.digits][e[+-]digits], a digit somewhere
+// before the exponent) that ends the text or is followed by an ASCII item
+// end, and is a whole number w <= 2^53 times or over 10^k with k <= 22. Both
+// are doubles, so one IEEE multiplication or division rounds the exact value
+// once: the correctly rounded double any correct reader gives. Nothing for any
+// other text.
+std::optional<ShortDecimal> read_short_decimal(const char* p, const char* const end) {
+  constexpr std::uint64_t kMaxExactWhole = std::uint64_t{1} << 53;
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  const char* const start = p;
+  // Leading zeros, of the whole part and then of the fraction, add no digit.
+  while (p != end && *p == '0') ++p;
+  const char* counted = p;
+  std::uint64_t whole = 0;
+  for (; p != end && is_digit(*p); ++p) whole = whole * 10 + static_cast<std::uint64_t>(*p - '0');
+  std::ptrdiff_t digits = p - counted;
+  bool any_digit = p != start;
+  int exponent = 0;
+  if (p != end && *p == '.') {
+    const char* const fraction = ++p;
+    if (whole == 0)
+      while (p != end && *p == '0') ++p;
+    counted = p;
+    for (; p != end && is_digit(*p); ++p) whole = whole * 10 + static_cast<std::uint64_t>(*p - '0');
+    digits += p - counted;
+    any_digit = any_digit || p != fraction;
+    exponent = -static_cast<int>(p - fraction);
+  }
+  if (!any_digit || digits > 19) return std::nullopt;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool negative_exponent = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+')) ++p;
+    const char* const first = p;
+    int written = 0;
+    for (; p != end && is_digit(*p) && p - first < 4; ++p) written = written * 10 + (*p - '0');
+    if (p == first || (p != end && is_digit(*p))) return std::nullopt;
+    exponent += negative_exponent ? -written : written;
+  }
+  if (p != end) {
+    const auto next = static_cast<unsigned char>(*p);
+    if (next >= kAsciiItemEnds.size() || !kAsciiItemEnds[next]) return std::nullopt;
+  }
+  if (whole > kMaxExactWhole || exponent < -22 || exponent > 22) return std::nullopt;
+  const double w = static_cast<double>(whole);
+  const double magnitude = exponent >= 0 ? w * kExactPowersOfTen[exponent] : w / kExactPowersOfTen[-exponent];
+  return ShortDecimal{negative ? -magnitude : magnitude, p};
+}
 
 // The groups of a full match of the piece that took part (u, v and the
 // weight text when given), or None when the pattern does not match.
@@ -97,6 +159,10 @@ std::optional<double> ListTextItems::next_plain_number() {
   // The first character float() allows after its sign: a digit or a point.
   const char* first = p != end && *p == '-' ? p + 1 : p;
   if (first == end || !(is_digit(*first) || *first == '.')) return std::nullopt;
+  if (const std::optional<ShortDecimal> short_decimal = read_short_decimal(p, end)) {
+    at_ = static_cast<std::size_t>(short_decimal->end - text_.data());
+    return short_decimal->value;
+  }
   double value = 0.0;
   const auto [stop, ec] = std::from_chars(p, end, value, std::chars_format::general);
   if (ec != std::errc()) return std::nullopt;

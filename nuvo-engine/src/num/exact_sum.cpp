@@ -168,6 +168,9 @@ double exact_sum(std::span<const double> items) {
   const double r = lanes.rounded();
   // An exact zero takes the accumulator's sign rule.
   if (r == 0.0) return accumulate(items);
+  // No addition in the lanes rounded: their sums are the items' exact sum,
+  // which the lanes' accumulator rounded once, ties included.
+  if (error_size == 0.0) return r;
   lanes.add(-r);
   const double rest = lanes.rounded();  // the lanes' sum less r, rounded once
   if (is_rounded_sum(r, rest, error_size, n)) return r;

@@ -44,9 +44,10 @@ inline double proven_square(double x) {
   const auto bits = std::bit_cast<std::uint64_t>(p);
   const double ulp = std::bit_cast<double>((bits & kExponent) - (std::uint64_t{52} << 52));
   const double size = std::fabs(x);
-  const bool proven = (size > 0x1p-400 && size < 0x1p400 && (bits & kFraction) != 0 &&
-                       std::fabs(error) <= 0.4375 * ulp) ||
-                      size == 0.0 || x == 1.0;
+  // Tested without branches, so that a loop of squares runs in vector lanes.
+  const bool near = (size > 0x1p-400) & (size < 0x1p400) & ((bits & kFraction) != 0) &
+                    (std::fabs(error) <= 0.4375 * ulp);
+  const bool proven = near | (size == 0.0) | (x == 1.0);
   return proven ? p : std::numeric_limits<double>::quiet_NaN();
 }
 
@@ -207,13 +208,24 @@ PyResult float_pow(double x, double y) {
   return library_pow(x, y);
 }
 
-std::size_t float_squares(std::span<const double> x, std::span<double> out) {
-  bool all_proven = true;
+namespace {
+
+// The proven squares into out, NaN where pow must decide; whether there is
+// none. Built for AVX2 too where the processor has it.
+__attribute__((target_clones("avx2", "default"))) bool proven_squares(std::span<const double> x,
+                                                                      std::span<double> out) {
+  std::uint64_t unproven = 0;
   for (std::size_t i = 0; i < x.size(); ++i) {
     out[i] = proven_square(x[i]);
-    all_proven &= out[i] == out[i];
+    unproven += out[i] != out[i];
   }
-  if (all_proven) return x.size();
+  return unproven == 0;
+}
+
+}  // namespace
+
+std::size_t float_squares(std::span<const double> x, std::span<double> out) {
+  if (proven_squares(x, out)) return x.size();
   for (std::size_t i = 0; i < x.size(); ++i) {
     if (out[i] == out[i]) continue;
     const PyResult square = library_pow(x[i], 2.0);
