@@ -238,9 +238,9 @@ WindowAssets make_assets() {
   return assets;
 }
 
-// The start-up thread makes the window's assets while the window system and
-// its renderer start, hands them over and goes on with the warm-up: the model
-// is built while the window opens, not beside the first frame's shader
+// The start-up thread makes the window's assets while the window and its
+// renderer are created, hands them over and goes on with the warm-up: the
+// model is built while the window opens, not beside the first frame's shader
 // compilation and drawing. Nothing touches the atlas until it is handed over.
 struct StartUp {
   std::future<WindowAssets> assets;
@@ -269,8 +269,6 @@ StartUp start_up_meanwhile() {
 }
 
 std::expected<GLFWwindow*, std::string> open_window() {
-  glfwSetErrorCallback(remember_glfw_error);
-  if (!glfwInit()) return window_error();
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
   const std::string app_id = program_name();
@@ -287,6 +285,9 @@ std::expected<GLFWwindow*, std::string> open_window() {
 }
 
 std::expected<void, std::string> run_window(const StartOptions& options, WindowDriver* driver) {
+  glfwSetErrorCallback(remember_glfw_error);
+  // Without a window system there is nothing to start up for.
+  if (!glfwInit()) return window_error();
   StartUp started = start_up_meanwhile();
   const std::expected<GLFWwindow*, std::string> opened = open_window();
   if (!opened) {
