@@ -4,6 +4,8 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <system_error>
 #include <utility>
 
@@ -23,6 +25,19 @@ constexpr std::array<bool, 256> kEscapedBytes = [] {
   for (std::size_t c = 0; c < escaped.size(); ++c) escaped[c] = c < 0x20 || c == '"' || c == '\\';
   return escaped;
 }();
+
+// Whether any of the eight bytes of w needs attention in a string literal:
+// an escaped byte or a byte of a multibyte character. Each term is the usual
+// test for a byte below a bound (zero, after the xor, for the quote and the
+// backslash); its borrows can mark only bytes above a true hit.
+constexpr bool needs_attention(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  const std::uint64_t quote = w ^ (kOnes * '"');
+  const std::uint64_t backslash = w ^ (kOnes * '\\');
+  return (((w - kOnes * 0x20) & ~w) | ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | w) &
+         kHighs;
+}
 
 // Problems of a number's text found by scan_number.
 enum class NumberProblem : std::uint8_t { None, NotANumber, LeadingZero, DigitAfterMinus, DigitAfterPoint, DigitInExponent };
@@ -510,6 +525,10 @@ class JsonReader {
       // Copy the longest run of characters that need no attention.
       const std::size_t run = pos_;
       std::size_t end = run;
+      for (std::uint64_t word = 0; n - end >= sizeof word; end += sizeof word) {
+        std::memcpy(&word, s_.data() + end, sizeof word);
+        if (needs_attention(word)) break;
+      }
       while (end < n) {
         const auto c = static_cast<unsigned char>(s_[end]);
         if (c >= 0x80 || kEscapedBytes[c]) break;

@@ -292,6 +292,24 @@ TEST(JsonReader, EscapesAndSurrogatePairs) {
   }
 }
 
+// Long runs of plain bytes are skipped a word at a time: an escape, a
+// multibyte character, a control character, the closing quote or the end of
+// the text is found at every offset within a word.
+TEST(JsonReader, StringsWithTheirFirstSpecialByteAtEveryOffset) {
+  const std::string plain = "0123456789, abcdefghijklmnopq";
+  for (std::size_t at = 0; at <= 17; ++at) {
+    const std::string head = plain.substr(0, at);
+    SCOPED_TRACE(at);
+    EXPECT_EQ(parse_ok("\"" + head + "\\n" + plain + "\"").as_string(), head + "\n" + plain);
+    EXPECT_EQ(parse_ok("\"" + head + "\\\"" + plain + "\"").as_string(), head + "\"" + plain);
+    EXPECT_EQ(parse_ok("\"" + head + "\u00e9" + plain + "\"").as_string(), head + "\u00e9" + plain);
+    EXPECT_EQ(parse_ok("\"" + head + "\x7f\"").as_string(), head + "\x7f");
+    EXPECT_EQ(parse_ok("[\"" + head + "\"]").items()[0].as_string(), head);
+    EXPECT_EQ(parse_json("\"" + head + "\t" + plain + "\"").error().message, "Invalid control character in string");
+    EXPECT_EQ(parse_json("\"" + head + plain).error().message, "Unterminated string");
+  }
+}
+
 TEST(JsonReader, ErrorsCarryMessageLineAndColumn) {
   const struct {
     std::string_view in;
