@@ -22,20 +22,29 @@ struct DecimalDigits {
   int exponent;
 };
 
-// Splits the output of std::to_chars in scientific form ("d[.ddd]e+XX"),
-// written in [first, last), into digits and exponent. The digits are made
+// A buffer for std::to_chars that split_scientific takes: room for at least
+// this many characters.
+constexpr std::size_t kLeastDigitRoom = 18;
+
+// Splits the output of std::to_chars in scientific form ("d[.ddd]e+XX",
+// two or three exponent digits), written in [first, last), into digits and
+// exponent, reading the exponent from the end. The digits are made
 // contiguous in place (the point is squeezed out).
 DecimalDigits split_scientific(char* first, char* last) {
-  char* e = std::find(first, last, 'e');
+  const bool three_digits = last[-4] != 'e';
+  const char* e = last - (three_digits ? 5 : 4);
+  int exponent = (last[-2] - '0') * 10 + (last[-1] - '0');
+  if (three_digits) exponent += (last[-3] - '0') * 100;
+  if (e[1] == '-') exponent = -exponent;
   int count = 1;
   if (e - first > 1) {  // "d.ddd": move the fraction digits over the point
-    std::memmove(first + 1, first + 2, static_cast<std::size_t>(e - first - 2));
+    const auto fraction = static_cast<std::size_t>(e - first - 2);
+    // The 16 fraction digits of a repr at most move in one fixed-size step,
+    // over the exponent already read.
+    std::memmove(first + 1, first + 2, fraction <= kLeastDigitRoom - 2 ? kLeastDigitRoom - 2 : fraction);
     count = static_cast<int>(e - first - 1);
   }
-  const bool negative = e[1] == '-';
-  int exponent = 0;
-  for (const char* p = e + 2; p < last; ++p) exponent = exponent * 10 + (*p - '0');
-  return {first, count, negative ? -exponent : exponent};
+  return {first, count, exponent};
 }
 
 int exponent_digits(int e) {
@@ -43,11 +52,11 @@ int exponent_digits(int e) {
   return a >= 100 ? 3 : 2;
 }
 
-// Appends digits (without trailing zeros) and exponent, laid out. Exponent
-// form when `exponent_form`; else positional, where `point_zero` adds ".0" to
-// a whole number (repr) and otherwise a whole number has no point (%g).
-void append_layout(std::string& out, bool negative, const char* d, int n, int e, bool exponent_form,
-                   bool point_zero) {
+// The length of digits (without trailing zeros) and exponent laid out:
+// exponent form when `exponent_form`; else positional, where `point_zero`
+// adds ".0" to a whole number (repr) and otherwise a whole number has no
+// point (%g).
+std::size_t layout_length(bool negative, int n, int e, bool exponent_form, bool point_zero) {
   std::size_t len = negative ? 1u : 0u;
   if (exponent_form) {
     len += static_cast<std::size_t>(n) + (n > 1 ? 1u : 0u) + 2u +
@@ -59,9 +68,11 @@ void append_layout(std::string& out, bool negative, const char* d, int n, int e,
   } else {
     len += static_cast<std::size_t>(e + 1) + (point_zero ? 2u : 0u);
   }
-  const std::size_t start = out.size();
-  out.resize(start + len, '0');
-  char* p = out.data() + start;
+  return len;
+}
+
+// Writes that layout at p, where layout_length characters of '0' stand.
+void write_layout(char* p, bool negative, const char* d, int n, int e, bool exponent_form, bool point_zero) {
   if (negative) *p++ = '-';
   if (exponent_form) {
     *p++ = d[0];
@@ -113,12 +124,20 @@ void append_float_repr(std::string& out, double x) {
   }
   // Shortest round-trip digits; the standard asks for the one nearest to the
   // value when several shortest strings exist.
-  char buf[40];
+  char buf[40] = {};
+  static_assert(sizeof buf >= kLeastDigitRoom);
   const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x),
                                std::chars_format::scientific);
   const DecimalDigits dd = split_scientific(buf, r.ptr);
   const bool exponent_form = dd.exponent < -4 || dd.exponent > 15;
-  append_layout(out, negative, dd.digits, dd.count, dd.exponent, exponent_form, true);
+  // At most 17 digits, a sign, "0.000" or ".0", or an exponent: well within.
+  constexpr std::size_t kRoom = 32;
+  const std::size_t start = out.size();
+  out.resize_and_overwrite(start + kRoom, [&](char* text, std::size_t) {
+    std::memset(text + start, '0', kRoom);
+    write_layout(text + start, negative, dd.digits, dd.count, dd.exponent, exponent_form, true);
+    return start + layout_length(negative, dd.count, dd.exponent, exponent_form, true);
+  });
 }
 
 std::string float_repr(double x) {
@@ -145,8 +164,8 @@ std::string format_significant(double x, int digits) {
   int n = dd.count;
   while (n > 1 && dd.digits[n - 1] == '0') --n;
   const bool exponent_form = dd.exponent < -4 || dd.exponent >= p;
-  std::string out;
-  append_layout(out, negative, dd.digits, n, dd.exponent, exponent_form, false);
+  std::string out(layout_length(negative, n, dd.exponent, exponent_form, false), '0');
+  write_layout(out.data(), negative, dd.digits, n, dd.exponent, exponent_form, false);
   return out;
 }
 

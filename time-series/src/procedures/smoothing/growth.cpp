@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "procedures/body_support.h"
@@ -27,8 +28,8 @@ std::expected<std::vector<double>, PyError> lag_differences(std::span<const doub
   if (y.size() <= lag) return std::vector<double>();
   const std::size_t count = y.size() - lag;
   NUVO_CHECK(charge_steps(2 * count));
-  std::vector<double> out(count);
-  for (std::size_t t = lag; t < y.size(); ++t) out[t - lag] = y[t] - y[t - lag];
+  std::vector<double> out(y.begin() + static_cast<std::ptrdiff_t>(lag), y.end());
+  for (std::size_t i = 0; i < count; ++i) out[i] -= y[i];
   return out;
 }
 
@@ -63,7 +64,7 @@ PyResult differencing(PyValue x, PyValue d, PyValue D, PyValue s) {
   }
   NUVO_TRY(seasonally, repeat_differences(float_items(x), D, s));
   NUVO_TRY(differences, repeat_differences(std::move(seasonally), d, make_int(1)));
-  const PyValue differenced = float_list(differences);
+  const PyValue differenced = make_float_list(std::move(differences));
   NUVO_TRY(length, py_len(differenced));
   NUVO_TRY(empty, py_lt(length, make_int(1)));
   if (empty) return refuse("the series is too short for these differences");
