@@ -228,10 +228,7 @@ std::expected<std::vector<double>, CoerceFailure> numbers_from_text(std::string_
   ListTextItems items(text);
   std::vector<double> out;
   while (true) {
-    if (const std::optional<double> plain = items.next_plain_number()) {
-      out.push_back(*plain);
-      continue;
-    }
+    items.read_plain_numbers(out);
     const std::optional<std::string_view> piece = items.next();
     if (!piece) return out;
     auto x = number_from_text(*piece, symbol);

@@ -45,18 +45,13 @@ constexpr std::array<double, 23> kExactPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e
                                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-struct ShortDecimal {
-  double value;
-  const char* end;
-};
-
 // A plain decimal at p ([-]digits[.digits][e[+-]digits], a digit somewhere
 // before the exponent) that ends the text or is followed by an ASCII item
 // end, and is a whole number w <= 2^53 times or over 10^k with k <= 22. Both
 // are doubles, so one IEEE multiplication or division rounds the exact value
-// once: the correctly rounded double any correct reader gives. Nothing for any
-// other text.
-std::optional<ShortDecimal> read_short_decimal(const char* p, const char* const end) {
+// once: the correctly rounded double any correct reader gives. Sets value and
+// gives the end of the decimal; null for any other text.
+const char* read_short_decimal(const char* p, const char* const end, double& value) {
   constexpr std::uint64_t kMaxExactWhole = std::uint64_t{1} << 53;
   const bool negative = p != end && *p == '-';
   if (negative) ++p;
@@ -79,7 +74,7 @@ std::optional<ShortDecimal> read_short_decimal(const char* p, const char* const 
     any_digit = any_digit || p != fraction;
     exponent = -static_cast<int>(p - fraction);
   }
-  if (!any_digit || digits > 19) return std::nullopt;
+  if (!any_digit || digits > 19) return nullptr;
   if (p != end && (*p == 'e' || *p == 'E')) {
     ++p;
     const bool negative_exponent = p != end && *p == '-';
@@ -87,17 +82,18 @@ std::optional<ShortDecimal> read_short_decimal(const char* p, const char* const 
     const char* const first = p;
     int written = 0;
     for (; p != end && is_digit(*p) && p - first < 4; ++p) written = written * 10 + (*p - '0');
-    if (p == first || (p != end && is_digit(*p))) return std::nullopt;
+    if (p == first || (p != end && is_digit(*p))) return nullptr;
     exponent += negative_exponent ? -written : written;
   }
   if (p != end) {
     const auto next = static_cast<unsigned char>(*p);
-    if (next >= kAsciiItemEnds.size() || !kAsciiItemEnds[next]) return std::nullopt;
+    if (next >= kAsciiItemEnds.size() || !kAsciiItemEnds[next]) return nullptr;
   }
-  if (whole > kMaxExactWhole || exponent < -22 || exponent > 22) return std::nullopt;
+  if (whole > kMaxExactWhole || exponent < -22 || exponent > 22) return nullptr;
   const double w = static_cast<double>(whole);
   const double magnitude = exponent >= 0 ? w * kExactPowersOfTen[exponent] : w / kExactPowersOfTen[-exponent];
-  return ShortDecimal{negative ? -magnitude : magnitude, p};
+  value = negative ? -magnitude : magnitude;
+  return p;
 }
 
 // The groups of a full match of the piece that took part (u, v and the
@@ -152,24 +148,34 @@ std::optional<std::string_view> ListTextItems::next() {
   return text_.substr(start, at_ - start);
 }
 
-std::optional<double> ListTextItems::next_plain_number() {
+bool ListTextItems::read_plain_number(double& value) {
   skip_item_ends();
   const char* const end = text_.data() + text_.size();
   const char* p = text_.data() + at_;
   // The first character float() allows after its sign: a digit or a point.
   const char* first = p != end && *p == '-' ? p + 1 : p;
-  if (first == end || !(is_digit(*first) || *first == '.')) return std::nullopt;
-  if (const std::optional<ShortDecimal> short_decimal = read_short_decimal(p, end)) {
-    at_ = static_cast<std::size_t>(short_decimal->end - text_.data());
-    return short_decimal->value;
+  if (first == end || !(is_digit(*first) || *first == '.')) return false;
+  if (const char* const stop = read_short_decimal(p, end, value)) {
+    at_ = static_cast<std::size_t>(stop - text_.data());
+    return true;
   }
-  double value = 0.0;
   const auto [stop, ec] = std::from_chars(p, end, value, std::chars_format::general);
-  if (ec != std::errc()) return std::nullopt;
+  if (ec != std::errc()) return false;
   std::size_t after = static_cast<std::size_t>(stop - text_.data());
-  if (after != text_.size() && !ends_item(decode_char(text_, after))) return std::nullopt;
+  if (after != text_.size() && !ends_item(decode_char(text_, after))) return false;
   at_ = static_cast<std::size_t>(stop - text_.data());
-  return value;
+  return true;
+}
+
+std::optional<double> ListTextItems::next_plain_number() {
+  double value = 0.0;
+  if (read_plain_number(value)) return value;
+  return std::nullopt;
+}
+
+void ListTextItems::read_plain_numbers(std::vector<double>& out) {
+  double value = 0.0;
+  while (read_plain_number(value)) out.push_back(value);
 }
 
 std::vector<std::string> split_matrix_rows(std::string_view text) {

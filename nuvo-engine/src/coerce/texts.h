@@ -42,8 +42,12 @@ class ListTextItems {
   // doubles; the walk then stays where it was.
   std::optional<double> next_plain_number();
 
+  // next_plain_number appended to out for as long as it gives a number.
+  void read_plain_numbers(std::vector<double>& out);
+
  private:
   void skip_item_ends();
+  bool read_plain_number(double& value);
 
   std::string_view text_;
   std::size_t at_ = 0;

@@ -1,5 +1,6 @@
 #include "procedures/autocorrelation.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -45,14 +46,21 @@ PyResult autocov_of(std::span<const double> x, std::int64_t count, std::int64_t 
                     std::vector<double>& products) {
   const auto n = static_cast<std::int64_t>(x.size());
   products.clear();
-  for (std::int64_t t = 0; t < count; ++t) {
-    std::int64_t later = t + k;
-    if (later < 0) later += n;
-    if (t >= n || later < 0 || later >= n) {
-      NUVO_CHECK(charge_steps(static_cast<std::uint64_t>(4 * t + (t >= n ? 0 : 2))));
-      return std::unexpected(index_error());
+  if (k >= 0 && count <= n - k) {
+    // Every subscript is in range: no test per term.
+    products.resize(static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
+    for (std::size_t t = 0; t < products.size(); ++t)
+      products[t] = (x[t] - m) * (x[t + static_cast<std::size_t>(k)] - m);
+  } else {
+    for (std::int64_t t = 0; t < count; ++t) {
+      std::int64_t later = t + k;
+      if (later < 0) later += n;
+      if (t >= n || later < 0 || later >= n) {
+        NUVO_CHECK(charge_steps(static_cast<std::uint64_t>(4 * t + (t >= n ? 0 : 2))));
+        return std::unexpected(index_error());
+      }
+      products.push_back((x[static_cast<std::size_t>(t)] - m) * (x[static_cast<std::size_t>(later)] - m));
     }
-    products.push_back((x[static_cast<std::size_t>(t)] - m) * (x[static_cast<std::size_t>(later)] - m));
   }
   NUVO_CHECK(charge_steps(4 * products.size()));
   NUVO_TRY(total, exact_sum(products));

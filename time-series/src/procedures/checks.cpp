@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "procedures/float_arith.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -128,6 +129,19 @@ PyResult check_min_length(const PyValue& x, const PyValue& n, const PyValue& nam
 }
 
 PyResult check_not_constant(const PyValue& x, const PyValue& name) {
+  if (is_seq(x)) {
+    if (const auto floats = seq_view(x).floats(); floats && !floats->empty()) {
+      // The steps of max and min; their results are equal exactly when the
+      // first item is a number that every other number equals (max and min
+      // pass over a NaN after the first item).
+      NUVO_CHECK(charge_steps(2 * (floats->size() - 1)));
+      const double first = floats->front();
+      bool equal = first == first;
+      for (const double v : *floats) equal &= (v == first) | (v != v);
+      if (equal) return refuse(name, " must not be constant");
+      return make_none();
+    }
+  }
   const PyValue args[] = {x};
   NUVO_TRY(largest, py_min_max(args, true));
   NUVO_TRY(smallest, py_min_max(args, false));
