@@ -4,7 +4,7 @@
 #include <GL/gl.h>
 #include <GLFW/glfw3.h>
 #include <backends/imgui_impl_glfw.h>
-#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_opengl2.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -56,12 +56,12 @@ class GlfwToolkit final : public Toolkit {
   }
 };
 
-// The font atlas as the renderer's texture. Where the context can swizzle
-// (OpenGL 3.3 or its extension) the atlas goes up as one 8-bit channel read as
-// white with that coverage, a quarter of the toolkit's RGBA copy.
+// The font atlas as the renderer's texture: one 8-bit alpha channel, a quarter
+// of the toolkit's RGBA copy. The renderer modulates its vertex colours with
+// the texture, so an alpha texture reads as its colour with that coverage.
 class FontTexture {
  public:
-  explicit FontTexture(GLFWwindow* window) : alpha_only_(can_swizzle(window)) {}
+  FontTexture() = default;
   FontTexture(const FontTexture&) = delete;
   FontTexture& operator=(const FontTexture&) = delete;
   ~FontTexture() { glDeleteTextures(1, &name_); }
@@ -78,15 +78,8 @@ class FontTexture {
     unsigned char* pixels = nullptr;
     int width = 0;
     int height = 0;
-    if (alpha_only_) {
-      atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
-      const GLint white_with_coverage[] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
-      glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, white_with_coverage);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
-    } else {
-      atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    }
+    atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_ALPHA, width, height, 0, GL_ALPHA, GL_UNSIGNED_BYTE, pixels);
     atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(name_)));
     atlas.ClearTexData();
     built_with_ = wanted_glyph_count();
@@ -101,13 +94,7 @@ class FontTexture {
   }
 
  private:
-  static bool can_swizzle(GLFWwindow* window) {
-    const int major = glfwGetWindowAttrib(window, GLFW_CONTEXT_VERSION_MAJOR);
-    const int minor = glfwGetWindowAttrib(window, GLFW_CONTEXT_VERSION_MINOR);
-    return major > 3 || (major == 3 && minor >= 3) || glfwExtensionSupported("GL_ARB_texture_swizzle");
-  }
   GLuint name_ = 0;
-  bool alpha_only_;
   std::size_t built_with_ = 0;
 };
 
@@ -139,7 +126,7 @@ class Session {
   ~Session() {
     fonts_.reset();
     if (backends_) {
-      ImGui_ImplOpenGL3_Shutdown();
+      ImGui_ImplOpenGL2_Shutdown();
       ImGui_ImplGlfw_Shutdown();
     }
     if (context_) ImGui::DestroyContext(context_);
@@ -150,21 +137,21 @@ class Session {
     context_ = ImGui::CreateContext(atlas_.get());
     ImGui::GetIO().IniFilename = nullptr;  // the program writes no files
     ImGui_ImplGlfw_InitForOpenGL(window_, true);
-    ImGui_ImplOpenGL3_Init("#version 130");
+    ImGui_ImplOpenGL2_Init();
     backends_ = true;
   }
-  // The renderer's shaders, with the installed fonts as a texture of our own.
-  // The renderer also makes an RGBA texture of the atlas it is shown: it is
-  // shown a stand-in, so that the real atlas is built and sent up once.
+  // The installed fonts as a texture of our own. The renderer makes an RGBA
+  // texture of the atlas it is shown, and makes it again whenever it has none:
+  // it is shown a stand-in and keeps that one, so that the real atlas is built
+  // and sent up once, as alpha.
   void start_renderer() {
     ImGuiIO& io = ImGui::GetIO();
     ImFontAtlas* const installed = io.Fonts;
     ImFontAtlas stand_in;
     io.Fonts = &stand_in;
-    ImGui_ImplOpenGL3_CreateDeviceObjects();
-    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    ImGui_ImplOpenGL2_CreateDeviceObjects();
     io.Fonts = installed;
-    fonts_.emplace(window_);
+    fonts_.emplace();
     fonts_->upload(*installed);
   }
   void refresh_fonts() { fonts_->refresh(*ImGui::GetIO().Fonts); }
@@ -181,7 +168,7 @@ class Session {
 bool draw_frame(GLFWwindow* window, Session& session, DesktopApp& app, const ToolkitHandle& toolkit,
                 WindowDriver* driver) {
   session.refresh_fonts();
-  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplOpenGL2_NewFrame();
   ImGui_ImplGlfw_NewFrame();
   if (driver) driver->input(ImGui::GetIO());
   ImGui::NewFrame();
@@ -194,7 +181,7 @@ bool draw_frame(GLFWwindow* window, Session& session, DesktopApp& app, const Too
   glViewport(0, 0, width, height);
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
   const bool go_on = !driver || driver->check(app);
   glfwSwapBuffers(window);
   return go_on;
@@ -269,8 +256,6 @@ StartUp start_up_meanwhile() {
 }
 
 std::expected<GLFWwindow*, std::string> open_window() {
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-  glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 0);
   const std::string app_id = program_name();
   glfwWindowHintString(GLFW_X11_CLASS_NAME, app_id.c_str());
   glfwWindowHintString(GLFW_X11_INSTANCE_NAME, app_id.c_str());

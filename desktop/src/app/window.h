@@ -1,6 +1,8 @@
 #pragma once
-// The application's one window: GLFW with an OpenGL 3 context and the
-// toolkit's backends for both; it runs the frame loop until the window closes.
+// The application's one window: GLFW with an OpenGL context and the toolkit's
+// backends for both, its renderer on the fixed-function pipeline, which draws
+// without compiling a shader first; it runs the frame loop until the window
+// closes.
 #include <array>
 #include <cstdint>
 #include <expected>
