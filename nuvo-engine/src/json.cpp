@@ -622,6 +622,9 @@ void write_json_string(std::string& out, std::string_view text) {
 
 namespace {
 
+// The longest text of a real ("-1.2345678901234567e-308").
+constexpr std::size_t kLongestNumberText = 24;
+
 void write_value(std::string& out, const Json& v, std::string_view comma, std::string_view colon) {
   switch (v.kind()) {
     case JsonKind::Null:
@@ -637,9 +640,14 @@ void write_value(std::string& out, const Json& v, std::string_view comma, std::s
       write_json_string(out, v.as_string());
       return;
     case JsonKind::Array: {
+      const JsonArray& items = v.items();
+      // A list of numbers, a long result list above all, gets room for a
+      // repr's 24 characters and a separator per item at once.
+      if (!items.empty() && items.front().is_number())
+        out.reserve(out.size() + items.size() * (kLongestNumberText + comma.size()) + 2);
       out.push_back('[');
       bool first = true;
-      for (const Json& item : v.items()) {
+      for (const Json& item : items) {
         if (!first) out += comma;
         first = false;
         write_value(out, item, comma, colon);

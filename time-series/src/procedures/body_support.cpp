@@ -29,6 +29,13 @@ std::vector<double> float_items(const PyValue& floats) {
   return values;
 }
 
+std::span<const double> float_view(const PyValue& floats) {
+  const SeqView items = seq_view(floats);
+  if (const auto packed = items.floats()) return *packed;
+  if (items.size() != 0) panic("float_view: the list is not packed floats");
+  return {};
+}
+
 PyValue float_list(std::span<const double> values) {
   return make_float_list(std::vector<double>(values.begin(), values.end()));
 }

@@ -20,6 +20,10 @@ nuvo::PyValue outputs(std::initializer_list<std::pair<std::string_view, nuvo::Py
 // for loops that run on plain arrays.
 std::vector<double> float_items(const nuvo::PyValue& floats);
 
+// The doubles a packed list of floats (as check_finite_list returns it)
+// stores, read in place while the list lives unchanged.
+std::span<const double> float_view(const nuvo::PyValue& floats);
+
 // A new list of the values as floats.
 nuvo::PyValue float_list(std::span<const double> values);
 

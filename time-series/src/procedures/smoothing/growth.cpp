@@ -33,17 +33,16 @@ std::expected<std::vector<double>, PyError> lag_differences(std::span<const doub
   return out;
 }
 
-// `times` passes of lag_differences.
-std::expected<std::vector<double>, PyError> repeat_differences(std::vector<double> y, const PyValue& times,
+// `times` (at least one) passes of lag_differences, the first over y.
+std::expected<std::vector<double>, PyError> repeat_differences(std::span<const double> y, std::int64_t times,
                                                                const PyValue& lag) {
-  NUVO_TRY(passes, to_index(times));
-  if (passes == 0) return y;  // the lag may then be None
   NUVO_TRY(step, to_index(lag));
-  for (std::int64_t pass = 0; pass < passes; ++pass) {
-    NUVO_TRY(next, lag_differences(y, static_cast<std::size_t>(step)));
-    y = std::move(next);
+  NUVO_TRY(differences, lag_differences(y, static_cast<std::size_t>(step)));
+  for (std::int64_t pass = 1; pass < times; ++pass) {
+    NUVO_TRY(next, lag_differences(differences, static_cast<std::size_t>(step)));
+    differences = std::move(next);
   }
-  return y;
+  return differences;
 }
 
 }  // namespace
@@ -62,8 +61,21 @@ PyResult differencing(PyValue x, PyValue d, PyValue D, PyValue s) {
     NUVO_TRY(lag, check_whole(s, make_str("the seasonal lag s"), make_int(2), make_int(52)));
     s = std::move(lag);
   }
-  NUVO_TRY(seasonally, repeat_differences(float_items(x), D, s));
-  NUVO_TRY(differences, repeat_differences(std::move(seasonally), d, make_int(1)));
+  // The seasonal passes, then the regular ones (at least one pass in all),
+  // the first reading the series in place.
+  NUVO_TRY(seasonal_passes, to_index(D));
+  NUVO_TRY(regular_passes, to_index(d));
+  std::span<const double> passing = float_view(x);
+  std::vector<double> differences;
+  if (seasonal_passes > 0) {
+    NUVO_TRY(seasonally, repeat_differences(passing, seasonal_passes, s));
+    differences = std::move(seasonally);
+    passing = differences;
+  }
+  if (regular_passes > 0) {
+    NUVO_TRY(regularly, repeat_differences(passing, regular_passes, make_int(1)));
+    differences = std::move(regularly);
+  }
   const PyValue differenced = make_float_list(std::move(differences));
   NUVO_TRY(length, py_len(differenced));
   NUVO_TRY(empty, py_lt(length, make_int(1)));

@@ -48,7 +48,7 @@ PyResult simple_moving_average(PyValue x, PyValue k) {
   const auto w = static_cast<std::size_t>(width);
   // Per window its stop bound and the division; the exact sums count none.
   NUVO_CHECK(charge_steps(2 * windows));
-  std::vector<double> means = window_sums(float_items(x), w);
+  std::vector<double> means = window_sums(float_view(x), w);
   for (double& mean : means) mean /= static_cast<double>(w);
   const PyValue sma = make_float_list(std::move(means));
   NUVO_TRY(last, py_getitem(sma, make_int(-1)));
