@@ -143,11 +143,8 @@ double short_sum(std::span<const double> items) {
 
 }  // namespace
 
-double exact_sum(std::span<const double> items) {
+double exact_sum_detail::sum_of_several(std::span<const double> items) {
   const std::size_t n = items.size();
-  if (n == 1) return items[0];
-  // The float sum of two items is rounded once from the exact one.
-  if (n == 2 && std::isfinite(items[0] + items[1])) return items[0] + items[1];
   if (n < kFastMinimum) return short_sum(items);
   Chain chains[kChains];
   compensated_lanes(items, chains);

@@ -2,6 +2,7 @@
 // The exactly rounded sum of doubles (round half to even), as math.fsum gives
 // it: one add-and-round accumulator that keeps the running sum without error,
 // and a fast sum of a whole span that gives the same double.
+#include <cmath>
 #include <span>
 #include <vector>
 
@@ -22,11 +23,20 @@ class ExactAccumulator {
   std::vector<double> partials_;
 };
 
+namespace exact_sum_detail {
+double sum_of_several(std::span<const double> items);
+}  // namespace exact_sum_detail
+
 // The same double as an ExactAccumulator fed the items in order, for every
 // input. Sums that cannot overflow take a compensated pass over the items
 // with a proof that its rounding is the exact one; the rest, and the rare sum
 // too close to a rounding boundary for that proof, go through the
-// accumulator.
-double exact_sum(std::span<const double> items);
+// accumulator. One or two items are summed here, in the caller's loop.
+inline double exact_sum(std::span<const double> items) {
+  if (items.size() == 1) return items[0];
+  // The float sum of two items is rounded once from the exact one.
+  if (items.size() == 2 && std::isfinite(items[0] + items[1])) return items[0] + items[1];
+  return exact_sum_detail::sum_of_several(items);
+}
 
 }  // namespace nuvo

@@ -1,6 +1,5 @@
 #include "procedures/float_arith.h"
 
-#include "num/exact_sum.h"
 #include "py/budget.h"
 #include "py/power.h"
 
@@ -9,8 +8,6 @@ namespace time_series {
 using namespace nuvo;
 
 std::expected<void, PyError> charge_steps(std::uint64_t count) { return budget_steps(count); }
-
-std::expected<double, PyError> exact_sum(std::span<const double> values) { return nuvo::exact_sum(values); }
 
 std::expected<double, PyError> float_mean(std::span<const double> values) {
   NUVO_TRY(total, exact_sum(values));

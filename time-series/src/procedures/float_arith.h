@@ -6,6 +6,7 @@
 #include <expected>
 #include <span>
 
+#include "num/exact_sum.h"
 #include "py/value.h"
 
 namespace time_series {
@@ -15,7 +16,9 @@ namespace time_series {
 std::expected<void, nuvo::PyError> charge_steps(std::uint64_t count);
 
 // math.fsum of the values: the exactly rounded sum.
-std::expected<double, nuvo::PyError> exact_sum(std::span<const double> values);
+inline std::expected<double, nuvo::PyError> exact_sum(std::span<const double> values) {
+  return nuvo::exact_sum(values);
+}
 
 // fsum(values) / len(values), one counted step; no values is ZeroDivision.
 std::expected<double, nuvo::PyError> float_mean(std::span<const double> values);
