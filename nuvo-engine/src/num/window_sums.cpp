@@ -84,17 +84,22 @@ int bit_length(Uint128 v) {
 
 // sum * 2^unit rounded to the nearest double, ties to even; sum is nonzero.
 // Only a sum of more than 53 bits is rounded, and that one is at least
-// 2^(53 - 1074), a normal double: a subnormal result is always exact.
+// 2^(53 - 1074), a normal double: a subnormal result is always exact, and
+// scaling a rounded normal one by a power of two is exact too.
 double rounded_sum(Int128 sum, int unit) {
   const Uint128 magnitude = sum < 0 ? -static_cast<Uint128>(sum) : static_cast<Uint128>(sum);
-  const int dropped = std::max(bit_length(magnitude) - 53, 0);
-  auto kept = static_cast<std::uint64_t>(magnitude >> dropped);
-  if (dropped > 0) {
+  double rounded = 0.0;
+  if (magnitude >> 63 == 0) {
+    // The conversion rounds to nearest, ties to even, as IEEE arithmetic does.
+    rounded = static_cast<double>(static_cast<std::int64_t>(magnitude)) * power_of_two(unit);
+  } else {
+    const int dropped = bit_length(magnitude) - 53;
+    auto kept = static_cast<std::uint64_t>(magnitude >> dropped);
     const Uint128 rest = magnitude & ((Uint128{1} << dropped) - 1);
     const Uint128 half = Uint128{1} << (dropped - 1);
     if (rest > half || (rest == half && (kept & 1) != 0)) ++kept;  // 2^53 at most: still exact
+    rounded = static_cast<double>(kept) * power_of_two(unit + dropped);
   }
-  const double rounded = static_cast<double>(kept) * power_of_two(unit + dropped);
   return sum < 0 ? -rounded : rounded;
 }
 
@@ -107,12 +112,18 @@ std::vector<double> window_sums(std::span<const double> items, std::size_t width
   sums.reserve(count);
   // The slide holds at most width + 1 items at a time.
   const std::optional<int> unit = common_unit(items, width + 1);
+  if (!unit) {
+    for (std::size_t i = 0; i < count; ++i) sums.push_back(exact_sum(items.subspan(i, width)));
+    return sums;
+  }
+  std::vector<Int128> scaled;
+  scaled.reserve(items.size());
+  for (const double x : items) scaled.push_back(in_units(x, *unit));
   Int128 window = 0;
-  if (unit)
-    for (std::size_t i = 0; i < width; ++i) window += in_units(items[i], *unit);
+  for (std::size_t i = 0; i < width; ++i) window += scaled[i];
   for (std::size_t i = 0; i < count; ++i) {
-    if (unit && i > 0) window += in_units(items[i + width - 1], *unit) - in_units(items[i - 1], *unit);
-    sums.push_back(unit && window != 0 ? rounded_sum(window, *unit) : exact_sum(items.subspan(i, width)));
+    if (i > 0) window += scaled[i + width - 1] - scaled[i - 1];
+    sums.push_back(window != 0 ? rounded_sum(window, *unit) : exact_sum(items.subspan(i, width)));
   }
   return sums;
 }
