@@ -28,6 +28,7 @@ int run(const std::vector<std::string_view>& args) {
       write(stdout, qorven::usage_line());
       return 0;
     case Command::SelfTest:
+      nuvo::keep_freed_memory();
       return qorven::run_self_test();
     case Command::Window:
       break;
@@ -42,7 +43,6 @@ int run(const std::vector<std::string_view>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  nuvo::keep_freed_memory();
   try {
     return run(std::vector<std::string_view>(argv + 1, argv + argc));
   } catch (const nuvo::Panic& defect) {

@@ -19,6 +19,7 @@
 #include "app/frame.h"
 #include "app/icon.h"
 #include "app/names.h"
+#include "allocator.h"
 #include "app/start.h"
 #include "compute/jobs.h"
 
@@ -292,6 +293,7 @@ std::expected<void, std::string> run_window(const StartOptions& options, WindowD
   const std::unique_ptr<DesktopApp> app = build_app(toolkit, options);
   session.start_renderer();
   int settle = kSettleFrames;
+  bool first_frame = true;
   while (!glfwWindowShouldClose(window)) {
     // An idle window draws nothing: it waits for input or a worker's repaint.
     if (settle > 0 || driver) {
@@ -305,6 +307,14 @@ std::expected<void, std::string> run_window(const StartOptions& options, WindowD
     }
     if (!draw_frame(window, session, *app, toolkit, driver)) break;
     --settle;
+    if (first_frame) {
+      // From here on freed memory stays for the compute jobs. Not before: the
+      // first frame's renderer makes a zeroed block of some megabytes, which
+      // the allocator would then clear page by page instead of mapping it
+      // fresh and leaving the untouched pages unmapped.
+      nuvo::keep_freed_memory();
+      first_frame = false;
+    }
   }
   return {};
 }
