@@ -27,16 +27,17 @@ PyResult series_mean(const PyValue& x) {
 
 namespace {
 
-// The items of x as the runtime's float arithmetic reads them.
-std::expected<std::vector<double>, PyError> real_items(const PyValue& x) {
+// The items of x as the runtime's float arithmetic reads them: a packed
+// list's doubles in place, other items converted into `converted`.
+std::expected<std::span<const double>, PyError> real_items(const PyValue& x, std::vector<double>& converted) {
   const SeqView items = seq_view(x);
-  if (const auto floats = items.floats()) return std::vector<double>(floats->begin(), floats->end());
-  std::vector<double> values(items.size());
+  if (const auto floats = items.floats()) return *floats;
+  converted.resize(items.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
     NUVO_TRY(v, to_float(items[i]));
-    values[i] = v;
+    converted[i] = v;
   }
-  return values;
+  return std::span<const double>(converted);
 }
 
 // (1/n) * sum over t < count of (x[t] - m) * (x[t + k] - m), with the
@@ -86,14 +87,16 @@ PyResult sample_autocov(const PyValue& x, const PyValue& k, const PyValue& mean)
     NUVO_TRY(computed, series_mean(x));
     m = std::move(computed);
   }
-  NUVO_TRY(values, real_items(x));
+  std::vector<double> converted;
+  NUVO_TRY(values, real_items(x, converted));
   std::vector<double> products;
   return autocov_at(x, values, k, m, products);
 }
 
 PyResult sample_acf_list(const PyValue& x, const PyValue& K) {
   NUVO_TRY(m, series_mean(x));
-  NUVO_TRY(values, real_items(x));
+  std::vector<double> converted;
+  NUVO_TRY(values, real_items(x, converted));
   std::vector<double> products;
   NUVO_TRY(c0, autocov_at(x, values, make_int(0), m, products));
   if (values_equal(c0, make_int(0)))

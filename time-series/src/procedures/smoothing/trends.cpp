@@ -42,7 +42,7 @@ PyResult linear_trend_forecast(PyValue x, PyValue h) {
   NUVO_TRY(n, py_len(x));
   NUVO_TRY(design, trend_design(n, false));
   const std::string too_large = too_large_to_compute("the series");
-  NUVO_TRY(fit, refuse_overflow(least_squares_fit(design, float_items(x)), too_large));
+  NUVO_TRY(fit, refuse_overflow(least_squares_fit(design, float_view(x)), too_large));
   std::vector<double> squares(fit.residuals.size());
   for (std::size_t i = 0; i < squares.size(); ++i) squares[i] = fit.residuals[i] * fit.residuals[i];
   NUVO_CHECK(charge_steps(squares.size()));
@@ -71,7 +71,7 @@ PyResult quadratic_trend_forecast(PyValue x, PyValue h) {
   NUVO_TRY(n, py_len(x));
   NUVO_TRY(design, trend_design(n, true));
   const std::string too_large = too_large_to_compute("the series");
-  NUVO_TRY(fit, refuse_overflow(least_squares_fit(design, float_items(x)), too_large));
+  NUVO_TRY(fit, refuse_overflow(least_squares_fit(design, float_view(x)), too_large));
   const PyValue b0 = coefficient(fit, 0);
   const PyValue b1 = coefficient(fit, 1);
   const PyValue b2 = coefficient(fit, 2);

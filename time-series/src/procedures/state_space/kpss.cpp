@@ -95,7 +95,7 @@ PyResult kpss_core(PyValue x, const PyValue& nlags, const PyValue& regression) {
   NUVO_TRY(not_positive, py_le(lrv, make_int(0)));
   if (not_positive) return refuse("the long-run variance estimate is not positive");
   // An exact fit leaves only rounding noise, whose variance is no result.
-  if (is_rounding_noise(e, float_items(x)))
+  if (is_rounding_noise(e, float_view(x)))
     return refuse(values_equal(terms, make_str("ct"))
                       ? "the series is an exact straight line, so the regression leaves no residual variance to test"
                       : "the series is constant up to rounding, so the regression leaves no residual variance to test");

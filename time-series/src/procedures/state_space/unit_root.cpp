@@ -76,7 +76,7 @@ PyResult adf_core(PyValue x, PyValue p, const PyValue& regression) {
   NUVO_TRY(too_many, py_lt(limit, p));
   if (too_many) return refuse("too many lags for the series length (p <= n/2 - deterministic terms - 1)");
   NUVO_TRY(first, to_index(p));
-  NUVO_TRY(regression_data, difference_regression(float_items(x), static_cast<std::size_t>(first), k.as_int()));
+  NUVO_TRY(regression_data, difference_regression(float_view(x), static_cast<std::size_t>(first), k.as_int()));
   const auto& [X, y] = regression_data;
   // The first row gives the column count: with no rows there is none.
   if (X.rows == 0) return std::unexpected(index_error());
@@ -86,7 +86,7 @@ PyResult adf_core(PyValue x, PyValue p, const PyValue& regression) {
   if (too_short) return refuse("the series is too short for this regression");
   const std::string too_large = too_large_to_compute("the series");
   NUVO_TRY(fit, refuse_overflow(least_squares_fit(X, y), too_large));
-  if (is_rounding_noise(fit.residuals, float_items(x)))
+  if (is_rounding_noise(fit.residuals, float_view(x)))
     return refuse("the regression fits the series exactly, so it leaves no residual variance to test");
   std::vector<double> squares(fit.residuals.size());
   for (std::size_t i = 0; i < squares.size(); ++i) squares[i] = fit.residuals[i] * fit.residuals[i];
