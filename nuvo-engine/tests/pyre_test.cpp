@@ -111,6 +111,16 @@ TEST(PyrePattern, CacheSharesOnePatternPerKey) {
   EXPECT_NE(here, there);
 }
 
+// Many distinct patterns overflow the cache; a pattern handed out before
+// stays usable and compiling its text again matches the same way.
+TEST(PyrePattern, PatternsOutliveTheCache) {
+  const PyValue held = compiled("(b+)c");
+  for (int n = 0; n < 2000; ++n) compiled("x{" + std::to_string(n) + "}");
+  const std::string expected = "<re.Match object; span=(1, 4), match='bbc'>";
+  EXPECT_EQ(shown(re_match(pattern_of(held), MatchMode::Search, str("abbc"), 0)), expected);
+  EXPECT_EQ(shown(re_match(pattern_of(compiled("(b+)c")), MatchMode::Search, str("abbc"), 0)), expected);
+}
+
 TEST(PyrePattern, RefusedPatternsAndFlags) {
   struct Case {
     const char* pattern;

@@ -39,8 +39,11 @@ struct KeyEqual {
 };
 
 // The cache holds one reference to each of its patterns, as re.Pattern
-// values, until the thread ends; nothing is evicted.
+// values. Patterns may come from input text, so it is emptied when full
+// rather than kept growing; a pattern already handed out lives on in its
+// holders' references, and compiling again gives the same pattern.
 using PatternCache = std::unordered_map<StoredKey, PyValue, KeyHash, KeyEqual>;
+constexpr std::size_t kMaxCachedPatterns = 512;
 
 PatternCache& pattern_cache() {
   thread_local PatternCache cache;
@@ -84,6 +87,7 @@ PyResult compile_pattern(std::string_view text, std::int64_t flags) {
   PatternCache& cache = pattern_cache();
   if (auto found = cache.find(CacheKey{text, flags}); found != cache.end()) return found->second;
   NUVO_TRY(pattern, build_pattern(text, flags));
+  if (cache.size() >= kMaxCachedPatterns) cache.clear();
   cache.insert_or_assign(StoredKey{std::string(text), flags}, pattern);
   return pattern;
 }
