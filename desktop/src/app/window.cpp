@@ -165,6 +165,18 @@ class Session {
   std::optional<FontTexture> fonts_;
 };
 
+// What waits until the first frame is shown. The icon, which the frame does
+// not show and the window system takes some milliseconds to receive. And the
+// allocator keeps freed memory for the compute jobs only from here on: the
+// first frame's renderer makes a zeroed block of some megabytes, which kept
+// memory would have cleared page by page instead of being mapped fresh with
+// its untouched pages left unmapped.
+void finish_start(GLFWwindow* window, std::optional<IconImage>& icon) {
+  set_icon(window, icon);
+  icon.reset();
+  nuvo::keep_freed_memory();
+}
+
 // Draws one frame; false when the driver closes the window.
 bool draw_frame(GLFWwindow* window, Session& session, DesktopApp& app, const ToolkitHandle& toolkit,
                 WindowDriver* driver) {
@@ -284,7 +296,6 @@ std::expected<void, std::string> run_window(const StartOptions& options, WindowD
   WindowAssets assets = started.assets.get();
   Session session(window, std::move(assets.fonts));
   glfwSetWindowSizeLimits(window, kWindowMinWidth, kWindowMinHeight, GLFW_DONT_CARE, GLFW_DONT_CARE);
-  set_icon(window, assets.icon);
   glfwMakeContextCurrent(window);
   glfwSwapInterval(1);
   session.start_toolkit();
@@ -308,11 +319,7 @@ std::expected<void, std::string> run_window(const StartOptions& options, WindowD
     if (!draw_frame(window, session, *app, toolkit, driver)) break;
     --settle;
     if (first_frame) {
-      // From here on freed memory stays for the compute jobs. Not before: the
-      // first frame's renderer makes a zeroed block of some megabytes, which
-      // the allocator would then clear page by page instead of mapping it
-      // fresh and leaving the untouched pages unmapped.
-      nuvo::keep_freed_memory();
+      finish_start(window, assets.icon);
       first_frame = false;
     }
   }
