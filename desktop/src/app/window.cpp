@@ -240,8 +240,8 @@ WindowAssets make_assets() {
 
 // The start-up thread makes the window's assets while the window and its
 // renderer are created, hands them over and goes on with the warm-up: the
-// model is built while the window opens, not beside the first frame's shader
-// compilation and drawing. Nothing touches the atlas until it is handed over.
+// model is built while the window opens, not beside the drawing of the first
+// frame. Nothing touches the atlas until it is handed over.
 struct StartUp {
   std::future<WindowAssets> assets;
   // Waited for only when the window cannot open, so that the process does not
