@@ -348,6 +348,32 @@ TEST(ChangePointGroup, SegmentCostRangesHoldTheExactCost) {
   }
 }
 
+// A packed segment's sum of squared deviations runs on its doubles: the same
+// double, steps and overflow (after the subtractions up to the failing
+// square) as the same floats held one by one.
+TEST(ChangePointGroup, SegmentSumOfSquaresOnPackedFloats) {
+  for (const std::vector<double>& segment : std::vector<std::vector<double>>{
+           {1.5, 2.25, -0.75, 3.0, 1e-3}, {4.0, 4.0}, {1.0, 3e200, -3e200, 2.0}}) {
+    const PyValue packed = make_float_list(segment);
+    std::vector<PyValue> items;
+    for (const double v : segment) items.push_back(make_float(v));
+    const PyValue general = make_list(std::move(items));
+    std::uint64_t start = budget_counter();
+    const PyResult from_packed = segment_sse(packed);
+    const std::uint64_t packed_steps = budget_counter() - start;
+    start = budget_counter();
+    const PyResult from_general = segment_sse(general);
+    EXPECT_EQ(budget_counter() - start, packed_steps);
+    ASSERT_EQ(from_packed.has_value(), from_general.has_value());
+    if (from_packed) {
+      EXPECT_EQ(py_repr(*from_packed), py_repr(*from_general));
+    } else {
+      EXPECT_EQ(from_packed.error().kind, from_general.error().kind);
+    }
+  }
+  EXPECT_EQ(segment_sse(make_float_list({1.0, 3e200, -3e200, 2.0})).error().kind, nuvo::ErrorKind::Overflow);
+}
+
 // The searches count their steps in bulk: a limit anywhere inside still stops
 // the body one step past the limit, as single steps would, and a limit of the
 // full count lets it finish.
