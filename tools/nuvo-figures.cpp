@@ -5,16 +5,23 @@
 // "caption", "svg"}, ...]} per request; the SVG is the light-theme document.
 // A line that is not a request, or whose solve or planning stops on a defect,
 // prints one line {"error": "..."} instead. Blank lines are skipped.
+// With --stopped-clock the planner's clock stands still, so that its time
+// limits take no figure away however busy (or slow, as under the
+// sanitizers) the machine is; the checks use it.
+#include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "allocator.h"
 #include "engine/solve.h"
 #include "figures/plan.h"
+#include "figures/planning_clock.h"
 #include "figures/request.h"
 #include "json.h"
 #include "lib.h"
 #include "line_program.h"
+#include "model_option.h"
 
 namespace {
 
@@ -48,9 +55,18 @@ tools::LineAnswer figures_line(std::string_view text) {
   return nuvo::json_text(line);
 }
 
+std::chrono::steady_clock::time_point stopped_planning_time() { return {}; }
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   nuvo::keep_freed_memory();
+  std::optional<nuvo::ScopedPlanningClock> stopped;
+  if (argc == 2 && std::string_view(argv[1]) == "--stopped-clock") {
+    stopped.emplace(&stopped_planning_time);
+  } else if (argc != 1) {
+    tools::print_error("nuvo-figures", "usage: nuvo-figures [--stopped-clock]");
+    return tools::kBadStart;
+  }
   return tools::answer_lines(true, figures_line);
 }

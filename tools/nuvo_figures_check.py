@@ -111,7 +111,7 @@ def check_worked_examples(program):
     pack = json.loads(PACK.read_text())
     index = json.loads(INDEX.read_text())
     requests = list(worked_examples(pack, index))
-    run = subprocess.run([program], input="\n".join(json.dumps(r) for r in requests) + "\n",
+    run = subprocess.run([program, "--stopped-clock"], input="\n".join(json.dumps(r) for r in requests) + "\n",
                          capture_output=True, text=True, timeout=600)
     lines = run.stdout.splitlines()
     if run.returncode != 0 or len(lines) != len(requests):
@@ -143,7 +143,7 @@ def check_worked_examples(program):
 
 def main():
     expected = [want for _, want in CASES if want is not None]
-    printed, failures = printed_lines([sys.argv[1]], [line for line, _ in CASES], len(expected), 120)
+    printed, failures = printed_lines([sys.argv[1], "--stopped-clock"], [line for line, _ in CASES], len(expected), 120)
     for got, want in zip(printed, expected):
         line = json.loads(got)
         if callable(want):
