@@ -71,14 +71,28 @@ std::size_t layout_length(bool negative, int n, int e, bool exponent_form, bool 
   return len;
 }
 
-// Writes that layout at p, where layout_length characters of '0' stand.
+// Room past a text and its digits that the writers below may touch: they
+// copy and fill in whole steps of this many characters.
+constexpr int kSpill = 16;
+
+void copy_digits(char* to, const char* from, int count) {
+  for (int i = 0; i < count; i += kSpill) std::memcpy(to + i, from + i, kSpill);
+}
+
+void fill_zeros(char* to, int count) {
+  for (int i = 0; i < count; i += kSpill) std::memset(to + i, '0', kSpill);
+}
+
+// Writes that layout at p, where layout_length characters of '0' stand, with
+// kSpill characters of room past them and kSpill readable ones past the n
+// digits at d.
 void write_layout(char* p, bool negative, const char* d, int n, int e, bool exponent_form, bool point_zero) {
   if (negative) *p++ = '-';
   if (exponent_form) {
     *p++ = d[0];
     if (n > 1) {
       *p++ = '.';
-      std::memcpy(p, d + 1, static_cast<std::size_t>(n - 1));
+      copy_digits(p, d + 1, n - 1);
       p += n - 1;
     }
     *p++ = 'e';
@@ -93,16 +107,20 @@ void write_layout(char* p, bool negative, const char* d, int n, int e, bool expo
   } else if (e < 0) {
     p[1] = '.';
     p += 2 + (-e - 1);  // the zeros are already there
-    std::memcpy(p, d, static_cast<std::size_t>(n));
+    copy_digits(p, d, n);
   } else if (n > e + 1) {
-    std::memcpy(p, d, static_cast<std::size_t>(e + 1));
+    copy_digits(p, d, e + 1);
     p += e + 1;
     *p++ = '.';
-    std::memcpy(p, d + e + 1, static_cast<std::size_t>(n - e - 1));
+    copy_digits(p, d + e + 1, n - e - 1);
   } else {
-    std::memcpy(p, d, static_cast<std::size_t>(n));
-    p += e + 1;  // zeros up to the units digit are already there
-    if (point_zero) *p = '.';  // followed by the '0' already there
+    copy_digits(p, d, n);
+    fill_zeros(p + n, e + 1 - n);  // up to the units digit
+    p += e + 1;
+    if (point_zero) {
+      p[0] = '.';
+      p[1] = '0';
+    }
   }
 }
 
@@ -130,8 +148,9 @@ void append_float_repr(std::string& out, double x) {
                                std::chars_format::scientific);
   const DecimalDigits dd = split_scientific(buf, r.ptr);
   const bool exponent_form = dd.exponent < -4 || dd.exponent > 15;
-  // At most 17 digits, a sign, "0.000" or ".0", or an exponent: well within.
-  constexpr std::size_t kRoom = 32;
+  // At most 17 digits, a sign, "0.000" or ".0", or an exponent, then the
+  // spill: well within.
+  constexpr std::size_t kRoom = 48;
   const std::size_t start = out.size();
   out.resize_and_overwrite(start + kRoom, [&](char* text, std::size_t) {
     std::memset(text + start, '0', kRoom);
@@ -157,16 +176,28 @@ std::string format_significant(double x, int digits) {
   // layout removes: the digits and the exponent are those of kExact digits.
   constexpr int kExact = 800;
   const int q = std::min(p, kExact);
-  char buf[kExact + 16];
-  const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x),
+  char buf[kExact + 2 * kSpill];
+  const auto r = std::to_chars(buf, buf + kExact + kSpill, std::fabs(x),
                                std::chars_format::scientific, q - 1);
+  std::memset(r.ptr, '0', kSpill);  // what the digit copies read past the text
   const DecimalDigits dd = split_scientific(buf, r.ptr);
   int n = dd.count;
   while (n > 1 && dd.digits[n - 1] == '0') --n;
   const bool exponent_form = dd.exponent < -4 || dd.exponent >= p;
-  std::string out(layout_length(negative, n, dd.exponent, exponent_form, false), '0');
-  write_layout(out.data(), negative, dd.digits, n, dd.exponent, exponent_form, false);
-  return out;
+  // The layout and its spill on the stack, unless it is long: the result is
+  // then the only allocation.
+  const std::size_t length = layout_length(negative, n, dd.exponent, exponent_form, false);
+  char short_text[64];
+  std::string long_text;
+  char* text = short_text;
+  if (length + kSpill <= sizeof short_text) {
+    std::memset(short_text, '0', length);
+  } else {
+    long_text.assign(length + kSpill, '0');
+    text = long_text.data();
+  }
+  write_layout(text, negative, dd.digits, n, dd.exponent, exponent_form, false);
+  return std::string(text, length);
 }
 
 namespace {
