@@ -625,6 +625,15 @@ namespace {
 // The longest text of a real ("-1.2345678901234567e-308").
 constexpr std::size_t kLongestNumberText = 24;
 
+// A compact separator is one character: pushed, not appended as a text.
+void append_separator(std::string& out, std::string_view separator) {
+  if (separator.size() == 1) {
+    out.push_back(separator.front());
+  } else {
+    out += separator;
+  }
+}
+
 void write_value(std::string& out, const Json& v, std::string_view comma, std::string_view colon) {
   switch (v.kind()) {
     case JsonKind::Null:
@@ -648,9 +657,13 @@ void write_value(std::string& out, const Json& v, std::string_view comma, std::s
       out.push_back('[');
       bool first = true;
       for (const Json& item : items) {
-        if (!first) out += comma;
+        if (!first) append_separator(out, comma);
         first = false;
-        write_value(out, item, comma, colon);
+        if (item.is_number()) {
+          item.append_number_text(out);  // the common item, without the dispatch
+        } else {
+          write_value(out, item, comma, colon);
+        }
       }
       out.push_back(']');
       return;
@@ -659,10 +672,10 @@ void write_value(std::string& out, const Json& v, std::string_view comma, std::s
       out.push_back('{');
       bool first = true;
       for (const JsonMember& m : v.members()) {
-        if (!first) out += comma;
+        if (!first) append_separator(out, comma);
         first = false;
         write_json_string(out, m.key);
-        out += colon;
+        append_separator(out, colon);
         write_value(out, m.value, comma, colon);
       }
       out.push_back('}');
