@@ -1,6 +1,7 @@
 #include "num/float_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <limits>
 #include <system_error>
 
+#include "num/shortest_digits.h"
 #include "text.h"
 
 namespace nuvo {
@@ -45,6 +47,67 @@ DecimalDigits split_scientific(char* first, char* last) {
     count = static_cast<int>(e - first - 1);
   }
   return {first, count, exponent};
+}
+
+// Room for the digits of a shortest decimal (17 at most) and the spill the
+// writers below read past them.
+constexpr std::size_t kShortestRoom = 40;
+
+// The number of decimal digits of v >= 1.
+int decimal_length(std::uint64_t v) {
+  static constexpr std::uint64_t kPowers[] = {1,
+                                              10,
+                                              100,
+                                              1'000,
+                                              10'000,
+                                              100'000,
+                                              1'000'000,
+                                              10'000'000,
+                                              100'000'000,
+                                              1'000'000'000,
+                                              10'000'000'000,
+                                              100'000'000'000,
+                                              1'000'000'000'000,
+                                              10'000'000'000'000,
+                                              100'000'000'000'000,
+                                              1'000'000'000'000'000,
+                                              10'000'000'000'000'000,
+                                              100'000'000'000'000'000,
+                                              1'000'000'000'000'000'000,
+                                              10'000'000'000'000'000'000u};
+  // bit_width * log10(2) is the number of digits or one more.
+  const int guess = (static_cast<int>(std::bit_width(v)) * 1233) >> 12;
+  return guess + (v >= kPowers[guess] ? 1 : 0);
+}
+
+// Writes the `count` last decimal digits of v, leading zeros included, to
+// end - count .. end, two at a time.
+void write_digits(char* end, std::uint32_t v, int count) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  for (; count >= 2; count -= 2) {
+    end -= 2;
+    std::memcpy(end, kPairs + 2 * (v % 100), 2);
+    v /= 100;
+  }
+  if (count == 1) end[-1] = static_cast<char>('0' + v % 10);
+}
+
+// The shortest round-trip digits of a positive finite x, written at buf.
+DecimalDigits shortest_digits(double x, char (&buf)[kShortestRoom]) {
+  const ShortestDecimal d = shortest_decimal(x);
+  const int count = decimal_length(d.significand);
+  // At most 17 digits: the last eight and the rest are written side by side.
+  constexpr std::uint64_t kEightDigits = 100'000'000;
+  if (count > 8) {
+    write_digits(buf + count, static_cast<std::uint32_t>(d.significand % kEightDigits), 8);
+    write_digits(buf + count - 8, static_cast<std::uint32_t>(d.significand / kEightDigits), count - 8);
+  } else {
+    write_digits(buf + count, static_cast<std::uint32_t>(d.significand), count);
+  }
+  return {buf, count, d.exponent + count - 1};
 }
 
 int exponent_digits(int e) {
@@ -140,13 +203,8 @@ void append_float_repr(std::string& out, double x) {
     out += negative ? "-0.0" : "0.0";
     return;
   }
-  // Shortest round-trip digits; the standard asks for the one nearest to the
-  // value when several shortest strings exist.
-  char buf[40] = {};
-  static_assert(sizeof buf >= kLeastDigitRoom);
-  const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(x),
-                               std::chars_format::scientific);
-  const DecimalDigits dd = split_scientific(buf, r.ptr);
+  char buf[kShortestRoom] = {};
+  const DecimalDigits dd = shortest_digits(std::fabs(x), buf);
   const bool exponent_form = dd.exponent < -4 || dd.exponent > 15;
   // At most 17 digits, a sign, "0.000" or ".0", or an exponent, then the
   // spill: well within.
