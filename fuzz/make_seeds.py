@@ -15,37 +15,18 @@ import re
 import sys
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-PACK = ROOT / "time-series" / "data" / "time_series_pack.json"
+sys.path.insert(0, str(ROOT / "tools"))
+from pack_texts import documented_inputs, documented_questions as questions, input_text, load_pack  # noqa: E402
+
 PATTERN_CASES = ROOT / "nuvo-engine" / "tests" / "data" / "pyre" / "cases.jsonl"
 # Flag bits of the pattern harness's first byte, in its order.
 PATTERN_FLAGS = [2, 8, 16, 64]
-
-
-def input_text(value):
-    return value if isinstance(value, str) else json.dumps(value)
-
-
-def documented_inputs(pack):
-    for form in pack["forms"]:
-        if "key" in form:
-            yield form["key"], form["inputs"]
-            for check in form.get("checks", []):
-                yield form["key"], check["inputs"]
 
 
 def requests(pack):
     for key, inputs in documented_inputs(pack):
         yield json.dumps({"key": key, "inputs": {k: input_text(v) for k, v in inputs.items()}})
         yield json.dumps({"key": key, "inputs": inputs})
-
-
-def questions(pack):
-    for form in pack["forms"]:
-        yield form["q"]
-        for check in form.get("checks", []):
-            yield check["q"]
-    for procedure in pack["procedures"]:
-        yield from procedure["questions"]
 
 
 def unit_texts(pack):
@@ -93,7 +74,7 @@ def write(out, name, seeds):
 
 def main():
     out = pathlib.Path(sys.argv[1])
-    pack = json.loads(PACK.read_text())
+    pack = load_pack()
     write(out, "json", requests(pack))
     write(out, "solve", requests(pack))
     write(out, "ask", questions(pack))

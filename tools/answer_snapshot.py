@@ -15,15 +15,9 @@ import pathlib
 import subprocess
 import sys
 
-ROOT = pathlib.Path(__file__).resolve().parent.parent
-PACK = ROOT / "time-series" / "data" / "time_series_pack.json"
+from pack_texts import ROOT, documented_inputs, documented_questions, input_text, load_pack
+
 GOLDEN = ROOT / "time-series" / "tests" / "data"
-
-
-def input_text(value):
-    if isinstance(value, str):
-        return value
-    return json.dumps(value)
 
 
 def structured_request(example):
@@ -47,23 +41,15 @@ def golden_requests(symbols):
 
 def requests(pack):
     symbols = {p["key"]: [i["symbol"] for i in p["inputs"]] for p in pack["procedures"]}
-    for form in pack["forms"]:
-        if "key" in form:
-            yield {"key": form["key"], "inputs": {k: input_text(v) for k, v in form["inputs"].items()}}
-            for check in form.get("checks", []):
-                yield {"key": form["key"], "inputs": {k: input_text(v) for k, v in check["inputs"].items()}}
+    for key, inputs in documented_inputs(pack):
+        yield {"key": key, "inputs": {k: input_text(v) for k, v in inputs.items()}}
     for procedure in pack["procedures"]:
         yield structured_request(procedure["structured_example"])
     yield from golden_requests(symbols)
 
 
 def questions(pack):
-    for form in pack["forms"]:
-        yield form["q"]
-        for check in form.get("checks", []):
-            yield check["q"]
-    for procedure in pack["procedures"]:
-        yield from procedure["questions"]
+    yield from documented_questions(pack)
     for case in json.loads((GOLDEN / "documented_questions.json").read_text()):
         yield case["q"]
 
@@ -79,7 +65,7 @@ def run(program, lines):
 
 def main():
     bin_dir = pathlib.Path(sys.argv[1])
-    pack = json.loads(PACK.read_text())
+    pack = load_pack()
     request_lines = [json.dumps(r) for r in requests(pack)]
     question_lines = [q.replace("\n", " ") for q in questions(pack)]
     for request, answer in zip(request_lines, run(bin_dir / "nuvo-solve", request_lines)):
