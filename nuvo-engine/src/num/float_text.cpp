@@ -24,10 +24,6 @@ struct DecimalDigits {
   int exponent;
 };
 
-// A buffer for std::to_chars that split_scientific takes: room for at least
-// this many characters.
-constexpr std::size_t kLeastDigitRoom = 18;
-
 // Splits the output of std::to_chars in scientific form ("d[.ddd]e+XX",
 // two or three exponent digits), written in [first, last), into digits and
 // exponent, reading the exponent from the end. The digits are made
@@ -40,10 +36,7 @@ DecimalDigits split_scientific(char* first, char* last) {
   if (e[1] == '-') exponent = -exponent;
   int count = 1;
   if (e - first > 1) {  // "d.ddd": move the fraction digits over the point
-    const auto fraction = static_cast<std::size_t>(e - first - 2);
-    // The 16 fraction digits of a repr at most move in one fixed-size step,
-    // over the exponent already read.
-    std::memmove(first + 1, first + 2, fraction <= kLeastDigitRoom - 2 ? kLeastDigitRoom - 2 : fraction);
+    std::memmove(first + 1, first + 2, static_cast<std::size_t>(e - first - 2));
     count = static_cast<int>(e - first - 1);
   }
   return {first, count, exponent};
