@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <future>
@@ -34,8 +35,15 @@ constexpr double kBlinkSeconds = 0.5;
 
 class GlfwToolkit final : public Toolkit {
  public:
-  // Thread-safe in GLFW: wakes glfwWaitEvents on the UI thread.
-  void request_repaint() override { glfwPostEmptyEvent(); }
+  // Called from workers; the wake-up is thread-safe in GLFW.
+  void request_repaint() override {
+    repaint_requested_.store(true);
+    glfwPostEmptyEvent();
+  }
+  // Whether a worker asked for a repaint since the last call. What it sent is
+  // taken in the next frame and needs its own settling frames after it, also
+  // when the wake-up came while earlier frames were still settling.
+  bool take_repaint_request() { return repaint_requested_.exchange(false); }
 
  private:
   ImTextureID make_texture(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) override {
@@ -55,6 +63,8 @@ class GlfwToolkit final : public Toolkit {
     const auto name = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(id));
     glDeleteTextures(1, &name);
   }
+
+  std::atomic<bool> repaint_requested_{false};
 };
 
 // The font atlas as the renderer's texture: one 8-bit alpha channel, a quarter
@@ -300,7 +310,8 @@ std::expected<void, std::string> run_window(const StartOptions& options, WindowD
   glfwSwapInterval(1);
   session.start_toolkit();
 
-  const ToolkitHandle toolkit = std::make_shared<GlfwToolkit>();
+  const auto glfw_toolkit = std::make_shared<GlfwToolkit>();
+  const ToolkitHandle toolkit = glfw_toolkit;
   const std::unique_ptr<DesktopApp> app = build_app(toolkit, options);
   session.start_renderer();
   int settle = kSettleFrames;
@@ -316,6 +327,7 @@ std::expected<void, std::string> run_window(const StartOptions& options, WindowD
       glfwWaitEvents();
       settle = kSettleFrames;
     }
+    if (glfw_toolkit->take_repaint_request()) settle = kSettleFrames;
     if (!draw_frame(window, session, *app, toolkit, driver)) break;
     --settle;
     if (first_frame) {
