@@ -187,6 +187,17 @@ void finish_start(GLFWwindow* window, std::optional<IconImage>& icon) {
   nuvo::keep_freed_memory();
 }
 
+// The toolkit leaves a panel that fits its contents out of the frame that
+// first measures it, and the top bar is one: the first frame is laid out once
+// unseen, so that the window opens with the top bar already in it.
+void lay_out_unseen(DesktopApp& app, const ToolkitHandle& toolkit) {
+  ImGui_ImplOpenGL2_NewFrame();
+  ImGui_ImplGlfw_NewFrame();
+  ImGui::NewFrame();
+  update(app, toolkit);
+  ImGui::EndFrame();
+}
+
 // Draws one frame; false when the driver closes the window.
 bool draw_frame(GLFWwindow* window, Session& session, DesktopApp& app, const ToolkitHandle& toolkit,
                 WindowDriver* driver) {
@@ -283,7 +294,16 @@ std::expected<GLFWwindow*, std::string> open_window() {
   glfwWindowHintString(GLFW_X11_CLASS_NAME, app_id.c_str());
   glfwWindowHintString(GLFW_X11_INSTANCE_NAME, app_id.c_str());
   const std::string title = product_name();
+  // Through EGL the driver hands over its one matching configuration; through
+  // GLX the toolkit reads every attribute of every configuration the driver
+  // offers, twice, which costs the software renderer about 50 ms. GLX remains
+  // for systems without EGL.
+  glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_EGL_CONTEXT_API);
   GLFWwindow* window = glfwCreateWindow(kWindowWidth, kWindowHeight, title.c_str(), nullptr, nullptr);
+  if (!window) {
+    glfwWindowHint(GLFW_CONTEXT_CREATION_API, GLFW_NATIVE_CONTEXT_API);
+    window = glfwCreateWindow(kWindowWidth, kWindowHeight, title.c_str(), nullptr, nullptr);
+  }
   if (!window) {
     const auto error = window_error();
     glfwTerminate();
@@ -328,6 +348,7 @@ std::expected<void, std::string> run_window(const StartOptions& options, WindowD
       settle = kSettleFrames;
     }
     if (glfw_toolkit->take_repaint_request()) settle = kSettleFrames;
+    if (first_frame) lay_out_unseen(*app, toolkit);
     if (!draw_frame(window, session, *app, toolkit, driver)) break;
     --settle;
     if (first_frame) {
