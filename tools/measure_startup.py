@@ -26,13 +26,15 @@ WORDMARK_PIXELS = 20
 SETTLED_SECONDS = 3.0
 
 
+# Every colour within 8 of an accent in each channel, so that a sample is
+# tested by lookups and the screen is sampled every few milliseconds.
+NEAR_ACCENT = frozenset(bytes((r + dr, g + dg, b + db)) for r, g, b in ACCENTS
+                        for dr in range(-8, 9) for dg in range(-8, 9) for db in range(-8, 9)
+                        if 0 <= r + dr <= 255 and 0 <= g + dg <= 255 and 0 <= b + db <= 255)
+
+
 def wordmark_drawn(rows):
-    count = 0
-    for row in rows:
-        for at in range(0, len(row), 3):
-            pixel = row[at:at + 3]
-            if any(all(abs(p - a) <= 8 for p, a in zip(pixel, accent)) for accent in ACCENTS):
-                count += 1
+    count = sum(row[at:at + 3] in NEAR_ACCENT for row in rows for at in range(0, len(row), 3))
     return count >= WORDMARK_PIXELS
 
 
