@@ -24,6 +24,8 @@ WORDMARK = (0, 0, 160, 44)
 ACCENTS = ((0xE0, 0x30, 0x6F), (0xFF, 0x5C, 0x93))
 WORDMARK_PIXELS = 20
 SETTLED_SECONDS = 3.0
+# Between samples, so that sampling takes little of the CPU the program starts on.
+SAMPLE_PAUSE = 0.002
 
 
 # Every colour within 8 of an accent in each channel, so that a sample is
@@ -67,6 +69,7 @@ def one_run(screen, program):
             if after - start > 20:
                 raise RuntimeError("no top bar within 20 s")
             before = after
+            time.sleep(SAMPLE_PAUSE)
         first_frame_rss = resident_mb(window.pid)
         first_frame_cpu = cpu_seconds(window.pid)
         time.sleep(SETTLED_SECONDS)
