@@ -220,6 +220,11 @@ void Json::append_number_text(std::string& out) const {
   }
 }
 
+const double* Json::real_value() const noexcept {
+  const auto* r = std::get_if<Real>(&value_);
+  return r == nullptr ? nullptr : &r->value;
+}
+
 const std::string& Json::as_string() const {
   if (const auto* s = std::get_if<std::string>(&value_)) return *s;
   wrong_kind("a string");
@@ -634,6 +639,30 @@ void append_separator(std::string& out, std::string_view separator) {
   }
 }
 
+// Writes the run of reals that starts at items[first], each after a
+// separator unless it opens the array, into room taken once for the rest of
+// the array (a long result list is mostly such a run); gives the index past
+// the run.
+std::size_t write_reals(std::string& out, const JsonArray& items, std::size_t first, std::string_view comma) {
+  std::size_t i = first;
+  const std::size_t start = out.size();
+  const std::size_t room = (items.size() - first) * (kLongestNumberText + comma.size()) + kFloatReprRoom;
+  out.resize_and_overwrite(start + room, [&](char* text, std::size_t) {
+    char* p = text + start;
+    for (; i < items.size(); ++i) {
+      const double* x = items[i].real_value();
+      if (x == nullptr) break;
+      if (i > 0) {
+        std::memcpy(p, comma.data(), comma.size());
+        p += comma.size();
+      }
+      p = write_float_repr(p, *x);
+    }
+    return static_cast<std::size_t>(p - text);
+  });
+  return i;
+}
+
 void write_value(std::string& out, const Json& v, std::string_view comma, std::string_view colon) {
   switch (v.kind()) {
     case JsonKind::Null:
@@ -650,20 +679,15 @@ void write_value(std::string& out, const Json& v, std::string_view comma, std::s
       return;
     case JsonKind::Array: {
       const JsonArray& items = v.items();
-      // A list of numbers, a long result list above all, gets room for a
-      // repr's 24 characters and a separator per item at once.
-      if (!items.empty() && items.front().is_number())
-        out.reserve(out.size() + items.size() * (kLongestNumberText + comma.size()) + 2);
       out.push_back('[');
-      bool first = true;
-      for (const Json& item : items) {
-        if (!first) append_separator(out, comma);
-        first = false;
-        if (item.is_number()) {
-          item.append_number_text(out);  // the common item, without the dispatch
-        } else {
-          write_value(out, item, comma, colon);
+      for (std::size_t i = 0; i < items.size();) {
+        if (items[i].real_value() != nullptr) {
+          i = write_reals(out, items, i, comma);
+          continue;
         }
+        if (i > 0) append_separator(out, comma);
+        write_value(out, items[i], comma, colon);
+        ++i;
       }
       out.push_back(']');
       return;

@@ -70,6 +70,9 @@ class Json {
   std::string number_text() const;
   // Appends number_text() to `out`, for writers of long texts.
   void append_number_text(std::string& out) const;
+  // The double of a number made by real(), else null: writers of long texts
+  // lay it out without a text of its own.
+  const double* real_value() const noexcept;
   const std::string& as_string() const;
   const JsonArray& items() const;
   JsonArray& items();

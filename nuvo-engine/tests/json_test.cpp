@@ -100,6 +100,30 @@ TEST(JsonWriter, PythonStyleMatchesJsonDumps) {
             "{\"a\":[1,2.5,null,true,\"x\\\"\\\\\\n\\r\\t\\b\\f\\u0001\\u001f\x7f" "é😀\"],\"b\":{},\"c\":[]}");
 }
 
+TEST(JsonWriter, RunsOfRealsAmongOtherItems) {
+  // Reals are written in runs: at the start and end of an array, after and
+  // before items of other kinds, and in nested arrays.
+  JsonArray inner;
+  inner.push_back(Json::real(1e-7));
+  inner.push_back(Json::real(-123.25));
+  JsonArray a;
+  a.push_back(Json::real(0.1 + 0.2));
+  a.push_back(Json::real(-0.0));
+  a.push_back(Json::string("s"));
+  a.push_back(Json::real(1e16));
+  a.push_back(Json::number("1.50"));
+  a.push_back(Json::array(std::move(inner)));
+  a.push_back(Json::real(100.0));
+  a.push_back(Json::real(-0.0001234));
+  const Json doc = Json::array(std::move(a));
+  // Python: json.dumps([0.1 + 0.2, -0.0, "s", 1e16, 1.50, [1e-7, -123.25], 100.0, -0.0001234])
+  // (1.50 kept as written)
+  EXPECT_EQ(json_text(doc, JsonStyle::Python),
+            R"([0.30000000000000004, -0.0, "s", 1e+16, 1.50, [1e-07, -123.25], 100.0, -0.0001234])");
+  EXPECT_EQ(json_text(doc, JsonStyle::Compact),
+            R"([0.30000000000000004,-0.0,"s",1e+16,1.50,[1e-07,-123.25],100.0,-0.0001234])");
+}
+
 TEST(JsonWriter, AppendsToExistingText) {
   std::string out = "answer=";
   write_json(out, parse_ok(R"({"outcome":"SOLVED","value":null})"), JsonStyle::Python);

@@ -42,10 +42,6 @@ DecimalDigits split_scientific(char* first, char* last) {
   return {first, count, exponent};
 }
 
-// Room for the digits of a shortest decimal (17 at most) and the spill the
-// writers below read past them.
-constexpr std::size_t kShortestRoom = 40;
-
 // The number of decimal digits of v >= 1.
 int decimal_length(std::uint64_t v) {
   static constexpr std::uint64_t kPowers[] = {1,
@@ -73,35 +69,80 @@ int decimal_length(std::uint64_t v) {
   return guess + (v >= kPowers[guess] ? 1 : 0);
 }
 
-// Writes the `count` last decimal digits of v, leading zeros included, to
-// end - count .. end, two at a time.
-void write_digits(char* end, std::uint32_t v, int count) {
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  for (; count >= 2; count -= 2) {
-    end -= 2;
-    std::memcpy(end, kPairs + 2 * (v % 100), 2);
-    v /= 100;
-  }
-  if (count == 1) end[-1] = static_cast<char>('0' + v % 10);
+// The eight decimal digits of v < 10^8, leading zeros included, as the
+// ASCII bytes of a word in memory order. The two halves of four digits, then
+// the four pairs, then the eight digits are split at once in lanes of the
+// word (32, 16, 8 bits); each division by a constant is a multiplication and
+// a shift that is exact over the lane's range.
+std::uint64_t eight_digits(std::uint32_t v) {
+  const std::uint64_t halves = (v / 10'000) | (static_cast<std::uint64_t>(v % 10'000) << 32);
+  const std::uint64_t hundreds = ((halves * 10'486) >> 20) & 0x0000'007F'0000'007F;
+  const std::uint64_t pairs = hundreds | ((halves - 100 * hundreds) << 16);
+  const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F'000F'000F'000F;
+  static_assert(std::endian::native == std::endian::little, "the digits are laid out for a little-endian word");
+  return (tens | ((pairs - 10 * tens) << 8)) + 0x3030'3030'3030'3030;
 }
 
-// The shortest round-trip digits of a positive finite x, written at buf.
-DecimalDigits shortest_digits(double x, char (&buf)[kShortestRoom]) {
-  const ShortestDecimal d = shortest_decimal(x);
-  const int count = decimal_length(d.significand);
-  // At most 17 digits: the last eight and the rest are written side by side.
-  constexpr std::uint64_t kEightDigits = 100'000'000;
-  if (count > 8) {
-    write_digits(buf + count, static_cast<std::uint32_t>(d.significand % kEightDigits), 8);
-    write_digits(buf + count - 8, static_cast<std::uint32_t>(d.significand / kEightDigits), count - 8);
-  } else {
-    write_digits(buf + count, static_cast<std::uint32_t>(d.significand), count);
+// The shortest round-trip digits of a positive finite number, framed in
+// zeros: its 17 places (leading zeros included) after 16 zeros, then zeros.
+// A positional layout copies its integer part and its fraction straight out
+// of the frame, with no branch on where the point falls; the zeros on either
+// side are the ones that layout shows ("0.000" before, "100.0" after).
+class FramedDigits {
+ public:
+  explicit FramedDigits(double x) {
+    const ShortestDecimal d = shortest_decimal(x);
+    count_ = decimal_length(d.significand);
+    exponent_ = d.exponent + count_ - 1;
+    constexpr std::uint64_t kEightPlaces = 100'000'000;
+    const std::uint64_t upper = d.significand / kEightPlaces;
+    const std::uint64_t upper_eight = eight_digits(static_cast<std::uint32_t>(upper % kEightPlaces));
+    const std::uint64_t lower_eight = eight_digits(static_cast<std::uint32_t>(d.significand % kEightPlaces));
+    std::memset(frame_, '0', sizeof frame_);
+    frame_[kPlacesAt] = static_cast<char>('0' + upper / kEightPlaces);
+    std::memcpy(frame_ + kPlacesAt + 1, &upper_eight, sizeof upper_eight);
+    std::memcpy(frame_ + kPlacesAt + 9, &lower_eight, sizeof lower_eight);
   }
-  return {buf, count, d.exponent + count - 1};
-}
+
+  int count() const { return count_; }
+  // The decimal exponent of the first digit.
+  int exponent() const { return exponent_; }
+  // The first digit; the frame stays readable kFrameSpill characters past
+  // the last.
+  const char* digits() const { return frame_ + kPlacesEnd - count_; }
+
+  // Writes the positional layout of a repr (exponent -4 .. 15): the integer
+  // part ("0" when the exponent is negative), ".", the fraction ("0" for a
+  // whole number). Copies whole blocks: `out` needs kFloatReprRoom
+  // characters. Gives the end of the text.
+  char* write_positional(char* out) const {
+    const int e = exponent_;
+    const int integer_places = std::max(e, 0) + 1;
+    const int fraction_places = std::max(count_ - 1 - e, 1);
+    // The units place stands e places after the first digit.
+    const char* units = digits() + e;
+    std::memcpy(out, units - integer_places + 1, kIntegerBlock);
+    out += integer_places;
+    *out++ = '.';
+    std::memcpy(out, units + 1, kFractionBlock);
+    return out + fraction_places;
+  }
+
+ private:
+  static constexpr int kPlacesAt = 16;  // a positional layout shows at most 4 leading zeros
+  static constexpr int kPlacesEnd = kPlacesAt + 17;
+  // The copies of a positional layout: an integer part of 16 places at most,
+  // a fraction of 20 (3 zeros and 17 digits).
+  static constexpr std::size_t kIntegerBlock = 16;
+  static constexpr std::size_t kFractionBlock = 32;
+  // What the copies (and write_layout's steps of 16) may read past the last
+  // digit: a fraction's block from the units place 15 places past it.
+  static constexpr int kFrameSpill = 15 + 1 + static_cast<int>(kFractionBlock);
+
+  char frame_[kPlacesEnd + kFrameSpill];
+  int count_;
+  int exponent_;
+};
 
 int exponent_digits(int e) {
   const int a = e < 0 ? -e : e;
@@ -182,31 +223,31 @@ void write_layout(char* p, bool negative, const char* d, int n, int e, bool expo
 
 }  // namespace
 
-void append_float_repr(std::string& out, double x) {
-  if (std::isnan(x)) {
-    out += "nan";
-    return;
-  }
-  if (std::isinf(x)) {
-    out += x > 0 ? "inf" : "-inf";
-    return;
-  }
+char* write_float_repr(char* out, double x) {
+  const auto word = [out](std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+  };
+  if (std::isnan(x)) return word("nan");
+  if (std::isinf(x)) return word(x > 0 ? "inf" : "-inf");
   const bool negative = std::signbit(x);
-  if (x == 0.0) {
-    out += negative ? "-0.0" : "0.0";
-    return;
+  if (x == 0.0) return word(negative ? "-0.0" : "0.0");
+  const FramedDigits digits(std::fabs(x));
+  const int e = digits.exponent();
+  if (e >= -4 && e <= 15) {
+    // The sign is written always and kept only when negative.
+    *out = '-';
+    return digits.write_positional(out + (negative ? 1 : 0));
   }
-  char buf[kShortestRoom] = {};
-  const DecimalDigits dd = shortest_digits(std::fabs(x), buf);
-  const bool exponent_form = dd.exponent < -4 || dd.exponent > 15;
-  // At most 17 digits, a sign, "0.000" or ".0", or an exponent, then the
-  // spill: well within.
-  constexpr std::size_t kRoom = 48;
+  std::memset(out, '0', kFloatReprRoom);
+  write_layout(out, negative, digits.digits(), digits.count(), e, true, true);
+  return out + layout_length(negative, digits.count(), e, true, true);
+}
+
+void append_float_repr(std::string& out, double x) {
   const std::size_t start = out.size();
-  out.resize_and_overwrite(start + kRoom, [&](char* text, std::size_t) {
-    std::memset(text + start, '0', kRoom);
-    write_layout(text + start, negative, dd.digits, dd.count, dd.exponent, exponent_form, true);
-    return start + layout_length(negative, dd.count, dd.exponent, exponent_form, true);
+  out.resize_and_overwrite(start + kFloatReprRoom, [&](char* text, std::size_t) {
+    return static_cast<std::size_t>(write_float_repr(text + start, x) - text);
   });
 }
 

@@ -2,6 +2,7 @@
 // Number texts that must match CPython digit for digit:
 // repr() of a float, C's %g with a signed two-digit exponent, and float() of a
 // string.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,12 @@ namespace nuvo {
 std::string float_repr(double x);
 // The same text appended to `out`, for writers that build one long text.
 void append_float_repr(std::string& out, double x);
+// The room write_float_repr takes: the longest repr ("-1.2345678901234567e-308",
+// 24 characters) and the scratch space its layout fills past it.
+inline constexpr std::size_t kFloatReprRoom = 64;
+// The same text written at `out`, which has kFloatReprRoom characters of
+// room; gives the end of the text. For writers of many numbers in one buffer.
+char* write_float_repr(char* out, double x);
 
 // The largest count of significant digits format_significant takes; larger
 // counts are treated as this one.
