@@ -627,9 +627,6 @@ void write_json_string(std::string& out, std::string_view text) {
 
 namespace {
 
-// The longest text of a real ("-1.2345678901234567e-308").
-constexpr std::size_t kLongestNumberText = 24;
-
 // A compact separator is one character: pushed, not appended as a text.
 void append_separator(std::string& out, std::string_view separator) {
   if (separator.size() == 1) {
@@ -641,22 +638,29 @@ void append_separator(std::string& out, std::string_view separator) {
 
 // Writes the run of reals that starts at items[first], each after a
 // separator unless it opens the array, into room taken once for the rest of
-// the array (a long result list is mostly such a run); gives the index past
-// the run.
+// the array (a long result list is mostly such a run), their doubles handed
+// over in chunks; gives the index past the run.
 std::size_t write_reals(std::string& out, const JsonArray& items, std::size_t first, std::string_view comma) {
   std::size_t i = first;
   const std::size_t start = out.size();
-  const std::size_t room = (items.size() - first) * (kLongestNumberText + comma.size()) + kFloatReprRoom;
+  const std::size_t room = (items.size() - first) * (kLongestFloatRepr + comma.size()) + kFloatReprRoom;
   out.resize_and_overwrite(start + room, [&](char* text, std::size_t) {
     char* p = text + start;
-    for (; i < items.size(); ++i) {
-      const double* x = items[i].real_value();
-      if (x == nullptr) break;
+    constexpr std::size_t kChunk = 256;
+    double chunk[kChunk];
+    while (i < items.size() && items[i].real_value() != nullptr) {
+      std::size_t count = 0;
+      for (; count < kChunk && i + count < items.size(); ++count) {
+        const double* x = items[i + count].real_value();
+        if (x == nullptr) break;
+        chunk[count] = *x;
+      }
       if (i > 0) {
         std::memcpy(p, comma.data(), comma.size());
         p += comma.size();
       }
-      p = write_float_repr(p, *x);
+      p = write_float_reprs(p, std::span<const double>(chunk, count), comma);
+      i += count;
     }
     return static_cast<std::size_t>(p - text);
   });

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,24 @@ TEST(FloatRepr, SpecialsAndLayouts) {
   EXPECT_EQ(float_repr(1.0 / 3.0), "0.3333333333333333");
   EXPECT_EQ(float_repr(-1e-5), "-1e-05");
   EXPECT_EQ(float_repr(1e100), "1e+100");
+}
+
+TEST(FloatRepr, ManyWrittenAtOnceMatchOneByOne) {
+  // Lists longer than the blocks the writer frames at once, with specials,
+  // signs and both layouts, and the empty list.
+  std::vector<double> values;
+  for (int i = 0; i < 100; ++i) {
+    const double special[] = {0.0, -0.0, kInf, -kInf, kNaN};
+    values.push_back(i % 7 == 0 ? special[i / 7 % 5] : (i % 2 ? -1.0 : 1.0) * std::ldexp(0.7 + i, i % 60 - 30) / 3);
+  }
+  for (const std::size_t count : {0u, 1u, 31u, 32u, 33u, 100u}) {
+    std::string expected;
+    for (std::size_t i = 0; i < count; ++i) expected += (i > 0 ? ", " : "") + float_repr(values[i]);
+    std::string text(count * (nuvo::kLongestFloatRepr + 2) + nuvo::kFloatReprRoom, '\0');
+    char* const end = nuvo::write_float_reprs(text.data(), std::span<const double>(values.data(), count), ", ");
+    text.resize(static_cast<std::size_t>(end - text.data()));
+    EXPECT_EQ(text, expected) << count;
+  }
 }
 
 TEST(FormatSignificant, PartExamples) {

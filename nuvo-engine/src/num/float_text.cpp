@@ -90,7 +90,10 @@ std::uint64_t eight_digits(std::uint32_t v) {
 // side are the ones that layout shows ("0.000" before, "100.0" after).
 class FramedDigits {
  public:
-  explicit FramedDigits(double x) {
+  FramedDigits() = default;
+  explicit FramedDigits(double x) { assign(x); }
+
+  void assign(double x) {
     const ShortestDecimal d = shortest_decimal(x);
     count_ = decimal_length(d.significand);
     exponent_ = d.exponent + count_ - 1;
@@ -221,18 +224,21 @@ void write_layout(char* p, bool negative, const char* d, int n, int e, bool expo
   }
 }
 
-}  // namespace
-
-char* write_float_repr(char* out, double x) {
+// repr's text of nan, an infinity or a zero written at `out`; null for any
+// other double.
+char* write_special(char* out, double x) {
   const auto word = [out](std::string_view text) {
     std::memcpy(out, text.data(), text.size());
     return out + text.size();
   };
   if (std::isnan(x)) return word("nan");
   if (std::isinf(x)) return word(x > 0 ? "inf" : "-inf");
-  const bool negative = std::signbit(x);
-  if (x == 0.0) return word(negative ? "-0.0" : "0.0");
-  const FramedDigits digits(std::fabs(x));
+  if (x == 0.0) return word(std::signbit(x) ? "-0.0" : "0.0");
+  return nullptr;
+}
+
+// repr's text of a finite nonzero double from its framed digits.
+char* write_framed(char* out, bool negative, const FramedDigits& digits) {
   const int e = digits.exponent();
   if (e >= -4 && e <= 15) {
     // The sign is written always and kept only when negative.
@@ -242,6 +248,36 @@ char* write_float_repr(char* out, double x) {
   std::memset(out, '0', kFloatReprRoom);
   write_layout(out, negative, digits.digits(), digits.count(), e, true, true);
   return out + layout_length(negative, digits.count(), e, true, true);
+}
+
+// repr's text at `out`, which has kFloatReprRoom characters of room.
+char* write_float_repr(char* out, double x) {
+  if (char* const end = write_special(out, x)) return end;
+  return write_framed(out, std::signbit(x), FramedDigits(std::fabs(x)));
+}
+
+}  // namespace
+
+char* write_float_reprs(char* out, std::span<const double> values, std::string_view separator) {
+  // The digits of a block are framed first and laid out after: by then the
+  // frames' stores have landed, where reading a frame the moment it was
+  // stored, in pieces, waits for them.
+  constexpr std::size_t kBlock = 32;
+  FramedDigits frames[kBlock]{};
+  for (std::size_t start = 0; start < values.size(); start += kBlock) {
+    const std::span<const double> block = values.subspan(start, std::min(kBlock, values.size() - start));
+    for (std::size_t i = 0; i < block.size(); ++i)
+      if (std::isfinite(block[i]) && block[i] != 0.0) frames[i].assign(std::fabs(block[i]));
+    for (std::size_t i = 0; i < block.size(); ++i) {
+      if (start + i > 0) {
+        std::memcpy(out, separator.data(), separator.size());
+        out += separator.size();
+      }
+      char* const end = write_special(out, block[i]);
+      out = end != nullptr ? end : write_framed(out, std::signbit(block[i]), frames[i]);
+    }
+  }
+  return out;
 }
 
 void append_float_repr(std::string& out, double x) {

@@ -4,6 +4,7 @@
 // string.
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,12 +17,15 @@ namespace nuvo {
 std::string float_repr(double x);
 // The same text appended to `out`, for writers that build one long text.
 void append_float_repr(std::string& out, double x);
-// The room write_float_repr takes: the longest repr ("-1.2345678901234567e-308",
-// 24 characters) and the scratch space its layout fills past it.
+// The longest repr ("-1.2345678901234567e-308").
+inline constexpr std::size_t kLongestFloatRepr = 24;
+// The room one repr takes while it is written: the longest repr and the
+// scratch space its layout fills past it.
 inline constexpr std::size_t kFloatReprRoom = 64;
-// The same text written at `out`, which has kFloatReprRoom characters of
-// room; gives the end of the text. For writers of many numbers in one buffer.
-char* write_float_repr(char* out, double x);
+// The texts of many doubles written at `out`, the separator between two, for
+// writers of long lists: room for kLongestFloatRepr and the separator per
+// value and kFloatReprRoom past the last. Gives the end of the text.
+char* write_float_reprs(char* out, std::span<const double> values, std::string_view separator);
 
 // The largest count of significant digits format_significant takes; larger
 // counts are treated as this one.
