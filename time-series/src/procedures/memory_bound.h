@@ -1,6 +1,7 @@
 #pragma once
-// The bound on a computation's working memory: an input whose length would
-// make it pass 1 GB is refused before anything is allocated.
+// The bounds on a computation's working memory and time: an input whose
+// length would make it pass 1 GB, or take minutes, is refused before anything
+// is allocated or computed.
 #include <cstdint>
 #include <expected>
 #include <string_view>
@@ -18,5 +19,9 @@ std::int64_t max_pairwise_length();
 // its length and the largest length accepted.
 std::expected<void, nuvo::PyError> check_memory_bound(std::string_view name, std::int64_t length,
                                                       std::int64_t max_length);
+
+// The same for a bound on time: "..., as more would take minutes".
+std::expected<void, nuvo::PyError> check_time_bound(std::string_view name, std::int64_t length,
+                                                    std::int64_t max_length);
 
 }  // namespace time_series
