@@ -12,6 +12,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "num/exact_sum.h"
@@ -328,22 +329,156 @@ TEST(ChangePointGroup, AWorkLimitStopsABody) {
   for (const auto& [key, args] : calls) expect_work_limit_stops(key, args, 5);
 }
 
-// On doubles a segment's cost is the runtime's segment_cost to the bit, and
-// its cheap range holds it, at every scale: squares below the normal range,
-// near the float range, equal values and decimals.
-TEST(ChangePointGroup, SegmentCostRangesHoldTheExactCost) {
-  std::mt19937_64 rng(11105);
+// Series that stress the cost ranges and the searches' tie-breaking: noise at
+// every scale (squares below the normal range, values near 2^480), small
+// integers full of ties, constant runs whose mean is not exact, levels with
+// no noise, values one ulp apart, and an outlier first.
+std::vector<std::vector<double>> stress_series(std::mt19937_64& rng, std::size_t length) {
   std::normal_distribution<double> noise(0.0, 1.0);
+  std::uniform_int_distribution<int> small(0, 3);
+  std::vector<std::vector<double>> out;
   for (const double scale : {1e-170, 1e-3, 1.0, 1e7, 1e140}) {
-    for (int trial = 0; trial < 40; ++trial) {
-      std::vector<double> segment(1 + rng() % 70);
-      const double level = noise(rng) * 10.0;
-      for (double& v : segment) v = (trial % 5 == 0 ? level : std::round((level + noise(rng)) * 100) / 100) * scale;
-      const double exact = exact_segment_cost(segment);
-      EXPECT_EQ(py_repr(make_float(exact)), py_repr(*segment_cost(make_float_list(segment)))) << scale;
-      const CostRange range = segment_cost_range(segment, nuvo::exact_sum(segment) / static_cast<double>(segment.size()));
-      EXPECT_LE(range.low, exact) << scale;
-      EXPECT_GE(range.high, exact) << scale;
+    std::vector<double> x(length);
+    for (std::size_t k = 0; k < length; ++k) x[k] = (k < length / 2 ? 0.0 : 5.0 * scale) + noise(rng) * scale;
+    out.push_back(std::move(x));
+  }
+  std::vector<double> integers(length), levels(length), ulps(length), outlier(length);
+  for (std::size_t k = 0; k < length; ++k) {
+    integers[k] = small(rng);
+    levels[k] = std::array<double, 3>{0.1, 7.0, 0.1}[3 * k / length];
+    ulps[k] = std::nextafter(1e144 / 3, small(rng) < 2 ? 0.0 : 1e300);
+    outlier[k] = k == 0 ? 1e9 : std::round(noise(rng) * 100) / 100;
+  }
+  for (std::vector<double>* x : {&integers, &levels, &ulps, &outlier}) out.push_back(*x);
+  for (const double v : {0.1, 7.0, 1e144 / 3, -2.5e-160}) out.push_back(std::vector<double>(length, v));
+  return out;
+}
+
+// On doubles a segment's cost is the runtime's segment_cost to the bit, and
+// the swept range of every prefix holds it.
+TEST(ChangePointGroup, SweptCostRangesHoldTheExactCost) {
+  std::mt19937_64 rng(11105);
+  for (const std::size_t length : {1u, 7u, 70u, 300u}) {
+    for (const std::vector<double>& x : stress_series(rng, length)) {
+      CostRanges ranges;
+      prefix_cost_ranges(x, ranges);
+      for (std::size_t k = 1; k <= x.size(); ++k) {
+        const std::span<const double> prefix = std::span<const double>(x).first(k);
+        const double exact = exact_segment_cost(prefix);
+        if (k % 7 == 1) {
+          const PyValue runtime_cost = *segment_cost(make_float_list({prefix.begin(), prefix.end()}));
+          EXPECT_EQ(py_repr(make_float(exact)), py_repr(runtime_cost)) << x[0] << " " << k;
+        }
+        EXPECT_LE(ranges.low[k - 1], exact) << x[0] << " " << k;
+        EXPECT_GE(ranges.high[k - 1], exact) << x[0] << " " << k;
+      }
+    }
+  }
+}
+
+// The three searches as their loops state them, every candidate costed
+// exactly and kept only when strictly cheaper: what the bounded searches
+// must give to the bit.
+struct Segmentation {
+  std::vector<std::int64_t> changes;
+  double cost;
+};
+
+double cost_of(const std::vector<double>& x, std::int64_t a, std::int64_t b) {
+  return exact_segment_cost(std::span<const double>(x).subspan(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a)));
+}
+
+Segmentation reference_split(const std::vector<double>& x, std::int64_t m) {
+  const auto n = static_cast<std::int64_t>(x.size());
+  Segmentation best{{}, 0.0};
+  for (std::int64_t k = m; k <= n - m; ++k) {
+    const double c = cost_of(x, 0, k) + cost_of(x, k, n);
+    if (best.changes.empty() || c < best.cost) best = {{k}, c};
+  }
+  return best;
+}
+
+Segmentation reference_pair(const std::vector<double>& x, std::int64_t m) {
+  const auto n = static_cast<std::int64_t>(x.size());
+  Segmentation best{{}, 0.0};
+  for (std::int64_t i = m; i <= n - 2 * m; ++i)
+    for (std::int64_t j = i + m; j <= n - m; ++j) {
+      const double c = (cost_of(x, 0, i) + cost_of(x, i, j)) + cost_of(x, j, n);
+      if (best.changes.empty() || c < best.cost) best = {{i, j}, c};
+    }
+  return best;
+}
+
+Segmentation reference_partition(const std::vector<double>& x, double pen) {
+  const auto n = static_cast<std::int64_t>(x.size());
+  std::vector<double> F(x.size() + 1, 0.0);
+  std::vector<std::int64_t> last(x.size() + 1, 0);
+  for (std::int64_t t = 1; t <= n; ++t)
+    for (std::int64_t s = 0; s < t; ++s) {
+      const double c = (F[static_cast<std::size_t>(s)] + cost_of(x, s, t)) + pen;
+      if (s == 0 || c < F[static_cast<std::size_t>(t)]) {
+        F[static_cast<std::size_t>(t)] = c;
+        last[static_cast<std::size_t>(t)] = s;
+      }
+    }
+  Segmentation best{{}, 0.0};
+  for (std::int64_t t = n; last[static_cast<std::size_t>(t)] > 0; t = last[static_cast<std::size_t>(t)])
+    best.changes.insert(best.changes.begin(), last[static_cast<std::size_t>(t)]);
+  std::vector<double> costs;
+  std::int64_t a = 0;
+  for (const std::int64_t b : best.changes) costs.push_back(cost_of(x, std::exchange(a, b), b));
+  costs.push_back(cost_of(x, a, n));
+  best.cost = nuvo::exact_sum(costs);
+  return best;
+}
+
+Segmentation found(const PyResult& result, const std::vector<std::size_t>& change_keys, std::size_t cost_key) {
+  const auto pairs = dict_pairs(*result);
+  Segmentation got{{}, number(pairs[cost_key].second)};
+  for (const std::size_t key : change_keys) {
+    const PyValue& v = pairs[key].second;
+    if (v.is(Kind::Int)) {
+      got.changes.push_back(v.as_int());
+    } else {
+      for (const PyValue& item : seq_items(v)) got.changes.push_back(item.as_int());
+    }
+  }
+  return got;
+}
+
+void expect_same(const Segmentation& got, const Segmentation& want, const std::string& what) {
+  EXPECT_EQ(got.changes, want.changes) << what;
+  EXPECT_EQ(py_repr(make_float(got.cost)), py_repr(make_float(want.cost))) << what;
+}
+
+// The searches that decide by cost ranges find the first least candidate of
+// the plain loops, with its cost to the bit, on series full of near and
+// exact ties.
+TEST(ChangePointGroup, BoundedSearchesMatchThePlainLoops) {
+  std::mt19937_64 rng(11104);
+  for (const std::size_t length : {3u, 6u, 13u, 40u}) {
+    for (const std::vector<double>& x : stress_series(rng, length)) {
+      const PyValue series = make_float_list(x);
+      const std::string what = py_repr(series).substr(0, 80);
+      for (const std::int64_t m : {1, 2, 3}) {
+        if (static_cast<std::int64_t>(x.size()) >= 2 * m) {
+          const PyResult split = call_body("change_point_mean_shift", {series, make_int(m)});
+          ASSERT_TRUE(split) << what;
+          expect_same(found(split, {0}, 3), reference_split(x, m), what);
+        }
+        if (static_cast<std::int64_t>(x.size()) >= 3 * m) {
+          const PyResult pair = call_body("two_change_points", {series, make_int(m)});
+          ASSERT_TRUE(pair) << what;
+          expect_same(found(pair, {0, 1}, 3), reference_pair(x, m), what);
+        }
+      }
+      const double spread = *std::ranges::max_element(x) - *std::ranges::min_element(x);
+      for (const double pen : {spread * spread * 0.5, spread * spread * 4.0, 1e-300}) {
+        if (!(pen > 0.0)) continue;
+        const PyResult partition = call_body("penalised_change_points", {series, make_float(pen)});
+        ASSERT_TRUE(partition) << what;
+        expect_same(found(partition, {1}, 2), reference_partition(x, pen), what);
+      }
     }
   }
 }

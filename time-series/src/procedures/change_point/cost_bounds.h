@@ -1,10 +1,11 @@
 #pragma once
 // Segment costs of the change-point searches on a plain array of doubles:
-// the exact cost, the same double as segment_cost of the slice, and a cheap
-// range that is proven to hold it, so that a search computes exactly only the
-// candidates whose range can reach the least cost.
+// the exact cost, the same double as segment_cost of the slice, and cheap
+// ranges that are proven to hold it, so that a search computes exactly only
+// the candidates whose range can reach the least cost.
 #include <cstddef>
 #include <span>
+#include <vector>
 
 namespace time_series {
 
@@ -16,7 +17,7 @@ struct CostRange {
 
 // The range of a + b for costs a and b in their ranges: rounding to nearest
 // is monotone, so the rounded sums of the ends bound the rounded sum.
-CostRange add_ranges(CostRange a, CostRange b);
+inline CostRange add_ranges(CostRange a, CostRange b) { return {a.low + b.low, a.high + b.high}; }
 
 // Whether every mean, deviation, square and sum of squares of every slice of
 // `values` stays far from overflow, so that no cost can fail or become
@@ -25,10 +26,24 @@ bool costs_stay_finite(std::span<const double> values);
 
 // segment_cost of a non-empty slice: (v - mean) ** 2 with the runtime's
 // power for every v, summed exactly; mean = fsum(segment) / len(segment).
+// The cost does not depend on the order of the values.
 double exact_segment_cost(std::span<const double> segment);
 
-// A range that holds exact_segment_cost(segment) when `mean` is the
-// segment's mean as exact_segment_cost computes it.
-CostRange segment_cost_range(std::span<const double> segment, double mean);
+// The ranges of a run of costs, their lower and upper ends apart so that
+// loops over them run in vector lanes.
+struct CostRanges {
+  std::vector<double> low;
+  std::vector<double> high;
+  CostRange at(std::size_t k) const { return {low[k], high[k]}; }
+};
+
+// Ranges holding exact_segment_cost(values[0:L]) for every L = 1, ...,
+// values.size(), at L - 1 of `ranges` (resized to values.size()): one pass
+// of running sums and one of bounds, a few operations per length. A run of
+// values equal to the first gets its exact cost as a range of one double.
+void prefix_cost_ranges(std::span<const double> values, CostRanges& ranges);
+
+// The least of a non-empty run of doubles (none of them NaN).
+double least(std::span<const double> values);
 
 }  // namespace time_series

@@ -1,11 +1,8 @@
 #include "procedures/change_point/first_least.h"
 
-#include <algorithm>
-
 namespace time_series {
 
-void FirstLeastSearch::offer(std::int64_t candidate, CostRange cost) {
-  if (cost.low > least_high_) return;
+void FirstLeastSearch::keep(std::int64_t candidate, CostRange cost) {
   // A cost known exactly that an earlier exactly known cost already reaches
   // can never be the first least: a constant series offers millions of these.
   if (cost.low == cost.high) {

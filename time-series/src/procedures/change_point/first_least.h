@@ -2,6 +2,7 @@
 // The first candidate of least cost, as a scan in candidate order keeps it
 // (replacing the best only on a strictly lower cost), found from cost ranges
 // with the exact cost computed only where a range reaches the least upper end.
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <utility>
@@ -14,7 +15,14 @@ namespace time_series {
 class FirstLeastSearch {
  public:
   // Candidates come in increasing order, each with a range holding its cost.
-  void offer(std::int64_t candidate, CostRange cost);
+  void offer(std::int64_t candidate, CostRange cost) {
+    if (cost.low > least_high_) return;
+    keep(candidate, cost);
+  }
+
+  // Lowers the ceiling to the upper end of the range of a candidate offered
+  // before or after: a range starting above it is never the least.
+  void lower_ceiling(double high) { least_high_ = std::min(least_high_, high); }
 
   // The first candidate whose exact cost is least, and that cost. A candidate
   // whose range starts above some candidate's upper end costs more than the
@@ -36,6 +44,8 @@ class FirstLeastSearch {
   }
 
  private:
+  void keep(std::int64_t candidate, CostRange cost);
+
   struct Offer {
     std::int64_t candidate;
     CostRange cost;

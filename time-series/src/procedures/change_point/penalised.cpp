@@ -5,7 +5,6 @@
 #include <span>
 #include <vector>
 
-#include "num/exact_sum.h"
 #include "procedures/body_support.h"
 #include "procedures/change_point/cost_bounds.h"
 #include "procedures/change_point/first_least.h"
@@ -61,7 +60,8 @@ PyResult segmentation_cost(const PyValue& x, const PyValue& changes, const PyVal
 }
 
 // The optimal partitioning on runtime values: F[t] and last[t] for every end
-// t, each start s tried in increasing order.
+// t, each start s tried in increasing order; a start whose segment's cost
+// passes the float range is passed over (a single value always costs 0).
 std::expected<void, PyError> partition_on_values(const PyValue& x, const PyValue& pen, const PyValue& n,
                                                  const PyValue& last) {
   NUVO_TRY(F, filled_table(make_float(0.0), n));
@@ -77,7 +77,9 @@ std::expected<void, PyError> partition_on_values(const PyValue& x, const PyValue
         NUVO_TRY(before, py_getitem(F, start));
         base = std::move(before);
       }
-      NUVO_TRY(segment, slice_cost(x, start, end));
+      PyResult segment_cost = slice_cost(x, start, end);
+      if (beyond_float_range(segment_cost)) continue;
+      NUVO_TRY(segment, std::move(segment_cost));
       NUVO_TRY(unpenalised, py_add(base, segment));
       NUVO_TRY(c, py_add(unpenalised, pen));
       NUVO_TRY(better, improves(c, best_cost));
@@ -100,29 +102,36 @@ std::expected<void, PyError> partition_on_doubles(const std::vector<double>& x, 
   NUVO_CHECK(budget_steps(2));
   const auto n = static_cast<std::int64_t>(x.size());
   std::vector<double> F(x.size() + 1, 0.0);
-  std::vector<CostRange> ranges;
+  // x[s:t] is the reversed series' x[n - t:n - s], of the same cost; F is
+  // kept reversed as well, so that both run the same way.
+  const std::vector<double> reversed(x.rbegin(), x.rend());
+  std::vector<double> F_reversed(x.size() + 1, 0.0);  // F[s] at n - s
+  CostRanges costs;                                   // x[t - L:t] at L - 1
+  CostRanges totals;                                  // start t - L at L - 1
   for (std::int64_t t = 1; t <= n; ++t) {
     // Per start: the segment's cost, two additions and a comparison (none
     // for the first start).
     const auto row = static_cast<std::uint64_t>(t);
     NUVO_CHECK(budget_steps(row * (row + 1) / 2 + 4 * row - 1));
-    ranges.assign(static_cast<std::size_t>(t), CostRange{});
-    ExactAccumulator sum;
-    for (std::int64_t s = t - 1; s >= 0; --s) {
-      const auto at = static_cast<std::size_t>(s);
-      sum.add(x[at]);
-      const std::span<const double> segment = std::span<const double>(x).subspan(at, static_cast<std::size_t>(t - s));
-      const CostRange cost = segment_cost_range(segment, sum.rounded() / static_cast<double>(t - s));
-      ranges[at] = add_ranges(add_ranges({F[at], F[at]}, cost), {pen, pen});
+    const auto from = static_cast<std::size_t>(n - t);
+    prefix_cost_ranges(std::span<const double>(reversed).subspan(from), costs);
+    totals.low.resize(costs.low.size());
+    totals.high.resize(costs.low.size());
+    for (std::size_t k = 0; k < costs.low.size(); ++k) {
+      const double base = F_reversed[from + k + 1];
+      totals.low[k] = (base + costs.low[k]) + pen;
+      totals.high[k] = (base + costs.high[k]) + pen;
     }
     FirstLeastSearch search;
-    for (std::int64_t s = 0; s < t; ++s) search.offer(s, ranges[static_cast<std::size_t>(s)]);
+    search.lower_ceiling(least(totals.high));
+    for (std::int64_t s = 0; s < t; ++s) search.offer(s, totals.at(static_cast<std::size_t>(t - s - 1)));
     const auto [start, cost] = search.resolve([&](std::int64_t s) {
       const auto at = static_cast<std::size_t>(s);
       const std::span<const double> segment = std::span<const double>(x).subspan(at, static_cast<std::size_t>(t - s));
       return (F[at] + exact_segment_cost(segment)) + pen;
     });
     F[static_cast<std::size_t>(t)] = cost;
+    F_reversed[static_cast<std::size_t>(n - t)] = cost;
     NUVO_CHECK(py_setitem(last, make_int(t), make_int(start)));
   }
   return {};
@@ -144,7 +153,7 @@ PyResult penalised_change_points(PyValue x, PyValue penalty) {
   NUVO_CHECK(costs_stay_finite(values) ? partition_on_doubles(values, pen.as_float(), last)
                                        : partition_on_values(x, pen, n, last));
   NUVO_TRY(changes, backtrack(last, n));
-  NUVO_TRY(cost, segmentation_cost(x, changes, n));
+  NUVO_TRY(cost, in_double_range(segmentation_cost(x, changes, n), too_large_to_compute("the series")));
   NUVO_TRY(count, py_len(changes));
   return outputs({{"n_changes", count}, {"change_indices", changes}, {"cost", cost}});
 }

@@ -24,4 +24,6 @@ std::expected<bool, PyError> improves(const PyValue& c, const PyValue& best) {
   return py_lt(c, best);
 }
 
+bool beyond_float_range(const PyResult& cost) { return !cost && cost.error().kind == ErrorKind::Overflow; }
+
 }  // namespace time_series

@@ -20,4 +20,10 @@ nuvo::PyResult slice_cost(const nuvo::PyValue& x, const nuvo::PyValue& a, const 
 // stays.
 std::expected<bool, nuvo::PyError> improves(const nuvo::PyValue& c, const nuvo::PyValue& best);
 
+// Whether a candidate's cost failed by passing the float range: a square of
+// a deviation from a rounded mean of huge values can overflow. Such a cost is
+// beyond every float, so a search passes the candidate over as never the
+// least rather than fail.
+bool beyond_float_range(const nuvo::PyResult& cost);
+
 }  // namespace time_series

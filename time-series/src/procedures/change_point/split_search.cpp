@@ -1,5 +1,6 @@
 #include "procedures/change_point/split_search.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <expected>
@@ -8,7 +9,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "num/exact_sum.h"
 #include "procedures/body_support.h"
 #include "procedures/change_point/cost_bounds.h"
 #include "procedures/change_point/first_least.h"
@@ -60,32 +60,62 @@ std::expected<std::int64_t, PyError> split_stop(const PyValue& n, const PyValue&
 // division and one subtraction per value.
 std::uint64_t cost_steps(std::int64_t length) { return static_cast<std::uint64_t>(length) + 1; }
 
+// The sum of cost_steps(length) over length = shortest, ..., longest (none
+// when longest < shortest), as a loop over the lengths would add it up.
+std::uint64_t cost_steps_of_lengths(std::int64_t shortest, std::int64_t longest) {
+  if (longest < shortest) return 0;
+  const auto count = static_cast<std::uint64_t>(longest - shortest + 1);
+  const auto ends = static_cast<std::uint64_t>(shortest + longest);
+  // (shortest + longest) * count is even: one of the two factors is.
+  return ends * count / 2 + count;
+}
+
 std::span<const double> part(const std::vector<double>& x, std::int64_t a, std::int64_t b) {
   return std::span<const double>(x).subspan(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a));
 }
 
-// The cost ranges of x[0:k] (from_start) or x[k:n] for every k in [from, to).
-std::vector<CostRange> end_ranges(const std::vector<double>& x, std::int64_t from, std::int64_t to,
-                                  bool from_start) {
-  const auto n = static_cast<std::int64_t>(x.size());
-  std::vector<CostRange> ranges(static_cast<std::size_t>(to));
-  ExactAccumulator sum;
-  if (from_start) {
-    for (std::int64_t k = 1; k < to; ++k) {
-      sum.add(x[static_cast<std::size_t>(k - 1)]);
-      if (k >= from)
-        ranges[static_cast<std::size_t>(k)] = segment_cost_range(part(x, 0, k), sum.rounded() / static_cast<double>(k));
-    }
-  } else {
-    for (std::int64_t k = n - 1; k >= from; --k) {
-      sum.add(x[static_cast<std::size_t>(k)]);
-      if (k < to)
-        ranges[static_cast<std::size_t>(k)] =
-            segment_cost_range(part(x, k, n), sum.rounded() / static_cast<double>(n - k));
-    }
+// The segments of a series as the searches cost them: x[0:k] and x[k:n]
+// through one sweep each, x[a:b] for a fixed a through a sweep from a.
+class SegmentRanges {
+ public:
+  explicit SegmentRanges(const std::vector<double>& x) : x_(x), n_(static_cast<std::int64_t>(x.size())) {
+    prefix_cost_ranges(x, heads_);
+    // x[k:n] reversed costs the same (the cost does not depend on the
+    // order), and the ends are put back in order of k.
+    const std::vector<double> reversed(x.rbegin(), x.rend());
+    prefix_cost_ranges(reversed, tails_);
+    std::ranges::reverse(tails_.low);
+    std::ranges::reverse(tails_.high);
   }
-  return ranges;
-}
+  // x[0:k] and x[k:n] for 0 < k < n.
+  CostRange head(std::int64_t k) const { return heads_.at(static_cast<std::size_t>(k - 1)); }
+  CostRange tail(std::int64_t k) const { return tails_.at(static_cast<std::size_t>(k)); }
+
+  // The ranges of (x[0:a] + x[a:b]) + x[b:n] for b = a + min_size, ...,
+  // n - min_size, in that order.
+  const CostRanges& pair_row(std::int64_t a, std::int64_t min_size) {
+    const auto first = static_cast<std::size_t>(min_size - 1);
+    const auto third = static_cast<std::size_t>(a + min_size);
+    prefix_cost_ranges(part(x_, a, n_ - min_size), middles_);
+    const std::size_t count = middles_.low.size() - first;
+    totals_.low.resize(count);
+    totals_.high.resize(count);
+    const CostRange head_range = head(a);
+    for (std::size_t k = 0; k < count; ++k) {
+      totals_.low[k] = (head_range.low + middles_.low[first + k]) + tails_.low[third + k];
+      totals_.high[k] = (head_range.high + middles_.high[first + k]) + tails_.high[third + k];
+    }
+    return totals_;
+  }
+
+ private:
+  const std::vector<double>& x_;
+  std::int64_t n_;
+  CostRanges heads_;   // by length
+  CostRanges tails_;   // by start
+  CostRanges middles_; // of the current row, by length
+  CostRanges totals_;  // of the current row's pairs
+};
 
 struct Split {
   PyValue k;
@@ -99,25 +129,29 @@ std::expected<Split, PyError> best_split_on_doubles(const std::vector<double>& x
   const auto n = static_cast<std::int64_t>(x.size());
   // Per split: both costs, the addition and the comparison (none for the first).
   NUVO_CHECK(budget_steps(static_cast<std::uint64_t>(to - from) * (cost_steps(n) + 3) - 1));
-  const std::vector<CostRange> before = end_ranges(x, from, to, true);
-  const std::vector<CostRange> after = end_ranges(x, from, to, false);
+  const SegmentRanges segments(x);
   FirstLeastSearch search;
-  for (std::int64_t k = from; k < to; ++k)
-    search.offer(k, add_ranges(before[static_cast<std::size_t>(k)], after[static_cast<std::size_t>(k)]));
+  for (std::int64_t k = from; k < to; ++k) search.offer(k, add_ranges(segments.head(k), segments.tail(k)));
   const auto [k, cost] = search.resolve(
       [&](std::int64_t at) { return exact_segment_cost(part(x, 0, at)) + exact_segment_cost(part(x, at, n)); });
   return Split{make_int(k), make_float(cost)};
 }
 
-// The same search on runtime values, for series beyond the doubles' domain.
+// The same search on runtime values, for series beyond the doubles' domain;
+// a split whose cost passes the float range is passed over, and the cost is
+// None when every split's does.
 std::expected<Split, PyError> best_split_on_values(const SplitInputs& in, std::int64_t from, std::int64_t to) {
   const PyValue start = make_int(0);
   PyValue best_k;
   PyValue best_cost;  // None until the first split is costed
   for (std::int64_t k = from; k < to; ++k) {
     const PyValue at = make_int(k);
-    NUVO_TRY(before, slice_cost(in.x, start, at));
-    NUVO_TRY(after, slice_cost(in.x, at, in.n));
+    PyResult before_cost = slice_cost(in.x, start, at);
+    if (beyond_float_range(before_cost)) continue;
+    NUVO_TRY(before, std::move(before_cost));
+    PyResult after_cost = slice_cost(in.x, at, in.n);
+    if (beyond_float_range(after_cost)) continue;
+    NUVO_TRY(after, std::move(after_cost));
     NUVO_TRY(c, py_add(before, after));
     NUVO_TRY(better, improves(c, best_cost));
     if (better) {
@@ -159,29 +193,23 @@ std::expected<PairSplit, PyError> best_pair_on_doubles(const std::vector<double>
   const auto n = static_cast<std::int64_t>(x.size());
   const std::int64_t from = min_size;
   const std::int64_t last_end = n - min_size;
-  const std::vector<CostRange> first = end_ranges(x, from, to, true);
-  const std::vector<CostRange> third = end_ranges(x, from + min_size, last_end + 1, false);
+  SegmentRanges segments(x);
   FirstLeastSearch search;
   for (std::int64_t i = from; i < to; ++i) {
     // The row's three runtime steps, the first segment's cost, and per pair
     // the middle cost, two additions and a comparison; the first row also
     // computes every third segment, and the very first pair compares nothing.
-    std::uint64_t steps = 3 + cost_steps(i);
-    for (std::int64_t j = i + min_size; j <= last_end; ++j) {
-      steps += cost_steps(j - i) + 3;
-      if (i == from) steps += cost_steps(n - j);
-    }
-    if (i == from) steps -= 1;
+    // The pairs of row i have middles of min_size to last_end - i values and,
+    // in the first row, third segments of min_size to n - i - min_size.
+    const auto pairs = static_cast<std::uint64_t>(last_end - i - min_size + 1);
+    std::uint64_t steps = 3 + cost_steps(i) + cost_steps_of_lengths(min_size, last_end - i) + 3 * pairs;
+    if (i == from) steps += cost_steps_of_lengths(min_size, n - i - min_size) - 1;
     NUVO_CHECK(budget_steps(steps));
-    ExactAccumulator middle_sum;
-    for (std::int64_t j = i; j < i + min_size - 1; ++j) middle_sum.add(x[static_cast<std::size_t>(j)]);
-    for (std::int64_t j = i + min_size; j <= last_end; ++j) {
-      middle_sum.add(x[static_cast<std::size_t>(j - 1)]);
-      const CostRange middle = segment_cost_range(part(x, i, j), middle_sum.rounded() / static_cast<double>(j - i));
-      const CostRange total =
-          add_ranges(add_ranges(first[static_cast<std::size_t>(i)], middle), third[static_cast<std::size_t>(j)]);
-      search.offer(i * (n + 1) + j, total);
-    }
+    const CostRanges& totals = segments.pair_row(i, min_size);
+    search.lower_ceiling(least(totals.high));
+    const std::int64_t first_pair = i * (n + 1) + i + min_size;
+    for (std::size_t k = 0; k < totals.low.size(); ++k)
+      search.offer(first_pair + static_cast<std::int64_t>(k), totals.at(k));
   }
   SegmentCostMemo memo(x);
   const auto [pair, cost] = search.resolve([&](std::int64_t at) {
@@ -192,7 +220,8 @@ std::expected<PairSplit, PyError> best_pair_on_doubles(const std::vector<double>
 }
 
 // The same search on runtime values through the caching cost function, for
-// series beyond the doubles' domain.
+// series beyond the doubles' domain; a pair whose cost passes the float range
+// is passed over, and the cost is None when every pair's does.
 std::expected<PairSplit, PyError> best_pair_on_values(const SplitInputs& in, std::int64_t from, std::int64_t to) {
   const PyValue cost_of = split_pair_cost(in.x);
   const PyValue start = make_int(0);
@@ -208,10 +237,16 @@ std::expected<PairSplit, PyError> best_pair_on_values(const SplitInputs& in, std
       const std::array<PyValue, 2> first{start, first_end};
       const std::array<PyValue, 2> second{first_end, second_end};
       const std::array<PyValue, 2> third{second_end, in.n};
-      NUVO_TRY(c1, call_value(cost_of, first));
-      NUVO_TRY(c2, call_value(cost_of, second));
+      PyResult first_cost = call_value(cost_of, first);
+      if (beyond_float_range(first_cost)) continue;
+      NUVO_TRY(c1, std::move(first_cost));
+      PyResult second_cost = call_value(cost_of, second);
+      if (beyond_float_range(second_cost)) continue;
+      NUVO_TRY(c2, std::move(second_cost));
       NUVO_TRY(c12, py_add(c1, c2));
-      NUVO_TRY(c3, call_value(cost_of, third));
+      PyResult third_cost = call_value(cost_of, third);
+      if (beyond_float_range(third_cost)) continue;
+      NUVO_TRY(c3, std::move(third_cost));
       NUVO_TRY(c, py_add(c12, c3));
       NUVO_TRY(better, improves(c, best_cost));
       if (better) {
@@ -234,9 +269,10 @@ PyResult change_point_mean_shift(PyValue x, PyValue min_size) {
   const std::vector<double> values = float_items(in.x);
   NUVO_TRY(best, costs_stay_finite(values) ? best_split_on_doubles(values, from, to)
                                            : best_split_on_values(in, from, to));
+  if (best.cost.is(Kind::None)) return refuse(too_large_to_compute("the series"));
   NUVO_TRY(mean_before, slice_mean(in.x, start, best.k));
   NUVO_TRY(mean_after, slice_mean(in.x, best.k, in.n));
-  NUVO_TRY(total, segment_sse(in.x));
+  NUVO_TRY(total, in_double_range(segment_sse(in.x), too_large_to_compute("the series")));
   NUVO_TRY(reduction, py_sub(total, best.cost));
   return outputs({{"change_index", best.k},
                   {"mean_before", mean_before},
@@ -254,6 +290,7 @@ PyResult two_change_points(PyValue x, PyValue min_size) {
   const std::vector<double> values = float_items(in.x);
   NUVO_TRY(best, costs_stay_finite(values) ? best_pair_on_doubles(values, from, to)
                                            : best_pair_on_values(in, from, to));
+  if (best.cost.is(Kind::None)) return refuse(too_large_to_compute("the series"));
   NUVO_TRY(m1, slice_mean(in.x, start, best.i));
   NUVO_TRY(m2, slice_mean(in.x, best.i, best.j));
   NUVO_TRY(m3, slice_mean(in.x, best.j, in.n));
