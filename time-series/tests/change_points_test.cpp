@@ -263,6 +263,56 @@ TEST(ChangePointGroup, SquaresBeyondTheFloatRangeAreRefused) {
             "computation in double precision: rescale the series.");
 }
 
+// A constant series of huge values is an ordinary input: a segment whose
+// rounded mean misses the values by an ulp has a square past the float range
+// and is passed over (ten copies of 1e300 have one of seven values), and
+// only when every candidate's cost passes it is the series refused.
+TEST(ChangePointGroup, HugeConstantSeriesSolveOnTheCostsTheFloatsHold) {
+  const auto copies = [](int count) {
+    std::string x = "1e300";
+    for (int k = 1; k < count; ++k) x += ", 1e300";
+    return x;
+  };
+  const std::string ten = copies(10);
+  const std::string too_large = "the values are too large for this computation in double precision: rescale the series.";
+  expect_answers({
+      {"change_point_mean_shift", R"({"x": ")" + ten + R"("})",
+       R"(SOLVED [["change_index",2,""],["mean_before",1e+300,""],["mean_after",1e+300,""],["cost",0.0,""],["reduction",0.0,""]])"},
+      {"two_change_points", R"({"x": ")" + ten + R"(", "min_size": 1})",
+       R"(SOLVED [["change_1",1,""],["change_2",2,""],["means",[1e+300,1e+300,1e+300],""],["cost",0.0,""]])"},
+      {"penalised_change_points", R"({"x": ")" + copies(7) + R"(", "penalty": 1})",
+       R"(SOLVED [["n_changes",1,""],["change_indices",[1],""],["cost",0.0,""]])"},
+      {"penalised_change_points", R"({"x": ")" + ten + R"(", "penalty": 1})",
+       R"(SOLVED [["n_changes",0,""],["change_indices",[],""],["cost",0.0,""]])"},
+      // The one admissible split has two segments of seven values.
+      {"change_point_mean_shift", R"({"x": ")" + copies(14) + R"(", "min_size": 7})",
+       "INVALID_INPUT Single change point in the mean (least squares): " + too_large},
+      {"two_change_points", R"({"x": ")" + copies(21) + R"(", "min_size": 7})",
+       "INVALID_INPUT Two change points in the mean (optimal segmentation): " + too_large},
+  });
+}
+
+// Series too long to search in about a minute are refused before any work;
+// series beyond the doubles' domain, searched on runtime values, sooner.
+TEST(ChangePointGroup, SeriesTooLongToSearchAreRefusedAtOnce) {
+  const auto series = [](std::size_t length, double level) {
+    std::vector<double> x(length);
+    for (std::size_t k = 0; k < x.size(); ++k) x[k] = level * static_cast<double>(1 + k % 3);
+    return make_float_list(x);
+  };
+  const auto sentence = [](int length, int most) {
+    return "the series has " + std::to_string(length) + " values; this computation accepts at most " +
+           std::to_string(most) + ", as more would take minutes";
+  };
+  expect_refusals({
+      {"two_change_points", {series(50'001, 1.0), make_int(2)}, sentence(50'001, 50'000)},
+      {"penalised_change_points", {series(50'001, 1.0), make_float(1)}, sentence(50'001, 50'000)},
+      {"two_change_points", {series(1'501, 1e150), make_int(2)}, sentence(1'501, 1'500)},
+      {"penalised_change_points", {series(1'501, 1e150), make_float(1)}, sentence(1'501, 1'500)},
+      {"change_point_mean_shift", {series(20'001, 1e150), make_int(2)}, sentence(20'001, 20'000)},
+  });
+}
+
 double value_at(const PyValue& result, std::size_t i) { return number(dict_pairs(result)[i].second); }
 
 std::vector<std::int64_t> ints_of(const Json& j) {

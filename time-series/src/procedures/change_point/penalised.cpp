@@ -10,6 +10,7 @@
 #include "procedures/change_point/first_least.h"
 #include "procedures/change_point/segments.h"
 #include "procedures/checks.h"
+#include "procedures/memory_bound.h"
 #include "py/arith.h"
 #include "py/budget.h"
 #include "py/builtins.h"
@@ -147,11 +148,15 @@ PyResult penalised_change_points(PyValue x, PyValue penalty) {
   NUVO_TRY(pen, check_positive(penalty, make_str("the penalty")));
   NUVO_CHECK(check_spread_in_range(x, "the series"));
   NUVO_TRY(n, py_len(x));
+  const std::vector<double> values = float_items(x);
+  const bool on_doubles = costs_stay_finite(values);
+  // The partitioning grows with n^2 on doubles, about 7 s at 20,000 values
+  // at worst (solve and figures), and with n^3 on runtime values, about 11 s
+  // at 1,000: these lengths stay within about a minute.
+  NUVO_CHECK(check_time_bound("the series", n.as_int(), on_doubles ? 50'000 : 1'500));
   // last[t]: where the last segment of the best partition of x[0:t] starts.
   NUVO_TRY(last, filled_table(make_int(0), n));
-  const std::vector<double> values = float_items(x);
-  NUVO_CHECK(costs_stay_finite(values) ? partition_on_doubles(values, pen.as_float(), last)
-                                       : partition_on_values(x, pen, n, last));
+  NUVO_CHECK(on_doubles ? partition_on_doubles(values, pen.as_float(), last) : partition_on_values(x, pen, n, last));
   NUVO_TRY(changes, backtrack(last, n));
   NUVO_TRY(cost, in_double_range(segmentation_cost(x, changes, n), too_large_to_compute("the series")));
   NUVO_TRY(count, py_len(changes));

@@ -15,6 +15,7 @@
 #include "procedures/change_point/pair_cost.h"
 #include "procedures/change_point/segments.h"
 #include "procedures/checks.h"
+#include "procedures/memory_bound.h"
 #include "procedures/segment_costs.h"
 #include "py/arith.h"
 #include "py/budget.h"
@@ -267,8 +268,10 @@ PyResult change_point_mean_shift(PyValue x, PyValue min_size) {
   NUVO_TRY(from, to_index(in.min_size));
   NUVO_TRY(to, split_stop(in.n, in.min_size));
   const std::vector<double> values = float_items(in.x);
-  NUVO_TRY(best, costs_stay_finite(values) ? best_split_on_doubles(values, from, to)
-                                           : best_split_on_values(in, from, to));
+  const bool on_doubles = costs_stay_finite(values);
+  // On runtime values the search grows with n^2: about 0.1 s at 1,000 values.
+  if (!on_doubles) NUVO_CHECK(check_time_bound("the series", in.n.as_int(), 20'000));
+  NUVO_TRY(best, on_doubles ? best_split_on_doubles(values, from, to) : best_split_on_values(in, from, to));
   if (best.cost.is(Kind::None)) return refuse(too_large_to_compute("the series"));
   NUVO_TRY(mean_before, slice_mean(in.x, start, best.k));
   NUVO_TRY(mean_after, slice_mean(in.x, best.k, in.n));
@@ -288,8 +291,12 @@ PyResult two_change_points(PyValue x, PyValue min_size) {
   NUVO_TRY(two_sizes, py_mul(make_int(2), in.min_size));
   NUVO_TRY(to, split_stop(in.n, two_sizes));
   const std::vector<double> values = float_items(in.x);
-  NUVO_TRY(best, costs_stay_finite(values) ? best_pair_on_doubles(values, from, to)
-                                           : best_pair_on_values(in, from, to));
+  const bool on_doubles = costs_stay_finite(values);
+  // The search grows with n^2 on doubles, about 5 s at 20,000 values at
+  // worst (solve and figures), and with n^3 on runtime values, about 11 s at
+  // 1,000: these lengths stay within about a minute.
+  NUVO_CHECK(check_time_bound("the series", in.n.as_int(), on_doubles ? 50'000 : 1'500));
+  NUVO_TRY(best, on_doubles ? best_pair_on_doubles(values, from, to) : best_pair_on_values(in, from, to));
   if (best.cost.is(Kind::None)) return refuse(too_large_to_compute("the series"));
   NUVO_TRY(m1, slice_mean(in.x, start, best.i));
   NUVO_TRY(m2, slice_mean(in.x, best.i, best.j));
