@@ -15,6 +15,7 @@
 
 #include "allocator.h"
 #include "engine/solve.h"
+#include "engine/timed_solve.h"
 #include "figures/plan.h"
 #include "figures/planning_clock.h"
 #include "figures/request.h"
@@ -37,11 +38,8 @@ nuvo::Json figure_json(const nuvo::Figure& figure) {
 tools::LineAnswer figures_line(std::string_view text) {
   const std::expected<nuvo::Request, std::string> request = tools::request_of_line(text);
   if (!request) return std::unexpected(request.error());
-  std::optional<std::string_view> target;
-  if (request->target) target = *request->target;
-
   const nuvo::Model& model = time_series::model();
-  nuvo::GivenAnswer solved = nuvo::timed_solve(model, request->key, request->inputs, target);
+  nuvo::GivenAnswer solved = nuvo::timed_solve(model, *request, &nuvo::planning_now);
   const std::string outcome = solved.answer.outcome;
   nuvo::Json figures = nuvo::Json::array();
   if (outcome == nuvo::kSolved) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -50,13 +51,24 @@ CapabilityForm demo_form() {
   return form;
 }
 
+nuvo::SolveResult answer_of(std::string_view outcome, std::vector<nuvo::ValueRow> rows = {}) {
+  nuvo::SolveResult answer;
+  answer.outcome = outcome;
+  answer.values = std::move(rows);
+  return answer;
+}
+
+Json number(std::string text) { return Json::number(std::move(text)); }
+
 TEST(AnswerReader, AnswersThatAreNotSolvedKeepOutcomeMessageAndTime) {
   const ModelData index = demo_index();
   for (const char* outcome : {"NEEDS_INPUT", "INVALID_INPUT", "OUT_OF_SCOPE", "UNRECOGNIZED_FORMAT", "INTERNAL_ERROR"}) {
-    const std::string text = std::string(R"({"outcome":")") + outcome +
-                             R"(","message":"why","value":1.5,"values":[["y",1.5,""]],"name":"Demo",)"
-                             R"("assumptions":["a"]})";
-    const ComputedAnswer answer = read_answer(text, demo_form(), 3.5, &index);
+    nuvo::SolveResult record = answer_of(outcome, {{"y", number("1.5"), ""}});
+    record.message = "why";
+    record.value = nuvo::AnswerValue::of(1.5);
+    record.name = "Demo";
+    record.assumptions = {"a"};
+    const ComputedAnswer answer = read_answer(record, demo_form(), 3.5, &index);
     EXPECT_EQ(answer.outcome, outcome);
     EXPECT_EQ(answer.message, "why");
     EXPECT_EQ(answer.elapsed_ms, 3.5);
@@ -66,17 +78,6 @@ TEST(AnswerReader, AnswersThatAreNotSolvedKeepOutcomeMessageAndTime) {
     EXPECT_TRUE(answer.assumptions.empty());
     EXPECT_FALSE(answer.explanation.has_value());
   }
-  struct Broken {
-    const char* text;
-    const char* message;
-  };
-  for (const Broken& b : {Broken{"not json", ""}, Broken{R"({"outcome":7,"message":"m"})", "m"},
-                          Broken{R"({"message":"m","values":[["y",1,""]]})", "m"}}) {
-    const ComputedAnswer answer = read_answer(b.text, demo_form(), 0.0, &index);
-    EXPECT_EQ(answer.outcome, "INTERNAL_ERROR") << b.text;
-    EXPECT_EQ(answer.message, b.message) << b.text;
-    EXPECT_TRUE(answer.values.empty()) << b.text;
-  }
 }
 
 TEST(AnswerReader, ValueRowsOfSolvedAnswers) {
@@ -84,34 +85,46 @@ TEST(AnswerReader, ValueRowsOfSolvedAnswers) {
   CapabilityForm targeted = demo_form();
   targeted.target = "a";
 
+  nuvo::SolveResult rows_and_value =
+      answer_of("SOLVED", {{"y", number("52.74400000000000123"), "1"},
+                           {"z", nuvo::parse_json("[1,2.5]").value_or(Json()), "kg"},
+                           {"a", Json::boolean(true), ""},
+                           {"q", Json(), ""},
+                           {"w", Json::string("text"), ""}});
+  rows_and_value.value = nuvo::AnswerValue::of(9);
+  nuvo::SolveResult single = answer_of("SOLVED");
+  single.value = nuvo::AnswerValue::of(2.5);
+  single.unit = "m";
+  nuvo::SolveResult not_finite = single;
+  not_finite.value = nuvo::AnswerValue::of(std::numeric_limits<double>::infinity());
+  nuvo::SolveResult two = answer_of("SOLVED");
+  two.value = nuvo::AnswerValue{2.0, "2"};
+  nuvo::SolveResult targeted_two = two;
+  targeted_two.target = "";
+  targeted_two.unit = "1";
+
   struct Case {
     const char* what;
-    std::string text;
+    nuvo::SolveResult answer;
     CapabilityForm form;
     std::vector<ValueRow> rows;
   };
   const std::vector<Case> cases = {
-      {"values win over value",
-       R"({"outcome":"SOLVED","value":9,"values":[["y",52.74400000000000123,"1"],["z",[1,2.5],"kg"],)"
-       R"(["a",true,""],["q",null],7,["w","text"]]})",
-       demo_form(),
+      {"values win over value", rows_and_value, demo_form(),
        {{"y", "index meaning of y", "52.744", "52.74400000000000123", ""},
         {"z", "index meaning of z", "[1, 2.5]", "[1,2.5]", "kg"},
         {"a", "label of a", "true", "true", ""},
         {"q", "", "none", "null", ""},
-        {"", "", "none", "null", ""},
         {"w", "", "text", "text", ""}}},
-      {"no value", R"({"outcome":"SOLVED","value":null,"values":[]})", demo_form(), {}},
-      {"single value without target", R"({"outcome":"SOLVED","value":1e400,"unit":"m"})", demo_form(),
-       {{"value", "", "inf", "1e400", "m"}}},
-      {"single value, the form's target", R"({"outcome":"SOLVED","value":2})", targeted,
-       {{"a", "label of a", "2", "2", ""}}},
-      {"single value, the answer's target", R"({"outcome":"SOLVED","value":2,"target":"","unit":"1"})", targeted,
-       {{"", "", "2", "2", ""}}},
+      {"no value", answer_of("SOLVED"), demo_form(), {}},
+      {"a value that is not finite", not_finite, demo_form(), {}},
+      {"single value without target", single, demo_form(), {{"value", "", "2.5", "2.5", "m"}}},
+      {"single value, the form's target", two, targeted, {{"a", "label of a", "2", "2", ""}}},
+      {"single value, the answer's target", targeted_two, targeted, {{"", "", "2", "2", ""}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const ComputedAnswer answer = read_answer(c.text, c.form, 0.0, &index);
+    const ComputedAnswer answer = read_answer(c.answer, c.form, 0.0, &index);
     ASSERT_TRUE(answer.solved);
     ASSERT_EQ(answer.values.size(), c.rows.size());
     for (std::size_t i = 0; i < c.rows.size(); ++i) {
@@ -127,32 +140,34 @@ TEST(AnswerReader, ValueRowsOfSolvedAnswers) {
 TEST(AnswerReader, HeadingAssumptionsAndExplanation) {
   const ModelData index = demo_index();
   struct Case {
-    std::string text;
-    std::string heading;
-    std::vector<std::string> assumptions;
+    std::string name, equation, heading;
   };
   const std::vector<Case> cases = {
-      {R"({"outcome":"SOLVED","value":null,"name":"Demo","equation":"y = 2a","assumptions":["one",2,"three"]})",
-       "Demo: y = 2a", {"one", "three"}},
-      {R"({"outcome":"SOLVED","value":null,"name":"Demo","equation":"Demo","assumptions":"one"})", "Demo", {}},
-      {R"({"outcome":"SOLVED","value":null,"name":5,"equation":""})", "", {}},
+      {"Demo", "y = 2a", "Demo: y = 2a"},
+      {"Demo", "Demo", "Demo"},
+      {"Demo", "", "Demo"},
+      {"", "", ""},
   };
   for (const Case& c : cases) {
-    const ComputedAnswer answer = read_answer(c.text, demo_form(), 0.0, &index);
-    EXPECT_EQ(answer.heading, c.heading) << c.text;
-    EXPECT_EQ(answer.assumptions, c.assumptions) << c.text;
+    nuvo::SolveResult record = answer_of("SOLVED");
+    record.name = c.name;
+    record.equation = c.equation;
+    record.assumptions = {"one", "three"};
+    const ComputedAnswer answer = read_answer(record, demo_form(), 0.0, &index);
+    EXPECT_EQ(answer.heading, c.heading) << c.name << " / " << c.equation;
+    EXPECT_EQ(answer.assumptions, (std::vector<std::string>{"one", "three"}));
   }
 
   // The optional input b was left empty, so the standard template cannot be
   // filled and the short one is used; the inputs are typed.
-  const std::string solved = R"({"outcome":"SOLVED","values":[["y",3,""],["y",4,"1"]]})";
+  const nuvo::SolveResult solved = answer_of("SOLVED", {{"y", number("3"), ""}, {"y", number("4"), "1"}});
   EXPECT_EQ(read_answer(solved, demo_form(), 0.0, &index).explanation, "y=4, a=2.5 km, n=7, f=yes");
   CapabilityForm with_b = demo_form();
   with_b.rows[1].text = "6";
   EXPECT_EQ(read_answer(solved, with_b, 0.0, &index).explanation, "S 6 4");
   // No display index, or no templates that fill: no explanation.
   EXPECT_FALSE(read_answer(solved, with_b, 0.0, nullptr).explanation.has_value());
-  EXPECT_FALSE(read_answer(R"({"outcome":"SOLVED","value":null})", demo_form(), 0.0, &index).explanation.has_value());
+  EXPECT_FALSE(read_answer(answer_of("SOLVED"), demo_form(), 0.0, &index).explanation.has_value());
 }
 
 TEST(AnswerReader, TypedInputValues) {

@@ -65,59 +65,42 @@ TEST(ComputeRequest, FormsToRequestTexts) {
        R"({"key":"walk","inputs":{"d":"5 km","e":"6","n":"007","list":"1, 2, 3"},"target":null})"},
       {"target", formula, R"({"key":"walk","inputs":{"e":"6","n":"007","list":"1, 2, 3"},"target":"d"})"},
   };
-  for (const Case& c : cases) EXPECT_EQ(request_text(c.form), c.text) << c.what;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(request_text(c.form), c.text);
+    // The engine's request of the form is the one its reader makes of the text.
+    const std::expected<nuvo::Json, nuvo::JsonError> object = nuvo::parse_json(c.text);
+    ASSERT_TRUE(object.has_value());
+    const std::expected<nuvo::Request, std::string> read = nuvo::read_request(*object);
+    ASSERT_TRUE(read.has_value());
+    const nuvo::Request built = engine_request(c.form);
+    EXPECT_EQ(built.key, read->key);
+    EXPECT_EQ(built.target, read->target);
+    ASSERT_EQ(built.inputs.size(), read->inputs.size());
+    for (std::size_t i = 0; i < built.inputs.size(); ++i) {
+      EXPECT_EQ(built.inputs[i].name, read->inputs[i].name);
+      EXPECT_EQ(built.inputs[i].value, read->inputs[i].value);
+    }
+  }
 }
 
-// ------------------------------------------------------------ answer text
+// -------------------------------------------------------------- last solve
 
-constexpr std::string_view kWorkedAnswer =
-    R"j({"outcome":"SOLVED","message":"","value":52.744,"unit":"","solved_for":"forecast",)j"
-    R"j("si":[["x",58.0],["phi",0.7],["mu",50.0]],"values":[["forecast",52.744,""]],"target":"forecast",)j"
-    R"j("phrase":"mu + phi^h (x_n - mu)","assumptions":["|phi| < 1","known parameters",)j"
-    R"j("normal innovations for the interval"],"name":"AR(1) forecast towards the mean",)j"
-    R"j("equation":"closed forms of the AR(1) recursion"})j";
-
-TEST(ComputeAnswerText, RequestTextsToAnswerTexts) {
-  const nuvo::Model& model = time_series::model();
-  struct Case {
-    const char* what;
-    std::string request;
-    std::string answer;
-  };
-  const std::vector<Case> cases = {
-      {"object inputs", R"({"key":"ar1_forecast","inputs":{"x":"58","phi":"0.7","mu":"50","h":"3"},"target":null})",
-       std::string(kWorkedAnswer)},
-      {"pair inputs", R"({"key":"ar1_forecast","inputs":[["x","58"],["phi","0.7"],["mu","50"],["h",3]]})",
-       std::string(kWorkedAnswer)},
-      {"not an object", "[1]", R"({"outcome":"INVALID_INPUT","message":"unknown capability ''","value":null,"unit":null})"},
-      {"members of other types", R"({"key":7,"inputs":5,"target":3})",
-       R"({"outcome":"INVALID_INPUT","message":"unknown capability ''","value":null,"unit":null})"},
-      {"needs input", R"({"key":"ar1_forecast","inputs":{"x":"58","phi":"0.7"},"target":null})",
-       R"({"outcome":"NEEDS_INPUT","message":"ar1_forecast needs mu (the process mean). Example: )"
-       R"(solve('ar1_forecast', x=58, phi=0.7, mu=50, h=3).","value":null,"unit":null})"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(answer_text(model, c.request), c.answer) << c.what;
-}
-
-TEST(ComputeAnswerText, LastSolveFollowsEverySolve) {
+TEST(ComputeBridge, LastSolveFollowsEverySolve) {
   std::thread([] {
-    const nuvo::Model& model = time_series::model();
     const std::string key = R"(["ar1_forecast",{"x":"58","phi":"0.7","mu":"50","h":"3"},null])";
     EXPECT_FALSE(last_solve_for(key).has_value());  // fresh on a new thread
 
-    answer_text(model, R"({"key":"ar1_forecast","inputs":{"x":"58","phi":"0.7","mu":"50","h":"3"}})");
+    EXPECT_TRUE(compute_answer(time_series_entry(), ar1_form()).answer.solved);
     const std::optional<LastSolve> solved = last_solve_for(key);
     ASSERT_TRUE(solved.has_value());
     EXPECT_EQ(solved->answer.outcome, "SOLVED");
     EXPECT_GT(solved->steps, 0u);
     EXPECT_FALSE(last_solve_for(R"(["ar1_forecast",{},null])").has_value());
 
-    // A request that is not JSON never reaches the solve: the record stays.
-    EXPECT_EQ(answer_text(model, "{\"key\": "),
-              R"({"outcome":"UNRECOGNIZED_FORMAT","message":"not a JSON request: Expecting value: line 1 column 9"})");
-    EXPECT_TRUE(last_solve_for(key).has_value());
-
-    answer_text(model, R"({"key":"ar1_forecast","inputs":{"x":"58"}})");
+    CapabilityForm needs_input = ar1_form();
+    row_named(needs_input, "mu").text.clear();
+    EXPECT_EQ(compute_answer(time_series_entry(), needs_input).answer.outcome, "NEEDS_INPUT");
     EXPECT_FALSE(last_solve_for(key).has_value());
   }).join();
 }

@@ -102,8 +102,7 @@ std::optional<Mpf> to_mpf(const PyValue& v) {
   }
 }
 
-std::optional<PyResult> mpf_binop_slow(const PyValue& a, const PyValue& b,
-                                       std::string_view op) {
+std::optional<PyResult> mpf_binop(const PyValue& a, const PyValue& b, std::string_view op) {
   if (a.is(Kind::Complex) || b.is(Kind::Complex)) return std::nullopt;
   auto x = to_mpf(a);
   auto y = to_mpf(b);
@@ -167,5 +166,15 @@ PyValue mpf_abs(const PyValue& x) {
 }
 
 std::string mpf_repr(const Mpf& x) { return "mpf('" + float_repr(mpf_to_double(x)) + "')"; }
+
+std::string MpfBox::repr() const { return mpf_repr(value); }
+std::expected<double, PyError> MpfBox::to_float() const { return mpf_to_double(value); }
+PyResult MpfBox::negate(const PyValue& self) const { return mpf_neg(self); }
+PyResult MpfBox::absolute(const PyValue& self) const { return mpf_abs(self); }
+std::optional<PyResult> MpfBox::binop(const PyValue& a, const PyValue& b, std::string_view op) const {
+  return mpf_binop(a, b, op);
+}
+bool MpfBox::equals(const PyValue& a, const PyValue& b) const { return mpf_compare(a, b) == Ordering::Equal; }
+PartialOrdering MpfBox::order(const PyValue& a, const PyValue& b) const { return mpf_compare(a, b); }
 
 }  // namespace nuvo

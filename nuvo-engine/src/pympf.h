@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "py/compare.h"
+#include "py/extension.h"
 #include "py/value.h"
 
 namespace nuvo {
@@ -31,9 +32,18 @@ class Mpf {
   mpfr_t x_;
 };
 
-struct MpfBox final : Box {
+struct MpfBox final : ExtensionBox {
   Mpf value;
   explicit MpfBox(Mpf v) : value(std::move(v)) {}
+
+  std::string repr() const override;
+  bool truthy() const override { return !mpfr_zero_p(value.get()); }  // a NaN is true
+  std::expected<double, PyError> to_float() const override;
+  PyResult negate(const PyValue& self) const override;
+  PyResult absolute(const PyValue& self) const override;
+  std::optional<PyResult> binop(const PyValue& a, const PyValue& b, std::string_view op) const override;
+  bool equals(const PyValue& a, const PyValue& b) const override;
+  PartialOrdering order(const PyValue& a, const PyValue& b) const override;
 };
 
 inline const Mpf& mpf_value(const PyValue& v) { return v.payload<MpfBox>().value; }
@@ -70,17 +80,9 @@ MpfContext& mpf_context();
 // bool, int, big int, float, Fraction and mpf at the conversion precision;
 // nothing for every other kind.
 std::optional<Mpf> to_mpf(const PyValue& v);
-// mpf_binop once an operand is known to be an mpf.
-std::optional<PyResult> mpf_binop_slow(const PyValue& a, const PyValue& b, std::string_view op);
-// a + b, a - b, a * b, a / b or a ** b (`op` is the operator's text) when
-// either operand is an mpf and neither is a complex; nothing otherwise.
-// Inline: the operators' slow paths ask it first for every other pair too.
-inline std::optional<PyResult> mpf_binop(const PyValue& a, const PyValue& b,
-                                         std::string_view op) {
-  if (!a.is(Kind::Mpf) && !b.is(Kind::Mpf)) [[likely]]
-    return std::nullopt;
-  return mpf_binop_slow(a, b, op);
-}
+// a + b, a - b, a * b, a / b or a ** b (`op` is the operator's text), one
+// operand an mpf; nothing when the other is a complex.
+std::optional<PyResult> mpf_binop(const PyValue& a, const PyValue& b, std::string_view op);
 // A float below 54 bits of working precision, else an mpf of that precision.
 PyValue finish_mpf(Mpf x);
 // x rounded to nearest, ties to even, to `bits` mantissa bits; a mantissa

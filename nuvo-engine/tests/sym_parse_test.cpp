@@ -4,8 +4,8 @@
 
 #include "py_test_support.h"
 #include "pyfrac.h"
-#include "pysym.h"
-#include "sym/calls.h"
+#include "pysym/value.h"
+#include "pysym/calls.h"
 #include "sym/print.h"
 #include "symparse/parse.h"
 #include "symparse/syntax.h"

@@ -11,8 +11,8 @@
 #include "py/methods.h"
 #include "py/power.h"
 #include "py_test_support.h"
-#include "pysym.h"
-#include "sym/calls.h"
+#include "pysym/value.h"
+#include "pysym/calls.h"
 #include "sym_test_support.h"
 
 namespace nuvo {

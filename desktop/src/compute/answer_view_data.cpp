@@ -18,34 +18,17 @@ struct Triple {
   std::string unit;
 };
 
-std::string string_member(const Json& object, std::string_view key) {
-  const Json* member = object.find(key);
-  return member != nullptr && member->is_string() ? member->as_string() : std::string();
-}
-
-std::vector<Triple> value_triples(const Json& answer, const CapabilityForm& form) {
+// The output rows of the answer; without rows, its single finite value named
+// by its target, else the form's target, else "value".
+std::vector<Triple> value_triples(const nuvo::SolveResult& answer, const CapabilityForm& form) {
   std::vector<Triple> triples;
-  if (const Json* values = answer.find("values"); values != nullptr && values->is_array() &&
-                                                  !values->items().empty()) {
-    for (const Json& element : values->items()) {
-      const Json* name = element.item(0);
-      const Json* value = element.item(1);
-      const Json* unit = element.item(2);
-      triples.push_back(Triple{name != nullptr && name->is_string() ? name->as_string() : std::string(),
-                               value != nullptr ? *value : Json(),
-                               unit != nullptr && unit->is_string() ? unit->as_string() : std::string()});
-    }
+  if (!answer.values.empty()) {
+    for (const nuvo::ValueRow& row : answer.values) triples.push_back(Triple{row.name, row.value, row.unit});
     return triples;
   }
-  const Json* value = answer.find("value");
-  if (value == nullptr || value->is_null()) return triples;
-  std::string name = "value";
-  if (const Json* target = answer.find("target"); target != nullptr && target->is_string()) {
-    name = target->as_string();
-  } else if (form.target) {
-    name = *form.target;
-  }
-  triples.push_back(Triple{std::move(name), *value, string_member(answer, "unit")});
+  if (!answer.value || !std::isfinite(answer.value->number)) return triples;
+  std::string name = answer.target ? *answer.target : form.target.value_or("value");
+  triples.push_back(Triple{std::move(name), Json::number(answer.value->text), answer.unit.value_or("")});
   return triples;
 }
 
@@ -76,19 +59,9 @@ ValueRow value_row(const Triple& triple, const CapabilityForm& form, const CapDa
                   full_text(triple.value), triple.unit == "1" ? std::string() : triple.unit};
 }
 
-std::string heading_of(const Json& answer) {
-  std::string name = string_member(answer, "name");
-  const std::string equation = string_member(answer, "equation");
-  if (equation.empty() || equation == name) return name;
-  return name + ": " + equation;
-}
-
-std::vector<std::string> assumptions_of(const Json& answer) {
-  std::vector<std::string> assumptions;
-  if (const Json* list = answer.find("assumptions"); list != nullptr && list->is_array())
-    for (const Json& item : list->items())
-      if (item.is_string()) assumptions.push_back(item.as_string());
-  return assumptions;
+std::string heading_of(const nuvo::SolveResult& answer) {
+  if (answer.equation.empty() || answer.equation == answer.name) return answer.name;
+  return answer.name + ": " + answer.equation;
 }
 
 Json entry(Json value, std::string unit) {
@@ -154,13 +127,11 @@ Json typed_input_value(std::string_view type, std::string_view text) {
   return Json::string(std::string(text));
 }
 
-ComputedAnswer read_answer(std::string_view answer_text, const CapabilityForm& form, double elapsed_ms,
+ComputedAnswer read_answer(const nuvo::SolveResult& answer, const CapabilityForm& form, double elapsed_ms,
                            const ModelData* index) {
-  const Json answer = nuvo::parse_json(answer_text).value_or(Json());
   ComputedAnswer out;
-  const Json* outcome = answer.find("outcome");
-  out.outcome = outcome != nullptr && outcome->is_string() ? outcome->as_string() : "INTERNAL_ERROR";
-  out.message = string_member(answer, "message");
+  out.outcome = answer.outcome;
+  out.message = answer.message;
   out.elapsed_ms = elapsed_ms;
   out.solved = out.outcome == "SOLVED";
   if (!out.solved) return out;
@@ -169,16 +140,16 @@ ComputedAnswer read_answer(std::string_view answer_text, const CapabilityForm& f
   const std::vector<Triple> triples = value_triples(answer, form);
   for (const Triple& triple : triples) out.values.push_back(value_row(triple, form, cap));
   out.heading = heading_of(answer);
-  out.assumptions = assumptions_of(answer);
+  out.assumptions = answer.assumptions;
   if (const Explain* templates = index != nullptr ? index->find_explain(form.key) : nullptr)
     out.explanation = explanation_of(*templates, explanation_data(form, triples));
   return out;
 }
 
-ComputedAnswer read_answer(std::string_view answer_text, const CapabilityForm& form, double elapsed_ms,
+ComputedAnswer read_answer(const nuvo::SolveResult& answer, const CapabilityForm& form, double elapsed_ms,
                            const ModelEntry& entry) {
   const std::optional<std::size_t> position = entry.id == "time_series" ? registry_position(entry.id) : std::nullopt;
-  return read_answer(answer_text, form, elapsed_ms, position ? &model_data(*position) : nullptr);
+  return read_answer(answer, form, elapsed_ms, position ? &model_data(*position) : nullptr);
 }
 
 }  // namespace qorven

@@ -1,8 +1,8 @@
 #pragma once
-// The answer a capability page shows, read from the answer text of the
-// engine: the outcome and its sentence always; for a solved answer also the
-// output values with their meanings, a heading, the assumptions and an
-// explanation filled from the display index's templates.
+// The answer a capability page shows, read from the engine's answer record:
+// the outcome and its sentence always; for a solved answer also the output
+// values with their meanings, a heading, the assumptions and an explanation
+// filled from the display index's templates.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +10,7 @@
 
 #include "compute/form_model.h"
 #include "data.h"
+#include "engine/answer.h"
 #include "json.h"
 
 namespace qorven {
@@ -33,12 +34,12 @@ struct ComputedAnswer {
   bool solved = false;
 };
 
-// Reads an answer text for a form. `index` is the display index of the
+// Reads the engine's answer for a form. `index` is the display index of the
 // form's model, null when the model has none.
-ComputedAnswer read_answer(std::string_view answer_text, const CapabilityForm& form, double elapsed_ms,
+ComputedAnswer read_answer(const nuvo::SolveResult& answer, const CapabilityForm& form, double elapsed_ms,
                            const ModelData* index);
 // The same with the display index of the model entry.
-ComputedAnswer read_answer(std::string_view answer_text, const CapabilityForm& form, double elapsed_ms,
+ComputedAnswer read_answer(const nuvo::SolveResult& answer, const CapabilityForm& form, double elapsed_ms,
                            const ModelEntry& entry);
 
 // The value a form row's trimmed text stands for in an explanation: a

@@ -1,10 +1,13 @@
 #pragma once
-// The request text of a capability form: {"key", "inputs", "target"} as
-// compact JSON, every input a string as typed.
+// The request of a capability form: the engine's request, every input a text
+// as typed, and its JSON form {"key", "inputs", "target"}, which the figure
+// planner reads.
 #include <optional>
 #include <string>
 
 #include "compute/form_model.h"
+#include "engine/solve.h"
+#include "json.h"
 
 namespace qorven {
 
@@ -18,7 +21,11 @@ struct SentInput {
 // Nothing for the row of the form's target and for a row left empty.
 std::optional<SentInput> sent_input(const CapabilityForm& form, const FormRow& row);
 
-// The compact JSON request of the form.
+// The engine's request of the form.
+nuvo::Request engine_request(const CapabilityForm& form);
+
+// The same request as a JSON object, and as its compact text.
+nuvo::Json request_object(const CapabilityForm& form);
 std::string request_text(const CapabilityForm& form);
 
 }  // namespace qorven

@@ -8,7 +8,7 @@
 #include "py/bigint.h"
 #include "py/repr.h"
 #include "pympf.h"
-#include "pysym.h"
+#include "pysym/value.h"
 
 namespace nuvo {
 

@@ -1,16 +1,13 @@
 #include "figures/plan.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 #include "engine/solve.h"
 #include "figures/axes.h"
 #include "figures/choice.h"
 #include "figures/labels.h"
-#include "figures/planning_clock.h"
 #include "num/float_text.h"
-#include "py/budget.h"
 #include "py/lookup.h"
 #include "text.h"
 
@@ -238,15 +235,6 @@ std::string slug_base(std::string_view key) {
   std::string slug(key);
   std::ranges::replace(slug, '_', '-');
   return slug;
-}
-
-GivenAnswer timed_solve(const Model& model, std::string_view key, std::span<const NamedInput> inputs,
-                        std::optional<std::string_view> target) {
-  const std::uint64_t before = budget_counter();
-  const auto start = planning_now();
-  SolveResult answer = solve_capability(model, key, inputs, target);
-  const std::chrono::duration<double, std::milli> took = planning_now() - start;
-  return GivenAnswer{std::move(answer), budget_counter() - before, std::max(took.count(), 0.0)};
 }
 
 std::optional<PlanFront> plan_front(const Model& model, const FigureRequest& request,

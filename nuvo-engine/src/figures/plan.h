@@ -14,6 +14,7 @@
 
 #include "engine/answer.h"
 #include "engine/input_value.h"
+#include "engine/timed_solve.h"
 #include "figures/budget.h"
 #include "figures/inputs.h"
 #include "figures/spec.h"
@@ -31,18 +32,6 @@ struct FigureRequest {
   std::optional<std::uint64_t> budget;
   std::optional<double> ms;
 };
-
-// An answer this thread has just computed for the same request, with the
-// work steps and the wall-clock milliseconds it took (0 when not measured).
-struct GivenAnswer {
-  SolveResult answer;
-  std::uint64_t steps = 0;
-  double ms = 0;
-};
-
-// One solve of a request on this thread, measured for the planner.
-GivenAnswer timed_solve(const Model& model, std::string_view key, std::span<const NamedInput> inputs,
-                        std::optional<std::string_view> target);
 
 // What every figure builder reads.
 struct PlanContext {

@@ -8,9 +8,8 @@
 #include "py/bigint.h"
 #include "py/compare.h"
 #include "py/convert.h"
+#include "py/extension.h"
 #include "py/iter.h"
-#include "pympf.h"
-#include "pysym.h"
 
 namespace nuvo {
 
@@ -212,12 +211,9 @@ PyResult float_floor_op(ArithOp op, double x, double y) {
 }
 
 PyResult arith_rows(ArithOp op, const PyValue& a, const PyValue& b) {
-  // Floor division and modulo have no mpf hand-over: they take an mpf as a double.
-  if (op != ArithOp::FloorDiv && op != ArithOp::Mod) {
-    if (auto result = mpf_binop(a, b, op_text(op))) return std::move(*result);
-  }
+  // Floor division and modulo have no hand-over: they take an mpf as a double.
   if (op != ArithOp::FloorDiv && op != ArithOp::Mod)
-    if (auto symbolic = symbolic_binop(a, b, op_text(op))) return std::move(*symbolic);
+    if (auto result = extension_binop(a, b, op_text(op))) return std::move(*result);
   if (op == ArithOp::Sub && is_list_or_set(a) && is_list_or_set(b)) return set_difference(a, b);
   if (auto ints = int_pair(a, b)) return int_binop(op, ints->first, ints->second);
   if (auto bigs = big_int_pair(a, b)) return big_int_row(op, bigs->first, bigs->second);
@@ -376,10 +372,9 @@ PyResult py_neg(const PyValue& x) {
     case Kind::Float: return make_float(-x.as_float());
     case Kind::Complex: return make_complex(-x.as_complex().re, -x.as_complex().im);
     case Kind::Fraction: return make_fraction(-fraction_value(x));
-    case Kind::Mpf: return mpf_neg(x);
-    case Kind::Expr:
-    case Kind::Poly: return symbolic_neg(x);
-    default: return std::unexpected(unsupported_operand("unary -"));
+    default:
+      if (is_extension(x)) return extension_of(x).negate(x);
+      return std::unexpected(unsupported_operand("unary -"));
   }
 }
 
@@ -396,8 +391,9 @@ PyResult py_abs(const PyValue& x) {
       return make_float(h);
     }
     case Kind::Fraction: return make_fraction(abs(fraction_value(x)));
-    case Kind::Mpf: return mpf_abs(x);
-    default: return std::unexpected(unsupported_operand("abs"));
+    default:
+      if (is_extension(x)) return extension_of(x).absolute(x);
+      return std::unexpected(unsupported_operand("abs"));
   }
 }
 

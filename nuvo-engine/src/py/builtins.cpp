@@ -12,11 +12,9 @@
 #include "py/budget.h"
 #include "py/compare.h"
 #include "py/convert.h"
+#include "py/extension.h"
 #include "py/iter.h"
 #include "py/repr.h"
-#include "pyre/match.h"
-#include "pyre/methods.h"
-#include "pysym.h"
 #include "text.h"
 
 namespace nuvo {
@@ -276,8 +274,9 @@ PyResult getitem_rows(const PyValue& x, const PyValue& key) {
       for (const auto& [k, v] : dict_pairs(x))
         if (values_equal(k, key)) return v;
       return std::unexpected(key_error(py_repr(key)));
-    case Kind::Match: return match_group(match_of(x), key);
-    default: return std::unexpected(type_error("object is not subscriptable"));
+    default:
+      if (is_extension(x)) return extension_of(x).getitem(x, key);
+      return std::unexpected(type_error("object is not subscriptable"));
   }
 }
 
@@ -387,7 +386,7 @@ PyResult py_int(const PyValue& x) {
     case Kind::Fraction: return int_from_fraction(fraction_value(x));
     case Kind::Str: return int_from_text(str_text(x));
     case Kind::Expr: {
-      if (expr_of(x).is(ExprKind::Number)) return int_from_fraction(expr_of(x).value());
+      if (std::optional<Rational> exact = extension_of(x).exact_value()) return int_from_fraction(*exact);
       NUVO_TRY(d, to_float(x));
       return int_from_double(d);
     }

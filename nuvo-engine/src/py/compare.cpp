@@ -5,8 +5,7 @@
 #include "py/convert.h"
 #include "py/iter.h"
 #include "py/lookup.h"
-#include "pympf.h"
-#include "pysym.h"
+#include "py/extension.h"
 #include "text.h"
 
 namespace nuvo {
@@ -109,8 +108,8 @@ bool equal_kinds(const PyValue& a, const PyValue& b, Nesting& nesting) {
       default: break;
     }
   }
-  if (ka == Kind::Mpf || kb == Kind::Mpf) return mpf_compare(a, b) == Ordering::Equal;
-  if (is_symbolic(a) || is_symbolic(b)) return symbolic_equal(a, b);
+  if (ka == Kind::Mpf || kb == Kind::Mpf) return deciding_box(a, b, is_mpf).equals(a, b);
+  if (is_symbolic(a) || is_symbolic(b)) return deciding_box(a, b, is_symbolic).equals(a, b);
   if (kb == Kind::Dict && ka == Kind::Dict) return dicts_equal(a, b, nesting);
   if (ka == Kind::Complex || kb == Kind::Complex) {
     auto ca = to_complex(a);
@@ -154,7 +153,7 @@ std::expected<Ordering, PyError> compare_as_doubles(const PyValue& a, const PyVa
 std::expected<Ordering, PyError> compare_kinds(const PyValue& a, const PyValue& b, Nesting& nesting) {
   if (is_real_int(a) && is_real_int(b)) return order_of(a.as_int(), b.as_int());
   if (a.is(Kind::Mpf) || b.is(Kind::Mpf)) {
-    if (auto order = mpf_compare(a, b)) return *order;
+    if (auto order = deciding_box(a, b, is_mpf).order(a, b)) return *order;
     return std::unexpected(unsupported("nan or not a number"));
   }
   if (a.is(Kind::Expr) || b.is(Kind::Expr)) return compare_as_doubles(a, b);
@@ -241,7 +240,7 @@ std::expected<PartialOrdering, PyError> compare_exact(const PyValue& a, const Py
 
 std::expected<bool, PyError> py_lt_slow(const PyValue& a, const PyValue& b) {
   if (auto sets = compare_sets(a, b, "<", true)) return *sets;
-  if (a.is(Kind::Mpf) || b.is(Kind::Mpf)) return mpf_compare(a, b) == Ordering::Less;
+  if (a.is(Kind::Mpf) || b.is(Kind::Mpf)) return deciding_box(a, b, is_mpf).order(a, b) == Ordering::Less;
   if (is_plain_number(a) && is_plain_number(b) && prefers_doubles_for_lt(a, b))
     return *to_float(a) < *to_float(b);
   auto order = compare_values(a, b);

@@ -4,8 +4,7 @@
 #include <cmath>
 
 #include "py/bigint.h"
-#include "pympf.h"
-#include "pysym.h"
+#include "py/extension.h"
 
 namespace nuvo {
 
@@ -23,10 +22,7 @@ bool truthy(const PyValue& v) {
     case Kind::Tuple:
     case Kind::Set: return seq_size(v) != 0;
     case Kind::Dict: return !dict_pairs(v).empty();
-    case Kind::Mpf: return !mpfr_zero_p(mpf_value(v).get());  // a NaN is true
-    case Kind::Expr:
-    case Kind::Poly: return symbolic_truthy(v);
-    default: return true;
+    default: return !is_extension(v) || extension_of(v).truthy();
   }
 }
 
@@ -47,9 +43,9 @@ std::expected<double, PyError> to_float_slow(const PyValue& v) {
       return d;
     }
     case Kind::Fraction: return ratio_to_double(fraction_value(v));
-    case Kind::Mpf: return mpf_to_double(mpf_value(v));
-    case Kind::Expr: return expr_to_float(expr_of(v));
-    default: return std::unexpected(type_error("a number is required"));
+    default:
+      if (is_extension(v)) return extension_of(v).to_float();
+      return std::unexpected(type_error("a number is required"));
   }
 }
 

@@ -9,12 +9,10 @@
 #include "py/builtins.h"
 #include "py/compare.h"
 #include "py/convert.h"
+#include "py/extension.h"
 #include "py/iter.h"
 #include "py/repr.h"
 #include "py/str_methods.h"
-#include "pyre/match.h"
-#include "pyre/methods.h"
-#include "sym/calls.h"
 
 namespace nuvo {
 
@@ -348,11 +346,9 @@ PyResult call_method_rows(const PyValue& receiver, std::string_view name,
         return set_method(receiver, *method, name, args);
       return std::unexpected(no_method("method set.", name));
     case Kind::Str: return str_method(str_text(receiver), name, args);
-    case Kind::Pattern: return pattern_method(receiver, name, args);
-    case Kind::Match: return match_method(match_of(receiver), name, args);
-    case Kind::Expr:
-    case Kind::Poly: return symbolic_method(receiver, name, args);
-    default: break;
+    default:
+      if (is_extension(receiver)) return extension_of(receiver).call_method(receiver, name, args);
+      break;
   }
   return std::unexpected(no_method("method .", name));
 }

@@ -10,8 +10,7 @@
 #include "py/bigint.h"
 #include "py/compare.h"
 #include "py/convert.h"
-#include "pympf.h"
-#include "pysym.h"
+#include "py/extension.h"
 
 namespace nuvo {
 
@@ -190,8 +189,7 @@ PyResult py_pow(const PyValue& a, const PyValue& b) {
   // A float to an int power, as the general real rule would do it.
   if (a.is(Kind::Float) && b.is(Kind::Int))
     return float_pow(a.as_float(), static_cast<double>(b.as_int()));
-  if (auto result = mpf_binop(a, b, "**")) return std::move(*result);
-  if (auto symbolic = symbolic_binop(a, b, "**")) return std::move(*symbolic);
+  if (auto result = extension_binop(a, b, "**")) return std::move(*result);
   if (auto parts = complex_pair(a, b)) return complex_pow(parts->first, parts->second);
   if (a.is(Kind::Fraction) || b.is(Kind::Fraction)) return fraction_pow(a, b);
   if (auto ints = int_pair(a, b)) return int_pow(ints->first, ints->second);

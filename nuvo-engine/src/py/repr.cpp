@@ -6,9 +6,7 @@
 
 #include "num/float_text.h"
 #include "py/bigint.h"
-#include "pympf.h"
-#include "pyre/methods.h"
-#include "pysym.h"
+#include "py/extension.h"
 #include "text.h"
 
 namespace nuvo {
@@ -123,11 +121,11 @@ void ReprWriter::write(const PyValue& v) {
         write_container(v, "{", "}");
       break;
     case Kind::Function: out_ += "<function>"; break;
-    case Kind::Pattern: out_ += pattern_repr(pattern_of(v)); break;
-    case Kind::Match: out_ += match_repr(match_of(v)); break;
-    case Kind::Mpf: out_ += mpf_repr(mpf_value(v)); break;
+    case Kind::Pattern:
+    case Kind::Match:
     case Kind::Expr:
-    case Kind::Poly: out_ += symbolic_repr(v); break;
+    case Kind::Poly:
+    case Kind::Mpf: out_ += extension_of(v).repr(); break;
   }
 }
 

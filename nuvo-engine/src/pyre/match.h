@@ -19,8 +19,9 @@ namespace nuvo {
 enum class MatchMode : std::uint8_t { Match, Search, Fullmatch };
 
 // The payload of a re.Match value; never changed. It keeps its subject alive
-// but not its pattern.
-struct MatchResult final : Box {
+// but not its pattern. Its operations are defined with the match methods
+// (pyre/methods.cpp).
+struct MatchResult final : ExtensionBox {
   CaptureSet spans;  // groups 0 .. group count
   std::vector<GroupName> group_names;
   PyValue subject;  // a str
@@ -28,6 +29,10 @@ struct MatchResult final : Box {
   MatchResult(CaptureSet s, std::vector<GroupName> names, PyValue subj)
       : spans(std::move(s)), group_names(std::move(names)), subject(std::move(subj)) {}
   std::string_view subject_text() const { return str_text(subject); }
+
+  std::string repr() const override;
+  PyResult call_method(const PyValue& self, std::string_view name, std::span<const PyValue> args) const override;
+  PyResult getitem(const PyValue& self, const PyValue& key) const override;
 };
 
 inline const MatchResult& match_of(const PyValue& v) { return v.payload<MatchResult>(); }

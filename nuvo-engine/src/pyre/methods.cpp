@@ -103,4 +103,19 @@ std::string match_repr(const MatchResult& match) {
          "), match=" + repr_str(text.substr(whole.start, whole.end - whole.start)) + ">";
 }
 
+std::string CompiledPattern::repr() const { return pattern_repr(*this); }
+
+PyResult CompiledPattern::call_method(const PyValue& self, std::string_view name,
+                                      std::span<const PyValue> args) const {
+  return pattern_method(self, name, args);
+}
+
+std::string MatchResult::repr() const { return match_repr(*this); }
+
+PyResult MatchResult::call_method(const PyValue&, std::string_view name, std::span<const PyValue> args) const {
+  return match_method(*this, name, args);
+}
+
+PyResult MatchResult::getitem(const PyValue&, const PyValue& key) const { return match_group(*this, key); }
+
 }  // namespace nuvo

@@ -8,13 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "py/extension.h"
 #include "py/value.h"
 #include "pyre/engine.h"
 
 namespace nuvo {
 
 // The payload of a re.Pattern value; never changed once built.
-struct CompiledPattern final : Box {
+// Its operations are defined with the pattern methods (pyre/methods.cpp).
+struct CompiledPattern final : ExtensionBox {
   EngineProgram search_form;     // prefix + T
   EngineProgram match_form;      // prefix + "\A(?:" + T + ")"
   EngineProgram fullmatch_form;  // prefix + "\A(?:" + T + ")\z"
@@ -23,6 +25,9 @@ struct CompiledPattern final : Box {
   std::vector<GroupName> group_names;
   std::int64_t flags = 0;
   std::size_t group_count = 0;  // group 0 not counted
+
+  std::string repr() const override;
+  PyResult call_method(const PyValue& self, std::string_view name, std::span<const PyValue> args) const override;
 };
 
 // A re.Pattern value sharing the thread's cached pattern for (text, flags),

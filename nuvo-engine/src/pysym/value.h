@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "py/extension.h"
 #include "py/value.h"
 #include "sym/calculus.h"
 #include "sym/expr.h"
@@ -14,21 +15,38 @@
 
 namespace nuvo {
 
-struct ExprBox final : Box {
-  Expr expr;
-  explicit ExprBox(Expr e) : expr(std::move(e)) {}
+// The operations both symbolic kinds share.
+struct SymbolicBox : ExtensionBox {
+  std::optional<PyResult> binop(const PyValue& a, const PyValue& b, std::string_view op) const final;
+  bool equals(const PyValue& a, const PyValue& b) const final;
+  PyResult call_method(const PyValue& self, std::string_view name, std::span<const PyValue> args) const final;
 };
 
-struct PolyBox final : Box {
+struct ExprBox final : SymbolicBox {
+  Expr expr;
+  explicit ExprBox(Expr e) : expr(std::move(e)) {}
+
+  std::string repr() const override;
+  bool truthy() const override;
+  std::expected<double, PyError> to_float() const override;
+  std::optional<Rational> exact_value() const override;
+  PyResult negate(const PyValue& self) const override;
+};
+
+struct PolyBox final : SymbolicBox {
   Poly poly;
   explicit PolyBox(Poly p) : poly(std::move(p)) {}
+
+  // Poly(expression, generator, domain='QQ').
+  std::string repr() const override;
+  bool truthy() const override { return !poly.coefficients.empty(); }
+  PyResult negate(const PyValue& self) const override;
 };
 
 PyValue make_expr(Expr e);
 PyValue make_poly(Poly p);
 inline const Expr& expr_of(const PyValue& v) { return v.payload<ExprBox>().expr; }
 inline const Poly& poly_of(const PyValue& v) { return v.payload<PolyBox>().poly; }
-inline bool is_symbolic(const PyValue& v) { return v.is(Kind::Expr) || v.is(Kind::Poly); }
 
 // The exact expression of a number or an expression; nothing for other kinds.
 std::optional<Expr> value_as_expr(const PyValue& v);
@@ -48,13 +66,6 @@ PyError eval_point_error();
 PyError sign_undefined_error();
 PyError missing_generator_error();
 
-// The runtime's hand-overs for symbolic values.
-PyResult symbolic_neg(const PyValue& x);
-bool symbolic_truthy(const PyValue& x);
-bool symbolic_equal(const PyValue& a, const PyValue& b);
-std::expected<double, PyError> expr_to_float(const Expr& e);
-// The printed expression of an Expr, the Poly(...) text of a Poly.
-std::string symbolic_repr(const PyValue& x);
 // For the output record: the value of an Expr without free symbols that
 // evaluates; nothing otherwise (the printed text is used then).
 std::optional<double> symbolic_output_value(const PyValue& x);

@@ -1,9 +1,10 @@
-#include "pysym.h"
+#include "pysym/value.h"
 
 #include <cmath>
 
 #include "py/arith.h"
 #include "py/convert.h"
+#include "pysym/calls.h"
 #include "sym/eval.h"
 #include "sym/power.h"
 #include "sym/print.h"
@@ -125,17 +126,15 @@ PyError eval_point_error() { return type_error("eval() needs a point"); }
 PyError sign_undefined_error() { return unsupported("sign"); }
 PyError missing_generator_error() { return unsupported("Poly without a generator"); }
 
-PyResult symbolic_neg(const PyValue& x) {
-  if (x.is(Kind::Poly)) return make_poly(poly_neg(poly_of(x)));
-  return make_expr(expr_neg(expr_of(x)));
+std::optional<PyResult> SymbolicBox::binop(const PyValue& a, const PyValue& b, std::string_view op) const {
+  return symbolic_binop(a, b, op);
 }
 
-bool symbolic_truthy(const PyValue& x) {
-  if (x.is(Kind::Poly)) return !poly_of(x).coefficients.empty();
-  return !is_number(expr_of(x), 0);
+PyResult SymbolicBox::call_method(const PyValue& self, std::string_view name, std::span<const PyValue> args) const {
+  return symbolic_method(self, name, args);
 }
 
-bool symbolic_equal(const PyValue& a, const PyValue& b) {
+bool SymbolicBox::equals(const PyValue& a, const PyValue& b) const {
   if (a.is(Kind::Poly) && b.is(Kind::Poly)) {
     const Poly& p = poly_of(a);
     const Poly& q = poly_of(b);
@@ -150,16 +149,27 @@ bool symbolic_equal(const PyValue& a, const PyValue& b) {
   return x && y && expr_equal(*x, *y);
 }
 
-std::expected<double, PyError> expr_to_float(const Expr& e) {
-  if (auto d = evalf_expr(e, no_symbol_values)) return *d;
+std::string ExprBox::repr() const { return print_expr(expr); }
+
+bool ExprBox::truthy() const { return !is_number(expr, 0); }
+
+std::expected<double, PyError> ExprBox::to_float() const {
+  if (auto d = evalf_expr(expr, no_symbol_values)) return *d;
   return std::unexpected(type_error("Cannot convert expression to float"));
 }
 
-std::string symbolic_repr(const PyValue& x) {
-  if (x.is(Kind::Expr)) return print_expr(expr_of(x));
-  const Poly& p = poly_of(x);
-  return "Poly(" + print_expr(poly_as_expr(p)) + ", " + p.generator + ", domain='QQ')";
+std::optional<Rational> ExprBox::exact_value() const {
+  if (expr.is(ExprKind::Number)) return expr.value();
+  return std::nullopt;
 }
+
+PyResult ExprBox::negate(const PyValue&) const { return make_expr(expr_neg(expr)); }
+
+std::string PolyBox::repr() const {
+  return "Poly(" + print_expr(poly_as_expr(poly)) + ", " + poly.generator + ", domain='QQ')";
+}
+
+PyResult PolyBox::negate(const PyValue&) const { return make_poly(poly_neg(poly)); }
 
 std::optional<double> symbolic_output_value(const PyValue& x) {
   if (!x.is(Kind::Expr) || !has_no_symbols(expr_of(x))) return std::nullopt;

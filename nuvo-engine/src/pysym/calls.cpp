@@ -1,4 +1,4 @@
-#include "sym/calls.h"
+#include "pysym/calls.h"
 
 #include <cmath>
 #include <limits>
@@ -8,7 +8,7 @@
 #include "py/bigint.h"
 #include "py/convert.h"
 #include "py/iter.h"
-#include "pysym.h"
+#include "pysym/value.h"
 #include "sym/eval.h"
 #include "sym/function.h"
 #include "sym/power.h"
