@@ -76,6 +76,9 @@ void apply_question(DesktopApp& app, const ToolkitHandle& toolkit, AskResult out
   if (auto* not_read = std::get_if<NotRead>(&outcome)) {
     app.ask_result.reset();
     app.not_read = std::move(*not_read);
+    // The card stands at the top of the column: bring it into view, or a
+    // page scrolled down would seem to ignore the question.
+    app.scroll_to_top = true;
     return;
   }
   app.not_read.reset();
