@@ -75,15 +75,6 @@ void target_chooser(CapabilityForm& form) {
   }
 }
 
-// The row's name and its label as one run of words that wraps within the
-// column, so that a long label is shown whole.
-void draw_row_caption(const FormRow& row, std::size_t index, const Palette& palette) {
-  ImGui::PushID(static_cast<int>(index));
-  runs_label("caption", {{row.name + " ", mono(kMonoSize, palette.accent)}, {row_caption(row), small(palette.muted)}},
-             ImGui::GetContentRegionAvail().x);
-  ImGui::PopID();
-}
-
 }  // namespace
 
 std::string_view form_instruction(bool choose_target) {
@@ -146,6 +137,13 @@ void restore_example(CapabilityForm& form) {
     row.unit = row.example_unit;
   }
   form.target = form.example_target;
+}
+
+void draw_row_caption(const FormRow& row, std::size_t index, const Palette& palette) {
+  ImGui::PushID(static_cast<int>(index));
+  runs_label("caption", {{row.name + " ", mono(kMonoSize, palette.accent)}, {row_caption(row), small(palette.muted)}},
+             ImGui::GetContentRegionAvail().x);
+  ImGui::PopID();
 }
 
 bool draw_input_row(FormRow& row, std::size_t index, const std::optional<std::string>& focus) {
