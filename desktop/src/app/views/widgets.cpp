@@ -218,7 +218,8 @@ std::string upper_case(std::string_view text) {
 
 void section_label(ImU32 colour, std::string_view text) { label(upper_case(text), bold(kSectionLabelSize, colour)); }
 
-WrapRow::WrapRow() : right_(ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x) {}
+WrapRow::WrapRow()
+    : left_(ImGui::GetCursorScreenPos().x), right_(left_ + std::max(ImGui::GetContentRegionAvail().x, 1.0f)) {}
 
 void WrapRow::next(float width) {
   if (!first_) {

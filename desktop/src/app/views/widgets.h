@@ -77,8 +77,12 @@ class WrapRow {
   WrapRow();
   // Call before drawing an item of the given width.
   void next(float width);
+  // The width of a whole line: the most an item may take, and where a text
+  // item too wide for it wraps.
+  float line_width() const { return right_ - left_; }
 
  private:
+  float left_;
   float right_;
   bool first_ = true;
 };
