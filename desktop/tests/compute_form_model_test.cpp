@@ -30,7 +30,7 @@ TEST(CapabilityForm, WorkedExampleOfAr1Forecast) {
       {"phi", "AR coefficient, |phi| < 1", "number", "0.7", "1", true},
       {"mu", "the process mean", "number", "50", "1", true},
       {"h", "forecast horizon (default 1)", "integer", "3", "1", false},
-      {"sigma2", "innovation variance (optional, for the interval)", "number", "", "1", false},
+      {"sigma2", "innovation variance (for the interval)", "number", "", "1", false},
   };
   ASSERT_EQ(form->rows.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {

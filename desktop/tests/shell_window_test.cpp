@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -15,7 +16,10 @@
 #include "app/fonts.h"
 #include "app/palette.h"
 #include "app/state.h"
+#include "app/views/capability_page.h"
+#include "app/views/form_view.h"
 #include "app/views/widgets.h"
+#include "compute/form_model.h"
 #include "stopped_planning_clock.h"
 #include "text.h"
 
@@ -274,6 +278,133 @@ TEST(ShellWindow, EveryScriptAndSmallUnderscores) {
   EXPECT_TRUE(driver.echoed);
   EXPECT_TRUE(driver.missing.empty()) << driver.missing.size() << " characters fall back to the '?' glyph";
   EXPECT_GE(driver.dark_pixels, 4);
+}
+
+// How much darker than white a rectangle is: the sum over its pixels of what
+// each channel lacks of 255. Text on white keeps its ink however its lines
+// break.
+long ink(const FramePixels& frame, const Rect& rect) {
+  long sum = 0;
+  for (int y = std::max(rect.y0, 0); y < std::min(rect.y1, frame.height); ++y)
+    for (int x = std::max(rect.x0, 0); x < std::min(rect.x1, frame.width); ++x)
+      for (std::uint8_t channel : frame.at(x, y)) sum += 255 - channel;
+  return sum;
+}
+
+Rect item_rect(int margin) {
+  const ImVec2 min = ImGui::GetItemRectMin();
+  const ImVec2 max = ImGui::GetItemRectMax();
+  return {static_cast<int>(min.x) - margin, static_cast<int>(min.y) - margin, static_cast<int>(max.x) + margin + 1,
+          static_cast<int>(max.y) + margin + 1};
+}
+
+// A window of the test's own over the app's: square, without decoration and
+// with the given padding.
+template <typename Draw>
+void test_window(const char* name, ImVec2 at, ImVec2 size, float padding, ImU32 fill, Draw draw) {
+  ImGui::SetNextWindowPos(at);
+  ImGui::SetNextWindowSize(size);
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, fill);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(padding, padding));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  ImGui::Begin(name, nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+  draw();
+  ImGui::End();
+  ImGui::PopStyleVar(3);
+  ImGui::PopStyleColor();
+}
+
+constexpr int kOverviewFrames = 6;
+constexpr int kCaptionFrames = 6;
+constexpr std::string_view kLongTitle = "Best smoothing constant for simple exponential smoothing";
+
+// Long texts keep inside their boxes, in the light theme:
+// - the overview in the 1180-point column of a 1600-wide window: right of
+//   every pixel of a link, the card goes on for 8 pixels (no outline, no
+//   page ground), so each link wraps inside the card's inner margin;
+// - a form label too long for its column (Ljung-Box model_df) wraps into
+//   lines inside the column and shows whole: its ink is that of the same
+//   words on one line in a wide window;
+// - a side-panel title too wide for its width ends in "…" and fits.
+TEST(ShellWindow, LongTextsKeepInsideTheirBoxes) {
+  if (!has_display()) GTEST_SKIP() << "no display";
+  struct Boxes : WindowDriver {
+    void draw(DesktopApp&) override {
+      const Palette& palette = palette_for(false);
+      fitted = fit_with_ellipsis(kLongTitle, TextStyle{kProportionalFamily, 13.5f, std::nullopt}, 200.0f);
+      if (frames < kOverviewFrames) {
+        test_window("##overview", ImVec2(20, 10), ImVec2(1180, 840), 0.0f, palette.background,
+                    [&] { draw_overview(palette, "time_series"); });
+        overview = {20, 10, 1200, 850};
+        return;
+      }
+      test_window("##column", ImVec2(20, 10), ImVec2(700, 200), 10.0f, IM_COL32(255, 255, 255, 255), [&] {
+        if (!ImGui::BeginTable("columns", 2, ImGuiTableFlags_SizingStretchSame)) return;
+        ImGui::TableNextColumn();
+        const ImVec2 at = ImGui::GetCursorScreenPos();
+        column_right = static_cast<int>(at.x + ImGui::GetContentRegionAvail().x);
+        draw_row_caption(*row, 0, palette);
+        wrapped = item_rect(2);
+        ImGui::TableNextColumn();
+        ImGui::EndTable();
+      });
+      test_window("##wide", ImVec2(20, 300), ImVec2(1280, 100), 10.0f, IM_COL32(255, 255, 255, 255), [&] {
+        draw_row_caption(*row, 0, palette);
+        one_line = item_rect(2);
+      });
+    }
+    bool check(DesktopApp&) override {
+      ++frames;
+      if (frames == kOverviewFrames) overview_frame = read_frame();
+      if (frames < kOverviewFrames + kCaptionFrames) return true;
+      caption_frame = read_frame();
+      return false;
+    }
+    CapabilityForm form = *build_capability_form("ljung_box_test");
+    const FormRow* row = &*std::find_if(form.rows.begin(), form.rows.end(),
+                                        [](const FormRow& r) { return r.name == "model_df"; });
+    int frames = 0;
+    Rect overview{}, wrapped{}, one_line{};
+    int column_right = 0;
+    FramePixels overview_frame, caption_frame;
+    std::string fitted;
+  } driver;
+  const auto run = run_window({.open_arg = std::nullopt, .theme_arg = "light", .ask_arg = std::nullopt}, &driver);
+  ASSERT_TRUE(run) << run.error();
+
+  const Palette& palette = palette_for(false);
+  const Rgb outline = rgb_of(palette.border);
+  const Rgb ground = rgb_of(palette.background);
+  const FramePixels& page = driver.overview_frame;
+  ASSERT_GT(page.width, 0);
+  int link_pixels = 0;
+  int outside = 0;
+  for (int y = driver.overview.y0; y < driver.overview.y1; ++y)
+    for (int x = driver.overview.x0; x < driver.overview.x1; ++x) {
+      const Rgb pixel = page.at(x, y);
+      if (pixel[0] < 150 || pixel[0] - pixel[1] < 60) continue;  // not the accent's ink
+      ++link_pixels;
+      for (int step = 1; step <= 8 && x + step < page.width; ++step)
+        if (near(page.at(x + step, y), outline, 6) || near(page.at(x + step, y), ground, 3)) {
+          ++outside;
+          break;
+        }
+    }
+  EXPECT_GT(link_pixels, 2000);
+  EXPECT_EQ(outside, 0) << "link pixels within 8 pixels of a card's edge";
+
+  const FramePixels& captions = driver.caption_frame;
+  const Rect& wrapped = driver.wrapped;
+  EXPECT_GT(wrapped.y1 - wrapped.y0, 2 * (driver.one_line.y1 - driver.one_line.y0) - 8) << "two lines or more";
+  EXPECT_EQ(ink(captions, {driver.column_right + 1, wrapped.y0, 720, wrapped.y1}), 0) << "ink right of the column";
+  const double whole = static_cast<double>(ink(captions, driver.one_line));
+  ASSERT_GT(whole, 0.0);
+  EXPECT_NEAR(static_cast<double>(ink(captions, wrapped)) / whole, 1.0, 0.05);
+
+  EXPECT_TRUE(driver.fitted.ends_with("…")) << driver.fitted;
+  EXPECT_TRUE(std::string_view(kLongTitle).starts_with(driver.fitted.substr(0, driver.fitted.size() - 3)));
+  EXPECT_GT(driver.fitted.size(), 10u);
 }
 
 TEST(ShellWindowError, ADisplayThatCannotBeReachedIsAnError) {

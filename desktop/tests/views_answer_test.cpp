@@ -48,6 +48,35 @@ TEST(AnswerView, LongValuesAreCutAtCharactersNotBytes) {
   EXPECT_EQ(shown_value_text(greek), expected + " …");
 }
 
+// "[1, 2, …, n]" as an explanation writes a list of the numbers 1 to n.
+std::string counting_list(int first, int last) {
+  std::string list = "[";
+  for (int i = first; i <= last; ++i) list += (i > first ? ", " : "") + std::to_string(i);
+  return list + "]";
+}
+
+TEST(AnswerView, LongListsInAnExplanationShowHeadTailAndCount) {
+  const std::string twenty = counting_list(1, 20);
+  const std::string series = counting_list(1, 5000);
+  const std::string shortened = "[1, 2, 3, 4, 5, 6, 7, 8, …, 4997, 4998, 4999, 5000] (5,000 values)";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"No list at all.", "No list at all."},
+      {"The series " + twenty + " stays whole.", "The series " + twenty + " stays whole."},
+      {"The series " + counting_list(1, 21) + ".",
+       "The series [1, 2, 3, 4, 5, 6, 7, 8, …, 18, 19, 20, 21] (21 values)."},
+      {"Of " + series + " the sums " + series + " agree.", "Of " + shortened + " the sums " + shortened + " agree."},
+      {"The rows [" + series + ", [1, 2]].", "The rows [" + shortened + ", [1, 2]]."},
+      {"Values in [0, 1] and an open [1, 2, 3", "Values in [0, 1] and an open [1, 2, 3"},
+      {"Empty [] and φ [0.5, -0.25].", "Empty [] and φ [0.5, -0.25]."},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(shown_explanation(text), shown) << text.substr(0, 60);
+  std::string matrix = "[";
+  for (int row = 0; row < 30; ++row) matrix += (row > 0 ? ", " : "") + counting_list(row, row + 1);
+  EXPECT_EQ(shown_explanation(matrix + "]"),
+            "[[0, 1], [1, 2], [2, 3], [3, 4], [4, 5], [5, 6], [6, 7], [7, 8], …, [26, 27], [27, 28], [28, 29], "
+            "[29, 30]] (30 entries)");
+}
+
 TEST(AnswerView, CopyTakesEveryDigitAndTheUnit) {
   const ValueRow plain{"forecast", "", "52.744", "52.74400000000001", ""};
   EXPECT_EQ(copied_value_text(plain), "52.74400000000001");

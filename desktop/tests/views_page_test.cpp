@@ -156,6 +156,18 @@ TEST(QuestionBridge, UnreadQuestions) {
   EXPECT_TRUE(std::get<NotRead>(blank).closest.empty());
 }
 
+// The not-read card stands at the top of the column, so a page scrolled down
+// goes back to the top to show it; the page itself stays.
+TEST(QuestionBridge, AnUnreadQuestionBringsItsCardIntoView) {
+  DesktopApp app(ResultChannel::make(), false);
+  app.page = OverviewPage{"time_series"};
+  apply_question(app, nullptr, NotRead{"No model reads this question.", {}});
+  ASSERT_TRUE(app.not_read);
+  EXPECT_EQ(app.not_read->message, "No model reads this question.");
+  EXPECT_TRUE(app.scroll_to_top);
+  EXPECT_TRUE(std::holds_alternative<OverviewPage>(app.page));
+}
+
 TEST(QuestionBridge, AskingTheWorkedQuestion) {
   const auto read = ask_question("Forecast 3 steps ahead for an AR(1) process with mean 50, phi = 0.7 and last value 58.");
   ASSERT_TRUE(std::holds_alternative<Read>(read));

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "app/shell.h"
 #include "app/views/widgets.h"
 
 namespace qorven {
@@ -19,7 +20,80 @@ std::string fixed(double value, int decimals) {
   return error == std::errc() ? std::string(buffer, end) : std::string("0");
 }
 
+// Lists in an explanation are the input or output values written out; a long
+// series would fill screens before the figures.
+constexpr std::size_t kLongList = 20;
+constexpr std::size_t kListHead = 8;
+constexpr std::size_t kListTail = 4;
+
+// A bracketed list of an explanation: its entries (as written, nested lists
+// whole) and where it ends.
+struct WrittenList {
+  std::vector<std::string_view> entries;
+  std::size_t end = 0;  // just after the closing bracket
+  bool nested = false;
+};
+
+// The list whose "[" is at `open`; none when its brackets do not close.
+std::optional<WrittenList> read_list(std::string_view text, std::size_t open) {
+  WrittenList list;
+  std::size_t depth = 0;
+  std::size_t entry = open + 1;
+  for (std::size_t at = open; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '[') {
+      if (++depth > 1) list.nested = true;
+    } else if (c == ']' || (c == ',' && depth == 1)) {
+      if (c == ']' && --depth > 0) continue;
+      std::string_view written = text.substr(entry, at - entry);
+      while (!written.empty() && written.front() == ' ') written.remove_prefix(1);
+      if (c == ',' || !written.empty() || !list.entries.empty()) list.entries.push_back(written);
+      entry = at + 1;
+      if (c == ']') {
+        list.end = at + 1;
+        return list;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+void append_entries(std::string& out, const std::vector<std::string_view>& entries, std::size_t from,
+                    std::size_t to) {
+  for (std::size_t i = from; i < to; ++i) {
+    if (i > from) out += ", ";
+    out += shown_explanation(entries[i]);
+  }
+}
+
+std::string shown_list(const WrittenList& list) {
+  const std::size_t count = list.entries.size();
+  std::string out = "[";
+  if (count <= kLongList) {
+    append_entries(out, list.entries, 0, count);
+    return out + "]";
+  }
+  append_entries(out, list.entries, 0, kListHead);
+  out += ", …, ";
+  append_entries(out, list.entries, count - kListTail, count);
+  return out + "] (" + grouped_count(count) + (list.nested ? " entries)" : " values)");
+}
+
 }  // namespace
+
+std::string shown_explanation(std::string_view text) {
+  std::string out;
+  std::size_t at = 0;
+  for (std::size_t open = text.find('['); open != std::string_view::npos; open = text.find('[', at)) {
+    const std::optional<WrittenList> list = read_list(text, open);
+    if (!list) break;
+    out += text.substr(at, open - at);
+    out += shown_list(*list);
+    at = list->end;
+  }
+  out += text.substr(at);
+  return out;
+}
 
 std::string_view outcome_title(std::string_view outcome) {
   struct Title {
@@ -112,7 +186,7 @@ void draw_answer_card(const ComputedAnswer& answer, const Palette& palette) {
 
 void draw_explanation_card(std::string_view explanation) {
   label("What this means", bold(kTitleSize));
-  wrapped_label(explanation, body());
+  wrapped_label(shown_explanation(explanation), body());
 }
 
 void draw_figure_card(const ShownFigure& figure, const Palette& palette) {

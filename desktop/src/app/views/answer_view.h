@@ -22,6 +22,9 @@ std::string_view outcome_title(std::string_view outcome);
 std::string timing_line(double elapsed_ms);
 // A value text as shown: at most 1500 characters, then " …".
 std::string shown_value_text(std::string_view text);
+// An explanation as shown: a list of more than 20 entries keeps its first 8
+// and last 4 around "…", followed by its count ("(5,000 values)").
+std::string shown_explanation(std::string_view text);
 // What Copy puts on the clipboard: every digit, then the unit.
 std::string copied_value_text(const ValueRow& row);
 // "Assumes: a; b"

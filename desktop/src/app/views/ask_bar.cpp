@@ -19,8 +19,9 @@ std::optional<CapabilityRef> hit_links(WrapRow& row, const std::vector<SearchHit
   std::optional<CapabilityRef> chosen;
   for (std::size_t i = 0; i < hits.size(); ++i) {
     const std::string text = text_of(hits[i]);
-    row.next(text_size(text, small()).x);
-    if (link(std::to_string(i), text, small(), colour)) chosen = CapabilityRef(hits[i].model_id, hits[i].key);
+    row.next(std::min(text_size(text, small()).x, row.line_width()));
+    if (link(std::to_string(i), text, small(), colour, row.line_width()))
+      chosen = CapabilityRef(hits[i].model_id, hits[i].key);
   }
   return chosen;
 }
@@ -76,6 +77,9 @@ void apply_question(DesktopApp& app, const ToolkitHandle& toolkit, AskResult out
   if (auto* not_read = std::get_if<NotRead>(&outcome)) {
     app.ask_result.reset();
     app.not_read = std::move(*not_read);
+    // The card stands at the top of the column: bring it into view, or a
+    // page scrolled down would seem to ignore the question.
+    app.scroll_to_top = true;
     return;
   }
   app.not_read.reset();
@@ -104,8 +108,8 @@ void draw_read_as_row(std::string_view title, bool is_read, const Palette& palet
   WrapRow row;
   row.next(text_size("Read as:", bold()).x);
   label("Read as:", bold());
-  row.next(text_size(title, bold()).x);
-  label(title, bold(kBodySize, palette.accent));
+  row.next(std::min(text_size(title, bold()).x, row.line_width()));
+  label(title, bold(kBodySize, palette.accent), row.line_width());
   if (is_read) return;
   row.next(text_size("(your choice)", small()).x);
   label("(your choice)", small(palette.muted));

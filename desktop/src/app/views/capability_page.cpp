@@ -230,7 +230,8 @@ std::optional<CapabilityRef> draw_overview(const Palette& palette, std::string_v
         wrapped_label(topic.name, bold(15.0f));
         gap(2.0f);
         for (const TopicCap& cap : topic.caps)
-          if (link(cap.key, cap.title, body(), palette.accent)) chosen = CapabilityRef(row->id, cap.key);
+          if (link(cap.key, cap.title, body(), palette.accent, ImGui::GetContentRegionAvail().x))
+            chosen = CapabilityRef(row->id, cap.key);
         end_card();
       }
       ImGui::EndTable();

@@ -139,6 +139,13 @@ void restore_example(CapabilityForm& form) {
   form.target = form.example_target;
 }
 
+void draw_row_caption(const FormRow& row, std::size_t index, const Palette& palette) {
+  ImGui::PushID(static_cast<int>(index));
+  runs_label("caption", {{row.name + " ", mono(kMonoSize, palette.accent)}, {row_caption(row), small(palette.muted)}},
+             ImGui::GetContentRegionAvail().x);
+  ImGui::PopID();
+}
+
 bool draw_input_row(FormRow& row, std::size_t index, const std::optional<std::string>& focus) {
   const bool unit = row_has_unit(row);
   const float width = field_width(ImGui::GetContentRegionAvail().x, unit);
@@ -178,12 +185,7 @@ FormRequests draw_form_card(CapabilityPage& page, const Palette& palette, const 
       for (std::size_t at = first; at < std::min(first + columns, shown.size()); ++at) {
         ImGui::TableNextColumn();
         FormRow& row = form.rows[shown[at]];
-        WrapRow caption;
-        caption.next(text_size(row.name, mono(kMonoSize)).x);
-        label(row.name, mono(kMonoSize, palette.accent));
-        const std::string text = row_caption(row);
-        caption.next(text_size(text, small()).x);
-        label(text, small(palette.muted));
+        draw_row_caption(row, shown[at], palette);
         if (draw_input_row(row, shown[at], focus)) requests.compute = true;
       }
       ImGui::EndTable();

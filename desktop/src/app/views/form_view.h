@@ -48,6 +48,9 @@ void restore_example(CapabilityForm& form);
 
 // `focus` names the row to give the keyboard focus in this frame.
 FormRequests draw_form_card(CapabilityPage& page, const Palette& palette, const std::optional<std::string>& focus);
+// The row's name and its caption as one run of words that wraps within the
+// width left, so that a long label shows whole.
+void draw_row_caption(const FormRow& row, std::size_t index, const Palette& palette);
 // One row's value field and unit field; true when Enter was pressed in them.
 bool draw_input_row(FormRow& row, std::size_t index, const std::optional<std::string>& focus);
 

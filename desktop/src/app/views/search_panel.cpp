@@ -66,12 +66,15 @@ OverviewChoice draw_model_overview(DesktopApp& app, const Palette& palette) {
         open = ImGui::TreeNodeEx("topic", ImGuiTreeNodeFlags_SpanAvailWidth, "%s", topic.name.c_str());
       }
       if (open) {
-        FontScope font(TextStyle{body().family, kListTextSize, std::nullopt});
+        const TextStyle row_style{body().family, kListTextSize, std::nullopt};
+        FontScope font(row_style);
         for (const TopicCap& cap : topic.caps) {
           const bool selected = current && current->first == row.id && current->second == cap.key;
-          want_glyphs(cap.title);
-          if (ImGui::Selectable((cap.title + "##" + cap.key).c_str(), selected))
+          // A title wider than the panel ends in "…" and shows whole on hover.
+          const std::string shown = fit_with_ellipsis(cap.title, row_style, ImGui::GetContentRegionAvail().x);
+          if (ImGui::Selectable((shown + "##" + cap.key).c_str(), selected))
             choice.capability = CapabilityRef(row.id, cap.key);
+          if (shown != cap.title && ImGui::IsItemHovered()) tooltip(cap.title);
           if (selected && reveal) ImGui::SetScrollHereY(0.5f);
         }
         ImGui::TreePop();

@@ -159,22 +159,47 @@ void wrapped_label(std::string_view text, const TextStyle& style) {
   label(text, style, std::max(ImGui::GetContentRegionAvail().x, 1.0f));
 }
 
-bool link(std::string_view id, std::string_view text, const TextStyle& style, ImU32 colour) {
-  want_glyphs(text);
+bool link(std::string_view id, std::string_view text, const TextStyle& style, ImU32 colour, float wrap) {
   ImFont* font = style_font(style);
-  const ImVec2 size = font->CalcTextSizeA(style.size, FLT_MAX, 0.0f, text.data(), end_of(text));
+  const std::vector<std::string_view> lines = wrapped_lines(*font, style.size, text, wrap);
+  const ImVec2 size = lines_size(*font, style.size, lines);
   ImGui::PushID(id.data(), end_of(id));
   const bool clicked = ImGui::InvisibleButton("link", ImVec2(std::max(size.x, 1.0f), std::max(size.y, 1.0f)));
   ImGui::PopID();
   if (!ImGui::IsItemVisible()) return clicked;
-  const ImVec2 min = ImGui::GetItemRectMin();
+  const bool hovered = ImGui::IsItemHovered();
+  if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
   ImDrawList& painter = *ImGui::GetWindowDrawList();
-  painter.AddText(font, style.size, min, colour, text.data(), end_of(text));
-  if (ImGui::IsItemHovered()) {
-    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-    painter.AddLine(ImVec2(min.x, min.y + size.y), ImVec2(min.x + size.x, min.y + size.y), colour, 1.0f);
+  ImVec2 at = ImGui::GetItemRectMin();
+  for (std::string_view line : lines) {
+    painter.AddText(font, style.size, at, colour, line.data(), end_of(line));
+    if (hovered) {
+      const float width = font->CalcTextSizeA(style.size, FLT_MAX, 0.0f, line.data(), end_of(line)).x;
+      painter.AddLine(ImVec2(at.x, at.y + style.size), ImVec2(at.x + width, at.y + style.size), colour, 1.0f);
+    }
+    at.y += style.size;
   }
   return clicked;
+}
+
+std::string fit_with_ellipsis(std::string_view text, const TextStyle& style, float width) {
+  static constexpr std::string_view kEllipsis = "…";
+  want_glyphs(text);
+  want_glyphs(kEllipsis);
+  const ImFont& font = *style_font(style);
+  const float scale = style.size / font.FontSize;
+  if (font.CalcTextSizeA(style.size, FLT_MAX, 0.0f, text.data(), end_of(text)).x <= width) return std::string(text);
+  const float room = width - font.CalcTextSizeA(style.size, FLT_MAX, 0.0f, kEllipsis.data(), end_of(kEllipsis)).x;
+  const char* fits = text.data();
+  float x = 0.0f;
+  for (const char* at = text.data(); at < end_of(text);) {
+    x += advance(font, scale, at, end_of(text));
+    if (x > room) break;
+    fits = at;
+  }
+  std::string_view head(text.data(), static_cast<std::size_t>(fits - text.data()));
+  while (!head.empty() && head.back() == ' ') head.remove_suffix(1);
+  return std::string(head) + std::string(kEllipsis);
 }
 
 void tooltip(std::string_view text) {
@@ -193,7 +218,8 @@ std::string upper_case(std::string_view text) {
 
 void section_label(ImU32 colour, std::string_view text) { label(upper_case(text), bold(kSectionLabelSize, colour)); }
 
-WrapRow::WrapRow() : right_(ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x) {}
+WrapRow::WrapRow()
+    : left_(ImGui::GetCursorScreenPos().x), right_(left_ + std::max(ImGui::GetContentRegionAvail().x, 1.0f)) {}
 
 void WrapRow::next(float width) {
   if (!first_) {

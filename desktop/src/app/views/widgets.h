@@ -54,8 +54,12 @@ class FontScope {
 void label(std::string_view text, const TextStyle& style, float wrap = 0.0f);
 // A label that wraps at the width left in the region.
 void wrapped_label(std::string_view text, const TextStyle& style);
-// A clickable text in `colour`, underlined while hovered; true when clicked.
-bool link(std::string_view id, std::string_view text, const TextStyle& style, ImU32 colour);
+// A clickable text in `colour`, underlined while hovered, on one line or
+// wrapped at `wrap` points when wrap > 0; true when clicked.
+bool link(std::string_view id, std::string_view text, const TextStyle& style, ImU32 colour, float wrap = 0.0f);
+// The text when it fits in `width` points, else its longest head of whole
+// characters that fits with "…" after it.
+std::string fit_with_ellipsis(std::string_view text, const TextStyle& style, float width);
 
 // A hover text of the body style.
 void tooltip(std::string_view text);
@@ -73,8 +77,12 @@ class WrapRow {
   WrapRow();
   // Call before drawing an item of the given width.
   void next(float width);
+  // The width of a whole line: the most an item may take, and where a text
+  // item too wide for it wraps.
+  float line_width() const { return right_ - left_; }
 
  private:
+  float left_;
   float right_;
   bool first_ = true;
 };
