@@ -7,6 +7,7 @@
 #include "ask/named_values.h"
 #include "ask/place_numbers.h"
 #include "ask/reading_score.h"
+#include "ask/unreadable_numbers.h"
 #include "py/str_methods.h"
 #include "text.h"
 
@@ -23,6 +24,16 @@ std::vector<const InputSpec*> open_inputs(const Procedure& procedure, const Boun
 
 bool is_choice_type(std::string_view type) { return type == "choice"; }
 
+// A number written in a way this reader does not read is a stated value no
+// input takes; no later step reads any of its tokens.
+void set_aside_unreadable_numbers(ReadingState& state) {
+  for (const TokenRange& range : unreadable_numbers(state.tokens)) {
+    std::fill(state.consumed.begin() + static_cast<std::ptrdiff_t>(range.first),
+              state.consumed.begin() + static_cast<std::ptrdiff_t>(range.end), true);
+    ++state.candidate.unread;
+  }
+}
+
 }  // namespace
 
 ReadingState::ReadingState(const AskIndex& index_, const Model& model_, const Procedure& procedure_,
@@ -34,6 +45,7 @@ ReadingState::ReadingState(const AskIndex& index_, const Model& model_, const Pr
 Candidate read_capability(const AskIndex& index, const Model& model, const Procedure& procedure,
                           std::span<const QuestionToken> tokens) {
   ReadingState state(index, model, procedure, tokens);
+  set_aside_unreadable_numbers(state);
   read_named_values(state);
   read_lists(state);
   place_numbers(state);
