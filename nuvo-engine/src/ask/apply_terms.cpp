@@ -50,11 +50,7 @@ void add_context_tags(const Json& terms, FormulaQuestion& question) {
 // in a way this reader does not read is counted, not read in part.
 void read_stated(std::span<const QuestionToken> tokens, FormulaQuestion& question) {
   std::vector<bool> unreadable(tokens.size(), false);
-  for (const TokenRange& range : unreadable_numbers(tokens)) {
-    std::fill(unreadable.begin() + static_cast<std::ptrdiff_t>(range.first),
-              unreadable.begin() + static_cast<std::ptrdiff_t>(range.end), true);
-    ++question.unread;
-  }
+  question.unread = mark_unreadable_numbers(tokens, unreadable);
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     if (unreadable[i]) continue;
     const QuestionToken& token = tokens[i];

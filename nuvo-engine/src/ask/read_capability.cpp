@@ -24,16 +24,6 @@ std::vector<const InputSpec*> open_inputs(const Procedure& procedure, const Boun
 
 bool is_choice_type(std::string_view type) { return type == "choice"; }
 
-// A number written in a way this reader does not read is a stated value no
-// input takes; no later step reads any of its tokens.
-void set_aside_unreadable_numbers(ReadingState& state) {
-  for (const TokenRange& range : unreadable_numbers(state.tokens)) {
-    std::fill(state.consumed.begin() + static_cast<std::ptrdiff_t>(range.first),
-              state.consumed.begin() + static_cast<std::ptrdiff_t>(range.end), true);
-    ++state.candidate.unread;
-  }
-}
-
 }  // namespace
 
 ReadingState::ReadingState(const AskIndex& index_, const Model& model_, const Procedure& procedure_,
@@ -45,7 +35,9 @@ ReadingState::ReadingState(const AskIndex& index_, const Model& model_, const Pr
 Candidate read_capability(const AskIndex& index, const Model& model, const Procedure& procedure,
                           std::span<const QuestionToken> tokens) {
   ReadingState state(index, model, procedure, tokens);
-  set_aside_unreadable_numbers(state);
+  // A number written in a way this reader does not read is a stated value
+  // no input takes; no later step reads any of its tokens.
+  state.candidate.unread += mark_unreadable_numbers(state.tokens, state.consumed);
   read_named_values(state);
   read_lists(state);
   place_numbers(state);

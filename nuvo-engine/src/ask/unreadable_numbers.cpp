@@ -102,4 +102,12 @@ std::vector<TokenRange> unreadable_numbers(std::span<const QuestionToken> tokens
   return ranges;
 }
 
+std::size_t mark_unreadable_numbers(std::span<const QuestionToken> tokens, std::vector<bool>& marks) {
+  const std::vector<TokenRange> ranges = unreadable_numbers(tokens);
+  for (const TokenRange& range : ranges)
+    std::fill(marks.begin() + static_cast<std::ptrdiff_t>(range.first),
+              marks.begin() + static_cast<std::ptrdiff_t>(range.end), true);
+  return ranges.size();
+}
+
 }  // namespace nuvo

@@ -24,4 +24,8 @@ struct TokenRange {
 // the exponent.
 std::vector<TokenRange> unreadable_numbers(std::span<const QuestionToken> tokens);
 
+// Sets the flag of every token of an unreadable number (one flag per token)
+// and gives how many unreadable numbers there are.
+std::size_t mark_unreadable_numbers(std::span<const QuestionToken> tokens, std::vector<bool>& marks);
+
 }  // namespace nuvo
