@@ -33,6 +33,8 @@ TEST(AskUnreadableNumbers, FindsWholeNumbersWrittenOtherwise) {
       {"Sen's slope of \uFF11\uFF12, \uFF11\uFF14, 13, 17", {"\uFF11\uFF12", "\uFF11\uFF14"}},
       {"Sen's slope of \u0661\u0662, \u0661\u0664, 13", {"\u0661\u0662", "\u0661\u0664"}},
       {"with 1\uFF12.5 and 3.\uFF15 and \uFF17", {"1\uFF12.5", "3.\uFF15", "\uFF17"}},
+      // Their own decimal points join the digits into one number.
+      {"\u0661\u0662\u066B\u0665 and \uFF11\uFF0E\uFF15", {"\u0661\u0662\u066B\u0665", "\uFF11\uFF0E\uFF15"}},
       // An exponent of another script, a superscript, a fraction character.
       {"1e\uFF15 and 5\u00B2 and \u00BD", {"1e\uFF15", "5\u00B2", "\u00BD"}},
       // A power of a number is one number, its exponent and sign included.

@@ -39,6 +39,11 @@ bool is_digit_token(const QuestionToken& token) {
   return token.kind == TokenKind::Number || is_foreign_digit(token);
 }
 
+// ".", or the decimal point of another script (Arabic "٫", full-width "．").
+bool is_decimal_point(const QuestionToken& token) {
+  return is_symbol(token, ".") || is_symbol(token, "\u066B") || is_symbol(token, "\uFF0E");
+}
+
 bool written_together(std::span<const QuestionToken> tokens, std::size_t at) {
   return at < tokens.size() && !tokens[at].space_before;
 }
@@ -56,7 +61,7 @@ std::pair<std::size_t, bool> digits_end(std::span<const QuestionToken> tokens, s
     } else if (is_foreign_exponent(token)) {
       foreign = true;
       ++end;
-    } else if (is_symbol(token, ".") && written_together(tokens, end + 1) && is_digit_token(tokens[end + 1])) {
+    } else if (is_decimal_point(token) && written_together(tokens, end + 1) && is_digit_token(tokens[end + 1])) {
       ++end;
     } else {
       break;
