@@ -16,10 +16,14 @@ def bad_start_failures(program, name):
         with open(broken, "w", encoding="utf-8") as f:
             f.write('{"kinds": {}\n  "relations": []}')
         missing = os.path.join(folder, "missing.json")
+        under_file = os.path.join(no_kinds, "pack.json")
         cases = [
             (["--pack", no_kinds], f"{name}: {no_kinds}: no kinds\n"),
             (["--pack", broken], f"{name}: {broken}: Expecting ',' delimiter at line 2 column 3\n"),
-            (["--pack", missing], f"{name}: cannot read {missing}\n"),
+            (["--pack", missing], f"{name}: cannot read {missing}: there is no such file\n"),
+            (["--pack", folder], f"{name}: cannot read {folder}: it is a folder; give the pack's JSON file\n"),
+            (["--pack", "."], f"{name}: cannot read .: it is a folder; give the pack's JSON file\n"),
+            (["--pack", under_file], f"{name}: cannot read {under_file}: a folder on its path is a file\n"),
             (["--pack"], f"{name}: usage: {name} [--pack FILE]\n"),
             (["--other", no_kinds], f"{name}: usage: {name} [--pack FILE]\n"),
         ]

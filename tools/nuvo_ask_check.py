@@ -20,6 +20,18 @@ CASES = [
     ("", {"outcome": "UNRECOGNIZED_FORMAT", "message": "Type a question, e.g. one of the documented examples."}),
     ("x" * 2001, {"outcome": "INVALID_INPUT", "message": "The question is longer than 2000 characters."}),
     ("What is the 5?", {"outcome": "UNRECOGNIZED_FORMAT"}),
+    # Digits of another script and a power are not read in part: the values
+    # the reader cannot read are counted, and nothing is solved without them.
+    ("Find Sen's slope of 12, 14, 13, 17, 16, 19, 25.",
+     {"capability": "sens_slope", "inputs": {"x": [12.0, 14.0, 13.0, 17.0, 16.0, 19.0, 25.0]}, "outcome": "SOLVED"}),
+    ("Find Sen's slope of \uff11\uff12, \uff11\uff14, 13, 17, 16, 19, 25.", {
+        "capability": "sens_slope", "inputs": {"x": [13.0, 17.0, 16.0, 19.0, 25.0]}, "outcome": "NEEDS_INPUT",
+        "message": "This looks like Sen's slope (Theil-Sen trend), but the question could not be read completely "
+                   "(2 stated value(s) could not be placed). Check the inputs and solve it from the form."}),
+    ("Find Sen's slope of \u0661\u0662, \u0661\u0664, 13, 17, 16, 19, 25.",
+     {"capability": "sens_slope", "inputs": {"x": [13.0, 17.0, 16.0, 19.0, 25.0]}, "outcome": "NEEDS_INPUT"}),
+    ("Find Sen's slope of 12, 14, 13, 17, 16, 19, 10^3.",
+     {"capability": "sens_slope", "inputs": {"x": [12.0, 14.0, 13.0, 17.0, 16.0, 19.0]}, "outcome": "NEEDS_INPUT"}),
 ]
 
 # Questions of the formula test pack: one read through its documented form,

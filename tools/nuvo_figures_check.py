@@ -141,6 +141,18 @@ def check_worked_examples(program):
     return failures
 
 
+def bad_option_failures(program):
+    """nuvo-figures plans with the embedded model only: any other option, a
+    pack among them, ends it with its usage line and status 2."""
+    usage = "nuvo-figures: usage: nuvo-figures [--stopped-clock]\n"
+    failures = []
+    for arguments in (["--pack", "."], ["--stopped-clock", "--stopped-clock"], ["--other"]):
+        run = subprocess.run([program, *arguments], input="", capture_output=True, text=True, timeout=60)
+        if (run.returncode, run.stdout, run.stderr) != (2, "", usage):
+            failures.append(f"{arguments}: status {run.returncode}, stdout {run.stdout!r}, stderr {run.stderr!r}")
+    return failures
+
+
 def main():
     expected = [want for _, want in CASES if want is not None]
     printed, failures = printed_lines([sys.argv[1], "--stopped-clock"], [line for line, _ in CASES], len(expected), 120)
@@ -152,6 +164,7 @@ def main():
         elif line != want or list(line) != list(want):
             failures.append(f"got  {got}\nwant {json.dumps(want)}")
     failures += check_worked_examples(sys.argv[1])
+    failures += bad_option_failures(sys.argv[1])
     for failure in failures:
         print(failure)
     return 1 if failures else 0

@@ -3,6 +3,7 @@
 // terms table, labels and one procedure that computes what a relation does.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -308,6 +309,35 @@ TEST(AskFormula, KindsDecideWhichInputTakesAValue) {
     ASSERT_EQ(read.readings.size(), 1u);
     EXPECT_EQ(inputs_text(read.readings[0]), c.inputs);
   }
+}
+
+TEST(AskFormula, NumbersWrittenOtherwiseAreUnreadNotReadInPart) {
+  // A power of a number and digits of another script are stated values no
+  // quantity takes: the reading stays incomplete instead of taking 10 for
+  // 10^3 or dropping the number.
+  const Model& counted = with_height_kind("number");
+  const struct {
+    std::string_view question;
+    std::string_view inputs;
+    std::vector<std::string> needs;
+    std::size_t unread;
+  } cases[] = {
+      {"What is the potential energy of a 3 kg rock at a height of 10?", "m=3 kg;h=10;", {}, 0},
+      {"What is the potential energy of a 3 kg rock at a height of 10^3?", "m=3 kg;", {"h"}, 1},
+      {"What is the potential energy of a 3 kg rock at a height of \uFF11\uFF10?", "m=3 kg;", {"h"}, 1},
+      {"What is the potential energy of a \u0663 kg rock at a height of \u0661\u0660?", "", {"m", "h"}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.question);
+    const TermsReading read = read_terms(counted, c.question);
+    ASSERT_EQ(read.readings.size(), 1u);
+    EXPECT_EQ(inputs_text(read.readings[0]), c.inputs);
+    EXPECT_EQ(read.readings[0].needs, c.needs);
+    EXPECT_EQ(read.readings[0].unread, c.unread);
+  }
+  const Json answer = ask(counted, "What is the potential energy of a 3 kg rock at a height of 10^3?");
+  EXPECT_EQ(member(answer, "outcome"), R"("NEEDS_INPUT")");
+  EXPECT_NE(answer.find("message")->as_string().find("1 stated value(s) could not be placed"), std::string::npos);
 }
 
 TEST(AskFormula, ImpossibleSignKeepsItsMinusAfterAbout) {

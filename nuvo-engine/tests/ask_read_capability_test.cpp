@@ -118,6 +118,22 @@ struct ReadingCase {
   float reading_score;
 };
 
+void expect_readings(const std::vector<ReadingCase>& cases) {
+  for (const ReadingCase& c : cases) {
+    SCOPED_TRACE(c.question);
+    const Candidate got = read(c.key, c.question);
+    EXPECT_EQ(got.key, c.key);
+    EXPECT_EQ(bound_text(got), c.inputs);
+    EXPECT_EQ(joined(got.needs), c.needs);
+    EXPECT_EQ(joined(got.doubt), c.doubt);
+    EXPECT_EQ(got.unread, c.unread);
+    EXPECT_EQ(got.target.value_or(""), c.target);
+    EXPECT_EQ(got.reading_score, c.reading_score);
+    EXPECT_EQ(got.score, 0.0f);
+    EXPECT_EQ(got.complete(), c.needs.empty() && c.doubt.empty() && c.unread == 0);
+  }
+}
+
 TEST(AskReadCapability, ReadsQuestionsAgainstOneCapability) {
   const std::vector<ReadingCase> cases = {
       {"level_forecast", "What is the level forecast given process mean 50, phi = 0.7, last value 58 and horizon 3?",
@@ -205,19 +221,30 @@ TEST(AskReadCapability, ReadsQuestionsAgainstOneCapability) {
        "",
        2, "c", 2.5f}
   };
-  for (const ReadingCase& c : cases) {
-    SCOPED_TRACE(c.question);
-    const Candidate got = read(c.key, c.question);
-    EXPECT_EQ(got.key, c.key);
-    EXPECT_EQ(bound_text(got), c.inputs);
-    EXPECT_EQ(joined(got.needs), c.needs);
-    EXPECT_EQ(joined(got.doubt), c.doubt);
-    EXPECT_EQ(got.unread, c.unread);
-    EXPECT_EQ(got.target.value_or(""), c.target);
-    EXPECT_EQ(got.reading_score, c.reading_score);
-    EXPECT_EQ(got.score, 0.0f);
-    EXPECT_EQ(got.complete(), c.needs.empty() && c.doubt.empty() && c.unread == 0);
-  }
+  expect_readings(cases);
+}
+
+TEST(AskReadCapability, NumbersWrittenOtherwiseAreUnreadNotReadInPart) {
+  // A number written with digits of another script, or raised to a power,
+  // is one stated value no input takes: never its ASCII digits alone, never
+  // the base of the power.
+  const std::vector<ReadingCase> cases = {
+      {"series_window_mean", "Find the window mean of 1, 2, 3, 4 with 2.",
+       "x=[1.0, 2.0, 3.0, 4.0] m=2", "", "", 0, "mean", 3.5f},
+      {"series_window_mean", "Find the window mean of \uFF11\uFF12, \uFF11\uFF14, 13, 17, 16 with 2.",
+       "x=[13.0, 17.0, 16.0] m=2", "", "", 2, "mean", 3.5f},
+      {"series_window_mean", "Find the window mean of \u0661\u0662, \u0661\u0664, 13, 17, 16 with 2.",
+       "x=[13.0, 17.0, 16.0] m=2", "", "", 2, "mean", 3.5f},
+      {"series_window_mean", "Find the window mean of 1, 2, 3, 4 with \uFF11" "2.",
+       "x=[1.0, 2.0, 3.0, 4.0]", "m", "", 1, "mean", 3.5f},
+      {"series_window_mean", "Find the window mean of 1, 2, 3, 4 with 10^3.",
+       "x=[1.0, 2.0, 3.0, 4.0]", "m", "", 1, "mean", 3.5f},
+      {"level_forecast", "What is the level forecast given process mean 50, phi = \uFF10.7, last value 58 and horizon 3?",
+       "x=58.0 mu=50.0 h=3", "phi", "", 1, "forecast", 3.5f},
+      {"level_forecast", "What is the level forecast given process mean 50, phi = 7^-1, last value 58 and horizon 3?",
+       "x=58.0 mu=50.0 h=3", "phi", "", 1, "forecast", 3.5f},
+  };
+  expect_readings(cases);
 }
 
 TEST(AskReadCapability, PlacedValuesKeepTheirForms) {

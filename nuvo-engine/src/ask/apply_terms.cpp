@@ -4,6 +4,7 @@
 
 #include "ask/read_formula.h"
 #include "ask/terms_table.h"
+#include "ask/unreadable_numbers.h"
 #include "ask/values.h"
 #include "ask/word_spans.h"
 #include "panic.h"
@@ -45,9 +46,13 @@ void add_context_tags(const Json& terms, FormulaQuestion& question) {
 }
 
 // The numbers the question states, with their units; a bracketed group is
-// noted, and the exponent of a power is no stated quantity.
+// noted, the exponent of a power is no stated quantity, and a number written
+// in a way this reader does not read is counted, not read in part.
 void read_stated(std::span<const QuestionToken> tokens, FormulaQuestion& question) {
+  std::vector<bool> unreadable(tokens.size(), false);
+  question.unread = mark_unreadable_numbers(tokens, unreadable);
   for (std::size_t i = 0; i < tokens.size(); ++i) {
+    if (unreadable[i]) continue;
     const QuestionToken& token = tokens[i];
     if (token.kind == TokenKind::Group) {
       question.notes.push_back("a list of values");

@@ -218,6 +218,8 @@ void read_named_values(ReadingState& state) {
   for (std::size_t i = 0; i + 2 < tokens.size(); ++i) {
     if (tokens[i].kind != TokenKind::Word || !(is_symbol(tokens[i + 1], "=") || is_symbol(tokens[i + 1], ":")))
       continue;
+    // A value set aside as unreadable is already counted.
+    if (state.consumed[i + 2]) continue;
     const std::string& name = tokens[i].lower;
     const InputSpec* input = input_named(state.procedure, name);
     if (input == nullptr) {

@@ -7,6 +7,7 @@
 #include "ask/named_values.h"
 #include "ask/place_numbers.h"
 #include "ask/reading_score.h"
+#include "ask/unreadable_numbers.h"
 #include "py/str_methods.h"
 #include "text.h"
 
@@ -34,6 +35,9 @@ ReadingState::ReadingState(const AskIndex& index_, const Model& model_, const Pr
 Candidate read_capability(const AskIndex& index, const Model& model, const Procedure& procedure,
                           std::span<const QuestionToken> tokens) {
   ReadingState state(index, model, procedure, tokens);
+  // A number written in a way this reader does not read is a stated value
+  // no input takes; no later step reads any of its tokens.
+  state.candidate.unread += mark_unreadable_numbers(state.tokens, state.consumed);
   read_named_values(state);
   read_lists(state);
   place_numbers(state);

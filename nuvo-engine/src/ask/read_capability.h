@@ -5,9 +5,10 @@
 // reading doubtful, and the reading's own score. Reading never fails; it is a
 // pure function of its arguments.
 //
-// The steps (named values and lists, single numbers, choices and open inputs,
-// the asked output and word checks) live in their own modules and share the
-// reading state and the word-set operations declared here.
+// The steps (numbers written in a way it does not read, named values and
+// lists, single numbers, choices and open inputs, the asked output and word
+// checks) live in their own modules and share the reading state and the
+// word-set operations declared here.
 #include <cstddef>
 #include <optional>
 #include <span>

@@ -157,6 +157,7 @@ std::optional<Candidate> read_formula(const Model& model, const WordWeights& wei
     if (std::optional<InputValue> value = take_bound_value(bound, quantity.symbol))
       candidate.inputs.push_back({quantity.symbol, std::move(*value)});
 
+  candidate.unread = question.unread;
   candidate.doubt.insert(candidate.doubt.end(), question.notes.begin(), question.notes.end());
   if (const std::optional<std::string> word = foreign_asked_word(*target, question.remaining))
     candidate.doubt.push_back("the asked '" + *word + "' is not part of " + target->desc);

@@ -5,6 +5,7 @@
 // quantities are still needed. Gives no reading when the asked quantity
 // cannot be pinned to one quantity, when the question states a situation the
 // capability excludes, or when a stated quantity fits none of its quantities.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ struct FormulaQuestion {
   std::vector<std::string> notes;  // what the question writes that this reader does not read
   TextSet tags;                    // the situations the question states
   std::vector<StatedQuantity> stated;
+  std::size_t unread = 0;  // stated numbers written in a way this reader does not read
   TextSet asked;  // the normalised asked words without stop words
   std::optional<AskedLabel> label;
   std::vector<std::string> remaining;  // asked words the label does not cover, sorted
