@@ -21,6 +21,8 @@ from nuvo_figures_check import INDEX, PACK, worked_examples
 
 PLOT_FRAME = '<rect class="nuvop-f" x="96" y="44" width="408" height="234"/>'
 PLOT = (96, 504, 44, 278)
+# Coordinates are written with one decimal.
+ROUNDING = 0.05
 X_TICK = re.compile(r'<text class="nuvop-t" x="[^"]*" y="298" text-anchor="middle">([^<]*)</text>')
 X_TITLE = re.compile(r'<text class="nuvop-l" x="300.0" y="326" text-anchor="middle">([^<]*)</text>')
 
@@ -68,7 +70,8 @@ def overlap(a, b):
 
 
 def inside(box, left, right, top, bottom):
-    return left <= box[1] and box[2] <= right and top <= box[3] and box[4] <= bottom
+    return (left - ROUNDING <= box[1] and box[2] <= right + ROUNDING
+            and top - ROUNDING <= box[3] and box[4] <= bottom + ROUNDING)
 
 
 def anchored_in_plot(box):

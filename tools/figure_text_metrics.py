@@ -105,12 +105,15 @@ def text_boxes(svg_text):
     base = {"font-family": root.get("font-family", "sans-serif"), "font-size": root.get("font-size", "12")}
     boxes = []
     for element in root.iter(SVG + "text"):
+        # As a renderer cascades: presentation attributes, then the style
+        # sheet's class rules over them, then the element's own style.
         declared = dict(base)
-        for name in (element.get("class") or "").split():
-            declared.update(rules.get(name, {}))
         for name in ("font-size", "font-weight", "font-family"):
             if element.get(name) is not None:
                 declared[name] = element.get(name)
+        for name in (element.get("class") or "").split():
+            declared.update(rules.get(name, {}))
+        declared.update(part.split(":", 1) for part in (element.get("style") or "").split(";") if ":" in part)
         family = "mono" if "monospace" in declared["font-family"] else "sans"
         bold = declared.get("font-weight", "400") in ("600", "700", "bold")
         size = float(declared["font-size"].removesuffix("px"))
