@@ -1,8 +1,11 @@
 """Where the texts of a figure SVG lie, measured by the advance widths of the
 DejaVu fonts the figures are drawn with (sans-serif and system-ui are DejaVu
-Sans, monospace DejaVu Sans Mono, weight 600 the bold face).
+Sans, monospace DejaVu Sans Mono, weight 600 the bold face). A text's box
+runs from the font's typographic ascender above the baseline to its
+descender below: the extent of the letters, without the room the line
+height adds for accents over capitals.
 
-Reads the fonts' own tables (cmap, hmtx, hhea, head); no font library needed.
+Reads the fonts' own tables (cmap, hmtx, OS/2, head); no font library needed.
 """
 import pathlib
 import re
@@ -22,7 +25,7 @@ VIEW_HEIGHT = 340
 
 
 class Font:
-    """Advance widths, ascender and descender of one TrueType file, in em."""
+    """Advance widths, typographic ascender and descender of one TrueType file, in em."""
 
     def __init__(self, path):
         data = path.read_bytes()
@@ -32,7 +35,7 @@ class Font:
             tag, _, offset, length = struct.unpack(">4sIII", data[12 + 16 * i:28 + 16 * i])
             tables[tag.decode()] = data[offset:offset + length]
         units = struct.unpack(">H", tables["head"][18:20])[0]
-        ascender, descender = struct.unpack(">hh", tables["hhea"][4:8])
+        ascender, descender = struct.unpack(">hh", tables["OS/2"][68:72])
         metrics = struct.unpack(">H", tables["hhea"][34:36])[0]
         hmtx = tables["hmtx"]
         self.advances = [struct.unpack(">H", hmtx[4 * i:4 * i + 2])[0] / units for i in range(metrics)]
@@ -102,12 +105,15 @@ def text_boxes(svg_text):
     base = {"font-family": root.get("font-family", "sans-serif"), "font-size": root.get("font-size", "12")}
     boxes = []
     for element in root.iter(SVG + "text"):
+        # As a renderer cascades: presentation attributes, then the style
+        # sheet's class rules over them, then the element's own style.
         declared = dict(base)
-        for name in (element.get("class") or "").split():
-            declared.update(rules.get(name, {}))
         for name in ("font-size", "font-weight", "font-family"):
             if element.get(name) is not None:
                 declared[name] = element.get(name)
+        for name in (element.get("class") or "").split():
+            declared.update(rules.get(name, {}))
+        declared.update(part.split(":", 1) for part in (element.get("style") or "").split(";") if ":" in part)
         family = "mono" if "monospace" in declared["font-family"] else "sans"
         bold = declared.get("font-weight", "400") in ("600", "700", "bold")
         size = float(declared["font-size"].removesuffix("px"))

@@ -44,6 +44,16 @@ TEST(FigureTicks, LinearLadders) {
   for (const auto& c : cases) EXPECT_EQ(tick_values(x_scale(c.lo, c.hi)), c.ticks) << c.lo << " " << c.hi;
 }
 
+TEST(FigureTicks, WholeNumberScalesStepByOneAtLeast) {
+  AxisScale orders = x_scale(0.88, 3.12);
+  EXPECT_EQ(tick_values(orders), (std::vector<double>{1, 1.5, 2, 2.5, 3}));
+  orders.whole_numbers = true;
+  EXPECT_EQ(tick_values(orders), (std::vector<double>{1, 2, 3}));
+  AxisScale lags = x_scale(-8, 32);
+  lags.whole_numbers = true;
+  EXPECT_EQ(tick_values(lags), (std::vector<double>{0, 10, 20, 30}));
+}
+
 TEST(FigureTicks, RunningSumNearZeroIsExactlyZero) {
   const auto ticks = tick_values(x_scale(-0.7, 0.7));
   ASSERT_EQ(ticks.size(), 7u);
@@ -63,7 +73,9 @@ TEST(FigureAxes, WritesGridLabelsFrameTitlesAndNote) {
   nuvo::draw_axes(body, x_scale(0, 10000), y_scale(0, 1), "Time & <date>", "Value", "y = 2");
   EXPECT_TRUE(body.starts_with("<line class=\"nuvop-g\" x1=\"96.0\" y1=\"44\" x2=\"96.0\" y2=\"278\"/>"
                                "<text class=\"nuvop-t\" x=\"96.0\" y=\"298\" text-anchor=\"middle\">0</text>"));
-  EXPECT_NE(body.find(">1e+04</text>"), std::string::npos);
+  // The last label, centred on the plot's right edge, would leave the document.
+  EXPECT_NE(body.find(">8000</text>"), std::string::npos);
+  EXPECT_EQ(body.find(">1e+04</text>"), std::string::npos);
   EXPECT_NE(body.find("<line class=\"nuvop-g\" x1=\"96\" y1=\"231.2\" x2=\"504\" y2=\"231.2\"/>"
                       "<text class=\"nuvop-t\" x=\"90\" y=\"236.2\" text-anchor=\"end\">0.2</text>"),
             std::string::npos);
@@ -94,6 +106,28 @@ TEST(FigureAxes, TicksThatCannotBePlacedAreLeftOut) {
     EXPECT_EQ(body.find("NaN"), std::string::npos) << body;
     EXPECT_TRUE(body.ends_with("height=\"234\"/>"));
   }
+}
+
+TEST(FigureAxes, WideTickLabelsAreThinnedOrLeftOut) {
+  // Ticks -1.6e+300, -1.4e+300, ..., -4e+299: seven grid lines, and labels
+  // of 8 characters about 57 units apart, so every other one is written.
+  std::string body;
+  nuvo::draw_axes(body, x_scale(-1.7e300, -2.6e299), std::nullopt, "", "", "");
+  EXPECT_EQ(count_of(body, "y1=\"44\" x2="), 7u);
+  EXPECT_EQ(count_of(body, "text-anchor=\"middle\""), 4u) << body;
+  EXPECT_NE(body.find(">-1.6e+300</text>"), std::string::npos);
+  EXPECT_EQ(body.find(">-1.4e+300</text>"), std::string::npos);
+
+  // A y label that would run into the y title is not written; its grid line
+  // stays, and without a title the label is written.
+  body.clear();
+  nuvo::draw_axes(body, std::nullopt, y_scale(-1.3e300, 0), "", "The forecast h periods ahead", "");
+  EXPECT_EQ(count_of(body, "x1=\"96\""), 7u);
+  EXPECT_EQ(body.find(">-1.2e+300</text>"), std::string::npos) << body;
+  EXPECT_NE(body.find(">-1e+300</text>"), std::string::npos);
+  body.clear();
+  nuvo::draw_axes(body, std::nullopt, y_scale(-1.3e300, 0), "", "", "");
+  EXPECT_NE(body.find(">-1.2e+300</text>"), std::string::npos);
 }
 
 TEST(FigureAxes, TitlesAreCutToTheirLengthsAndToTheDocument) {

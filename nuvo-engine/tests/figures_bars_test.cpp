@@ -71,10 +71,12 @@ TEST(FigureBarChart, BarsRiseFromZeroWithValuesAbove) {
 TEST(FigureBarChart, NegativeBarsHangWithValuesBelow) {
   const std::string body = draw_bar_chart({"a"}, {series_of({-2})}, {}, "", "", "");
   EXPECT_NE(body.find("<rect class=\"nuvop-b\" x=\"270.0\" y=\"56.5\" width=\"59.0\" height=\"208.9\"/>"
-                      "<text class=\"nuvop-bt\" x=\"300.0\" y=\"278.5\" text-anchor=\"middle\">-2</text>"),
+                      "<text class=\"nuvop-bt\" x=\"300.0\" y=\"273.9\" text-anchor=\"middle\">-2</text>"),
             std::string::npos)
       << body;
-  // A zero bar keeps a visible height, and a value text stays inside the plot.
+  // Under a bar that reaches the bottom the text rises to stay inside the
+  // plot; a zero bar keeps a visible height, and a value text over a bar that
+  // reaches the top stays inside the plot.
   EXPECT_NE(draw_bar_chart({"a"}, {series_of({0})}, {}, "", "", "").find("height=\"0.5\"/><text class=\"nuvop-bt\" x=\"300.0\" y=\"157.0\""),
             std::string::npos);
   EXPECT_NE(draw_bar_chart({"a"}, {series_of({5})}, {}, "", "", "").find("y=\"55.0\" text-anchor=\"middle\">5<"),
@@ -114,6 +116,19 @@ TEST(FigureBarChart, ValueTextsAndLabelsThinOut) {
   const std::string thirty = draw_bar_chart(labels_of(30), {series_of(std::vector<double>(30, 1.0))}, {}, "", "", "");
   EXPECT_NE(thirty.find("x=\"143.6\" y=\"298\""), std::string::npos);
   EXPECT_EQ(thirty.find("x=\"116.4\" y=\"298\""), std::string::npos);
+}
+
+TEST(FigureBarChart, CrowdedValueTextsAreWrittenSmaller) {
+  // The twelve adjusted values of a short quarterly series: at full size
+  // each would run into the next, so all are written at one smaller size.
+  const std::vector<double> adjusted{23.52, 27.45, 28.83, 31.2, 33.52, 36.45, 38.83, 41.2, 43.52, 45.45, 47.83, 51.2};
+  const std::string body = draw_bar_chart(labels_of(12), {series_of(adjusted)}, {}, "", "", "");
+  EXPECT_EQ(count_of(body, "<text class=\"nuvop-bt\""), 12u);
+  EXPECT_EQ(count_of(body, "style=\"font-size:9px\""), 12u) << body;
+  EXPECT_NE(body.find("<text class=\"nuvop-bt\" x=\"113.0\" y=\"165.5\" text-anchor=\"middle\" "
+                      "style=\"font-size:9px\">23.52</text>"),
+            std::string::npos)
+      << body;
 }
 
 TEST(FigureBarChart, MarksClassesAndLegend) {

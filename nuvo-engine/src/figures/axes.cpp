@@ -1,5 +1,6 @@
 #include "figures/axes.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -26,6 +27,14 @@ constexpr double kXTitleWidth = 2 * (520 - 300 - 4);
 constexpr double kYTitleWidth = 2 * (161 - 4);
 constexpr double kNoteSize = 15;
 constexpr double kLegendSize = 13;
+constexpr double kTickSize = 14;
+constexpr double kXTickBaseline = 298;
+constexpr double kYTickRight = 90;
+constexpr double kYTitleX = 16;
+constexpr double kYTitleY = 161;
+// The least room between two x tick labels.
+constexpr double kTickLabelGap = 6;
+constexpr double kDocumentWidth = 520;
 
 // A decade exponent as a 32-bit integer: saturating, NaN as 0.
 std::int64_t saturated_exponent(double x) {
@@ -43,7 +52,8 @@ std::vector<double> linear_ticks(const AxisScale& scale) {
   const double raw = span / 5;
   const double mag = std::pow(10.0, std::floor(std::log10(raw)));
   const double r = raw / mag;
-  const double step = r < 1.5 ? mag : r < 3 ? mag * 2 : r < 7 ? mag * 5 : mag * 10;
+  const double ladder_step = r < 1.5 ? mag : r < 3 ? mag * 2 : r < 7 ? mag * 5 : mag * 10;
+  const double step = scale.whole_numbers ? std::max(ladder_step, 1.0) : ladder_step;
   const double eps = step * 1e-9;
   const double limit = scale.hi + eps;
   std::vector<double> ticks;
@@ -68,7 +78,73 @@ std::vector<double> log_ticks(const AxisScale& scale) {
   return ticks;
 }
 
-std::string tick_label(double v) { return xml_escape(format_significant(v, 4)); }
+std::string tick_label(double v) { return format_significant(v, 4); }
+
+struct XTick {
+  std::string px;
+  std::string label;
+  TextBox box;
+};
+
+// Whether every stride-th label, from the first, keeps its room.
+bool labels_apart(const std::vector<XTick>& ticks, std::size_t stride) {
+  for (std::size_t i = 0; i + stride < ticks.size(); i += stride) {
+    if (ticks[i].box.right + kTickLabelGap > ticks[i + stride].box.left) return false;
+  }
+  return true;
+}
+
+// The x ticks with a label, thinned to every second, third, ... one when
+// wide labels (exponent forms) would run into each other. A label that would
+// leave the document is not written either; every tick keeps its grid line.
+void draw_x_ticks(std::string& body, const AxisScale& x) {
+  std::vector<XTick> ticks;
+  for (const double v : tick_values(x)) {
+    const double px = x.position(v);
+    // A range too wide for doubles places no tick; NaN is no coordinate.
+    if (!std::isfinite(px)) continue;
+    std::string label = tick_label(v);
+    const TextBox box = centred_text_box(label, FigureFont::Mono, kTickSize, px, kXTickBaseline);
+    ticks.push_back(XTick{svg_fixed(px, 1), std::move(label), box});
+  }
+  std::size_t stride = 1;
+  while (stride < ticks.size() && !labels_apart(ticks, stride)) ++stride;
+  for (std::size_t i = 0; i < ticks.size(); ++i) {
+    const XTick& tick = ticks[i];
+    append_filled(body, "<line class=\"nuvop-g\" x1=\"{}\" y1=\"44\" x2=\"{}\" y2=\"278\"/>", {tick.px, tick.px});
+    if (i % stride != 0 || tick.box.left < 0 || tick.box.right > kDocumentWidth) continue;
+    append_filled(body, "<text class=\"nuvop-t\" x=\"{}\" y=\"298\" text-anchor=\"middle\">{}</text>",
+                  {tick.px, xml_escape(tick.label)});
+  }
+}
+
+// Where the y title is drawn: turned upwards about its centre (16, 161), its
+// letters reach left of 16 by the ascender and right of it by the descender.
+TextBox y_title_box(std::string_view title) {
+  const double half = text_width(title, FigureFont::SansBold, kTitleSize) / 2;
+  return TextBox{kYTitleX - kTextAscent * kTitleSize, kYTitleX + kTextDescent * kTitleSize, kYTitleY - half,
+                 kYTitleY + half};
+}
+
+// The y ticks with their labels, right-aligned left of the plot. A label so
+// wide (an exponent form) that it would run into the y title or leave the
+// document is not written; its grid line stays.
+void draw_y_ticks(std::string& body, const AxisScale& y, std::string_view y_title) {
+  const TextBox title = y_title_box(y_title);
+  for (const double v : tick_values(y)) {
+    const double py = y.position(v);
+    if (!std::isfinite(py)) continue;
+    const std::string line_y = svg_fixed(py, 1);
+    append_filled(body, "<line class=\"nuvop-g\" x1=\"96\" y1=\"{}\" x2=\"504\" y2=\"{}\"/>", {line_y, line_y});
+    const std::string label = tick_label(v);
+    const double baseline = py + 5;
+    const TextBox box{kYTickRight - text_width(label, FigureFont::Mono, kTickSize) - kTickLabelGap, kYTickRight,
+                      baseline - kTextAscent * kTickSize, baseline + kTextDescent * kTickSize};
+    if (box.left + kTickLabelGap < 0 || (!y_title.empty() && box.overlaps(title))) continue;
+    append_filled(body, "<text class=\"nuvop-t\" x=\"90\" y=\"{}\" text-anchor=\"end\">{}</text>",
+                  {svg_fixed(baseline, 1), xml_escape(label)});
+  }
+}
 
 std::string_view class_cycle(const std::array<std::string_view, 4>& classes, std::size_t k) {
   return classes[k % classes.size()];
@@ -82,40 +158,21 @@ std::vector<double> tick_values(const AxisScale& scale) {
 
 void draw_axes(std::string& body, const std::optional<AxisScale>& x, const std::optional<AxisScale>& y,
                std::string_view x_title, std::string_view y_title, std::string_view note) {
-  if (x) {
-    for (const double v : tick_values(*x)) {
-      // A range too wide for doubles places no tick; NaN is no coordinate.
-      if (!std::isfinite(x->position(v))) continue;
-      const std::string px = svg_fixed(x->position(v), 1);
-      append_filled(body,
-                    "<line class=\"nuvop-g\" x1=\"{}\" y1=\"44\" x2=\"{}\" y2=\"278\"/>"
-                    "<text class=\"nuvop-t\" x=\"{}\" y=\"298\" text-anchor=\"middle\">{}</text>",
-                    {px, px, px, tick_label(v)});
-    }
-  }
-  if (y) {
-    for (const double v : tick_values(*y)) {
-      const double py = y->position(v);
-      if (!std::isfinite(py)) continue;
-      const std::string line_y = svg_fixed(py, 1);
-      append_filled(body,
-                    "<line class=\"nuvop-g\" x1=\"96\" y1=\"{}\" x2=\"504\" y2=\"{}\"/>"
-                    "<text class=\"nuvop-t\" x=\"90\" y=\"{}\" text-anchor=\"end\">{}</text>",
-                    {line_y, line_y, svg_fixed(py + 5, 1), tick_label(v)});
-    }
-  }
+  if (x) draw_x_ticks(body, *x);
+  const std::string fitted_y_title =
+      fit_text(truncate_text(y_title, kYTitleLength), FigureFont::SansBold, kTitleSize, kYTitleWidth);
+  if (y) draw_y_ticks(body, *y, fitted_y_title);
   body += "<rect class=\"nuvop-f\" x=\"96\" y=\"44\" width=\"408\" height=\"234\"/>";
   if (!x_title.empty()) {
     append_filled(body, "<text class=\"nuvop-l\" x=\"300.0\" y=\"326\" text-anchor=\"middle\">{}</text>",
                   {xml_escape(fit_text(truncate_text(x_title, kXTitleLength), FigureFont::SansBold, kTitleSize,
                                        kXTitleWidth))});
   }
-  if (!y_title.empty()) {
+  if (!fitted_y_title.empty()) {
     append_filled(body,
                   "<text class=\"nuvop-l\" transform=\"translate(16,161.0) rotate(-90)\" "
                   "text-anchor=\"middle\">{}</text>",
-                  {xml_escape(fit_text(truncate_text(y_title, kYTitleLength), FigureFont::SansBold, kTitleSize,
-                                       kYTitleWidth))});
+                  {xml_escape(fitted_y_title)});
   }
   draw_note(body, note);
 }

@@ -21,7 +21,8 @@ struct LegendEntry {
 
 // The values at which a scale gets a grid line and a label, increasing:
 // steps of 1, 2 or 5 times a power of ten on a linear scale (3 to 8 ticks),
-// powers of ten on a log scale (at most 6).
+// powers of ten on a log scale (at most 6). A whole-number scale steps by 1
+// at least.
 std::vector<double> tick_values(const AxisScale& scale);
 
 // Appends the x grid and labels, the y grid and labels, the frame of the plot,

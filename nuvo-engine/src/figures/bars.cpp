@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "figures/axes.h"
+#include "figures/bar_values.h"
 #include "figures/labels.h"
 #include "figures/svg.h"
 #include "num/float_text.h"
@@ -17,7 +18,6 @@ constexpr double kGroupWidth = 0.78;  // of the slot
 constexpr double kMostBarWidth = 60;
 constexpr double kMostLabels = 14;
 constexpr std::size_t kMostValueTexts = 16;
-constexpr double kValueTextTop = 55;
 
 std::vector<double> present_values(const std::vector<BarSeries>& series) {
   std::vector<double> values;
@@ -44,22 +44,69 @@ std::string_view bar_fill(const BarLayout& layout, const std::vector<std::size_t
   return std::ranges::find(marked, entry) != marked.end() ? "nuvop-b" : "nuvop-b4";
 }
 
-void draw_bar(std::string& body, const BarLayout& layout, std::string_view fill, double cx, std::size_t k,
-              double value) {
+double slot_centre(const BarLayout& layout, std::size_t entry) {
+  return kPlotLeft + (static_cast<double>(entry) + 0.5) * layout.slot;
+}
+
+// One bar as it is drawn.
+struct Bar {
+  std::size_t entry = 0;
+  std::string_view fill;
+  double x = 0;
+  double top = 0;
+  double height = 0;
+  double value = 0;
+};
+
+// The bars in drawing order: entry by entry, series by series. Missing and
+// absent values, values a log axis cannot hold and values the axis cannot
+// place draw no bar.
+std::vector<Bar> bars_of(const std::vector<BarSeries>& series, const std::vector<std::size_t>& marked,
+                         const BarLayout& layout, std::size_t label_count) {
   const double b = layout.bar_width;
-  const double x = cx - static_cast<double>(layout.series_count) * b / 2 + static_cast<double>(k) * b;
-  const double y = layout.scale.position(value);
-  // A value the axis cannot place draws no bar.
-  if (!std::isfinite(y)) return;
-  const double top = std::min(y, layout.baseline);
-  const double height = std::max(std::fabs(y - layout.baseline), 0.5);
+  std::vector<Bar> bars;
+  for (std::size_t l = 0; l < label_count; ++l) {
+    for (std::size_t k = 0; k < series.size(); ++k) {
+      const auto& entries = series[k].values;
+      if (l >= entries.size() || !entries[l]) continue;
+      const double value = *entries[l];
+      if (layout.scale.log && value <= 0) continue;
+      const double y = layout.scale.position(value);
+      if (!std::isfinite(y)) continue;
+      const double x =
+          slot_centre(layout, l) - static_cast<double>(layout.series_count) * b / 2 + static_cast<double>(k) * b;
+      bars.push_back(Bar{l, bar_fill(layout, marked, k, l), x, std::min(y, layout.baseline),
+                         std::max(std::fabs(y - layout.baseline), 0.5), value});
+    }
+  }
+  return bars;
+}
+
+BarValueLayout place_values(const std::vector<Bar>& bars, const BarLayout& layout) {
+  std::vector<BarValue> values;
+  for (const Bar& bar : bars) {
+    // Under a bar that hangs below zero.
+    const bool hangs = bar.value < 0 && !layout.scale.log;
+    values.push_back(
+        BarValue{bar.x + layout.bar_width / 2, bar.top, bar.height, hangs, format_significant(bar.value, 4)});
+  }
+  return place_bar_values(values);
+}
+
+void draw_bar(std::string& body, const Bar& bar, const BarLayout& layout) {
   append_filled(body, "<rect class=\"{}\" x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\"/>",
-                {fill, svg_fixed(x, 1), svg_fixed(top, 1), svg_fixed(std::max(b - 1, 1.0), 1), svg_fixed(height, 1)});
-  if (!layout.value_texts) return;
-  // Above the bar, or under a bar that hangs below zero; never above the plot.
-  const double ty = std::max(value >= 0 || layout.scale.log ? top - 4 : top + height + 13, kValueTextTop);
-  append_filled(body, "<text class=\"nuvop-bt\" x=\"{}\" y=\"{}\" text-anchor=\"middle\">{}</text>",
-                {svg_fixed(x + b / 2, 1), svg_fixed(ty, 1), xml_escape(format_significant(value, 4))});
+                {bar.fill, svg_fixed(bar.x, 1), svg_fixed(bar.top, 1),
+                 svg_fixed(std::max(layout.bar_width - 1, 1.0), 1), svg_fixed(bar.height, 1)});
+}
+
+void draw_value(std::string& body, const Bar& bar, const PlacedBarValue& placed, double size) {
+  if (!placed.shown) return;
+  // Texts at full size take their size from the style sheet.
+  const std::string size_attribute =
+      size == kBarValueSize ? std::string() : " style=\"font-size:" + svg_fixed(size, 0) + "px\"";
+  append_filled(body, "<text class=\"nuvop-bt\" x=\"{}\" y=\"{}\" text-anchor=\"middle\"{}>{}</text>",
+                {svg_fixed(placed.x, 1), svg_fixed(placed.baseline, 1), size_attribute,
+                 xml_escape(format_significant(bar.value, 4))});
 }
 
 }  // namespace
@@ -101,18 +148,17 @@ std::string draw_bar_chart(const std::vector<std::string>& labels, const std::ve
   const auto label_step = static_cast<std::size_t>(std::max(std::ceil(count / kMostLabels), 1.0));
   const std::size_t label_length = label_count < 9 ? 12 : 6;
 
+  const std::vector<Bar> bars = bars_of(series, marked, layout, label_count);
+  const BarValueLayout placed = layout.value_texts ? place_values(bars, layout) : BarValueLayout{};
+  std::size_t next = 0;
   for (std::size_t l = 0; l < label_count; ++l) {
-    const double cx = kPlotLeft + (static_cast<double>(l) + 0.5) * layout.slot;
-    for (std::size_t k = 0; k < series.size(); ++k) {
-      const auto& entries = series[k].values;
-      if (l >= entries.size() || !entries[l]) continue;
-      const double value = *entries[l];
-      if (layout.scale.log && value <= 0) continue;
-      draw_bar(body, layout, bar_fill(layout, marked, k, l), cx, k, value);
+    for (; next < bars.size() && bars[next].entry == l; ++next) {
+      draw_bar(body, bars[next], layout);
+      if (layout.value_texts) draw_value(body, bars[next], placed.placed[next], placed.size);
     }
     if (l % label_step == 0) {
       append_filled(body, "<text class=\"nuvop-t\" x=\"{}\" y=\"298\" text-anchor=\"middle\">{}</text>",
-                    {svg_fixed(cx, 1), xml_escape(truncate_text(labels[l], label_length))});
+                    {svg_fixed(slot_centre(layout, l), 1), xml_escape(truncate_text(labels[l], label_length))});
     }
   }
   if (series.size() > 1) {

@@ -43,7 +43,7 @@ AxisScale line_chart_x_scale(const LineChart& chart) {
     widen_degenerate(lo, hi);
     if (single_value || chart.discrete) add_margin(lo, hi, 0.06);
   }
-  return AxisScale{lo, hi, kPlotLeft, kPlotRight, log};
+  return AxisScale{lo, hi, kPlotLeft, kPlotRight, log, chart.whole_number_x};
 }
 
 namespace {
@@ -124,19 +124,8 @@ std::vector<ShadeRun> shade_runs(const std::vector<ShadeSample>& shading, std::v
   return runs;
 }
 
-// A rectangle of the document: left, right, top, bottom.
-struct Box {
-  double left = 0;
-  double right = 0;
-  double top = 0;
-  double bottom = 0;
-  bool overlaps(const Box& other) const {
-    return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
-  }
-};
-
 // Draws the bands and their category list; returns where the list stands.
-std::optional<Box> draw_shading(std::string& body, const std::vector<ShadeSample>& shading, const AxisScale& x) {
+std::optional<TextBox> draw_shading(std::string& body, const std::vector<ShadeSample>& shading, const AxisScale& x) {
   std::vector<std::string> categories;
   for (const ShadeRun& run : shade_runs(shading, categories)) {
     const double first_x = shading[run.first].x;
@@ -154,7 +143,7 @@ std::optional<Box> draw_shading(std::string& body, const std::vector<ShadeSample
   // The category list stands in the lower left of the plot, its last line at 270.
   const std::size_t m = std::min(categories.size(), kCategoryLegendLines);
   if (m == 0) return std::nullopt;
-  Box list{104, 120, 270 - 16 * static_cast<double>(m - 1) - kLegendTextSize, 270 + 4};
+  TextBox list{104, 120, 270 - 16 * static_cast<double>(m - 1) - kLegendTextSize, 270 + 4};
   for (std::size_t k = 0; k < m; ++k) {
     const double y0 = 270 - 16 * static_cast<double>(m - 1) + 16 * static_cast<double>(k);
     const std::string label = truncate_text(categories[k], kCategoryLabelLength);
@@ -187,7 +176,7 @@ std::size_t present_points(const ChartSeries& series) {
 }
 
 void draw_marker(std::string& body, ChartPoint marker, std::string_view marker_text, const AxisScale& x,
-                 const AxisScale& y, const std::optional<Box>& category_list) {
+                 const AxisScale& y, const std::optional<TextBox>& category_list) {
   const double px = x.position(marker.x);
   const double py = y.position(marker.y);
   // A marker that cannot be placed (not positive on a log axis) is left out.
@@ -208,7 +197,7 @@ void draw_marker(std::string& body, ChartPoint marker, std::string_view marker_t
   // A label that would run over the category list starts right of it, or
   // else goes to the other side of the point.
   const double left = anchor == "start" ? tx : anchor == "end" ? tx - w : tx - w / 2;
-  const Box drawn{left, left + w, ty - kMarkerTextSize, ty + 4};
+  const TextBox drawn{left, left + w, ty - kMarkerTextSize, ty + 4};
   if (category_list && drawn.overlaps(*category_list)) {
     const double after_list = category_list->right + 6;
     if (after_list + w <= kPlotRight) {
@@ -258,7 +247,7 @@ std::string draw_line_chart(const LineChart& chart) {
   std::string body;
   const AxisScale x = line_chart_x_scale(chart);
   const std::optional<AxisScale> y = line_chart_y_scale(chart);
-  std::optional<Box> category_list;
+  std::optional<TextBox> category_list;
   if (!chart.shading.empty()) category_list = draw_shading(body, chart.shading, x);
   draw_axes(body, x, y, chart.x_title, chart.y_title, chart.note);
   if (!y) return body;

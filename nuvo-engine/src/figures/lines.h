@@ -27,7 +27,8 @@ struct LineChart {
   // than a continuous sweep: the x range gets a margin and curves get dots.
   bool discrete = false;
   // The x values are whole numbers (a lag, an order, a season length, an
-  // entry): no pole lies between two of them, so neighbours are always joined.
+  // entry): no pole lies between two of them, so neighbours are always
+  // joined, and the axis has no tick between two of them.
   bool whole_number_x = false;
   bool log_x = false;  // honoured only when 0 < x_lo < x_hi
 };

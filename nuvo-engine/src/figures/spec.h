@@ -46,6 +46,8 @@ struct AxisScale {
   double from = kPlotLeft;
   double to = kPlotRight;
   bool log = false;
+  // The axis holds whole numbers only (an order, a lag): no tick between them.
+  bool whole_numbers = false;
 
   // Not clamped: a value outside lo..hi lies outside the plot, where the
   // figure's clip path hides it.

@@ -50,6 +50,11 @@ double text_width(std::string_view text, FigureFont font, double size) {
   return units / kUnitsPerEm * size;
 }
 
+TextBox centred_text_box(std::string_view text, FigureFont font, double size, double x, double baseline) {
+  const double half = text_width(text, font, size) / 2;
+  return TextBox{x - half, x + half, baseline - kTextAscent * size, baseline + kTextDescent * size};
+}
+
 std::size_t mono_characters_within(double width, double size) {
   return static_cast<std::size_t>(std::floor(width * kUnitsPerEm / (kMonoAdvance * size)));
 }

@@ -1,0 +1,39 @@
+#pragma once
+// Where the value texts of a bar chart go: above each bar, or under a bar
+// that hangs below zero. Texts that would run into each other or out of the
+// plot are drawn smaller, down to a least size; failing that every other one
+// is written, and failing that none (the caption still lists the values).
+#include <string>
+#include <vector>
+
+namespace nuvo {
+
+// The full size of a value text, as the style sheet gives it.
+inline constexpr double kBarValueSize = 13;
+
+// One bar's value text before it is placed.
+struct BarValue {
+  double centre = 0;  // x of the bar's middle
+  double top = 0;     // the bar's top edge and height
+  double height = 0;
+  bool hangs = false;  // written under the bar rather than above it
+  std::string text;
+};
+
+// Where one value text is written; not shown when it had to be left out.
+struct PlacedBarValue {
+  bool shown = false;
+  double x = 0;
+  double baseline = 0;
+};
+
+// The size every shown text is written at, and each text's place, in the
+// order of the values.
+struct BarValueLayout {
+  double size = kBarValueSize;
+  std::vector<PlacedBarValue> placed;
+};
+
+BarValueLayout place_bar_values(const std::vector<BarValue>& values);
+
+}  // namespace nuvo

@@ -1,0 +1,114 @@
+// Value texts of bar charts: full size when they fit, smaller, every other
+// one or none when they would touch; always inside the plot.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "figures/bar_values.h"
+#include "figures/text_width.h"
+
+namespace {
+
+using nuvo::BarValue;
+using nuvo::BarValueLayout;
+using nuvo::place_bar_values;
+using nuvo::TextBox;
+
+constexpr TextBox kPlot{96, 504, 44, 278};
+
+// Bars of equal width side by side over the plot, rising from a zero line at
+// 200 to the given tops (a top below 200 hangs).
+std::vector<BarValue> bars(const std::vector<std::string>& texts, const std::vector<double>& tops) {
+  const double slot = 408.0 / static_cast<double>(texts.size());
+  std::vector<BarValue> values;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const bool hangs = tops[i] > 200;
+    values.push_back(BarValue{96 + (static_cast<double>(i) + 0.5) * slot, hangs ? 200 : tops[i],
+                              hangs ? tops[i] - 200 : 200 - tops[i], hangs, texts[i]});
+  }
+  return values;
+}
+
+// The shown texts neither touch each other nor leave the plot.
+void expect_apart_and_inside(const std::vector<BarValue>& values, const BarValueLayout& layout) {
+  std::vector<TextBox> boxes;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (!layout.placed[i].shown) continue;
+    const TextBox box = nuvo::centred_text_box(values[i].text, nuvo::FigureFont::SansBold, layout.size,
+                                               layout.placed[i].x, layout.placed[i].baseline);
+    EXPECT_TRUE(box.within(kPlot)) << values[i].text;
+    for (const TextBox& other : boxes) EXPECT_FALSE(box.overlaps(other)) << values[i].text;
+    boxes.push_back(box);
+  }
+}
+
+std::size_t shown(const BarValueLayout& layout) {
+  std::size_t n = 0;
+  for (const auto& placed : layout.placed) n += placed.shown;
+  return n;
+}
+
+TEST(FigureBarValues, FewShortTextsStayWholeAboveOrUnderTheirBars) {
+  const auto values = bars({"1", "-2", "3"}, {150, 240, 100});
+  const BarValueLayout layout = place_bar_values(values);
+  EXPECT_EQ(layout.size, 13);
+  ASSERT_EQ(shown(layout), 3u);
+  EXPECT_EQ(layout.placed[0].x, values[0].centre);
+  EXPECT_EQ(layout.placed[0].baseline, 146);  // 4 over the bar
+  EXPECT_EQ(layout.placed[1].baseline, 253);  // one size under the bar
+  EXPECT_TRUE(place_bar_values({}).placed.empty());
+}
+
+TEST(FigureBarValues, CrowdedTextsGetSmallerThenFewerThenNone) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> texts;
+    double size;
+    std::size_t shown;
+  };
+  const std::vector<double> level(12, 120);
+  const Case cases[] = {
+      {"twelve monthly values", std::vector<std::string>(12, "27.45"), 9, 12},
+      {"twelve long indices", std::vector<std::string>(12, "-0.02194"), 10, 6},
+      {"twelve very long texts", std::vector<std::string>(12, "-1.234e+300"), 13, 0},
+  };
+  for (const Case& c : cases) {
+    const auto values = bars(c.texts, level);
+    const BarValueLayout layout = place_bar_values(values);
+    EXPECT_EQ(shown(layout), c.shown) << c.what;
+    if (c.shown > 0) {
+      EXPECT_EQ(layout.size, c.size) << c.what;
+    }
+    if (c.shown == 6) {
+      EXPECT_TRUE(layout.placed[0].shown && !layout.placed[1].shown) << c.what;
+    }
+    expect_apart_and_inside(values, layout);
+  }
+}
+
+TEST(FigureBarValues, TextsOfDifferentHeightsNeedNoRoomSideBySide) {
+  // A staircase: each text stands well above its left neighbour.
+  std::vector<double> tops;
+  for (int i = 0; i < 12; ++i) tops.push_back(260 - 18.0 * i);
+  const auto values = bars(std::vector<std::string>(12, "27.45"), tops);
+  const BarValueLayout layout = place_bar_values(values);
+  EXPECT_EQ(layout.size, 13);
+  EXPECT_EQ(shown(layout), 12u);
+  expect_apart_and_inside(values, layout);
+}
+
+TEST(FigureBarValues, TextsNearTheFrameMoveInside) {
+  // A wide text over the first bar moves right; one under a bar that hangs to
+  // the bottom moves up; one over a bar that reaches the top stays under it.
+  const auto values = bars({"-0.02194", "1", "1", "1", "1", "1", "1", "1", "1", "1", "1", "-5.5"},
+                           {60, 120, 120, 120, 120, 120, 120, 120, 120, 120, 120, 277});
+  const BarValueLayout layout = place_bar_values(values);
+  ASSERT_EQ(shown(layout), 12u);
+  EXPECT_GT(layout.placed[0].x, values[0].centre);
+  EXPECT_LT(layout.placed[11].baseline, 277);
+  EXPECT_EQ(place_bar_values(bars({"5"}, {40})).placed[0].baseline, 55);
+  expect_apart_and_inside(values, layout);
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+#!/usr/bin/python3
+"""Plans the figures of every worked example and of a few inputs that once
+drew texts over each other (monthly seasonal indices of long series, tick
+labels in exponent form, whole-number sweeps), measures every SVG text by the
+fonts' advance widths, and checks that no two texts overlap, that every text
+stays inside the document, that a text placed inside the plot stays inside
+it, and that the axis of a whole-number sweep has whole-number ticks only.
+
+Prints the counts, then each fault. Usage:
+figure_text_boxes_check.py PATH_TO_NUVO_FIGURES
+"""
+import html
+import json
+import math
+import re
+import subprocess
+import sys
+
+from figure_text_metrics import VIEW_HEIGHT, VIEW_WIDTH, text_boxes
+from nuvo_figures_check import INDEX, PACK, worked_examples
+
+PLOT_FRAME = '<rect class="nuvop-f" x="96" y="44" width="408" height="234"/>'
+PLOT = (96, 504, 44, 278)
+# Coordinates are written with one decimal.
+ROUNDING = 0.05
+X_TICK = re.compile(r'<text class="nuvop-t" x="[^"]*" y="298" text-anchor="middle">([^<]*)</text>')
+X_TITLE = re.compile(r'<text class="nuvop-l" x="300.0" y="326" text-anchor="middle">([^<]*)</text>')
+
+
+def series(count, season, seed):
+    """A monthly-looking series: level, slow trend, a seasonal swing and a
+    little noise from a fixed linear congruential generator."""
+    state = seed
+    values = []
+    for t in range(count):
+        state = (1103515245 * state + 12345) % 2 ** 31
+        noise = state / 2 ** 31 - 0.5
+        values.append(100 + 0.01 * t + 0.3 * math.sin(2 * math.pi * t / season) + 0.05 * noise)
+    return ", ".join(f"{v:.4f}" for v in values)
+
+
+def extra_requests():
+    for count in (600, 2400, 3000):
+        for key in ("seasonal_indices_additive", "seasonal_indices_multiplicative", "seasonally_adjusted_additive"):
+            yield {"key": key, "inputs": {"x": series(count, 12, count), "m": "12"}, "target": None}
+    for phi in ("0.7", "0.5"):
+        yield {"key": "ar1_forecast", "inputs": {"x": "1e300", "phi": phi, "mu": "-1e300", "h": "3"}, "target": None}
+    yield {"key": "ar_least_squares", "inputs": {"x": series(40, 12, 7), "p": "2"}, "target": None}
+    yield {"key": "differencing", "inputs": {"x": series(40, 12, 9), "d": "1"}, "target": None}
+
+
+def whole_number_titles(pack):
+    """The axis titles that sweeps over a whole-number input begin with, by
+    capability: the input's meaning with its first letter capitalised."""
+    return {procedure["key"]: [i["meaning"][:1].upper() + i["meaning"][1:]
+                               for i in procedure["inputs"] if i.get("type") == "integer"]
+            for procedure in pack["procedures"]}
+
+
+def sweeps_whole_numbers(figure, titles):
+    match = X_TITLE.search(figure["svg"])
+    if figure["kind"] != "sweep_chart" or match is None:
+        return False
+    stem = html.unescape(match.group(1)).removesuffix("...")
+    return any(title.startswith(stem) for title in titles)
+
+
+def overlap(a, b):
+    return a[1] < b[2] and b[1] < a[2] and a[3] < b[4] and b[3] < a[4]
+
+
+def inside(box, left, right, top, bottom):
+    return (left - ROUNDING <= box[1] and box[2] <= right + ROUNDING
+            and top - ROUNDING <= box[3] and box[4] <= bottom + ROUNDING)
+
+
+def anchored_in_plot(box):
+    """Whether the text's own position lies inside the plot: the middle of its box."""
+    x, y = (box[1] + box[2]) / 2, (box[3] + box[4]) / 2
+    return PLOT[0] < x < PLOT[1] and PLOT[2] < y < PLOT[3]
+
+
+def figure_faults(where, figure, whole_number_titles_of_key):
+    svg = figure["svg"]
+    boxes = [box for box in text_boxes(svg) if box[0]]
+    overlaps = [(a, b) for i, a in enumerate(boxes) for b in boxes[i + 1:] if overlap(a, b)]
+    has_plot = PLOT_FRAME in svg
+    outside = [box for box in boxes
+               if not inside(box, 0, VIEW_WIDTH, 0, VIEW_HEIGHT)
+               or (has_plot and anchored_in_plot(box) and not inside(box, *PLOT))]
+    faults = [f"{where}: {a[0]!r} and {b[0]!r} overlap" for a, b in overlaps]
+    faults += [f"{where}: {box[0]!r} drawn at x {box[1]:.1f}..{box[2]:.1f}, y {box[3]:.1f}..{box[4]:.1f}"
+               for box in outside]
+    fractional = []
+    if sweeps_whole_numbers(figure, whole_number_titles_of_key):
+        fractional = [t for t in X_TICK.findall(svg) if not re.fullmatch(r"-?\d+", t)]
+        faults += [f"{where}: a whole-number axis has the tick {t}" for t in fractional]
+    return len(overlaps), len(outside), len(fractional), faults
+
+
+def main():
+    pack = json.loads(PACK.read_text())
+    index = json.loads(INDEX.read_text())
+    requests = list(worked_examples(pack, index)) + list(extra_requests())
+    run = subprocess.run([sys.argv[1], "--stopped-clock"], input="\n".join(json.dumps(r) for r in requests) + "\n",
+                         capture_output=True, text=True, timeout=900)
+    lines = run.stdout.splitlines()
+    if run.returncode != 0 or len(lines) != len(requests):
+        print(f"{len(lines)} lines for {len(requests)} requests, status {run.returncode}: {run.stderr}")
+        return 1
+    titles = whole_number_titles(pack)
+    figures = overlapping = outside = fractional = 0
+    faults = []
+    for number, (request, line) in enumerate(zip(requests, lines), 1):
+        answer = json.loads(line)
+        if answer.get("outcome") != "SOLVED" or not answer["figures"]:
+            faults.append(f"request {number} ({request['key']}): {answer.get('outcome')} without figures")
+        for figure in answer.get("figures", []):
+            counts = figure_faults(f"request {number} {figure['slug']}", figure, titles[request["key"]])
+            figures += 1
+            overlapping += counts[0]
+            outside += counts[1]
+            fractional += counts[2]
+            faults += counts[3]
+    print(f"figures checked {figures}, overlapping pairs {overlapping}, outside texts {outside}, "
+          f"fractional whole-number ticks {fractional}")
+    for fault in faults:
+        print(fault)
+    return 1 if faults else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
