@@ -1,7 +1,6 @@
 #include "compute/bridge.h"
 
 #include <chrono>
-#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -44,15 +43,6 @@ std::string unrecognized_format(const nuvo::JsonError& error) {
   return nuvo::json_text(answer);
 }
 
-double milliseconds_since(std::chrono::steady_clock::time_point start) {
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  if (elapsed.count() < 0) return 0.0;
-  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
-  const std::int64_t whole_seconds = nanos / 1'000'000'000;
-  const std::int64_t rest = nanos % 1'000'000'000;
-  return (static_cast<double>(whole_seconds) + static_cast<double>(rest) / 1e9) * 1000.0;
-}
-
 }  // namespace
 
 std::string answer_text(const nuvo::Model& model, std::string_view request_text) {
@@ -83,8 +73,8 @@ ComputeResult compute_answer(const ModelEntry& entry, const CapabilityForm& form
   std::string request = request_text(form);
   const auto start = std::chrono::steady_clock::now();
   const std::string answer = answer_text(model, request);
-  const double elapsed_ms = milliseconds_since(start);
-  return ComputeResult{read_answer(answer, form, elapsed_ms, entry), std::move(request)};
+  const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
+  return ComputeResult{read_answer(answer, form, elapsed.count(), entry), std::move(request)};
 }
 
 ModelAccessor model_accessor(const ModelEntry& entry) {
