@@ -117,6 +117,34 @@ static_assert(kLongestFloatRepr > 1 + kMaxReprDigits + 1);
 // copy and fill in whole steps of this many characters.
 constexpr int kSpill = 16;
 
+// significand * 10^exponent, the significand without trailing zeros.
+struct ShortestDecimal {
+  std::uint64_t significand;
+  int exponent;
+};
+
+// The shortest decimal that reads back as a positive finite x, the nearest
+// of them, ties to an even last digit.
+ShortestDecimal shortest_decimal(double x) {
+  // A whole number below 2^53 is its own: its neighbours are at most 1 away,
+  // so no other decimal as short rounds to it. Dragonbox takes several times
+  // as long to find that.
+  if (x < 0x1p53) {
+    const auto whole = static_cast<std::uint64_t>(x);
+    if (static_cast<double>(whole) == x) {
+      ShortestDecimal d{whole, 0};
+      for (; d.significand % 10 == 0; d.significand /= 10) ++d.exponent;
+      return d;
+    }
+  }
+  // Dragonbox (Jeon, 2020), with the rounding that repr's digits follow.
+  const auto d = jkj::dragonbox::to_decimal(x, jkj::dragonbox::policy::sign::ignore,
+                                            jkj::dragonbox::policy::trailing_zero::remove,
+                                            jkj::dragonbox::policy::decimal_to_binary_rounding::nearest_to_even,
+                                            jkj::dragonbox::policy::binary_to_decimal_rounding::to_even);
+  return {d.significand, d.exponent};
+}
+
 // The shortest round-trip digits of a positive finite number, framed in
 // zeros: its 17 places (leading zeros included) after 16 zeros, then zeros.
 // A positional layout copies its integer part and its fraction straight out
@@ -128,12 +156,7 @@ class FramedDigits {
   explicit FramedDigits(double x) { assign(x); }
 
   void assign(double x) {
-    // Dragonbox (Jeon, 2020): the shortest digits that read back as x, the
-    // nearest of them, ties to an even last digit; no trailing zeros.
-    const auto d = jkj::dragonbox::to_decimal(x, jkj::dragonbox::policy::sign::ignore,
-                                              jkj::dragonbox::policy::trailing_zero::remove,
-                                              jkj::dragonbox::policy::decimal_to_binary_rounding::nearest_to_even,
-                                              jkj::dragonbox::policy::binary_to_decimal_rounding::to_even);
+    const ShortestDecimal d = shortest_decimal(x);
     count_ = decimal_length(d.significand);
     exponent_ = d.exponent + count_ - 1;
     constexpr std::uint64_t kEightPlaces = 100'000'000;
