@@ -127,8 +127,8 @@ struct ShortestDecimal {
 // of them, ties to an even last digit.
 ShortestDecimal shortest_decimal(double x) {
   // A whole number below 2^53 is its own: its neighbours are at most 1 away,
-  // so no other decimal as short rounds to it. Dragonbox takes several times
-  // as long to find that.
+  // so no other decimal as short rounds to it. Dragonbox takes half as long
+  // again to find that.
   if (x < 0x1p53) {
     const auto whole = static_cast<std::uint64_t>(x);
     if (static_cast<double>(whole) == x) {
