@@ -85,8 +85,8 @@ TEST(ListTextItems, PlainNumbersReadAsFloatReadsThem) {
 }
 
 // Decimals of every length, point position, exponent and sign, many near
-// the edges where a reader's fast paths end (19 digits, 2^53, 10^22): the
-// walk over one long list reads each to the double the full reader gives.
+// the edges of the exact short path (19 digits, 2^53, 10^22): the walk over
+// one long list reads each to the double the full reader gives.
 TEST(ListTextItems, ManyDecimalsReadAsTheFullReaderReadsThem) {
   std::mt19937_64 rng(20261212);
   std::vector<std::string> pieces = {"9007199254740992", "9007199254740993", "1e22", "1e23", "123e-22",

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <optional>
 
 #include "pyre/match.h"
@@ -36,6 +37,63 @@ constexpr std::array<bool, 0x80> kAsciiItemEnds = [] {
 }();
 
 bool ends_item(char32_t c) { return c < kAsciiItemEnds.size() ? kAsciiItemEnds[c] : is_white_space(c); }
+
+// 10^0 .. 10^22, every one a double.
+constexpr std::array<double, 23> kExactPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// A plain decimal at p ([-]digits[.digits][e[+-]digits], a digit somewhere
+// before the exponent) that ends the text or is followed by an ASCII item
+// end, and is a whole number w <= 2^53 times or over 10^k with k <= 22. Both
+// are doubles, so one IEEE multiplication or division rounds the exact value
+// once: the correctly rounded double any correct reader gives (Clinger's
+// fast path, 1990). Sets value and gives the end of the decimal; null for
+// any other text.
+const char* read_short_decimal(const char* p, const char* const end, double& value) {
+  constexpr std::uint64_t kMaxExactWhole = std::uint64_t{1} << 53;
+  const bool negative = p != end && *p == '-';
+  if (negative) ++p;
+  const char* const start = p;
+  // Leading zeros, of the whole part and then of the fraction, add no digit.
+  while (p != end && *p == '0') ++p;
+  const char* counted = p;
+  std::uint64_t whole = 0;
+  for (; p != end && is_ascii_digit(*p); ++p) whole = whole * 10 + static_cast<std::uint64_t>(*p - '0');
+  std::ptrdiff_t digits = p - counted;
+  bool any_digit = p != start;
+  int exponent = 0;
+  if (p != end && *p == '.') {
+    const char* const fraction = ++p;
+    if (whole == 0)
+      while (p != end && *p == '0') ++p;
+    counted = p;
+    for (; p != end && is_ascii_digit(*p); ++p) whole = whole * 10 + static_cast<std::uint64_t>(*p - '0');
+    digits += p - counted;
+    any_digit = any_digit || p != fraction;
+    exponent = -static_cast<int>(p - fraction);
+  }
+  if (!any_digit || digits > 19) return nullptr;
+  if (p != end && (*p == 'e' || *p == 'E')) {
+    ++p;
+    const bool negative_exponent = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+')) ++p;
+    const char* const first = p;
+    int written = 0;
+    for (; p != end && is_ascii_digit(*p) && p - first < 4; ++p) written = written * 10 + (*p - '0');
+    if (p == first || (p != end && is_ascii_digit(*p))) return nullptr;
+    exponent += negative_exponent ? -written : written;
+  }
+  if (p != end) {
+    const auto next = static_cast<unsigned char>(*p);
+    if (next >= kAsciiItemEnds.size() || !kAsciiItemEnds[next]) return nullptr;
+  }
+  if (whole > kMaxExactWhole || exponent < -22 || exponent > 22) return nullptr;
+  const double w = static_cast<double>(whole);
+  const double magnitude = exponent >= 0 ? w * kExactPowersOfTen[exponent] : w / kExactPowersOfTen[-exponent];
+  value = negative ? -magnitude : magnitude;
+  return p;
+}
 
 // The groups of a full match of the piece that took part (u, v and the
 // weight text when given), or None when the pattern does not match.
@@ -96,6 +154,10 @@ bool ListTextItems::read_plain_number(double& value) {
   // The first character float() allows after its sign: a digit or a point.
   const char* first = p != end && *p == '-' ? p + 1 : p;
   if (first == end || !(is_ascii_digit(*first) || *first == '.')) return false;
+  if (const char* const stop = read_short_decimal(p, end, value)) {
+    at_ = static_cast<std::size_t>(stop - text_.data());
+    return true;
+  }
   const auto [stop, ec] = std::from_chars(p, end, value, std::chars_format::general);
   if (ec != std::errc()) return false;
   std::size_t after = static_cast<std::size_t>(stop - text_.data());
