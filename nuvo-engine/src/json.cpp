@@ -11,12 +11,11 @@
 
 #include "num/float_text.h"
 #include "panic.h"
+#include "text.h"
 
 namespace nuvo {
 
 namespace {
-
-bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 // The bytes that a JSON string literal holds only escaped: the control
 // characters, the quote and the backslash.
@@ -27,9 +26,10 @@ constexpr std::array<bool, 256> kEscapedBytes = [] {
 }();
 
 // Whether any of the eight bytes of w needs attention in a string literal:
-// an escaped byte or a byte of a multibyte character. Each term is the usual
-// test for a byte below a bound (zero, after the xor, for the quote and the
-// backslash); its borrows can mark only bytes above a true hit.
+// an escaped byte or a byte of a multibyte character. Each term is Mycroft's
+// zero-byte test, (w - 0x01..) & ~w & 0x80.., widened to a byte below a bound
+// (zero, after the xor, for the quote and the backslash); its borrows can
+// mark only bytes above a true hit.
 constexpr bool needs_attention(std::uint64_t w) {
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kHighs = 0x8080808080808080;
@@ -49,89 +49,43 @@ NumberProblem scan_number(std::string_view s, std::size_t pos, std::size_t& end)
   const std::size_t n = s.size();
   if (pos < n && s[pos] == '-') {
     ++pos;
-    if (pos >= n || !is_digit(s[pos])) {
+    if (pos >= n || !is_ascii_digit(s[pos])) {
       end = pos;
       return NumberProblem::DigitAfterMinus;
     }
   }
-  if (pos >= n || !is_digit(s[pos])) {
+  if (pos >= n || !is_ascii_digit(s[pos])) {
     end = pos;
     return NumberProblem::NotANumber;
   }
   if (s[pos] == '0') {
     ++pos;
-    if (pos < n && is_digit(s[pos])) {
+    if (pos < n && is_ascii_digit(s[pos])) {
       end = pos;
       return NumberProblem::LeadingZero;
     }
   } else {
-    while (pos < n && is_digit(s[pos])) ++pos;
+    while (pos < n && is_ascii_digit(s[pos])) ++pos;
   }
   if (pos < n && s[pos] == '.') {
     ++pos;
-    if (pos >= n || !is_digit(s[pos])) {
+    if (pos >= n || !is_ascii_digit(s[pos])) {
       end = pos;
       return NumberProblem::DigitAfterPoint;
     }
-    while (pos < n && is_digit(s[pos])) ++pos;
+    while (pos < n && is_ascii_digit(s[pos])) ++pos;
   }
   if (pos < n && (s[pos] == 'e' || s[pos] == 'E')) {
     ++pos;
     if (pos < n && (s[pos] == '+' || s[pos] == '-')) ++pos;
-    if (pos >= n || !is_digit(s[pos])) {
+    if (pos >= n || !is_ascii_digit(s[pos])) {
       end = pos;
       return NumberProblem::DigitInExponent;
     }
-    while (pos < n && is_digit(s[pos])) ++pos;
+    while (pos < n && is_ascii_digit(s[pos])) ++pos;
   }
   end = pos;
   return NumberProblem::None;
-}
-
-// Length of the well-formed UTF-8 sequence at s[pos] (a byte >= 0x80), or 0.
-// Refuses overlong forms, encoded surrogates and code points above U+10FFFF.
-std::size_t utf8_sequence_length(std::string_view s, std::size_t pos) noexcept {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  const unsigned char b0 = byte(pos);
-  std::size_t len;
-  unsigned char lo = 0x80, hi = 0xBF;  // bounds of the second byte
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    len = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    len = 3;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    len = 4;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  if (s.size() - pos < len) return 0;
-  if (byte(pos + 1) < lo || byte(pos + 1) > hi) return 0;
-  for (std::size_t i = 2; i < len; ++i) {
-    if (byte(pos + i) < 0x80 || byte(pos + i) > 0xBF) return 0;
-  }
-  return len;
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
 }
 
 int hex_value(char c) noexcept {
@@ -367,15 +321,10 @@ class JsonReader {
         line_start = i + 1;
       }
     }
-    // Everything before the error position is well-formed UTF-8 (the reader
-    // stops at the first bad byte), so characters are the non-continuation
-    // bytes.
-    std::size_t column = 1;
-    for (std::size_t i = line_start; i < error_pos_; ++i) {
-      if ((static_cast<unsigned char>(s_[i]) & 0xC0) != 0x80) ++column;
-    }
+    // Everything before the error position is well-formed UTF-8: the reader
+    // stops at the first bad byte.
     e.line = line;
-    e.column = column;
+    e.column = count_chars(s_.substr(line_start, error_pos_ - line_start)) + 1;
     return e;
   }
 
@@ -549,10 +498,12 @@ class JsonReader {
       }
       if (c < 0x20) return fail(pos_, "Invalid control character in string");
       if (c >= 0x80) {
-        const std::size_t len = utf8_sequence_length(s_, pos_);
-        if (len == 0) return fail(pos_, "Invalid UTF-8 in string");
-        out.append(s_.data() + pos_, len);
-        pos_ += len;
+        // A byte that starts no well-formed sequence is passed over alone.
+        std::size_t end_of_char = pos_;
+        decode_multibyte_char(s_, end_of_char);
+        if (end_of_char == pos_ + 1) return fail(pos_, "Invalid UTF-8 in string");
+        out.append(s_.data() + pos_, end_of_char - pos_);
+        pos_ = end_of_char;
         continue;
       }
       // A backslash escape.

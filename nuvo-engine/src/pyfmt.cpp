@@ -15,7 +15,6 @@ namespace nuvo {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_align(char32_t c) { return c == U'<' || c == U'>' || c == U'=' || c == U'^'; }
 
 // The code point that starts at `pos` and its length in bytes; a byte that does
@@ -42,7 +41,7 @@ std::optional<std::uint32_t> read_digits(std::string_view s, std::uint32_t limit
   if (s.empty()) return std::nullopt;
   std::uint64_t value = 0;
   for (char c : s) {
-    if (!is_digit(c)) return std::nullopt;
+    if (!is_ascii_digit(c)) return std::nullopt;
     value = value * 10 + static_cast<std::uint64_t>(c - '0');
     if (value > limit) return std::nullopt;
   }
@@ -52,7 +51,7 @@ std::optional<std::uint32_t> read_digits(std::string_view s, std::uint32_t limit
 // The length of the run of ASCII digits at the start of s.
 std::size_t digit_run(std::string_view s) {
   std::size_t n = 0;
-  while (n < s.size() && is_digit(s[n])) ++n;
+  while (n < s.size() && is_ascii_digit(s[n])) ++n;
   return n;
 }
 

@@ -5,14 +5,13 @@
 #include <string>
 
 #include "num/float_text.h"
+#include "text.h"
 
 namespace nuvo {
 
 namespace {
 
 constexpr long kMaxDecimalExponent = 100000;
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -25,7 +24,7 @@ std::optional<Rational> fraction_from_text(double x) {
   std::string digits;
   long fraction_digits = 0;
   bool point = false;
-  for (; i < text.size() && (is_digit(text[i]) || text[i] == '.'); ++i) {
+  for (; i < text.size() && (is_ascii_digit(text[i]) || text[i] == '.'); ++i) {
     if (text[i] == '.') {
       if (point) return std::nullopt;
       point = true;

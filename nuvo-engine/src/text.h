@@ -1,7 +1,8 @@
 #pragma once
 // UTF-8 text helpers on Unicode code points:
 // taking a text apart into code points and back, the Unicode White_Space set,
-// trimming, ASCII letters and their case, and Python's repr() of a str.
+// trimming, ASCII digits, ASCII letters and their case, and Python's repr()
+// of a str.
 #include <span>
 #include <string>
 #include <string_view>
@@ -63,6 +64,9 @@ inline std::string_view trim_white_space(std::string_view text) {
   if (text.empty() || (bare_ascii(text.front()) && bare_ascii(text.back()))) return text;
   return trim_white_space_by_code_points(text);
 }
+
+// The digits 0 to 9, for number texts, which take no other digits.
+inline bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
 
 // The letters A to Z and a to z, for the rules that speak of ASCII letters
 // only, and their case.

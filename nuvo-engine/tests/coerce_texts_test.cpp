@@ -61,16 +61,23 @@ TEST(ListTextItems, PlainNumbersReadAsFloatReadsThem) {
   };
   for (const auto& [piece, plain] : pieces) {
     for (const std::string& text : {std::string(piece), "[" + std::string(piece) + ",\u00a09]"}) {
+      const bool followed = text != piece;
       ListTextItems items(text);
-      const std::optional<double> read = items.next_plain_number();
-      EXPECT_EQ(read.has_value(), plain) << text;
-      if (read) {
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(*parse_float_text(piece))) << text;
+      std::vector<double> read;
+      items.read_plain_numbers(read);
+      if (plain) {
+        ASSERT_EQ(read.size(), followed ? 2u : 1u) << text;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(read[0]), std::bit_cast<std::uint64_t>(*parse_float_text(piece))) << text;
+        if (followed) {
+          EXPECT_EQ(read[1], 9.0) << text;
+        }
       } else {
+        EXPECT_TRUE(read.empty()) << text;
         EXPECT_EQ(items.next(), std::string_view(piece)) << text;
-      }
-      if (text != piece) {
-        EXPECT_EQ(items.next_plain_number(), 9.0) << text;
+        if (followed) {
+          items.read_plain_numbers(read);
+          EXPECT_EQ(read, std::vector<double>{9.0}) << text;
+        }
       }
       EXPECT_EQ(items.next(), std::nullopt) << text;
     }
@@ -96,11 +103,12 @@ TEST(ListTextItems, ManyDecimalsReadAsTheFullReaderReadsThem) {
   std::string text;
   for (const std::string& piece : pieces) text += piece + (rng() % 2 ? ", " : " ");
   ListTextItems items(text);
-  for (const std::string& piece : pieces) {
-    const std::optional<double> read = items.next_plain_number();
-    ASSERT_TRUE(read.has_value()) << piece;
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(*parse_float_text(piece))) << piece;
-  }
+  std::vector<double> read;
+  items.read_plain_numbers(read);
+  ASSERT_EQ(read.size(), pieces.size());
+  for (std::size_t i = 0; i < pieces.size(); ++i)
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(read[i]), std::bit_cast<std::uint64_t>(*parse_float_text(pieces[i])))
+        << pieces[i];
   EXPECT_EQ(items.next(), std::nullopt);
 }
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <span>
 #include <string>
 #include <vector>
@@ -80,6 +81,70 @@ TEST(FloatRepr, ManyWrittenAtOnceMatchOneByOne) {
     text.resize(static_cast<std::size_t>(end - text.data()));
     EXPECT_EQ(text, expected) << count;
   }
+}
+
+// repr laid out from std::to_chars's shortest digits, which are the nearest
+// of the shortest that read back, ties to an even digit, as repr's are.
+std::string repr_from_to_chars(double x) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+  std::string text(buf, r.ptr);
+  std::string sign;
+  if (text.front() == '-') {
+    sign = "-";
+    text.erase(0, 1);
+  }
+  const auto e_at = text.find('e');
+  const int e = std::stoi(text.substr(e_at + 1));
+  std::string digits = text.substr(0, e_at);
+  if (digits.size() > 1) digits.erase(1, 1);
+  if (e < -4 || e > 15) return text.insert(0, sign);
+  if (e < 0) return sign + "0." + std::string(static_cast<std::size_t>(-e - 1), '0') + digits;
+  const auto units = static_cast<std::size_t>(e) + 1;
+  if (digits.size() <= units) return sign + digits + std::string(units - digits.size(), '0') + ".0";
+  return sign + digits.insert(units, ".");
+}
+
+// On the doubles where a shortest conversion goes wrong if it does: powers
+// of two (whose gap below is half the gap above), the subnormals, whole
+// numbers, neighbours of powers of ten, random bit patterns and values as
+// users type them.
+TEST(FloatRepr, MatchesToCharsShortestOnTheHardCases) {
+  int failures = 0;
+  const auto check = [&](double x) {
+    if (!std::isfinite(x) || x == 0.0) return;
+    if (float_repr(x) != repr_from_to_chars(x) && ++failures <= 10)
+      ADD_FAILURE() << std::hexfloat << x << ": " << float_repr(x) << " against " << repr_from_to_chars(x);
+  };
+  for (int q = -1074; q <= 1023; ++q) {
+    const double p = std::ldexp(1.0, q);
+    check(p);
+    check(std::nextafter(p, 0.0));
+    check(std::nextafter(p, kInf));
+  }
+  for (std::uint64_t b = 1; b < 100'000; ++b) check(from_bits(b));
+  for (std::uint64_t b = 0x000F'FFFF'FFFF'FFFF; b > 0x000F'FFFF'FFFE'0000; --b) check(from_bits(b));
+  for (double w = 1; w < 1e6; ++w) check(w);
+  for (int e = -323; e <= 308; ++e) {
+    const double t = *parse_float_text("1e" + std::to_string(e));
+    check(t);
+    check(std::nextafter(t, 0.0));
+    check(std::nextafter(t, kInf));
+  }
+  for (const double x : {9007199254740991.0, 9007199254740992.0, 9007199254740994.0, 0.1, 0.3, 5e-324,
+                         1.7976931348623157e308, 2.2250738585072014e-308, 2.225073858507201e-308,
+                         123456789012345680.0, 1e-5, 9.999999999999999e-5, 1e16, 9999999999999998.0, -0.1, -1.5e-7, -1e300})
+    check(x);
+  std::mt19937_64 bits(20261212);
+  for (int i = 0; i < 2'000'000; ++i) check(from_bits(bits() & 0x7FFF'FFFF'FFFF'FFFF));
+  std::mt19937_64 typed(7);
+  for (int i = 0; i < 500'000; ++i) {
+    const double a = static_cast<double>(typed() % 100'000'000) / 1e6;
+    const double b = static_cast<double>(typed() % 100'000'000) / 1e6;
+    check(a);
+    check(a - b < 0 ? b - a : a - b);
+  }
+  EXPECT_EQ(failures, 0);
 }
 
 TEST(FormatSignificant, PartExamples) {

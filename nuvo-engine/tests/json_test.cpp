@@ -386,6 +386,8 @@ TEST(JsonReader, ErrorsCarryMessageLineAndColumn) {
       {"\"\xff\"", "Invalid UTF-8 in string", 1, 2},
       {"\"é\xc3\"", "Invalid UTF-8 in string", 1, 3},        // truncated sequence
       {"\"\xc0\xaf\"", "Invalid UTF-8 in string", 1, 2},      // overlong "/"
+      {"\"\xe0\x9f\xbf\"", "Invalid UTF-8 in string", 1, 2},  // overlong U+07FF
+      {"\"\xf0\x8f\xbf\xbf\"", "Invalid UTF-8 in string", 1, 2},  // overlong U+FFFF
       {"\"\xed\xa0\x80\"", "Invalid UTF-8 in string", 1, 2},  // encoded surrogate
       {"\"\xf4\x90\x80\x80\"", "Invalid UTF-8 in string", 1, 2},  // above U+10FFFF
       {"\"\x80\"", "Invalid UTF-8 in string", 1, 2},

@@ -6,10 +6,12 @@
 #include "compute/request.h"
 #include "engine/input_value.h"
 #include "explain.h"
+#include "text.h"
 
 namespace qorven {
 namespace {
 
+using nuvo::is_ascii_digit;
 using nuvo::Json;
 
 struct Triple {
@@ -95,8 +97,6 @@ std::optional<std::string> explanation_of(const Explain& templates, const Json& 
   }
   return std::nullopt;
 }
-
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) {
   return std::ranges::equal(text, lower, [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a + 32 : a) == b; });

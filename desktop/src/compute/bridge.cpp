@@ -1,7 +1,6 @@
 #include "compute/bridge.h"
 
 #include <chrono>
-#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -13,18 +12,6 @@
 #include "panic.h"
 
 namespace qorven {
-namespace {
-
-double milliseconds_since(std::chrono::steady_clock::time_point start) {
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  if (elapsed.count() < 0) return 0.0;
-  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(elapsed).count();
-  const std::int64_t whole_seconds = nanos / 1'000'000'000;
-  const std::int64_t rest = nanos % 1'000'000'000;
-  return (static_cast<double>(whole_seconds) + static_cast<double>(rest) / 1e9) * 1000.0;
-}
-
-}  // namespace
 
 ComputeResult compute_answer(const ModelEntry& entry, const CapabilityForm& form) {
   const nuvo::Model& model = model_accessor(entry)();
@@ -34,9 +21,9 @@ ComputeResult compute_answer(const ModelEntry& entry, const CapabilityForm& form
   // The shown time is the engine's: the solve and the record for the planner.
   const auto start = std::chrono::steady_clock::now();
   nuvo::GivenAnswer solved = nuvo::timed_solve(model, engine, &nuvo::planning_now);
-  const double elapsed_ms = milliseconds_since(start);
+  const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
 
-  ComputedAnswer answer = read_answer(solved.answer, form, elapsed_ms, entry);
+  ComputedAnswer answer = read_answer(solved.answer, form, elapsed.count(), entry);
   if (answer.solved) {
     set_last_solve(LastSolve{std::move(solved.answer), nuvo::figure_cache_key(request), solved.steps, solved.ms});
   } else {

@@ -7,9 +7,8 @@
 namespace qorven {
 namespace {
 
+using nuvo::is_ascii_digit;
 using nuvo::Json;
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The length of the number that starts the text: an optional sign, a run of
 // digits and points and, after a non-empty run, an exponent with at least
@@ -18,15 +17,15 @@ std::size_t number_prefix(std::string_view text, bool& has_digit) {
   std::size_t i = 0;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
   const std::size_t run_start = i;
-  while (i < text.size() && (is_digit(text[i]) || text[i] == '.')) {
-    has_digit = has_digit || is_digit(text[i]);
+  while (i < text.size() && (is_ascii_digit(text[i]) || text[i] == '.')) {
+    has_digit = has_digit || is_ascii_digit(text[i]);
     ++i;
   }
   if (i == run_start || i == text.size() || (text[i] != 'e' && text[i] != 'E')) return i;
   std::size_t exponent = i + 1;
   if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-')) ++exponent;
-  if (exponent == text.size() || !is_digit(text[exponent])) return i;
-  while (exponent < text.size() && is_digit(text[exponent])) ++exponent;
+  if (exponent == text.size() || !is_ascii_digit(text[exponent])) return i;
+  while (exponent < text.size() && is_ascii_digit(text[exponent])) ++exponent;
   return exponent;
 }
 

@@ -16,8 +16,6 @@ namespace {
 
 constexpr std::size_t kMappedCharLimit = 2 * kQuestionCharLimit;
 
-bool is_ascii_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
-
 // The text's first 2000 characters with the typographic forms read as ASCII.
 std::vector<char32_t> mapped_chars(std::string_view text) {
   std::vector<char32_t> out;

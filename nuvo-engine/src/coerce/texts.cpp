@@ -14,8 +14,6 @@ namespace nuvo {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 constexpr std::string_view kMinusSign = "\u2212";
 
 constexpr std::string_view kEdgeSeparator = R"([;,]\s*)";
@@ -49,8 +47,9 @@ constexpr std::array<double, 23> kExactPowersOfTen = {1e0,  1e1,  1e2,  1e3,  1e
 // before the exponent) that ends the text or is followed by an ASCII item
 // end, and is a whole number w <= 2^53 times or over 10^k with k <= 22. Both
 // are doubles, so one IEEE multiplication or division rounds the exact value
-// once: the correctly rounded double any correct reader gives. Sets value and
-// gives the end of the decimal; null for any other text.
+// once: the correctly rounded double any correct reader gives (Clinger's
+// fast path, 1990). Sets value and gives the end of the decimal; null for
+// any other text.
 const char* read_short_decimal(const char* p, const char* const end, double& value) {
   constexpr std::uint64_t kMaxExactWhole = std::uint64_t{1} << 53;
   const bool negative = p != end && *p == '-';
@@ -60,7 +59,7 @@ const char* read_short_decimal(const char* p, const char* const end, double& val
   while (p != end && *p == '0') ++p;
   const char* counted = p;
   std::uint64_t whole = 0;
-  for (; p != end && is_digit(*p); ++p) whole = whole * 10 + static_cast<std::uint64_t>(*p - '0');
+  for (; p != end && is_ascii_digit(*p); ++p) whole = whole * 10 + static_cast<std::uint64_t>(*p - '0');
   std::ptrdiff_t digits = p - counted;
   bool any_digit = p != start;
   int exponent = 0;
@@ -69,7 +68,7 @@ const char* read_short_decimal(const char* p, const char* const end, double& val
     if (whole == 0)
       while (p != end && *p == '0') ++p;
     counted = p;
-    for (; p != end && is_digit(*p); ++p) whole = whole * 10 + static_cast<std::uint64_t>(*p - '0');
+    for (; p != end && is_ascii_digit(*p); ++p) whole = whole * 10 + static_cast<std::uint64_t>(*p - '0');
     digits += p - counted;
     any_digit = any_digit || p != fraction;
     exponent = -static_cast<int>(p - fraction);
@@ -81,8 +80,8 @@ const char* read_short_decimal(const char* p, const char* const end, double& val
     if (p != end && (*p == '-' || *p == '+')) ++p;
     const char* const first = p;
     int written = 0;
-    for (; p != end && is_digit(*p) && p - first < 4; ++p) written = written * 10 + (*p - '0');
-    if (p == first || (p != end && is_digit(*p))) return nullptr;
+    for (; p != end && is_ascii_digit(*p) && p - first < 4; ++p) written = written * 10 + (*p - '0');
+    if (p == first || (p != end && is_ascii_digit(*p))) return nullptr;
     exponent += negative_exponent ? -written : written;
   }
   if (p != end) {
@@ -117,9 +116,9 @@ bool looks_like_integer(std::string_view text) {
   } else if (t.starts_with(kMinusSign)) {
     t.remove_prefix(kMinusSign.size());
   }
-  if (t.empty() || !is_digit(t.front())) return false;
+  if (t.empty() || !is_ascii_digit(t.front())) return false;
   for (char c : t)
-    if (!is_digit(c) && c != ',' && c != '_') return false;
+    if (!is_ascii_digit(c) && c != ',' && c != '_') return false;
   return true;
 }
 
@@ -154,7 +153,7 @@ bool ListTextItems::read_plain_number(double& value) {
   const char* p = text_.data() + at_;
   // The first character float() allows after its sign: a digit or a point.
   const char* first = p != end && *p == '-' ? p + 1 : p;
-  if (first == end || !(is_digit(*first) || *first == '.')) return false;
+  if (first == end || !(is_ascii_digit(*first) || *first == '.')) return false;
   if (const char* const stop = read_short_decimal(p, end, value)) {
     at_ = static_cast<std::size_t>(stop - text_.data());
     return true;
@@ -165,12 +164,6 @@ bool ListTextItems::read_plain_number(double& value) {
   if (after != text_.size() && !ends_item(decode_char(text_, after))) return false;
   at_ = static_cast<std::size_t>(stop - text_.data());
   return true;
-}
-
-std::optional<double> ListTextItems::next_plain_number() {
-  double value = 0.0;
-  if (read_plain_number(value)) return value;
-  return std::nullopt;
 }
 
 void ListTextItems::read_plain_numbers(std::vector<double>& out) {

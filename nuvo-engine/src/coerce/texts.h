@@ -35,14 +35,11 @@ class ListTextItems {
   // The next item; nothing at the end.
   std::optional<std::string_view> next();
 
-  // When the next item is a plain decimal literal (ASCII digits with an
-  // optional leading "-", point and exponent, as float() reads it), its
-  // correctly rounded double, and the walk moves past it. Nothing for any
-  // other item, at the end, or when the value is out of the range of finite
-  // doubles; the walk then stays where it was.
-  std::optional<double> next_plain_number();
-
-  // next_plain_number appended to out for as long as it gives a number.
+  // The items that are plain decimal literals (ASCII digits with an optional
+  // leading "-", point and exponent, as float() reads them), correctly
+  // rounded and appended to out, up to the first item that is not one or
+  // whose value is out of the range of finite doubles; the walk stops before
+  // that item.
   void read_plain_numbers(std::vector<double>& out);
 
  private:

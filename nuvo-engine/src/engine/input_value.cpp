@@ -12,10 +12,8 @@ namespace nuvo {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 std::size_t skip_digits(std::string_view t, std::size_t i) {
-  while (i < t.size() && is_digit(t[i])) ++i;
+  while (i < t.size() && is_ascii_digit(t[i])) ++i;
   return i;
 }
 
@@ -127,7 +125,7 @@ std::optional<NumberWithUnit> split_quantity(const InputValue& value, std::strin
   i = skip_digits(t, i);
   const bool int_digits = i > int_start;
   if (i < t.size() && t[i] == '.') {
-    if (!int_digits && !(i + 1 < t.size() && is_digit(t[i + 1]))) return std::nullopt;
+    if (!int_digits && !(i + 1 < t.size() && is_ascii_digit(t[i + 1]))) return std::nullopt;
     i = skip_digits(t, i + 1);
   } else if (!int_digits) {
     return std::nullopt;

@@ -12,8 +12,7 @@ constexpr std::size_t kMaxBooleanText = 400;
 constexpr std::size_t kMaxVariables = 6;
 
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_word_char(char c) { return is_letter(c) || is_digit(c) || c == '_'; }
+bool is_word_char(char c) { return is_letter(c) || is_ascii_digit(c) || c == '_'; }
 bool is_blank(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 bool is_separator(char c) { return is_blank(c) || c == ',' || c == ';'; }
 
@@ -60,7 +59,7 @@ std::optional<std::vector<Assignment>> read_assignments(std::string_view text) {
     if (i == text.size() || (text[i] != ':' && text[i] != '=')) return std::nullopt;
     i = skip(text, i + 1, is_blank);
     const std::size_t value_start = i;
-    while (i < text.size() && (is_letter(text[i]) || is_digit(text[i]))) ++i;
+    while (i < text.size() && (is_letter(text[i]) || is_ascii_digit(text[i]))) ++i;
     if (i == value_start || !is_truth_word(text.substr(value_start, i - value_start))) return std::nullopt;
     if (std::ranges::find(list, name, &Assignment::name) != list.end()) return std::nullopt;
     if (list.size() == kMaxVariables) return std::nullopt;
@@ -90,7 +89,7 @@ std::optional<FormulaScan> scan_formula(std::string_view text) {
     }
     if (c == '0' || c == '1') {
       ++i;
-      if (i < text.size() && (text[i] == '.' || is_letter(text[i]) || is_digit(text[i]))) return std::nullopt;
+      if (i < text.size() && (text[i] == '.' || is_letter(text[i]) || is_ascii_digit(text[i]))) return std::nullopt;
       continue;
     }
     if (c == '-' || c == '=') {

@@ -23,8 +23,6 @@ constexpr std::size_t kTextNumberDigits = 6;
 constexpr std::size_t kMaxElementPlans = 8;
 constexpr double kLargestWholeInput = 1e15;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 std::optional<double> bound_value(const std::optional<InputBound>& bound) {
   if (!bound) return std::nullopt;
   return bound->value;
@@ -111,14 +109,14 @@ std::vector<std::pair<std::size_t, std::size_t>> whole_numbers_in(std::string_vi
   std::vector<std::pair<std::size_t, std::size_t>> found;
   std::size_t i = 0;
   while (i < text.size() && found.size() < kPlannedTextNumbers) {
-    if (!is_digit(text[i])) {
+    if (!is_ascii_digit(text[i])) {
       ++i;
       continue;
     }
     const std::size_t start = i;
-    while (i < text.size() && is_digit(text[i])) ++i;
+    while (i < text.size() && is_ascii_digit(text[i])) ++i;
     const bool after_point = start > 0 && text[start - 1] == '.';
-    const bool before_fraction = i + 1 < text.size() && text[i] == '.' && is_digit(text[i + 1]);
+    const bool before_fraction = i + 1 < text.size() && text[i] == '.' && is_ascii_digit(text[i + 1]);
     if (!after_point && !before_fraction && i - start <= kTextNumberDigits) found.emplace_back(start, i);
   }
   return found;
@@ -185,13 +183,13 @@ std::optional<std::pair<double, std::string>> split_number_text(std::string_view
   std::size_t i = 0;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
   bool digits = false;
-  for (; i < t.size() && (is_digit(t[i]) || t[i] == '.'); ++i) digits = digits || is_digit(t[i]);
+  for (; i < t.size() && (is_ascii_digit(t[i]) || t[i] == '.'); ++i) digits = digits || is_ascii_digit(t[i]);
   if (!digits) return std::nullopt;
   if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
     std::size_t j = i + 1;
     if (j < t.size() && (t[j] == '+' || t[j] == '-')) ++j;
     const std::size_t exponent_digits = j;
-    while (j < t.size() && is_digit(t[j])) ++j;
+    while (j < t.size() && is_ascii_digit(t[j])) ++j;
     if (j > exponent_digits) i = j;
   }
   const std::optional<double> value = read_decimal(std::string_view(t).substr(0, i));

@@ -1,6 +1,7 @@
 #include "num/float_text.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -9,7 +10,8 @@
 #include <limits>
 #include <system_error>
 
-#include "num/shortest_digits.h"
+#include <dragonbox/dragonbox.h>
+
 #include "text.h"
 
 namespace nuvo {
@@ -42,45 +44,105 @@ DecimalDigits split_scientific(char* first, char* last) {
   return {first, count, exponent};
 }
 
+// 10^0 .. 10^19, the powers of ten below 2^64.
+constexpr auto kPowersOfTen = [] {
+  std::array<std::uint64_t, 20> powers{1};
+  for (std::size_t k = 1; k < powers.size(); ++k) powers[k] = powers[k - 1] * 10;
+  return powers;
+}();
+
 // The number of decimal digits of v >= 1.
-int decimal_length(std::uint64_t v) {
-  static constexpr std::uint64_t kPowers[] = {1,
-                                              10,
-                                              100,
-                                              1'000,
-                                              10'000,
-                                              100'000,
-                                              1'000'000,
-                                              10'000'000,
-                                              100'000'000,
-                                              1'000'000'000,
-                                              10'000'000'000,
-                                              100'000'000'000,
-                                              1'000'000'000'000,
-                                              10'000'000'000'000,
-                                              100'000'000'000'000,
-                                              1'000'000'000'000'000,
-                                              10'000'000'000'000'000,
-                                              100'000'000'000'000'000,
-                                              1'000'000'000'000'000'000,
-                                              10'000'000'000'000'000'000u};
-  // bit_width * log10(2) is the number of digits or one more.
+constexpr int decimal_length(std::uint64_t v) {
+  // 1233 / 2^12 is just below log10(2): the guess is the number of digits
+  // or one less (checked below for every bit width).
   const int guess = (static_cast<int>(std::bit_width(v)) * 1233) >> 12;
-  return guess + (v >= kPowers[guess] ? 1 : 0);
+  return guess + (v >= kPowersOfTen[static_cast<std::size_t>(guess)] ? 1 : 0);
 }
+
+// decimal_length against counted digits at both ends of every bit width: the
+// guess is one per width, so right at both ends it is right in between.
+constexpr bool decimal_length_holds() {
+  const auto counted = [](std::uint64_t v) {
+    int digits = 1;
+    for (; v >= 10; v /= 10) ++digits;
+    return digits;
+  };
+  for (int width = 1; width <= 64; ++width) {
+    const std::uint64_t least = std::uint64_t{1} << (width - 1);
+    const std::uint64_t greatest = least + (least - 1);
+    if (decimal_length(least) != counted(least) || decimal_length(greatest) != counted(greatest)) return false;
+  }
+  return true;
+}
+static_assert(decimal_length_holds());
 
 // The eight decimal digits of v < 10^8, leading zeros included, as the
 // ASCII bytes of a word in memory order. The two halves of four digits, then
 // the four pairs, then the eight digits are split at once in lanes of the
 // word (32, 16, 8 bits); each division by a constant is a multiplication and
-// a shift that is exact over the lane's range.
-std::uint64_t eight_digits(std::uint32_t v) {
+// a shift, exact over the lane's range (checked below).
+constexpr std::uint64_t eight_digits(std::uint32_t v) {
   const std::uint64_t halves = (v / 10'000) | (static_cast<std::uint64_t>(v % 10'000) << 32);
   const std::uint64_t hundreds = ((halves * 10'486) >> 20) & 0x0000'007F'0000'007F;
   const std::uint64_t pairs = hundreds | ((halves - 100 * hundreds) << 16);
   const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F'000F'000F'000F;
   static_assert(std::endian::native == std::endian::little, "the digits are laid out for a little-endian word");
   return (tens | ((pairs - 10 * tens) << 8)) + 0x3030'3030'3030'3030;
+}
+
+// The lane divisions of eight_digits: by 100 below 10^4, by 10 below 100.
+constexpr bool divides_exactly(std::uint64_t multiplier, int shift, std::uint64_t divisor, std::uint64_t below) {
+  for (std::uint64_t v = 0; v < below; ++v)
+    if (((v * multiplier) >> shift) != v / divisor) return false;
+  return true;
+}
+static_assert(divides_exactly(10'486, 20, 100, 10'000));
+static_assert(divides_exactly(103, 10, 10, 100));
+static_assert(eight_digits(1'234'567) == 0x3736'3534'3332'3130);  // "01234567"
+
+// What a repr shows: at most 17 significant digits (the most that the
+// shortest digits of a double need), positional for decimal exponents
+// -4 .. 15, else in exponent form with two or three exponent digits.
+constexpr int kMaxReprDigits = 17;
+constexpr int kLeastPositionalExponent = -4;
+constexpr int kGreatestPositionalExponent = 15;
+static_assert(kMaxReprDigits == std::numeric_limits<double>::max_digits10);
+// The longest repr, "-1.2345678901234567e-308", is in exponent form; the
+// positional ones are shorter: "-0.00012345678901234567", "-1234567890123456.7".
+static_assert(kLongestFloatRepr == 1 + kMaxReprDigits + 1 + 2 + 3);
+static_assert(kLongestFloatRepr > 1 + 2 - kLeastPositionalExponent - 1 + kMaxReprDigits);
+static_assert(kLongestFloatRepr > 1 + kMaxReprDigits + 1);
+
+// Room past a text and its digits that the writers below may touch: they
+// copy and fill in whole steps of this many characters.
+constexpr int kSpill = 16;
+
+// significand * 10^exponent, the significand without trailing zeros.
+struct ShortestDecimal {
+  std::uint64_t significand;
+  int exponent;
+};
+
+// The shortest decimal that reads back as a positive finite x, the nearest
+// of them, ties to an even last digit.
+ShortestDecimal shortest_decimal(double x) {
+  // A whole number below 2^53 is its own: its neighbours are at most 1 away,
+  // so no other decimal as short rounds to it. Dragonbox takes half as long
+  // again to find that.
+  if (x < 0x1p53) {
+    const auto whole = static_cast<std::uint64_t>(x);
+    if (static_cast<double>(whole) == x) {
+      ShortestDecimal d{whole, 0};
+      for (; d.significand % 10 == 0; d.significand /= 10) ++d.exponent;
+      return d;
+    }
+  }
+  // Dragonbox (Jeon, 2020), with the rounding that repr's digits follow.
+  const auto d = jkj::dragonbox::to_decimal(x, jkj::dragonbox::policy::sign::ignore,
+                                            jkj::dragonbox::policy::trailing_zero::remove,
+                                            jkj::dragonbox::policy::decimal_to_binary_rounding::nearest_to_even,
+                                            jkj::dragonbox::policy::binary_to_decimal_rounding::to_even);
+  return {d.significand, d.exponent};
 }
 
 // The shortest round-trip digits of a positive finite number, framed in
@@ -132,15 +194,26 @@ class FramedDigits {
   }
 
  private:
-  static constexpr int kPlacesAt = 16;  // a positional layout shows at most 4 leading zeros
-  static constexpr int kPlacesEnd = kPlacesAt + 17;
+  // The places stand after zeros enough for the 4 leading zeros a
+  // positional layout shows ("0.0001"): its integer block starts there.
+  static constexpr int kPlacesAt = 16;
+  static constexpr int kPlacesEnd = kPlacesAt + kMaxReprDigits;
+  static_assert(kPlacesAt + kLeastPositionalExponent >= 0);
+  // One leading digit and two words of eight fill the places.
+  static_assert(kPlacesAt + 1 + 2 * 8 == kPlacesEnd);
   // The copies of a positional layout: an integer part of 16 places at most,
   // a fraction of 20 (3 zeros and 17 digits).
   static constexpr std::size_t kIntegerBlock = 16;
   static constexpr std::size_t kFractionBlock = 32;
-  // What the copies (and write_layout's steps of 16) may read past the last
-  // digit: a fraction's block from the units place 15 places past it.
-  static constexpr int kFrameSpill = 15 + 1 + static_cast<int>(kFractionBlock);
+  static_assert(kIntegerBlock >= kGreatestPositionalExponent + 1);
+  static_assert(kFractionBlock >= kMaxReprDigits - 1 - kLeastPositionalExponent);
+  // A sign, the integer block at most, the point and the fraction block fit
+  // the room of one repr.
+  static_assert(1 + kGreatestPositionalExponent + 1 + 1 + kFractionBlock <= kFloatReprRoom);
+  // What the copies may read past the last digit: a fraction's block from
+  // the units place 15 places past it; write_layout's steps read less.
+  static constexpr int kFrameSpill = kGreatestPositionalExponent + 1 + static_cast<int>(kFractionBlock);
+  static_assert(kFrameSpill >= kSpill);
 
   char frame_[kPlacesEnd + kFrameSpill];
   int count_;
@@ -170,10 +243,6 @@ std::size_t layout_length(bool negative, int n, int e, bool exponent_form, bool 
   }
   return len;
 }
-
-// Room past a text and its digits that the writers below may touch: they
-// copy and fill in whole steps of this many characters.
-constexpr int kSpill = 16;
 
 void copy_digits(char* to, const char* from, int count) {
   for (int i = 0; i < count; i += kSpill) std::memcpy(to + i, from + i, kSpill);
@@ -240,11 +309,13 @@ char* write_special(char* out, double x) {
 // repr's text of a finite nonzero double from its framed digits.
 char* write_framed(char* out, bool negative, const FramedDigits& digits) {
   const int e = digits.exponent();
-  if (e >= -4 && e <= 15) {
+  if (e >= kLeastPositionalExponent && e <= kGreatestPositionalExponent) {
     // The sign is written always and kept only when negative.
     *out = '-';
     return digits.write_positional(out + (negative ? 1 : 0));
   }
+  // write_layout's zeros and the steps past them.
+  static_assert(kLongestFloatRepr + kSpill <= kFloatReprRoom);
   std::memset(out, '0', kFloatReprRoom);
   write_layout(out, negative, digits.digits(), digits.count(), e, true, true);
   return out + layout_length(negative, digits.count(), e, true, true);
@@ -303,6 +374,9 @@ std::string format_significant(double x, int digits) {
   // so rounding to more than kExact digits only appends zeros, which the
   // layout removes: the digits and the exponent are those of kExact digits.
   constexpr int kExact = 800;
+  static_assert(kExact >= 767);
+  // The digits' text ("d.ddd...e-308") leaves a step of kSpill in the buffer.
+  static_assert(1 + 5 <= kSpill);
   const int q = std::min(p, kExact);
   char buf[kExact + 2 * kSpill];
   const auto r = std::to_chars(buf, buf + kExact + kSpill, std::fabs(x),
@@ -329,8 +403,6 @@ std::string format_significant(double x, int digits) {
 }
 
 namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool equals_ascii_lower(std::string_view text, std::string_view word) {
   if (text.size() != word.size()) return false;
@@ -402,10 +474,10 @@ std::optional<double> parse_float_text(std::string_view text) {
   bool has_underscore = false;
   for (std::size_t i = 0; i < t.size(); ++i) {
     const char c = t[i];
-    if (is_digit(c)) {
+    if (is_ascii_digit(c)) {
       any_digit = true;
     } else if (c == '_') {
-      if (i == 0 || i + 1 == t.size() || !is_digit(t[i - 1]) || !is_digit(t[i + 1])) return std::nullopt;
+      if (i == 0 || i + 1 == t.size() || !is_ascii_digit(t[i - 1]) || !is_ascii_digit(t[i + 1])) return std::nullopt;
       has_underscore = true;
     } else if (c != '+' && c != '-' && c != '.' && c != 'e' && c != 'E') {
       return std::nullopt;

@@ -74,8 +74,6 @@ std::optional<std::uint64_t> read_length_bound(const Json& value) {
   return read_uint64(value.number_text());
 }
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {

@@ -11,8 +11,6 @@ namespace nuvo {
 
 namespace {
 
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-
 // The group number a "\g<...>" name stands for: a number after at most one
 // "+", else the first group of that name.
 std::expected<std::size_t, PyError> named_reference(const CompiledPattern& pattern, std::string_view name) {

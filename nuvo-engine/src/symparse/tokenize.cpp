@@ -19,13 +19,12 @@ constexpr std::array<std::string_view, 19> kOps2 = {
 };
 constexpr std::string_view kOps1 = "+-*/%@&|^~<>()[]{},:.;=";
 
-bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
 bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) != 0; }
 bool is_numeric(char32_t c) { return u_getNumericValue(static_cast<UChar32>(c)) != U_NO_NUMERIC_VALUE; }
 
 bool name_start(char32_t c) { return is_ascii_letter(c) || c == '_' || (c >= 0x80 && is_alphabetic(c)); }
 bool name_part(char32_t c) {
-  return is_ascii_letter(c) || is_digit(c) || c == '_' || (c >= 0x80 && (is_alphabetic(c) || is_numeric(c)));
+  return is_ascii_letter(c) || is_ascii_digit(c) || c == '_' || (c >= 0x80 && (is_alphabetic(c) || is_numeric(c)));
 }
 
 class Tokenizer {
@@ -49,7 +48,7 @@ class Tokenizer {
       } else if (c == '\\') {
         if (i_ + 1 >= t_.size() || (t_[i_ + 1] != '\r' && t_[i_ + 1] != '\n')) return std::nullopt;
         i_ += 2;
-      } else if (is_digit(c) || (c == '.' && i_ + 1 < t_.size() && is_digit(t_[i_ + 1]))) {
+      } else if (is_ascii_digit(c) || (c == '.' && i_ + 1 < t_.size() && is_ascii_digit(t_[i_ + 1]))) {
         number();
       } else if (name_start(c)) {
         if (!name()) return std::nullopt;
@@ -86,7 +85,7 @@ class Tokenizer {
     };
     while (i_ < t_.size()) {
       const char32_t c = t_[i_];
-      if (is_ascii_letter(c) || is_digit(c) || c == '.' || c == '_') {
+      if (is_ascii_letter(c) || is_ascii_digit(c) || c == '.' || c == '_') {
         ++i_;
       } else if ((c == '+' || c == '-') && (t_[i_ - 1] == 'e' || t_[i_ - 1] == 'E') && !hex()) {
         ++i_;

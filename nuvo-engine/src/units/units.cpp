@@ -44,8 +44,6 @@ std::string normalise(std::string_view text) {
   return std::string(trim_white_space(out));
 }
 
-bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
-
 bool is_word_char(char32_t c) {
   return is_ascii_letter(c) || c == U'\u00B0' || c == U'\u00B5' || c == U'\u03BC' || c == U'\u03A9';
 }

@@ -53,7 +53,7 @@ std::string positional_text(double x) {
 // The largest item of a list of gaps, 0.0 for an empty one; of equal largest
 // items the first.
 PyResult largest(const PyValue& gaps) {
-  if (nuvo::seq_items(gaps).empty()) return nuvo::make_float(0.0);
+  if (nuvo::seq_size(gaps) == 0) return nuvo::make_float(0.0);
   return nuvo::py_min_max(std::span<const PyValue>(&gaps, 1), true);
 }
 

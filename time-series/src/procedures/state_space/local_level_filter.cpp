@@ -55,7 +55,7 @@ std::expected<LocalLevelRun, PyError> local_level_filter(const PyValue& x, const
   PyValue variances = make_list({});
   PyValue ll = make_float(0.0);
   PyValue K = make_float(0.0);
-  for (const PyValue& z : seq_items(series)) {
+  for (const PyValue z : seq_view(series)) {
     // The random walk predicts the same mean; only the variance grows.
     NUVO_TRY(prior, py_add(p, process));
     NUVO_TRY(gain, scalar_gain(prior, noise));
