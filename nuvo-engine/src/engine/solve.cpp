@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "coerce/coerce.h"
+#include "engine/coerce.h"
 #include "engine/conditions.h"
 #include "engine/formula_outputs.h"
 #include "engine/formula_quantity.h"
