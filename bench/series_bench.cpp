@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "coerce/coerce.h"
+#include "engine/coerce.h"
 #include "engine/value_bridge.h"
 #include "py/builtins.h"
 #include "py/iter.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "coerce/coerce.h"
+#include "engine/coerce.h"
 #include "engine/input_value.h"
 #include "lib.h"
 

@@ -1,4 +1,4 @@
-#include "coerce/coerce.h"
+#include "engine/coerce.h"
 
 #include <gtest/gtest.h>
 

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "engine/input_value.h"
-#include "engine/native_result.h"
 #include "figures/planning_clock.h"
 #include "json.h"
 #include "pack/load_pack.h"
 #include "pack/model.h"
+#include "pack/native_result.h"
 #include "py/budget.h"
 
 namespace nuvo::figures_fixture {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/native_input.h"
 #include "engine/value_bridge.h"
 #include "json.h"
+#include "pack/native_input.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/iter.h"

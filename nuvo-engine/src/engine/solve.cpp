@@ -7,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "coerce/coerce.h"
+#include "engine/coerce.h"
 #include "engine/conditions.h"
 #include "engine/formula_outputs.h"
 #include "engine/formula_quantity.h"
-#include "engine/native_result.h"
 #include "engine/relation_solve.h"
+#include "pack/native_result.h"
 #include "panic.h"
 #include "text.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/input_value.h"
-#include "engine/native_input.h"
 #include "json.h"
+#include "pack/native_input.h"
 #include "py/value.h"
 
 namespace nuvo {

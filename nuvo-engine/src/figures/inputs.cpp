@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "coerce/coerce.h"
 #include "engine/answer.h"
+#include "engine/coerce.h"
 #include "figures/assignments.h"
 #include "figures/labels.h"
 #include "py/lookup.h"

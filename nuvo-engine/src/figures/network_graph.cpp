@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "coerce/coerce.h"
+#include "engine/coerce.h"
 #include "figures/axes.h"
 #include "figures/count_texts.h"
 #include "figures/join_texts.h"

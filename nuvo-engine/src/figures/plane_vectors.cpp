@@ -5,7 +5,7 @@
 #include <limits>
 #include <vector>
 
-#include "coerce/coerce.h"
+#include "engine/coerce.h"
 #include "figures/axes.h"
 #include "figures/plane_points.h"
 #include "figures/svg.h"

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <utility>
 
-#include "engine/native_input.h"
 #include "figures/plan.h"
 #include "figures/spec.h"
+#include "pack/native_input.h"
 
 namespace nuvo {
 

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "engine/native_result.h"
 #include "expr/formula_node.h"
 #include "json.h"
+#include "pack/native_result.h"
 #include "units/exponent.h"
 
 namespace nuvo {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "engine/native_result.h"
+#include "pack/native_result.h"
 #include "procedures/kernel.h"
 #include "procedures/key_table.h"
 

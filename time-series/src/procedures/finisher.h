@@ -3,7 +3,7 @@
 // the native answer and checks it by running the body a second time on
 // arguments rebuilt from the named inputs. With NUVO_DEBUG set in the
 // environment (any value), failures it hides are written to standard error.
-#include "engine/native_result.h"
+#include "pack/native_result.h"
 #include "procedures/kernel.h"
 #include "py/value.h"
 

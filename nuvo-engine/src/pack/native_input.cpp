@@ -1,4 +1,4 @@
-#include "engine/native_input.h"
+#include "pack/native_input.h"
 
 #include "panic.h"
 

@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "engine/native_input.h"
 #include "json.h"
+#include "pack/native_input.h"
 
 namespace nuvo {
 

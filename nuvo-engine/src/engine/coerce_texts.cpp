@@ -1,4 +1,4 @@
-#include "coerce/texts.h"
+#include "engine/coerce_texts.h"
 
 #include <array>
 #include <charconv>

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "engine/input_value.h"
-#include "engine/native_input.h"
 #include "pack/model.h"
+#include "pack/native_input.h"
 
 namespace nuvo {
 

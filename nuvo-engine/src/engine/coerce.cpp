@@ -1,4 +1,4 @@
-#include "coerce/coerce.h"
+#include "engine/coerce.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "coerce/texts.h"
+#include "engine/coerce_texts.h"
 #include "engine/value_bridge.h"
 #include "num/float_text.h"
 #include "py/str_methods.h"
