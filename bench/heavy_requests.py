@@ -78,9 +78,18 @@ def rows():
     def mean_absolute_error():
         return request("mean_absolute_error", y=text(walk(10_000_000)), f=text(walk(10_000_000)))
 
-    def moving_average_array():
-        values = ",".join(repr(v) for v in walk(10_000_000))
-        return '{"key": "simple_moving_average", "inputs": {"x": [' + values + '], "k": 5}}'
+    def moving_average_array(n):
+        def make():
+            values = ",".join(repr(v) for v in walk(n))
+            return '{"key": "simple_moving_average", "inputs": {"x": [' + values + '], "k": 5}}'
+        return make
+
+    def mean_absolute_error_arrays(n):
+        def make():
+            y = ",".join(repr(v) for v in walk(n))
+            f = ",".join(repr(v) for v in walk(n))
+            return '{"key": "mean_absolute_error", "inputs": {"y": [' + y + '], "f": [' + f + ']}}'
+        return make
 
     def sens_slope_text():
         return request("sens_slope", x="a" * 100_000_000)
@@ -95,7 +104,10 @@ def rows():
     yield "ar_forecast p=19,998 h=500", long_ar("ar_forecast")
     yield "trend_seasonal_regression n=1,000,000 m=52", seasonal_regression
     yield "mean_absolute_error 2 x 10^7 (texts)", mean_absolute_error
-    yield "simple_moving_average 10^7 (JSON array)", moving_average_array
+    yield "simple_moving_average 10^7 (JSON array)", moving_average_array(10_000_000)
+    # Within the memory bound: what reading a JSON array costs.
+    yield "simple_moving_average 5 x 10^6 (JSON array)", moving_average_array(5_000_000)
+    yield "mean_absolute_error 2 x 4 x 10^6 (JSON arrays)", mean_absolute_error_arrays(4_000_000)
     yield "sens_slope x = 100 MB text", sens_slope_text
     for n in (5_000, 10_000, 20_000):
         yield f"two_change_points n={n:,}", change_points("two_change_points", n, min_size="2")
