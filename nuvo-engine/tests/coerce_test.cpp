@@ -154,7 +154,7 @@ TEST(CoerceInput, LongTextsAreQuotedShort) {
   const std::string shown = "'" + a60 + "\u2026'";
   const InputSpec x = spec("x", "vector");
   const InputSpec g = spec("g", "edges");
-  const struct Refusal {
+  const struct Echo {
     InputSpec spec;
     InputValue value;
     std::string message;
@@ -169,7 +169,7 @@ TEST(CoerceInput, LongTextsAreQuotedShort) {
       {regression(), T(a60 + "bc"), "regression: one of c, ct, n; got " + shown + " (62 characters)"},
       {g, T("A:" + a60), "g: cannot read the edge 'A:" + a60.substr(0, 58) + "\u2026' (62 characters); write 'A-B 4' or 'A B 4'"},
   };
-  for (const Refusal& c : cases) EXPECT_EQ(refusal(c.spec, c.value), c.message) << c.spec.type;
+  for (const Echo& c : cases) EXPECT_EQ(refusal(c.spec, c.value), c.message) << c.spec.type;
 }
 
 TEST(CoerceInput, ShapeFailuresHaveNoSentence) {
