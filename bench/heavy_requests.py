@@ -19,6 +19,7 @@ import json
 import os
 import pathlib
 import random
+import re
 import signal
 import subprocess
 import sys
@@ -115,15 +116,15 @@ def rows():
         yield f"penalised_change_points n={n:,}", change_points("penalised_change_points", n, penalty="10")
 
 
-def summary(answer_text, width=90):
-    """The outcome and the first words of the answer's sentence."""
-    try:
-        answer = json.loads(answer_text)
-    except ValueError:
-        return answer_text[:width]
-    outcome = answer.get("outcome", "")
-    sentence = answer.get("message") or answer.get("error") or ""
-    shown = f"{outcome} {sentence}".strip()
+ANSWER_HEAD = re.compile(r'"(outcome|error)":"((?:[^"\\]|\\.)*)"(?:,"message":"((?:[^"\\]|\\.)*))?')
+
+
+def summary(answer_head, width=90):
+    """The outcome and the first words of the answer's sentence, from the answer's first bytes."""
+    found = ANSWER_HEAD.search(answer_head)
+    if found is None:
+        return answer_head[:width]
+    shown = " ".join(part for part in (found.group(2), found.group(3)) if part)
     return shown if len(shown) <= width else shown[:width - 1] + "…"
 
 
@@ -143,8 +144,10 @@ def run(program, request_path, timeout):
             time.sleep(0.02)
         wall = time.monotonic() - start
         child.returncode = os.waitstatus_to_exitcode(status)
+        # Only the answer's head: reading a long answer would grow this
+        # process, and every later child would inherit that peak.
         stdout.seek(0)
-        answer = stdout.read().decode("utf-8", "replace").strip()
+        answer = stdout.read(4096).decode("utf-8", "replace").strip()
     return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0, None if killed else answer
 
 
