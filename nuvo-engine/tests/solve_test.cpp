@@ -165,7 +165,7 @@ TEST_F(Solve, PlainNumberReadings) {
 TEST_F(Solve, InputFailuresInTheOrderGiven) {
   const struct {
     std::vector<NamedInput> inputs;
-    std::string_view message;
+    std::string message;
   } cases[] = {
       {{text("zz", "1")},
        "'zz' is not an input of fixture_forecast. It takes: x (the series), scale (the scale), h (the horizon), "
