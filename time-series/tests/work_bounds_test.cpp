@@ -68,17 +68,18 @@ TEST(WorkBounds, WhatFitsIsComputed) {
   EXPECT_TRUE(acf) << shown(acf);
 }
 
-// Every list input counts towards one memory bound, and the refusal names the
-// longest list (the first by name of two as long).
+// Every list input counts towards one memory bound.
 TEST(WorkBounds, ListInputsShareTheMemoryBound) {
   const auto vector = [](std::size_t n) { return NativeInput::vector(std::vector<double>(n, 1.0)); };
   NativeInputs inputs;
+  inputs.emplace("y_train", vector(3));
   inputs.emplace("y", vector(5'000'000));
   inputs.emplace("f", vector(5'000'000));
+  inputs.emplace("sp", NativeInput::integer(1));
   EXPECT_EQ(check_input_memory(inputs).error().message,
-            "f has 5000000 values; with 5000000 values in the other inputs this computation accepts at most "
-            "3947848, as more would need over 1 GB of memory");
-  inputs.at("y") = vector(3'947'848);
+            "the lists f, y and y_train have 10000003 values together; this computation accepts at most 8947848, as "
+            "more would need over 1 GB of memory");
+  inputs.at("y") = vector(3'947'845);
   EXPECT_TRUE(check_input_memory(inputs));
   const NativeInputs one{{"x", vector(8'947'849)}};
   EXPECT_EQ(check_input_memory(one).error().message,

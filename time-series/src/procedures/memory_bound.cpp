@@ -1,7 +1,8 @@
 #include "procedures/memory_bound.h"
 
-#include <algorithm>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "procedures/body_support.h"
 
@@ -92,26 +93,37 @@ std::expected<void, nuvo::PyError> check_lag_bound(std::string_view name, std::i
 
 std::expected<void, nuvo::PyError> check_input_memory(const nuvo::NativeInputs& inputs) {
   constexpr auto kMaxValues = static_cast<std::int64_t>(kWorkingMemoryBytes / kBytesPerListValue);
+  // The lists by name, whatever the map's order.
+  std::map<std::string_view, std::int64_t> lists;
   std::int64_t total = 0;
-  std::int64_t longest = 0;
-  std::string_view longest_name;
   for (const auto& [symbol, input] : inputs) {
     std::int64_t count = 0;
     if (input.kind() == nuvo::NativeKind::Vector) {
       count = static_cast<std::int64_t>(input.as_vector().size());
     } else if (input.kind() == nuvo::NativeKind::Matrix) {
       for (const std::vector<double>& row : input.as_matrix()) count += static_cast<std::int64_t>(row.size());
+    } else {
+      continue;
     }
+    lists.emplace(symbol, count);
     total += count;
-    // Of two lists as long, the one first by name, whatever the map's order.
-    if (count > longest || (count == longest && count > 0 && symbol < longest_name)) {
-      longest = count;
-      longest_name = symbol;
-    }
   }
-  const std::int64_t others = total - longest;
-  return check_memory_bound(longest_name, longest, std::max<std::int64_t>(kMaxValues - others, 0),
-                            others > 0 ? std::to_string(others) + " values in the other inputs" : std::string());
+  if (lists.size() < 2) {
+    if (lists.empty()) return {};
+    return check_memory_bound(lists.begin()->first, total, kMaxValues);
+  }
+  if (total <= kMaxValues) return {};
+  std::string names;
+  std::size_t left = lists.size();
+  for (const auto& [symbol, count] : lists) {
+    names += symbol;
+    --left;
+    if (left > 1) names += ", ";
+    if (left == 1) names += " and ";
+  }
+  return refuse("the lists " + names + " have " + std::to_string(total) +
+                " values together; this computation accepts at most " + std::to_string(kMaxValues) + ", as more would " +
+                std::string(kMemory));
 }
 
 }  // namespace time_series

@@ -25,7 +25,8 @@ inline constexpr std::uint64_t kWorkingMemoryBytes = std::uint64_t{1} << 30;
 inline constexpr std::uint64_t kBytesPerListValue = 120;
 
 // Refuses list inputs whose values together would make a procedure's working
-// set pass the bound, naming the longest of them.
+// set pass the bound: one list by check_memory_bound, several as "the lists
+// f and y have <total> values together; ...".
 std::expected<void, nuvo::PyError> check_input_memory(const nuvo::NativeInputs& inputs);
 
 // The largest n whose n (n - 1) / 2 pairs of doubles fit in the bound.
