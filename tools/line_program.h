@@ -36,9 +36,10 @@ inline void print_line_error(std::size_t line_number, const std::string& what) {
 // The request a line holds in the form {"key", "inputs", "target"}, or why it
 // holds none.
 inline std::expected<nuvo::Request, std::string> request_of_line(std::string_view text) {
-  const std::expected<nuvo::Json, nuvo::JsonError> json = nuvo::parse_json(text);
+  // A request is read by this thread alone: its long lists of numbers may stay packed.
+  std::expected<nuvo::Json, nuvo::JsonError> json = nuvo::parse_json(text, nuvo::JsonNumbers::Packed);
   if (!json) return std::unexpected(json.error().text());
-  return nuvo::read_request(*json);
+  return nuvo::read_request(std::move(*json));
 }
 
 // Prints what `answer` makes of each line of standard input; a reason in

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -184,12 +185,36 @@ const std::string& Json::as_string() const {
   wrong_kind("a string");
 }
 
+// Long arrays of results hold one Json an item: packing must not make every
+// Json larger than a string and its tag.
+static_assert(sizeof(Json) <= sizeof(std::string) + sizeof(std::size_t));
+
+void Json::unpack() const {
+  const auto* packed = std::get_if<Packed>(&value_);
+  if (packed == nullptr) return;
+  const PackedNumbers& numbers = *packed->numbers;
+  JsonArray items;
+  items.reserve(numbers.values.size());
+  for (std::size_t i = 0; i < numbers.values.size(); ++i) {
+    const double x = numbers.values[i];
+    items.push_back(numbers.integral[i] ? integer(static_cast<std::int64_t>(x)) : real(x));
+  }
+  value_.emplace<JsonArray>(std::move(items));
+}
+
+const std::vector<double>* Json::packed_numbers() const noexcept {
+  const auto* packed = std::get_if<Packed>(&value_);
+  return packed == nullptr ? nullptr : &packed->numbers->values;
+}
+
 const JsonArray& Json::items() const {
+  unpack();
   if (const auto* a = std::get_if<JsonArray>(&value_)) return *a;
   wrong_kind("an array");
 }
 
 JsonArray& Json::items() {
+  unpack();
   if (auto* a = std::get_if<JsonArray>(&value_)) return *a;
   wrong_kind("an array");
 }
@@ -218,9 +243,9 @@ Json* Json::find(std::string_view key) noexcept {
 }
 
 const Json* Json::item(std::size_t index) const noexcept {
-  const auto* a = std::get_if<JsonArray>(&value_);
-  if (a == nullptr || index >= a->size()) return nullptr;
-  return &(*a)[index];
+  if (!is_array()) return nullptr;
+  const JsonArray& a = items();
+  return index < a.size() ? &a[index] : nullptr;
 }
 
 std::optional<std::int64_t> Json::number_as_int64() const noexcept {
@@ -259,6 +284,10 @@ void Json::set(std::string_view key, Json value) {
 }
 
 bool operator==(const Json& a, const Json& b) noexcept {
+  // A packed array equals the same items unpacked (0.0 and -0.0 differ in
+  // their texts, so the doubles are not compared as numbers).
+  if (a.value_.index() == Json::kPackedIndex || b.value_.index() == Json::kPackedIndex)
+    return a.is_array() && b.is_array() && a.items() == b.items();
   const auto* real_a = std::get_if<Json::Real>(&a.value_);
   const auto* real_b = std::get_if<Json::Real>(&b.value_);
   // Two reals have the same text exactly when they are the same double.
@@ -279,9 +308,30 @@ bool is_json_number_text(std::string_view text) noexcept {
   return scan_number(text, 0, end) == NumberProblem::None && end == text.size();
 }
 
+namespace {
+
+// The double that keeps a number's text, and whether the text is an
+// integer's: digits of an integer within 2^53 (not "-0"), or the shortest
+// text of a finite double. Nothing for any other number text.
+std::optional<std::pair<double, bool>> packable_number(std::string_view text) {
+  constexpr std::int64_t kExactLimit = std::int64_t{1} << 53;
+  if (text.find_first_of(".eE") == std::string_view::npos) {
+    std::int64_t n = 0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (r.ec != std::errc() || r.ptr != text.data() + text.size() || text == "-0") return std::nullopt;
+    if (n > kExactLimit || n < -kExactLimit) return std::nullopt;
+    return std::pair{static_cast<double>(n), true};
+  }
+  const std::optional<double> x = read_decimal_literal(text);
+  if (!x || !std::isfinite(*x) || float_repr(*x) != text) return std::nullopt;
+  return std::pair{*x, false};
+}
+
+}  // namespace
+
 class JsonReader {
  public:
-  explicit JsonReader(std::string_view text) : s_(text) {}
+  JsonReader(std::string_view text, JsonNumbers numbers) : s_(text), pack_(numbers == JsonNumbers::Packed) {}
 
   std::expected<Json, JsonError> read() {
     Json result;
@@ -296,6 +346,7 @@ class JsonReader {
 
  private:
   std::string_view s_;
+  bool pack_ = false;
   std::size_t pos_ = 0;
   std::size_t depth_ = 0;
   std::size_t error_pos_ = 0;
@@ -399,7 +450,11 @@ class JsonReader {
     const std::size_t open = pos_;
     if (!enter(open)) return false;
     ++pos_;
-    JsonArray& items = out.value_.emplace<JsonArray>();
+    if (pack_) {
+      out.value_.emplace<Json::Packed>(Json::Packed{std::make_shared<Json::PackedNumbers>()});
+    } else {
+      out.value_.emplace<JsonArray>();
+    }
     skip_ws();
     if (peek() == ']') {
       ++pos_;
@@ -407,8 +462,9 @@ class JsonReader {
       return true;
     }
     for (;;) {
-      items.emplace_back();
-      if (!read_value(items.back())) return false;
+      Json item;
+      if (!read_value(item)) return false;
+      add_item(out, std::move(item));
       skip_ws();
       const char c = peek();
       if (c == ']') {
@@ -421,6 +477,23 @@ class JsonReader {
       skip_ws();
       if (peek() == ']') return fail(comma, "Illegal trailing comma before end of array");
     }
+  }
+
+  // Appends an item to the array being read: a packable number keeps the
+  // array packed while every item before it was one too; any other item
+  // unpacks it.
+  static void add_item(Json& array, Json item) {
+    if (auto* packed = std::get_if<Json::Packed>(&array.value_)) {
+      if (const auto* number = std::get_if<Json::NumberText>(&item.value_)) {
+        if (const auto kept = packable_number(number->text)) {
+          packed->numbers->values.push_back(kept->first);
+          packed->numbers->integral.push_back(kept->second);
+          return;
+        }
+      }
+      array.unpack();
+    }
+    std::get<JsonArray>(array.value_).push_back(std::move(item));
   }
 
   bool read_object(Json& out) {
@@ -544,7 +617,9 @@ class JsonReader {
   }
 };
 
-std::expected<Json, JsonError> parse_json(std::string_view text) { return JsonReader(text).read(); }
+std::expected<Json, JsonError> parse_json(std::string_view text, JsonNumbers numbers) {
+  return JsonReader(text, numbers).read();
+}
 
 // ------------------------------------------------------------------- writing
 

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,6 +57,7 @@ class Json {
   // Kind queries.
   JsonKind kind() const noexcept {
     const std::size_t index = value_.index();
+    if (index == kPackedIndex) return JsonKind::Array;
     return index == kRealIndex ? JsonKind::Number : static_cast<JsonKind>(index);
   }
   bool is_null() const noexcept { return kind() == JsonKind::Null; }
@@ -65,7 +67,8 @@ class Json {
   bool is_array() const noexcept { return kind() == JsonKind::Array; }
   bool is_object() const noexcept { return kind() == JsonKind::Object; }
 
-  // Accessors; asking a value of another kind panics.
+  // Accessors; asking a value of another kind panics. The items of a packed
+  // array are made (once, in place) when they are first asked for.
   bool as_bool() const;
   std::string number_text() const;
   // Appends number_text() to `out`, for writers of long texts.
@@ -73,6 +76,9 @@ class Json {
   // The double of a number made by real(), else null: writers of long texts
   // lay it out without a text of its own.
   const double* real_value() const noexcept;
+  // The doubles of an array that parse_json packed (JsonNumbers::Packed), read
+  // in place; null for any other value, and once the array was unpacked.
+  const std::vector<double>* packed_numbers() const noexcept;
   const std::string& as_string() const;
   const JsonArray& items() const;
   JsonArray& items();
@@ -116,9 +122,27 @@ class Json {
     double value;
     bool operator==(const Real&) const = default;
   };
-  using Value = std::variant<std::monostate, bool, NumberText, std::string, JsonArray, JsonObject, Real>;
+  // An array of numbers each written as its integer digits (within 2^53) or
+  // as the shortest text of its double: the doubles and which of them are
+  // integers give back every text, at about 8 bytes a number. Held by a
+  // pointer, so that every Json stays as small as a string; never changed
+  // once read, so copies share it.
+  struct PackedNumbers {
+    std::vector<double> values;
+    std::vector<bool> integral;
+  };
+  struct Packed {
+    std::shared_ptr<PackedNumbers> numbers;
+    bool operator==(const Packed&) const = default;
+  };
+  using Value = std::variant<std::monostate, bool, NumberText, std::string, JsonArray, JsonObject, Real, Packed>;
   static constexpr std::size_t kRealIndex = 6;
-  Value value_;
+  static constexpr std::size_t kPackedIndex = 7;
+  // Mutable only so that a packed array can be unpacked when its items are
+  // read; a packed document is one request, read by one thread at a time.
+  mutable Value value_;
+
+  void unpack() const;
 
   friend class JsonReader;
 };
@@ -152,10 +176,17 @@ struct JsonError {
 // Deepest nesting of arrays and objects that parse_json accepts.
 inline constexpr std::size_t kJsonMaxDepth = 512;
 
+// How parse_json keeps arrays of numbers.
+enum class JsonNumbers : std::uint8_t {
+  Items,   // every number its own Json
+  Packed,  // an array of plain numbers (integers within 2^53, reals in their
+           // shortest text) as packed doubles, for long requests read by one thread
+};
+
 // Reads one JSON text (RFC 8259; whitespace around the value allowed, nothing
 // else after it). Never throws for bad input, never recurses past
 // kJsonMaxDepth.
-std::expected<Json, JsonError> parse_json(std::string_view text);
+std::expected<Json, JsonError> parse_json(std::string_view text, JsonNumbers numbers = JsonNumbers::Items);
 
 // True when the text is exactly one JSON number ("-"? int frac? exp?).
 bool is_json_number_text(std::string_view text) noexcept;

@@ -100,7 +100,8 @@ TEST(CoerceInput, EveryRuleMessage) {
       {h, bare_number("1.5"), "h: expected a whole number written exactly, got 1.5"},
       {h, T("true"), "h: 'true' is not a number"},
       {h, J("null"), "h: None is not a number"},
-      {h, bare_number("1e400"), "h: nan is not a number"},
+      {h, bare_number("1e400"), "h: 1e400 is too large for double precision"},
+      {h, J("1e999"), "h: 1e999 is too large for double precision"},
       {h, T("inf"), "h: 'inf' is not a finite number"},
       {with_bounds(h, InputBound{1, "1"}, std::nullopt), I(0), "h: must be at least 1, got 0"},
       {with_bounds(h, std::nullopt, InputBound{10, "10"}), I(1234567), "h: must be at most 10, got 1.23457e+06"},
@@ -112,7 +113,9 @@ TEST(CoerceInput, EveryRuleMessage) {
       {x, J("[null]"), "x: None is not a number"},
       {x, J("[[1, 2]]"), "x: [1, 2] is not a number"},
       {x, J(R"([{"a": 1}])"), "x: {'a': 1} is not a number"},
-      {x, J("[1e999]"), "x: nan is not a finite number"},
+      {x, J("[1e999]"), "x: 1e999 is too large for double precision"},
+      {x, J("[1, -1e999]"), "x: -1e999 is too large for double precision"},
+      {x, T("1, 1e999"), "x: '1e999' is too large for double precision"},
       {x, T("nan"), "x: 'nan' is not a finite number"},
       {x, T("-Infinity"), "x: '-Infinity' is not a finite number"},
       // read again without separators, still quoted as typed
@@ -142,6 +145,31 @@ TEST(CoerceInput, EveryRuleMessage) {
   };
   for (const Refusal& c : cases)
     EXPECT_EQ(refusal(c.spec, c.value), c.message) << c.spec.type << " " << display_input_value(c.value);
+}
+
+// A refusal quotes at most 60 characters of what was typed, then "…" and
+// the whole length; 60 characters are still quoted whole.
+TEST(CoerceInput, LongTextsAreQuotedShort) {
+  const std::string a60(60, 'a');
+  const std::string shown = "'" + a60 + "\u2026'";
+  const InputSpec x = spec("x", "vector");
+  const InputSpec g = spec("g", "edges");
+  const struct Echo {
+    InputSpec spec;
+    InputValue value;
+    std::string message;
+  } cases[] = {
+      {x, T(a60), "x: '" + a60 + "' is not a number"},
+      {x, T(a60 + "a"), "x: " + shown + " (61 characters) is not a number"},
+      {x, T("1 " + a60 + "\u00e9\u00e9"), "x: " + shown + " (62 characters) is not a number"},
+      {x, T(std::string(1'234'567, 'a')), "x: " + shown + " (1,234,567 characters) is not a number"},
+      {x, T("1e" + std::string(80, '9')), "x: '1e" + std::string(58, '9') + "\u2026' (82 characters) is too large for double precision"},
+      {x, J("[1e" + std::string(80, '9') + "]"), "x: 1e" + std::string(58, '9') + "\u2026 (82 characters) is too large for double precision"},
+      {spec("h", "integer"), J(R"([")" + a60 + R"("])"), "h: ['" + a60.substr(0, 58) + "\u2026 (64 characters) is not a number"},
+      {regression(), T(a60 + "bc"), "regression: one of c, ct, n; got " + shown + " (62 characters)"},
+      {g, T("A:" + a60), "g: cannot read the edge 'A:" + a60.substr(0, 58) + "\u2026' (62 characters); write 'A-B 4' or 'A B 4'"},
+  };
+  for (const Echo& c : cases) EXPECT_EQ(refusal(c.spec, c.value), c.message) << c.spec.type;
 }
 
 TEST(CoerceInput, ShapeFailuresHaveNoSentence) {
@@ -256,7 +284,7 @@ TEST(CoerceNumber, BareJsonValues) {
   EXPECT_EQ(coerce_number(bare_string("1,000.5"), "x"), 1000.5);
   EXPECT_EQ(coerce_number(bare_number("2.50"), "x"), 2.5);
   EXPECT_TRUE(std::signbit(*coerce_number(bare_number("-0"), "x")));
-  EXPECT_EQ(coerce_number(bare_number("-1e400"), "x").error(), "x: nan is not a number");
+  EXPECT_EQ(coerce_number(bare_number("-1e400"), "x").error(), "x: -1e400 is too large for double precision");
   EXPECT_EQ(coerce_number(bare_string("nan"), "x").error(), "x: 'nan' is not a finite number");
   EXPECT_EQ(coerce_number(F(-INFINITY), "x").error(), "x: -inf is not a finite number");
 }

@@ -30,11 +30,8 @@ TEST(JsonToInput, NumbersStringsAndTheRest) {
   // Beyond the 64-bit range: the nearest double, not a wrapped integer.
   EXPECT_EQ(json_to_input(j("12345678901234567890")), InputValue::real(12345678901234567890.0));
   EXPECT_EQ(json_to_input(j("9223372036854775808")), InputValue::real(9223372036854775808.0));
-  for (const char* text : {"1e400", "-1e400"}) {
-    const InputValue v = json_to_input(j(text));
-    ASSERT_TRUE(v.is_float()) << text;
-    EXPECT_TRUE(std::isnan(v.as_float())) << text;
-  }
+  // Beyond the double range: kept as written, for the refusal to quote.
+  for (const char* text : {"1e400", "-1e400"}) EXPECT_EQ(json_to_input(j(text)), InputValue::json(j(text))) << text;
   EXPECT_EQ(json_to_input(j("1e-400")), InputValue::real(0.0));
   EXPECT_EQ(json_to_input(j(R"("x y")")), InputValue::text("x y"));
   for (const char* text : {"null", "true", "[1, \"a\"]", R"({"b": 1.50})"}) {

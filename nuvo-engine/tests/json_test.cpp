@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "panic.h"
 
@@ -410,6 +411,42 @@ TEST(JsonReader, ErrorText) {
   const auto r = parse_json("{\n  \"a\": tru\n}");
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().text(), "Expecting value: line 2 column 8");
+}
+
+// Arrays read packed are the same documents as arrays read item by item:
+// the same texts, equal both ways, also once an item unpacks them.
+TEST(JsonReader, PackedArraysKeepEveryText) {
+  const struct {
+    std::string_view text;
+    bool stays_packed;
+  } cases[] = {
+      {"[1, 2.5, -3, 0.1, -0.0, 1e+16, 1e-05, 9007199254740992, -9007199254740992]", true},
+      {"[]", true},
+      {"[[1, 2], [3.5]]", false},  // only the inner arrays are packed
+      {"[1, 2.50]", false},       // not the shortest text of 2.5
+      {"[1, 1e5]", false},
+      {"[-0, 1]", false},
+      {"[9007199254740993]", false},
+      {"[1, 1e400]", false},
+      {"[1, \"a\", null, true]", false},
+      {"[1.0, [2]]", false},
+  };
+  for (const auto& c : cases) {
+    const Json items = parse_ok(c.text);
+    const auto packed = parse_json(c.text, JsonNumbers::Packed);
+    const auto again = parse_json(c.text, JsonNumbers::Packed);
+    ASSERT_TRUE(packed && again) << c.text;
+    EXPECT_EQ(packed->packed_numbers() != nullptr, c.stays_packed) << c.text;
+    EXPECT_EQ(*packed, items) << c.text;
+    EXPECT_EQ(items, *again) << c.text;
+    EXPECT_EQ(json_text(*parse_json(c.text, JsonNumbers::Packed)), json_text(items)) << c.text;
+  }
+  const auto numbers = parse_json("[3, 0.25, -7]", JsonNumbers::Packed);
+  ASSERT_TRUE(numbers && numbers->packed_numbers());
+  EXPECT_EQ(*numbers->packed_numbers(), (std::vector<double>{3.0, 0.25, -7.0}));
+  EXPECT_EQ(numbers->item(2)->number_as_int64(), -7);
+  EXPECT_EQ(numbers->packed_numbers(), nullptr);  // the items, once asked for, replace the packing
+  EXPECT_EQ(numbers->items()[1].number_text(), "0.25");
 }
 
 TEST(JsonReader, DepthGuard) {

@@ -127,7 +127,6 @@ TEST_F(Solve, PlainNumberReadings) {
       {json("scale", "false"), 0.0},
       {json("scale", "7"), 7.0},
       {json("scale", "0.1"), 0.1},
-      {json("scale", "1e400"), nan},  // a Float NaN is taken as it is
   };
   for (const auto& [input, expected] : read) {
     const SolveResult answer = solve("fixture_forecast", {text("x", "1 2"), input});
@@ -166,7 +165,7 @@ TEST_F(Solve, PlainNumberReadings) {
 TEST_F(Solve, InputFailuresInTheOrderGiven) {
   const struct {
     std::vector<NamedInput> inputs;
-    std::string_view message;
+    std::string message;
   } cases[] = {
       {{text("zz", "1")},
        "'zz' is not an input of fixture_forecast. It takes: x (the series), scale (the scale), h (the horizon), "
@@ -177,6 +176,18 @@ TEST_F(Solve, InputFailuresInTheOrderGiven) {
       {{text("mode", "quadratic")}, "mode: one of c, ct; got 'quadratic'."},
       {{json("x", "5")}, "x: expected a vector, got 5."},
       {{json("x", "true"), text("scale", "1")}, "x: expected a vector, got True."},
+      // A number beyond the double range is quoted as written, not as nan.
+      {{json("scale", "1e400")}, "scale: 1e400 is too large for double precision."},
+      {{json("scale", "-1e400")}, "scale: -1e400 is too large for double precision."},
+      {{json("h", "1e999")}, "h: 1e999 is too large for double precision."},
+      // Long values and names are echoed by their first 60 characters.
+      {{text("scale", std::string(70, '7') + "x")},
+       "scale='" + std::string(60, '7') + "\u2026' (71 characters) is not a number."},
+      {{text(std::string(61, 'z'), "1")},
+       "'" + std::string(60, 'z') + "\u2026' (61 characters) is not an input of fixture_forecast. It takes: x (the "
+       "series), scale (the scale), h (the horizon), mode (the trend)."},
+      {{json("h", R"({")" + std::string(70, 'a') + R"(": 1})")},
+       "h: {'" + std::string(58, 'a') + "\u2026 (77 characters) is not a number."},
   };
   for (const auto& [inputs, message] : cases) {
     const SolveResult answer = solve("fixture_forecast", inputs);
@@ -235,6 +246,8 @@ TEST_F(Solve, DefectsAndUnknownKeys) {
     EXPECT_EQ(solve_json(key, {}),
               R"({"outcome":"INVALID_INPUT","message":"unknown capability ')" + std::string(key) +
                   R"('","value":null,"unit":null})");
+  EXPECT_EQ(solve(std::string(100'000, 'k'), {}).message,
+            "unknown capability '" + std::string(60, 'k') + "\u2026' (100,000 characters)");
 }
 
 TEST_F(Solve, RepeatedInputKeepsItsFirstPlaceAndLastValue) {

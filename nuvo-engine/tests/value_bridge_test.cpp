@@ -141,8 +141,7 @@ TEST(JsonToInputList, ArraysObjectsAndTheRest) {
   EXPECT_EQ((*items)[0], InputValue::integer(1));
   EXPECT_EQ((*items)[1], InputValue::real(2.5));
   EXPECT_EQ((*items)[2], InputValue::integer(-3));
-  ASSERT_TRUE((*items)[3].is_float());
-  EXPECT_TRUE(std::isnan((*items)[3].as_float()));
+  EXPECT_EQ((*items)[3], InputValue::json(j("1e400")));
   EXPECT_EQ((*items)[4], InputValue::real(9223372036854775808.0));
   EXPECT_EQ((*items)[5], InputValue::text("x"));
   EXPECT_EQ((*items)[6], InputValue::json(Json()));

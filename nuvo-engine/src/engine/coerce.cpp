@@ -60,7 +60,7 @@ std::string display_input_list(std::span<const InputValue> items) {
   std::string out = "[";
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) out += ", ";
-    out += display_input_value(items[i]);
+    out += display_for_message(items[i]);
   }
   out += ']';
   return out;
@@ -123,11 +123,16 @@ std::unexpected<std::string> refuse_number(std::string_view symbol, std::string_
 // A number typed as text; a refusal quotes the text as Python would.
 std::expected<double, std::string> number_from_text(std::string_view text, std::string_view symbol) {
   // The reader refuses "," and U+2212, so a text that it reads as it is has
-  // nothing to rewrite: only the others are read again without separators.
+  // nothing to rewrite: only the others are read again without separators,
+  // and only when they hold a "," or a byte that may start U+2212.
   std::optional<double> read = parse_float_text(text);
-  if (!read) read = parse_float_text(without_separators(text, ","));
-  if (!read) return refuse_number(symbol, repr_str(text) + " is not a number");
-  if (!std::isfinite(*read)) return refuse_number(symbol, repr_str(text) + " is not a finite number");
+  if (!read && text.find_first_of(",\xE2") != std::string_view::npos)
+    read = parse_float_text(without_separators(text, ","));
+  if (!read) return refuse_number(symbol, quote_for_message(text) + " is not a number");
+  // Digits that overflow are a number, only too large; "inf" and "nan" are no finite number at all.
+  if (std::isinf(*read) && std::ranges::any_of(text, [](char c) { return c >= '0' && c <= '9'; }))
+    return refuse_number(symbol, quote_for_message(text) + " is too large for double precision");
+  if (!std::isfinite(*read)) return refuse_number(symbol, quote_for_message(text) + " is not a finite number");
   return *read;
 }
 
@@ -150,7 +155,7 @@ CoerceResult coerce_text(const InputSpec& spec, const InputValue& value) {
     return NativeInput::text(value.as_text());
   }
   if (const std::string* text = text_of(value)) return NativeInput::text(*text);
-  return fail(spec.symbol, "expected text, got " + display_input_value(value));
+  return fail(spec.symbol, "expected text, got " + display_for_message(value));
 }
 
 CoerceResult coerce_choice(const InputSpec& spec, const InputValue& value) {
@@ -163,7 +168,7 @@ CoerceResult coerce_choice(const InputSpec& spec, const InputValue& value) {
     rule += spec.choices[i];
   }
   rule += "; got ";
-  rule += display_input_value(value);
+  rule += display_for_message(value);
   return fail(spec.symbol, rule);
 }
 
@@ -172,7 +177,7 @@ CoerceResult coerce_boolean(const InputSpec& spec, const InputValue& value) {
   const std::string key = key_text(value);
   if (key == "true" || key == "yes" || key == "1") return NativeInput::boolean(true);
   if (key == "false" || key == "no" || key == "0") return NativeInput::boolean(false);
-  return fail(spec.symbol, "expected true or false, got " + display_input_value(value));
+  return fail(spec.symbol, "expected true or false, got " + display_for_message(value));
 }
 
 // An integer text ("1,000", "−5", "+7") as a 64-bit integer; nothing when it
@@ -190,7 +195,7 @@ std::optional<std::int64_t> read_integer_text(std::string_view text) {
 // The whole number a value stands for, before the bounds are applied.
 std::expected<std::int64_t, CoerceFailure> whole_number(const InputSpec& spec, const InputValue& value) {
   const auto inexact = [&] {
-    return fail(spec.symbol, "expected a whole number written exactly, got " + display_input_value(value));
+    return fail(spec.symbol, "expected a whole number written exactly, got " + display_for_message(value));
   };
   if (value.is_int()) return value.as_int();
   if (value.is_text() && looks_like_integer(value.as_text())) {
@@ -237,10 +242,30 @@ std::expected<std::vector<double>, CoerceFailure> numbers_from_text(std::string_
   }
 }
 
+// The numbers of a JSON array, each element read by the element rule of
+// json_to_input_list as it is reached, so that no list of input values is
+// made beside the doubles.
+std::expected<std::vector<double>, CoerceFailure> numbers_from_array(const JsonArray& elements,
+                                                                     std::string_view symbol) {
+  std::vector<double> out;
+  out.reserve(elements.size());
+  for (const Json& element : elements) {
+    auto x = coerce_number(json_to_input(element), symbol);
+    if (!x) return std::unexpected(CoerceFailure{std::move(x).error()});
+    out.push_back(*x);
+  }
+  return out;
+}
+
 CoerceResult coerce_vector(const InputSpec& spec, const InputValue& value) {
   std::expected<std::vector<double>, CoerceFailure> numbers;
   if (value.is_text()) {
     numbers = numbers_from_text(value.as_text(), spec.symbol);
+  } else if (const std::vector<double>* packed = value.is_json() ? value.as_json().packed_numbers() : nullptr) {
+    // Plain finite numbers, read already by the element rule's own reading.
+    numbers = *packed;
+  } else if (value.is_json() && value.as_json().is_array()) {
+    numbers = numbers_from_array(value.as_json().items(), spec.symbol);
   } else {
     const std::optional<std::vector<InputValue>> items = json_to_input_list(value);
     if (!items) return shape_failure();
@@ -318,7 +343,7 @@ std::expected<std::vector<std::vector<InputValue>>, CoerceFailure> edge_text_row
   if (!rows) {
     const auto* unreadable = std::get_if<UnreadableEdge>(&rows.error());
     if (!unreadable) return shape_failure();
-    return fail(spec.symbol, "cannot read the edge " + repr_str(trim_white_space(unreadable->piece)) +
+    return fail(spec.symbol, "cannot read the edge " + quote_for_message(trim_white_space(unreadable->piece)) +
                                  "; write 'A-B 4' or 'A B 4'");
   }
   std::vector<std::vector<InputValue>> out;
@@ -381,10 +406,11 @@ std::expected<double, std::string> coerce_number(const InputValue& value, std::s
     if (json.is_bool())
       return refuse_number(symbol, std::string("expected a number, got ") + (json.as_bool() ? "True" : "False"));
     const std::optional<double> read = json.number_as_double();
-    if (!read || !std::isfinite(*read)) return refuse_number(symbol, display_input_value(value) + " is not a number");
+    if (!read) return refuse_number(symbol, display_for_message(value) + " is not a number");
+    if (!std::isfinite(*read)) return refuse_number(symbol, beyond_double_range(json));
     x = *read;
   }
-  if (!std::isfinite(x)) return refuse_number(symbol, display_input_value(value) + " is not a finite number");
+  if (!std::isfinite(x)) return refuse_number(symbol, display_for_message(value) + " is not a finite number");
   return x;
 }
 

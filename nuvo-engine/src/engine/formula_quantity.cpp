@@ -11,7 +11,7 @@ SolveResult cannot_read_answer(std::string_view name, const InputValue& value, c
   std::string message = "cannot read ";
   message += name;
   message += '=';
-  message += display_input_value(value);
+  message += display_for_message(value);
   message += ": give a number and a unit of ";
   message += blank_underscores(kind.name);
   message += " (e.g. '3 ";
@@ -20,8 +20,15 @@ SolveResult cannot_read_answer(std::string_view name, const InputValue& value, c
   return error_answer(kInvalidInput, std::move(message));
 }
 
+std::optional<SolveResult> refuse_number_beyond_doubles(std::string_view name, const InputValue& value) {
+  if (!value.is_json() || !value.as_json().is_number()) return std::nullopt;
+  return error_answer(kInvalidInput, std::string(name) + ": " + beyond_double_range(value.as_json()) + ".");
+}
+
 std::expected<QuantityReading, SolveResult> read_quantity(std::string_view name, const InputValue& value,
                                                           const QuantityKind& kind) {
+  if (std::optional<SolveResult> refused = refuse_number_beyond_doubles(name, value))
+    return std::unexpected(std::move(*refused));
   const std::optional<NumberWithUnit> split = split_quantity(value, kind.unit);
   if (!split) return std::unexpected(cannot_read_answer(name, value, kind));
   // The unit parser's own message is not shown: the answer says what to give.

@@ -2,6 +2,7 @@
 // Reading a value given with a unit as a quantity of one of the model's
 // kinds, and the small texts the quantity messages share.
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,10 @@ struct QuantityReading {
 // offset. The failure is the INVALID_INPUT answer naming `name` as written.
 std::expected<QuantityReading, SolveResult> read_quantity(std::string_view name, const InputValue& value,
                                                           const QuantityKind& kind);
+
+// INVALID_INPUT "<name>: 1e999 is too large for double precision." for a
+// JSON number beyond the range of doubles; nothing for any other value.
+std::optional<SolveResult> refuse_number_beyond_doubles(std::string_view name, const InputValue& value);
 
 // INVALID_INPUT "cannot read <name>=<value>: give a number and a unit of
 // <kind> (e.g. '3 <unit>')."

@@ -81,11 +81,13 @@ double InputValue::as_float() const {
   return std::get<3>(value_);
 }
 
-InputValue json_to_input(const Json& value) {
+InputValue json_to_input(Json value) {
   switch (value.kind()) {
     case JsonKind::Number:
       if (const auto n = value.number_as_int64()) return InputValue::integer(*n);
-      return InputValue::real(json_number_double(value));
+      // A number beyond the double range keeps its text for the refusal.
+      if (const double x = json_number_double(value); std::isfinite(x)) return InputValue::real(x);
+      break;
     case JsonKind::String:
       return InputValue::text(value.as_string());
     case JsonKind::Null:
@@ -94,7 +96,7 @@ InputValue json_to_input(const Json& value) {
     case JsonKind::Object:
       break;
   }
-  return InputValue::json(value);
+  return InputValue::json(std::move(value));
 }
 
 std::optional<double> read_decimal(std::string_view text) {
@@ -152,6 +154,56 @@ std::string display_input_value(const InputValue& value) {
     case InputKind::Json: break;
   }
   return display_json(value.as_json());
+}
+
+namespace {
+
+// The first `count` characters of a text, or the whole text when it has no
+// more; the text is walked only as far as the cut.
+std::string_view first_chars(std::string_view text, std::size_t count) {
+  std::size_t at = 0;
+  for (std::size_t seen = 0; seen < count && at < text.size(); ++seen) decode_char(text, at);
+  return text.substr(0, at);
+}
+
+// "12,345,678".
+std::string grouped_count(std::size_t n) {
+  const std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
+std::string length_note(std::string_view text) { return " (" + grouped_count(count_chars(text)) + " characters)"; }
+
+}  // namespace
+
+std::string quote_for_message(std::string_view text) {
+  const std::string_view head = first_chars(text, kMessageEchoChars);
+  if (head.size() == text.size()) return repr_str(text);
+  return repr_str(std::string(head) + "\u2026") + length_note(text);
+}
+
+std::string echo_for_message(std::string_view text, std::string_view quote) {
+  const std::string_view head = first_chars(text, kMessageEchoChars);
+  std::string out(quote);
+  out += head;
+  if (head.size() == text.size()) return out += quote;
+  out += "\u2026";
+  out += quote;
+  return out += length_note(text);
+}
+
+std::string beyond_double_range(const Json& number) {
+  return echo_for_message(number.number_text(), "") + " is too large for double precision";
+}
+
+std::string display_for_message(const InputValue& value) {
+  if (value.is_text()) return quote_for_message(value.as_text());
+  return echo_for_message(display_input_value(value), "");
 }
 
 namespace {

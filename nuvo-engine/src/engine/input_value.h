@@ -53,10 +53,10 @@ struct NamedInput {
 };
 
 // The top-level reading of a request's JSON input: a number whose text is a
-// signed 64-bit integer becomes Int, any other number Float (NaN when it does
-// not read as a finite double), a string Text; null, booleans, arrays and
-// objects stay JSON, copied whole.
-InputValue json_to_input(const Json& value);
+// signed 64-bit integer becomes Int, any other number Float, a string Text;
+// null, booleans, arrays, objects and numbers beyond the range of doubles
+// (1e999) stay JSON, copied whole, so that a refusal can quote them.
+InputValue json_to_input(Json value);
 
 // The nearest double to a decimal text, correctly rounded: an optional sign,
 // digits with an optional point (digits on at least one side), an optional
@@ -81,6 +81,27 @@ std::optional<NumberWithUnit> split_quantity(const InputValue& value, std::strin
 // The value as Python would print it inside a message: Int as digits, Float
 // by float repr, Text quoted as a str repr, JSON by display_json.
 std::string display_input_value(const InputValue& value);
+
+// A text quoted by repr_str for a message. A text of more than
+// kMessageEchoChars characters shows only its first ones, then "…" inside the
+// quotes and its length after them: 'aaaa…' (100,000,000 characters).
+std::string quote_for_message(std::string_view text);
+
+// display_input_value for a message, shortened the same way: a Text by
+// quote_for_message, any other display text cut after kMessageEchoChars
+// characters with "…" and its length.
+std::string display_for_message(const InputValue& value);
+
+// A text between `quote` marks for a message ("'" for a name), shortened
+// like quote_for_message but without Python's escapes.
+std::string echo_for_message(std::string_view text, std::string_view quote);
+
+// "1e999 is too large for double precision": the refusal of a JSON number
+// whose text is beyond the range of doubles, quoted as the user wrote it.
+std::string beyond_double_range(const Json& number);
+
+// How many characters of a long input a message echoes.
+inline constexpr std::size_t kMessageEchoChars = 60;
 
 // Python's printing of the value a JSON document stands for: None, True,
 // False, ints as digits, other numbers by float repr (nan when they do not

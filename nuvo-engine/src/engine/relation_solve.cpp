@@ -65,7 +65,7 @@ std::optional<SolveResult> read_relation_input(const Model& model, const Relatio
                                                Givens& givens) {
   const std::optional<std::string> symbol = resolve_quantity_name(relation.symbols, model, input.name);
   if (!symbol)
-    return error_answer(kInvalidInput, "'" + input.name + "' is not an input of " + std::string(key) +
+    return error_answer(kInvalidInput, echo_for_message(input.name, "'") + " is not an input of " + std::string(key) +
                                            ". It takes: " + quantities + ".");
   const QuantityKind& kind = kind_of(model, *find_quantity(relation.symbols, *symbol));
   auto reading = read_quantity(input.name, input.value, kind);
@@ -198,7 +198,7 @@ SolveResult solve_relation(const Model& model, const Relation& relation, std::st
   if (requested) {
     target = resolve_quantity_name(relation.symbols, model, *requested);
     if (!target)
-      return error_answer(kInvalidInput, "target '" + std::string(*requested) + "' is not a quantity of " +
+      return error_answer(kInvalidInput, "target " + echo_for_message(*requested, "'") + " is not a quantity of " +
                                              std::string(key) + ". It has: " + quantities + ".");
     if (givens.values.contains(*target))
       return error_answer(kInvalidInput, *target + " is given as an input and asked for as the target.");

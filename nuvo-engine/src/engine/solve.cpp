@@ -21,9 +21,7 @@ namespace nuvo {
 namespace {
 
 SolveResult unknown_capability(std::string_view key) {
-  std::string message = "unknown capability '";
-  message += key;
-  message += '\'';
+  std::string message = "unknown capability " + echo_for_message(key, "'");
   return error_answer(kInvalidInput, std::move(message));
 }
 
@@ -41,9 +39,8 @@ const InputSpec* find_input(const Procedure& procedure, std::string_view symbol)
 
 // "'<name>' is not an input of <key>. It takes: x (meaning), h (meaning)."
 std::string not_an_input(const Procedure& procedure, std::string_view name) {
-  std::string message = "'";
-  message += name;
-  message += "' is not an input of ";
+  std::string message = echo_for_message(name, "'");
+  message += " is not an input of ";
   message += procedure.key;
   message += ". It takes: ";
   for (std::size_t i = 0; i < procedure.inputs.size(); ++i) {
@@ -134,6 +131,7 @@ std::optional<SolveResult> read_input(const Model& model, const Procedure& proce
   if (spec == nullptr) return error_answer(kInvalidInput, not_an_input(procedure, input.name));
 
   if (spec->type.empty() || spec->type == "number") {
+    if (std::optional<SolveResult> refused = refuse_number_beyond_doubles(input.name, input.value)) return refused;
     // A physical kind of the model is read as a number with a unit.
     if (spec->kind != "number") {
       if (const auto kind = model.kinds.find(spec->kind); kind != model.kinds.end()) {
@@ -145,7 +143,7 @@ std::optional<SolveResult> read_input(const Model& model, const Procedure& proce
     }
     const std::optional<double> x = read_plain_number(input.value);
     if (!x)
-      return error_answer(kInvalidInput, input.name + "=" + display_input_value(input.value) + " is not a number.");
+      return error_answer(kInvalidInput, input.name + "=" + display_for_message(input.value) + " is not a number.");
     read.record_number(input.name, *x);
     return std::nullopt;
   }
@@ -156,7 +154,7 @@ std::optional<SolveResult> read_input(const Model& model, const Procedure& proce
   if (!coerced) {
     if (coerced.error().message) return error_answer(kInvalidInput, *coerced.error().message + ".");
     return error_answer(kInvalidInput, input.name + ": expected a " + spec->type + ", got " +
-                                           display_input_value(input.value) + ".");
+                                           display_for_message(input.value) + ".");
   }
   read.record_coerced(input.name, std::move(*coerced));
   return std::nullopt;
@@ -181,17 +179,17 @@ std::vector<ValueRow> output_rows(const Model& model, const Procedure& procedure
 
 }  // namespace
 
-std::expected<Request, std::string> read_request(const Json& request) {
+std::expected<Request, std::string> read_request(Json request) {
   if (!request.is_object()) return std::unexpected("a request is a JSON object");
   Request out;
   const Json* key = request.find("key");
   if (key == nullptr || !key->is_string()) return std::unexpected("the request's \"key\" must be a text");
   out.key = key->as_string();
-  if (const Json* inputs = request.find("inputs"); inputs != nullptr && !inputs->is_null()) {
+  if (Json* inputs = request.find("inputs"); inputs != nullptr && !inputs->is_null()) {
     if (!inputs->is_object()) return std::unexpected("the request's \"inputs\" must be an object");
     out.inputs.reserve(inputs->members().size());
-    for (const JsonMember& member : inputs->members())
-      out.inputs.push_back(NamedInput{member.key, json_to_input(member.value)});
+    for (JsonMember& member : inputs->members())
+      out.inputs.push_back(NamedInput{member.key, json_to_input(std::move(member.value))});
   }
   if (const Json* target = request.find("target"); target != nullptr && !target->is_null()) {
     if (!target->is_string()) return std::unexpected("the request's \"target\" must be a text or null");

@@ -35,7 +35,9 @@ struct Request {
 };
 
 // Reads a request object; "inputs" and "target" may be absent or null. The
-// failure names what is wrong with the object's shape.
-std::expected<Request, std::string> read_request(const Json& request);
+// failure names what is wrong with the object's shape. The input values are
+// moved out of the object, so a caller that has no more use for it passes it
+// with std::move and long lists are not copied.
+std::expected<Request, std::string> read_request(Json request);
 
 }  // namespace nuvo

@@ -8,6 +8,7 @@
 #include "panic.h"
 #include "procedures/families.h"
 #include "procedures/finisher.h"
+#include "procedures/memory_bound.h"
 
 namespace time_series {
 
@@ -68,6 +69,7 @@ std::optional<std::vector<nuvo::PyValue>> body_arguments(const KeyRow& row, cons
 
 nuvo::NativeResult run_native(const NativeProcedure& procedure, const nuvo::NativeInputs& inputs) {
   if (procedure.kernel == nullptr) return nuvo::NotNative{};
+  if (auto fits = check_input_memory(inputs); !fits) return nuvo::Rejected{std::move(fits.error().message)};
   std::optional<std::vector<nuvo::PyValue>> args = body_arguments(*procedure.row, inputs);
   if (!args) return nuvo::NotNative{};
   nuvo::PyResult first = procedure.kernel(*args);

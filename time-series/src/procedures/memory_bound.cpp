@@ -1,6 +1,8 @@
 #include "procedures/memory_bound.h"
 
+#include <map>
 #include <string>
+#include <vector>
 
 #include "procedures/body_support.h"
 
@@ -13,25 +15,115 @@ std::int64_t max_pairwise_length() {
   return static_cast<std::int64_t>(n);
 }
 
+std::int64_t largest_within(std::int64_t lo, std::int64_t hi, double budget,
+                            const std::function<double(std::int64_t)>& cost) {
+  if (hi < lo || cost(lo) > budget) return lo - 1;
+  // cost(lo) is within the budget; find the last c whose cost still is.
+  while (lo < hi) {
+    const std::int64_t mid = lo + (hi - lo + 1) / 2;
+    if (cost(mid) <= budget) {
+      lo = mid;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  return lo;
+}
+
+double lag_products(std::int64_t n, std::int64_t k) {
+  if (k >= n) k = n - 1;
+  if (k <= 0) return 0.0;
+  const auto nf = static_cast<double>(n);
+  const auto kf = static_cast<double>(k);
+  // The sum of n - j for j = 1..k.
+  return kf * nf - kf * (kf + 1.0) / 2.0;
+}
+
+std::string values_in(std::int64_t n, std::string_view what) {
+  return std::to_string(n) + " values in " + std::string(what);
+}
+
 namespace {
 
-std::expected<void, nuvo::PyError> check_length_bound(std::string_view name, std::int64_t length,
-                                                      std::int64_t max_length, std::string_view because) {
-  if (length <= max_length) return {};
-  return refuse(std::string(name) + " has " + std::to_string(length) + " values; this computation accepts at most " +
-                std::to_string(max_length) + ", as more would " + std::string(because));
+std::expected<void, nuvo::PyError> check_bound(std::string_view name, std::string_view verb, std::int64_t size,
+                                               std::string_view unit, std::int64_t max_size, std::string_view given,
+                                               std::string_view because) {
+  if (size <= max_size) return {};
+  std::string sentence(name);
+  sentence += verb;
+  sentence += std::to_string(size);
+  sentence += unit;
+  sentence += "; ";
+  if (!given.empty()) {
+    sentence += "with ";
+    sentence += given;
+    sentence += ' ';
+  }
+  sentence += "this computation accepts at most " + std::to_string(max_size) + ", as more would ";
+  sentence += because;
+  return refuse(std::move(sentence));
 }
+
+constexpr std::string_view kMemory = "need over 1 GB of memory";
+constexpr std::string_view kTime = "take minutes";
 
 }  // namespace
 
 std::expected<void, nuvo::PyError> check_memory_bound(std::string_view name, std::int64_t length,
-                                                      std::int64_t max_length) {
-  return check_length_bound(name, length, max_length, "need over 1 GB of memory");
+                                                      std::int64_t max_length, std::string_view given) {
+  return check_bound(name, " has ", length, " values", max_length, given, kMemory);
 }
 
 std::expected<void, nuvo::PyError> check_time_bound(std::string_view name, std::int64_t length,
-                                                    std::int64_t max_length) {
-  return check_length_bound(name, length, max_length, "take minutes");
+                                                    std::int64_t max_length, std::string_view given) {
+  return check_bound(name, " has ", length, " values", max_length, given, kTime);
+}
+
+std::expected<void, nuvo::PyError> check_count_time_bound(std::string_view name, std::int64_t value,
+                                                          std::int64_t max_value, std::string_view given) {
+  return check_bound(name, " is ", value, "", max_value, given, kTime);
+}
+
+std::expected<void, nuvo::PyError> check_lag_bound(std::string_view name, std::int64_t k, std::int64_t n,
+                                                   double lists) {
+  const std::int64_t max_k = largest_within(
+      0, k, kMaxLagProducts, [&](std::int64_t lags) { return lists * lag_products(n, lags); });
+  return check_count_time_bound(name, k, max_k, values_in(n, "the series"));
+}
+
+std::expected<void, nuvo::PyError> check_input_memory(const nuvo::NativeInputs& inputs) {
+  constexpr auto kMaxValues = static_cast<std::int64_t>(kWorkingMemoryBytes / kBytesPerListValue);
+  // The lists by name, whatever the map's order.
+  std::map<std::string_view, std::int64_t> lists;
+  std::int64_t total = 0;
+  for (const auto& [symbol, input] : inputs) {
+    std::int64_t count = 0;
+    if (input.kind() == nuvo::NativeKind::Vector) {
+      count = static_cast<std::int64_t>(input.as_vector().size());
+    } else if (input.kind() == nuvo::NativeKind::Matrix) {
+      for (const std::vector<double>& row : input.as_matrix()) count += static_cast<std::int64_t>(row.size());
+    } else {
+      continue;
+    }
+    lists.emplace(symbol, count);
+    total += count;
+  }
+  if (lists.size() < 2) {
+    if (lists.empty()) return {};
+    return check_memory_bound(lists.begin()->first, total, kMaxValues);
+  }
+  if (total <= kMaxValues) return {};
+  std::string names;
+  std::size_t left = lists.size();
+  for (const auto& [symbol, count] : lists) {
+    names += symbol;
+    --left;
+    if (left > 1) names += ", ";
+    if (left == 1) names += " and ";
+  }
+  return refuse("the lists " + names + " have " + std::to_string(total) +
+                " values together; this computation accepts at most " + std::to_string(kMaxValues) + ", as more would " +
+                std::string(kMemory));
 }
 
 }  // namespace time_series

@@ -1,27 +1,76 @@
 #pragma once
 // The bounds on a computation's working memory and time: an input whose
 // length would make it pass 1 GB, or take minutes, is refused before anything
-// is allocated or computed.
+// is allocated or computed. Each procedure whose work grows faster than its
+// input estimates that work from the input sizes and finds, with
+// largest_within, the largest size it accepts.
 #include <cstdint>
 #include <expected>
+#include <functional>
+#include <string>
 #include <string_view>
 
+#include "engine/native_result.h"
 #include "py/value.h"
 
 namespace time_series {
 
 inline constexpr std::uint64_t kWorkingMemoryBytes = std::uint64_t{1} << 30;
 
+// What a procedure holds per value of its list inputs, whatever it computes:
+// the request's text and packed numbers, the lists made of them for the two
+// runs of the body (the answer and its self-check), their checked copies and
+// an output as long as the input with its answer text (measured: 117 MB for
+// a moving average of a million values).
+inline constexpr std::uint64_t kBytesPerListValue = 120;
+
+// Refuses list inputs whose values together would make a procedure's working
+// set pass the bound: one list by check_memory_bound, several as "the lists
+// f and y have <total> values together; ...".
+std::expected<void, nuvo::PyError> check_input_memory(const nuvo::NativeInputs& inputs);
+
 // The largest n whose n (n - 1) / 2 pairs of doubles fit in the bound.
 std::int64_t max_pairwise_length();
 
+// The largest c in [lo, hi] whose cost(c) is at most `budget`, for a cost
+// that grows with c; lo - 1 when even cost(lo) is above the budget.
+std::int64_t largest_within(std::int64_t lo, std::int64_t hi, double budget,
+                            const std::function<double(std::int64_t)>& cost);
+
+// The products of a series of n values with itself at the lags 1..k: the
+// inner work of every autocorrelation list.
+double lag_products(std::int64_t n, std::int64_t k);
+
+// The most lag products (a product and its share of an exact sum) that a
+// computation may take: about 1.3 ns each, twice over (the answer and its
+// self-check), so some 25 s.
+inline constexpr double kMaxLagProducts = 1e10;
+
+// "20000 values in the series": what a bound on another input depends on.
+std::string values_in(std::int64_t n, std::string_view what);
+
 // Refuses a `length` beyond `max_length` with one sentence naming the input,
-// its length and the largest length accepted.
+// its length and the largest length accepted: "<name> has <length> values;
+// this computation accepts at most <max_length>, as more would need over
+// 1 GB of memory". A `given` text ("20000 values in the series") names what
+// the bound depends on: "...; with <given> this computation accepts ...".
 std::expected<void, nuvo::PyError> check_memory_bound(std::string_view name, std::int64_t length,
-                                                      std::int64_t max_length);
+                                                      std::int64_t max_length, std::string_view given = {});
 
 // The same for a bound on time: "..., as more would take minutes".
 std::expected<void, nuvo::PyError> check_time_bound(std::string_view name, std::int64_t length,
-                                                    std::int64_t max_length);
+                                                    std::int64_t max_length, std::string_view given = {});
+
+// The same for a count that is no list (a lag, a window, a number of lags):
+// "<name> is <value>; with <given> this computation accepts at most
+// <max_value>, as more would take minutes".
+std::expected<void, nuvo::PyError> check_count_time_bound(std::string_view name, std::int64_t value,
+                                                          std::int64_t max_value, std::string_view given);
+
+// check_count_time_bound for a lag k (or a number of lags) of a series of n
+// values whose autocorrelations at `lists` times the lags 1..k would take
+// more than kMaxLagProducts products.
+std::expected<void, nuvo::PyError> check_lag_bound(std::string_view name, std::int64_t k, std::int64_t n,
+                                                   double lists = 1.0);
 
 }  // namespace time_series

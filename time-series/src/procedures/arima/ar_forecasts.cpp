@@ -1,13 +1,16 @@
 #include "procedures/arima/ar_forecasts.h"
 
 #include <cstdint>
+#include <expected>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "procedures/arima/lag_polynomials.h"
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
+#include "procedures/memory_bound.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -35,6 +38,23 @@ PyResult ar_part(const PyValue& phi, const PyValue& values) {
   return py_fsum(make_list(std::move(terms)));
 }
 
+// The most forecast terms (one coefficient times one past value, about 34 ns
+// in the runtime's steps) the h forecasts may take, twice over (the answer
+// and its self-check): some 27 s. The stationarity test of
+// arima_p10_forecast adds about 0.3 of a term per p^2.
+constexpr double kMaxForecastTerms = 4e8;
+constexpr double kStepDownPerTerm = 0.3;
+
+// Refuses more coefficients than the forecasts (and, with `root_test`, the
+// stationarity test) can take within the time bound at horizon h.
+std::expected<void, PyError> check_order_bound(std::int64_t p, std::int64_t h, bool root_test) {
+  const std::int64_t max_p = largest_within(0, p, kMaxForecastTerms, [&](std::int64_t order) {
+    const auto pf = static_cast<double>(order);
+    return pf * static_cast<double>(h) + (root_test ? kStepDownPerTerm * pf * pf : 0.0);
+  });
+  return check_time_bound("the list of coefficients", p, max_p, "a horizon of " + std::to_string(h));
+}
+
 PyResult check_horizon(const PyValue& h) {
   return check_whole(h, make_str("the horizon h"), make_int(1), make_int(500));
 }
@@ -54,6 +74,7 @@ PyResult ar_forecast(PyValue x, PyValue phi, PyValue c, PyValue h) {
   NUVO_TRY(constant, check_finite(c, make_str("the constant")));
   NUVO_TRY(steps, check_horizon(h));
   NUVO_TRY(p, py_len(coefficients));
+  NUVO_CHECK(check_order_bound(p.as_int(), steps.as_int(), false));
   NUVO_TRY(n, py_len(series));
   NUVO_TRY(too_short, py_lt(n, p));
   if (too_short) return refuse("the series needs at least p values");
@@ -73,6 +94,7 @@ PyResult arima_p10_forecast(PyValue x, PyValue phi, PyValue h) {
   NUVO_TRY(coefficients, check_finite_list(phi, make_str("the coefficients")));
   NUVO_TRY(steps, check_horizon(h));
   NUVO_TRY(p, py_len(coefficients));
+  NUVO_CHECK(check_order_bound(p.as_int(), steps.as_int(), true));
   NUVO_TRY(n, py_len(series));
   // The length comes before the root test.
   NUVO_TRY(needed, py_add(p, make_int(2)));

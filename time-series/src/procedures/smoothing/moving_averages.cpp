@@ -1,11 +1,15 @@
 #include "procedures/smoothing/moving_averages.h"
 
+#include <cstdint>
+#include <expected>
+#include <string>
 #include <utility>
 
 #include "num/window_sums.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
 #include "procedures/body_support.h"
+#include "procedures/memory_bound.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -38,6 +42,22 @@ std::expected<std::int64_t, PyError> window_count(const PyValue& x, const PyValu
   return to_index(count);
 }
 
+// Each of the n - k + 1 windows of a weighted average takes k products and
+// their exact sum, so the work peaks at k = n / 2 and falls again towards
+// k = n: a window is refused only between the two bounds of kMaxLagProducts.
+std::expected<void, PyError> check_weighted_window_bound(std::int64_t k, std::int64_t n) {
+  const auto products = [n](std::int64_t w) { return static_cast<double>(n - w + 1) * static_cast<double>(w); };
+  if (products(k) <= kMaxLagProducts) return {};
+  const std::int64_t low = largest_within(1, n / 2, kMaxLagProducts, products);
+  // The smallest window past the peak whose work fits again.
+  const std::int64_t high = n + 1 - largest_within(1, n / 2, kMaxLagProducts, [&](std::int64_t w) {
+                              return products(n + 1 - w);
+                            });
+  return refuse("the window k is " + std::to_string(k) + "; with " + values_in(n, "the series") +
+                " this computation accepts at most " + std::to_string(low) + " or at least " +
+                std::to_string(high) + ", as other windows would take minutes");
+}
+
 }  // namespace
 
 PyResult simple_moving_average(PyValue x, PyValue k) {
@@ -63,6 +83,8 @@ PyResult linearly_weighted_moving_average(PyValue x, PyValue k) {
   NUVO_TRY(divisor, py_truediv(weight_product, make_int(2)));
   NUVO_TRY(count, window_count(x, k));
   NUVO_TRY(width, to_index(k));
+  NUVO_TRY(n, py_len(x));
+  NUVO_CHECK(check_weighted_window_bound(width, n.as_int()));
   const std::vector<double> values = float_items(x);
   const auto windows = static_cast<std::size_t>(count);
   const auto w = static_cast<std::size_t>(width);

@@ -1,11 +1,13 @@
 #include "procedures/smoothing/seasonal_regression.h"
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "procedures/checks.h"
 #include "procedures/least_squares.h"
+#include "procedures/memory_bound.h"
 #include "procedures/body_support.h"
 #include "py/arith.h"
 #include "py/builtins.h"
@@ -36,6 +38,13 @@ PyValue season_dummy_row(PyValue m) {
   });
 }
 
+// The bytes the regression holds for each of its n rows (measured: 290 MB
+// for a million values at m = 2, 1.46 GB at m = 52): per regressor the
+// runtime's row list entry and the design's double, per row the list itself
+// and the series in the request, its lists and the fit.
+constexpr std::uint64_t kBytesPerRegressor = 25;
+constexpr std::uint64_t kBytesPerRow = 224;
+
 }  // namespace
 
 PyResult trend_seasonal_regression(PyValue x, PyValue m, PyValue h) {
@@ -49,6 +58,9 @@ PyResult trend_seasonal_regression(PyValue x, PyValue m, PyValue h) {
   NUVO_TRY(needed, py_add(m, make_int(3)));
   NUVO_TRY(too_short, py_lt(n, needed));
   if (too_short) return refuse("the series needs at least m + 3 values");
+  const std::uint64_t row_bytes = kBytesPerRegressor * static_cast<std::uint64_t>(m.as_int() + 1) + kBytesPerRow;
+  NUVO_CHECK(check_memory_bound("the series", n.as_int(), static_cast<std::int64_t>(kWorkingMemoryBytes / row_bytes),
+                                "a season length of " + std::to_string(m.as_int())));
 
   const PyValue row_of = season_dummy_row(m);
   NUVO_TRY(stop, py_add(n, make_int(1)));

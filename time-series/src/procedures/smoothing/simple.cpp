@@ -7,6 +7,7 @@
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
+#include "procedures/memory_bound.h"
 #include "procedures/smoothing/recursion_steps.h"
 #include "py/arith.h"
 #include "py/builtins.h"
@@ -15,6 +16,15 @@
 namespace time_series {
 
 using namespace nuvo;
+
+namespace {
+
+// The most values the candidates may smooth between them (the series' length
+// times the candidates): each candidate checks and copies the series again,
+// some 31 ns a value over the answer and its self-check, so some 25 s.
+constexpr double kMaxSmoothedValues = 8e8;
+
+}  // namespace
 
 PyResult initial_level(const PyValue& series, const PyValue& l0) {
   if (l0.is(Kind::None)) return py_getitem(series, make_int(0));
@@ -50,6 +60,13 @@ PyResult ses_best_alpha(PyValue x, PyValue alphas) {
   NUVO_TRY(series, check_finite_list(x, make_str("the series")));
   NUVO_CHECK(check_min_length(series, make_int(2), make_str("the series")));
   NUVO_TRY(candidates, check_finite_list(alphas, make_str("the candidate alphas")));
+  NUVO_TRY(n, py_len(series));
+  NUVO_TRY(count, py_len(candidates));
+  const std::int64_t max_count = largest_within(1, count.as_int(), kMaxSmoothedValues, [&](std::int64_t c) {
+    return static_cast<double>(c) * static_cast<double>(n.as_int());
+  });
+  NUVO_CHECK(check_time_bound("the list of candidate alphas", count.as_int(), max_count,
+                              values_in(n.as_int(), "the series")));
   const PyValue sse_key = make_str("sse");
   PyValue best = make_none();  // (candidate, sse, forecast) of the best so far
   for (const PyValue& a : seq_items(candidates)) {

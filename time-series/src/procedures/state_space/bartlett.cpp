@@ -5,6 +5,7 @@
 #include "procedures/autocorrelation.h"
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
+#include "procedures/memory_bound.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "pymath.h"
@@ -17,6 +18,8 @@ PyResult bartlett_standard_error(PyValue x, PyValue k) {
   NUVO_TRY(checked, check_series_and_lag(x, k, make_int(1)));
   NUVO_TRY(series, py_getitem(checked, make_int(0)));
   NUVO_TRY(lag, py_getitem(checked, make_int(1)));
+  NUVO_TRY(length, py_len(series));
+  NUVO_CHECK(check_lag_bound("the lag k", lag.as_int(), length.as_int()));
   NUVO_TRY(r, sample_acf_list(series, lag));
   // r_1 .. r_{k-1}: the lag itself does not enter its own error.
   NUVO_TRY(below, slice(r, make_int(1), lag));

@@ -13,6 +13,7 @@
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
 #include "procedures/linear_solve.h"
+#include "procedures/memory_bound.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -133,6 +134,9 @@ PyResult cross_correlation_best_lag(PyValue x, PyValue y, PyValue K) {
   NUVO_TRY(xs, py_getitem(pair, make_int(0)));
   NUVO_TRY(ys, py_getitem(pair, make_int(1)));
   NUVO_TRY(largest, checked_lag(xs, K, "the largest lag K"));
+  // The lags -K..K: twice the products of one autocorrelation list.
+  NUVO_TRY(n, py_len(xs));
+  NUVO_CHECK(check_lag_bound("the largest lag K", largest.as_int(), n.as_int(), 2.0));
   NUVO_TRY(lowest, py_neg(largest));
   NUVO_TRY(past, py_add(largest, make_int(1)));
   NUVO_TRY(start, to_index(lowest));

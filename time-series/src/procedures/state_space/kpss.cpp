@@ -10,6 +10,7 @@
 #include "procedures/autocorrelation.h"
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
+#include "procedures/memory_bound.h"
 #include "procedures/float_arith.h"
 #include "procedures/least_squares.h"
 #include "procedures/state_space/regression_choice.h"
@@ -63,6 +64,7 @@ PyResult kpss_core(PyValue x, const PyValue& nlags, const PyValue& regression) {
   NUVO_TRY(n, py_len(x));
   NUVO_TRY(too_many, py_le(n, L));
   if (too_many) return refuse("the number of lags must be less than n");
+  NUVO_CHECK(check_lag_bound("the number of lags", L.as_int(), n.as_int()));
   NUVO_TRY(e, residuals(float_items(x), n, terms));
   // Partial sums as running additions, and the sum of their squares.
   NUVO_CHECK(charge_steps(3 * e.size()));

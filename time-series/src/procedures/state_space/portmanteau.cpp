@@ -6,6 +6,7 @@
 #include "procedures/autocorrelation.h"
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
+#include "procedures/memory_bound.h"
 #include "procedures/state_space/chi_square_tail.h"
 #include "py/arith.h"
 #include "py/builtins.h"
@@ -53,6 +54,7 @@ PyResult portmanteau_core(PyValue x, PyValue h, const PyValue& ljung, PyValue mo
   NUVO_TRY(no_freedom, py_le(h, model_df));
   if (no_freedom) return refuse("the number of lags h must exceed the fitted-model degrees of freedom");
   NUVO_TRY(n, py_len(x));
+  NUVO_CHECK(check_lag_bound("the number of lags h", h.as_int(), n.as_int()));
   NUVO_TRY(r, sample_acf_list(x, h));
   PyValue q;
   if (truthy(ljung)) {

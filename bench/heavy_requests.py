@@ -1,0 +1,190 @@
+#!/usr/bin/python3
+"""Times the heaviest requests, one per process, and prints wall time and peak memory.
+
+Usage: heavy_requests.py [--bin BIN_DIR] [--timeout SECONDS] [ROW ...]
+
+Each row is one request whose work or memory grows faster than its input, or
+whose input alone is large. It is written to a file first by a process of its
+own, so making it is neither timed nor counted in the peak (a child inherits
+the peak of the process it was forked from), then fed to a fresh
+BIN_DIR/nuvo-solve (default build/bin) on standard input. The row prints the wall time, the CPU time and the peak
+resident memory of that process (the CPU time is the steadier figure on a
+busy machine), and the start of its answer: the outcome and the first words of
+the sentence, or "killed after T s" when it ran past the timeout (default
+60 s). ROW arguments keep only the rows whose name contains one of them.
+Run by hand on a release build, not by CI.
+"""
+import argparse
+import json
+import os
+import pathlib
+import random
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+RNG = random.Random(20261213)
+
+
+def walk(n):
+    """A random walk around 100, rounded to 6 decimals as a user's data would be."""
+    level = 100.0
+    out = []
+    for _ in range(n):
+        level += RNG.gauss(0.0, 1.0)
+        out.append(round(level, 6))
+    return out
+
+
+def shifted(n, shifts):
+    """Noise around a mean that steps up at each fraction in `shifts`."""
+    cuts = [int(n * s) for s in shifts]
+    return [round(RNG.gauss(0.0, 1.0) + 3.0 * sum(i >= c for c in cuts), 6) for i in range(n)]
+
+
+def text(values):
+    return ", ".join(repr(v) for v in values)
+
+
+def request(key, **inputs):
+    return {"key": key, "inputs": inputs}
+
+
+# Each row: its name and a function making the request object (or its JSON
+# text, for inputs that the json module would write too slowly).
+def rows():
+    def ses_best_alpha():
+        alphas = [round((i + 1) / 20_001, 9) for i in range(20_000)]
+        return request("ses_best_alpha", x=text(walk(20_000)), alphas=text(alphas))
+
+    def pacf(n):
+        return lambda: request("sample_partial_autocorrelation", x=text(walk(n)), k=str(n // 2 - 1))
+
+    def long_ar(key):
+        def make():
+            phi = [round(RNG.uniform(-1e-4, 1e-4), 9) for _ in range(19_998)]
+            inputs = {"x": text(walk(20_000)), "phi": text(phi), "h": "500"}
+            if key == "ar_forecast":
+                inputs["c"] = "0"
+            return request(key, **inputs)
+        return make
+
+    def seasonal_regression():
+        return request("trend_seasonal_regression", x=text(walk(1_000_000)), m="52", h="52")
+
+    def mean_absolute_error():
+        return request("mean_absolute_error", y=text(walk(10_000_000)), f=text(walk(10_000_000)))
+
+    def moving_average_array(n):
+        def make():
+            values = ",".join(repr(v) for v in walk(n))
+            return '{"key": "simple_moving_average", "inputs": {"x": [' + values + '], "k": 5}}'
+        return make
+
+    def mean_absolute_error_arrays(n):
+        def make():
+            y = ",".join(repr(v) for v in walk(n))
+            f = ",".join(repr(v) for v in walk(n))
+            return '{"key": "mean_absolute_error", "inputs": {"y": [' + y + '], "f": [' + f + ']}}'
+        return make
+
+    def sens_slope_text():
+        return request("sens_slope", x="a" * 100_000_000)
+
+    def change_points(key, n, **more):
+        return lambda: request(key, x=text(shifted(n, [0.3, 0.7])), **more)
+
+    yield "ses_best_alpha n=20,000 alphas=20,000", ses_best_alpha
+    yield "sample_partial_autocorrelation n=20,000 k=9,999", pacf(20_000)
+    yield "sample_partial_autocorrelation n=100,000 k=49,999", pacf(100_000)
+    yield "arima_p10_forecast p=19,998 h=500", long_ar("arima_p10_forecast")
+    yield "ar_forecast p=19,998 h=500", long_ar("ar_forecast")
+    yield "trend_seasonal_regression n=1,000,000 m=52", seasonal_regression
+    yield "mean_absolute_error 2 x 10^7 (texts)", mean_absolute_error
+    yield "simple_moving_average 10^7 (JSON array)", moving_average_array(10_000_000)
+    # Within the memory bound: what reading a JSON array costs.
+    yield "simple_moving_average 5 x 10^6 (JSON array)", moving_average_array(5_000_000)
+    yield "mean_absolute_error 2 x 4 x 10^6 (JSON arrays)", mean_absolute_error_arrays(4_000_000)
+    yield "sens_slope x = 100 MB text", sens_slope_text
+    for n in (5_000, 10_000, 20_000):
+        yield f"two_change_points n={n:,}", change_points("two_change_points", n, min_size="2")
+    for n in (5_000, 20_000):
+        yield f"penalised_change_points n={n:,}", change_points("penalised_change_points", n, penalty="10")
+
+
+ANSWER_HEAD = re.compile(r'"(outcome|error)":"((?:[^"\\]|\\.)*)"(?:,"message":"((?:[^"\\]|\\.)*))?')
+
+
+def summary(answer_head, width=90):
+    """The outcome and the first words of the answer's sentence, from the answer's first bytes."""
+    found = ANSWER_HEAD.search(answer_head)
+    if found is None:
+        return answer_head[:width]
+    shown = " ".join(part for part in (found.group(2), found.group(3)) if part)
+    return shown if len(shown) <= width else shown[:width - 1] + "…"
+
+
+def run(program, request_path, timeout):
+    """Wall and CPU seconds, peak RSS in MB and the answer text (None when killed)."""
+    with open(request_path, "rb") as stdin, tempfile.TemporaryFile() as stdout:
+        start = time.monotonic()
+        child = subprocess.Popen([program], stdin=stdin, stdout=stdout, stderr=subprocess.DEVNULL)
+        killed = False
+        while True:
+            pid, status, usage = os.wait4(child.pid, os.WNOHANG)
+            if pid != 0:
+                break
+            if time.monotonic() - start > timeout and not killed:
+                child.send_signal(signal.SIGKILL)
+                killed = True
+            time.sleep(0.02)
+        wall = time.monotonic() - start
+        child.returncode = os.waitstatus_to_exitcode(status)
+        # Only the answer's head: reading a long answer would grow this
+        # process, and every later child would inherit that peak.
+        stdout.seek(0)
+        answer = stdout.read(4096).decode("utf-8", "replace").strip()
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0, None if killed else answer
+
+
+def write_request(name, path):
+    """Writes the request of the row `name` to `path`, one line."""
+    make = dict(rows())[name]
+    made = make()
+    line = made if isinstance(made, str) else json.dumps(made)
+    with open(path, "w") as f:
+        f.write(line + "\n")
+
+
+def main():
+    if len(sys.argv) == 4 and sys.argv[1] == "--write":
+        write_request(sys.argv[2], sys.argv[3])
+        return
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--bin", default=str(ROOT / "build" / "bin"), help="directory holding nuvo-solve")
+    parser.add_argument("--timeout", type=float, default=60.0, help="seconds before a row is killed")
+    parser.add_argument("rows", nargs="*", help="keep only rows whose name contains one of these")
+    args = parser.parse_args()
+    program = os.path.join(args.bin, "nuvo-solve")
+    if not os.access(program, os.X_OK):
+        sys.exit(f"no nuvo-solve in {args.bin}")
+
+    print("| request | wall s | cpu s | peak MB | answer |")
+    print("|---|---:|---:|---:|---|")
+    with tempfile.TemporaryDirectory() as scratch:
+        path = os.path.join(scratch, "request.json")
+        for name, _ in rows():
+            if args.rows and not any(r in name for r in args.rows):
+                continue
+            subprocess.run([sys.executable, __file__, "--write", name, path], check=True)
+            wall, cpu, peak, answer = run(program, path, args.timeout)
+            shown = f"killed after {args.timeout:g} s" if answer is None else summary(answer)
+            print(f"| {name} | {wall:.1f} | {cpu:.1f} | {peak:.0f} | {shown} |", flush=True)
+
+
+if __name__ == "__main__":
+    main()

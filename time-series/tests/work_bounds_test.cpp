@@ -1,0 +1,90 @@
+// The bounds on time and memory: each procedure whose work grows faster than
+// its input refuses, before it computes, an input just past its bound, with a
+// sentence that names the input, its size and the largest size accepted.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "procedure_test_support.h"
+#include "procedures/memory_bound.h"
+
+namespace time_series::testing {
+namespace {
+
+// n values that are neither constant nor a straight line.
+PyValue series(std::size_t n) {
+  std::vector<double> values(n);
+  for (std::size_t t = 0; t < n; ++t) values[t] = 0.5 * static_cast<double>(t % 97) + static_cast<double>(t % 13);
+  return floats(std::move(values));
+}
+
+PyValue repeated(std::size_t n, double value) { return floats(std::vector<double>(n, value)); }
+
+TEST(WorkBounds, EachBoundRefusesJustPastIt) {
+  const std::string minutes = ", as more would take minutes";
+  const std::vector<BodyCase> cases = {
+      {"sample_autocorrelation", {series(200'000), i(60'000)},
+       "the lag k is 60000; with 200000 values in the series this computation accepts at most 58578" + minutes},
+      {"bartlett_standard_error", {series(200'000), i(60'000)},
+       "the lag k is 60000; with 200000 values in the series this computation accepts at most 58578" + minutes},
+      {"ljung_box_test", {series(200'000), i(60'000), i(0), make_bool(true)},
+       "the number of lags h is 60000; with 200000 values in the series this computation accepts at most 58578" +
+           minutes},
+      {"kpss_test", {series(200'000), i(60'000), make_str("c")},
+       "the number of lags is 60000; with 200000 values in the series this computation accepts at most 58578" +
+           minutes},
+      {"cross_correlation_best_lag", {series(200'000), series(200'000), i(30'000)},
+       "the largest lag K is 30000; with 200000 values in the series this computation accepts at most 26794" +
+           minutes},
+      {"sample_partial_autocorrelation", {series(60'000), i(27'000)},
+       "the lag k is 27000; with 60000 values in the series this computation accepts at most 25985" + minutes},
+      // The weighted windows take longest around n / 2, so the bound has two sides.
+      {"linearly_weighted_moving_average", {series(300'000), i(100'000)},
+       "the window k is 100000; with 300000 values in the series this computation accepts at most 38196 or at "
+       "least 261805, as other windows would take minutes"},
+      {"ses_best_alpha", {series(40'000), repeated(20'001, 0.5)},
+       "the list of candidate alphas has 20001 values; with 40000 values in the series this computation accepts "
+       "at most 20000" + minutes},
+      {"ar_forecast", {series(10), repeated(800'001, 0.0), f(0.0), i(500)},
+       "the list of coefficients has 800001 values; with a horizon of 500 this computation accepts at most "
+       "800000" + minutes},
+      {"arima_p10_forecast", {series(10), repeated(35'692, 0.0), i(500)},
+       "the list of coefficients has 35692 values; with a horizon of 500 this computation accepts at most 35691" +
+           minutes},
+      {"trend_seasonal_regression", {series(693'184), i(52), i(1)},
+       "the series has 693184 values; with a season length of 52 this computation accepts at most 693183, as more "
+       "would need over 1 GB of memory"},
+  };
+  expect_refusals(cases);
+}
+
+TEST(WorkBounds, WhatFitsIsComputed) {
+  // At the bound itself the lag, the window and the list are taken.
+  EXPECT_TRUE(call_body("linearly_weighted_moving_average", {series(300'000), i(299'990)}));
+  EXPECT_TRUE(call_body("ar_forecast", {series(10), repeated(10, 0.0), f(0.0), i(500)}));
+  const PyResult acf = call_body("sample_autocorrelation", {series(2'000), i(1'999)});
+  EXPECT_TRUE(acf) << shown(acf);
+}
+
+// Every list input counts towards one memory bound.
+TEST(WorkBounds, ListInputsShareTheMemoryBound) {
+  const auto vector = [](std::size_t n) { return NativeInput::vector(std::vector<double>(n, 1.0)); };
+  NativeInputs inputs;
+  inputs.emplace("y_train", vector(3));
+  inputs.emplace("y", vector(5'000'000));
+  inputs.emplace("f", vector(5'000'000));
+  inputs.emplace("sp", NativeInput::integer(1));
+  EXPECT_EQ(check_input_memory(inputs).error().message,
+            "the lists f, y and y_train have 10000003 values together; this computation accepts at most 8947848, as "
+            "more would need over 1 GB of memory");
+  inputs.at("y") = vector(3'947'845);
+  EXPECT_TRUE(check_input_memory(inputs));
+  const NativeInputs one{{"x", vector(8'947'849)}};
+  EXPECT_EQ(check_input_memory(one).error().message,
+            "x has 8947849 values; this computation accepts at most 8947848, as more would need over 1 GB of memory");
+}
+
+}  // namespace
+}  // namespace time_series::testing
