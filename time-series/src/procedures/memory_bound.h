@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/native_result.h"
+#include "pack/native_result.h"
 #include "py/value.h"
 
 namespace time_series {
