@@ -252,8 +252,13 @@ PyResult check_spread_in_range(const PyValue& x, std::string_view name) {
 }
 
 bool is_rounding_noise(std::span<const double> residuals, std::span<const double> x) {
-  const double n = static_cast<double>(x.size());
-  return largest_magnitude(residuals) <= n * std::numeric_limits<double>::epsilon() * largest_magnitude(x);
+  // Rounding the fit to the series' own level leaves an error of about one
+  // unit in its last place, whatever the length; a few units allow for the
+  // sums on the way.
+  constexpr double kUnits = 4.0;
+  const double level = largest_magnitude(x);
+  const double unit = level - std::nextafter(level, 0.0);
+  return largest_magnitude(residuals) <= kUnits * unit;
 }
 
 PyResult round12(const PyValue& v) {
