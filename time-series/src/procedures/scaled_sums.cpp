@@ -16,7 +16,7 @@ double largest_magnitude(std::span<const double> values) {
 
 int downscale_exponent(double largest, std::size_t count, double weight) {
   if (largest == 0.0) return 0;
-  const int bound = std::ilogb(largest) + std::ilogb(std::max(weight, 1.0)) + 2 + std::bit_width(count);
+  const int bound = std::ilogb(largest) + std::ilogb(std::max(weight, 1.0)) + 2 + static_cast<int>(std::bit_width(count));
   return std::max(0, bound - 1020);
 }
 
