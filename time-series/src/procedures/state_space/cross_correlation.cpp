@@ -1,6 +1,5 @@
 #include "procedures/state_space/cross_correlation.h"
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -66,14 +65,14 @@ std::expected<Centred, PyError> centred(std::vector<double> values, double mean)
   return Centred{std::move(values), deviation};
 }
 
-// The power of two 2^-e that leaves the n deviations of the values from
-// their mean (at most twice the largest value) room for the sum of their
-// squares below 2^1020.
+// The power of two 2^-e that brings the n deviations of the values from
+// their mean (at most twice the largest value) just below the room for the
+// sum of their squares under 2^1020: down for huge values, up for tiny ones.
 int square_room_exponent(std::span<const double> values) {
   const double largest = largest_magnitude(values);
   if (largest == 0.0) return 0;
   const int room = (1016 - static_cast<int>(std::bit_width(values.size()))) / 2;
-  return std::max(0, std::ilogb(largest) + 1 - room);
+  return std::ilogb(largest) + 1 - room;
 }
 
 // Both series centred as the first lag does it: the two means, then the two
