@@ -138,10 +138,10 @@ TEST(ExtremeInputs, EveryProcedureSolvesOrRefusesInASentence) {
 // The two answers that were wrong rather than refused.
 TEST(ExtremeInputs, NonFiniteIntermediatesGiveNoWrongAnswer) {
   expect_answers({
-      // inf - inf made the discriminant NaN, and NaN read as complex roots.
+      // inf - inf made the discriminant NaN, and NaN read as complex roots;
+      // the roots come from the coefficients scaled by a power of two.
       {"ma2_invertibility", R"({"theta1": "1e200", "theta2": "1e308"})",
-       "INVALID_INPUT Invertibility of an MA(2) process: theta1 and theta2 are too large for this computation in "
-       "double precision."},
+       R"(SOLVED [["invertible","no",""],["max_modulus",1e+200,""],["roots","real",""]])"},
       // An exact line leaves a long-run variance of rounding noise only.
       {"kpss_test", R"({"x": "0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8", "nlags": 2, "regression": "ct"})",
        "INVALID_INPUT KPSS stationarity statistic: the series is an exact straight line, so the regression leaves no "
