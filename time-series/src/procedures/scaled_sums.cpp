@@ -8,6 +8,8 @@
 
 namespace time_series {
 
+bool passed_float_range(const nuvo::PyValue& v) { return v.is(nuvo::Kind::Float) && !std::isfinite(v.as_float()); }
+
 double largest_magnitude(std::span<const double> values) {
   double largest = 0.0;
   for (const double v : values) largest = std::max(largest, std::fabs(v));

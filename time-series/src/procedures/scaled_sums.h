@@ -11,7 +11,12 @@
 #include <span>
 #include <vector>
 
+#include "py/value.h"
+
 namespace time_series {
+
+// True for a float that passed the float range (inf or NaN); ints never do.
+bool passed_float_range(const nuvo::PyValue& v);
 
 // The largest |v| of the values, 0.0 for none.
 double largest_magnitude(std::span<const double> values);
