@@ -198,6 +198,11 @@ TEST(ExtremeInputs, IntermediatesPastTheFloatRangeKeepRepresentableAnswers) {
        R"(INVALID_INPUT: Sen's slope (Theil-Sen trend): the values are too large for this computation in double precision: rescale the series.)"},
       {"seasonally_adjusted_multiplicative", R"({"x": "5e-324, 5e-324, 5e-324, 5e-324", "m": "2"})",
        R"(INVALID_INPUT: Seasonally adjusted series (multiplicative): the values are too small for this computation in double precision: rescale the series.)"},
+      // Ratios past the float range that no rescaling changes.
+      {"mean_absolute_percentage_error", R"({"y": "1e-310, 1", "f": "1, 1"})",
+       R"(INVALID_INPUT: Mean absolute percentage error: an actual value is too close to 0 beside its error for the percentage error to fit in double precision: MAPE needs actual values away from 0.)"},
+      {"mean_absolute_scaled_error", R"({"y_train": "1e-310, 2e-310, 3e-310", "y": "1, 2", "f": "2, 3"})",
+       R"(INVALID_INPUT: Mean absolute scaled error: the training data vary too little beside the forecast errors for MASE to fit in double precision: MASE needs training data that vary more.)"},
       },
       AnswerText::Named);
 }
