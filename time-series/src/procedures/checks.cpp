@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "procedures/float_arith.h"
+#include "procedures/scaled_sums.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -225,16 +225,6 @@ PyResult in_double_range(PyResult r, std::string_view sentence) {
   NUVO_CHECK(check_in_double_range(result, sentence));
   return result;
 }
-
-namespace {
-
-double largest_magnitude(std::span<const double> values) {
-  double largest = 0.0;
-  for (const double v : values) largest = std::max(largest, std::fabs(v));
-  return largest;
-}
-
-}  // namespace
 
 PyResult check_spread_in_range(const PyValue& x, std::string_view name) {
   const std::vector<PyValue>& items = seq_items(x);
