@@ -1,14 +1,24 @@
 // A question through the question reader with the time-series model. A Panic
-// escaping is a finding.
+// escaping is a finding, and so is an INTERNAL_ERROR answer: every question
+// gets a reading, a solution or a sentence.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "ask/pipeline.h"
+#include "engine/answer.h"
 #include "json.h"
 #include "lib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view question(reinterpret_cast<const char*>(data), size);
-  static_cast<void>(nuvo::json_text(nuvo::ask(time_series::model(), question)));
+  const nuvo::Json answer = nuvo::ask(time_series::model(), question);
+  const nuvo::Json* outcome = answer.find("outcome");
+  if (outcome != nullptr && outcome->is_string() && outcome->as_string() == nuvo::kInternalError) {
+    std::fprintf(stderr, "INTERNAL_ERROR answer: %s\n", nuvo::json_text(answer).c_str());
+    std::abort();
+  }
   return 0;
 }

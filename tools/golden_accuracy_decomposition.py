@@ -57,7 +57,7 @@ import golden_cores as cores  # noqa: E402
 import golden_trends as trends  # noqa: E402
 from golden_cores import add, sub, mul, div, le, index  # noqa: E402
 from golden_checks import (case_runner, floats, check_finite, check_finite_list, check_min_length,  # noqa: E402
-                           check_positive_list, check_whole, round12, write_rows)
+                           check_positive_list, check_whole, refuse_underflow, round12, too_small, write_rows)
 
 OUT_DIR = os.path.join("time-series", "tests", "data", "accuracy_decomposition")
 
@@ -157,13 +157,15 @@ def seasonal_indices_core(x, m, mult):
     trend = [None] * n
     for t in range(h, n - h):
         trend[t] = trends.centred_mean(x, t, h, m, m % 2 == 1)
-    detrended = [None if tr is None else take_out(v, tr, mult) for v, tr in zip(x, trend)]
+    # A trend of values near the smallest doubles can round to zero.
+    detrended = refuse_underflow(lambda: [None if tr is None else take_out(v, tr, mult) for v, tr in zip(x, trend)],
+                                 too_small("the series"))
     means = []
     for s in range(m):
         season = [detrended[i] for i in range(s, len(x), m) if detrended[i] is not None]
         means.append(div(math.fsum(season), len(season)))
     overall = div(math.fsum(means), m)
-    return x, [take_out(mean, overall, mult) for mean in means]
+    return x, refuse_underflow(lambda: [take_out(mean, overall, mult) for mean in means], too_small("the series"))
 
 
 def seasonal_indices(x, m, mult):

@@ -77,8 +77,24 @@ def is_stationary_poly(c):
 # ------------------------------------------------- quadratic lag polynomials
 
 
+def scaled_root_modulus(p, q):
+    # The roots of z^2 + (p / 2^k) z + q / 4^k are those of z^2 + p z + q
+    # divided by 2^k: found there when p * p or 4 * q passes the float range.
+    def exponent(v):
+        return math.frexp(v)[1] - 1
+    for_p = 0 if p == 0.0 else exponent(p) - 510
+    for_q = 0 if q == 0.0 else int((exponent(q) - 1018) / 2) + 1
+    k = max(1, for_p, for_q)
+    m, kind = quadratic_root_modulus(math.ldexp(p, -k), math.ldexp(q, -2 * k))
+    return (math.ldexp(m, k), kind)
+
+
 def quadratic_root_modulus(p, q):
-    disc = sub(mul(p, p), mul(4, q))
+    p_squared = mul(p, p)
+    four_q = mul(4, q)
+    if not (math.isfinite(p_squared) and math.isfinite(four_q)):
+        return scaled_root_modulus(p, q)
+    disc = sub(p_squared, four_q)
     if le(0, disc):
         s = math.sqrt(disc)
         r1 = abs(div(add(-p, s), 2))
@@ -271,10 +287,10 @@ def worked_cases():
     c = rows.append
     for p1, p2 in [(0.5, 0.3), (1.2, -0.8), (0.6, 0.5), (0.79, 0.3), (0.5, 0.51), (1.74, -0.8),
                    (0.92, 0.5), (0.6, 0.79), (0.5, 0.5), (0, -1), (1, -0.25), (1, 0), (True, 0.5),
-                   (0.5, "0.3")]:
+                   (0.5, "0.3"), (0.5, -1.7e308), (1e160, 0.5), (-1.7e308, 1e308)]:
         c(case("ar2_stationarity", p1, p2))
     for t1, t2 in [(0.5, 0.3), (-1.5, 0.9), (0.79, 0.3), (0.5, 0.51), (-2.16, 0.9), (0, 1), (-2, 1),
-                   (False, 0.2)]:
+                   (False, 0.2), (0.5, 1e308), (1e200, 1e308), (-1.7e308, -1.7e308), (1e-300, 4.5e307)]:
         c(case("ma2_invertibility", t1, t2))
     for p1, p2, K in [(0.5, 0.3, 5), (0.79, 0.3, 5), (1.0, -0.5, 4), (1.0, -0.5, 5), (1.47, -0.5, 4),
                       (0.5, 0.6, 5), (0.5, 0.3, 1), (0.5, 0.6, 0), (0.5, 0.5, 5), (0.2, 1, 5), (0.2, -1, 5),

@@ -123,8 +123,10 @@ def in_double_range(v, sentence):
 
 
 def is_rounding_noise(residuals, x):
-    scale = max(abs(v) for v in x)
-    return max(abs(e) for e in residuals) <= len(x) * 2.0 ** -52 * scale
+    """Every residual within four units in the last place of max|x|."""
+    level = max(abs(v) for v in x)
+    unit = level - math.nextafter(level, 0.0)
+    return max(abs(e) for e in residuals) <= 4.0 * unit
 
 
 def check_spread_in_range(x, name):

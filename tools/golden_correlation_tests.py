@@ -302,17 +302,39 @@ def cross_corr(x, y, k):
     else:
         products = [mul(sub(x[t], mx), sub(y[sub(t, k)], my)) for t in range(index(add(n, k)))]
     c = div(math.fsum(products), n)
-    return div(c, mul(sx, sy))
+    r = div(c, mul(sx, sy))
+    if not math.isfinite(r):
+        raise OverflowError("r")
+    return r
 
 
-def checked_cross_corr(x, y, k):
-    return refuse_overflow(lambda: cross_corr(x, y, k), too_large("x and y"))
+def square_room_scaled(x):
+    """x times the power of two that brings its largest value just below the
+    room for a sum of n squares of deviations under 2^1020."""
+    largest = max(abs(v) for v in x)
+    if largest == 0.0:
+        return list(x)
+    room = (1016 - len(x).bit_length()) // 2
+    e = math.frexp(largest)[1] - room
+    return [math.ldexp(v, -e) for v in x]
+
+
+def correlations(x, y, lags):
+    """r at each lag; when a sum passes the float range, the same from both
+    series scaled by powers of two, which leave every r unchanged."""
+    try:
+        return [cross_corr(x, y, k) for k in lags]
+    except OverflowError:
+        pass
+    xs = square_room_scaled(x)
+    ys = square_room_scaled(y)
+    return refuse_overflow(lambda: [cross_corr(xs, ys, k) for k in lags], too_large("x and y"))
 
 
 def cross_correlation_at_lag(x, y, k):
     x, y = check_xy(x, y)
     k = check_whole(k, "the lag k", 0, sub(len(x), 1))
-    return {"ccf": checked_cross_corr(x, y, k)}
+    return {"ccf": correlations(x, y, [k])[0]}
 
 
 def lag_tie_key(v):
@@ -323,9 +345,9 @@ def cross_correlation_best_lag(x, y, K):
     x, y = check_xy(x, y)
     K = check_whole(K, "the largest lag K", 0, sub(len(x), 1))
     lags = sorted(range(-K, index(add(K, 1))), key=lag_tie_key)
+    rs = correlations(x, y, lags)
     best = None
-    for k in lags:
-        r = checked_cross_corr(x, y, k)
+    for k, r in zip(lags, rs):
         if best is None or lt(abs(best[1]), abs(r)):
             best = (k, r)
     return {"lag": best[0], "ccf": best[1]}
@@ -471,6 +493,7 @@ def worked_cases():
     c("cross_correlation_at_lag", floats([1, 3]), floats([2, 1]), 1)
     c("cross_correlation_at_lag", [0.0, 1e-170, 2e-170], [1.0, 0.0, 1.0], 0)
     c("cross_correlation_at_lag", [0.0, 1e155, -1e155], [1.0, 0.0, 1.0], 0)
+    c("cross_correlation_at_lag", [1.7e308, -1.7e308, 1.7e308, 1.0], floats([1, 2, 3, 5]), 1)
     c("cross_correlation_best_lag", floats([1, 3, 2, 5, 4, 6, 5, 8]), floats([3, 2, 5, 4, 6, 5, 8, 7]), 3)
     c("cross_correlation_best_lag", floats([10, 12, 11, 15, 14, 18, 17, 20]),
       floats([12, 11, 15, 14, 18, 17, 20, 19]), 2)
@@ -478,6 +501,7 @@ def worked_cases():
     c("cross_correlation_best_lag", floats([1, 0, 0, 1, 0]), floats([0, 0, 1, 2, 2]), 0)
     c("cross_correlation_best_lag", [0.0, -3.7, -40.0, 2.1], [0.0, -3.7, -40.0, 2.1], 3)
     c("cross_correlation_best_lag", floats([1, 2, 3]), floats([1, 2, 3]), 3)
+    c("cross_correlation_best_lag", [1.7e308, -1.7e308, 1.7e308], [1e-308, 1e-308, -1e-308], 1)
     return rows
 
 

@@ -162,6 +162,19 @@ def quadratic_trend_forecast(x, h):
     return in_double_range({"b0": beta[0], "b1": beta[1], "b2": beta[2], "forecast": forecast}, too_large("the series"))
 
 
+def trend_level(a, exponent):
+    """a * e^exponent; when e^exponent alone overflows, a times its quarter four times."""
+    try:
+        factor = math.exp(exponent)
+    except OverflowError:
+        quarter = math.exp(div(exponent, 4))
+        level = a
+        for _ in range(4):
+            level = mul(level, quarter)
+        return level
+    return mul(a, factor)
+
+
 def exponential_trend_forecast(x, h):
     x = check_finite_list(x, "the series")
     check_min_length(x, 3, "the series")
@@ -176,8 +189,9 @@ def exponential_trend_forecast(x, h):
     b = round12(beta[1])
     growth_rate = round12(math.expm1(beta[1]))
     beyond_horizon = "the forecast is too large for double precision at this horizon h"
-    factor = in_double_range(refuse_overflow(lambda: math.exp(mul(beta[1], add(n, h))), beyond_horizon), beyond_horizon)
-    forecast = round12(in_double_range(mul(a_raw, factor), beyond_horizon))
+    exponent = mul(beta[1], add(n, h))
+    level = refuse_overflow(lambda: trend_level(a_raw, exponent), beyond_horizon)
+    forecast = round12(in_double_range(level, beyond_horizon))
     return {"a": a, "b": b, "growth_rate": growth_rate, "forecast": forecast}
 
 
@@ -387,6 +401,7 @@ def worked_cases():
     c("exponential_trend_forecast", floats([2.1, 2.6, 3.4, 4.1, 5.2, 6.6]), 3)
     c("exponential_trend_forecast", floats([5, -1, 3]), 1)
     c("exponential_trend_forecast", [1e-300, 1.0, 1e300], 10000)
+    c("exponential_trend_forecast", [113.0, 85.0, 124.00000045, 73.0, 1e300], 1)
     c("trend_seasonal_regression", floats([30, 21, 29, 31, 40, 30, 39, 41, 50, 39, 48, 51]), 4, 1)
     c("trend_seasonal_regression", floats([12, 18, 15, 14, 20, 17, 16, 22, 19]), 3, 2)
     c("trend_seasonal_regression", floats([30, 21, 29, 31, 40, 30]), 4, 1)

@@ -210,9 +210,11 @@ TEST(Decomposition, RefusalsInTheirOrderAndTheFlag) {
        "{'indices': [-0.75, 0.75], 'first': -0.75}"},
       {"seasonal_indices_additive", {floats({1, 3, 2, 4}), make_int(2), multiplicative},
        "{'indices': [0.7058823529411765, 1.2941176470588236], 'first': 0.7058823529411765}"},
-      // A trend that underflows to 0 is a failed division, not a refusal.
-      {"seasonal_indices_multiplicative", {tiny, make_int(2), multiplicative}, zero_division().debug_text()},
-      {"seasonally_adjusted_multiplicative", {tiny, make_int(2), multiplicative}, zero_division().debug_text()},
+      // A trend that underflows to 0 would divide every ratio by zero.
+      {"seasonal_indices_multiplicative", {tiny, make_int(2), multiplicative},
+       refused("the values are too small for this computation in double precision: rescale the series")},
+      {"seasonally_adjusted_multiplicative", {tiny, make_int(2), multiplicative},
+       refused("the values are too small for this computation in double precision: rescale the series")},
   });
   // The longest season, with two of them.
   std::vector<double> weekly;

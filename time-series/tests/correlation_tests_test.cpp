@@ -432,14 +432,19 @@ TEST(CrossCorrelation, EachLagOfTheWorkedExample) {
   }
 }
 
-TEST(CrossCorrelation, DegenerateScalesAreRefused) {
+// A product of deviations that underflows to zero is refused; squares past
+// the float range are not: both series are scaled by powers of two, which
+// leave every correlation as it is.
+TEST(CrossCorrelation, DegenerateScales) {
   expect_refusals({
       {"cross_correlation_at_lag", {floats({0, 1e-170, 2e-170}), floats({1, 0, 1}), make_int(0)},
        "the values are too small for this computation in double precision: rescale x and y"},
+  });
+  expect_bodies({
       {"cross_correlation_at_lag", {floats({0, 1e155, -1e155}), floats({1, 0, 1}), make_int(0)},
-       "the values are too large for this computation in double precision: rescale x and y"},
+       "{'ccf': -0.8660254037844385}"},
       {"cross_correlation_best_lag", {floats({0, 1e155, -1e155}), floats({1, 0, 1}), make_int(1)},
-       "the values are too large for this computation in double precision: rescale x and y"},
+       "{'lag': 0, 'ccf': -0.8660254037844385}"},
   });
 }
 

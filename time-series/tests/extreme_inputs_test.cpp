@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -138,15 +139,102 @@ TEST(ExtremeInputs, EveryProcedureSolvesOrRefusesInASentence) {
 // The two answers that were wrong rather than refused.
 TEST(ExtremeInputs, NonFiniteIntermediatesGiveNoWrongAnswer) {
   expect_answers({
-      // inf - inf made the discriminant NaN, and NaN read as complex roots.
+      // inf - inf made the discriminant NaN, and NaN read as complex roots;
+      // the roots come from the coefficients scaled by a power of two.
       {"ma2_invertibility", R"({"theta1": "1e200", "theta2": "1e308"})",
-       "INVALID_INPUT Invertibility of an MA(2) process: theta1 and theta2 are too large for this computation in "
-       "double precision."},
+       R"(SOLVED [["invertible","no",""],["max_modulus",1e+200,""],["roots","real",""]])"},
       // An exact line leaves a long-run variance of rounding noise only.
       {"kpss_test", R"({"x": "0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8", "nlags": 2, "regression": "ct"})",
        "INVALID_INPUT KPSS stationarity statistic: the series is an exact straight line, so the regression leaves no "
        "residual variance to test."},
   });
+}
+
+// Intermediates that pass the float range on the way to an answer that
+// does not: the answer is given as the same operations give it with room
+// for the intermediate; an answer (or a reported output) that itself passes
+// the range is refused in a sentence.
+TEST(ExtremeInputs, IntermediatesPastTheFloatRangeKeepRepresentableAnswers) {
+  expect_answers(
+      {
+      {"cusum_change_point", R"({"x": "1e308, 1e308, -1e308, 1.0"})",
+       R"(change_index=2 max_cusum=1.5e+308 mean_before=1e+308 mean_after=-5e+307)"},
+      {"cusum_change_point", R"({"x": "1.7e308, 1.7e308, -1.7e308, 1.0"})",
+       R"(INVALID_INPUT: CUSUM estimate of a change point: the values are too large for this computation in double precision: rescale the series.)"},
+      {"simple_moving_average", R"({"x": "1.7e308, 1.7e308, 1.7e308", "k": 2})",
+       R"(sma=[1.7e+308,1.7e+308] last=1.7e+308 count=2)"},
+      {"centred_moving_average", R"({"x": "1.7e308, 1.7e308, 1.7e308, 1e308, 1", "k": 4})",
+       R"(cma=[1.3125e+308] first_index=3 first=1.3125e+308)"},
+      {"linearly_weighted_moving_average", R"({"x": "1.7e308, 1.7e308, 1.7e308, 1e308, 1", "k": 4})",
+       R"(lwma=[1.42e+308,8.099999999999999e+307] last=8.099999999999999e+307)"},
+      {"cross_correlation_at_lag", R"({"x": "1.7e308, -1.7e308, 1.7e308, 1", "y": "1, 2, 3, 5", "k": 1})",
+       R"(ccf=0.318529494648516)"},
+      {"cross_correlation_best_lag", R"({"x": "1e308, 1e308, -1e308", "y": "1e-308, 1e-308, -1e-308", "K": 1})",
+       R"(lag=0 ccf=0.9999999999999999)"},
+      {"rts_smoother_local_level", R"({"x": "1.7e308, -1.7e308, 1.7e308, -1.7e308", "q": 1, "r": 2, "m0": 10, "p0": 1})",
+       R"(smoothed=[3.3203125e+307,-1.859375e+307,5.312499999999996e+306,-5.3125e+307] first=3.3203125e+307 first_variance=0.671875)"},
+      {"kalman_step", R"({"m": "1e308", "p": "1e308", "z": "-1e308", "q": "1", "r": "1"})",
+       R"(mean=-1e+308 variance=0.0 gain=1.0 prior_variance=1e+308)"},
+      {"exponential_smoothing_update", R"({"F": "1e308", "A": "-1e308", "alpha": "0.5"})",
+       R"(INVALID_INPUT: Exponential smoothing update: the values are too large for this computation in double precision: rescale the previous forecast and the actual value.)"},
+      {"ma2_invertibility", R"({"theta1": "0.5", "theta2": "1e308"})",
+       R"(invertible="no" max_modulus=1e+154 roots="complex")"},
+      {"ar2_stationarity", R"({"phi1": "0.5", "phi2": "-1.7e308"})",
+       R"(stationary="no" max_modulus=1.3038404810405297e+154 roots="complex")"},
+      {"ma2_invertibility", R"({"theta1": "1e200", "theta2": "1e308"})",
+       R"(invertible="no" max_modulus=1e+200 roots="real")"},
+      {"exponential_trend_forecast", R"({"x": "113, 85, 124.00000045, 73, 1e300"})",
+       R"(a=6.91073546477e-118 b=137.194408834 growth_rate=3.82626200082e+59 forecast=2.16856526631e+240)"},
+      {"ar1_forecast", R"({"x": "-4.5e307", "phi": "0.7", "mu": "1.7e308", "h": "3"})",
+       R"(forecast=9.6255e+307)"},
+      {"drift_forecast", R"({"x": "1e308, -1e308, 1e308, -1e308, 1e308, -1e308, 1e308, -1e308", "h": "2"})",
+       R"(drift=-2.857142857142857e+307 forecast=-1.5714285714285716e+308)"},
+      {"drift_forecast", R"({"x": "1.7e308, -1e300", "h": "3"})",
+       R"(INVALID_INPUT: Random walk with drift forecast: the forecast is too large for double precision at this horizon h.)"},
+      {"sens_slope", R"({"x": "1e308, -1e308, 1e308, -1e308"})",
+       R"(slope=-3.333333333333333e+307 intercept=8.333333333333333e+307)"},
+      {"sens_slope", R"({"x": "1e308, 1e308, -1e308"})",
+       R"(INVALID_INPUT: Sen's slope (Theil-Sen trend): the values are too large for this computation in double precision: rescale the series.)"},
+      {"seasonally_adjusted_multiplicative", R"({"x": "5e-324, 5e-324, 5e-324, 5e-324", "m": "2"})",
+       R"(INVALID_INPUT: Seasonally adjusted series (multiplicative): the values are too small for this computation in double precision: rescale the series.)"},
+      // Ratios past the float range that no rescaling changes.
+      {"mean_absolute_percentage_error", R"({"y": "1e-310, 1", "f": "1, 1"})",
+       R"(INVALID_INPUT: Mean absolute percentage error: an actual value is too close to 0 beside its error for the percentage error to fit in double precision: MAPE needs actual values away from 0.)"},
+      {"mean_absolute_scaled_error", R"({"y_train": "1e-310, 2e-310, 3e-310", "y": "1, 2", "f": "2, 3"})",
+       R"(INVALID_INPUT: Mean absolute scaled error: the training data vary too little beside the forecast errors for MASE to fit in double precision: MASE needs training data that vary more.)"},
+      },
+      AnswerText::Named);
+}
+
+// A series of a few hundred units in the last place of its level around an
+// AR(1) path is data, not the rounding noise of an exact fit.
+TEST(ExtremeInputs, SmallVariationOnALargeLevelIsTested) {
+  std::mt19937_64 bits(1011);
+  const auto noise = [&bits] { return static_cast<double>(bits() >> 11) * 0x1p-53 - 0.5; };
+  for (const auto& [level, size] : {std::pair{1e8, 1e-6}, {1e6, 1e-8}, {1e4, 1e-10}, {1.0, 1e-14}}) {
+    std::vector<double> x;
+    double path = 0.0;
+    for (int t = 0; t < 500; ++t) {
+      path = 0.5 * path + size * noise();
+      x.push_back(level + path);
+    }
+    std::string text = list_text(x);
+    const auto inputs = parse_json(R"({"x": ")" + text.substr(1, text.size() - 2) + R"(", "regression": "n"})");
+    ASSERT_TRUE(inputs);
+    EXPECT_EQ(answer_of("dickey_fuller_test", *inputs).outcome, kSolved) << "level " << level;
+  }
+}
+
+// Thousands of requests of every procedure with values near both ends of
+// the double range (tools/make_extreme_corpus.py): each ends in a solution
+// or a sentence.
+TEST(ExtremeInputs, GeneratedCorpusGetsAnAnswerOrASentence) {
+  const std::vector<Json> requests = golden_rows("extreme_corpus.jsonl");
+  ASSERT_FALSE(requests.empty());
+  for (const Json& request : requests) {
+    const SolveResult answer = solve_request(request);
+    if (answer.outcome == kInternalError) ADD_FAILURE() << json_text(request) << " -> " << answer.message;
+  }
 }
 
 }  // namespace

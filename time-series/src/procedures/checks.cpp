@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "procedures/float_arith.h"
+#include "procedures/scaled_sums.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -226,16 +226,6 @@ PyResult in_double_range(PyResult r, std::string_view sentence) {
   return result;
 }
 
-namespace {
-
-double largest_magnitude(std::span<const double> values) {
-  double largest = 0.0;
-  for (const double v : values) largest = std::max(largest, std::fabs(v));
-  return largest;
-}
-
-}  // namespace
-
 PyResult check_spread_in_range(const PyValue& x, std::string_view name) {
   const std::vector<PyValue>& items = seq_items(x);
   if (items.empty()) return make_none();
@@ -252,8 +242,13 @@ PyResult check_spread_in_range(const PyValue& x, std::string_view name) {
 }
 
 bool is_rounding_noise(std::span<const double> residuals, std::span<const double> x) {
-  const double n = static_cast<double>(x.size());
-  return largest_magnitude(residuals) <= n * std::numeric_limits<double>::epsilon() * largest_magnitude(x);
+  // Rounding the fit to the series' own level leaves an error of about one
+  // unit in its last place, whatever the length; a few units allow for the
+  // sums on the way.
+  constexpr double kUnits = 4.0;
+  const double level = largest_magnitude(x);
+  const double unit = level - std::nextafter(level, 0.0);
+  return largest_magnitude(residuals) <= kUnits * unit;
 }
 
 PyResult round12(const PyValue& v) {

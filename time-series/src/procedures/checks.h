@@ -109,10 +109,12 @@ std::expected<T, nuvo::PyError> refuse_underflow(std::expected<T, nuvo::PyError>
   return refuse_error(std::move(r), nuvo::ErrorKind::ZeroDivision, sentence);
 }
 
-// True when the residuals of a fit to the values x are zero up to
-// the rounding of x's own scale: each at most n * eps * max|x| in size. An
-// exact fit leaves such noise rather than clean zeros, and a statistic divided
-// by its variance would report the noise as a result.
+// True when the residuals of a fit to the values x are zero up to the
+// rounding of x's own level: each within a few units in the last place of
+// max|x| (all exactly zero when x is all zeros). An exact fit leaves such
+// noise rather than clean zeros, and a statistic divided by its variance
+// would report the noise as a result; real variation of a few dozen units in
+// the last place is data and is tested.
 bool is_rounding_noise(std::span<const double> residuals, std::span<const double> x);
 
 // float(format(v, ".12g")) + 0.0: 12 significant digits, negative zero as 0.0.

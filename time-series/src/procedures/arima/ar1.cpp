@@ -1,10 +1,14 @@
 #include "procedures/arima/ar1.h"
 
+#include <cmath>
+
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
+#include "procedures/scaled_sums.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
+#include "py/convert.h"
 #include "py/power.h"
 #include "pymath.h"
 
@@ -29,6 +33,14 @@ PyResult one_minus_square(const PyValue& phi) {
 }
 
 // One end of the 95 % interval: round12(f - z * s), or round12(f + z * s) for the upper.
+// mean + decay * (last - mean) on the values halved and doubled back, for
+// when last - mean passes the float range: halving is exact in the normal
+// range, so this is the double the same operations give with room for the gap.
+double pulled_with_room(double mean, double decay, double last) {
+  const double half_mean = std::ldexp(mean, -1);
+  return std::ldexp(half_mean + decay * (std::ldexp(last, -1) - half_mean), 1);
+}
+
 PyResult interval_end(const PyValue& f, const PyValue& s, bool upper) {
   NUVO_TRY(half_width, py_mul(Z_975(), s));
   NUVO_TRY(end, upper ? py_add(f, half_width) : py_sub(f, half_width));
@@ -64,7 +76,15 @@ PyResult ar1_forecast(PyValue x, PyValue phi, PyValue mu, PyValue h, PyValue sig
   NUVO_TRY(decay, py_pow(a, steps));
   NUVO_TRY(gap, py_sub(last, mean));
   NUVO_TRY(pulled, py_mul(decay, gap));
-  NUVO_TRY(raw, py_add(mean, pulled));
+  NUVO_TRY(sum, py_add(mean, pulled));
+  PyValue raw = std::move(sum);
+  if (passed_float_range(gap)) {
+    NUVO_TRY(d, to_float(decay));
+    NUVO_TRY(m, to_float(mean));
+    NUVO_TRY(z, to_float(last));
+    raw = make_float(pulled_with_room(m, d, z));
+  }
+  NUVO_CHECK(check_in_double_range(raw, too_large_to_compute("the last value and the mean")));
   NUVO_TRY(f, round12(raw));
   if (sigma2.is(Kind::None)) return outputs({{"forecast", f}});
   NUVO_TRY(s2, check_positive(sigma2, make_str("the innovation variance")));

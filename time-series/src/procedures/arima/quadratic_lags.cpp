@@ -1,5 +1,7 @@
 #include "procedures/arima/quadratic_lags.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "procedures/body_support.h"
@@ -33,13 +35,31 @@ PyResult verdict(std::string_view name, const PyValue& p, const PyValue& q, std:
   return outputs({{name, make_str(inside ? "yes" : "no")}, {"max_modulus", m}, {"roots", kind}});
 }
 
+// The roots of z^2 + p z + q where p * p or 4 * q passes the float range:
+// those of z^2 + (p / 2^k) z + q / 4^k, which are the roots divided by 2^k,
+// so the same formula on the scaled coefficients gives the modulus scaled
+// down exactly. Refuses with `too_large` when the modulus itself does not
+// fit in a double.
+PyResult scaled_root_modulus(double p, double q, std::string_view too_large) {
+  const int for_p = p == 0.0 ? 0 : std::ilogb(p) - 510;
+  const int for_q = q == 0.0 ? 0 : (std::ilogb(q) - 1018) / 2 + 1;
+  const int k = std::max({1, for_p, for_q});
+  NUVO_TRY(found, quadratic_root_modulus(make_float(std::ldexp(p, -k)), make_float(std::ldexp(q, -2 * k)), too_large));
+  NUVO_TRY(scaled_modulus, py_getitem(found, make_int(0)));
+  NUVO_TRY(kind, py_getitem(found, make_int(1)));
+  const PyValue modulus = make_float(std::ldexp(scaled_modulus.as_float(), k));
+  NUVO_CHECK(check_in_double_range(modulus, too_large));
+  return make_tuple({modulus, kind});
+}
+
 }  // namespace
 
 PyResult quadratic_root_modulus(const PyValue& p, const PyValue& q, std::string_view too_large) {
   NUVO_TRY(p_squared, py_mul(p, p));
   NUVO_TRY(four_q, py_mul(make_int(4), q));
   // Past the float range the discriminant's sign is lost (inf - inf is NaN).
-  NUVO_CHECK(check_in_double_range(make_tuple({p_squared, four_q}), too_large));
+  if (!std::isfinite(p_squared.as_float()) || !std::isfinite(four_q.as_float()))
+    return scaled_root_modulus(p.as_float(), q.as_float(), too_large);
   NUVO_TRY(disc, py_sub(p_squared, four_q));
   NUVO_TRY(real, py_le(make_int(0), disc));
   if (real) {

@@ -8,8 +8,10 @@
 namespace time_series {
 
 // The roots of z^2 + p z + q by the quadratic formula: the tuple (largest
-// modulus, "real" or "complex"). A zero discriminant counts as real. Refuses
-// with `too_large` when p * p or 4 * q leaves the float range.
+// modulus, "real" or "complex"). A zero discriminant counts as real. When
+// p * p or 4 * q leaves the float range the roots are found from the
+// coefficients scaled by powers of two; refuses with `too_large` only when
+// the modulus itself does.
 nuvo::PyResult quadratic_root_modulus(const nuvo::PyValue& p, const nuvo::PyValue& q, std::string_view too_large);
 
 // {stationary, max_modulus, roots} of x_t = phi1 x_{t-1} + phi2 x_{t-2} + e_t,

@@ -1,12 +1,14 @@
 #include "procedures/change_point/cusum.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "procedures/autocorrelation.h"
 #include "procedures/body_support.h"
-#include "procedures/change_point/segments.h"
 #include "procedures/checks.h"
+#include "procedures/scaled_sums.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -32,6 +34,15 @@ PyResult alarm_side(const PyValue& h, const PyValue& c_plus, const PyValue& c_mi
   }
   NUVO_TRY(upper_alone, py_lt(h, c_plus));
   return make_str(upper_alone ? "upper" : "lower");
+}
+
+// series_mean of a list of floats; when its sum passes the float range the
+// mean, which lies among the values, is taken apart.
+PyResult mean_in_range(const PyValue& x) {
+  NUVO_TRY(mean, series_mean(x));
+  if (std::isfinite(mean.as_float())) return mean;
+  const std::vector<double> values = float_items(x);
+  return make_float(mean_beyond_range(values, static_cast<double>(values.size())));
 }
 
 }  // namespace
@@ -90,7 +101,7 @@ PyResult cusum_change_point(PyValue x) {
   NUVO_TRY(series, check_finite_list(x, name));
   x = std::move(series);
   NUVO_CHECK(check_min_length(x, make_int(3), name));
-  NUVO_TRY(mean, series_mean(x));
+  NUVO_TRY(mean, mean_in_range(x));
   NUVO_TRY(n, py_len(x));
   PyValue s = make_float(0.0);
   PyValue best_k;
@@ -111,8 +122,13 @@ PyResult cusum_change_point(PyValue x) {
       best_size = std::move(size);
     }
   }
-  NUVO_TRY(mean_before, slice_mean(x, make_int(0), best_k));
-  NUVO_TRY(mean_after, slice_mean(x, best_k, n));
+  // A sum of deviations past the float range is a largest |S_k| that no
+  // double holds.
+  NUVO_CHECK(check_in_double_range(best_size, too_large_to_compute("the series")));
+  NUVO_TRY(before, slice(x, make_int(0), best_k));
+  NUVO_TRY(after, slice(x, best_k, n));
+  NUVO_TRY(mean_before, mean_in_range(before));
+  NUVO_TRY(mean_after, mean_in_range(after));
   return outputs({{"change_index", best_k},
                   {"max_cusum", best_size},
                   {"mean_before", mean_before},

@@ -10,6 +10,7 @@
 #include "procedures/change_point/accuracy.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
+#include "procedures/scaled_sums.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -47,7 +48,12 @@ PyResult mean_absolute_percentage_error(PyValue y, PyValue f) {
   for (std::size_t t = 0; t < terms.size(); ++t) terms[t] = std::fabs(terms[t] / ys[t]);
   NUVO_CHECK(charge_steps(terms.size()));
   NUVO_TRY(n, py_len(c.e));
-  NUVO_TRY(mape, in_double_range(percent_mean(std::move(terms), n), too_large_for_errors()));
+  // The errors themselves are finite here, so a percentage past the float
+  // range comes from an actual value near 0 beside its error, which no
+  // rescaling of both series changes.
+  NUVO_TRY(mape, in_double_range(percent_mean(std::move(terms), n),
+                                 "an actual value is too close to 0 beside its error for the percentage error to fit "
+                                 "in double precision: MAPE needs actual values away from 0"));
   return outputs({{"mape", mape}, {"n", n}});
 }
 
@@ -94,6 +100,12 @@ PyResult mean_absolute_scaled_error(PyValue y_train, PyValue y, PyValue f, PyVal
     return refuse("the naive in-sample error is 0 (constant training data): MASE is undefined");
   NUVO_TRY(mae, mean_absolute_of(c.e));
   NUVO_TRY(mase, py_truediv(mae, scale));
+  // A finite mean error over a finite scale past the float range: the
+  // training data vary too little for the errors, whatever the units.
+  if (passed_float_range(mase) && !passed_float_range(mae))
+    return refuse(
+        "the training data vary too little beside the forecast errors for MASE to fit in double precision: "
+        "MASE needs training data that vary more");
   return in_double_range(outputs({{"mase", mase}, {"mae", mae}, {"scale", scale}}),
                          too_large_to_compute("the training data, the actual values and the forecasts"));
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "procedures/body_support.h"
@@ -83,12 +84,17 @@ std::expected<SeasonalIndices, PyError> seasonal_indices_core(const PyValue& x, 
   const std::size_t h = m_count / 2;
   std::vector<double> detrended = float_items(series);
   NUVO_TRY(trend, centred_means(detrended, m_count));
-  NUVO_CHECK(take_out_each(detrended, h, trend.size(), [&](std::size_t i) { return trend[i]; }, ratios));
+  // A trend of values near the smallest doubles can round to zero, and every
+  // ratio divides by it.
+  const std::string too_small = too_small_to_compute("the series");
+  NUVO_CHECK(refuse_underflow(
+      take_out_each(detrended, h, trend.size(), [&](std::size_t i) { return trend[i]; }, ratios), too_small));
   NUVO_TRY(indices, season_means(detrended, h, m_count));
   NUVO_TRY(means_sum, exact_sum(indices));
   NUVO_CHECK(charge_steps(1));
   const double overall = means_sum / static_cast<double>(m_count);
-  NUVO_CHECK(take_out_each(indices, 0, indices.size(), [&](std::size_t) { return overall; }, ratios));
+  NUVO_CHECK(refuse_underflow(
+      take_out_each(indices, 0, indices.size(), [&](std::size_t) { return overall; }, ratios), too_small));
   return SeasonalIndices{std::move(series), float_list(indices)};
 }
 

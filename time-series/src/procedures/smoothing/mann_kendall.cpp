@@ -1,6 +1,7 @@
 #include "procedures/smoothing/mann_kendall.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -11,6 +12,7 @@
 #include "procedures/float_arith.h"
 #include "procedures/large_array.h"
 #include "procedures/memory_bound.h"
+#include "procedures/scaled_sums.h"
 #include "procedures/smoothing/stable_median.h"
 #include "py/arith.h"
 #include "py/builtins.h"
@@ -116,6 +118,21 @@ PyResult continuity_z(const PyValue& s, const PyValue& var_s) {
   return make_float(0.0);
 }
 
+// (later - earlier) / run; when the rise passes the float range, the same on
+// the values halved and doubled back, which is exact in the normal range.
+// Infinite only when the slope itself passes the range.
+double pair_slope(double earlier, double later, double run) {
+  const double slope = (later - earlier) / run;
+  if (std::isfinite(slope)) return slope;
+  return std::ldexp((std::ldexp(later, -1) - std::ldexp(earlier, -1)) / run, 1);
+}
+
+// centre - slope * times / 2 on the values scaled down by 4 and back up, for
+// when slope * times passes the float range.
+double intercept_with_room(double centre, double slope, double times) {
+  return std::ldexp(std::ldexp(centre, -2) - std::ldexp(slope, -2) * times / 2.0, 2);
+}
+
 }  // namespace
 
 PyResult mann_kendall_test(PyValue x) {
@@ -162,15 +179,22 @@ PyResult sens_slope(PyValue x) {
   std::size_t at = 0;
   for (std::size_t i = 0; i < count; ++i) {
     const double xi = values[i];
-    for (std::size_t j = i + 1; j < count; ++j) slopes[at++] = (values[j] - xi) / static_cast<double>(j - i);
+    for (std::size_t j = i + 1; j < count; ++j) slopes[at++] = pair_slope(xi, values[j], static_cast<double>(j - i));
   }
   NUVO_TRY(median_slope, series_median(slopes.items()));
   NUVO_TRY(centre, series_median(values));
   const PyValue slope = make_float(median_slope);
+  NUVO_CHECK(check_in_double_range(slope, too_large_to_compute("the series")));
   NUVO_TRY(times, py_add(n, make_int(1)));
   NUVO_TRY(spread, py_mul(slope, times));
   NUVO_TRY(offset, py_truediv(spread, make_int(2)));
-  NUVO_TRY(intercept, py_sub(make_float(centre), offset));
+  NUVO_TRY(difference, py_sub(make_float(centre), offset));
+  PyValue intercept = std::move(difference);
+  if (passed_float_range(spread)) {
+    NUVO_TRY(count_f, to_float(times));
+    intercept = make_float(intercept_with_room(centre, median_slope, count_f));
+  }
+  NUVO_CHECK(check_in_double_range(intercept, too_large_to_compute("the series")));
   return outputs({{"slope", slope}, {"intercept", intercept}});
 }
 

@@ -1,15 +1,19 @@
 #include "procedures/smoothing/moving_averages.h"
 
+#include <cmath>
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "num/window_sums.h"
+#include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
-#include "procedures/body_support.h"
 #include "procedures/memory_bound.h"
+#include "procedures/scaled_sums.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -32,6 +36,14 @@ std::expected<void, PyError> check_series_and_window(PyValue& x, PyValue& k) {
   NUVO_TRY(too_long, py_lt(n, k));
   if (too_long) return refuse("the window k must not exceed the number of values");
   return {};
+}
+
+// Each window's exact sum divided by `divisor`; a window whose sum passes
+// the float range takes its mean apart, as the arithmetic would give it with
+// room for the sum.
+void window_means(std::span<const double> x, std::size_t width, double divisor, std::vector<double>& sums) {
+  for (std::size_t i = 0; i < sums.size(); ++i)
+    sums[i] = std::isfinite(sums[i]) ? sums[i] / divisor : mean_beyond_range(x.subspan(i, width), divisor);
 }
 
 // len(x) - k + 1, the number of complete windows.
@@ -58,6 +70,29 @@ std::expected<void, PyError> check_weighted_window_bound(std::int64_t k, std::in
                 std::to_string(high) + ", as other windows would take minutes");
 }
 
+// The linearly weighted mean of a window when its weighted sum
+// passes the float range: the same products and sum on the values scaled
+// down, the quotient scaled back.
+double weighted_mean_beyond_range(std::span<const double> window, double divisor) {
+  const std::size_t w = window.size();
+  const int e = downscale_exponent(largest_magnitude(window), w, static_cast<double>(w));
+  const std::vector<double> scaled = scaled_down(window, e);
+  std::vector<double> weighted(w);
+  for (std::size_t j = 0; j < w; ++j) weighted[j] = static_cast<double>(j + 1) * scaled[j];
+  return std::ldexp(nuvo::exact_sum(weighted) / divisor, e);
+}
+
+// The 2 x k centred mean of the k + 1 values `around` when a sum on its way
+// passes the float range: the ends at half weight, the same three additions,
+// on the values scaled down.
+double half_weighted_mean_beyond_range(std::span<const double> around, double divisor) {
+  const int e = downscale_exponent(largest_magnitude(around), around.size());
+  const std::vector<double> scaled = scaled_down(around, e);
+  const double inner = nuvo::exact_sum(std::span<const double>(scaled).subspan(1, scaled.size() - 2));
+  const double head = 0.5 * scaled.front() + inner;
+  return std::ldexp((head + 0.5 * scaled.back()) / divisor, e);
+}
+
 }  // namespace
 
 PyResult simple_moving_average(PyValue x, PyValue k) {
@@ -69,7 +104,7 @@ PyResult simple_moving_average(PyValue x, PyValue k) {
   // Per window its stop bound and the division; the exact sums count none.
   NUVO_CHECK(charge_steps(2 * windows));
   std::vector<double> means = window_sums(float_view(x), w);
-  for (double& mean : means) mean /= static_cast<double>(w);
+  window_means(float_view(x), w, static_cast<double>(w), means);
   const PyValue sma = make_float_list(std::move(means));
   NUVO_TRY(last, py_getitem(sma, make_int(-1)));
   NUVO_TRY(windows_made, py_len(sma));
@@ -95,7 +130,7 @@ PyResult linearly_weighted_moving_average(PyValue x, PyValue k) {
   for (std::size_t i = 0; i < windows; ++i) {
     for (std::size_t j = 0; j < w; ++j) weighted[j] = static_cast<double>(j + 1) * values[i + j];
     NUVO_TRY(sum, exact_sum(weighted));
-    means[i] = sum / divisor.as_float();
+    means[i] = std::isfinite(sum) ? sum / divisor.as_float() : weighted_mean_beyond_range(std::span<const double>(values).subspan(i, w), divisor.as_float());
   }
   const PyValue lwma = float_list(means);
   NUVO_TRY(last, py_getitem(lwma, make_int(-1)));
@@ -110,7 +145,7 @@ std::expected<std::vector<double>, PyError> centred_means(std::span<const double
     // Per centre t its bounds t - h, t + h, + 1; the window's exact sum over k.
     NUVO_CHECK(charge_steps(4 * (x.size() - 2 * h)));
     std::vector<double> means = window_sums(x, k);
-    for (double& mean : means) mean /= divisor;
+    window_means(x, k, divisor, means);
     return means;
   }
   // The k + 1 values around t, the two end values at half weight: the bounds,
@@ -120,7 +155,8 @@ std::expected<std::vector<double>, PyError> centred_means(std::span<const double
   std::vector<double> means = window_sums(x.subspan(1, x.size() - 2), k - 1);
   for (std::size_t t = h; t + h < x.size(); ++t) {
     const double head = 0.5 * x[t - h] + means[t - h];
-    means[t - h] = (head + 0.5 * x[t + h]) / divisor;
+    const double mean = (head + 0.5 * x[t + h]) / divisor;
+    means[t - h] = std::isfinite(mean) ? mean : half_weighted_mean_beyond_range(x.subspan(t - h, k + 1), divisor);
   }
   return means;
 }

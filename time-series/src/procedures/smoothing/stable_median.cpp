@@ -70,7 +70,11 @@ std::expected<double, nuvo::PyError> series_median(std::span<double> values) {
   if (!even) return above;
   double below = *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle));
   if (below == 0.0) below = zero_below;
-  return (below + above) / 2.0;
+  const double mean = (below + above) / 2.0;
+  // Two values near the float range's top: halving each first is exact and
+  // gives the mean their sum would with room.
+  if (std::isinf(mean) && std::isfinite(below) && std::isfinite(above)) return below / 2.0 + above / 2.0;
+  return mean;
 }
 
 }  // namespace time_series

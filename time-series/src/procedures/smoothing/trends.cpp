@@ -29,6 +29,26 @@ PyResult check_horizon(const PyValue& h) {
 // The fit's coefficients as floats.
 PyValue coefficient(const LeastSquaresFit& fit, std::size_t j) { return make_float(fit.beta[j]); }
 
+// a * e^exponent. When e^exponent alone passes the float range while a is
+// small enough to bring the product back, the factor is taken in four equal
+// parts, each multiplied in: rounded four times rather than once, far inside
+// the twelve digits the forecast keeps.
+PyResult trend_level(const PyValue& a, const PyValue& exponent) {
+  PyResult factor = math_call("exp", exponent);
+  if (factor || factor.error().kind != ErrorKind::Overflow) {
+    NUVO_TRY(whole, std::move(factor));
+    return py_mul(a, whole);
+  }
+  NUVO_TRY(quarter_exponent, py_truediv(exponent, make_int(4)));
+  NUVO_TRY(quarter, math_call("exp", quarter_exponent));
+  PyValue level = a;
+  for (int part = 0; part < 4; ++part) {
+    NUVO_TRY(grown, py_mul(level, quarter));
+    level = std::move(grown);
+  }
+  return level;
+}
+
 }  // namespace
 
 PyResult linear_trend_forecast(PyValue x, PyValue h) {
@@ -110,8 +130,7 @@ PyResult exponential_trend_forecast(PyValue x, PyValue h) {
   NUVO_TRY(T, py_add(n, h));
   NUVO_TRY(exponent, py_mul(b1, T));
   const std::string_view beyond_horizon = "the forecast is too large for double precision at this horizon h";
-  NUVO_TRY(factor, in_double_range(math_call("exp", exponent), beyond_horizon));
-  NUVO_TRY(level, in_double_range(py_mul(a_raw, factor), beyond_horizon));
+  NUVO_TRY(level, in_double_range(trend_level(a_raw, exponent), beyond_horizon));
   NUVO_TRY(forecast, round12(level));
   return outputs({{"a", a}, {"b", b}, {"growth_rate", growth_rate}, {"forecast", forecast}});
 }

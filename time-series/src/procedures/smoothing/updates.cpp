@@ -15,8 +15,10 @@ PyResult exponential_smoothing_update(PyValue F, PyValue A, PyValue alpha) {
   NUVO_TRY(previous, check_finite(F, make_str("the previous forecast")));
   NUVO_TRY(actual, check_finite(A, make_str("the actual value")));
   NUVO_TRY(alpha_f, check_unit_interval(alpha, make_str("alpha")));
-  // F + alpha * (A - F), the level update of simple smoothing.
+  // F + alpha * (A - F), the level update of simple smoothing. A - F is also
+  // the error reported, so past the float range there is no answer to give.
   NUVO_TRY(gap, py_sub(actual, previous));
+  NUVO_CHECK(check_in_double_range(gap, too_large_to_compute("the previous forecast and the actual value")));
   NUVO_TRY(step, py_mul(alpha_f, gap));
   NUVO_TRY(forecast, py_add(previous, step));
   NUVO_TRY(error, py_sub(actual, previous));

@@ -1,5 +1,6 @@
 #include "procedures/state_space/cross_correlation.h"
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include "procedures/float_arith.h"
 #include "procedures/linear_solve.h"
 #include "procedures/memory_bound.h"
+#include "procedures/scaled_sums.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -64,18 +66,36 @@ std::expected<Centred, PyError> centred(std::vector<double> values, double mean)
   return Centred{std::move(values), deviation};
 }
 
+// The power of two 2^-e that brings the n deviations of the values from
+// their mean (at most twice the largest value) just below the room for the
+// sum of their squares under 2^1020: down for huge values, up for tiny ones.
+int square_room_exponent(std::span<const double> values) {
+  const double largest = largest_magnitude(values);
+  if (largest == 0.0) return 0;
+  const int room = (1016 - static_cast<int>(std::bit_width(values.size()))) / 2;
+  return std::ilogb(largest) + 1 - room;
+}
+
 // Both series centred as the first lag does it: the two means, then the two
-// deviations. Squares past the float range, or a product of deviations that
-// underflows to zero (neither series is constant), are refused: every lag
+// deviations. With `scaled`, each series is first multiplied by a power of
+// two that keeps its squares and their sum inside the float range: every
+// correlation comes out the same, since the squares scale by an even power
+// of two (whose square root is exact) and r is a ratio of the two scales.
+// A sum that passes the float range is an Overflow; a product of deviations
+// that underflows to zero (neither series is constant) is refused: every lag
 // divides by that product.
-std::expected<std::pair<Centred, Centred>, PyError> centred_pair(const PyValue& x, const PyValue& y) {
+std::expected<std::pair<Centred, Centred>, PyError> centred_pair(const PyValue& x, const PyValue& y, bool scaled) {
   std::vector<double> xs = float_items(x);
   std::vector<double> ys = float_items(y);
+  if (scaled) {
+    xs = scaled_down(xs, square_room_exponent(xs));
+    ys = scaled_down(ys, square_room_exponent(ys));
+  }
   NUVO_TRY(m_x, float_mean(xs));
   NUVO_TRY(m_y, float_mean(ys));
-  const std::string too_large = too_large_to_compute("x and y");
-  NUVO_TRY(cx, refuse_overflow(centred(std::move(xs), m_x), too_large));
-  NUVO_TRY(cy, refuse_overflow(centred(std::move(ys), m_y), too_large));
+  NUVO_TRY(cx, centred(std::move(xs), m_x));
+  NUVO_TRY(cy, centred(std::move(ys), m_y));
+  if (!std::isfinite(cx.deviation) || !std::isfinite(cy.deviation)) return std::unexpected(overflow_error());
   if (cx.deviation * cy.deviation == 0.0) return refuse(too_small_to_compute("x and y"));
   return std::pair{std::move(cx), std::move(cy)};
 }
@@ -84,7 +104,8 @@ std::expected<std::pair<Centred, Centred>, PyError> centred_pair(const PyValue& 
 std::uint64_t centring_steps(std::size_t n) { return 2 * (n + 2); }
 
 // r(k): x(t + k) with y(t) for k >= 0, x(t) with y(t - k) for k < 0, from
-// series centred and counted already; `products` is scratch.
+// series centred and counted already; `products` is scratch. A sum past the
+// float range is an Overflow.
 std::expected<double, PyError> cross_corr(const Centred& x, const Centred& y, std::int64_t k,
                                           std::vector<double>& products) {
   const std::size_t n = x.deviations.size();
@@ -98,7 +119,35 @@ std::expected<double, PyError> cross_corr(const Centred& x, const Centred& y, st
   for (std::size_t t = 0; t < n - shift; ++t) products[t] = later[t + shift] * early[t];
   NUVO_TRY(total, exact_sum(products));
   const double c = total / static_cast<double>(n);
-  return float_divide(c, x.deviation * y.deviation);
+  NUVO_TRY(r, float_divide(c, x.deviation * y.deviation));
+  if (!std::isfinite(r)) return std::unexpected(overflow_error());
+  return r;
+}
+
+// r at each of the lags, in order, with the steps of centring both series
+// again for every lag after the first.
+std::expected<std::vector<double>, PyError> correlations_at(const PyValue& x, const PyValue& y,
+                                                            const std::vector<std::int64_t>& lags, bool scaled) {
+  NUVO_TRY(series, centred_pair(x, y, scaled));
+  const auto& [cx, cy] = series;
+  std::vector<double> products;
+  std::vector<double> r;
+  for (const std::int64_t k : lags) {
+    if (!r.empty()) NUVO_CHECK(charge_steps(centring_steps(cx.deviations.size())));
+    NUVO_TRY(rk, cross_corr(cx, cy, k, products));
+    r.push_back(rk);
+  }
+  return r;
+}
+
+// The correlations from the series as they are, or, when a sum on the way
+// passes the float range, from the series scaled down, which give the same
+// values; refused only when even those do not fit.
+std::expected<std::vector<double>, PyError> correlations(const PyValue& x, const PyValue& y,
+                                                         const std::vector<std::int64_t>& lags) {
+  auto direct = correlations_at(x, y, lags, false);
+  if (direct || direct.error().kind != ErrorKind::Overflow) return direct;
+  return refuse_overflow(correlations_at(x, y, lags, true), too_large_to_compute("x and y"));
 }
 
 // The tie key (|v|, -v): lags sorted by it run 0, 1, -1, 2, -2, ...
@@ -123,10 +172,8 @@ PyResult cross_correlation_at_lag(PyValue x, PyValue y, PyValue k) {
   NUVO_TRY(xs, py_getitem(pair, make_int(0)));
   NUVO_TRY(ys, py_getitem(pair, make_int(1)));
   NUVO_TRY(lag, checked_lag(xs, k, "the lag k"));
-  NUVO_TRY(series, centred_pair(xs, ys));
-  std::vector<double> products;
-  NUVO_TRY(ccf, cross_corr(series.first, series.second, lag.as_int(), products));
-  return outputs({{"ccf", make_float(ccf)}});
+  NUVO_TRY(ccf, correlations(xs, ys, {lag.as_int()}));
+  return outputs({{"ccf", make_float(ccf.front())}});
 }
 
 PyResult cross_correlation_best_lag(PyValue x, PyValue y, PyValue K) {
@@ -142,22 +189,20 @@ PyResult cross_correlation_best_lag(PyValue x, PyValue y, PyValue K) {
   NUVO_TRY(start, to_index(lowest));
   NUVO_TRY(stop, to_index(past));
   NUVO_TRY(lags, py_sorted(make_list(range_list(1, start, stop)), lag_tie_key(), false));
-  NUVO_TRY(series, centred_pair(xs, ys));
-  const auto& [cx, cy] = series;
-  std::vector<double> products;
+  std::vector<std::int64_t> order;
+  for (const PyValue& k : seq_items(lags)) order.push_back(k.as_int());
+  NUVO_TRY(r, correlations(xs, ys, order));
   PyValue best_lag = make_none();
   double best_r = 0.0;
-  for (const PyValue& k : seq_items(lags)) {
-    if (!best_lag.is(Kind::None)) NUVO_CHECK(charge_steps(centring_steps(cx.deviations.size())));
-    NUVO_TRY(r, cross_corr(cx, cy, k.as_int(), products));
+  for (std::size_t i = 0; i < order.size(); ++i) {
     bool better = best_lag.is(Kind::None);
     if (!better) {
       NUVO_CHECK(charge_steps(1));
-      better = std::fabs(best_r) < std::fabs(r);
+      better = std::fabs(best_r) < std::fabs(r[i]);
     }
     if (better) {
-      best_lag = k;
-      best_r = r;
+      best_lag = make_int(order[i]);
+      best_r = r[i];
     }
   }
   return outputs({{"lag", best_lag}, {"ccf", make_float(best_r)}});

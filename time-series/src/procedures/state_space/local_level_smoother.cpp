@@ -1,5 +1,6 @@
 #include "procedures/state_space/local_level_smoother.h"
 
+#include <cmath>
 #include <optional>
 
 #include "procedures/body_support.h"
@@ -12,6 +13,24 @@
 namespace time_series {
 
 using namespace nuvo;
+
+namespace {
+
+// m + C * (x_next - m); when x_next - m passes the float range the smoothed
+// mean, which lies between m and x_next, is (1 - C) * m + C * x_next.
+PyResult smoothed_mean(const PyValue& m, const PyValue& C, const PyValue& x_next) {
+  NUVO_TRY(gap, py_sub(x_next, m));
+  if (std::isfinite(gap.as_float())) {
+    NUVO_TRY(shift, py_mul(C, gap));
+    return py_add(m, shift);
+  }
+  NUVO_TRY(kept, py_sub(make_int(1), C));
+  NUVO_TRY(from_m, py_mul(kept, m));
+  NUVO_TRY(from_next, py_mul(C, x_next));
+  return py_add(from_m, from_next);
+}
+
+}  // namespace
 
 PyResult rts_smoother_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, PyValue p0) {
   NUVO_TRY(run, local_level_filter(x, q, r, m0, p0));
@@ -34,9 +53,7 @@ PyResult rts_smoother_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, P
       C = std::move(ratio);
     }
     NUVO_TRY(x_next, py_getitem(xs, after));
-    NUVO_TRY(gap, py_sub(x_next, m_t));
-    NUVO_TRY(shift, py_mul(C, gap));
-    NUVO_TRY(smoothed, py_add(m_t, shift));
+    NUVO_TRY(smoothed, smoothed_mean(m_t, C, x_next));
     NUVO_CHECK(py_setitem(xs, at, std::move(smoothed)));
     NUVO_TRY(C2, py_mul(C, C));
     NUVO_TRY(p_next, py_getitem(ps, after));

@@ -1,5 +1,7 @@
 #include "procedures/state_space/scalar_update.h"
 
+#include <cmath>
+
 #include "procedures/body_support.h"
 #include "py/arith.h"
 #include "py/convert.h"
@@ -20,12 +22,20 @@ std::expected<ScalarGain, PyError> scalar_gain(const PyValue& prior, const PyVal
 }
 
 std::expected<ScalarPosterior, PyError> scalar_correct(const PyValue& mean, const PyValue& prior, const PyValue& K,
-                                                       const PyValue& v) {
+                                                       const PyValue& z, const PyValue& v) {
   NUVO_TRY(step, py_mul(K, v));
   NUVO_TRY(corrected, py_add(mean, step));
   // (1 - K) * prior rather than prior - K * prior: the last bits follow this form.
   NUVO_TRY(kept, py_sub(make_int(1), K));
   NUVO_TRY(variance, py_mul(kept, prior));
+  if (!std::isfinite(v.as_float())) {
+    // z - mean passed the float range, but the corrected mean lies between
+    // mean and z: weigh the two apart instead.
+    NUVO_TRY(from_mean, py_mul(kept, mean));
+    NUVO_TRY(from_z, py_mul(K, z));
+    NUVO_TRY(weighed, py_add(from_mean, from_z));
+    corrected = std::move(weighed);
+  }
   return ScalarPosterior{std::move(corrected), std::move(variance)};
 }
 
@@ -33,7 +43,7 @@ std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const Py
                                                    const PyValue& r) {
   NUVO_TRY(gain, scalar_gain(prior, r));
   NUVO_TRY(v, py_sub(z, mean));
-  NUVO_TRY(posterior, scalar_correct(mean, prior, gain.K, v));
+  NUVO_TRY(posterior, scalar_correct(mean, prior, gain.K, z, v));
   return ScalarUpdate{std::move(posterior.mean), std::move(posterior.variance), std::move(gain.K)};
 }
 

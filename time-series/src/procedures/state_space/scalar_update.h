@@ -15,12 +15,15 @@ struct ScalarGain {
 };
 std::expected<ScalarGain, nuvo::PyError> scalar_gain(const nuvo::PyValue& prior, const nuvo::PyValue& r);
 
-// mean + K * v and (1 - K) * prior, with K * v and 1 - K formed first.
+// mean + K * v and (1 - K) * prior, with K * v and 1 - K formed first; v is
+// the innovation z - mean. When v passed the float range the mean is
+// (1 - K) * mean + K * z, which stays between mean and z.
 struct ScalarPosterior {
   nuvo::PyValue mean, variance;
 };
 std::expected<ScalarPosterior, nuvo::PyError> scalar_correct(const nuvo::PyValue& mean, const nuvo::PyValue& prior,
-                                                             const nuvo::PyValue& K, const nuvo::PyValue& v);
+                                                             const nuvo::PyValue& K, const nuvo::PyValue& z,
+                                                             const nuvo::PyValue& v);
 
 // The whole update of `mean` (variance `prior`) by the measurement z with
 // noise variance r: the gain, the innovation z - mean, the correction.

@@ -1,0 +1,36 @@
+#pragma once
+// Sums whose exact value is a double but whose running total passes the
+// float range on the way: the mean of values near 1.7e308, a weighted window
+// of them. The same operations run on the values scaled down by a power of
+// two and the result is scaled back; scaling by a power of two commutes with
+// every rounding in the normal range, so the result is the double the
+// arithmetic would give with an exponent range wide enough for its
+// intermediates. Only values below about 2^-1000 can lose low bits on the
+// way down, far below the rounding of any sum of values near the range's top.
+#include <cstddef>
+#include <span>
+#include <vector>
+
+#include "py/value.h"
+
+namespace time_series {
+
+// True for a float that passed the float range (inf or NaN); ints never do.
+bool passed_float_range(const nuvo::PyValue& v);
+
+// The largest |v| of the values, 0.0 for none.
+double largest_magnitude(std::span<const double> values);
+
+// The power-of-two exponent e (0 when none is needed) such that `count`
+// values of at most `largest` in magnitude, each multiplied by a weight of
+// at most `weight`, sum below 2^1020 once scaled by 2^-e.
+int downscale_exponent(double largest, std::size_t count, double weight = 1.0);
+
+// The values multiplied by 2^-e.
+std::vector<double> scaled_down(std::span<const double> values, int e);
+
+// exact_sum(values) / divisor for values whose exact sum passes the float
+// range; for a finite sum the caller divides it directly, as before.
+double mean_beyond_range(std::span<const double> values, double divisor);
+
+}  // namespace time_series
