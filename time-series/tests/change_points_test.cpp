@@ -268,9 +268,9 @@ TEST(ChangePointGroup, SquaresBeyondTheFloatRangeAreRefused) {
 // and is passed over (ten copies of 1e300 have one of seven values), and
 // only when every candidate's cost passes it is the series refused.
 TEST(ChangePointGroup, HugeConstantSeriesSolveOnTheCostsTheFloatsHold) {
-  const auto copies = [](int count) {
-    std::string x = "1e300";
-    for (int k = 1; k < count; ++k) x += ", 1e300";
+  const auto copies = [](int count, const std::string& value = "1e300") {
+    std::string x = value;
+    for (int k = 1; k < count; ++k) x += ", " + value;
     return x;
   };
   const std::string ten = copies(10);
@@ -288,6 +288,9 @@ TEST(ChangePointGroup, HugeConstantSeriesSolveOnTheCostsTheFloatsHold) {
       {"change_point_mean_shift", R"({"x": ")" + copies(14) + R"(", "min_size": 7})",
        "INVALID_INPUT Single change point in the mean (least squares): " + too_large},
       {"two_change_points", R"({"x": ")" + copies(21) + R"(", "min_size": 7})",
+       "INVALID_INPUT Two change points in the mean (optimal segmentation): " + too_large},
+      // Two values of 1e308 already sum past the range: every segment's mean does.
+      {"two_change_points", R"({"x": ")" + copies(8, "-1e308") + R"("})",
        "INVALID_INPUT Two change points in the mean (optimal segmentation): " + too_large},
   });
 }

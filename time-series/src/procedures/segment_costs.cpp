@@ -1,5 +1,6 @@
 #include "procedures/segment_costs.h"
 
+#include <cmath>
 #include <optional>
 #include <span>
 #include <vector>
@@ -38,6 +39,9 @@ PyResult float_sse(std::span<const double> x, double mean) {
 
 PyResult segment_sse(const PyValue& x) {
   NUVO_TRY(m, series_mean(x));
+  // Finite values whose sum passed the float range: the exact sum overflows
+  // here, as fsum's does, rather than giving deviations and squares of inf.
+  if (m.is(Kind::Float) && !std::isfinite(m.as_float())) return std::unexpected(overflow_error());
   if (is_seq(x) && m.is(Kind::Float))
     if (const auto floats = seq_view(x).floats()) return float_sse(*floats, m.as_float());
   NUVO_TRY(it, py_iter(x));
