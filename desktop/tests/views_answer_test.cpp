@@ -59,6 +59,7 @@ TEST(AnswerView, LongListsInAnExplanationShowHeadTailAndCount) {
   const std::string twenty = counting_list(1, 20);
   const std::string series = counting_list(1, 5000);
   const std::string shortened = "[1, 2, 3, 4, 5, 6, 7, 8, …, 4997, 4998, 4999, 5000] (5,000 values)";
+  const auto bare = [](const std::string& list) { return list.substr(1, list.size() - 2); };
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"No list at all.", "No list at all."},
       {"The series " + twenty + " stays whole.", "The series " + twenty + " stays whole."},
@@ -68,6 +69,13 @@ TEST(AnswerView, LongListsInAnExplanationShowHeadTailAndCount) {
       {"The rows [" + series + ", [1, 2]].", "The rows [" + shortened + ", [1, 2]]."},
       {"Values in [0, 1] and an open [1, 2, 3", "Values in [0, 1] and an open [1, 2, 3"},
       {"Empty [] and φ [0.5, -0.25].", "Empty [] and φ [0.5, -0.25]."},
+      // A series written out without brackets, as the explanations do.
+      {"It divides the series " + bare(series) + " into three.",
+       "It divides the series 1, 2, 3, 4, 5, 6, 7, 8, …, 4997, 4998, 4999, 5000 (5,000 values) into three."},
+      {"Of -0.5, 1e-3, 2.5E+7, " + bare(counting_list(4, 21)) + ".",
+       "Of -0.5, 1e-3, 2.5E+7, 4, 5, 6, 7, 8, …, 18, 19, 20, 21 (21 values)."},
+      {"Twenty stay: " + bare(twenty) + ".", "Twenty stay: " + bare(twenty) + "."},
+      {"Words x1, 2, 3 and v2.5, 4 are no run.", "Words x1, 2, 3 and v2.5, 4 are no run."},
   };
   for (const auto& [text, shown] : cases) EXPECT_EQ(shown_explanation(text), shown) << text.substr(0, 60);
   std::string matrix = "[";

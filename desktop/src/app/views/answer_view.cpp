@@ -6,6 +6,7 @@
 
 #include "app/shell.h"
 #include "app/views/widgets.h"
+#include "text.h"
 
 namespace qorven {
 namespace {
@@ -66,17 +67,86 @@ void append_entries(std::string& out, const std::vector<std::string_view>& entri
   }
 }
 
-std::string shown_list(const WrittenList& list) {
+// The entries as shown, and after a shortened list its count (" (21 values)").
+std::string shown_entries(const WrittenList& list) {
   const std::size_t count = list.entries.size();
-  std::string out = "[";
+  std::string out;
   if (count <= kLongList) {
     append_entries(out, list.entries, 0, count);
-    return out + "]";
+    return out;
   }
   append_entries(out, list.entries, 0, kListHead);
   out += ", …, ";
   append_entries(out, list.entries, count - kListTail, count);
-  return out + "] (" + grouped_count(count) + (list.nested ? " entries)" : " values)");
+  return out;
+}
+
+std::string count_note(const WrittenList& list) {
+  const std::size_t count = list.entries.size();
+  if (count <= kLongList) return "";
+  return " (" + grouped_count(count) + (list.nested ? " entries)" : " values)");
+}
+
+std::string shown_list(const WrittenList& list) { return "[" + shown_entries(list) + "]" + count_note(list); }
+
+bool is_digit_at(std::string_view text, std::size_t at) {
+  return at < text.size() && nuvo::is_ascii_digit(static_cast<unsigned char>(text[at]));
+}
+
+std::size_t digits_end(std::string_view text, std::size_t at) {
+  while (is_digit_at(text, at)) ++at;
+  return at;
+}
+
+// The end of a plain number written at `at` ("-1.5e-3"); `at` for none.
+std::size_t number_end(std::string_view text, std::size_t at) {
+  const std::size_t digits = at < text.size() && text[at] == '-' ? at + 1 : at;
+  std::size_t end = digits_end(text, digits);
+  if (end == digits) return at;
+  if (end < text.size() && text[end] == '.' && is_digit_at(text, end + 1)) end = digits_end(text, end + 1);
+  if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
+    const std::size_t sign = end + 1 < text.size() && (text[end + 1] == '-' || text[end + 1] == '+') ? end + 2 : end + 1;
+    if (is_digit_at(text, sign)) end = digits_end(text, sign);
+  }
+  return end;
+}
+
+bool continues_word(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return nuvo::is_ascii_letter(byte) || nuvo::is_ascii_digit(byte) || c == '_';
+}
+
+// The numbers of a run "a, b, c" that starts at `at` and where it ends; no
+// numbers when none starts there.
+WrittenList read_number_run(std::string_view text, std::size_t at) {
+  WrittenList run;
+  run.end = at;
+  for (std::size_t from = at;;) {
+    const std::size_t end = number_end(text, from);
+    if (end == from || (end < text.size() && continues_word(text[end]))) break;
+    run.entries.push_back(text.substr(from, end - from));
+    run.end = end;
+    if (text.substr(end, 2) != ", ") break;
+    from = end + 2;
+  }
+  return run;
+}
+
+// A series written out without brackets ("the series 4, 9, 2, …") is
+// shortened as a list is, without the brackets.
+std::string shown_number_runs(std::string_view text) {
+  std::string out;
+  std::size_t copied = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (at > 0 && (continues_word(text[at - 1]) || text[at - 1] == '.' || text[at - 1] == '-')) continue;
+    const WrittenList run = read_number_run(text, at);
+    if (run.entries.size() <= kLongList) continue;
+    out += text.substr(copied, at - copied);
+    out += shown_entries(run) + count_note(run);
+    copied = run.end;
+    at = run.end - 1;
+  }
+  return out + std::string(text.substr(copied));
 }
 
 }  // namespace
@@ -87,11 +157,11 @@ std::string shown_explanation(std::string_view text) {
   for (std::size_t open = text.find('['); open != std::string_view::npos; open = text.find('[', at)) {
     const std::optional<WrittenList> list = read_list(text, open);
     if (!list) break;
-    out += text.substr(at, open - at);
+    out += shown_number_runs(text.substr(at, open - at));
     out += shown_list(*list);
     at = list->end;
   }
-  out += text.substr(at);
+  out += shown_number_runs(text.substr(at));
   return out;
 }
 
