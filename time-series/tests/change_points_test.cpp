@@ -280,8 +280,11 @@ TEST(ChangePointGroup, HugeConstantSeriesSolveOnTheCostsTheFloatsHold) {
        R"(SOLVED [["change_index",2,""],["mean_before",1e+300,""],["mean_after",1e+300,""],["cost",0.0,""],["reduction",0.0,""]])"},
       {"two_change_points", R"({"x": ")" + ten + R"(", "min_size": 1})",
        R"(SOLVED [["change_1",1,""],["change_2",2,""],["means",[1e+300,1e+300,1e+300],""],["cost",0.0,""]])"},
+      // Seven values round their mean below 1e300 and the segment's cost
+      // overflows, though truly 0: one change at cost 0 totals twice the
+      // penalty, and the one segment may total less.
       {"penalised_change_points", R"({"x": ")" + copies(7) + R"(", "penalty": 1})",
-       R"(SOLVED [["n_changes",1,""],["change_indices",[1],""],["cost",0.0,""]])"},
+       "INVALID_INPUT Multiple change points with a penalty (PELT): " + too_large},
       {"penalised_change_points", R"({"x": ")" + ten + R"(", "penalty": 1})",
        R"(SOLVED [["n_changes",0,""],["change_indices",[],""],["cost",0.0,""]])"},
       // The one admissible split has two segments of seven values.
@@ -289,6 +292,9 @@ TEST(ChangePointGroup, HugeConstantSeriesSolveOnTheCostsTheFloatsHold) {
        "INVALID_INPUT Single change point in the mean (least squares): " + too_large},
       {"two_change_points", R"({"x": ")" + copies(21) + R"(", "min_size": 7})",
        "INVALID_INPUT Two change points in the mean (optimal segmentation): " + too_large},
+      // Beyond 2^480 with a penalty so large that every total passes the range.
+      {"penalised_change_points", R"({"x": ")" + copies(5, "1e308") + R"(", "penalty": 1.7e308})",
+       "INVALID_INPUT Multiple change points with a penalty (PELT): " + too_large},
       // Two values of 1e308 already sum past the range: every segment's mean does.
       {"two_change_points", R"({"x": ")" + copies(8, "-1e308") + R"("})",
        "INVALID_INPUT Two change points in the mean (optimal segmentation): " + too_large},

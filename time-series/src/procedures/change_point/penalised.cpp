@@ -1,5 +1,6 @@
 #include "procedures/change_point/penalised.h"
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -62,11 +63,15 @@ PyResult segmentation_cost(const PyValue& x, const PyValue& changes, const PyVal
 
 // The optimal partitioning on runtime values: F[t] and last[t] for every end
 // t, each start s tried in increasing order; a start whose segment's cost
-// passes the float range is passed over (a single value always costs 0).
+// passes the float range is passed over (a single value always costs 0). The
+// partition stands when its total is a double and, if a start was passed
+// over, is the penalty alone, the least any partition can total: a segment
+// passed over may truly cost little.
 std::expected<void, PyError> partition_on_values(const PyValue& x, const PyValue& pen, const PyValue& n,
                                                  const PyValue& last) {
   NUVO_TRY(F, filled_table(make_float(0.0), n));
   const std::int64_t length = n.as_int();
+  bool passed_over = false;
   for (std::int64_t t = 1; t <= length; ++t) {
     const PyValue end = make_int(t);
     PyValue best_cost;  // None until the first start is costed
@@ -79,7 +84,7 @@ std::expected<void, PyError> partition_on_values(const PyValue& x, const PyValue
         base = std::move(before);
       }
       PyResult segment_cost = slice_cost(x, start, end);
-      if (beyond_float_range(segment_cost)) continue;
+      if (passes_over(segment_cost, passed_over)) continue;
       NUVO_TRY(segment, std::move(segment_cost));
       NUVO_TRY(unpenalised, py_add(base, segment));
       NUVO_TRY(c, py_add(unpenalised, pen));
@@ -92,6 +97,10 @@ std::expected<void, PyError> partition_on_values(const PyValue& x, const PyValue
     NUVO_CHECK(py_setitem(F, end, std::move(best_cost)));
     NUVO_CHECK(py_setitem(last, end, std::move(best_start)));
   }
+  NUVO_TRY(least, py_getitem(F, n));
+  const bool stands = least.is(Kind::Float) && std::isfinite(least.as_float()) &&
+                      (!passed_over || values_equal(least, pen));
+  if (!stands) return refuse(too_large_to_compute("the series"));
   return {};
 }
 

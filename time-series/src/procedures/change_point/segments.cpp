@@ -24,6 +24,15 @@ std::expected<bool, PyError> improves(const PyValue& c, const PyValue& best) {
   return py_lt(c, best);
 }
 
-bool beyond_float_range(const PyResult& cost) { return !cost && cost.error().kind == ErrorKind::Overflow; }
+PyValue least_or_none(PyValue best_cost, bool passed_over) {
+  const bool zero = best_cost.is(Kind::Float) && best_cost.as_float() == 0.0;
+  return passed_over && !zero ? PyValue() : best_cost;
+}
+
+bool passes_over(const PyResult& cost, bool& passed_over) {
+  const bool beyond = !cost && cost.error().kind == ErrorKind::Overflow;
+  passed_over = passed_over || beyond;
+  return beyond;
+}
 
 }  // namespace time_series

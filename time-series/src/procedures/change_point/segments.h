@@ -20,10 +20,16 @@ nuvo::PyResult slice_cost(const nuvo::PyValue& x, const nuvo::PyValue& a, const 
 // stays.
 std::expected<bool, nuvo::PyError> improves(const nuvo::PyValue& c, const nuvo::PyValue& best);
 
-// Whether a candidate's cost failed by passing the float range: a square of
-// a deviation from a rounded mean of huge values can overflow. Such a cost is
-// beyond every float, so a search passes the candidate over as never the
-// least rather than fail.
-bool beyond_float_range(const nuvo::PyResult& cost);
+// The least cost a search on runtime values found, or None when it passed
+// over a candidate whose computed cost left the float range (a rounded mean
+// of huge values can do that to a segment whose true cost is small) and what
+// it found is above 0, the least any candidate can cost.
+nuvo::PyValue least_or_none(nuvo::PyValue best_cost, bool passed_over);
+
+// Whether a search passes over the candidate of this cost: its computation
+// passed the float range (the sum of huge values, or the square of a
+// deviation from their rounded mean, can overflow). Notes in `passed_over`
+// that one was; the search answers only what least_or_none lets stand.
+bool passes_over(const nuvo::PyResult& cost, bool& passed_over);
 
 }  // namespace time_series

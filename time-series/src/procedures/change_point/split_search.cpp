@@ -140,18 +140,19 @@ std::expected<Split, PyError> best_split_on_doubles(const std::vector<double>& x
 
 // The same search on runtime values, for series beyond the doubles' domain;
 // a split whose cost passes the float range is passed over, and the cost is
-// None when every split's does.
+// None when no split is left that is surely the least (see least_or_none).
 std::expected<Split, PyError> best_split_on_values(const SplitInputs& in, std::int64_t from, std::int64_t to) {
   const PyValue start = make_int(0);
   PyValue best_k;
   PyValue best_cost;  // None until the first split is costed
+  bool passed_over = false;
   for (std::int64_t k = from; k < to; ++k) {
     const PyValue at = make_int(k);
     PyResult before_cost = slice_cost(in.x, start, at);
-    if (beyond_float_range(before_cost)) continue;
+    if (passes_over(before_cost, passed_over)) continue;
     NUVO_TRY(before, std::move(before_cost));
     PyResult after_cost = slice_cost(in.x, at, in.n);
-    if (beyond_float_range(after_cost)) continue;
+    if (passes_over(after_cost, passed_over)) continue;
     NUVO_TRY(after, std::move(after_cost));
     NUVO_TRY(c, py_add(before, after));
     NUVO_TRY(better, improves(c, best_cost));
@@ -160,7 +161,7 @@ std::expected<Split, PyError> best_split_on_values(const SplitInputs& in, std::i
       best_cost = std::move(c);
     }
   }
-  return Split{std::move(best_k), std::move(best_cost)};
+  return Split{std::move(best_k), least_or_none(std::move(best_cost), passed_over)};
 }
 
 struct PairSplit {
@@ -222,12 +223,14 @@ std::expected<PairSplit, PyError> best_pair_on_doubles(const std::vector<double>
 
 // The same search on runtime values through the caching cost function, for
 // series beyond the doubles' domain; a pair whose cost passes the float range
-// is passed over, and the cost is None when every pair's does.
+// is passed over, and the cost is None when no pair is left that is surely
+// the least (see least_or_none).
 std::expected<PairSplit, PyError> best_pair_on_values(const SplitInputs& in, std::int64_t from, std::int64_t to) {
   const PyValue cost_of = split_pair_cost(in.x);
   const PyValue start = make_int(0);
   PyValue best_i, best_j;
   PyValue best_cost;  // None until the first pair is costed
+  bool passed_over = false;
   for (std::int64_t i = from; i < to; ++i) {
     const PyValue first_end = make_int(i);
     NUVO_TRY(second_from, py_add(first_end, in.min_size));
@@ -239,14 +242,14 @@ std::expected<PairSplit, PyError> best_pair_on_values(const SplitInputs& in, std
       const std::array<PyValue, 2> second{first_end, second_end};
       const std::array<PyValue, 2> third{second_end, in.n};
       PyResult first_cost = call_value(cost_of, first);
-      if (beyond_float_range(first_cost)) continue;
+      if (passes_over(first_cost, passed_over)) continue;
       NUVO_TRY(c1, std::move(first_cost));
       PyResult second_cost = call_value(cost_of, second);
-      if (beyond_float_range(second_cost)) continue;
+      if (passes_over(second_cost, passed_over)) continue;
       NUVO_TRY(c2, std::move(second_cost));
       NUVO_TRY(c12, py_add(c1, c2));
       PyResult third_cost = call_value(cost_of, third);
-      if (beyond_float_range(third_cost)) continue;
+      if (passes_over(third_cost, passed_over)) continue;
       NUVO_TRY(c3, std::move(third_cost));
       NUVO_TRY(c, py_add(c12, c3));
       NUVO_TRY(better, improves(c, best_cost));
@@ -257,7 +260,7 @@ std::expected<PairSplit, PyError> best_pair_on_values(const SplitInputs& in, std
       }
     }
   }
-  return PairSplit{std::move(best_i), std::move(best_j), std::move(best_cost)};
+  return PairSplit{std::move(best_i), std::move(best_j), least_or_none(std::move(best_cost), passed_over)};
 }
 
 }  // namespace
