@@ -1,6 +1,6 @@
 #include "procedures/memory_bound.h"
 
-#include <map>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -93,37 +93,28 @@ std::expected<void, nuvo::PyError> check_lag_bound(std::string_view name, std::i
 
 std::expected<void, nuvo::PyError> check_input_memory(const nuvo::NativeInputs& inputs) {
   constexpr auto kMaxValues = static_cast<std::int64_t>(kWorkingMemoryBytes / kBytesPerListValue);
-  // The lists by name, whatever the map's order.
-  std::map<std::string_view, std::int64_t> lists;
+  std::vector<std::string_view> lists;
   std::int64_t total = 0;
   for (const auto& [symbol, input] : inputs) {
-    std::int64_t count = 0;
     if (input.kind() == nuvo::NativeKind::Vector) {
-      count = static_cast<std::int64_t>(input.as_vector().size());
+      total += static_cast<std::int64_t>(input.as_vector().size());
     } else if (input.kind() == nuvo::NativeKind::Matrix) {
-      for (const std::vector<double>& row : input.as_matrix()) count += static_cast<std::int64_t>(row.size());
+      for (const std::vector<double>& row : input.as_matrix()) total += static_cast<std::int64_t>(row.size());
     } else {
       continue;
     }
-    lists.emplace(symbol, count);
-    total += count;
-  }
-  if (lists.size() < 2) {
-    if (lists.empty()) return {};
-    return check_memory_bound(lists.begin()->first, total, kMaxValues);
+    lists.push_back(symbol);
   }
   if (total <= kMaxValues) return {};
-  std::string names;
-  std::size_t left = lists.size();
-  for (const auto& [symbol, count] : lists) {
-    names += symbol;
-    --left;
-    if (left > 1) names += ", ";
-    if (left == 1) names += " and ";
+  if (lists.size() == 1) return check_memory_bound(lists.front(), total, kMaxValues);
+  // The lists by name, whatever the inputs' order.
+  std::sort(lists.begin(), lists.end());
+  std::string names = "the lists ";
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    if (i > 0) names += i + 1 == lists.size() ? " and " : ", ";
+    names += lists[i];
   }
-  return refuse("the lists " + names + " have " + std::to_string(total) +
-                " values together; this computation accepts at most " + std::to_string(kMaxValues) + ", as more would " +
-                std::string(kMemory));
+  return check_bound(names, " have ", total, " values together", kMaxValues, {}, kMemory);
 }
 
 }  // namespace time_series

@@ -32,7 +32,6 @@ PyResult one_minus_square(const PyValue& phi) {
   return py_sub(make_int(1), square);
 }
 
-// One end of the 95 % interval: round12(f - z * s), or round12(f + z * s) for the upper.
 // mean + decay * (last - mean) on the values halved and doubled back, for
 // when last - mean passes the float range: halving is exact in the normal
 // range, so this is the double the same operations give with room for the gap.
@@ -41,6 +40,7 @@ double pulled_with_room(double mean, double decay, double last) {
   return std::ldexp(half_mean + decay * (std::ldexp(last, -1) - half_mean), 1);
 }
 
+// One end of the 95 % interval: round12(f - z * s), or round12(f + z * s) for the upper.
 PyResult interval_end(const PyValue& f, const PyValue& s, bool upper) {
   NUVO_TRY(half_width, py_mul(Z_975(), s));
   NUVO_TRY(end, upper ? py_add(f, half_width) : py_sub(f, half_width));
