@@ -14,8 +14,8 @@
 #include "lib.h"
 #include "num/float_text.h"
 #include "panic.h"
-#include "procedures/smoothing/holt_winters.h"
-#include "procedures/smoothing/simple.h"
+#include "procedures/exponential_smoothing/holt_winters.h"
+#include "procedures/exponential_smoothing/simple.h"
 
 namespace {
 

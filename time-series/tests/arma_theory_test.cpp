@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "procedure_test_support.h"
-#include "procedures/arima/lag_polynomials.h"
-#include "procedures/arima/weights.h"
+#include "procedures/lag_polynomials.h"
+#include "procedures/arma_theory/weights.h"
 
 namespace time_series {
 namespace {

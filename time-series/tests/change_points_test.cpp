@@ -17,8 +17,8 @@
 
 #include "num/exact_sum.h"
 #include "procedure_test_support.h"
-#include "procedures/change_point/cost_bounds.h"
-#include "procedures/change_point/pair_cost.h"
+#include "procedures/change_points/cost_bounds.h"
+#include "procedures/change_points/pair_cost.h"
 #include "procedures/segment_costs.h"
 
 namespace time_series {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "procedure_test_support.h"
-#include "procedures/state_space/chi_square_tail.h"
+#include "procedures/correlation_tests/chi_square_tail.h"
 
 namespace time_series {
 namespace {

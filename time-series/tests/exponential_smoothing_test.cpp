@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "procedure_test_support.h"
-#include "procedures/smoothing/holt.h"
-#include "procedures/smoothing/holt_winters.h"
-#include "procedures/smoothing/simple.h"
-#include "procedures/smoothing/updates.h"
+#include "procedures/exponential_smoothing/holt.h"
+#include "procedures/exponential_smoothing/holt_winters.h"
+#include "procedures/exponential_smoothing/simple.h"
+#include "procedures/exponential_smoothing/updates.h"
 
 namespace time_series {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "procedure_test_support.h"
-#include "procedures/state_space/local_level_filter.h"
+#include "procedures/kalman/local_level_filter.h"
 
 namespace time_series {
 namespace {

@@ -19,7 +19,7 @@
 
 #include "procedure_test_support.h"
 #include "procedures/memory_bound.h"
-#include "procedures/smoothing/stable_median.h"
+#include "procedures/trends_and_averages/stable_median.h"
 
 namespace time_series {
 namespace {

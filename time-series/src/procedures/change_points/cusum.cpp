@@ -1,0 +1,138 @@
+#include "procedures/change_points/cusum.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "procedures/autocorrelation.h"
+#include "procedures/body_support.h"
+#include "procedures/checks.h"
+#include "procedures/scaled_sums.h"
+#include "py/arith.h"
+#include "py/builtins.h"
+#include "py/compare.h"
+
+namespace time_series {
+
+using namespace nuvo;
+
+namespace {
+
+// max(0.0, v): 0.0 stays unless v is strictly greater.
+PyResult floored(const PyValue& v) {
+  const std::array<PyValue, 2> candidates{make_float(0.0), v};
+  return py_min_max(candidates, true);
+}
+
+// Which statistics are above h at the first alarm.
+PyResult alarm_side(const PyValue& h, const PyValue& c_plus, const PyValue& c_minus) {
+  NUVO_TRY(upper, py_lt(h, c_plus));
+  if (upper) {
+    NUVO_TRY(lower, py_lt(h, c_minus));
+    if (lower) return make_str("both");
+  }
+  NUVO_TRY(upper_alone, py_lt(h, c_plus));
+  return make_str(upper_alone ? "upper" : "lower");
+}
+
+// series_mean of a list of floats; when its sum passes the float range the
+// mean, which lies among the values, is taken apart.
+PyResult mean_in_range(const PyValue& x) {
+  NUVO_TRY(mean, series_mean(x));
+  if (std::isfinite(mean.as_float())) return mean;
+  const std::vector<double> values = float_items(x);
+  return make_float(mean_beyond_range(values, static_cast<double>(values.size())));
+}
+
+}  // namespace
+
+PyResult tabular_cusum(PyValue x, PyValue mu0, PyValue k, PyValue h) {
+  const PyValue name = make_str("the series");
+  NUVO_TRY(series, check_finite_list(x, name));
+  x = std::move(series);
+  NUVO_CHECK(check_min_length(x, make_int(1), name));
+  NUVO_TRY(target, check_finite(mu0, make_str("the target")));
+  NUVO_TRY(allowance, check_finite(k, make_str("the allowance k")));
+  NUVO_TRY(interval, check_finite(h, make_str("the decision interval h")));
+  NUVO_TRY(negative_k, py_lt(allowance, make_int(0)));
+  bool refused = negative_k;
+  if (!refused) {
+    NUVO_TRY(no_interval, py_le(interval, make_int(0)));
+    refused = no_interval;
+  }
+  if (refused) return refuse("the allowance k must be >= 0 and the decision interval h > 0");
+  PyValue c_plus = make_float(0.0);
+  PyValue c_minus = make_float(0.0);
+  PyValue alarm = make_int(0);
+  PyValue side = make_str("none");
+  std::int64_t t = 0;
+  for (const PyValue& xt : seq_items(x)) {
+    ++t;
+    NUVO_TRY(up_sum, py_add(c_plus, xt));
+    NUVO_TRY(up_gap, py_sub(up_sum, target));
+    NUVO_TRY(up_excess, py_sub(up_gap, allowance));
+    NUVO_TRY(next_plus, floored(up_excess));
+    c_plus = std::move(next_plus);
+    NUVO_TRY(down_sum, py_add(c_minus, target));
+    NUVO_TRY(down_gap, py_sub(down_sum, allowance));
+    NUVO_TRY(down_excess, py_sub(down_gap, xt));
+    NUVO_TRY(next_minus, floored(down_excess));
+    c_minus = std::move(next_minus);
+    if (alarm.as_int() != 0) continue;  // only the first alarm is reported
+    NUVO_TRY(above, py_lt(interval, c_plus));
+    bool fired = above;
+    if (!fired) {
+      NUVO_TRY(below, py_lt(interval, c_minus));
+      fired = below;
+    }
+    if (fired) {
+      alarm = make_int(t);
+      NUVO_TRY(which, alarm_side(interval, c_plus, c_minus));
+      side = std::move(which);
+    }
+  }
+  return in_double_range(outputs({{"c_plus", c_plus}, {"c_minus", c_minus}, {"alarm_index", alarm}, {"side", side}}),
+                         too_large_to_compute("the series and the target mean mu0"));
+}
+
+PyResult cusum_change_point(PyValue x) {
+  const PyValue name = make_str("the series");
+  NUVO_TRY(series, check_finite_list(x, name));
+  x = std::move(series);
+  NUVO_CHECK(check_min_length(x, make_int(3), name));
+  NUVO_TRY(mean, mean_in_range(x));
+  NUVO_TRY(n, py_len(x));
+  PyValue s = make_float(0.0);
+  PyValue best_k;
+  PyValue best_size;  // None until S_1 is formed
+  for (std::int64_t k = 1; k < n.as_int(); ++k) {
+    NUVO_TRY(value, py_getitem(x, make_int(k - 1)));
+    NUVO_TRY(deviation, py_sub(value, mean));
+    NUVO_TRY(sum, py_add(s, deviation));
+    s = std::move(sum);
+    NUVO_TRY(size, py_abs(s));
+    bool further = best_size.is(Kind::None);
+    if (!further) {
+      NUVO_TRY(larger, py_lt(best_size, size));
+      further = larger;
+    }
+    if (further) {
+      best_k = make_int(k);
+      best_size = std::move(size);
+    }
+  }
+  // A sum of deviations past the float range is a largest |S_k| that no
+  // double holds.
+  NUVO_CHECK(check_in_double_range(best_size, too_large_to_compute("the series")));
+  NUVO_TRY(before, slice(x, make_int(0), best_k));
+  NUVO_TRY(after, slice(x, best_k, n));
+  NUVO_TRY(mean_before, mean_in_range(before));
+  NUVO_TRY(mean_after, mean_in_range(after));
+  return outputs({{"change_index", best_k},
+                  {"max_cusum", best_size},
+                  {"mean_before", mean_before},
+                  {"mean_after", mean_after}});
+}
+
+}  // namespace time_series

@@ -1,0 +1,175 @@
+#include "procedures/change_points/penalised.h"
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "procedures/body_support.h"
+#include "procedures/change_points/cost_bounds.h"
+#include "procedures/change_points/first_least.h"
+#include "procedures/change_points/segments.h"
+#include "procedures/checks.h"
+#include "procedures/memory_bound.h"
+#include "py/arith.h"
+#include "py/budget.h"
+#include "py/builtins.h"
+#include "py/compare.h"
+#include "py/methods.h"
+
+namespace time_series {
+
+using namespace nuvo;
+
+namespace {
+
+// [fill] * (n + 1).
+PyResult filled_table(const PyValue& fill, const PyValue& n) {
+  NUVO_TRY(size, py_add(n, make_int(1)));
+  return py_mul(make_list({fill}), size);
+}
+
+// The starts of the optimum's segments after the first, read back from the
+// end through `last` and put in increasing order.
+PyResult backtrack(const PyValue& last, const PyValue& n) {
+  PyValue changes = make_list({});
+  PyValue t = n;
+  while (true) {
+    NUVO_TRY(start, py_getitem(last, t));
+    NUVO_TRY(inside, py_lt(make_int(0), start));
+    if (!inside) break;
+    NUVO_CHECK(call_method(changes, "append", {&start, 1}));
+    t = std::move(start);
+  }
+  NUVO_CHECK(call_method(changes, "reverse", {}));
+  return changes;
+}
+
+// The exact sum of the costs of the segments between consecutive bounds.
+PyResult segmentation_cost(const PyValue& x, const PyValue& changes, const PyValue& n) {
+  NUVO_TRY(head, py_add(make_list({make_int(0)}), changes));
+  NUVO_TRY(bounds, py_add(head, make_list({n})));
+  NUVO_TRY(ends, py_slice(bounds, 1, std::nullopt));
+  NUVO_TRY(pairs, py_zip(bounds, ends));
+  PyValue costs = make_list({});
+  for (const PyValue& pair : seq_items(pairs)) {
+    const std::vector<PyValue>& ab = seq_items(pair);
+    NUVO_TRY(cost, slice_cost(x, ab[0], ab[1]));
+    NUVO_CHECK(call_method(costs, "append", {&cost, 1}));
+  }
+  return py_fsum(costs);
+}
+
+// The optimal partitioning on runtime values: F[t] and last[t] for every end
+// t, each start s tried in increasing order; a start whose segment's cost
+// passes the float range is passed over (a single value always costs 0). The
+// partition stands when its total is a double and, if a start was passed
+// over, is the penalty alone, the least any partition can total: a segment
+// passed over may truly cost little.
+std::expected<void, PyError> partition_on_values(const PyValue& x, const PyValue& pen, const PyValue& n,
+                                                 const PyValue& last) {
+  NUVO_TRY(F, filled_table(make_float(0.0), n));
+  const std::int64_t length = n.as_int();
+  bool passed_over = false;
+  for (std::int64_t t = 1; t <= length; ++t) {
+    const PyValue end = make_int(t);
+    PyValue best_cost;  // None until the first start is costed
+    PyValue best_start;
+    for (std::int64_t s = 0; s < t; ++s) {
+      const PyValue start = make_int(s);
+      PyValue base = make_float(0.0);
+      if (s != 0) {
+        NUVO_TRY(before, py_getitem(F, start));
+        base = std::move(before);
+      }
+      PyResult segment_cost = slice_cost(x, start, end);
+      if (passes_over(segment_cost, passed_over)) continue;
+      NUVO_TRY(segment, std::move(segment_cost));
+      NUVO_TRY(unpenalised, py_add(base, segment));
+      NUVO_TRY(c, py_add(unpenalised, pen));
+      NUVO_TRY(better, improves(c, best_cost));
+      if (better) {
+        best_cost = std::move(c);
+        best_start = start;
+      }
+    }
+    NUVO_CHECK(py_setitem(F, end, std::move(best_cost)));
+    NUVO_CHECK(py_setitem(last, end, std::move(best_start)));
+  }
+  NUVO_TRY(least, py_getitem(F, n));
+  const bool stands = least.is(Kind::Float) && std::isfinite(least.as_float()) &&
+                      (!passed_over || values_equal(least, pen));
+  if (!stands) return refuse(too_large_to_compute("the series"));
+  return {};
+}
+
+// The same partitioning on the series' doubles, with the same result and the
+// same work steps, each start computed exactly only when its cost range can
+// reach the least.
+std::expected<void, PyError> partition_on_doubles(const std::vector<double>& x, double pen, const PyValue& last) {
+  // The table F: one + and one * of the runtime.
+  NUVO_CHECK(budget_steps(2));
+  const auto n = static_cast<std::int64_t>(x.size());
+  std::vector<double> F(x.size() + 1, 0.0);
+  // x[s:t] is the reversed series' x[n - t:n - s], of the same cost; F is
+  // kept reversed as well, so that both run the same way.
+  const std::vector<double> reversed(x.rbegin(), x.rend());
+  std::vector<double> F_reversed(x.size() + 1, 0.0);  // F[s] at n - s
+  CostRanges costs;                                   // x[t - L:t] at L - 1
+  CostRanges totals;                                  // start t - L at L - 1
+  for (std::int64_t t = 1; t <= n; ++t) {
+    // Per start: the segment's cost, two additions and a comparison (none
+    // for the first start).
+    const auto row = static_cast<std::uint64_t>(t);
+    NUVO_CHECK(budget_steps(row * (row + 1) / 2 + 4 * row - 1));
+    const auto from = static_cast<std::size_t>(n - t);
+    prefix_cost_ranges(std::span<const double>(reversed).subspan(from), costs);
+    totals.low.resize(costs.low.size());
+    totals.high.resize(costs.low.size());
+    for (std::size_t k = 0; k < costs.low.size(); ++k) {
+      const double base = F_reversed[from + k + 1];
+      totals.low[k] = (base + costs.low[k]) + pen;
+      totals.high[k] = (base + costs.high[k]) + pen;
+    }
+    FirstLeastSearch search;
+    search.lower_ceiling(least(totals.high));
+    for (std::int64_t s = 0; s < t; ++s) search.offer(s, totals.at(static_cast<std::size_t>(t - s - 1)));
+    const auto [start, cost] = search.resolve([&](std::int64_t s) {
+      const auto at = static_cast<std::size_t>(s);
+      const std::span<const double> segment = std::span<const double>(x).subspan(at, static_cast<std::size_t>(t - s));
+      return (F[at] + exact_segment_cost(segment)) + pen;
+    });
+    F[static_cast<std::size_t>(t)] = cost;
+    F_reversed[static_cast<std::size_t>(n - t)] = cost;
+    NUVO_CHECK(py_setitem(last, make_int(t), make_int(start)));
+  }
+  return {};
+}
+
+}  // namespace
+
+PyResult penalised_change_points(PyValue x, PyValue penalty) {
+  const PyValue name = make_str("the series");
+  NUVO_TRY(series, check_finite_list(x, name));
+  x = std::move(series);
+  NUVO_CHECK(check_min_length(x, make_int(2), name));
+  NUVO_TRY(pen, check_positive(penalty, make_str("the penalty")));
+  NUVO_CHECK(check_spread_in_range(x, "the series"));
+  NUVO_TRY(n, py_len(x));
+  const std::vector<double> values = float_items(x);
+  const bool on_doubles = costs_stay_finite(values);
+  // The partitioning grows with n^2 on doubles, about 7 s at 20,000 values
+  // at worst (solve and figures), and with n^3 on runtime values, about 11 s
+  // at 1,000: these lengths stay within about a minute.
+  NUVO_CHECK(check_time_bound("the series", n.as_int(), on_doubles ? 50'000 : 1'500));
+  // last[t]: where the last segment of the best partition of x[0:t] starts.
+  NUVO_TRY(last, filled_table(make_int(0), n));
+  NUVO_CHECK(on_doubles ? partition_on_doubles(values, pen.as_float(), last) : partition_on_values(x, pen, n, last));
+  NUVO_TRY(changes, backtrack(last, n));
+  NUVO_TRY(cost, in_double_range(segmentation_cost(x, changes, n), too_large_to_compute("the series")));
+  NUVO_TRY(count, py_len(changes));
+  return outputs({{"n_changes", count}, {"change_indices", changes}, {"cost", cost}});
+}
+
+}  // namespace time_series

@@ -1,0 +1,313 @@
+#include "procedures/change_points/split_search.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "procedures/body_support.h"
+#include "procedures/change_points/cost_bounds.h"
+#include "procedures/change_points/first_least.h"
+#include "procedures/change_points/pair_cost.h"
+#include "procedures/change_points/segments.h"
+#include "procedures/checks.h"
+#include "procedures/memory_bound.h"
+#include "procedures/segment_costs.h"
+#include "py/arith.h"
+#include "py/budget.h"
+#include "py/builtins.h"
+#include "py/compare.h"
+#include "py/convert.h"
+
+namespace time_series {
+
+using namespace nuvo;
+
+namespace {
+
+struct SplitInputs {
+  PyValue x;         // a new list of floats
+  PyValue min_size;  // an int, at least 1
+  PyValue n;         // len(x), at least segments * min_size
+};
+
+// The series and the minimum segment length checked, and the series long
+// enough for `segments` segments of that length.
+std::expected<SplitInputs, PyError> split_inputs(const PyValue& x, const PyValue& min_size,
+                                                 std::int64_t segments, std::string too_short) {
+  NUVO_TRY(series, check_finite_list(x, make_str("the series")));
+  NUVO_TRY(size, check_whole(min_size, make_str("the minimum segment length"), make_int(1), make_none()));
+  NUVO_TRY(n, py_len(series));
+  NUVO_TRY(needed, py_mul(make_int(segments), size));
+  NUVO_TRY(short_series, py_lt(n, needed));
+  if (short_series) return refuse(std::move(too_short));
+  NUVO_CHECK(check_spread_in_range(series, "the series"));
+  return SplitInputs{std::move(series), std::move(size), std::move(n)};
+}
+
+// The int one past the last admissible end of a segment that leaves room
+// for `rest` (a runtime int) values after it: n - rest + 1.
+std::expected<std::int64_t, PyError> split_stop(const PyValue& n, const PyValue& rest) {
+  NUVO_TRY(last, py_sub(n, rest));
+  NUVO_TRY(stop, py_add(last, make_int(1)));
+  return to_index(stop);
+}
+
+// The work steps of segment_cost on a slice of `length` values: the mean's
+// division and one subtraction per value.
+std::uint64_t cost_steps(std::int64_t length) { return static_cast<std::uint64_t>(length) + 1; }
+
+// The sum of cost_steps(length) over length = shortest, ..., longest (none
+// when longest < shortest), as a loop over the lengths would add it up.
+std::uint64_t cost_steps_of_lengths(std::int64_t shortest, std::int64_t longest) {
+  if (longest < shortest) return 0;
+  const auto count = static_cast<std::uint64_t>(longest - shortest + 1);
+  const auto ends = static_cast<std::uint64_t>(shortest + longest);
+  // (shortest + longest) * count is even: one of the two factors is.
+  return ends * count / 2 + count;
+}
+
+std::span<const double> part(const std::vector<double>& x, std::int64_t a, std::int64_t b) {
+  return std::span<const double>(x).subspan(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a));
+}
+
+// The segments of a series as the searches cost them: x[0:k] and x[k:n]
+// through one sweep each, x[a:b] for a fixed a through a sweep from a.
+class SegmentRanges {
+ public:
+  explicit SegmentRanges(const std::vector<double>& x) : x_(x), n_(static_cast<std::int64_t>(x.size())) {
+    prefix_cost_ranges(x, heads_);
+    // x[k:n] reversed costs the same (the cost does not depend on the
+    // order), and the ends are put back in order of k.
+    const std::vector<double> reversed(x.rbegin(), x.rend());
+    prefix_cost_ranges(reversed, tails_);
+    std::ranges::reverse(tails_.low);
+    std::ranges::reverse(tails_.high);
+  }
+  // x[0:k] and x[k:n] for 0 < k < n.
+  CostRange head(std::int64_t k) const { return heads_.at(static_cast<std::size_t>(k - 1)); }
+  CostRange tail(std::int64_t k) const { return tails_.at(static_cast<std::size_t>(k)); }
+
+  // The ranges of (x[0:a] + x[a:b]) + x[b:n] for b = a + min_size, ...,
+  // n - min_size, in that order.
+  const CostRanges& pair_row(std::int64_t a, std::int64_t min_size) {
+    const auto first = static_cast<std::size_t>(min_size - 1);
+    const auto third = static_cast<std::size_t>(a + min_size);
+    prefix_cost_ranges(part(x_, a, n_ - min_size), middles_);
+    const std::size_t count = middles_.low.size() - first;
+    totals_.low.resize(count);
+    totals_.high.resize(count);
+    const CostRange head_range = head(a);
+    for (std::size_t k = 0; k < count; ++k) {
+      totals_.low[k] = (head_range.low + middles_.low[first + k]) + tails_.low[third + k];
+      totals_.high[k] = (head_range.high + middles_.high[first + k]) + tails_.high[third + k];
+    }
+    return totals_;
+  }
+
+ private:
+  const std::vector<double>& x_;
+  std::int64_t n_;
+  CostRanges heads_;   // by length
+  CostRanges tails_;   // by start
+  CostRanges middles_; // of the current row, by length
+  CostRanges totals_;  // of the current row's pairs
+};
+
+struct Split {
+  PyValue k;
+  PyValue cost;
+};
+
+// The first k in [from, to) of least segment_cost(x[0:k]) + segment_cost(x[k:n]),
+// computed on the series' doubles.
+std::expected<Split, PyError> best_split_on_doubles(const std::vector<double>& x, std::int64_t from,
+                                                    std::int64_t to) {
+  const auto n = static_cast<std::int64_t>(x.size());
+  // Per split: both costs, the addition and the comparison (none for the first).
+  NUVO_CHECK(budget_steps(static_cast<std::uint64_t>(to - from) * (cost_steps(n) + 3) - 1));
+  const SegmentRanges segments(x);
+  FirstLeastSearch search;
+  for (std::int64_t k = from; k < to; ++k) search.offer(k, add_ranges(segments.head(k), segments.tail(k)));
+  const auto [k, cost] = search.resolve(
+      [&](std::int64_t at) { return exact_segment_cost(part(x, 0, at)) + exact_segment_cost(part(x, at, n)); });
+  return Split{make_int(k), make_float(cost)};
+}
+
+// The same search on runtime values, for series beyond the doubles' domain;
+// a split whose cost passes the float range is passed over, and the cost is
+// None when no split is left that is surely the least (see least_or_none).
+std::expected<Split, PyError> best_split_on_values(const SplitInputs& in, std::int64_t from, std::int64_t to) {
+  const PyValue start = make_int(0);
+  PyValue best_k;
+  PyValue best_cost;  // None until the first split is costed
+  bool passed_over = false;
+  for (std::int64_t k = from; k < to; ++k) {
+    const PyValue at = make_int(k);
+    PyResult before_cost = slice_cost(in.x, start, at);
+    if (passes_over(before_cost, passed_over)) continue;
+    NUVO_TRY(before, std::move(before_cost));
+    PyResult after_cost = slice_cost(in.x, at, in.n);
+    if (passes_over(after_cost, passed_over)) continue;
+    NUVO_TRY(after, std::move(after_cost));
+    NUVO_TRY(c, py_add(before, after));
+    NUVO_TRY(better, improves(c, best_cost));
+    if (better) {
+      best_k = at;
+      best_cost = std::move(c);
+    }
+  }
+  return Split{std::move(best_k), least_or_none(std::move(best_cost), passed_over)};
+}
+
+struct PairSplit {
+  PyValue i;
+  PyValue j;
+  PyValue cost;
+};
+
+// The exact costs of the segments of the pair search, each computed once.
+class SegmentCostMemo {
+ public:
+  explicit SegmentCostMemo(const std::vector<double>& x) : x_(x) {}
+  double cost(std::int64_t a, std::int64_t b) {
+    const std::int64_t key = a * (static_cast<std::int64_t>(x_.size()) + 1) + b;
+    if (const auto found = costs_.find(key); found != costs_.end()) return found->second;
+    const double c = exact_segment_cost(part(x_, a, b));
+    costs_.emplace(key, c);
+    return c;
+  }
+
+ private:
+  const std::vector<double>& x_;
+  std::unordered_map<std::int64_t, double> costs_;
+};
+
+// The first pair (i, j) in row order of least cost, computed on the series'
+// doubles: i from min_size up to `to` (excluded), j from i + min_size to
+// n - min_size.
+std::expected<PairSplit, PyError> best_pair_on_doubles(const std::vector<double>& x, std::int64_t min_size,
+                                                       std::int64_t to) {
+  const auto n = static_cast<std::int64_t>(x.size());
+  const std::int64_t from = min_size;
+  const std::int64_t last_end = n - min_size;
+  SegmentRanges segments(x);
+  FirstLeastSearch search;
+  for (std::int64_t i = from; i < to; ++i) {
+    // The row's three runtime steps, the first segment's cost, and per pair
+    // the middle cost, two additions and a comparison; the first row also
+    // computes every third segment, and the very first pair compares nothing.
+    // The pairs of row i have middles of min_size to last_end - i values and,
+    // in the first row, third segments of min_size to n - i - min_size.
+    const auto pairs = static_cast<std::uint64_t>(last_end - i - min_size + 1);
+    std::uint64_t steps = 3 + cost_steps(i) + cost_steps_of_lengths(min_size, last_end - i) + 3 * pairs;
+    if (i == from) steps += cost_steps_of_lengths(min_size, n - i - min_size) - 1;
+    NUVO_CHECK(budget_steps(steps));
+    const CostRanges& totals = segments.pair_row(i, min_size);
+    search.lower_ceiling(least(totals.high));
+    const std::int64_t first_pair = i * (n + 1) + i + min_size;
+    for (std::size_t k = 0; k < totals.low.size(); ++k)
+      search.offer(first_pair + static_cast<std::int64_t>(k), totals.at(k));
+  }
+  SegmentCostMemo memo(x);
+  const auto [pair, cost] = search.resolve([&](std::int64_t at) {
+    const std::int64_t i = at / (n + 1), j = at % (n + 1);
+    return (memo.cost(0, i) + memo.cost(i, j)) + memo.cost(j, n);
+  });
+  return PairSplit{make_int(pair / (n + 1)), make_int(pair % (n + 1)), make_float(cost)};
+}
+
+// The same search on runtime values through the caching cost function, for
+// series beyond the doubles' domain; a pair whose cost passes the float range
+// is passed over, and the cost is None when no pair is left that is surely
+// the least (see least_or_none).
+std::expected<PairSplit, PyError> best_pair_on_values(const SplitInputs& in, std::int64_t from, std::int64_t to) {
+  const PyValue cost_of = split_pair_cost(in.x);
+  const PyValue start = make_int(0);
+  PyValue best_i, best_j;
+  PyValue best_cost;  // None until the first pair is costed
+  bool passed_over = false;
+  for (std::int64_t i = from; i < to; ++i) {
+    const PyValue first_end = make_int(i);
+    NUVO_TRY(second_from, py_add(first_end, in.min_size));
+    NUVO_TRY(j_from, to_index(second_from));
+    NUVO_TRY(j_to, split_stop(in.n, in.min_size));
+    for (std::int64_t j = j_from; j < j_to; ++j) {
+      const PyValue second_end = make_int(j);
+      const std::array<PyValue, 2> first{start, first_end};
+      const std::array<PyValue, 2> second{first_end, second_end};
+      const std::array<PyValue, 2> third{second_end, in.n};
+      PyResult first_cost = call_value(cost_of, first);
+      if (passes_over(first_cost, passed_over)) continue;
+      NUVO_TRY(c1, std::move(first_cost));
+      PyResult second_cost = call_value(cost_of, second);
+      if (passes_over(second_cost, passed_over)) continue;
+      NUVO_TRY(c2, std::move(second_cost));
+      NUVO_TRY(c12, py_add(c1, c2));
+      PyResult third_cost = call_value(cost_of, third);
+      if (passes_over(third_cost, passed_over)) continue;
+      NUVO_TRY(c3, std::move(third_cost));
+      NUVO_TRY(c, py_add(c12, c3));
+      NUVO_TRY(better, improves(c, best_cost));
+      if (better) {
+        best_i = first_end;
+        best_j = second_end;
+        best_cost = std::move(c);
+      }
+    }
+  }
+  return PairSplit{std::move(best_i), std::move(best_j), least_or_none(std::move(best_cost), passed_over)};
+}
+
+}  // namespace
+
+PyResult change_point_mean_shift(PyValue x, PyValue min_size) {
+  NUVO_TRY(in, split_inputs(x, min_size, 2, "the series is too short for two segments of the minimum length"));
+  const PyValue start = make_int(0);
+  NUVO_TRY(from, to_index(in.min_size));
+  NUVO_TRY(to, split_stop(in.n, in.min_size));
+  const std::vector<double> values = float_items(in.x);
+  const bool on_doubles = costs_stay_finite(values);
+  // On runtime values the search grows with n^2: about 0.1 s at 1,000 values.
+  if (!on_doubles) NUVO_CHECK(check_time_bound("the series", in.n.as_int(), 20'000));
+  NUVO_TRY(best, on_doubles ? best_split_on_doubles(values, from, to) : best_split_on_values(in, from, to));
+  if (best.cost.is(Kind::None)) return refuse(too_large_to_compute("the series"));
+  NUVO_TRY(mean_before, slice_mean(in.x, start, best.k));
+  NUVO_TRY(mean_after, slice_mean(in.x, best.k, in.n));
+  NUVO_TRY(total, in_double_range(segment_sse(in.x), too_large_to_compute("the series")));
+  NUVO_TRY(reduction, py_sub(total, best.cost));
+  return outputs({{"change_index", best.k},
+                  {"mean_before", mean_before},
+                  {"mean_after", mean_after},
+                  {"cost", best.cost},
+                  {"reduction", reduction}});
+}
+
+PyResult two_change_points(PyValue x, PyValue min_size) {
+  NUVO_TRY(in, split_inputs(x, min_size, 3, "the series is too short for three segments of the minimum length"));
+  const PyValue start = make_int(0);
+  NUVO_TRY(from, to_index(in.min_size));
+  NUVO_TRY(two_sizes, py_mul(make_int(2), in.min_size));
+  NUVO_TRY(to, split_stop(in.n, two_sizes));
+  const std::vector<double> values = float_items(in.x);
+  const bool on_doubles = costs_stay_finite(values);
+  // The search grows with n^2 on doubles, about 5 s at 20,000 values at
+  // worst (solve and figures), and with n^3 on runtime values, about 11 s at
+  // 1,000: these lengths stay within about a minute.
+  NUVO_CHECK(check_time_bound("the series", in.n.as_int(), on_doubles ? 50'000 : 1'500));
+  NUVO_TRY(best, on_doubles ? best_pair_on_doubles(values, from, to) : best_pair_on_values(in, from, to));
+  if (best.cost.is(Kind::None)) return refuse(too_large_to_compute("the series"));
+  NUVO_TRY(m1, slice_mean(in.x, start, best.i));
+  NUVO_TRY(m2, slice_mean(in.x, best.i, best.j));
+  NUVO_TRY(m3, slice_mean(in.x, best.j, in.n));
+  return outputs({{"change_1", best.i},
+                  {"change_2", best.j},
+                  {"means", make_list({m1, m2, m3})},
+                  {"cost", best.cost}});
+}
+
+}  // namespace time_series

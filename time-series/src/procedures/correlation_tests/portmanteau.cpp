@@ -1,0 +1,85 @@
+#include "procedures/correlation_tests/portmanteau.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "procedures/autocorrelation.h"
+#include "procedures/body_support.h"
+#include "procedures/checks.h"
+#include "procedures/memory_bound.h"
+#include "procedures/correlation_tests/chi_square_tail.h"
+#include "py/arith.h"
+#include "py/builtins.h"
+#include "py/compare.h"
+#include "py/convert.h"
+#include "py/power.h"
+
+namespace time_series {
+
+using namespace nuvo;
+
+namespace {
+
+// r[k] ** 2 for k = 1 .. h, each divided by n - k when `ljung` is set.
+PyResult squared_terms(const PyValue& r, const PyValue& h, const PyValue& n, bool ljung) {
+  NUVO_TRY(bound, py_add(h, make_int(1)));
+  NUVO_TRY(stop, to_index(bound));
+  std::vector<PyValue> terms;
+  for (std::int64_t lag = 1; lag < stop; ++lag) {
+    const PyValue k = make_int(lag);
+    NUVO_TRY(rk, py_getitem(r, k));
+    NUVO_TRY(square, py_pow(rk, make_int(2)));
+    if (ljung) {
+      NUVO_TRY(remaining, py_sub(n, k));
+      NUVO_TRY(weighted, py_truediv(square, remaining));
+      square = std::move(weighted);
+    }
+    terms.push_back(std::move(square));
+  }
+  return make_list(std::move(terms));
+}
+
+PyResult portmanteau_core(PyValue x, PyValue h, const PyValue& ljung, PyValue model_df) {
+  const PyValue name = make_str("the series");
+  NUVO_TRY(series, check_finite_list(x, name));
+  x = std::move(series);
+  NUVO_CHECK(check_min_length(x, make_int(3), name));
+  NUVO_CHECK(check_not_constant(x, name));
+  NUVO_TRY(length, py_len(x));
+  NUVO_TRY(hi, py_sub(length, make_int(1)));
+  NUVO_TRY(lags, check_whole(h, make_str("the number of lags h"), make_int(1), hi));
+  h = std::move(lags);
+  NUVO_TRY(fitted, check_whole(model_df, make_str("the fitted-model degrees of freedom"), make_int(0), make_none()));
+  model_df = std::move(fitted);
+  NUVO_TRY(no_freedom, py_le(h, model_df));
+  if (no_freedom) return refuse("the number of lags h must exceed the fitted-model degrees of freedom");
+  NUVO_TRY(n, py_len(x));
+  NUVO_CHECK(check_lag_bound("the number of lags h", h.as_int(), n.as_int()));
+  NUVO_TRY(r, sample_acf_list(x, h));
+  PyValue q;
+  if (truthy(ljung)) {
+    NUVO_TRY(n_plus, py_add(n, make_int(2)));
+    NUVO_TRY(c, py_mul(n, n_plus));
+    NUVO_TRY(terms, squared_terms(r, h, n, true));
+    NUVO_TRY(s, py_fsum(terms));
+    NUVO_TRY(statistic, py_mul(c, s));
+    q = std::move(statistic);
+  } else {
+    NUVO_TRY(terms, squared_terms(r, h, n, false));
+    NUVO_TRY(s, py_fsum(terms));
+    NUVO_TRY(statistic, py_mul(n, s));
+    q = std::move(statistic);
+  }
+  NUVO_TRY(df, py_sub(h, model_df));
+  NUVO_TRY(tail, chi2_sf(q, df));
+  NUVO_TRY(p_value, round12(tail));
+  return outputs({{"q", q}, {"p_value", p_value}, {"df", df}});
+}
+
+}  // namespace
+
+PyResult portmanteau_test(PyValue x, PyValue h, PyValue model_df, PyValue ljung) {
+  return portmanteau_core(std::move(x), std::move(h), ljung, std::move(model_df));
+}
+
+}  // namespace time_series

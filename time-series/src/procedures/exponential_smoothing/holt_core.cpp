@@ -1,0 +1,81 @@
+#include "procedures/exponential_smoothing/holt_core.h"
+
+#include <cstddef>
+#include <vector>
+
+#include "procedures/body_support.h"
+#include "procedures/checks.h"
+#include "procedures/float_arith.h"
+#include "procedures/exponential_smoothing/blend.h"
+#include "procedures/exponential_smoothing/recursion_steps.h"
+#include "procedures/exponential_smoothing/simple.h"
+#include "py/arith.h"
+#include "py/builtins.h"
+#include "py/power.h"
+
+namespace time_series {
+
+using namespace nuvo;
+
+std::expected<HoltInputs, PyError> holt_inputs(const PyValue& x, const PyValue& alpha, const PyValue& beta,
+                                               const PyValue& l0, const PyValue& b0, const PyValue& h) {
+  NUVO_TRY(series, check_finite_list(x, make_str("the series")));
+  NUVO_CHECK(check_min_length(series, make_int(2), make_str("the series")));
+  NUVO_TRY(a, check_unit_interval(alpha, make_str("alpha")));
+  NUVO_TRY(b, check_unit_interval(beta, make_str("beta")));
+  // Only None selects a default: an explicit 0 is a start like any other.
+  NUVO_TRY(level, initial_level(series, l0));
+  PyValue trend;
+  if (b0.is(Kind::None)) {
+    NUVO_TRY(second, py_getitem(series, make_int(1)));
+    NUVO_TRY(first, py_getitem(series, make_int(0)));
+    NUVO_TRY(rise, py_sub(second, first));
+    trend = std::move(rise);
+  } else {
+    NUVO_TRY(given, check_finite(b0, make_str("the initial trend")));
+    trend = std::move(given);
+  }
+  NUVO_TRY(horizon, check_whole(h, make_str("the horizon h"), make_int(1), make_int(1000)));
+  return HoltInputs{std::move(series), std::move(a), std::move(b), std::move(level), std::move(trend),
+                    std::move(horizon)};
+}
+
+PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
+  const std::vector<double> values = float_items(in.x);
+  const double a = in.alpha.as_float();
+  const double b = in.beta.as_float();
+  const double damping_factor = phi.as_float();
+  double level = in.l0.as_float();
+  double trend = in.b0.as_float();
+  double sse = 0.0;
+  // Per value 14 counted steps; the error's square comes after the third.
+  for (std::size_t t = 0; t < values.size(); ++t) {
+    const double y = values[t];
+    const double f = level + damping_factor * trend;
+    auto e2 = float_square(y - f);
+    if (!e2) return fail_after(14 * t + 3, std::move(e2).error());
+    sse = sse + *e2;
+    const double L = blend(a, y, f);
+    // trend = beta * (L - level) + ((1 - beta) * phi) * trend
+    trend = b * (L - level) + ((1.0 - b) * damping_factor) * trend;
+    level = L;
+  }
+  NUVO_CHECK(charge_steps(14 * values.size()));
+  // D = phi + phi**2 + ... + phi**h, each power on its own, summed exactly.
+  std::vector<PyValue> powers;
+  for (std::int64_t i = 1; i <= in.h.as_int(); ++i) {
+    NUVO_TRY(p, py_pow(phi, make_int(i)));
+    powers.push_back(std::move(p));
+  }
+  NUVO_TRY(D, py_fsum(make_list(std::move(powers))));
+  const PyValue final_level = make_float(level);
+  const PyValue final_trend = make_float(trend);
+  NUVO_TRY(ahead, py_mul(D, final_trend));
+  NUVO_TRY(forecast, py_add(final_level, ahead));
+  return outputs({{"forecast", std::move(forecast)},
+                    {"level", final_level},
+                    {"trend", final_trend},
+                    {"sse", make_float(sse)}});
+}
+
+}  // namespace time_series

@@ -1,0 +1,191 @@
+#include "procedures/kalman/constant_velocity.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "procedures/body_support.h"
+#include "procedures/checks.h"
+#include "procedures/kalman/constant_velocity_model.h"
+#include "py/arith.h"
+#include "py/builtins.h"
+#include "py/compare.h"
+
+namespace time_series {
+
+using namespace nuvo;
+
+namespace {
+
+// q < 0, else var0 < 0.
+std::expected<bool, PyError> any_negative(const PyValue& q, const PyValue& var0) {
+  NUVO_TRY(q_negative, py_lt(q, make_int(0)));
+  if (q_negative) return true;
+  return py_lt(var0, make_int(0));
+}
+
+// The model matrices, refused when the powers of dt, or q times them, leave
+// the float range.
+std::expected<CvModel, PyError> checked_model(const PyValue& dt, const PyValue& q) {
+  constexpr std::string_view too_large =
+      "the time step and the acceleration variance are too large for this computation in double precision";
+  auto model = cv_model_matrices(dt, q);
+  if (!model) {
+    if (model.error().kind == ErrorKind::Overflow) return refuse(std::string(too_large));
+    return std::unexpected(std::move(model.error()));
+  }
+  NUVO_CHECK(check_in_double_range(model->Q, too_large));
+  return model;
+}
+
+// The dict of the state and its covariance.
+PyResult filtered_state(PyValue position, PyValue velocity, const PyValue& P) {
+  NUVO_TRY(p11, cv_entry(P, 0, 0));
+  NUVO_TRY(p12, cv_entry(P, 0, 1));
+  NUVO_TRY(p22, cv_entry(P, 1, 1));
+  return outputs({{"position", std::move(position)},
+                  {"velocity", std::move(velocity)},
+                  {"p11", std::move(p11)},
+                  {"p12", std::move(p12)},
+                  {"p22", std::move(p22)}});
+}
+
+}  // namespace
+
+PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyValue r, PyValue p0, PyValue v0,
+                                         PyValue var0) {
+  NUVO_TRY(positions, check_finite_list(x, make_str("the measured positions")));
+  NUVO_TRY(step, check_positive(dt, make_str("the time step")));
+  NUVO_TRY(acceleration, check_finite(q, make_str("the acceleration variance")));
+  NUVO_TRY(noise, check_positive(r, make_str("the measurement variance")));
+  NUVO_TRY(initial_variance, check_finite(var0, make_str("the initial variance")));
+  NUVO_TRY(negative, any_negative(acceleration, initial_variance));
+  if (negative) return refuse("the variances must be non-negative");
+  NUVO_TRY(model, checked_model(step, acceleration));
+  // The initial state is checked only once the model stands.
+  NUVO_TRY(position, check_finite(p0, make_str("the initial position")));
+  NUVO_TRY(velocity, check_finite(v0, make_str("the initial velocity")));
+  PyValue P =
+      make_list({make_list({initial_variance, make_float(0.0)}), make_list({make_float(0.0), initial_variance})});
+  // (p0, v0) is the state one step before the first measurement, so every
+  // measurement is predicted first.
+  for (const PyValue& z : seq_items(positions)) {
+    NUVO_TRY(travel, py_mul(step, velocity));
+    NUVO_TRY(predicted, py_add(position, travel));
+    position = std::move(predicted);
+    NUVO_TRY(P_predicted, cv_predict(P, model.F, model.Q));
+    NUVO_TRY(update, cv_update(P_predicted, noise));
+    P = std::move(update.P);
+    NUVO_TRY(y, py_sub(z, position));
+    NUVO_TRY(position_step, py_mul(update.k1, y));
+    NUVO_TRY(new_position, py_add(position, position_step));
+    NUVO_TRY(velocity_step, py_mul(update.k2, y));
+    NUVO_TRY(new_velocity, py_add(velocity, velocity_step));
+    position = std::move(new_position);
+    velocity = std::move(new_velocity);
+  }
+  return in_double_range(filtered_state(std::move(position), std::move(velocity), P),
+                         too_large_to_compute("the positions, the variances and the initial state"));
+}
+
+namespace {
+
+constexpr std::int64_t kMaxRiccatiIterations = 1'000'000;
+
+// How many of the latest predicted covariances are kept to recognise a cycle.
+constexpr std::size_t kCycleMemory = 16;
+
+// The entries [0][0], [0][1] and [1][1] of a predicted covariance.
+using Entries = std::array<PyValue, 3>;
+
+std::expected<Entries, PyError> entries_of(const PyValue& P) {
+  NUVO_TRY(p11, cv_entry(P, 0, 0));
+  NUVO_TRY(p12, cv_entry(P, 0, 1));
+  NUVO_TRY(p22, cv_entry(P, 1, 1));
+  return Entries{std::move(p11), std::move(p12), std::move(p22)};
+}
+
+bool same_entries(const Entries& a, const Entries& b) {
+  return values_equal(a[0], b[0]) && values_equal(a[1], b[1]) && values_equal(a[2], b[2]);
+}
+
+// The largest |next[i][j] - P[i][j]| over all four entries, row by row.
+PyResult largest_change(const PyValue& next, const PyValue& P) {
+  std::vector<PyValue> changes;
+  for (std::int64_t i = 0; i < 2; ++i) {
+    for (std::int64_t j = 0; j < 2; ++j) {
+      NUVO_TRY(after, cv_entry(next, i, j));
+      NUVO_TRY(before, cv_entry(P, i, j));
+      NUVO_TRY(difference, py_sub(after, before));
+      NUVO_TRY(size, py_abs(difference));
+      changes.push_back(std::move(size));
+    }
+  }
+  const PyValue args[] = {make_list(std::move(changes))};
+  return py_min_max(args, true);
+}
+
+// 1e-15 * max(1.0, |P[0][0]|): absolute up to a position variance of 1, relative above.
+PyResult settling_tolerance(const PyValue& P) {
+  NUVO_TRY(p11, cv_entry(P, 0, 0));
+  NUVO_TRY(size, py_abs(p11));
+  const PyValue args[] = {make_float(1.0), std::move(size)};
+  NUVO_TRY(scale, py_min_max(args, true));
+  return py_mul(make_float(1e-15), scale);
+}
+
+}  // namespace
+
+PyResult kalman_steady_state_constant_velocity(PyValue dt, PyValue q, PyValue r) {
+  NUVO_TRY(step, check_positive(dt, make_str("the time step")));
+  NUVO_TRY(acceleration, check_positive(q, make_str("the acceleration variance")));
+  NUVO_TRY(noise, check_positive(r, make_str("the measurement variance")));
+  NUVO_TRY(model, checked_model(step, acceleration));
+  // Start from Q with r on the diagonal.
+  NUVO_TRY(q11, cv_entry(model.Q, 0, 0));
+  NUVO_TRY(q12, cv_entry(model.Q, 0, 1));
+  NUVO_TRY(q21, cv_entry(model.Q, 1, 0));
+  NUVO_TRY(q22, cv_entry(model.Q, 1, 1));
+  NUVO_TRY(start11, py_add(q11, noise));
+  NUVO_TRY(start22, py_add(q22, noise));
+  PyValue P =
+      make_list({make_list({std::move(start11), std::move(q12)}), make_list({std::move(q21), std::move(start22)})});
+  bool converged = false;
+  std::deque<Entries> recent;
+  for (std::int64_t iteration = 1; iteration <= kMaxRiccatiIterations && !converged; ++iteration) {
+    NUVO_TRY(update, cv_update(P, noise));
+    NUVO_TRY(next, cv_predict(update.P, model.F, model.Q));
+    NUVO_TRY(d, largest_change(next, P));
+    NUVO_TRY(tol, settling_tolerance(next));
+    NUVO_TRY(settled, py_le(d, tol));
+    converged = settled;
+    if (!converged) {
+      // Rounding can trap the recursion in a short cycle whose steps stay
+      // above the tolerance (a velocity variance larger than the position
+      // variance flips by one unit in its last place). Every step of the
+      // cycle has then failed the test and would fail it forever: the
+      // covariance is as settled as the arithmetic allows.
+      NUVO_TRY(entries, entries_of(next));
+      converged = std::ranges::any_of(recent, [&](const Entries& seen) { return same_entries(seen, entries); });
+      recent.push_back(std::move(entries));
+      if (recent.size() > kCycleMemory) recent.pop_front();
+    }
+    P = std::move(next);
+  }
+  if (!converged) return refuse("the Riccati iteration did not converge");
+  NUVO_TRY(p11, cv_entry(P, 0, 0));
+  NUVO_TRY(p12, cv_entry(P, 0, 1));
+  NUVO_TRY(S, py_add(p11, noise));
+  NUVO_TRY(k_position, py_truediv(p11, S));
+  NUVO_TRY(k_velocity, py_truediv(p12, S));
+  return in_double_range(
+      outputs({{"k_position", std::move(k_position)}, {"k_velocity", std::move(k_velocity)}, {"prior_p11", std::move(p11)}}),
+      too_large_to_compute("the time step and the variances"));
+}
+
+}  // namespace time_series

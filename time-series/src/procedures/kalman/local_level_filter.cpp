@@ -1,0 +1,89 @@
+#include "procedures/kalman/local_level_filter.h"
+
+#include <numbers>
+
+#include "procedures/body_support.h"
+#include "procedures/checks.h"
+#include "procedures/kalman/scalar_update.h"
+#include "py/arith.h"
+#include "py/builtins.h"
+#include "py/compare.h"
+#include "py/methods.h"
+#include "pymath.h"
+
+namespace time_series {
+
+using namespace nuvo;
+
+namespace {
+
+// -0.5 * (log(2 pi S) + v^2 / S), the log-density of the innovation v under
+// N(0, S).
+PyResult innovation_log_density(const PyValue& v, const PyValue& S) {
+  NUVO_TRY(c, py_neg(make_float(0.5)));
+  NUVO_TRY(two_pi, py_mul(make_int(2), make_float(std::numbers::pi)));
+  NUVO_TRY(scaled, py_mul(two_pi, S));
+  NUVO_TRY(g, math_call("log", scaled));
+  NUVO_TRY(square, py_mul(v, v));
+  NUVO_TRY(w, py_truediv(square, S));
+  NUVO_TRY(h, py_add(g, w));
+  return py_mul(c, h);
+}
+
+// q < 0, else p < 0.
+std::expected<bool, PyError> any_negative(const PyValue& q, const PyValue& p) {
+  NUVO_TRY(q_negative, py_lt(q, make_int(0)));
+  if (q_negative) return true;
+  return py_lt(p, make_int(0));
+}
+
+}  // namespace
+
+std::expected<LocalLevelRun, PyError> local_level_filter(const PyValue& x, const PyValue& q, const PyValue& r,
+                                                         const PyValue& m0, const PyValue& p0) {
+  const PyValue name = make_str("the measurements");
+  NUVO_TRY(series, check_finite_list(x, name));
+  NUVO_CHECK(check_min_length(series, make_int(1), name));
+  NUVO_TRY(process, check_finite(q, make_str("the process variance")));
+  NUVO_TRY(noise, check_positive(r, make_str("the measurement variance")));
+  NUVO_TRY(m, check_finite(m0, make_str("the initial estimate")));
+  NUVO_TRY(p, check_finite(p0, make_str("the initial variance")));
+  NUVO_TRY(negative, any_negative(process, p));
+  if (negative) return refuse("the variances must be non-negative");
+
+  PyValue estimates = make_list({});
+  PyValue variances = make_list({});
+  PyValue ll = make_float(0.0);
+  PyValue K = make_float(0.0);
+  for (const PyValue z : seq_view(series)) {
+    // The random walk predicts the same mean; only the variance grows.
+    NUVO_TRY(prior, py_add(p, process));
+    NUVO_TRY(gain, scalar_gain(prior, noise));
+    NUVO_TRY(v, py_sub(z, m));
+    NUVO_TRY(term, innovation_log_density(v, gain.S));
+    NUVO_TRY(total, py_add(ll, term));
+    ll = std::move(total);
+    NUVO_TRY(posterior, scalar_correct(m, prior, gain.K, z, v));
+    m = std::move(posterior.mean);
+    p = std::move(posterior.variance);
+    K = std::move(gain.K);
+    NUVO_CHECK(call_method(estimates, "append", {&m, 1}));
+    NUVO_CHECK(call_method(variances, "append", {&p, 1}));
+  }
+  return LocalLevelRun{std::move(estimates), std::move(variances), std::move(ll), std::move(K), std::move(process)};
+}
+
+PyResult kalman_filter_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, PyValue p0) {
+  NUVO_TRY(run, local_level_filter(x, q, r, m0, p0));
+  NUVO_TRY(estimate, py_getitem(run.estimates, make_int(-1)));
+  NUVO_TRY(variance, py_getitem(run.variances, make_int(-1)));
+  NUVO_TRY(log_likelihood, round12(run.log_likelihood));
+  return in_double_range(outputs({{"estimate", std::move(estimate)},
+                                  {"variance", std::move(variance)},
+                                  {"gain", std::move(run.gain)},
+                                  {"estimates", std::move(run.estimates)},
+                                  {"log_likelihood", std::move(log_likelihood)}}),
+                         too_large_to_compute("the measurements, the initial estimate and the variances"));
+}
+
+}  // namespace time_series

@@ -1,0 +1,66 @@
+#include "procedures/trends_and_averages/drift.h"
+
+#include <cmath>
+
+#include "procedures/checks.h"
+#include "procedures/scaled_sums.h"
+#include "procedures/body_support.h"
+#include "py/arith.h"
+#include "py/builtins.h"
+#include "py/convert.h"
+
+namespace time_series {
+
+using namespace nuvo;
+
+namespace {
+
+// (last - first) / steps and last + h * drift on the values scaled down by a
+// power of two and scaled back: exact in the normal range, so each is the
+// double the same operations give with room for the intermediate that
+// passed the float range. Infinite when the result itself does.
+double drift_with_room(double first, double last, double steps) {
+  return std::ldexp((std::ldexp(last, -1) - std::ldexp(first, -1)) / steps, 1);
+}
+
+double forecast_with_room(double last, double h, double drift) {
+  return std::ldexp(std::ldexp(last, -2) + h * std::ldexp(drift, -2), 2);
+}
+
+}  // namespace
+
+PyResult drift_forecast(PyValue x, PyValue h) {
+  const PyValue name = make_str("the series");
+  NUVO_TRY(series, check_finite_list(x, name));
+  x = std::move(series);
+  NUVO_CHECK(check_min_length(x, make_int(2), name));
+  NUVO_TRY(horizon, check_whole(h, make_str("the horizon h"), make_int(1), make_int(100000)));
+  h = std::move(horizon);
+  NUVO_TRY(last, py_getitem(x, make_int(-1)));
+  NUVO_TRY(first, py_getitem(x, make_int(0)));
+  NUVO_TRY(rise, py_sub(last, first));
+  NUVO_TRY(n, py_len(x));
+  NUVO_TRY(steps, py_sub(n, make_int(1)));
+  NUVO_TRY(quotient, py_truediv(rise, steps));
+  PyValue drift = std::move(quotient);
+  if (passed_float_range(rise)) {
+    NUVO_TRY(from, to_float(first));
+    NUVO_TRY(to, to_float(last));
+    NUVO_TRY(divisor, to_float(steps));
+    drift = make_float(drift_with_room(from, to, divisor));
+  }
+  NUVO_CHECK(check_in_double_range(drift, too_large_to_compute("the series")));
+  NUVO_TRY(ahead, py_mul(h, drift));
+  NUVO_TRY(sum, py_add(last, ahead));
+  PyValue forecast = std::move(sum);
+  if (passed_float_range(ahead)) {
+    NUVO_TRY(to, to_float(last));
+    NUVO_TRY(times, to_float(h));
+    NUVO_TRY(per_step, to_float(drift));
+    forecast = make_float(forecast_with_room(to, times, per_step));
+  }
+  NUVO_CHECK(check_in_double_range(forecast, "the forecast is too large for double precision at this horizon h"));
+  return outputs({{"drift", drift}, {"forecast", forecast}});
+}
+
+}  // namespace time_series

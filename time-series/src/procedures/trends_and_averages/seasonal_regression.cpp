@@ -1,0 +1,93 @@
+#include "procedures/trends_and_averages/seasonal_regression.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "procedures/checks.h"
+#include "procedures/least_squares.h"
+#include "procedures/memory_bound.h"
+#include "procedures/body_support.h"
+#include "py/arith.h"
+#include "py/builtins.h"
+#include "py/compare.h"
+#include "py/convert.h"
+#include "py/methods.h"
+
+namespace time_series {
+
+using namespace nuvo;
+
+namespace {
+
+// The row function of season length m: period t gives [1.0, float(t), D_2,
+// ..., D_m], D_j being 1.0 when t lies in season j.
+PyValue season_dummy_row(PyValue m) {
+  return make_function([m = std::move(m)](std::span<const PyValue> args) -> PyResult {
+    if (args.size() != 1) return std::unexpected(type_error("season_dummy_row() takes one argument"));
+    const PyValue& t = args[0];
+    NUVO_TRY(before, py_sub(t, make_int(1)));
+    NUVO_TRY(season, py_mod(before, m));
+    NUVO_TRY(time, py_float(t));
+    NUVO_TRY(seasons, to_index(m));
+    std::vector<PyValue> row = {make_float(1.0), time};
+    for (std::int64_t j = 1; j < seasons; ++j)
+      row.push_back(make_float(values_equal(season, make_int(j)) ? 1.0 : 0.0));
+    return make_list(std::move(row));
+  });
+}
+
+// The bytes the regression holds for each of its n rows (measured: 290 MB
+// for a million values at m = 2, 1.46 GB at m = 52): per regressor the
+// runtime's row list entry and the design's double, per row the list itself
+// and the series in the request, its lists and the fit.
+constexpr std::uint64_t kBytesPerRegressor = 25;
+constexpr std::uint64_t kBytesPerRow = 224;
+
+}  // namespace
+
+PyResult trend_seasonal_regression(PyValue x, PyValue m, PyValue h) {
+  NUVO_TRY(series, check_finite_list(x, make_str("the series")));
+  x = std::move(series);
+  NUVO_TRY(season_length, check_whole(m, make_str("the season length m"), make_int(2), make_int(52)));
+  m = std::move(season_length);
+  NUVO_TRY(horizon, check_whole(h, make_str("the horizon h"), make_int(1), make_int(10000)));
+  h = std::move(horizon);
+  NUVO_TRY(n, py_len(x));
+  NUVO_TRY(needed, py_add(m, make_int(3)));
+  NUVO_TRY(too_short, py_lt(n, needed));
+  if (too_short) return refuse("the series needs at least m + 3 values");
+  const std::uint64_t row_bytes = kBytesPerRegressor * static_cast<std::uint64_t>(m.as_int() + 1) + kBytesPerRow;
+  NUVO_CHECK(check_memory_bound("the series", n.as_int(), static_cast<std::int64_t>(kWorkingMemoryBytes / row_bytes),
+                                "a season length of " + std::to_string(m.as_int())));
+
+  const PyValue row_of = season_dummy_row(m);
+  NUVO_TRY(stop, py_add(n, make_int(1)));
+  NUVO_TRY(last_period, to_index(stop));
+  PyValue rows = make_list({});
+  for (std::int64_t period = 1; period < last_period; ++period) {
+    const PyValue t = make_int(period);
+    NUVO_TRY(row, call_value(row_of, {&t, 1}));
+    NUVO_CHECK(call_method(rows, "append", {&row, 1}));
+  }
+  const std::string too_large = too_large_to_compute("the series");
+  NUVO_TRY(result, refuse_overflow(least_squares(rows, x), too_large));
+  NUVO_TRY(beta, py_getitem(result, make_int(0)));
+  NUVO_TRY(seasonal, py_slice(beta, 2, std::nullopt));
+  NUVO_TRY(effects, py_add(make_list({make_float(0.0)}), seasonal));
+
+  NUVO_TRY(b0, py_getitem(beta, make_int(0)));
+  NUVO_TRY(b1, py_getitem(beta, make_int(1)));
+  NUVO_TRY(T, py_add(n, h));
+  NUVO_TRY(rise, py_mul(b1, T));
+  NUVO_TRY(trend, py_add(b0, rise));
+  NUVO_TRY(before, py_sub(T, make_int(1)));
+  NUVO_TRY(season, py_mod(before, m));
+  NUVO_TRY(effect, py_getitem(effects, season));
+  NUVO_TRY(forecast, py_add(trend, effect));
+  return in_double_range(
+      outputs({{"forecast", forecast}, {"intercept", b0}, {"slope", b1}, {"season_effects", effects}}), too_large);
+}
+
+}  // namespace time_series

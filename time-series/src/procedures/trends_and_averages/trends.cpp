@@ -1,0 +1,138 @@
+#include "procedures/trends_and_averages/trends.h"
+
+#include <cstddef>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "procedures/checks.h"
+#include "procedures/float_arith.h"
+#include "procedures/least_squares.h"
+#include "procedures/segment_costs.h"
+#include "procedures/body_support.h"
+#include "py/arith.h"
+#include "py/builtins.h"
+#include "py/methods.h"
+#include "pymath.h"
+
+namespace time_series {
+
+using namespace nuvo;
+
+namespace {
+
+PyResult check_horizon(const PyValue& h) {
+  return check_whole(h, make_str("the horizon h"), make_int(1), make_int(10000));
+}
+
+// The fit's coefficients as floats.
+PyValue coefficient(const LeastSquaresFit& fit, std::size_t j) { return make_float(fit.beta[j]); }
+
+// a * e^exponent. When e^exponent alone passes the float range while a is
+// small enough to bring the product back, the factor is taken in four equal
+// parts, each multiplied in: rounded four times rather than once, far inside
+// the twelve digits the forecast keeps.
+PyResult trend_level(const PyValue& a, const PyValue& exponent) {
+  PyResult factor = math_call("exp", exponent);
+  if (factor || factor.error().kind != ErrorKind::Overflow) {
+    NUVO_TRY(whole, std::move(factor));
+    return py_mul(a, whole);
+  }
+  NUVO_TRY(quarter_exponent, py_truediv(exponent, make_int(4)));
+  NUVO_TRY(quarter, math_call("exp", quarter_exponent));
+  PyValue level = a;
+  for (int part = 0; part < 4; ++part) {
+    NUVO_TRY(grown, py_mul(level, quarter));
+    level = std::move(grown);
+  }
+  return level;
+}
+
+}  // namespace
+
+PyResult linear_trend_forecast(PyValue x, PyValue h) {
+  const PyValue name = make_str("the series");
+  NUVO_TRY(series, check_finite_list(x, name));
+  x = std::move(series);
+  NUVO_CHECK(check_min_length(x, make_int(3), name));
+  NUVO_CHECK(check_not_constant(x, name));
+  NUVO_TRY(horizon, check_horizon(h));
+  h = std::move(horizon);
+  NUVO_TRY(n, py_len(x));
+  NUVO_TRY(design, trend_design(n, false));
+  const std::string too_large = too_large_to_compute("the series");
+  NUVO_TRY(fit, refuse_overflow(least_squares_fit(design, float_view(x)), too_large));
+  std::vector<double> squares(fit.residuals.size());
+  for (std::size_t i = 0; i < squares.size(); ++i) squares[i] = fit.residuals[i] * fit.residuals[i];
+  NUVO_CHECK(charge_steps(squares.size()));
+  NUVO_TRY(sum_of_squares, exact_sum(squares));
+  const PyValue sse = make_float(sum_of_squares);
+  NUVO_TRY(sst, refuse_overflow(segment_sse(x), too_large));
+  // The series is not constant, so only underflow leaves sst at zero.
+  NUVO_TRY(unexplained, refuse_underflow(py_truediv(sse, sst), too_small_to_compute("the series")));
+  NUVO_TRY(r_squared, py_sub(make_int(1), unexplained));
+  const PyValue b0 = coefficient(fit, 0);
+  const PyValue b1 = coefficient(fit, 1);
+  NUVO_TRY(T, py_add(n, h));
+  NUVO_TRY(rise, py_mul(b1, T));
+  NUVO_TRY(forecast, py_add(b0, rise));
+  return in_double_range(outputs({{"slope", b1}, {"intercept", b0}, {"forecast", forecast}, {"r_squared", r_squared}}),
+                         too_large);
+}
+
+PyResult quadratic_trend_forecast(PyValue x, PyValue h) {
+  const PyValue name = make_str("the series");
+  NUVO_TRY(series, check_finite_list(x, name));
+  x = std::move(series);
+  NUVO_CHECK(check_min_length(x, make_int(4), name));
+  NUVO_TRY(horizon, check_horizon(h));
+  h = std::move(horizon);
+  NUVO_TRY(n, py_len(x));
+  NUVO_TRY(design, trend_design(n, true));
+  const std::string too_large = too_large_to_compute("the series");
+  NUVO_TRY(fit, refuse_overflow(least_squares_fit(design, float_view(x)), too_large));
+  const PyValue b0 = coefficient(fit, 0);
+  const PyValue b1 = coefficient(fit, 1);
+  const PyValue b2 = coefficient(fit, 2);
+  NUVO_TRY(T, py_add(n, h));
+  NUVO_TRY(rise, py_mul(b1, T));
+  NUVO_TRY(line, py_add(b0, rise));
+  NUVO_TRY(bend, py_mul(b2, T));
+  NUVO_TRY(curve, py_mul(bend, T));
+  NUVO_TRY(forecast, py_add(line, curve));
+  return in_double_range(outputs({{"b0", b0}, {"b1", b1}, {"b2", b2}, {"forecast", forecast}}), too_large);
+}
+
+PyResult exponential_trend_forecast(PyValue x, PyValue h) {
+  const PyValue name = make_str("the series");
+  NUVO_TRY(series, check_finite_list(x, name));
+  x = std::move(series);
+  NUVO_CHECK(check_min_length(x, make_int(3), name));
+  NUVO_CHECK(check_positive_list(x, name));
+  NUVO_TRY(horizon, check_horizon(h));
+  h = std::move(horizon);
+  NUVO_TRY(n, py_len(x));
+  NUVO_TRY(design, trend_design(n, false));
+  std::vector<double> logs;
+  for (const PyValue& v : seq_items(x)) {
+    NUVO_TRY(log_v, math_call("log", v));
+    logs.push_back(log_v.as_float());
+  }
+  NUVO_TRY(fit, least_squares_fit(design, logs));
+  const PyValue b0 = coefficient(fit, 0);
+  const PyValue b1 = coefficient(fit, 1);
+  NUVO_TRY(a_raw, in_double_range(math_call("exp", b0), too_large_to_compute("the series")));
+  NUVO_TRY(a, round12(a_raw));
+  NUVO_TRY(b, round12(b1));
+  NUVO_TRY(growth, math_call("expm1", b1));
+  NUVO_TRY(growth_rate, round12(growth));
+  NUVO_TRY(T, py_add(n, h));
+  NUVO_TRY(exponent, py_mul(b1, T));
+  const std::string_view beyond_horizon = "the forecast is too large for double precision at this horizon h";
+  NUVO_TRY(level, in_double_range(trend_level(a_raw, exponent), beyond_horizon));
+  NUVO_TRY(forecast, round12(level));
+  return outputs({{"a", a}, {"b", b}, {"growth_rate", growth_rate}, {"forecast", forecast}});
+}
+
+}  // namespace time_series
