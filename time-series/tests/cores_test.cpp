@@ -15,6 +15,7 @@
 #include "procedures/least_squares.h"
 #include "procedures/linear_solve.h"
 #include "procedures/segment_costs.h"
+#include "procedures/series_frame.h"
 
 namespace time_series {
 namespace {
@@ -153,6 +154,42 @@ TEST(Cores, SolveLinearPivoting) {
   const PyValue B = rows({floats({0, 1}), floats({1, 0})});
   EXPECT_EQ(py_repr(*solve_linear(B, floats({2, 3}))), "[3.0, 2.0]");
   EXPECT_EQ(py_repr(B), "[[0.0, 1.0], [1.0, 0.0]]");
+}
+
+}  // namespace
+}  // namespace time_series
+
+namespace time_series {
+namespace {
+
+// The frame is the identity up to the dominance bound and takes the first
+// value as the level just past it; the unit scales only outside 2^±400.
+TEST(Cores, SeriesFrameEdges) {
+  struct Case {
+    std::vector<double> x;
+    double level;
+    int exponent;
+  };
+  const double edge = 0x1p20;  // max|x| / (max - min) at the bound
+  const std::vector<Case> cases = {
+      {{edge, edge + 1.0}, 0.0, 0},                          // ratio just above 2^20 by 1
+      {{edge + 1.0, edge}, 0.0, 0},
+      {{2 * edge, 2 * edge + 1.0}, 2 * edge, 0},             // past the bound: the first value
+      {{-0x1p52, -0x1p52 - 9.0, -0x1p52 - 3.0}, -0x1p52, 0},
+      {{5.0, 5.0, 5.0}, 0.0, 0},                             // constant: nothing to gain
+      {{1e300, -1e300}, 0.0, 996},                           // 2^997 <= 1e300 < 2^998
+      {{1e-300, 3e-300}, 0.0, -996},
+      {{0x1p399, 1.0}, 0.0, 0},
+      {{0x1p400, 1.0}, 0.0, 400},
+      {{1e-300, 1e-300 + 1e-310}, 1e-300, -1030},               // a level, and deviations below 2^-400
+  };
+  for (const Case& c : cases) {
+    const SeriesFrame frame = series_frame(c.x);
+    EXPECT_EQ(frame.level, c.level) << c.x[0];
+    EXPECT_EQ(frame.exponent, c.exponent) << c.x[0];
+    for (std::size_t i = 0; i < c.x.size(); ++i)
+      EXPECT_EQ(series_back(in_frame(c.x, frame)[i], frame), c.x[i]) << "exact both ways";
+  }
 }
 
 }  // namespace

@@ -1,0 +1,54 @@
+#pragma once
+// Statistics that do not change when a constant is added to a series, or
+// when the series is written in another unit, are computed where the plain
+// arithmetic would lose their digits on the series in a frame of its own:
+// less an exact level, then scaled by an exact power of two. Where the plain
+// arithmetic is accurate the frame is the identity and nothing changes.
+//
+// The level. A mean or fitted line of values near a level L rounds at L's
+// last place, and every deviation carries that error: relative to the
+// variation (max - min) it is up to ulp(L) / (max - min), about
+// 2^-53 max|x| / (max - min). A series takes its first value as its level
+// when max|x| > 2^20 (max - min), that is when this error could pass about
+// 2^-33 (1.2e-10) of the variation. Then every value lies within a factor of
+// 2 of the first, so each difference x_t - x_1 is exact (Sterbenz).
+//
+// The unit. Products of two values under- or overflow once the values pass
+// about 2^±511; scaling by a power of two is exact and commutes with every
+// rounding in the normal range, so a statistic computed on the scaled values
+// is the one the arithmetic would give with an exponent range wide enough.
+// The deviations are scaled when their largest magnitude lies outside
+// [2^-400, 2^400], by an even power of two (so that a square root of a sum of
+// squares scales back exactly) that brings it into [1, 4).
+#include <span>
+#include <vector>
+
+namespace time_series {
+
+struct SeriesFrame {
+  double level = 0.0;  // subtracted first (exactly)
+  int exponent = 0;    // then the values are multiplied by 2^-exponent (exactly)
+
+  bool is_identity() const { return level == 0.0 && exponent == 0; }
+};
+
+// The frame of a finite series; the identity for an empty or constant one.
+SeriesFrame series_frame(std::span<const double> x);
+
+// The frame that scales only (level 0), for statistics that move with the
+// level but not with the unit, or for series already taken less their level.
+SeriesFrame unit_frame(std::span<const double> x);
+
+// The series in the frame: (x_t - level) * 2^-exponent, each exact.
+std::vector<double> in_frame(std::span<const double> x, SeriesFrame frame);
+
+// A value of the statistic computed in the frame, back in the series' own
+// unit: v * 2^(power * exponent), with `power` the statistic's power of the
+// unit (1 for a deviation or a slope, 2 for a variance, 0 for a ratio).
+double unit_back(double v, SeriesFrame frame, int power = 1);
+
+// A value that moves with the series (a level, a forecast): back in the
+// series' unit and plus the level.
+double series_back(double v, SeriesFrame frame);
+
+}  // namespace time_series
