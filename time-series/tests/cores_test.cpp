@@ -172,9 +172,9 @@ TEST(Cores, SeriesFrameEdges) {
   };
   const double edge = 0x1p20;  // max|x| / (max - min) at the bound
   const std::vector<Case> cases = {
-      {{edge, edge + 1.0}, 0.0, 0},                          // ratio just above 2^20 by 1
-      {{edge + 1.0, edge}, 0.0, 0},
-      {{2 * edge, 2 * edge + 1.0}, 2 * edge, 0},             // past the bound: the first value
+      {{edge - 1.0, edge}, 0.0, 0},                          // at the bound: plain arithmetic
+      {{edge, edge - 1.0}, 0.0, 0},
+      {{edge, edge + 1.0}, edge, 0},                         // past it: the first value
       {{-0x1p52, -0x1p52 - 9.0, -0x1p52 - 3.0}, -0x1p52, 0},
       {{5.0, 5.0, 5.0}, 0.0, 0},                             // constant: nothing to gain
       {{1e300, -1e300}, 0.0, 996},                           // 2^997 <= 1e300 < 2^998
