@@ -33,6 +33,7 @@ import json
 import math
 import os
 import random
+import sys
 
 import numpy
 
@@ -102,16 +103,67 @@ def series_mean(x):
     return div(s, len(x))
 
 
+def unit_exponent(x):
+    largest = max((abs(v) for v in x), default=0.0)
+    if largest == 0.0 or not math.isfinite(largest):
+        return 0
+    e = math.frexp(largest)[1] - 1
+    if -400 <= e < 400:
+        return 0
+    return e - (e & 1)
+
+
+def series_frame(x):
+    """(level, exponent) as time-series/src/procedures/series_frame.cpp
+    chooses them: the first value as the level when max|x| > 2^20 (max - min),
+    then an even power of two when the largest deviation is outside 2^+-400."""
+    if not x:
+        return 0.0, 0
+    low, high = min(x), max(x)
+    spread = high - low
+    if not math.isfinite(spread) or spread == 0.0 or max(abs(low), abs(high)) <= 2.0 ** 20 * spread:
+        return 0.0, unit_exponent(x)
+    level = x[0]
+    return level, unit_exponent([v - level for v in x])
+
+
+def framed_series(x):
+    """x in its frame (uncounted, exact), and the frame; x itself for the
+    identity or when an item is not a finite number."""
+    values = [float(v) for v in x]
+    if not all(math.isfinite(v) for v in values):
+        return x, (0.0, 0)
+    level, e = series_frame(values)
+    if level == 0.0 and e == 0:
+        return x, (0.0, 0)
+    return [math.ldexp(v - level, -e) for v in values], (level, e)
+
+
+def autocov_in_unit(c, frame):
+    level, e = frame
+    if level == 0.0 and e == 0:
+        return c
+    v = math.ldexp(c, 2 * e)
+    if not math.isfinite(v):
+        raise ValueError("the values are too large for this computation in double precision: rescale the series")
+    if c != 0.0 and abs(v) < sys.float_info.min:
+        raise ValueError("the values are too small for this computation in double precision: rescale the series")
+    return v
+
+
 def sample_autocov(x, k, mean):
+    if mean is None:
+        x, frame = framed_series(x)
+        return autocov_in_unit(sample_autocov(x, k, series_mean(x)), frame)
     n = len(x)
-    m = series_mean(x) if mean is None else mean
     products = []
     for t in range(index(sub(n, k))):
-        products.append(mul(sub(x[t], m), sub(x[add(t, k)], m)))
+        products.append(mul(sub(x[t], mean), sub(x[add(t, k)], mean)))
     return div(math.fsum(products), n)
 
 
 def sample_acf_list(x, K):
+    x, _ = framed_series(x)
     m = series_mean(x)
     c0 = sample_autocov(x, 0, m)
     if c0 == 0:

@@ -91,9 +91,10 @@ def sample_autocovariance(x, k):
     x = check_finite_list(x, "the series")
     check_min_length(x, 2, "the series")
     k = check_whole(k, "the lag k", 0, sub(len(x), 1))
+    x, frame = cores.framed_series(x)
     m = cores.series_mean(x)
-    acov = cores.sample_autocov(x, k, m)
-    gamma0 = cores.sample_autocov(x, 0, m)
+    acov = cores.autocov_in_unit(cores.sample_autocov(x, k, m), frame)
+    gamma0 = cores.autocov_in_unit(cores.sample_autocov(x, 0, m), frame)
     return in_double_range({"acov": acov, "gamma0": gamma0}, too_large("the series"))
 
 
@@ -295,40 +296,25 @@ def cross_corr(x, y, k):
     my = cores.series_mean(y)
     sx = math.sqrt(div(math.fsum([sub(v, mx) ** 2 for v in x]), n))
     sy = math.sqrt(div(math.fsum([sub(v, my) ** 2 for v in y]), n))
-    if sx * sy == 0:
-        raise ValueError(too_small("x and y"))
     if le(0, k):
         products = [mul(sub(x[add(t, k)], mx), sub(y[t], my)) for t in range(index(sub(n, k)))]
     else:
         products = [mul(sub(x[t], mx), sub(y[sub(t, k)], my)) for t in range(index(add(n, k)))]
     c = div(math.fsum(products), n)
-    r = div(c, mul(sx, sy))
-    if not math.isfinite(r):
-        raise OverflowError("r")
-    return r
+    return div(c, mul(sx, sy))
 
 
-def square_room_scaled(x):
-    """x times the power of two that brings its largest value just below the
-    room for a sum of n squares of deviations under 2^1020."""
-    largest = max(abs(v) for v in x)
-    if largest == 0.0:
-        return list(x)
-    room = (1016 - len(x).bit_length()) // 2
-    e = math.frexp(largest)[1] - room
-    return [math.ldexp(v, -e) for v in x]
+def in_own_frame(x):
+    level, e = cores.series_frame(x)
+    return [math.ldexp(v - level, -e) for v in x]
 
 
 def correlations(x, y, lags):
-    """r at each lag; when a sum passes the float range, the same from both
-    series scaled by powers of two, which leave every r unchanged."""
-    try:
-        return [cross_corr(x, y, k) for k in lags]
-    except OverflowError:
-        pass
-    xs = square_room_scaled(x)
-    ys = square_room_scaled(y)
-    return refuse_overflow(lambda: [cross_corr(xs, ys, k) for k in lags], too_large("x and y"))
+    """r at each lag, from each series in its own frame (uncounted): each
+    series' level and unit cancel in r."""
+    xs = in_own_frame(x)
+    ys = in_own_frame(y)
+    return [cross_corr(xs, ys, k) for k in lags]
 
 
 def cross_correlation_at_lag(x, y, k):

@@ -99,8 +99,6 @@ TEST(SampleCorrelations, RefusalsTheFrontLetsNoInputReach) {
       {"sample_autocorrelation", {floats({1, 2}), make_int(1)}, "the series needs at least 3 values"},
       {"sample_autocorrelation", {kSeries, make_int(0)}, "the lag k must be at least 1"},
       {"sample_autocorrelation", {kSeries, make_float(1.5)}, "the lag k must be a whole number"},
-      // Squared deviations that underflow leave c_0 at 0.
-      {"sample_autocorrelation", {floats({1e-170, 0, -1e-170}), make_int(1)}, "the series must not be constant"},
       // The length is tested before the constancy.
       {"sample_partial_autocorrelation", {floats({3, 3, 3}), make_int(1)}, "the series needs at least 4 values"},
       {"sample_partial_autocorrelation", {kSeries, make_int(0)}, "the lag k must be at least 1"},
@@ -432,15 +430,11 @@ TEST(CrossCorrelation, EachLagOfTheWorkedExample) {
   }
 }
 
-// A product of deviations that underflows to zero is refused; squares past
-// the float range are not: both series are scaled by powers of two, which
-// leave every correlation as it is.
+// Squares that would under- or overflow do not: each series is scaled by a
+// power of two, which leaves every correlation as it is.
 TEST(CrossCorrelation, DegenerateScales) {
-  expect_refusals({
-      {"cross_correlation_at_lag", {floats({0, 1e-170, 2e-170}), floats({1, 0, 1}), make_int(0)},
-       "the values are too small for this computation in double precision: rescale x and y"},
-  });
   expect_bodies({
+      {"cross_correlation_at_lag", {floats({0, 1e-170, 2e-170}), floats({1, 0, 1}), make_int(0)}, "{'ccf': 0.0}"},
       {"cross_correlation_at_lag", {floats({0, 1e155, -1e155}), floats({1, 0, 1}), make_int(0)},
        "{'ccf': -0.8660254037844385}"},
       {"cross_correlation_best_lag", {floats({0, 1e155, -1e155}), floats({1, 0, 1}), make_int(1)},

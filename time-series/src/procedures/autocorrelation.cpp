@@ -1,9 +1,11 @@
 #include "procedures/autocorrelation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -81,19 +83,43 @@ PyResult autocov_at(const PyValue& x, std::span<const double> values, const PyVa
 
 }  // namespace
 
-PyResult sample_autocov(const PyValue& x, const PyValue& k, const PyValue& mean) {
-  PyValue m = mean;
-  if (m.is(Kind::None)) {
-    NUVO_TRY(computed, series_mean(x));
-    m = std::move(computed);
-  }
+FramedSeries framed_series(const PyValue& x) {
+  if (!is_seq(x)) return {x, {}};
   std::vector<double> converted;
-  NUVO_TRY(values, real_items(x, converted));
-  std::vector<double> products;
-  return autocov_at(x, values, k, m, products);
+  const auto values = real_items(x, converted);
+  if (!values || !std::all_of(values->begin(), values->end(), [](double v) { return std::isfinite(v); }))
+    return {x, {}};
+  const SeriesFrame frame = series_frame(*values);
+  if (frame.is_identity()) return {x, frame};
+  return {make_float_list(in_frame(*values, frame)), frame};
 }
 
-PyResult sample_acf_list(const PyValue& x, const PyValue& K) {
+PyResult autocov_in_unit(const PyValue& c, SeriesFrame frame) {
+  if (frame.is_identity()) return c;
+  const double v = unit_back(c.as_float(), frame, 2);
+  if (!std::isfinite(v)) return std::unexpected(value_error(too_large_to_compute("the series")));
+  if (c.as_float() != 0.0 && std::fabs(v) < std::numeric_limits<double>::min())
+    return std::unexpected(value_error(too_small_to_compute("the series")));
+  return make_float(v);
+}
+
+PyResult sample_autocov(const PyValue& x, const PyValue& k, const PyValue& mean) {
+  std::vector<double> converted;
+  std::vector<double> products;
+  if (!mean.is(Kind::None)) {
+    NUVO_TRY(values, real_items(x, converted));
+    return autocov_at(x, values, k, mean, products);
+  }
+  const FramedSeries framed = framed_series(x);
+  NUVO_TRY(m, series_mean(framed.values));
+  NUVO_TRY(values, real_items(framed.values, converted));
+  NUVO_TRY(c, autocov_at(framed.values, values, k, m, products));
+  return autocov_in_unit(c, framed.frame);
+}
+
+PyResult sample_acf_list(const PyValue& series, const PyValue& K) {
+  // A ratio of autocovariances: the frame's unit cancels.
+  const PyValue x = framed_series(series).values;
   NUVO_TRY(m, series_mean(x));
   std::vector<double> converted;
   NUVO_TRY(values, real_items(x, converted));

@@ -4,6 +4,12 @@
 // Sums are exact (math.fsum); every product, difference and quotient is its
 // own runtime operation, so results and work-budget steps follow the order
 // written here. Nothing the caller holds is changed.
+//
+// The statistics that do not move with the level (autocovariances with their
+// own mean, autocorrelations) are computed on the series in its frame
+// (series_frame.h): on a high level or in a tiny or huge unit the plain
+// arithmetic would lose their digits or underflow to a false "constant".
+#include "procedures/series_frame.h"
 #include "py/value.h"
 
 namespace time_series {
@@ -14,13 +20,29 @@ using nuvo::PyValue;
 // fsum(x) / len(x); an empty x is ZeroDivision.
 PyResult series_mean(const PyValue& x);
 
+// x in the frame of its values: a new list of floats, or x itself where the
+// frame is the identity or x is not a sequence of finite numbers.
+struct FramedSeries {
+  PyValue values;
+  SeriesFrame frame;
+};
+FramedSeries framed_series(const PyValue& x);
+
+// An autocovariance c computed in a frame, back in the series' unit squared;
+// c itself for the identity. A value past the float range is refused as too
+// large; one below its normal range as too small (it would keep too few of
+// its digits).
+PyResult autocov_in_unit(const PyValue& c, SeriesFrame frame);
+
 // (1/n) * sum over t < n - k of (x[t] - m) * (x[t + k] - m), with the divisor
-// n at every lag; m is `mean`, or the mean of x when `mean` is None. A lag of
-// n or more gives 0.0.
+// n at every lag; m is `mean`, or the mean of x when `mean` is None (then
+// computed in x's frame and scaled back by the unit squared). A lag of n or
+// more gives 0.0.
 PyResult sample_autocov(const PyValue& x, const PyValue& k, const PyValue& mean);
 
-// [1.0, r_1, ..., r_K] with r_k = c_k / c_0 and one mean shared by all lags;
-// a constant series (c_0 == 0) fails with "the series must not be constant".
+// [1.0, r_1, ..., r_K] with r_k = c_k / c_0 and one mean shared by all lags,
+// in x's frame; a constant series (c_0 == 0) fails with "the series must not
+// be constant".
 PyResult sample_acf_list(const PyValue& x, const PyValue& K);
 
 // From autocorrelations rho[1..p] (rho[0] is not read) to the tuple

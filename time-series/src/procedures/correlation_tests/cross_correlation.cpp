@@ -1,21 +1,18 @@
 #include "procedures/correlation_tests/cross_correlation.h"
 
-#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <utility>
 #include <vector>
 
-#include "procedures/autocorrelation.h"
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
 #include "procedures/linear_solve.h"
 #include "procedures/memory_bound.h"
-#include "procedures/scaled_sums.h"
+#include "procedures/series_frame.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -66,37 +63,19 @@ std::expected<Centred, PyError> centred(std::vector<double> values, double mean)
   return Centred{std::move(values), deviation};
 }
 
-// The power of two 2^-e that brings the n deviations of the values from
-// their mean (at most twice the largest value) just below the room for the
-// sum of their squares under 2^1020: down for huge values, up for tiny ones.
-int square_room_exponent(std::span<const double> values) {
-  const double largest = largest_magnitude(values);
-  if (largest == 0.0) return 0;
-  const int room = (1016 - static_cast<int>(std::bit_width(values.size()))) / 2;
-  return std::ilogb(largest) + 1 - room;
-}
-
 // Both series centred as the first lag does it: the two means, then the two
-// deviations. With `scaled`, each series is first multiplied by a power of
-// two that keeps its squares and their sum inside the float range: every
-// correlation comes out the same, since the squares scale by an even power
-// of two (whose square root is exact) and r is a ratio of the two scales.
-// A sum that passes the float range is an Overflow; a product of deviations
-// that underflows to zero (neither series is constant) is refused: every lag
-// divides by that product.
-std::expected<std::pair<Centred, Centred>, PyError> centred_pair(const PyValue& x, const PyValue& y, bool scaled) {
-  std::vector<double> xs = float_items(x);
-  std::vector<double> ys = float_items(y);
-  if (scaled) {
-    xs = scaled_down(xs, square_room_exponent(xs));
-    ys = scaled_down(ys, square_room_exponent(ys));
-  }
-  NUVO_TRY(m_x, float_mean(xs));
-  NUVO_TRY(m_y, float_mean(ys));
-  NUVO_TRY(cx, centred(std::move(xs), m_x));
-  NUVO_TRY(cy, centred(std::move(ys), m_y));
-  if (!std::isfinite(cx.deviation) || !std::isfinite(cy.deviation)) return std::unexpected(overflow_error());
-  if (cx.deviation * cy.deviation == 0.0) return refuse(too_small_to_compute("x and y"));
+// deviations, each series in its own frame (series_frame.h). Every
+// correlation is a ratio in which each series' level and unit cancel, and in
+// the frames neither the squares nor their sums leave the normal range.
+std::expected<std::pair<Centred, Centred>, PyError> centred_pair(const PyValue& x, const PyValue& y) {
+  const std::vector<double> xs = float_items(x);
+  const std::vector<double> ys = float_items(y);
+  std::vector<double> framed_x = in_frame(xs, series_frame(xs));
+  std::vector<double> framed_y = in_frame(ys, series_frame(ys));
+  NUVO_TRY(m_x, float_mean(framed_x));
+  NUVO_TRY(m_y, float_mean(framed_y));
+  NUVO_TRY(cx, centred(std::move(framed_x), m_x));
+  NUVO_TRY(cy, centred(std::move(framed_y), m_y));
   return std::pair{std::move(cx), std::move(cy)};
 }
 
@@ -104,8 +83,7 @@ std::expected<std::pair<Centred, Centred>, PyError> centred_pair(const PyValue& 
 std::uint64_t centring_steps(std::size_t n) { return 2 * (n + 2); }
 
 // r(k): x(t + k) with y(t) for k >= 0, x(t) with y(t - k) for k < 0, from
-// series centred and counted already; `products` is scratch. A sum past the
-// float range is an Overflow.
+// series centred and counted already; `products` is scratch.
 std::expected<double, PyError> cross_corr(const Centred& x, const Centred& y, std::int64_t k,
                                           std::vector<double>& products) {
   const std::size_t n = x.deviations.size();
@@ -119,16 +97,14 @@ std::expected<double, PyError> cross_corr(const Centred& x, const Centred& y, st
   for (std::size_t t = 0; t < n - shift; ++t) products[t] = later[t + shift] * early[t];
   NUVO_TRY(total, exact_sum(products));
   const double c = total / static_cast<double>(n);
-  NUVO_TRY(r, float_divide(c, x.deviation * y.deviation));
-  if (!std::isfinite(r)) return std::unexpected(overflow_error());
-  return r;
+  return float_divide(c, x.deviation * y.deviation);
 }
 
 // r at each of the lags, in order, with the steps of centring both series
 // again for every lag after the first.
-std::expected<std::vector<double>, PyError> correlations_at(const PyValue& x, const PyValue& y,
-                                                            const std::vector<std::int64_t>& lags, bool scaled) {
-  NUVO_TRY(series, centred_pair(x, y, scaled));
+std::expected<std::vector<double>, PyError> correlations(const PyValue& x, const PyValue& y,
+                                                         const std::vector<std::int64_t>& lags) {
+  NUVO_TRY(series, centred_pair(x, y));
   const auto& [cx, cy] = series;
   std::vector<double> products;
   std::vector<double> r;
@@ -138,16 +114,6 @@ std::expected<std::vector<double>, PyError> correlations_at(const PyValue& x, co
     r.push_back(rk);
   }
   return r;
-}
-
-// The correlations from the series as they are, or, when a sum on the way
-// passes the float range, from the series scaled down, which give the same
-// values; refused only when even those do not fit.
-std::expected<std::vector<double>, PyError> correlations(const PyValue& x, const PyValue& y,
-                                                         const std::vector<std::int64_t>& lags) {
-  auto direct = correlations_at(x, y, lags, false);
-  if (direct || direct.error().kind != ErrorKind::Overflow) return direct;
-  return refuse_overflow(correlations_at(x, y, lags, true), too_large_to_compute("x and y"));
 }
 
 // The tie key (|v|, -v): lags sorted by it run 0, 1, -1, 2, -2, ...
