@@ -670,5 +670,133 @@ TEST(CorrelationTestsGroup, AWorkLimitStopsABody) {
   }
 }
 
+// ---- each series in its own frame: level and unit cancel ----
+
+// The 35 values of the statsmodels golden cases, and small integers.
+const std::vector<double> kFrameSeries = {
+    2.106365003639743, -1.285257287935896, 1.2230726758493078, 1.5858914950693819, 0.27331569767965297,
+    -0.292212395945368, -0.6840215451027077, -1.3576729379041161, -0.5745248339707022, 1.2852316663161598,
+    -1.1752975771175813, -0.9000218027352344, -0.4673611644397487, -0.8048866813963059, 1.4960723914239966,
+    -0.43931446184576173, 0.6114469126502361, 1.1476315119993574, -1.4600639129934943, -0.6083024224803872,
+    1.6526751026979472, 0.3279013836285613, -1.4744846580273654, 0.5116455627538663, -0.23159984605760192,
+    0.3662864932557325, 0.3658198139510918, 1.896796660892089, 0.9405423810734586, 1.71875097859115,
+    -2.6073850402314402, 1.654240846786526, 0.4070477922046355, 1.3569951389514163, -0.6963060559237035};
+const std::vector<double> kSmallIntegers = {3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3, 2, 3, 8, 4};
+
+// Each procedure of the family on a series x (and, for the cross-correlations,
+// y: x rotated by three), with the power of the unit its outputs move with.
+struct FamilyCall {
+  const char* key;
+  std::vector<PyValue> rest;  // the arguments after the series
+  bool two_series;
+  int unit_power;
+};
+
+const std::vector<FamilyCall>& family_calls() {
+  static const std::vector<FamilyCall> calls = {
+      {"sample_autocovariance", {make_int(2)}, false, 2},
+      {"sample_autocorrelation", {make_int(2)}, false, 0},
+      {"sample_partial_autocorrelation", {make_int(3)}, false, 0},
+      {"box_pierce_test", {make_int(5), make_int(0), make_bool(false)}, false, 0},
+      {"ljung_box_test", {make_int(5), make_int(0), make_bool(true)}, false, 0},
+      {"bartlett_standard_error", {make_int(3)}, false, 0},
+      {"cross_correlation_at_lag", {make_int(1)}, true, 0},
+      {"cross_correlation_best_lag", {make_int(3)}, true, 0},
+  };
+  return calls;
+}
+
+PyResult call_family(const FamilyCall& call, std::vector<double> x) {
+  std::vector<PyValue> args = {floats(x)};
+  if (call.two_series) {
+    std::rotate(x.begin(), x.begin() + 3, x.end());
+    args.push_back(floats(x));
+  }
+  args.insert(args.end(), call.rest.begin(), call.rest.end());
+  return call_body(call.key, args);
+}
+
+// Every number of a result, lists flattened, in order.
+std::vector<double> output_numbers(const PyValue& result) {
+  std::vector<double> out;
+  for (const auto& [name, v] : dict_pairs(result)) {
+    if (v.is(Kind::List)) {
+      for (const double d : floats_of(v)) out.push_back(d);
+    } else {
+      out.push_back(number(v));
+    }
+  }
+  return out;
+}
+
+// `ours` is `plain` times `scale`, to 1e-9 of the largest plain output.
+void expect_scaled_outputs(const PyResult& ours, const PyResult& plain, double scale, const std::string& what) {
+  ASSERT_TRUE(ours) << what << ": " << shown(ours);
+  const std::vector<double> got = output_numbers(*ours);
+  const std::vector<double> want = output_numbers(*plain);
+  ASSERT_EQ(got.size(), want.size()) << what;
+  double largest = 0.0;
+  for (const double w : want) largest = std::max(largest, std::fabs(w));
+  for (std::size_t j = 0; j < got.size(); ++j)
+    EXPECT_NEAR(got[j] / scale, want[j], 1e-9 * largest) << what << " output " << j << ": " << shown(ours);
+}
+
+// The series in another unit gives the same statistics (the autocovariances
+// times the unit squared): products of values near 1e-300 underflow and of
+// values near 1e300 overflow, but not in the series' frame.
+TEST(SeriesFrames, AUnitChangesNoStatistic) {
+  for (const FamilyCall& call : family_calls()) {
+    const PyResult plain = call_family(call, kFrameSeries);
+    ASSERT_TRUE(plain) << call.key;
+    for (const double unit : {1e-300, 1e-6, 1e12, 1e300}) {
+      std::vector<double> x = kFrameSeries;
+      for (double& v : x) v *= unit;
+      const std::string what = std::string(call.key) + " times " + py_repr(make_float(unit));
+      const double scale = std::pow(unit, call.unit_power);
+      if (scale == 0.0 || std::isinf(scale)) {
+        // An autocovariance near 1e-600 or 1e600 has no double.
+        const std::string sentence = std::string("the values are too ") + (scale == 0.0 ? "small" : "large") +
+                                     " for this computation in double precision: rescale the series";
+        EXPECT_EQ(shown(call_family(call, x)), refused(sentence)) << what;
+        continue;
+      }
+      expect_scaled_outputs(call_family(call, x), plain, scale, what);
+    }
+  }
+}
+
+// A level far above the variation leaves every statistic as at level 0: the
+// mean of the raw values would round at the level's last place.
+TEST(SeriesFrames, ALevelChangesNoStatistic) {
+  for (const FamilyCall& call : family_calls()) {
+    const PyResult plain = call_family(call, kSmallIntegers);
+    ASSERT_TRUE(plain) << call.key;
+    for (const double level : {1e6, 1e12, 1e15, 0x1p52}) {
+      std::vector<double> x = kSmallIntegers;
+      for (double& v : x) v += level;
+      expect_scaled_outputs(call_family(call, x), plain, 1.0,
+                            std::string(call.key) + " plus " + py_repr(make_float(level)));
+    }
+  }
+}
+
+// A series that is truly constant is still refused, in any unit or level;
+// its autocovariances are 0.
+TEST(SeriesFrames, AConstantSeriesStaysConstant) {
+  for (const double value : {1e-300, 7.0, 0x1p52, 1e300}) {
+    const std::vector<double> x(6, value);
+    for (const FamilyCall& call : family_calls()) {
+      const std::string what = std::string(call.key) + " at " + py_repr(make_float(value));
+      const PyResult got = call_family(call, x);
+      if (call.unit_power == 2) {
+        EXPECT_EQ(shown(got), "{'acov': 0.0, 'gamma0': 0.0}") << what;
+      } else {
+        EXPECT_EQ(shown(got), refused(call.two_series ? "x must not be constant" : "the series must not be constant"))
+            << what;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace time_series
