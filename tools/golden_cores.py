@@ -130,7 +130,10 @@ def series_frame(x):
 def framed_series(x):
     """x in its frame (uncounted, exact), and the frame; x itself for the
     identity or when an item is not a finite number."""
-    values = [float(v) for v in x]
+    try:
+        values = [float(v) for v in x]
+    except OverflowError:
+        return x, (0.0, 0)
     if not all(math.isfinite(v) for v in values):
         return x, (0.0, 0)
     level, e = series_frame(values)
