@@ -102,6 +102,44 @@ def series_mean(x):
     return div(s, len(x))
 
 
+def unit_exponent(x):
+    largest = max((abs(v) for v in x), default=0.0)
+    if largest == 0.0 or not math.isfinite(largest):
+        return 0
+    e = math.frexp(largest)[1] - 1
+    if -400 <= e < 400:
+        return 0
+    return e - (e & 1)
+
+
+def series_frame(x):
+    """(level, exponent) as time-series/src/procedures/series_frame.cpp
+    chooses them: the first value as the level when max|x| > 2^20 (max - min),
+    then an even power of two when the largest deviation is outside 2^+-400."""
+    if not x:
+        return 0.0, 0
+    low, high = min(x), max(x)
+    spread = high - low
+    if not math.isfinite(spread) or spread == 0.0 or max(abs(low), abs(high)) <= 2.0 ** 20 * spread:
+        return 0.0, unit_exponent(x)
+    level = x[0]
+    return level, unit_exponent([v - level for v in x])
+
+
+def in_frame(x, frame):
+    """The floats x less the level, over 2^exponent (uncounted, exact)."""
+    level, e = frame
+    return [math.ldexp(v - level, -e) for v in x]
+
+
+def unit_back(v, frame, power=1):
+    """v * 2^(power * exponent), an infinity past the float range as in C."""
+    try:
+        return math.ldexp(v, power * frame[1])
+    except OverflowError:
+        return math.copysign(math.inf, v)
+
+
 def sample_autocov(x, k, mean):
     n = len(x)
     m = series_mean(x) if mean is None else mean
@@ -154,6 +192,19 @@ def collinear():
     return ValueError("the regressors are collinear")
 
 
+def column_sine(column, r):
+    # |r| over the column's norm, both over the power of two of its largest
+    # magnitude (uncounted): the rank test on columns scaled to unit norm.
+    largest = max(abs(v) for v in column)
+    e = math.frexp(largest)[1] - 1 if largest != 0.0 else 0
+    total = 0.0
+    for v in column:
+        scaled = math.ldexp(v, -e)
+        total = total + scaled * scaled
+    norm = math.sqrt(total)
+    return 0.0 if norm == 0.0 else math.ldexp(abs(r), -e) / norm
+
+
 def least_squares(X, y):
     n = len(X)
     p = len(X[0])
@@ -182,8 +233,9 @@ def least_squares(X, y):
         f = div(mul(2, s), vv)
         for i in range(k, n):
             b[i] = sub(b[i], mul(f, v[i]))
-    scale = counted_max([abs(A[i][i]) for i in range(p)])
-    small = [le(abs(A[i][i]), mul(1e-11, scale)) for i in range(p)]
+    sines = [column_sine([float(row[j]) for row in X], A[j][j]) for j in range(p)]
+    scale = counted_max(sines)
+    small = [le(sine, mul(1e-11, scale)) for sine in sines]
     if any(small):
         raise collinear()
     beta = mul([0.0], p)

@@ -253,9 +253,9 @@ TEST(ArEstimation, FitsThroughTheFront) {
        "phi=[-0.2792022792022792,0.20227920227920226] phi1=-0.2792022792022792 sigma2=1.051994301994302"},
       {"ar_yule_walker", R"({"x": "1, 3, 2, 4", "p": "3"})", invalid(yw, "the order p must be less than n - 1")},
       {"ar_yule_walker", R"({"x": "2, 2, 2, 2", "p": "1"})", invalid(yw, "the series must not be constant")},
-      // Not constant, but every squared deviation underflows: c_0 is 0.
+      // Not constant: computed in its own unit, but sigma2 (about 1e-400) is past the float range.
       {"ar_yule_walker", R"({"x": "1e-200, 2e-200, 3e-200, 5e-200", "p": "1"})",
-       invalid(yw, "the series must not be constant")},
+       invalid(yw, "the values are too small for this computation in double precision: rescale the series")},
   }, AnswerText::Named);
   const PyValue x = floats({1, 3, 2, 4});
   expect_refusals({

@@ -291,7 +291,7 @@ TEST(UnitRootTests, RefusalsTheFrontLetsNoInputReach) {
             py_repr(*call_body("augmented_dickey_fuller_test", {x, make_int(0), make_str("c")})));
 }
 
-// An exact fit (se = 0) and an overflowing square are runtime errors, not refusals.
+// An exact fit (se = 0) is a runtime error, not a refusal.
 TEST(UnitRootTests, DegenerateFitsAreRefused) {
   expect_refusals({
       {"dickey_fuller_test", {floats({2, 4, 8, 16, 32, 64, 128, 256}), make_str("n")},
@@ -299,8 +299,6 @@ TEST(UnitRootTests, DegenerateFitsAreRefused) {
       // An exact line up to rounding: the noise is no residual variance either.
       {"dickey_fuller_test", {floats({0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8}), make_str("c")},
        "the regression fits the series exactly, so it leaves no residual variance to test"},
-      {"dickey_fuller_test", {floats({1, 2, 1e160, 3, 1, 2, 5, 4}), make_str("n")},
-       "the values are too large for this computation in double precision: rescale the series"},
   });
 }
 
