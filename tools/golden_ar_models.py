@@ -52,8 +52,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import golden_cores as cores  # noqa: E402
 from golden_cores import add, sub, mul, div, lt, le, index  # noqa: E402
 from golden_checks import (case_runner, check_finite, check_finite_list, check_min_length,  # noqa: E402
-                           check_not_constant, check_positive, check_whole, round12,
-                           write_rows)
+                           check_not_constant, check_positive, check_whole, in_double_range, round12,
+                           too_large, too_small, write_rows)
 
 OUT_DIR = os.path.join("time-series", "tests", "data", "ar_models")
 Z_975 = 1.959963984540054
@@ -217,17 +217,39 @@ def arima_p10_forecast(x, phi, h):
 # --------------------------------------------------------------- estimation
 
 
+def variance_back(v, frame):
+    # A variance of the framed series in the series' unit (uncounted); one
+    # below the normal range there is refused.
+    if frame == (0.0, 0):
+        return v
+    back = cores.unit_back(v, frame, 2)
+    if 0.0 < v and back < sys.float_info.min:
+        raise ValueError(too_small("the series"))
+    return back
+
+
+def constant_back(c, phi, frame):
+    # The intercept for the series itself: x_t - L = c + sum phi_j (x_{t-j} - L).
+    if frame == (0.0, 0):
+        return c
+    return cores.unit_back(c, frame) + frame[0] * math.fsum([1.0] + [-v for v in phi])
+
+
 def ar_least_squares(x, p):
     x = check_finite_list(x, "the series")
     p = check_whole(p, "the order p", 1, 10)
     n = len(x)
     if le(sub(n, p), add(p, 2)):
         raise ValueError("too few observations: need n - p > p + 2")
+    frame = cores.series_frame(x)
+    x = cores.in_frame(x, frame)
     rows = [[1.0] + [x[t - j] for j in range(1, p + 1)] for t in range(p, n)]
     y = x[p:]
     beta, resid, _ = cores.least_squares(rows, y)
-    sigma2 = div(math.fsum([mul(e, e) for e in resid]), len(resid))
-    return {"const": beta[0], "phi": beta[1:], "phi1": beta[1], "sigma2": sigma2}
+    sigma2 = variance_back(div(math.fsum([mul(e, e) for e in resid]), len(resid)), frame)
+    const = constant_back(beta[0], beta[1:], frame)
+    return in_double_range({"const": const, "phi": beta[1:], "phi1": beta[1], "sigma2": sigma2},
+                           too_large("the series"))
 
 
 def ar_yule_walker(x, p):
@@ -238,10 +260,12 @@ def ar_yule_walker(x, p):
     n = len(x)
     if le(sub(n, 1), p):
         raise ValueError("the order p must be less than n - 1")
+    frame = cores.series_frame(x)
+    x = cores.in_frame(x, frame)
     r = cores.sample_acf_list(x, p)
     phi, _, v = cores.durbin_levinson(r, p)
-    sigma2 = mul(cores.sample_autocov(x, 0, None), v)
-    return {"phi": phi, "phi1": phi[0], "sigma2": sigma2}
+    sigma2 = variance_back(mul(cores.sample_autocov(x, 0, None), v), frame)
+    return in_double_range({"phi": phi, "phi1": phi[0], "sigma2": sigma2}, too_large("the series"))
 
 
 def recursion_of(rho):

@@ -139,7 +139,7 @@ def framed_series(x):
     level, e = series_frame(values)
     if level == 0.0 and e == 0:
         return x, (0.0, 0)
-    return [math.ldexp(v - level, -e) for v in values], (level, e)
+    return in_frame(values, (level, e)), (level, e)
 
 
 def autocov_in_unit(c, frame):
@@ -152,6 +152,20 @@ def autocov_in_unit(c, frame):
     if c != 0.0 and abs(v) < sys.float_info.min:
         raise ValueError("the values are too small for this computation in double precision: rescale the series")
     return v
+
+
+def in_frame(x, frame):
+    """The floats x less the level, over 2^exponent (uncounted, exact)."""
+    level, e = frame
+    return [math.ldexp(v - level, -e) for v in x]
+
+
+def unit_back(v, frame, power=1):
+    """v * 2^(power * exponent), an infinity past the float range as in C."""
+    try:
+        return math.ldexp(v, power * frame[1])
+    except OverflowError:
+        return math.copysign(math.inf, v)
 
 
 def sample_autocov(x, k, mean):
@@ -209,6 +223,19 @@ def collinear():
     return ValueError("the regressors are collinear")
 
 
+def column_sine(column, r):
+    # |r| over the column's norm, both over the power of two of its largest
+    # magnitude (uncounted): the rank test on columns scaled to unit norm.
+    largest = max(abs(v) for v in column)
+    e = math.frexp(largest)[1] - 1 if largest != 0.0 else 0
+    total = 0.0
+    for v in column:
+        scaled = math.ldexp(v, -e)
+        total = total + scaled * scaled
+    norm = math.sqrt(total)
+    return 0.0 if norm == 0.0 else math.ldexp(abs(r), -e) / norm
+
+
 def least_squares(X, y):
     n = len(X)
     p = len(X[0])
@@ -237,8 +264,9 @@ def least_squares(X, y):
         f = div(mul(2, s), vv)
         for i in range(k, n):
             b[i] = sub(b[i], mul(f, v[i]))
-    scale = counted_max([abs(A[i][i]) for i in range(p)])
-    small = [le(abs(A[i][i]), mul(1e-11, scale)) for i in range(p)]
+    sines = [column_sine([float(row[j]) for row in X], A[j][j]) for j in range(p)]
+    scale = counted_max(sines)
+    small = [le(sine, mul(1e-11, scale)) for sine in sines]
     if any(small):
         raise collinear()
     beta = mul([0.0], p)

@@ -209,6 +209,7 @@ def adf_core(x, p, regression):
     n = len(x)
     if lt(sub(sub(n // 2, k), 1), p):
         raise ValueError("too many lags for the series length (p <= n/2 - deterministic terms - 1)")
+    x = cores.in_frame(x, (0.0, cores.unit_exponent(x)) if k == 0 else cores.series_frame(x))
     dx = [sub(x[t], x[sub(t, 1)]) for t in range(1, n)]
     X, y = [], []
     for i, t in enumerate(range(index(p), len(dx))):
@@ -251,6 +252,8 @@ def kpss_test(x, nlags, regression):
     n = len(x)
     if le(n, L):
         raise ValueError("the number of lags must be less than n")
+    frame = cores.series_frame(x)
+    x = cores.in_frame(x, frame)
     if regression == "c":
         mean = cores.series_mean(x)
         e = [sub(v, mean) for v in x]
@@ -274,7 +277,11 @@ def kpss_test(x, nlags, regression):
         if regression == "ct":
             raise ValueError("the series is an exact straight line, so the regression leaves no residual variance to test")
         raise ValueError("the series is constant up to rounding, so the regression leaves no residual variance to test")
-    return in_double_range({"kpss": div(eta, lrv), "long_run_variance": lrv}, too_large("the series"))
+    kpss = div(eta, lrv)
+    variance = cores.unit_back(lrv, frame, 2)
+    if variance < sys.float_info.min:
+        raise ValueError(too_small("the series"))
+    return in_double_range({"kpss": kpss, "long_run_variance": variance}, too_large("the series"))
 
 
 # ------------------------------------------------------- cross-correlation

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -271,6 +273,79 @@ TEST(ArEstimation, FitsThroughTheFront) {
       // The series is checked before the order.
       {"ar_yule_walker", {floats({2, 2, 2, 2}), i(0)}, "the series must not be constant"},
   });
+}
+
+// Real GDP, the first 60 quarters from 1959 (billions of chained dollars),
+// and a small integer series, exact on every level below 2^53.
+const std::vector<double> kGdp60 = {
+    2710.349, 2778.801, 2775.488, 2785.204, 2847.699, 2834.390, 2839.022, 2802.616, 2819.264, 2872.005,
+    2918.419, 2977.830, 3031.241, 3064.709, 3093.047, 3100.563, 3141.087, 3180.447, 3240.332, 3264.967,
+    3338.246, 3376.587, 3422.469, 3431.957, 3516.251, 3563.960, 3636.285, 3724.014, 3815.423, 3828.124,
+    3853.301, 3884.520, 3918.740, 3919.556, 3950.826, 3980.970, 4063.013, 4131.998, 4160.267, 4178.293,
+    4244.100, 4256.460, 4283.378, 4263.261, 4256.573, 4264.289, 4302.259, 4256.637, 4374.016, 4398.829,
+    4433.943, 4446.264, 4525.769, 4633.101, 4677.503, 4754.546, 4876.166, 4932.571, 4906.252, 4953.050};
+const std::vector<double> kSmall = {3, 5, 4, 7, 6, 8, 7, 10, 9, 12, 10, 13, 11, 12, 14, 13, 15, 17, 16, 18};
+
+// {name: value} of an AR(2) estimate, the coefficient list as phi[0], phi[1].
+std::map<std::string, double> estimate(std::string_view key, const std::vector<double>& x) {
+  const PyResult got = call_body(key, {floats(x), i(2)});
+  EXPECT_TRUE(got) << key << " " << shown(got);
+  std::map<std::string, double> out;
+  if (!got) return out;
+  for (const auto& [name, value] : dict_pairs(*got)) {
+    const std::string& text = str_text(name);
+    if (value.is(Kind::List)) {
+      const std::vector<double> items = floats_of(value);
+      for (std::size_t k = 0; k < items.size(); ++k) out[text + "[" + std::to_string(k) + "]"] = items[k];
+    } else {
+      out[text] = value.as_float();
+    }
+  }
+  return out;
+}
+
+// The coefficients phi keep their digits in any unit (to 1e-9), the constant
+// moves with the unit and sigma2 with its square; where that square leaves
+// the float range the estimate is refused with the side it left.
+TEST(ArEstimation, TheUnitChangesNoCoefficient) {
+  for (const std::string_view key : {"ar_least_squares", "ar_yule_walker"}) {
+    const std::map<std::string, double> base = estimate(key, kGdp60);
+    for (const double unit : {1e-6, 1e9, 1e12, 1e-300, 1e300}) {
+      std::vector<double> x = kGdp60;
+      for (double& v : x) v *= unit;
+      const std::string what = std::string(key) + " at unit " + std::to_string(std::log10(unit));
+      if (std::fabs(std::log10(unit)) > 200) {
+        EXPECT_EQ(shown(call_body(key, {floats(x), i(2)})),
+                  refused(std::string("the values are too ") + (unit < 1 ? "small" : "large") +
+                          " for this computation in double precision: rescale the series"))
+            << what;
+        continue;
+      }
+      for (const auto& [name, value] : estimate(key, x)) {
+        const double power = name == "sigma2" ? 2 : name == "const" ? 1 : 0;
+        EXPECT_TRUE(close(value / std::pow(unit, power), base.at(name), 0.0, 1e-9))
+            << what << " " << name << ": " << value << " vs " << base.at(name);
+      }
+    }
+  }
+}
+
+// On a level L the coefficients and sigma2 are those on 0 (to 1e-9) and the
+// constant c + L (1 - phi_1 - phi_2), as x_t - L follows the model on 0.
+TEST(ArEstimation, TheLevelMovesOnlyTheConstant) {
+  for (const std::string_view key : {"ar_least_squares", "ar_yule_walker"}) {
+    const std::map<std::string, double> base = estimate(key, kSmall);
+    for (const double level : {1e6, 1e12, 0x1p52}) {
+      std::vector<double> x = kSmall;
+      for (double& v : x) v += level;
+      const std::string what = std::string(key) + " on " + std::to_string(level);
+      for (const auto& [name, value] : estimate(key, x)) {
+        const double expected =
+            name == "const" ? base.at("const") + level * (1.0 - base.at("phi[0]") - base.at("phi[1]")) : base.at(name);
+        EXPECT_TRUE(close(value, expected, 0.0, 1e-9)) << what << " " << name << ": " << value << " vs " << expected;
+      }
+    }
+  }
 }
 
 // ---- from autocorrelations: Yule-Walker coefficients and partial autocorrelations ----

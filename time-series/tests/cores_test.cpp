@@ -103,6 +103,45 @@ TEST(Cores, LeastSquaresShapesAndRefusals) {
             py_repr(*least_squares(X_float, floats({3, 1, 4, 1}))));
 }
 
+// The rank test measures collinearity, not units: [1, t, w_t] fits whatever
+// the unit of its last column (by a power of two exactly, else to 1e-12),
+// and a column within 1e-13 of the span of the others is refused in every
+// unit, as is an exact combination.
+TEST(Cores, LeastSquaresRankTestIgnoresTheUnitsOfTheColumns) {
+  const std::vector<double> w = {2, 7, 1, 8, 2, 8, 1, 8};
+  const std::vector<double> y = {3, 1, 4, 1, 5, 9, 2, 6};
+  auto design = [&](double unit, double tilt) {
+    Design X(w.size(), 3);
+    for (std::size_t i = 0; i < w.size(); ++i) {
+      const double t = static_cast<double>(i + 1);
+      X.at(i, 0) = 1.0;
+      X.at(i, 1) = t;
+      X.at(i, 2) = tilt == 0.0 ? w[i] * unit : (2.0 * t + 1.0 + tilt * w[i]) * unit;
+    }
+    return X;
+  };
+  const auto base = least_squares_fit(design(1.0, 0.0), y);
+  ASSERT_TRUE(base);
+  for (const double unit : {0x1p-500, 1e-6, 1e12, 0x1p500}) {
+    const auto fit = least_squares_fit(design(unit, 0.0), y);
+    ASSERT_TRUE(fit) << unit << " " << fit.error().debug_text();
+    int exponent = 0;
+    const bool power_of_two = std::frexp(unit, &exponent) == 0.5;
+    for (std::size_t j = 0; j < 3; ++j) {
+      const double scaled = j == 2 ? fit->beta[j] * unit : fit->beta[j];
+      if (power_of_two) {
+        EXPECT_EQ(scaled, base->beta[j]) << unit << " beta " << j;
+      } else {
+        EXPECT_NEAR(scaled, base->beta[j], 1e-12 * std::fabs(base->beta[j])) << unit << " beta " << j;
+      }
+    }
+  }
+  for (const double unit : {0x1p-500, 1e-6, 1.0, 1e12, 0x1p500})
+    for (const double tilt : {1e-13, 1e-300})
+      EXPECT_EQ(least_squares_fit(design(unit, tilt), y).error().message, "the regressors are collinear")
+          << unit << " " << tilt;
+}
+
 TEST(Cores, WorkLimitStopsACoreMidway) {
   const PyValue X = rows({floats({1, 1}), floats({1, 2}), floats({1, 4}), floats({1, 7})});
   const PyValue y = floats({3, 1, 4, 1});

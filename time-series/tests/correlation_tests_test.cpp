@@ -289,7 +289,7 @@ TEST(UnitRootTests, RefusalsTheFrontLetsNoInputReach) {
             py_repr(*call_body("augmented_dickey_fuller_test", {x, make_int(0), make_str("c")})));
 }
 
-// An exact fit (se = 0) and an overflowing square are runtime errors, not refusals.
+// An exact fit (se = 0) is a runtime error, not a refusal.
 TEST(UnitRootTests, DegenerateFitsAreRefused) {
   expect_refusals({
       {"dickey_fuller_test", {floats({2, 4, 8, 16, 32, 64, 128, 256}), make_str("n")},
@@ -297,8 +297,6 @@ TEST(UnitRootTests, DegenerateFitsAreRefused) {
       // An exact line up to rounding: the noise is no residual variance either.
       {"dickey_fuller_test", {floats({0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8}), make_str("c")},
        "the regression fits the series exactly, so it leaves no residual variance to test"},
-      {"dickey_fuller_test", {floats({1, 2, 1e160, 3, 1, 2, 5, 4}), make_str("n")},
-       "the values are too large for this computation in double precision: rescale the series"},
   });
 }
 
@@ -795,6 +793,155 @@ TEST(SeriesFrames, AConstantSeriesStaysConstant) {
             << what;
       }
     }
+  }
+}
+
+}  // namespace
+}  // namespace time_series
+
+// ---- unit-root and KPSS statistics in any unit and on any level ----
+
+namespace time_series {
+namespace {
+
+// Real GDP, the first 60 quarters from 1959 (billions of chained dollars).
+const std::vector<double> kRealGdp60 = {
+    2710.349, 2778.801, 2775.488, 2785.204, 2847.699, 2834.390, 2839.022, 2802.616, 2819.264, 2872.005,
+    2918.419, 2977.830, 3031.241, 3064.709, 3093.047, 3100.563, 3141.087, 3180.447, 3240.332, 3264.967,
+    3338.246, 3376.587, 3422.469, 3431.957, 3516.251, 3563.960, 3636.285, 3724.014, 3815.423, 3828.124,
+    3853.301, 3884.520, 3918.740, 3919.556, 3950.826, 3980.970, 4063.013, 4131.998, 4160.267, 4178.293,
+    4244.100, 4256.460, 4283.378, 4263.261, 4256.573, 4264.289, 4302.259, 4256.637, 4374.016, 4398.829,
+    4433.943, 4446.264, 4525.769, 4633.101, 4677.503, 4754.546, 4876.166, 4932.571, 4906.252, 4953.050};
+
+// A small integer series, exact on every level below 2^53.
+const std::vector<double> kSmallSeries = {3, 5, 4, 7, 6, 8, 7, 10, 9, 12, 10, 13, 11, 12, 14, 13, 15, 17, 16, 18};
+
+std::vector<double> unit_and_level(std::vector<double> x, double unit, double level) {
+  for (double& v : x) v = v * unit + level;
+  return x;
+}
+
+// A statistic's float outputs in order (nobs left out), each with its power
+// of the series' unit, and whether its regression has a constant.
+struct StatisticCall {
+  const char* key;
+  std::function<std::vector<PyValue>(const PyValue&)> args;
+  std::vector<int> powers;
+  bool with_constant = true;
+};
+
+std::vector<double> float_outputs(const PyResult& r) {
+  std::vector<double> out;
+  for (const auto& [name, value] : dict_pairs(*r))
+    if (value.is(Kind::Float)) out.push_back(value.as_float());
+  return out;
+}
+
+const std::vector<StatisticCall>& stationarity_statistics() {
+  auto df = [](const char* regression) {
+    return [=](const PyValue& x) { return std::vector<PyValue>{x, make_str(regression)}; };
+  };
+  auto adf = [](const char* regression) {
+    return [=](const PyValue& x) { return std::vector<PyValue>{x, make_int(2), make_str(regression)}; };
+  };
+  auto kpss = [](const char* regression) {
+    return [=](const PyValue& x) { return std::vector<PyValue>{x, make_int(3), make_str(regression)}; };
+  };
+  static const std::vector<StatisticCall> calls = {
+      {"dickey_fuller_test", df("c"), {0, 0, 0}},
+      {"dickey_fuller_test", df("ct"), {0, 0, 0}},
+      {"dickey_fuller_test", df("n"), {0, 0, 0}, false},
+      {"augmented_dickey_fuller_test", adf("c"), {0, 0, 0}},
+      {"augmented_dickey_fuller_test", adf("ct"), {0, 0, 0}},
+      {"augmented_dickey_fuller_test", adf("n"), {0, 0, 0}, false},
+      {"kpss_test", kpss("c"), {0, 2}},
+      {"kpss_test", kpss("ct"), {0, 2}},
+  };
+  return calls;
+}
+
+// Every output in units 1e-6 .. 1e12 and 1e+-300 equals the one in the
+// series' own unit times the unit's power, to 1e-9; where that power leaves
+// the float range the statistic is refused with the side it left.
+TEST(StationarityStatisticsInAnyFrame, TheUnitChangesNoStatistic) {
+  for (const StatisticCall& call : stationarity_statistics()) {
+    const PyResult base = call_body(call.key, call.args(floats(kRealGdp60)));
+    ASSERT_TRUE(base) << call.key << " " << base.error().debug_text();
+    const std::vector<double> expected = float_outputs(base);
+    ASSERT_EQ(expected.size(), call.powers.size()) << call.key;
+    for (const double unit : {1e-6, 1e9, 1e12, 1e-300, 1e300}) {
+      const PyResult got = call_body(call.key, call.args(floats(unit_and_level(kRealGdp60, unit, 0.0))));
+      const std::string what = std::string(call.key) + " " + shown(got).substr(0, 90) + " at unit " +
+                               std::to_string(std::log10(unit));
+      const int largest_power = *std::ranges::max_element(call.powers);
+      if (largest_power == 2 && std::fabs(std::log10(unit)) > 200) {
+        EXPECT_EQ(shown(got), refused(unit < 1 ? "the values are too small for this computation in double "
+                                                 "precision: rescale the series"
+                                               : "the values are too large for this computation in double "
+                                                 "precision: rescale the series"))
+            << what;
+        continue;
+      }
+      ASSERT_TRUE(got) << what;
+      const std::vector<double> outputs = float_outputs(got);
+      for (std::size_t k = 0; k < outputs.size(); ++k)
+        EXPECT_TRUE(close(outputs[k] / std::pow(unit, call.powers[k]), expected[k], 0.0, 1e-9))
+            << what << " output " << k << ": " << outputs[k] << " vs " << expected[k];
+    }
+  }
+}
+
+// With a constant in the regression the level of the series changes
+// nothing: a small integer series on 1e6, 1e12 and 2^52 gives its statistics
+// on 0, to 1e-9.
+TEST(StationarityStatisticsInAnyFrame, TheLevelChangesNoStatisticWithAConstant) {
+  for (const StatisticCall& call : stationarity_statistics()) {
+    if (!call.with_constant) continue;  // without a constant the level is a regressor of its own
+    const PyResult base = call_body(call.key, call.args(floats(kSmallSeries)));
+    ASSERT_TRUE(base) << call.key << " " << base.error().debug_text();
+    const std::vector<double> expected = float_outputs(base);
+    for (const double level : {1e6, 1e12, 0x1p52}) {
+      const PyResult got = call_body(call.key, call.args(floats(unit_and_level(kSmallSeries, 1.0, level))));
+      const std::string what = std::string(call.key) + " " + shown(got).substr(0, 90) + " on " + std::to_string(level);
+      ASSERT_TRUE(got) << what;
+      const std::vector<double> outputs = float_outputs(got);
+      for (std::size_t k = 0; k < outputs.size(); ++k)
+        EXPECT_TRUE(close(outputs[k], expected[k], 0.0, 1e-9))
+            << what << " output " << k << ": " << outputs[k] << " vs " << expected[k];
+    }
+  }
+}
+
+TEST(StationarityStatisticsInAnyFrame, ExactValuesAndCollinearityWhateverTheFrame) {
+  // 2^52 + 0, 1, ..., 9: in exact arithmetic kpss = 101/100 and the long-run
+  // variance 33/4; a mean rounded at the level's last place gave 1.5788.
+  std::vector<double> x;
+  for (int t = 0; t < 10; ++t) x.push_back(0x1p52 + t);
+  EXPECT_EQ(shown(call_body("kpss_test", {floats(x), make_int(0), make_str("c")})),
+            "{'kpss': 1.01, 'long_run_variance': 8.25}");
+  // Squares past the float range once: exactly tau = -2.44948974278317809...,
+  // gamma = -1 + 5e-160 and se = 0.40824829046386301...
+  const PyResult spike = call_body("dickey_fuller_test", {floats({1, 2, 1e160, 3, 1, 2, 5, 4}), make_str("n")});
+  ASSERT_TRUE(spike) << shown(spike);
+  const std::vector<double> spike_outputs = float_outputs(spike);
+  EXPECT_TRUE(close(spike_outputs[0], -2.4494897427831781, 0.0, 1e-15)) << shown(spike);
+  EXPECT_EQ(spike_outputs[1], -1.0);
+  EXPECT_TRUE(close(spike_outputs[2], 0.40824829046386301, 0.0, 1e-15)) << shown(spike);
+  // Truly collinear regressors stay refused in every unit and on every level:
+  // the lagged differences sum to the constant, and a straight line's
+  // level is its trend.
+  const std::vector<double> zigzag = {1, 3, 2, 4, 3, 5, 4, 6};
+  const std::vector<double> line = {1, 2, 3, 4, 5, 6, 7, 8};
+  for (const auto& [unit, level] : std::vector<std::pair<double, double>>{
+           {1e-300, 0.0}, {1e-6, 0.0}, {1.0, 0.0}, {1e9, 0.0}, {1e12, 0.0}, {1e300, 0.0}, {1.0, 0x1p52}}) {
+    const std::string what = std::to_string(unit) + " + " + std::to_string(level);
+    EXPECT_EQ(shown(call_body("augmented_dickey_fuller_test",
+                              {floats(unit_and_level(zigzag, unit, level)), make_int(2), make_str("c")})),
+              refused("the regressors are collinear"))
+        << what;
+    EXPECT_EQ(shown(call_body("dickey_fuller_test", {floats(unit_and_level(line, unit, level)), make_str("ct")})),
+              refused("the regressors are collinear"))
+        << what;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "procedures/least_squares.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -68,17 +69,41 @@ std::expected<void, PyError> back_substitute(const Design& R, std::span<const do
   return {};
 }
 
-// The rank test: every |R[i][i]| above 1e-11 times the largest, which is
-// found with the runtime's max (its `<` steps, its error for no columns).
-std::expected<void, PyError> check_rank(const Design& R) {
-  std::vector<PyValue> magnitudes;
-  for (std::size_t i = 0; i < R.columns; ++i) magnitudes.push_back(make_float(std::fabs(R.at(i, i))));
-  const PyValue max_args[] = {make_list(magnitudes)};
+// The norm of a column over 2^e, with 2^e the power of two of its largest
+// magnitude, so that no square under- or overflows; 0 for a zero column.
+double scaled_norm(std::span<const double> column, int& e) {
+  double largest = 0.0;
+  for (const double v : column) largest = std::max(largest, std::fabs(v));
+  e = largest == 0.0 ? 0 : std::ilogb(largest);
+  double sum = 0.0;
+  for (const double v : column) {
+    const double scaled = std::ldexp(v, -e);
+    sum += scaled * scaled;
+  }
+  return std::sqrt(sum);
+}
+
+// |R[j][j]| over the norm of the regressor's own column X_j: the sine of the
+// angle between X_j and the columns before it, whatever the unit of X_j.
+double column_sine(const Design& X, const Design& R, std::size_t j) {
+  int e = 0;
+  const double norm = scaled_norm({&X.entries[j * X.rows], X.rows}, e);
+  return norm == 0.0 ? 0.0 : std::ldexp(std::fabs(R.at(j, j)), -e) / norm;
+}
+
+// The rank test on R with every column of X scaled to unit norm, so that it
+// measures collinearity and not the units of the columns: every sine above
+// 1e-11 times the largest, which is found with the runtime's max (its `<`
+// steps, its error for no columns).
+std::expected<void, PyError> check_rank(const Design& X, const Design& R) {
+  std::vector<PyValue> sines;
+  for (std::size_t j = 0; j < R.columns; ++j) sines.push_back(make_float(column_sine(X, R, j)));
+  const PyValue max_args[] = {make_list(sines)};
   NUVO_TRY(scale, py_min_max(max_args, true));
   NUVO_CHECK(charge_steps(2 * R.columns));
   const double tolerance = 1e-11 * scale.as_float();
-  for (const PyValue& magnitude : magnitudes)
-    if (magnitude.as_float() <= tolerance) return std::unexpected(collinear());
+  for (const PyValue& sine : sines)
+    if (sine.as_float() <= tolerance) return std::unexpected(collinear());
   return {};
 }
 
@@ -132,7 +157,7 @@ std::expected<LeastSquaresFit, PyError> householder_fit(const Design& X, std::sp
     for (std::size_t j = k; j < p; ++j) NUVO_CHECK(reflect({&A.at(k, j), n - k}, v_k, vv, scratch));
     NUVO_CHECK(reflect({&b[k], n - k}, v_k, vv, scratch));
   }
-  NUVO_CHECK(check_rank(A));
+  NUVO_CHECK(check_rank(X, A));
 
   LeastSquaresFit fit;
   std::vector<double> row;

@@ -35,8 +35,9 @@ struct LeastSquaresFit {
 
 // Fits y ~ X beta for the n values y. Fails with "too few observations for
 // the regression" when n <= p and with "the regressors are collinear" when a
-// column's remaining norm is zero or a diagonal entry of R is at most 1e-11
-// times the largest one. A constant term is a column of ones the caller
+// column's remaining norm is zero or, with every column of X scaled to unit
+// norm, a diagonal entry of R is at most 1e-11 times the largest one (so the
+// units of the columns do not matter). A constant term is a column of ones the caller
 // supplies.
 std::expected<LeastSquaresFit, nuvo::PyError> least_squares_fit(const Design& X, std::span<const double> y);
 

@@ -1,13 +1,16 @@
 #include "procedures/ar_models/ar_estimation.h"
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "procedures/autocorrelation.h"
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
+#include "procedures/float_arith.h"
 #include "procedures/least_squares.h"
+#include "procedures/series_frame.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -45,6 +48,31 @@ PyResult mean_square(const PyValue& residuals) {
   return py_truediv(total, count);
 }
 
+// The float list x in the frame; x itself where the frame is the identity.
+PyValue in_frame_list(const PyValue& x, SeriesFrame frame) {
+  return frame.is_identity() ? x : float_list(in_frame(float_view(x), frame));
+}
+
+// A variance of the framed series back in the series' unit; one that falls
+// below the normal range there would lose its digits and is refused.
+PyResult variance_back(const PyValue& v, SeriesFrame frame) {
+  if (frame.is_identity()) return v;
+  const double back = unit_back(v.as_float(), frame, 2);
+  if (0.0 < v.as_float() && back < std::numeric_limits<double>::min())
+    return refuse(too_small_to_compute("the series"));
+  return make_float(back);
+}
+
+// The intercept c of the framed series back for the series itself: in its
+// unit, plus level * (1 - sum phi), since x_t - L = c + sum phi_j (x_{t-j} - L).
+PyResult constant_back(const PyValue& c, const PyValue& phi, SeriesFrame frame) {
+  if (frame.is_identity()) return c;
+  std::vector<double> terms{1.0};
+  for (const PyValue& coefficient : seq_items(phi)) terms.push_back(-coefficient.as_float());
+  NUVO_TRY(persistence, exact_sum(terms));
+  return make_float(unit_back(c.as_float(), frame) + frame.level * persistence);
+}
+
 }  // namespace
 
 PyResult ar_least_squares(PyValue x, PyValue p) {
@@ -55,16 +83,22 @@ PyResult ar_least_squares(PyValue x, PyValue p) {
   NUVO_TRY(needed, py_add(order, make_int(2)));
   NUVO_TRY(too_few, py_le(rows_count, needed));
   if (too_few) return refuse("too few observations: need n - p > p + 2");
-  const PyValue rows = lagged_rows(seq_items(series), order.as_int());
-  NUVO_TRY(y, py_slice(series, order.as_int(), std::nullopt));
+  // The fit runs in the series' frame: the coefficients phi do not move with
+  // the level or the unit, the constant and sigma2 are put back below.
+  const SeriesFrame frame = series_frame(float_view(series));
+  const PyValue framed = in_frame_list(series, frame);
+  const PyValue rows = lagged_rows(seq_items(framed), order.as_int());
+  NUVO_TRY(y, py_slice(framed, order.as_int(), std::nullopt));
   const std::string too_large = too_large_to_compute("the series");
   NUVO_TRY(fit, refuse_overflow(least_squares(rows, y), too_large));
   NUVO_TRY(beta, py_getitem(fit, make_int(0)));
   NUVO_TRY(residuals, py_getitem(fit, make_int(1)));
   // The divisor is the number of rows, not rows minus parameters.
-  NUVO_TRY(sigma2, mean_square(residuals));
-  NUVO_TRY(constant, py_getitem(beta, make_int(0)));
+  NUVO_TRY(framed_sigma2, mean_square(residuals));
+  NUVO_TRY(sigma2, variance_back(framed_sigma2, frame));
+  NUVO_TRY(framed_constant, py_getitem(beta, make_int(0)));
   NUVO_TRY(phi, py_slice(beta, 1, std::nullopt));
+  NUVO_TRY(constant, constant_back(framed_constant, phi, frame));
   NUVO_TRY(phi1, py_getitem(beta, make_int(1)));
   return in_double_range(outputs({{"const", constant}, {"phi", phi}, {"phi1", phi1}, {"sigma2", sigma2}}), too_large);
 }
@@ -79,15 +113,21 @@ PyResult ar_yule_walker(PyValue x, PyValue p) {
   NUVO_TRY(lags, py_sub(n, make_int(1)));
   NUVO_TRY(too_high, py_le(lags, order));
   if (too_high) return refuse("the order p must be less than n - 1");
-  NUVO_TRY(r, sample_acf_list(series, order));
+  // The autocorrelations do not move with the level or the unit: they are
+  // computed in the series' frame, and c_0 is put back in the series' unit.
+  const SeriesFrame frame = series_frame(float_view(series));
+  const PyValue framed = in_frame_list(series, frame);
+  NUVO_TRY(r, sample_acf_list(framed, order));
   NUVO_TRY(solved, durbin_levinson(r, order));
   NUVO_TRY(phi, py_getitem(solved, make_int(0)));
   NUVO_TRY(ratio, py_getitem(solved, make_int(2)));
   // c_0 again, from the series with its own mean.
-  NUVO_TRY(c0, sample_autocov(series, make_int(0), make_none()));
-  NUVO_TRY(sigma2, py_mul(c0, ratio));
+  NUVO_TRY(c0, sample_autocov(framed, make_int(0), make_none()));
+  NUVO_TRY(framed_sigma2, py_mul(c0, ratio));
+  NUVO_TRY(sigma2, variance_back(framed_sigma2, frame));
   NUVO_TRY(phi1, py_getitem(phi, make_int(0)));
-  return outputs({{"phi", phi}, {"phi1", phi1}, {"sigma2", sigma2}});
+  return in_double_range(outputs({{"phi", phi}, {"phi1", phi1}, {"sigma2", sigma2}}),
+                         too_large_to_compute("the series"));
 }
 
 }  // namespace time_series

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <limits>
 #include <span>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "procedures/memory_bound.h"
 #include "procedures/float_arith.h"
 #include "procedures/least_squares.h"
+#include "procedures/series_frame.h"
 #include "procedures/correlation_tests/regression_choice.h"
 #include "py/arith.h"
 #include "py/builtins.h"
@@ -65,7 +67,11 @@ PyResult kpss_core(PyValue x, const PyValue& nlags, const PyValue& regression) {
   NUVO_TRY(too_many, py_le(n, L));
   if (too_many) return refuse("the number of lags must be less than n");
   NUVO_CHECK(check_lag_bound("the number of lags", L.as_int(), n.as_int()));
-  NUVO_TRY(e, residuals(float_items(x), n, terms));
+  // The residuals, and so the statistic, do not move with the level or the
+  // unit: they are computed in the series' frame.
+  const SeriesFrame frame = series_frame(float_view(x));
+  const std::vector<double> framed = in_frame(float_view(x), frame);
+  NUVO_TRY(e, residuals(framed, n, terms));
   // Partial sums as running additions, and the sum of their squares.
   NUVO_CHECK(charge_steps(3 * e.size()));
   double partial = 0.0;
@@ -97,12 +103,16 @@ PyResult kpss_core(PyValue x, const PyValue& nlags, const PyValue& regression) {
   NUVO_TRY(not_positive, py_le(lrv, make_int(0)));
   if (not_positive) return refuse("the long-run variance estimate is not positive");
   // An exact fit leaves only rounding noise, whose variance is no result.
-  if (is_rounding_noise(e, float_view(x)))
+  if (is_rounding_noise(e, framed))
     return refuse(values_equal(terms, make_str("ct"))
                       ? "the series is an exact straight line, so the regression leaves no residual variance to test"
                       : "the series is constant up to rounding, so the regression leaves no residual variance to test");
   NUVO_TRY(kpss, py_truediv(scaled_eta, lrv));
-  return in_double_range(outputs({{"kpss", kpss}, {"long_run_variance", lrv}}), too_large_to_compute("the series"));
+  // The variance back in the series' unit, refused where it would lose its digits.
+  const double variance = unit_back(lrv.as_float(), frame, 2);
+  if (variance < std::numeric_limits<double>::min()) return refuse(too_small_to_compute("the series"));
+  return in_double_range(outputs({{"kpss", kpss}, {"long_run_variance", make_float(variance)}}),
+                         too_large_to_compute("the series"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
 #include "procedures/least_squares.h"
+#include "procedures/series_frame.h"
 #include "procedures/correlation_tests/regression_choice.h"
 #include "py/arith.h"
 #include "py/builtins.h"
@@ -76,7 +77,12 @@ PyResult adf_core(PyValue x, PyValue p, const PyValue& regression) {
   NUVO_TRY(too_many, py_lt(limit, p));
   if (too_many) return refuse("too many lags for the series length (p <= n/2 - deterministic terms - 1)");
   NUVO_TRY(first, to_index(p));
-  NUVO_TRY(regression_data, difference_regression(float_view(x), static_cast<std::size_t>(first), k.as_int()));
+  // Every output is a ratio of differences to levels or of differences, so
+  // the fit may run in the series' own frame; without a constant the level
+  // matters and only the unit may change.
+  const std::span<const double> values = float_view(x);
+  const std::vector<double> framed = in_frame(values, k.as_int() == 0 ? unit_frame(values) : series_frame(values));
+  NUVO_TRY(regression_data, difference_regression(framed, static_cast<std::size_t>(first), k.as_int()));
   const auto& [X, y] = regression_data;
   // The first row gives the column count: with no rows there is none.
   if (X.rows == 0) return std::unexpected(index_error());
@@ -86,7 +92,7 @@ PyResult adf_core(PyValue x, PyValue p, const PyValue& regression) {
   if (too_short) return refuse("the series is too short for this regression");
   const std::string too_large = too_large_to_compute("the series");
   NUVO_TRY(fit, refuse_overflow(least_squares_fit(X, y), too_large));
-  if (is_rounding_noise(fit.residuals, float_view(x)))
+  if (is_rounding_noise(fit.residuals, framed))
     return refuse("the regression fits the series exactly, so it leaves no residual variance to test");
   std::vector<double> squares(fit.residuals.size());
   for (std::size_t i = 0; i < squares.size(); ++i) squares[i] = fit.residuals[i] * fit.residuals[i];
