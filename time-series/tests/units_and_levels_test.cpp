@@ -29,7 +29,7 @@ enum class Level { Fixed, Moves, Untested };  // Untested: not by a shift (logs,
 
 struct Output {
   const char* name;
-  int unit_power;  // 0 invariant, 1 or 2: scaled by that power of the unit
+  int unit_power;  // 0 invariant, 1 or 2: scaled by that power of the unit, kNotScaled: neither
   Level level;
 };
 
@@ -52,6 +52,9 @@ struct Procedure {
   std::vector<std::pair<const char*, Role>> moving;
   std::vector<Output> outputs;
 };
+
+// An output the unit moves otherwise than by a power (a log-likelihood).
+constexpr int kNotScaled = -1;
 
 constexpr Level F = Level::Fixed;
 constexpr Level M = Level::Moves;
@@ -113,7 +116,11 @@ const std::vector<Procedure>& procedures() {
        {{"ema", 1, M}, {"last", 1, M}, {"alpha", 0, F}}},
       {"kalman_filter_local_level", Layout::Series, R"({"q": "0.5", "r": "2", "m0": "10", "p0": "5"})",
        {{"q", Role::Unit2}, {"r", Role::Unit2}, {"m0", Role::Level}, {"p0", Role::Unit2}},
-       {{"estimate", 1, M}, {"variance", 2, F}, {"gain", 0, F}, {"estimates", 1, M}}},
+       {{"estimate", 1, M},
+        {"variance", 2, F},
+        {"gain", 0, F},
+        {"estimates", 1, M},
+        {"log_likelihood", kNotScaled, F}}},
       {"rts_smoother_local_level", Layout::Series, R"({"q": "0.5", "r": "2", "m0": "10", "p0": "5"})",
        {{"q", Role::Unit2}, {"r", Role::Unit2}, {"m0", Role::Level}, {"p0", Role::Unit2}},
        {{"smoothed", 1, M}, {"first", 1, M}, {"first_variance", 2, F}}},
@@ -141,7 +148,8 @@ const std::vector<Procedure>& procedures() {
        {{"rate", 0, U}, {"rate_percent", 0, U}, {"total_growth", 0, U}, {"periods", 0, F}}},
       {"linear_interpolation", Layout::Timed, R"({"t0": "2.5"})", {}, {{"value", 1, M}}},
       {"exponential_interpolation", Layout::Timed, R"({"t0": "2.5"})", {}, {{"value", 1, U}}},
-      {"arima_p10_forecast", Layout::Series, R"({"phi": "[0.4]", "h": "3"})", {}, {{"forecasts", 1, M}, {"forecast", 1, M}}},
+      {"arima_p10_forecast", Layout::Series, R"({"phi": "[0.4]", "h": "3"})", {},
+       {{"forecasts", 1, M}, {"forecast", 1, M}}},
       // accuracy
       {"mean_forecast_error", Layout::NaiveForecast, "{}", {}, {{"mean_error", 1, F}, {"n", 0, F}}},
       {"mean_absolute_error", Layout::NaiveForecast, "{}", {}, {{"mae", 1, F}, {"n", 0, F}}},
@@ -321,7 +329,7 @@ std::string case_problem(const Procedure& p, const SolveResult& plain, const Sol
   }
   std::string problems;
   for (const Output& o : p.outputs) {
-    if (c.level != 0.0 && o.level == Level::Untested) continue;
+    if (c.level != 0.0 ? o.level == Level::Untested : o.unit_power == kNotScaled) continue;
     const Json* x = output(plain, o.name);
     const Json* y = output(got, o.name);
     if (x == nullptr || y == nullptr) {
