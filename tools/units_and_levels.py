@@ -228,14 +228,22 @@ def difference(plain, got, factor, level):
 
 # ---- running ----
 
-def solve_all(bin_dir, requests):
-    lines = [json.dumps(r) for r in requests]
-    done = subprocess.run([str(bin_dir / "nuvo-solve")], input="\n".join(lines) + "\n",
-                          capture_output=True, text=True, check=True)
+def solve_lines(program, lines):
+    done = subprocess.run([program], input="\n".join(lines) + "\n", capture_output=True, text=True)
     answers = [json.loads(line) for line in done.stdout.splitlines()]
-    if len(answers) != len(lines):
-        sys.exit(f"nuvo-solve: {len(answers)} answers for {len(lines)} requests")
-    return answers
+    return answers if done.returncode == 0 and len(answers) == len(lines) else None
+
+
+def solve_all(bin_dir, requests):
+    """The answers of one nuvo-solve run; should it die on a request, each
+    request is run alone and the one that kills it answers as an error."""
+    program = str(bin_dir / "nuvo-solve")
+    lines = [json.dumps(r) for r in requests]
+    answers = solve_lines(program, lines)
+    if answers is not None:
+        return answers
+    died = {"outcome": "INTERNAL_ERROR", "message": "nuvo-solve died on this request"}
+    return [(solve_lines(program, [line]) or [died])[0] for line in lines]
 
 
 def outputs(answer):
@@ -246,14 +254,12 @@ def cell(plain, answer, rules, factor, level, by_level, refusals):
     """The cell of one case and the refusal sentences it adds."""
     if answer is None:
         return "n/a"
-    if answer["outcome"] == "INTERNAL_ERROR":
-        refusals.append("error: " + answer["message"])
-        return f"error [{len(refusals)}]"
     if answer["outcome"] != "SOLVED":
+        error = answer["outcome"] == "INTERNAL_ERROR"
         sentence = answer["message"] if answer["outcome"] == "INVALID_INPUT" else answer["outcome"] + ": " + answer["message"]
         if sentence not in refusals:
             refusals.append(sentence)
-        return f"refused [{refusals.index(sentence) + 1}]"
+        return f"{'error' if error else 'refused'} [{refusals.index(sentence) + 1}]"
     if plain is None or plain["outcome"] != "SOLVED":
         return "solved"
     got, base = outputs(answer), outputs(plain)
@@ -279,7 +285,7 @@ def survey(bin_dir):
     gdp, small = load_series()
     procedures = list(series_procedures(pack))
     units = [Fraction(10) ** e for e in UNIT_EXPONENTS]
-    plans = []  # (key, inputs, [request...]) in one batch
+    plans = []  # (key, its requests), all solved in one batch
     for key, inputs in procedures:
         reqs = [request(key, inputs, gdp, u, 0) for u in units]
         reqs += [request(key, inputs, small, Fraction(1), level) for level in LEVELS]
