@@ -263,7 +263,8 @@ def cell(plain, answer, rules, factor, level, by_level, refusals):
     if plain is None or plain["outcome"] != "SOLVED":
         return "solved"
     got, base = outputs(answer), outputs(plain)
-    worst, where = 0.0, None
+    # the worst difference where the true value is a double, then where it is not
+    worst = {False: (0.0, None), True: (0.0, None)}
     compared = 0
     for name, (power, moves) in rules.items():
         if name not in base or name not in got:
@@ -273,11 +274,14 @@ def cell(plain, answer, rules, factor, level, by_level, refusals):
         # Counts, indices and words alone say nothing of the digits.
         compared += any(isinstance(v, float) for v in flat(base[name]))
         d, beyond = difference(base[name], got[name], factor ** (power or 0), level if moves else 0)
-        if d > worst:
-            worst, where = d, name + (" (true value past the double range)" if beyond else "")
+        if d > worst[beyond][0]:
+            worst[beyond] = (d, name)
     if compared == 0:
         return "solved (n/c)"
-    return "same" if worst <= TOLERANCE else f"differs {worst:.0e} `{where}`"
+    for beyond, (d, name) in worst.items():
+        if d > TOLERANCE:
+            return f"differs {d:.0e} `{name}`" + (" (true value past the double range)" if beyond else "")
+    return "same"
 
 
 def survey(bin_dir):
