@@ -7,14 +7,17 @@ Every procedure of the pack gets requests built on its first solved
 documented form, with its inputs replaced by values near the ends of the
 double range: 1e-308, 5e-324, 1e300, 1e308, 1.7e308, both signs, constants,
 alternating signs, a tiny variation on a huge level, and series of 1 to a
-few hundred values. The generator is seeded, so the file is the same on
-every run; the test asserts that no request ends as an internal error.
+few hundred values. After them, every procedure that takes a series gets
+it in far units and on large levels: stretches of real GDP times 1e-300
+and 1e300, small integers on 1e12 and 2^52. The generator is seeded, so
+the file is the same on every run; the test asserts that no request ends
+as an internal error.
 """
 import json
 import random
 import sys
 
-from pack_texts import load_pack
+from pack_texts import ROOT, load_pack
 
 MAGNITUDES = [1e-308, 5e-324, 1e300, 1e308, 1.7e308]
 NUMBERS = MAGNITUDES + [-m for m in MAGNITUDES] + [0.0, 1.0, -1.0, 4.5e307, -4.5e307, 2.2250738585072014e-308]
@@ -113,6 +116,44 @@ def request(rng, procedure, base_inputs):
     return {"key": procedure["key"], "inputs": inputs}
 
 
+# The inputs that hold a series, and its committed real and integer values.
+SERIES_SYMBOLS = {"x", "y", "f", "y_train"}
+SERIES_FILE = ROOT / "time-series" / "tests" / "data" / "units_and_levels" / "series.jsonl"
+UNITS_AND_LEVELS = [("unit", 1e-300), ("unit", 1e300), ("level", 1e12), ("level", 2.0**52)]
+UNIT_AND_LEVEL_LENGTHS = [12, 60]
+
+
+def committed_series():
+    rows = {}
+    for line in SERIES_FILE.read_text().splitlines():
+        row = json.loads(line)
+        rows[row["name"]] = [float(v) for v in row["values"]]
+    return rows["realgdp"], rows["small_integers"]
+
+
+def takes_series(spec):
+    return spec["type"] == "vector" and spec["symbol"] in SERIES_SYMBOLS
+
+
+def unit_or_level_request(rng, procedure, base_inputs, shape, n, real, small):
+    """The documented request with each series input n values of real GDP
+    in a far unit, or of small integers on a large level; the second and
+    later series start one value later (a naive forecast of the first)."""
+    kind, size = shape
+    start = rng.randrange(len(real) - n - 4)
+    inputs = {symbol: value if isinstance(value, str) else json.dumps(value) for symbol, value in base_inputs.items()}
+    series = [spec["symbol"] for spec in procedure["inputs"] if takes_series(spec)]
+    for k, symbol in enumerate(series):
+        if kind == "unit":
+            values = [v * size for v in real[start + k:start + k + n]]
+        else:
+            values = [small[(start + k + i) % len(small)] + size for i in range(n)]
+        inputs[symbol] = series_text(values)
+    if any(spec["symbol"] == "t" for spec in procedure["inputs"]):
+        inputs["t"] = series_text(range(1, n + 1))
+    return {"key": procedure["key"], "inputs": inputs}
+
+
 def main():
     pack = load_pack()
     forms = {}
@@ -125,6 +166,15 @@ def main():
         base_inputs = forms.get(procedure["key"], {})
         for _ in range(REQUESTS_PER_PROCEDURE):
             out.write(json.dumps(request(rng, procedure, base_inputs)) + "\n")
+    real, small = committed_series()
+    rng = random.Random(20261213)
+    for procedure in pack["procedures"]:
+        if not any(takes_series(spec) for spec in procedure["inputs"]):
+            continue
+        base_inputs = forms.get(procedure["key"], {})
+        for shape in UNITS_AND_LEVELS:
+            for n in UNIT_AND_LEVEL_LENGTHS:
+                out.write(json.dumps(unit_or_level_request(rng, procedure, base_inputs, shape, n, real, small)) + "\n")
 
 
 if __name__ == "__main__":
