@@ -115,13 +115,13 @@ def unit_exponent(x):
 
 def series_frame(x):
     """(level, exponent) as time-series/src/procedures/series_frame.cpp
-    chooses them: the first value as the level when max|x| > 2^20 (max - min),
+    chooses them: the first value as the level when max|x| > 2^16 (max - min),
     then an even power of two when the largest deviation is outside 2^+-400."""
     if not x:
         return 0.0, 0
     low, high = min(x), max(x)
     spread = high - low
-    if not math.isfinite(spread) or spread == 0.0 or max(abs(low), abs(high)) <= 2.0 ** 20 * spread:
+    if not math.isfinite(spread) or spread == 0.0 or max(abs(low), abs(high)) <= 2.0 ** 16 * spread:
         return 0.0, unit_exponent(x)
     level = x[0]
     return level, unit_exponent([v - level for v in x])

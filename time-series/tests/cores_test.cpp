@@ -209,7 +209,7 @@ TEST(Cores, SeriesFrameEdges) {
     double level;
     int exponent;
   };
-  const double edge = 0x1p20;  // max|x| / (max - min) at the bound
+  const double edge = 0x1p16;  // max|x| / (max - min) at the bound
   const std::vector<Case> cases = {
       {{edge - 1.0, edge}, 0.0, 0},                          // at the bound: plain arithmetic
       {{edge, edge - 1.0}, 0.0, 0},

@@ -7,7 +7,7 @@ namespace time_series {
 
 namespace {
 
-constexpr double kLevelDominance = 0x1p20;
+constexpr double kLevelDominance = 0x1p16;
 constexpr int kUnitExponentLimit = 400;
 
 int unit_exponent(std::span<const double> x) {

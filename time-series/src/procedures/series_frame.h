@@ -8,9 +8,10 @@
 // The level. A mean or fitted line of values near a level L rounds at L's
 // last place, and every deviation carries that error: relative to the
 // variation (max - min) it is up to ulp(L) / (max - min), about
-// 2^-53 max|x| / (max - min). A series takes its first value as its level
-// when max|x| > 2^20 (max - min), that is when this error could pass about
-// 2^-33 (1.2e-10) of the variation. Then every value lies within a factor of
+// 2^-53 max|x| / (max - min), and a statistic that is small beside the
+// variation (a coefficient near 0) magnifies it. A series takes its first
+// value as its level when max|x| > 2^16 (max - min), that is when this error
+// could pass about 2^-37 (7e-12) of the variation. Then every value lies within a factor of
 // 2 of the first, so each difference x_t - x_1 is exact (Sterbenz).
 //
 // The unit. Products of two values under- or overflow once the values pass
