@@ -1,7 +1,10 @@
 #include "procedures/trends_and_averages/trends.h"
 
+#include <cmath>
 #include <cstddef>
 #include <expected>
+#include <limits>
+#include <numbers>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +50,40 @@ PyResult trend_level(const PyValue& a, const PyValue& exponent) {
     level = std::move(grown);
   }
   return level;
+}
+
+// e^u as e^r * 2^k, k = round(u / ln 2): ln 2 in a head whose product with k
+// is exact and a tail, so that r keeps u's digits.
+struct ScaledExp {
+  double mantissa;
+  int exponent;
+};
+
+ScaledExp scaled_exp(double u) {
+  constexpr double kLn2Head = 0x1.62e42feep-1;
+  constexpr double kLn2Tail = 0x1.a39ef35793c76p-33;
+  const double k = std::nearbyint(u / std::numbers::ln2);
+  const double r = (u - k * kLn2Head) - k * kLn2Tail;
+  return {std::exp(r), static_cast<int>(k)};
+}
+
+// e^b0 * e^rise where e^b0 or e^rise lies outside the normal range though
+// the product may not: the powers of two are added apart from the rest.
+// Beyond about 2^+-2000 the result is 0 or an infinity in any case.
+double product_of_exps(double b0, double rise) {
+  constexpr double kFarBeyondRange = 1500.0;
+  const double sum = b0 + rise;
+  if (std::fabs(sum) > kFarBeyondRange) return sum > 0.0 ? HUGE_VAL : 0.0;
+  const ScaledExp a = scaled_exp(b0);
+  const ScaledExp g = scaled_exp(rise);
+  return std::ldexp(a.mantissa * g.mantissa, a.exponent + g.exponent);
+}
+
+// Whether e^b0 * e^rise can be taken as the product of its two factors: e^b0
+// a normal double, e^rise one too or past the range (trend_level takes that).
+bool factors_in_range(double a_raw, double rise) {
+  constexpr double kSmallest = std::numeric_limits<double>::min();
+  return a_raw >= kSmallest && !(std::exp(rise) < kSmallest);
 }
 
 }  // namespace
@@ -130,7 +167,12 @@ PyResult exponential_trend_forecast(PyValue x, PyValue h) {
   NUVO_TRY(T, py_add(n, h));
   NUVO_TRY(exponent, py_mul(b1, T));
   const std::string_view beyond_horizon = "the forecast is too large for double precision at this horizon h";
-  NUVO_TRY(level, in_double_range(trend_level(a_raw, exponent), beyond_horizon));
+  // A factor that under- or overflows alone would take the product's digits
+  // with it (e^b0 rounds to 0 for a series that starts below 1e-320).
+  PyResult grown = factors_in_range(a_raw.as_float(), exponent.as_float())
+                       ? trend_level(a_raw, exponent)
+                       : make_float(product_of_exps(b0.as_float(), exponent.as_float()));
+  NUVO_TRY(level, in_double_range(std::move(grown), beyond_horizon));
   NUVO_TRY(forecast, round12(level));
   return outputs({{"a", a}, {"b", b}, {"growth_rate", growth_rate}, {"forecast", forecast}});
 }
