@@ -28,24 +28,59 @@ bool any_zero(std::span<const double> values) {
   return false;
 }
 
-// (100 * fsum(terms)) / n: the percentage mean of the terms.
-PyResult percent_mean(std::span<const double> terms, const PyValue& n) {
+// (100 * fsum(terms)) / n.
+PyResult percent_of_sum(std::span<const double> terms, const PyValue& n) {
   NUVO_TRY(sum, exact_sum(terms));
   NUVO_TRY(scaled, py_mul(make_int(100), make_float(sum)));
   return py_truediv(scaled, n);
 }
 
+// (100 * fsum(terms)) / n: the percentage mean of the terms. Where the sum or
+// a hundred times it passes the float range the same steps run on the terms
+// scaled by 2^-64, exact for every term that counts beside such a sum: the
+// mean the arithmetic gives with room for the sum.
+PyResult percent_mean(std::span<const double> terms, const PyValue& n) {
+  constexpr int kRoom = 64;
+  PyResult plain = percent_of_sum(terms, n);
+  if (plain ? !passed_float_range(*plain) : plain.error().kind != ErrorKind::Overflow) return plain;
+  std::vector<double> scaled(terms.begin(), terms.end());
+  for (double& v : scaled) v = std::ldexp(v, -kRoom);
+  NUVO_TRY(mean, percent_of_sum(scaled, n));
+  NUVO_TRY(value, to_float(mean));
+  return make_float(std::ldexp(value, kRoom));
+}
+
 // |a| + |b|.
 double size_sum(double a, double b) { return std::fabs(a) + std::fabs(b); }
+
+// |y - f| / d, the difference taken of the halves when it passes the float
+// range: halving values that large is exact, so this is the quotient the same
+// operations give with room for the difference.
+double relative_gap(double y, double f, double d) {
+  const double gap = std::fabs(y - f);
+  if (std::isfinite(gap)) return gap / d;
+  return 2.0 * (std::fabs(std::ldexp(y, -1) - std::ldexp(f, -1)) / d);
+}
+
+// 2 |y - f| / (|y| + |f|), on the quarters of y and f when the plain steps
+// pass the float range (twice the gap of halves still could).
+double symmetric_term(double y, double f) {
+  const double term = 2.0 * std::fabs(y - f) / size_sum(y, f);
+  if (std::isfinite(term)) return term;
+  const double y_quarter = std::ldexp(y, -2);
+  const double f_quarter = std::ldexp(f, -2);
+  return 2.0 * std::fabs(y_quarter - f_quarter) / size_sum(y_quarter, f_quarter);
+}
 
 }  // namespace
 
 PyResult mean_absolute_percentage_error(PyValue y, PyValue f) {
-  NUVO_TRY(c, check_accuracy_inputs(y, f));
+  NUVO_TRY(c, check_accuracy_lists(y, f));
   const std::vector<double> ys = float_items(c.y);
   if (any_zero(ys)) return refuse("MAPE is undefined when an actual value is 0");
-  std::vector<double> terms = float_items(c.e);
-  for (std::size_t t = 0; t < terms.size(); ++t) terms[t] = std::fabs(terms[t] / ys[t]);
+  const std::vector<double> fs = float_items(c.f);
+  std::vector<double> terms(ys.size());
+  for (std::size_t t = 0; t < terms.size(); ++t) terms[t] = relative_gap(ys[t], fs[t], std::fabs(ys[t]));
   NUVO_CHECK(charge_steps(terms.size()));
   NUVO_TRY(n, py_len(c.e));
   // The errors themselves are finite here, so a percentage past the float
@@ -58,7 +93,7 @@ PyResult mean_absolute_percentage_error(PyValue y, PyValue f) {
 }
 
 PyResult symmetric_mape(PyValue y, PyValue f) {
-  NUVO_TRY(c, check_accuracy_inputs(y, f));
+  NUVO_TRY(c, check_accuracy_lists(y, f));
   const std::vector<double> ys = float_items(c.y);
   const std::vector<double> fs = float_items(c.f);
   std::vector<double> terms(ys.size());
@@ -68,7 +103,7 @@ PyResult symmetric_mape(PyValue y, PyValue f) {
   if (any_zero(terms)) return refuse("sMAPE is undefined when an actual value and its forecast are both 0");
   // The gap, its double and the size again, then the quotient.
   NUVO_CHECK(charge_steps(4 * ys.size()));
-  for (std::size_t t = 0; t < ys.size(); ++t) terms[t] = 2.0 * std::fabs(ys[t] - fs[t]) / size_sum(ys[t], fs[t]);
+  for (std::size_t t = 0; t < ys.size(); ++t) terms[t] = symmetric_term(ys[t], fs[t]);
   NUVO_TRY(n, py_len(c.e));
   NUVO_TRY(smape, in_double_range(percent_mean(std::move(terms), n), too_large_for_errors()));
   return outputs({{"smape", smape}, {"n", n}});
