@@ -168,10 +168,11 @@ PyResult exponential_trend_forecast(PyValue x, PyValue h) {
   NUVO_TRY(exponent, py_mul(b1, T));
   const std::string_view beyond_horizon = "the forecast is too large for double precision at this horizon h";
   // A factor that under- or overflows alone would take the product's digits
-  // with it (e^b0 rounds to 0 for a series that starts below 1e-320).
-  PyResult grown = factors_in_range(a_raw.as_float(), exponent.as_float())
-                       ? trend_level(a_raw, exponent)
-                       : make_float(product_of_exps(b0.as_float(), exponent.as_float()));
+  // with it (e^b0 rounds to 0 for a series that starts below 1e-320); the
+  // product's steps are counted all the same.
+  PyResult grown = trend_level(a_raw, exponent);
+  if (!factors_in_range(a_raw.as_float(), exponent.as_float()))
+    grown = make_float(product_of_exps(b0.as_float(), exponent.as_float()));
   NUVO_TRY(level, in_double_range(std::move(grown), beyond_horizon));
   NUVO_TRY(forecast, round12(level));
   return outputs({{"a", a}, {"b", b}, {"growth_rate", growth_rate}, {"forecast", forecast}});
