@@ -210,11 +210,18 @@ TEST(Decomposition, RefusalsInTheirOrderAndTheFlag) {
        "{'indices': [-0.75, 0.75], 'first': -0.75}"},
       {"seasonal_indices_additive", {floats({1, 3, 2, 4}), make_int(2), multiplicative},
        "{'indices': [0.7058823529411765, 1.2941176470588236], 'first': 0.7058823529411765}"},
-      // A trend that underflows to 0 would divide every ratio by zero.
-      {"seasonal_indices_multiplicative", {tiny, make_int(2), multiplicative},
-       refused("the values are too small for this computation in double precision: rescale the series")},
+      // The smallest doubles keep their ratios in the series' own unit; a
+      // season far below the other leaves an index that rounds to 0.
+      {"seasonal_indices_multiplicative", {tiny, make_int(2), multiplicative}, "{'indices': [1.0, 1.0], 'first': 1.0}"},
       {"seasonally_adjusted_multiplicative", {tiny, make_int(2), multiplicative},
-       refused("the values are too small for this computation in double precision: rescale the series")},
+       "{'adjusted': [5e-324, 5e-324, 5e-324, 5e-324], 'last': 5e-324}"},
+      {"seasonal_indices_multiplicative", {floats({1e-300, 1e300, 1e-300, 1e300, 1e-300, 1e300}), make_int(2),
+                                           multiplicative},
+       "{'indices': [0.0, 2.0], 'first': 0.0}"},
+      {"seasonally_adjusted_multiplicative",
+       {floats({1e-300, 1e300, 1e-300, 1e300, 1e-300, 1e300}), make_int(2), multiplicative},
+       refused("the values of the series span too wide a range for a multiplicative decomposition in double "
+               "precision: use the additive one, or a series whose values lie nearer each other")},
   });
   // The longest season, with two of them.
   std::vector<double> weekly;
