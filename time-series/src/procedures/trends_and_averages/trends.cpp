@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "procedures/checks.h"
+#include "procedures/frame_outputs.h"
 #include "procedures/float_arith.h"
 #include "procedures/least_squares.h"
 #include "procedures/segment_costs.h"
+#include "procedures/series_frame.h"
 #include "procedures/body_support.h"
 #include "py/arith.h"
 #include "py/builtins.h"
@@ -86,17 +88,8 @@ bool factors_in_range(double a_raw, double rise) {
   return a_raw >= kSmallest && !(std::exp(rise) < kSmallest);
 }
 
-}  // namespace
-
-PyResult linear_trend_forecast(PyValue x, PyValue h) {
-  const PyValue name = make_str("the series");
-  NUVO_TRY(series, check_finite_list(x, name));
-  x = std::move(series);
-  NUVO_CHECK(check_min_length(x, make_int(3), name));
-  NUVO_CHECK(check_not_constant(x, name));
-  NUVO_TRY(horizon, check_horizon(h));
-  h = std::move(horizon);
-  NUVO_TRY(n, py_len(x));
+// The linear trend of a checked series of n values at the horizon h.
+PyResult linear_trend_of(const PyValue& x, const PyValue& n, const PyValue& h) {
   NUVO_TRY(design, trend_design(n, false));
   const std::string too_large = too_large_to_compute("the series");
   NUVO_TRY(fit, refuse_overflow(least_squares_fit(design, float_view(x)), too_large));
@@ -118,14 +111,8 @@ PyResult linear_trend_forecast(PyValue x, PyValue h) {
                          too_large);
 }
 
-PyResult quadratic_trend_forecast(PyValue x, PyValue h) {
-  const PyValue name = make_str("the series");
-  NUVO_TRY(series, check_finite_list(x, name));
-  x = std::move(series);
-  NUVO_CHECK(check_min_length(x, make_int(4), name));
-  NUVO_TRY(horizon, check_horizon(h));
-  h = std::move(horizon);
-  NUVO_TRY(n, py_len(x));
+// The quadratic trend of a checked series of n values at the horizon h.
+PyResult quadratic_trend_of(const PyValue& x, const PyValue& n, const PyValue& h) {
   NUVO_TRY(design, trend_design(n, true));
   const std::string too_large = too_large_to_compute("the series");
   NUVO_TRY(fit, refuse_overflow(least_squares_fit(design, float_view(x)), too_large));
@@ -139,6 +126,43 @@ PyResult quadratic_trend_forecast(PyValue x, PyValue h) {
   NUVO_TRY(curve, py_mul(bend, T));
   NUVO_TRY(forecast, py_add(line, curve));
   return in_double_range(outputs({{"b0", b0}, {"b1", b1}, {"b2", b2}, {"forecast", forecast}}), too_large);
+}
+
+}  // namespace
+
+PyResult linear_trend_forecast(PyValue x, PyValue h) {
+  const PyValue name = make_str("the series");
+  NUVO_TRY(series, check_finite_list(x, name));
+  x = std::move(series);
+  NUVO_CHECK(check_min_length(x, make_int(3), name));
+  NUVO_CHECK(check_not_constant(x, name));
+  NUVO_TRY(horizon, check_horizon(h));
+  h = std::move(horizon);
+  NUVO_TRY(n, py_len(x));
+  // Fitted on the series less its level and in its unit where the plain
+  // arithmetic would lose the slope's digits.
+  const SeriesFrame frame = series_frame(float_view(x));
+  if (frame.is_identity()) return linear_trend_of(x, n, h);
+  NUVO_TRY(fit, linear_trend_of(float_list(in_frame(float_view(x), frame)), n, h));
+  return in_double_range(
+      outputs_back(fit, frame, {{"slope", 1}, {"intercept", kWithSeries}, {"forecast", kWithSeries}}),
+      too_large_to_compute("the series"));
+}
+
+PyResult quadratic_trend_forecast(PyValue x, PyValue h) {
+  const PyValue name = make_str("the series");
+  NUVO_TRY(series, check_finite_list(x, name));
+  x = std::move(series);
+  NUVO_CHECK(check_min_length(x, make_int(4), name));
+  NUVO_TRY(horizon, check_horizon(h));
+  h = std::move(horizon);
+  NUVO_TRY(n, py_len(x));
+  const SeriesFrame frame = series_frame(float_view(x));
+  if (frame.is_identity()) return quadratic_trend_of(x, n, h);
+  NUVO_TRY(fit, quadratic_trend_of(float_list(in_frame(float_view(x), frame)), n, h));
+  return in_double_range(
+      outputs_back(fit, frame, {{"b0", kWithSeries}, {"b1", 1}, {"b2", 1}, {"forecast", kWithSeries}}),
+      too_large_to_compute("the series"));
 }
 
 PyResult exponential_trend_forecast(PyValue x, PyValue h) {
