@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "procedure_test_support.h"
+#include "series_moves_support.h"
 
 namespace time_series {
 namespace {
@@ -107,6 +108,25 @@ TEST(ForecastErrors, RefusalsInTheirOrder) {
        refused("MAPE is undefined when an actual value is 0")},
       // Only a pair of two zeros is refused.
       {"symmetric_mape", {floats({-3, 0}), floats({3, 2})}, "{'smape': 200.0, 'n': 2}"},
+  });
+}
+
+// Percentage errors the doubles hold are answered at the range's ends: a
+// hundred times the sum of the terms, or an error itself, may pass the range
+// on the way.
+TEST(ForecastErrors, PercentageErrorsAtTheRangesEnds) {
+  const PyValue fifty = floats(std::vector<double>(100, 50.0));
+  const PyValue huge = floats(std::vector<double>(100, 1e306));
+  expect_bodies({
+      // each term 2e304, their sum 2e306, a hundred times it past the range
+      {"mean_absolute_percentage_error", {fifty, huge}, "{'mape': 2e+306, 'n': 100}"},
+      // 1.7e308 - (-1.7e308) passes the range; the term is 2
+      {"mean_absolute_percentage_error", {floats({1.7e308, 1}), floats({-1.7e308, 1})}, "{'mape': 100.0, 'n': 2}"},
+      {"symmetric_mape", {floats({1.7e308, 1}), floats({-1.7e308, 2})}, "{'smape': 133.33333333333331, 'n': 2}"},
+      // a percentage of about 1e602 is no double
+      {"mean_absolute_percentage_error", {floats({1e-300, 1}), floats({1e300, 1})},
+       refused("an actual value is too close to 0 beside its error for the percentage error to fit in double "
+               "precision: MAPE needs actual values away from 0")},
   });
 }
 
@@ -230,6 +250,27 @@ TEST(Decomposition, RefusalsInTheirOrderAndTheFlag) {
                                  {make_float_list(weekly), make_int(52), multiplicative});
   ASSERT_TRUE(got);
   EXPECT_EQ(seq_items(dict_pairs(*got)[0].second).size(), 52u);
+}
+
+// Additive indices and the adjusted series keep their digits at any level and
+// in any unit; multiplicative ones move with the unit alone.
+TEST(Decomposition, IndicesMoveWithTheSeries) {
+  const std::vector<double> x = {12, 15, 14, 18, 20, 19, 23, 25, 24, 28, 30, 29};
+  const std::vector<double> units = {1e-300, 1e-6, 1e12, 1e300};
+  const auto with_flag = [](bool multiplicative) {
+    return [multiplicative](PyValue series) {
+      return std::vector<PyValue>{std::move(series), make_int(3), make_bool(multiplicative)};
+    };
+  };
+  const std::vector<double> levels = {1e12, 0x1p52};
+  expect_moves_with_series("seasonal_indices_additive", with_flag(false), x, 18.0, {{"indices", 1}, {"first", 1}},
+                           units, levels);
+  expect_moves_with_series("seasonally_adjusted_additive", with_flag(false), x, 18.0,
+                           {{"adjusted", kOnLevel}, {"last", kOnLevel}}, units, levels);
+  expect_moves_with_series("seasonal_indices_multiplicative", with_flag(true), x, 18.0,
+                           {{"indices", 0}, {"first", 0}}, units, {});
+  expect_moves_with_series("seasonally_adjusted_multiplicative", with_flag(true), x, 18.0,
+                           {{"adjusted", 1}, {"last", 1}}, units, {});
 }
 
 // ---- interpolation ----

@@ -15,6 +15,7 @@
 #include "procedures/exponential_smoothing/holt_winters.h"
 #include "procedures/exponential_smoothing/simple.h"
 #include "procedures/exponential_smoothing/updates.h"
+#include "series_moves_support.h"
 
 namespace time_series {
 namespace {
@@ -501,6 +502,35 @@ TEST(SmoothingStatsmodels, AgreeWithinARelative1e12) {
   const std::vector<Json> rows = golden_rows("smoothing/statsmodels.jsonl");
   ASSERT_GT(rows.size(), 0u) << "missing golden file";
   for (const Json& c : rows) expect_outputs_close(c);
+}
+
+}  // namespace
+}  // namespace time_series
+
+// ---- Holt-Winters in the series' frame ----
+
+namespace time_series {
+namespace {
+
+using namespace testing;
+
+// The additive fit keeps its digits at any level and in any unit, the
+// multiplicative one in any unit (both at 1e300 only to an sse past the range).
+TEST(HoltWintersFrame, FitsMoveWithTheSeries) {
+  const std::vector<double> x = {12, 15, 14, 18, 20, 19, 23, 25, 24, 28, 30, 29};
+  const auto with_flag = [](bool multiplicative) {
+    return [multiplicative](PyValue series) {
+      return std::vector<PyValue>{std::move(series), i(3), f(0.4), f(0.2), f(0.3), i(2), make_bool(multiplicative)};
+    };
+  };
+  const std::vector<Output> outputs = {{"forecast", kOnLevel}, {"level", kOnLevel}, {"trend", 1}, {"sse", 2}};
+  expect_moves_with_series("holt_winters_additive", with_flag(false), x, 18.0, outputs, {1e-300, 1e-6, 1e12, 1e150},
+                           {1e12, 0x1p52});
+  expect_moves_with_series("holt_winters_multiplicative", with_flag(true), x, 18.0, outputs,
+                           {1e-300, 1e-6, 1e12, 1e150}, {});
+  EXPECT_EQ(shown(holt_winters(floats({12e300, 15e300, 14e300, 18e300, 20e300, 19e300}), i(3), f(0.4), f(0.2),
+                               f(0.3), i(2), make_bool(true))),
+            refused("the values are too large for this computation in double precision: rescale the series"));
 }
 
 }  // namespace
