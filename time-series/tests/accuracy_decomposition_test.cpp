@@ -117,12 +117,19 @@ TEST(ForecastErrors, RefusalsInTheirOrder) {
 TEST(ForecastErrors, PercentageErrorsAtTheRangesEnds) {
   const PyValue fifty = floats(std::vector<double>(100, 50.0));
   const PyValue huge = floats(std::vector<double>(100, 1e306));
+  std::vector<double> one_far_term_y(1000, 1.0);
+  std::vector<double> one_far_term_f(1000, 1.0);
+  one_far_term_y[0] = 1e-10;
+  one_far_term_f[0] = -2e298;
   expect_bodies({
       // each term 2e304, their sum 2e306, a hundred times it past the range
       {"mean_absolute_percentage_error", {fifty, huge}, "{'mape': 2e+306, 'n': 100}"},
       // 1.7e308 - (-1.7e308) passes the range; the term is 2
       {"mean_absolute_percentage_error", {floats({1.7e308, 1}), floats({-1.7e308, 1})}, "{'mape': 100.0, 'n': 2}"},
       {"symmetric_mape", {floats({1.7e308, 1}), floats({-1.7e308, 2})}, "{'smape': 133.33333333333331, 'n': 2}"},
+      // one term of 2e308 among a thousand: the mean 2e305, the percentage 2e307
+      {"mean_absolute_percentage_error", {floats(one_far_term_y), floats(one_far_term_f)},
+       "{'mape': 2e+307, 'n': 1000}"},
       // a percentage of about 1e602 is no double
       {"mean_absolute_percentage_error", {floats({1e-300, 1}), floats({1e300, 1})},
        refused("an actual value is too close to 0 beside its error for the percentage error to fit in double "

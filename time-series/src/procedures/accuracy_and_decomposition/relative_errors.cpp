@@ -35,31 +35,18 @@ PyResult percent_of_sum(std::span<const double> terms, const PyValue& n) {
   return py_truediv(scaled, n);
 }
 
-// (100 * fsum(terms)) / n: the percentage mean of the terms. Where the sum or
-// a hundred times it passes the float range the same steps run on the terms
-// scaled by 2^-64, exact for every term that counts beside such a sum: the
-// mean the arithmetic gives with room for the sum.
-PyResult percent_mean(std::span<const double> terms, const PyValue& n) {
-  constexpr int kRoom = 64;
-  PyResult plain = percent_of_sum(terms, n);
-  if (plain ? !passed_float_range(*plain) : plain.error().kind != ErrorKind::Overflow) return plain;
-  std::vector<double> scaled(terms.begin(), terms.end());
-  for (double& v : scaled) v = std::ldexp(v, -kRoom);
-  NUVO_TRY(mean, percent_of_sum(scaled, n));
-  NUVO_TRY(value, to_float(mean));
-  return make_float(std::ldexp(value, kRoom));
-}
-
 // |a| + |b|.
 double size_sum(double a, double b) { return std::fabs(a) + std::fabs(b); }
 
-// |y - f| / d, the difference taken of the halves when it passes the float
-// range: halving values that large is exact, so this is the quotient the same
-// operations give with room for the difference.
-double relative_gap(double y, double f, double d) {
+// |y - f| / |y| scaled by 2^-room: the difference taken of the halves when it
+// passes the float range (halving values that large is exact), the quotient
+// scaled once it is formed, so that this is the term the same operations
+// give with room for the difference and the quotient.
+double relative_term(double y, double f, int room) {
   const double gap = std::fabs(y - f);
-  if (std::isfinite(gap)) return gap / d;
-  return 2.0 * (std::fabs(std::ldexp(y, -1) - std::ldexp(f, -1)) / d);
+  const double quotient = gap / std::fabs(y);
+  if (std::isfinite(quotient)) return std::ldexp(quotient, -room);
+  return std::ldexp(std::fabs(std::ldexp(y, -1) - std::ldexp(f, -1)) / std::fabs(y), 1 - room);
 }
 
 // 2 |y - f| / (|y| + |f|), on the quarters of y and f when the plain steps
@@ -80,13 +67,23 @@ PyResult mean_absolute_percentage_error(PyValue y, PyValue f) {
   if (any_zero(ys)) return refuse("MAPE is undefined when an actual value is 0");
   const std::vector<double> fs = float_items(c.f);
   std::vector<double> terms(ys.size());
-  for (std::size_t t = 0; t < terms.size(); ++t) terms[t] = relative_gap(ys[t], fs[t], std::fabs(ys[t]));
+  for (std::size_t t = 0; t < terms.size(); ++t) terms[t] = relative_term(ys[t], fs[t], 0);
   NUVO_CHECK(charge_steps(terms.size()));
   NUVO_TRY(n, py_len(c.e));
-  // The errors themselves are finite here, so a percentage past the float
-  // range comes from an actual value near 0 beside its error, which no
-  // rescaling of both series changes.
-  NUVO_TRY(mape, in_double_range(percent_mean(std::move(terms), n),
+  PyResult mean = percent_of_sum(terms, n);
+  if (mean ? passed_float_range(*mean) : mean.error().kind == ErrorKind::Overflow) {
+    // A term, the sum or a hundred times it past the float range: the same
+    // steps on the terms scaled by 2^-64, exact for every term that counts
+    // beside so large a sum, and the mean scaled back.
+    constexpr int kRoom = 64;
+    for (std::size_t t = 0; t < terms.size(); ++t) terms[t] = relative_term(ys[t], fs[t], kRoom);
+    NUVO_TRY(scaled, percent_of_sum(terms, n));
+    NUVO_TRY(value, to_float(scaled));
+    mean = make_float(std::ldexp(value, kRoom));
+  }
+  // What still passes the range is a percentage no double holds: an actual
+  // value near 0 beside its error, which no rescaling of both series changes.
+  NUVO_TRY(mape, in_double_range(std::move(mean),
                                  "an actual value is too close to 0 beside its error for the percentage error to fit "
                                  "in double precision: MAPE needs actual values away from 0"));
   return outputs({{"mape", mape}, {"n", n}});
@@ -105,7 +102,8 @@ PyResult symmetric_mape(PyValue y, PyValue f) {
   NUVO_CHECK(charge_steps(4 * ys.size()));
   for (std::size_t t = 0; t < ys.size(); ++t) terms[t] = symmetric_term(ys[t], fs[t]);
   NUVO_TRY(n, py_len(c.e));
-  NUVO_TRY(smape, in_double_range(percent_mean(std::move(terms), n), too_large_for_errors()));
+  // Each term is at most 2, so the sum stays far inside the range.
+  NUVO_TRY(smape, percent_of_sum(terms, n));
   return outputs({{"smape", smape}, {"n", n}});
 }
 
