@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "procedure_test_support.h"
+#include "series_moves_support.h"
 
 namespace time_series {
 namespace {
@@ -107,6 +108,32 @@ TEST(ForecastErrors, RefusalsInTheirOrder) {
        refused("MAPE is undefined when an actual value is 0")},
       // Only a pair of two zeros is refused.
       {"symmetric_mape", {floats({-3, 0}), floats({3, 2})}, "{'smape': 200.0, 'n': 2}"},
+  });
+}
+
+// Percentage errors the doubles hold are answered at the range's ends: a
+// hundred times the sum of the terms, or an error itself, may pass the range
+// on the way.
+TEST(ForecastErrors, PercentageErrorsAtTheRangesEnds) {
+  const PyValue fifty = floats(std::vector<double>(100, 50.0));
+  const PyValue huge = floats(std::vector<double>(100, 1e306));
+  std::vector<double> one_far_term_y(1000, 1.0);
+  std::vector<double> one_far_term_f(1000, 1.0);
+  one_far_term_y[0] = 1e-10;
+  one_far_term_f[0] = -2e298;
+  expect_bodies({
+      // each term 2e304, their sum 2e306, a hundred times it past the range
+      {"mean_absolute_percentage_error", {fifty, huge}, "{'mape': 2e+306, 'n': 100}"},
+      // 1.7e308 - (-1.7e308) passes the range; the term is 2
+      {"mean_absolute_percentage_error", {floats({1.7e308, 1}), floats({-1.7e308, 1})}, "{'mape': 100.0, 'n': 2}"},
+      {"symmetric_mape", {floats({1.7e308, 1}), floats({-1.7e308, 2})}, "{'smape': 133.33333333333331, 'n': 2}"},
+      // one term of 2e308 among a thousand: the mean 2e305, the percentage 2e307
+      {"mean_absolute_percentage_error", {floats(one_far_term_y), floats(one_far_term_f)},
+       "{'mape': 2e+307, 'n': 1000}"},
+      // a percentage of about 1e602 is no double
+      {"mean_absolute_percentage_error", {floats({1e-300, 1}), floats({1e300, 1})},
+       refused("an actual value is too close to 0 beside its error for the percentage error to fit in double "
+               "precision: MAPE needs actual values away from 0")},
   });
 }
 
@@ -210,11 +237,18 @@ TEST(Decomposition, RefusalsInTheirOrderAndTheFlag) {
        "{'indices': [-0.75, 0.75], 'first': -0.75}"},
       {"seasonal_indices_additive", {floats({1, 3, 2, 4}), make_int(2), multiplicative},
        "{'indices': [0.7058823529411765, 1.2941176470588236], 'first': 0.7058823529411765}"},
-      // A trend that underflows to 0 would divide every ratio by zero.
-      {"seasonal_indices_multiplicative", {tiny, make_int(2), multiplicative},
-       refused("the values are too small for this computation in double precision: rescale the series")},
+      // The smallest doubles keep their ratios in the series' own unit; a
+      // season far below the other leaves an index that rounds to 0.
+      {"seasonal_indices_multiplicative", {tiny, make_int(2), multiplicative}, "{'indices': [1.0, 1.0], 'first': 1.0}"},
       {"seasonally_adjusted_multiplicative", {tiny, make_int(2), multiplicative},
-       refused("the values are too small for this computation in double precision: rescale the series")},
+       "{'adjusted': [5e-324, 5e-324, 5e-324, 5e-324], 'last': 5e-324}"},
+      {"seasonal_indices_multiplicative", {floats({1e-300, 1e300, 1e-300, 1e300, 1e-300, 1e300}), make_int(2),
+                                           multiplicative},
+       "{'indices': [0.0, 2.0], 'first': 0.0}"},
+      {"seasonally_adjusted_multiplicative",
+       {floats({1e-300, 1e300, 1e-300, 1e300, 1e-300, 1e300}), make_int(2), multiplicative},
+       refused("the values of the series span too wide a range for a multiplicative decomposition in double "
+               "precision: use the additive one, or a series whose values lie nearer each other")},
   });
   // The longest season, with two of them.
   std::vector<double> weekly;
@@ -223,6 +257,27 @@ TEST(Decomposition, RefusalsInTheirOrderAndTheFlag) {
                                  {make_float_list(weekly), make_int(52), multiplicative});
   ASSERT_TRUE(got);
   EXPECT_EQ(seq_items(dict_pairs(*got)[0].second).size(), 52u);
+}
+
+// Additive indices and the adjusted series keep their digits at any level and
+// in any unit; multiplicative ones move with the unit alone.
+TEST(Decomposition, IndicesMoveWithTheSeries) {
+  const std::vector<double> x = {12, 15, 14, 18, 20, 19, 23, 25, 24, 28, 30, 29};
+  const std::vector<double> units = {1e-300, 1e-6, 1e12, 1e300};
+  const auto with_flag = [](bool multiplicative) {
+    return [multiplicative](PyValue series) {
+      return std::vector<PyValue>{std::move(series), make_int(3), make_bool(multiplicative)};
+    };
+  };
+  const std::vector<double> levels = {1e12, 0x1p52};
+  expect_moves_with_series("seasonal_indices_additive", with_flag(false), x, 18.0, {{"indices", 1}, {"first", 1}},
+                           units, levels);
+  expect_moves_with_series("seasonally_adjusted_additive", with_flag(false), x, 18.0,
+                           {{"adjusted", kOnLevel}, {"last", kOnLevel}}, units, levels);
+  expect_moves_with_series("seasonal_indices_multiplicative", with_flag(true), x, 18.0,
+                           {{"indices", 0}, {"first", 0}}, units, {});
+  expect_moves_with_series("seasonally_adjusted_multiplicative", with_flag(true), x, 18.0,
+                           {{"adjusted", 1}, {"last", 1}}, units, {});
 }
 
 // ---- interpolation ----

@@ -617,3 +617,26 @@ TEST(ArModelGroup, AgreesWithStatsmodels) {
 
 }  // namespace
 }  // namespace time_series
+
+// ---- the AR(1) forecast's interval at the range's end ----
+
+namespace time_series {
+namespace {
+
+using namespace testing;
+
+// The forecast is a double, the variance sigma2 (1 - phi^6) / (1 - phi^2) of
+// 1.7e308 is not: refused in words that say so; just below it is answered.
+TEST(Ar1ForecastRange, AVarianceBeyondTheDoublesIsRefused) {
+  expect_bodies({
+      {"ar1_forecast", {f(58), f(0.7), f(50), i(3), f(1.7e308)},
+       refused("the forecast variance is too large for double precision: give a smaller innovation variance "
+               "sigma2, or none for the forecast alone")},
+      {"ar1_forecast", {f(58), f(0.7), f(50), i(3), f(8e307)},
+       "{'forecast': 52.744, 'variance': 1.38408e+308, 'lower': -2.30583744539e+154, 'upper': 2.30583744539e+154}"},
+      {"ar1_forecast", {f(58), f(0.7), f(50), i(3), none()}, "{'forecast': 52.744}"},
+  });
+}
+
+}  // namespace
+}  // namespace time_series

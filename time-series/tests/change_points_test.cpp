@@ -311,7 +311,7 @@ TEST(ChangePointGroup, SeriesTooLongToSearchAreRefusedAtOnce) {
   };
   const auto sentence = [](int length, int most) {
     return "the series has " + std::to_string(length) + " values; this computation accepts at most " +
-           std::to_string(most) + ", as more would take minutes";
+           std::to_string(most) + ", as more would take more than about half a minute";
   };
   expect_refusals({
       {"two_change_points", {series(50'001, 1.0), make_int(2)}, sentence(50'001, 50'000)},

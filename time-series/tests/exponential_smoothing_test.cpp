@@ -15,6 +15,7 @@
 #include "procedures/exponential_smoothing/holt_winters.h"
 #include "procedures/exponential_smoothing/simple.h"
 #include "procedures/exponential_smoothing/updates.h"
+#include "series_moves_support.h"
 
 namespace time_series {
 namespace {
@@ -30,6 +31,11 @@ void run(std::vector<FrontCase> cases) {
 }
 
 // ---- calling a body directly ----
+
+// The multiplicative Holt-Winters refusal of a recursion that leaves the doubles.
+constexpr const char* kMultiplicativeOutOfRange =
+    "the multiplicative method leaves double precision on this series (its values span too wide a range, or its "
+    "level plus trend comes too near 0): use the additive method, or a series whose values lie nearer each other";
 
 // "forecast=22.0928 sse=..." with each value's repr, or the error's debug text.
 std::string show(const PyResult& r) {
@@ -244,12 +250,9 @@ TEST(HoltWinters, WorkedExamplesThroughTheFront) {
        invalid(additive, "gamma must lie in (0, 1]")},
       {"holt_winters_additive", std::string(kSeasonal12) + R"(, "h": "1001")",
        invalid(additive, "the horizon h must be at most 1000")},
-      // A zero level plus trend in the multiplicative recursion is a defect of
-      // the arithmetic, not a refusal.
+      // A zero level plus trend in the multiplicative recursion divides by 0.
       {"holt_winters_multiplicative", R"("x": "2, 1, 1, 2", "m": "2", "alpha": "1", "beta": "1", "gamma": "1")",
-       std::string(kInternalError) +
-           ": Internal error: this is a defect in the engine, not a property of your question. Please report it "
-           "with the question."},
+       invalid(multiplicative, kMultiplicativeOutOfRange)},
   });
 }
 
@@ -278,7 +281,10 @@ TEST(HoltWinters, RefusalsInTheirOrderAndTheFlag) {
       {"positivity", [&] { return holt_winters(floats({1, 2, -3, 4}), i(2), half, half, half, i(1), t); },
        refused("the series must contain positive values only")},
       {"zero level plus trend", [&] { return holt_winters(floats({2, 1, 1, 2}), i(2), f(1), f(1), f(1), i(1), t); },
-       zero_division().debug_text()},
+       refused(kMultiplicativeOutOfRange)},
+      {"seasons 600 decades apart",
+       [&] { return holt_winters(floats({1e-300, 1e300, 1e-300, 1e300, 1e-300, 1e300}), i(2), half, half, half, i(1), t); },
+       refused(kMultiplicativeOutOfRange)},
       // The flag alone picks the form.
       {"additive flag", [&] { return holt_winters(floats({4, 2, 6, 4}), i(2), half, half, half, i(1), additive); },
        "forecast=7.62890625 level=5.6015625 trend=0.80859375 sse=4.631103515625"},
@@ -394,10 +400,12 @@ TEST(SmoothingBudget, ARefusedSquareAfterItsStepsUnlessTheLimitCameFirst) {
       // checks 8, the first value's forecast and error 3
       {"Holt linear", [&] { return holt_linear_trend(floats({1e200, -1e200}), half, half, none(), none(), i(1)); },
        8 + 3},
-      // checks 12, start 7, four values 19 each, the fifth's forecast and error 3
+      // Run in the series' unit, where nothing overflows: checks 12, start 7,
+      // five values 19 each and the forecast 5, then the sum of squares is
+      // refused in the series' own unit.
       {"Holt-Winters additive",
        [&] { return holt_winters(floats({0, 0, 0, 0, 1e300}), i(2), half, half, half, i(1), make_bool(false)); },
-       12 + 7 + 19 * 4 + 3},
+       12 + 7 + 19 * 5 + 5},
   };
   for (const Failing& c : cases) {
     for (const std::uint64_t allowed : {c.steps - 1, c.steps}) {
@@ -494,6 +502,35 @@ TEST(SmoothingStatsmodels, AgreeWithinARelative1e12) {
   const std::vector<Json> rows = golden_rows("smoothing/statsmodels.jsonl");
   ASSERT_GT(rows.size(), 0u) << "missing golden file";
   for (const Json& c : rows) expect_outputs_close(c);
+}
+
+}  // namespace
+}  // namespace time_series
+
+// ---- Holt-Winters in the series' frame ----
+
+namespace time_series {
+namespace {
+
+using namespace testing;
+
+// The additive fit keeps its digits at any level and in any unit, the
+// multiplicative one in any unit (both at 1e300 only to an sse past the range).
+TEST(HoltWintersFrame, FitsMoveWithTheSeries) {
+  const std::vector<double> x = {12, 15, 14, 18, 20, 19, 23, 25, 24, 28, 30, 29};
+  const auto with_flag = [](bool multiplicative) {
+    return [multiplicative](PyValue series) {
+      return std::vector<PyValue>{std::move(series), i(3), f(0.4), f(0.2), f(0.3), i(2), make_bool(multiplicative)};
+    };
+  };
+  const std::vector<Output> outputs = {{"forecast", kOnLevel}, {"level", kOnLevel}, {"trend", 1}, {"sse", 2}};
+  expect_moves_with_series("holt_winters_additive", with_flag(false), x, 18.0, outputs, {1e-300, 1e-6, 1e12, 1e150},
+                           {1e12, 0x1p52});
+  expect_moves_with_series("holt_winters_multiplicative", with_flag(true), x, 18.0, outputs,
+                           {1e-300, 1e-6, 1e12, 1e150}, {});
+  EXPECT_EQ(shown(holt_winters(floats({12e300, 15e300, 14e300, 18e300, 20e300, 19e300}), i(3), f(0.4), f(0.2),
+                               f(0.3), i(2), make_bool(true))),
+            refused("the values are too large for this computation in double precision: rescale the series"));
 }
 
 }  // namespace

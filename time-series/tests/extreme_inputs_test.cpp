@@ -195,8 +195,9 @@ TEST(ExtremeInputs, IntermediatesPastTheFloatRangeKeepRepresentableAnswers) {
        R"(slope=-3.333333333333333e+307 intercept=8.333333333333333e+307)"},
       {"sens_slope", R"({"x": "1e308, 1e308, -1e308"})",
        R"(INVALID_INPUT: Sen's slope (Theil-Sen trend): the values are too large for this computation in double precision: rescale the series.)"},
+      // Ratios of the smallest doubles, taken in the series' own unit.
       {"seasonally_adjusted_multiplicative", R"({"x": "5e-324, 5e-324, 5e-324, 5e-324", "m": "2"})",
-       R"(INVALID_INPUT: Seasonally adjusted series (multiplicative): the values are too small for this computation in double precision: rescale the series.)"},
+       "adjusted=[5e-324,5e-324,5e-324,5e-324] last=5e-324"},
       // Ratios past the float range that no rescaling changes.
       {"mean_absolute_percentage_error", R"({"y": "1e-310, 1", "f": "1, 1"})",
        R"(INVALID_INPUT: Mean absolute percentage error: an actual value is too close to 0 beside its error for the percentage error to fit in double precision: MAPE needs actual values away from 0.)"},

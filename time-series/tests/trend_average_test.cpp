@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "procedure_test_support.h"
+#include "series_moves_support.h"
 #include "procedures/memory_bound.h"
 #include "procedures/trends_and_averages/stable_median.h"
 
@@ -499,6 +500,82 @@ TEST(TrendAverageGroup, StepsPerBody) {
     EXPECT_TRUE(call_body(c.key, c.args)) << c.key;
     EXPECT_EQ(budget_counter() - before, c.steps) << c.key;
   }
+}
+
+// ---- level and unit ----
+
+// Slopes and intercepts keep their digits at any level and in any unit: a
+// fit at 1e12 or 2^52 loses them to the level's rounding unless it is taken
+// on the series less its level, one at 1e300 would overflow its squares.
+TEST(TrendAverageGroup, FitsMoveWithTheSeries) {
+  const std::vector<double> x = {12, 15, 14, 18, 20, 19, 23, 25, 24, 28, 30, 29};
+  const std::vector<double> units = {1e-300, 1e-6, 1e12, 1e300};
+  const std::vector<double> levels = {1e12, 0x1p52};
+  const auto with = [](std::vector<PyValue> rest) {
+    return [rest](PyValue series) {
+      std::vector<PyValue> args = {std::move(series)};
+      args.insert(args.end(), rest.begin(), rest.end());
+      return args;
+    };
+  };
+  struct Fit {
+    std::string key;
+    std::vector<PyValue> rest;
+    std::vector<Output> outputs;
+    bool moves_with_level;
+  };
+  const std::vector<Fit> fits = {
+      {"linear_trend_forecast", {i(2)}, {{"slope", 1}, {"intercept", kOnLevel}, {"forecast", kOnLevel}, {"r_squared", 0}},
+       true},
+      {"quadratic_trend_forecast", {i(2)}, {{"b0", kOnLevel}, {"b1", 1}, {"b2", 1}, {"forecast", kOnLevel}}, true},
+      {"trend_seasonal_regression", {i(3), i(2)},
+       {{"forecast", kOnLevel}, {"intercept", kOnLevel}, {"slope", 1}, {"season_effects", 1}}, true},
+      {"sens_slope", {}, {{"slope", 1}, {"intercept", kOnLevel}}, true},
+      {"mann_kendall_test", {}, {{"s", 0}, {"var_s", 0}, {"z", 0}, {"p_value", 0}}, true},
+      {"drift_forecast", {i(2)}, {{"drift", 1}, {"forecast", kOnLevel}}, true},
+      // Ratios of the values: the unit alone.
+      {"exponential_trend_forecast", {i(2)}, {{"b", 0}, {"growth_rate", 0}}, false},
+      {"compound_average_growth_rate", {}, {{"rate", 0}, {"rate_percent", 0}, {"total_growth", 0}}, false},
+  };
+  for (const Fit& fit : fits)
+    expect_moves_with_series(fit.key, with(fit.rest), x, 18.0, fit.outputs, units,
+                             fit.moves_with_level ? levels : std::vector<double>{});
+}
+
+// Growth between values hundreds of decades apart: the answer where the
+// doubles hold it, a sentence that says so where they do not.
+TEST(TrendAverageGroup, GrowthAcrossTheWholeRange) {
+  const std::string too_large =
+      "the growth from the first to the last value is too large for double precision: the last value must be "
+      "nearer the first";
+  std::vector<double> falling(1000, 1.0);
+  falling.front() = 1e300;
+  falling.back() = 1e-20;
+  expect_bodies({
+      // last / first past the float range
+      {"compound_average_growth_rate", {floats({1e-300, 5, 1e10})}, refused(too_large)},
+      {"compound_average_growth_rate", {floats({5e-324, 1, 1})}, refused(too_large)},
+      {"compound_average_growth_rate", {floats({1e-160, 1e160})}, refused(too_large)},
+      // a hundred times the rate of one period past it
+      {"compound_average_growth_rate", {floats({1, 1e307})}, refused(too_large)},
+      // last / first of 1e-320 is a subnormal with four digits; the root of
+      // 999 periods keeps all of them: (1e-320)^(1/999) - 1 = -0.52172279822725...
+      {"compound_average_growth_rate", {floats(falling)},
+       "{'rate': -0.521722798227, 'rate_percent': -52.1722798227, 'total_growth': -1.0, 'periods': 999}"},
+      // e^b0 alone rounds to 0; the fitted line on the logs is exact:
+      // ln x = -690.77... + 230.25... (t - 1), so x_4 = 1.
+      {"exponential_trend_forecast", {floats({1e-300, 1e-200, 1e-100}), i(1)},
+       "{'a': 0.0, 'b': 230.258509299, 'growth_rate': 1e+100, 'forecast': 1.0}"},
+      {"exponential_trend_forecast", {floats({5e-324, 1, 2}), i(1)},
+       "{'a': 0.0, 'b': 372.566609551, 'growth_rate': 6.36242490419e+161, 'forecast': 8.68660798773e+215}"},
+      {"exponential_trend_forecast", {floats({1e-300, 1e-200, 1e-100, 1, 1e100, 1e200}), i(1)},
+       "{'a': 0.0, 'b': 230.258509299, 'growth_rate': 1e+100, 'forecast': 1e+300}"},
+      // e^(b1 T) alone rounds to 0 below a large e^b0.
+      {"exponential_trend_forecast", {floats({1e300, 1e-300, 1e300, 1e-300, 1e300, 1e-300}), i(3)},
+       "{'a': 1e+180, 'b': -118.418661925, 'growth_rate': -1.0, 'forecast': 1.38949549437e-283}"},
+      {"exponential_trend_forecast", {floats({1e-200, 1e-100, 1, 1e100, 1e200, 1e300}), i(1)},
+       refused("the forecast is too large for double precision at this horizon h")},
+  });
 }
 
 TEST(TrendAverageGroup, AWorkLimitStopsABody) {

@@ -23,7 +23,7 @@ PyValue series(std::size_t n) {
 PyValue repeated(std::size_t n, double value) { return floats(std::vector<double>(n, value)); }
 
 TEST(WorkBounds, EachBoundRefusesJustPastIt) {
-  const std::string minutes = ", as more would take minutes";
+  const std::string minutes = ", as more would take more than about half a minute";
   const std::vector<BodyCase> cases = {
       {"sample_autocorrelation", {series(200'000), i(60'000)},
        "the lag k is 60000; with 200000 values in the series this computation accepts at most 58578" + minutes},

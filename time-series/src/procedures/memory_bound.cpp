@@ -65,7 +65,7 @@ std::expected<void, nuvo::PyError> check_bound(std::string_view name, std::strin
 }
 
 constexpr std::string_view kMemory = "need over 1 GB of memory";
-constexpr std::string_view kTime = "take minutes";
+constexpr std::string_view kTime = "take more than about half a minute";
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #pragma once
 // The bounds on a computation's working memory and time: an input whose
-// length would make it pass 1 GB, or take minutes, is refused before anything
-// is allocated or computed. Each procedure whose work grows faster than its
+// length would make it pass 1 GB, or take more than about half a minute, is
+// refused before anything is allocated or computed. Each procedure whose work grows faster than its
 // input estimates that work from the input sizes and finds, with
 // largest_within, the largest size it accepts.
 #include <cstdint>
@@ -57,13 +57,14 @@ std::string values_in(std::int64_t n, std::string_view what);
 std::expected<void, nuvo::PyError> check_memory_bound(std::string_view name, std::int64_t length,
                                                       std::int64_t max_length, std::string_view given = {});
 
-// The same for a bound on time: "..., as more would take minutes".
+// The same for a bound on time: "..., as more would take more than about
+// half a minute".
 std::expected<void, nuvo::PyError> check_time_bound(std::string_view name, std::int64_t length,
                                                     std::int64_t max_length, std::string_view given = {});
 
 // The same for a count that is no list (a lag, a window, a number of lags):
 // "<name> is <value>; with <given> this computation accepts at most
-// <max_value>, as more would take minutes".
+// <max_value>, as more would take more than about half a minute".
 std::expected<void, nuvo::PyError> check_count_time_bound(std::string_view name, std::int64_t value,
                                                           std::int64_t max_value, std::string_view given);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace time_series {
 
@@ -33,6 +34,13 @@ SeriesFrame series_frame(std::span<const double> x) {
 }
 
 SeriesFrame unit_frame(std::span<const double> x) { return {0.0, unit_exponent(x)}; }
+
+SeriesFrame ratio_frame(std::span<const double> x) {
+  const SeriesFrame frame = unit_frame(x);
+  for (const double v : x)
+    if (std::fabs(std::ldexp(v, -frame.exponent)) < std::numeric_limits<double>::min()) return {};
+  return frame;
+}
 
 std::vector<double> in_frame(std::span<const double> x, SeriesFrame frame) {
   std::vector<double> out(x.begin(), x.end());

@@ -41,6 +41,11 @@ SeriesFrame series_frame(std::span<const double> x);
 // level but not with the unit, or for series already taken less their level.
 SeriesFrame unit_frame(std::span<const double> x);
 
+// The unit frame for ratios of positive values (multiplicative seasonality),
+// the identity where scaling would take a value below the normal range: a
+// ratio needs the digits of its smallest operand as much as its largest.
+SeriesFrame ratio_frame(std::span<const double> x);
+
 // The series in the frame: (x_t - level) * 2^-exponent, each exact.
 std::vector<double> in_frame(std::span<const double> x, SeriesFrame frame);
 

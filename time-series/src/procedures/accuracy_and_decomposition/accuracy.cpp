@@ -36,6 +36,12 @@ PyResult rmse_from_mse(const PyValue& r) {
 std::string too_large_for_errors() { return too_large_to_compute("the actual values and the forecasts"); }
 
 std::expected<AccuracyInputs, PyError> check_accuracy_inputs(const PyValue& y, const PyValue& f) {
+  NUVO_TRY(c, check_accuracy_lists(y, f));
+  NUVO_CHECK(check_in_double_range(c.e, too_large_for_errors()));
+  return c;
+}
+
+std::expected<AccuracyInputs, PyError> check_accuracy_lists(const PyValue& y, const PyValue& f) {
   const PyValue actual_name = make_str("the actual values");
   const PyValue forecast_name = make_str("the forecasts");
   NUVO_TRY(actual, check_finite_list(y, actual_name));
@@ -47,7 +53,6 @@ std::expected<AccuracyInputs, PyError> check_accuracy_inputs(const PyValue& y, c
   std::vector<PyValue> errors(ys.size());
   for (std::size_t t = 0; t < ys.size(); ++t) errors[t] = make_float(ys[t] - fs[t]);
   PyValue e = make_list(std::move(errors));
-  NUVO_CHECK(check_in_double_range(e, too_large_for_errors()));
   return AccuracyInputs{std::move(actual), std::move(forecast), std::move(e)};
 }
 

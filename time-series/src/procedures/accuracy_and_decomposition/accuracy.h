@@ -22,6 +22,11 @@ std::string too_large_for_errors();
 std::expected<AccuracyInputs, nuvo::PyError> check_accuracy_inputs(const nuvo::PyValue& y,
                                                                    const nuvo::PyValue& f);
 
+// The same with the errors left as they round, infinite where a difference
+// passes the float range: for measures that take each error relative to the
+// values themselves.
+std::expected<AccuracyInputs, nuvo::PyError> check_accuracy_lists(const nuvo::PyValue& y, const nuvo::PyValue& f);
+
 // fsum(|e_t|) / n of the errors e.
 nuvo::PyResult mean_absolute_of(const nuvo::PyValue& e);
 

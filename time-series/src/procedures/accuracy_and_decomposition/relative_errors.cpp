@@ -28,8 +28,8 @@ bool any_zero(std::span<const double> values) {
   return false;
 }
 
-// (100 * fsum(terms)) / n: the percentage mean of the terms.
-PyResult percent_mean(std::span<const double> terms, const PyValue& n) {
+// (100 * fsum(terms)) / n.
+PyResult percent_of_sum(std::span<const double> terms, const PyValue& n) {
   NUVO_TRY(sum, exact_sum(terms));
   NUVO_TRY(scaled, py_mul(make_int(100), make_float(sum)));
   return py_truediv(scaled, n);
@@ -38,27 +38,59 @@ PyResult percent_mean(std::span<const double> terms, const PyValue& n) {
 // |a| + |b|.
 double size_sum(double a, double b) { return std::fabs(a) + std::fabs(b); }
 
+// |y - f| / |y| scaled by 2^-room: the difference taken of the halves when it
+// passes the float range (halving values that large is exact), the quotient
+// scaled once it is formed, so that this is the term the same operations
+// give with room for the difference and the quotient.
+double relative_term(double y, double f, int room) {
+  const double gap = std::fabs(y - f);
+  const double quotient = gap / std::fabs(y);
+  if (std::isfinite(quotient)) return std::ldexp(quotient, -room);
+  return std::ldexp(std::fabs(std::ldexp(y, -1) - std::ldexp(f, -1)) / std::fabs(y), 1 - room);
+}
+
+// 2 |y - f| / (|y| + |f|), on the quarters of y and f when the plain steps
+// pass the float range (twice the gap of halves still could).
+double symmetric_term(double y, double f) {
+  const double term = 2.0 * std::fabs(y - f) / size_sum(y, f);
+  if (std::isfinite(term)) return term;
+  const double y_quarter = std::ldexp(y, -2);
+  const double f_quarter = std::ldexp(f, -2);
+  return 2.0 * std::fabs(y_quarter - f_quarter) / size_sum(y_quarter, f_quarter);
+}
+
 }  // namespace
 
 PyResult mean_absolute_percentage_error(PyValue y, PyValue f) {
-  NUVO_TRY(c, check_accuracy_inputs(y, f));
+  NUVO_TRY(c, check_accuracy_lists(y, f));
   const std::vector<double> ys = float_items(c.y);
   if (any_zero(ys)) return refuse("MAPE is undefined when an actual value is 0");
-  std::vector<double> terms = float_items(c.e);
-  for (std::size_t t = 0; t < terms.size(); ++t) terms[t] = std::fabs(terms[t] / ys[t]);
+  const std::vector<double> fs = float_items(c.f);
+  std::vector<double> terms(ys.size());
+  for (std::size_t t = 0; t < terms.size(); ++t) terms[t] = relative_term(ys[t], fs[t], 0);
   NUVO_CHECK(charge_steps(terms.size()));
   NUVO_TRY(n, py_len(c.e));
-  // The errors themselves are finite here, so a percentage past the float
-  // range comes from an actual value near 0 beside its error, which no
-  // rescaling of both series changes.
-  NUVO_TRY(mape, in_double_range(percent_mean(std::move(terms), n),
+  PyResult mean = percent_of_sum(terms, n);
+  if (mean ? passed_float_range(*mean) : mean.error().kind == ErrorKind::Overflow) {
+    // A term, the sum or a hundred times it past the float range: the same
+    // steps on the terms scaled by 2^-64, exact for every term that counts
+    // beside so large a sum, and the mean scaled back.
+    constexpr int kRoom = 64;
+    for (std::size_t t = 0; t < terms.size(); ++t) terms[t] = relative_term(ys[t], fs[t], kRoom);
+    NUVO_TRY(scaled, percent_of_sum(terms, n));
+    NUVO_TRY(value, to_float(scaled));
+    mean = make_float(std::ldexp(value, kRoom));
+  }
+  // What still passes the range is a percentage no double holds: an actual
+  // value near 0 beside its error, which no rescaling of both series changes.
+  NUVO_TRY(mape, in_double_range(std::move(mean),
                                  "an actual value is too close to 0 beside its error for the percentage error to fit "
                                  "in double precision: MAPE needs actual values away from 0"));
   return outputs({{"mape", mape}, {"n", n}});
 }
 
 PyResult symmetric_mape(PyValue y, PyValue f) {
-  NUVO_TRY(c, check_accuracy_inputs(y, f));
+  NUVO_TRY(c, check_accuracy_lists(y, f));
   const std::vector<double> ys = float_items(c.y);
   const std::vector<double> fs = float_items(c.f);
   std::vector<double> terms(ys.size());
@@ -68,9 +100,10 @@ PyResult symmetric_mape(PyValue y, PyValue f) {
   if (any_zero(terms)) return refuse("sMAPE is undefined when an actual value and its forecast are both 0");
   // The gap, its double and the size again, then the quotient.
   NUVO_CHECK(charge_steps(4 * ys.size()));
-  for (std::size_t t = 0; t < ys.size(); ++t) terms[t] = 2.0 * std::fabs(ys[t] - fs[t]) / size_sum(ys[t], fs[t]);
+  for (std::size_t t = 0; t < ys.size(); ++t) terms[t] = symmetric_term(ys[t], fs[t]);
   NUVO_TRY(n, py_len(c.e));
-  NUVO_TRY(smape, in_double_range(percent_mean(std::move(terms), n), too_large_for_errors()));
+  // Each term is at most 2, so the sum stays far inside the range.
+  NUVO_TRY(smape, percent_of_sum(terms, n));
   return outputs({{"smape", smape}, {"n", n}});
 }
 

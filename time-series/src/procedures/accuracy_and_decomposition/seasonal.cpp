@@ -5,6 +5,7 @@
 #include <expected>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "procedures/body_support.h"
@@ -64,6 +65,14 @@ std::expected<std::vector<double>, PyError> season_means(std::span<const double>
   return means;
 }
 
+// The refusal of a multiplicative decomposition whose ratios leave the
+// doubles: in the series' frame its largest value lies near 1, so a trend or
+// an index that rounds to zero, or a quotient past the range, comes from
+// values too far below the others.
+constexpr std::string_view kTooWideForRatios =
+    "the values of the series span too wide a range for a multiplicative decomposition in double precision: use "
+    "the additive one, or a series whose values lie nearer each other";
+
 }  // namespace
 
 std::expected<SeasonalIndices, PyError> seasonal_indices_core(const PyValue& x, const PyValue& m,
@@ -82,35 +91,42 @@ std::expected<SeasonalIndices, PyError> seasonal_indices_core(const PyValue& x, 
   NUVO_TRY(seasons, to_index(season));
   const auto m_count = static_cast<std::size_t>(seasons);
   const std::size_t h = m_count / 2;
-  std::vector<double> detrended = float_items(series);
+  const std::span<const double> values = float_view(series);
+  const SeriesFrame frame = ratios ? ratio_frame(values) : series_frame(values);
+  std::vector<double> framed = in_frame(values, frame);
+  std::vector<double> detrended = framed;
   NUVO_TRY(trend, centred_means(detrended, m_count));
-  // A trend of values near the smallest doubles can round to zero, and every
-  // ratio divides by it.
-  const std::string too_small = too_small_to_compute("the series");
   NUVO_CHECK(refuse_underflow(
-      take_out_each(detrended, h, trend.size(), [&](std::size_t i) { return trend[i]; }, ratios), too_small));
+      take_out_each(detrended, h, trend.size(), [&](std::size_t i) { return trend[i]; }, ratios), kTooWideForRatios));
   NUVO_TRY(indices, season_means(detrended, h, m_count));
   NUVO_TRY(means_sum, exact_sum(indices));
   NUVO_CHECK(charge_steps(1));
   const double overall = means_sum / static_cast<double>(m_count);
   NUVO_CHECK(refuse_underflow(
-      take_out_each(indices, 0, indices.size(), [&](std::size_t) { return overall; }, ratios), too_small));
-  return SeasonalIndices{std::move(series), float_list(indices)};
+      take_out_each(indices, 0, indices.size(), [&](std::size_t) { return overall; }, ratios), kTooWideForRatios));
+  return SeasonalIndices{std::move(framed), std::move(indices), frame};
 }
 
 PyResult seasonal_indices(PyValue x, PyValue m, PyValue multiplicative) {
   NUVO_TRY(core, seasonal_indices_core(x, m, multiplicative));
-  NUVO_TRY(first, py_getitem(core.indices, make_int(0)));
-  return in_double_range(outputs({{"indices", core.indices}, {"first", first}}), too_large_to_compute("the series"));
+  // Ratios have no unit; differences have the series' own.
+  const int power = truthy(multiplicative) ? 0 : 1;
+  for (double& index : core.indices) index = unit_back(index, core.frame, power);
+  const PyValue indices = float_list(core.indices);
+  NUVO_TRY(first, py_getitem(indices, make_int(0)));
+  return in_double_range(outputs({{"indices", indices}, {"first", first}}), too_large_to_compute("the series"));
 }
 
 PyResult seasonally_adjusted(PyValue x, PyValue m, PyValue multiplicative) {
   NUVO_TRY(core, seasonal_indices_core(x, m, multiplicative));
   const bool ratios = truthy(multiplicative);
-  const std::vector<double> indices = float_items(core.indices);
-  std::vector<double> adjusted = float_items(core.x);
-  NUVO_CHECK(take_out_each(adjusted, 0, adjusted.size(), [&](std::size_t t) { return indices[t % indices.size()]; },
-                           ratios));
+  const std::vector<double>& indices = core.indices;
+  std::vector<double> adjusted = std::move(core.x);
+  NUVO_CHECK(refuse_underflow(take_out_each(adjusted, 0, adjusted.size(),
+                                            [&](std::size_t t) { return indices[t % indices.size()]; }, ratios),
+                              kTooWideForRatios));
+  NUVO_CHECK(check_in_double_range(float_list(adjusted), kTooWideForRatios));
+  for (double& v : adjusted) v = series_back(v, core.frame);
   const PyValue series = float_list(adjusted);
   NUVO_TRY(last, py_getitem(series, make_int(-1)));
   return in_double_range(outputs({{"adjusted", series}, {"last", last}}), too_large_to_compute("the series"));

@@ -5,15 +5,21 @@
 // (ratios, indices averaging 1), a false one additive (differences, indices
 // summing to 0).
 #include <expected>
+#include <vector>
 
+#include "procedures/series_frame.h"
 #include "py/value.h"
 
 namespace time_series {
 
-// The checked series as floats and its m seasonal indices; index s belongs to
-// the positions s, s + m, s + 2m, ... of the series.
+// The checked series and its m seasonal indices, both in the series' frame
+// (its own level and unit where the plain arithmetic would lose digits: an
+// additive decomposition moves with the level, a multiplicative one only with
+// the unit); index s belongs to the positions s, s + m, s + 2m, ... of the
+// series.
 struct SeasonalIndices {
-  nuvo::PyValue x, indices;
+  std::vector<double> x, indices;
+  SeriesFrame frame;
 };
 
 std::expected<SeasonalIndices, nuvo::PyError> seasonal_indices_core(const nuvo::PyValue& x,

@@ -94,6 +94,11 @@ PyResult ar1_forecast(PyValue x, PyValue phi, PyValue mu, PyValue h, PyValue sig
   NUVO_TRY(top, py_mul(s2, kept));
   NUVO_TRY(divisor, one_minus_square(a));
   NUVO_TRY(v, py_truediv(top, divisor));
+  // The interval's half-width, a square root, stays far inside the range
+  // whenever the variance itself fits.
+  NUVO_CHECK(check_in_double_range(v,
+                                   "the forecast variance is too large for double precision: give a smaller "
+                                   "innovation variance sigma2, or none for the forecast alone"));
   NUVO_TRY(variance, round12(v));
   // The half-width comes from the unrounded variance.
   NUVO_TRY(s, math_call("sqrt", v));

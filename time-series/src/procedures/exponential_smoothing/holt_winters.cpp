@@ -3,11 +3,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
+#include "procedures/frame_outputs.h"
+#include "procedures/series_frame.h"
 #include "procedures/exponential_smoothing/blend.h"
 #include "procedures/exponential_smoothing/recursion_steps.h"
 #include "py/arith.h"
@@ -65,26 +69,15 @@ std::expected<double, PyError> removed(double y, double s, bool multiplicative) 
   return y - s;
 }
 
-PyResult holt_winters_fit(PyValue x, PyValue m, PyValue alpha, PyValue beta, PyValue gamma, PyValue h, PyValue _m) {
-  NUVO_TRY(series, check_finite_list(x, make_str("the series")));
-  NUVO_TRY(season, check_whole(m, make_str("the season length m"), make_int(2), make_int(52)));
-  NUVO_TRY(two_seasons, py_mul(make_int(2), season));
-  NUVO_CHECK(check_min_length(series, two_seasons, make_str("the series (two full seasons)")));
-  NUVO_TRY(alpha_f, check_unit_interval(alpha, make_str("alpha")));
-  NUVO_TRY(beta_f, check_unit_interval(beta, make_str("beta")));
-  NUVO_TRY(gamma_f, check_unit_interval(gamma, make_str("gamma")));
-  NUVO_TRY(horizon, check_whole(h, make_str("the horizon h"), make_int(1), make_int(1000)));
-  const bool multiplicative = truthy(_m);
-  if (multiplicative) NUVO_CHECK(check_positive_list(series, make_str("the series")));
+// The recursion and forecast on a checked series, with the smoothing weights
+// and the horizon checked too.
+PyResult holt_winters_run(const PyValue& series, const PyValue& season, double a, double b, double g,
+                          const PyValue& horizon, bool multiplicative) {
   const Seasonality kind = seasonality(multiplicative);
-
   NUVO_TRY(start, holt_winters_init(series, season, kind));
   const std::vector<double> values = float_items(series);
   std::vector<double> S = float_items(start.seasonals);  // grows by one component per observation
   S.reserve(S.size() + values.size());
-  const double a = alpha_f.as_float();
-  const double b = beta_f.as_float();
-  const double g = gamma_f.as_float();
   double level = start.level.as_float();
   double trend = start.trend.as_float();
   double sse = 0.0;
@@ -125,6 +118,44 @@ PyResult holt_winters_fit(PyValue x, PyValue m, PyValue alpha, PyValue beta, PyV
                     {"level", final_level},
                     {"trend", final_trend},
                     {"sse", make_float(sse)}});
+}
+
+// The refusal of a run that leaves the doubles. An additive run can only pass
+// the float range with the values themselves; a multiplicative one divides by
+// its seasonal factors and by the level plus trend, and in the series' frame
+// (its largest value near 1, where a narrow series is scaled) it overflows
+// only when one of them comes too near 0 beside the values.
+std::string run_refusal(bool multiplicative) {
+  if (!multiplicative) return too_large_to_compute("the series");
+  return "the multiplicative method leaves double precision on this series (its values span too wide a range, or "
+         "its level plus trend comes too near 0): use the additive method, or a series whose values lie nearer "
+         "each other";
+}
+
+PyResult holt_winters_fit(PyValue x, PyValue m, PyValue alpha, PyValue beta, PyValue gamma, PyValue h, PyValue _m) {
+  NUVO_TRY(series, check_finite_list(x, make_str("the series")));
+  NUVO_TRY(season, check_whole(m, make_str("the season length m"), make_int(2), make_int(52)));
+  NUVO_TRY(two_seasons, py_mul(make_int(2), season));
+  NUVO_CHECK(check_min_length(series, two_seasons, make_str("the series (two full seasons)")));
+  NUVO_TRY(alpha_f, check_unit_interval(alpha, make_str("alpha")));
+  NUVO_TRY(beta_f, check_unit_interval(beta, make_str("beta")));
+  NUVO_TRY(gamma_f, check_unit_interval(gamma, make_str("gamma")));
+  NUVO_TRY(horizon, check_whole(h, make_str("the horizon h"), make_int(1), make_int(1000)));
+  const bool multiplicative = truthy(_m);
+  if (multiplicative) NUVO_CHECK(check_positive_list(series, make_str("the series")));
+
+  // Run in the series' frame where the plain arithmetic would lose digits: an
+  // additive fit moves with the level and the unit, a multiplicative one with
+  // the unit alone (its frame's level is 0).
+  const std::span<const double> values = float_view(series);
+  const SeriesFrame frame = multiplicative ? ratio_frame(values) : series_frame(values);
+  const PyValue framed = frame.is_identity() ? series : float_list(in_frame(values, frame));
+  const std::string refusal = run_refusal(multiplicative);
+  PyResult run = holt_winters_run(framed, season, alpha_f.as_float(), beta_f.as_float(), gamma_f.as_float(),
+                                  horizon, multiplicative);
+  NUVO_TRY(fit, refuse_underflow(in_double_range(std::move(run), refusal), refusal));
+  if (frame.is_identity()) return fit;
+  return outputs_back(fit, frame, {{"forecast", kWithSeries}, {"level", kWithSeries}, {"trend", 1}, {"sse", 2}});
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "procedures/trends_and_averages/growth.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <limits>
 #include <span>
 #include <utility>
 #include <vector>
@@ -43,6 +45,26 @@ std::expected<std::vector<double>, PyError> repeat_differences(std::span<const d
     differences = std::move(next);
   }
   return differences;
+}
+
+// (last / first)^(1 / periods) of two positive values whose quotient lies
+// below the normal range (rounded to a subnormal or to 0): their powers of two
+// taken apart, 2^(k / periods) split into the exact 2^q and 2^(r / periods),
+// 0 <= r < periods, so that the root keeps its digits.
+double growth_factor(double last, double first, std::int64_t periods) {
+  int last_exponent = 0;
+  int first_exponent = 0;
+  const double mantissas = std::frexp(last, &last_exponent) / std::frexp(first, &first_exponent);
+  const std::int64_t k = last_exponent - first_exponent;
+  std::int64_t q = k / periods;
+  std::int64_t r = k % periods;
+  if (r < 0) {
+    r += periods;
+    --q;
+  }
+  const double p = static_cast<double>(periods);
+  const double root = std::pow(mantissas, 1.0 / p) * std::pow(2.0, static_cast<double>(r) / p);
+  return std::ldexp(root, static_cast<int>(q));
 }
 
 }  // namespace
@@ -96,8 +118,14 @@ PyResult compound_average_growth_rate(PyValue x) {
   NUVO_TRY(last, py_getitem(x, make_int(-1)));
   NUVO_TRY(first, py_getitem(x, make_int(0)));
   NUVO_TRY(ratio, py_truediv(last, first));
-  NUVO_TRY(exponent, py_truediv(make_float(1.0), periods));
-  NUVO_TRY(g, py_pow(ratio, exponent));
+  PyValue g;
+  if (ratio.as_float() < std::numeric_limits<double>::min()) {
+    g = make_float(growth_factor(last.as_float(), first.as_float(), periods.as_int()));
+  } else {
+    NUVO_TRY(exponent, py_truediv(make_float(1.0), periods));
+    NUVO_TRY(power, py_pow(ratio, exponent));
+    g = std::move(power);
+  }
   NUVO_TRY(growth, py_sub(g, make_int(1)));
   NUVO_TRY(rate, round12(growth));
   NUVO_TRY(percent, py_mul(make_int(100), growth));
@@ -105,8 +133,12 @@ PyResult compound_average_growth_rate(PyValue x) {
   NUVO_TRY(total_ratio, py_truediv(last, first));
   NUVO_TRY(total, py_sub(total_ratio, make_int(1)));
   NUVO_TRY(total_growth, round12(total));
-  return outputs(
-      {{"rate", rate}, {"rate_percent", rate_percent}, {"total_growth", total_growth}, {"periods", periods}});
+  // Only growth past the float range leaves a figure infinite: the last value
+  // divided by the first, or a hundred times the rate of a single period.
+  return in_double_range(
+      outputs({{"rate", rate}, {"rate_percent", rate_percent}, {"total_growth", total_growth}, {"periods", periods}}),
+      "the growth from the first to the last value is too large for double precision: the last value must be "
+      "nearer the first");
 }
 
 }  // namespace time_series

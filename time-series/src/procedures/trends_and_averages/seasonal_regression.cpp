@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "procedures/checks.h"
+#include "procedures/frame_outputs.h"
 #include "procedures/least_squares.h"
 #include "procedures/memory_bound.h"
 #include "procedures/body_support.h"
+#include "procedures/series_frame.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -45,23 +47,8 @@ PyValue season_dummy_row(PyValue m) {
 constexpr std::uint64_t kBytesPerRegressor = 25;
 constexpr std::uint64_t kBytesPerRow = 224;
 
-}  // namespace
-
-PyResult trend_seasonal_regression(PyValue x, PyValue m, PyValue h) {
-  NUVO_TRY(series, check_finite_list(x, make_str("the series")));
-  x = std::move(series);
-  NUVO_TRY(season_length, check_whole(m, make_str("the season length m"), make_int(2), make_int(52)));
-  m = std::move(season_length);
-  NUVO_TRY(horizon, check_whole(h, make_str("the horizon h"), make_int(1), make_int(10000)));
-  h = std::move(horizon);
-  NUVO_TRY(n, py_len(x));
-  NUVO_TRY(needed, py_add(m, make_int(3)));
-  NUVO_TRY(too_short, py_lt(n, needed));
-  if (too_short) return refuse("the series needs at least m + 3 values");
-  const std::uint64_t row_bytes = kBytesPerRegressor * static_cast<std::uint64_t>(m.as_int() + 1) + kBytesPerRow;
-  NUVO_CHECK(check_memory_bound("the series", n.as_int(), static_cast<std::int64_t>(kWorkingMemoryBytes / row_bytes),
-                                "a season length of " + std::to_string(m.as_int())));
-
+// The fit and forecast of a checked series of n values.
+PyResult seasonal_trend_of(const PyValue& x, const PyValue& n, const PyValue& m, const PyValue& h) {
   const PyValue row_of = season_dummy_row(m);
   NUVO_TRY(stop, py_add(n, make_int(1)));
   NUVO_TRY(last_period, to_index(stop));
@@ -88,6 +75,36 @@ PyResult trend_seasonal_regression(PyValue x, PyValue m, PyValue h) {
   NUVO_TRY(forecast, py_add(trend, effect));
   return in_double_range(
       outputs({{"forecast", forecast}, {"intercept", b0}, {"slope", b1}, {"season_effects", effects}}), too_large);
+}
+
+}  // namespace
+
+PyResult trend_seasonal_regression(PyValue x, PyValue m, PyValue h) {
+  NUVO_TRY(series, check_finite_list(x, make_str("the series")));
+  x = std::move(series);
+  NUVO_TRY(season_length, check_whole(m, make_str("the season length m"), make_int(2), make_int(52)));
+  m = std::move(season_length);
+  NUVO_TRY(horizon, check_whole(h, make_str("the horizon h"), make_int(1), make_int(10000)));
+  h = std::move(horizon);
+  NUVO_TRY(n, py_len(x));
+  NUVO_TRY(needed, py_add(m, make_int(3)));
+  NUVO_TRY(too_short, py_lt(n, needed));
+  if (too_short) return refuse("the series needs at least m + 3 values");
+  const std::uint64_t row_bytes = kBytesPerRegressor * static_cast<std::uint64_t>(m.as_int() + 1) + kBytesPerRow;
+  NUVO_CHECK(check_memory_bound("the series", n.as_int(), static_cast<std::int64_t>(kWorkingMemoryBytes / row_bytes),
+                                "a season length of " + std::to_string(m.as_int())));
+
+  // Fitted on the series less its level and in its unit where the plain
+  // arithmetic would lose the slope's digits.
+  const SeriesFrame frame = series_frame(float_view(x));
+  if (frame.is_identity()) return seasonal_trend_of(x, n, m, h);
+  NUVO_TRY(fit, seasonal_trend_of(float_list(in_frame(float_view(x), frame)), n, m, h));
+  return in_double_range(outputs_back(fit, frame,
+                                      {{"forecast", kWithSeries},
+                                       {"intercept", kWithSeries},
+                                       {"slope", 1},
+                                       {"season_effects", 1}}),
+                         too_large_to_compute("the series"));
 }
 
 }  // namespace time_series

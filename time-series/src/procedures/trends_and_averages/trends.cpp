@@ -1,15 +1,20 @@
 #include "procedures/trends_and_averages/trends.h"
 
+#include <cmath>
 #include <cstddef>
 #include <expected>
+#include <limits>
+#include <numbers>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "procedures/checks.h"
+#include "procedures/frame_outputs.h"
 #include "procedures/float_arith.h"
 #include "procedures/least_squares.h"
 #include "procedures/segment_costs.h"
+#include "procedures/series_frame.h"
 #include "procedures/body_support.h"
 #include "py/arith.h"
 #include "py/builtins.h"
@@ -49,17 +54,42 @@ PyResult trend_level(const PyValue& a, const PyValue& exponent) {
   return level;
 }
 
-}  // namespace
+// e^u as e^r * 2^k, k = round(u / ln 2): ln 2 in a head whose product with k
+// is exact and a tail, so that r keeps u's digits.
+struct ScaledExp {
+  double mantissa;
+  int exponent;
+};
 
-PyResult linear_trend_forecast(PyValue x, PyValue h) {
-  const PyValue name = make_str("the series");
-  NUVO_TRY(series, check_finite_list(x, name));
-  x = std::move(series);
-  NUVO_CHECK(check_min_length(x, make_int(3), name));
-  NUVO_CHECK(check_not_constant(x, name));
-  NUVO_TRY(horizon, check_horizon(h));
-  h = std::move(horizon);
-  NUVO_TRY(n, py_len(x));
+ScaledExp scaled_exp(double u) {
+  constexpr double kLn2Head = 0x1.62e42feep-1;
+  constexpr double kLn2Tail = 0x1.a39ef35793c76p-33;
+  const double k = std::nearbyint(u / std::numbers::ln2);
+  const double r = (u - k * kLn2Head) - k * kLn2Tail;
+  return {std::exp(r), static_cast<int>(k)};
+}
+
+// e^b0 * e^rise where e^b0 or e^rise lies outside the normal range though
+// the product may not: the powers of two are added apart from the rest.
+// Beyond about 2^+-2000 the result is 0 or an infinity in any case.
+double product_of_exps(double b0, double rise) {
+  constexpr double kFarBeyondRange = 1500.0;
+  const double sum = b0 + rise;
+  if (std::fabs(sum) > kFarBeyondRange) return sum > 0.0 ? HUGE_VAL : 0.0;
+  const ScaledExp a = scaled_exp(b0);
+  const ScaledExp g = scaled_exp(rise);
+  return std::ldexp(a.mantissa * g.mantissa, a.exponent + g.exponent);
+}
+
+// Whether e^b0 * e^rise can be taken as the product of its two factors: e^b0
+// a normal double, e^rise one too or past the range (trend_level takes that).
+bool factors_in_range(double a_raw, double rise) {
+  constexpr double kSmallest = std::numeric_limits<double>::min();
+  return a_raw >= kSmallest && !(std::exp(rise) < kSmallest);
+}
+
+// The linear trend of a checked series of n values at the horizon h.
+PyResult linear_trend_of(const PyValue& x, const PyValue& n, const PyValue& h) {
   NUVO_TRY(design, trend_design(n, false));
   const std::string too_large = too_large_to_compute("the series");
   NUVO_TRY(fit, refuse_overflow(least_squares_fit(design, float_view(x)), too_large));
@@ -81,14 +111,8 @@ PyResult linear_trend_forecast(PyValue x, PyValue h) {
                          too_large);
 }
 
-PyResult quadratic_trend_forecast(PyValue x, PyValue h) {
-  const PyValue name = make_str("the series");
-  NUVO_TRY(series, check_finite_list(x, name));
-  x = std::move(series);
-  NUVO_CHECK(check_min_length(x, make_int(4), name));
-  NUVO_TRY(horizon, check_horizon(h));
-  h = std::move(horizon);
-  NUVO_TRY(n, py_len(x));
+// The quadratic trend of a checked series of n values at the horizon h.
+PyResult quadratic_trend_of(const PyValue& x, const PyValue& n, const PyValue& h) {
   NUVO_TRY(design, trend_design(n, true));
   const std::string too_large = too_large_to_compute("the series");
   NUVO_TRY(fit, refuse_overflow(least_squares_fit(design, float_view(x)), too_large));
@@ -102,6 +126,43 @@ PyResult quadratic_trend_forecast(PyValue x, PyValue h) {
   NUVO_TRY(curve, py_mul(bend, T));
   NUVO_TRY(forecast, py_add(line, curve));
   return in_double_range(outputs({{"b0", b0}, {"b1", b1}, {"b2", b2}, {"forecast", forecast}}), too_large);
+}
+
+}  // namespace
+
+PyResult linear_trend_forecast(PyValue x, PyValue h) {
+  const PyValue name = make_str("the series");
+  NUVO_TRY(series, check_finite_list(x, name));
+  x = std::move(series);
+  NUVO_CHECK(check_min_length(x, make_int(3), name));
+  NUVO_CHECK(check_not_constant(x, name));
+  NUVO_TRY(horizon, check_horizon(h));
+  h = std::move(horizon);
+  NUVO_TRY(n, py_len(x));
+  // Fitted on the series less its level and in its unit where the plain
+  // arithmetic would lose the slope's digits.
+  const SeriesFrame frame = series_frame(float_view(x));
+  if (frame.is_identity()) return linear_trend_of(x, n, h);
+  NUVO_TRY(fit, linear_trend_of(float_list(in_frame(float_view(x), frame)), n, h));
+  return in_double_range(
+      outputs_back(fit, frame, {{"slope", 1}, {"intercept", kWithSeries}, {"forecast", kWithSeries}}),
+      too_large_to_compute("the series"));
+}
+
+PyResult quadratic_trend_forecast(PyValue x, PyValue h) {
+  const PyValue name = make_str("the series");
+  NUVO_TRY(series, check_finite_list(x, name));
+  x = std::move(series);
+  NUVO_CHECK(check_min_length(x, make_int(4), name));
+  NUVO_TRY(horizon, check_horizon(h));
+  h = std::move(horizon);
+  NUVO_TRY(n, py_len(x));
+  const SeriesFrame frame = series_frame(float_view(x));
+  if (frame.is_identity()) return quadratic_trend_of(x, n, h);
+  NUVO_TRY(fit, quadratic_trend_of(float_list(in_frame(float_view(x), frame)), n, h));
+  return in_double_range(
+      outputs_back(fit, frame, {{"b0", kWithSeries}, {"b1", 1}, {"b2", 1}, {"forecast", kWithSeries}}),
+      too_large_to_compute("the series"));
 }
 
 PyResult exponential_trend_forecast(PyValue x, PyValue h) {
@@ -130,7 +191,13 @@ PyResult exponential_trend_forecast(PyValue x, PyValue h) {
   NUVO_TRY(T, py_add(n, h));
   NUVO_TRY(exponent, py_mul(b1, T));
   const std::string_view beyond_horizon = "the forecast is too large for double precision at this horizon h";
-  NUVO_TRY(level, in_double_range(trend_level(a_raw, exponent), beyond_horizon));
+  // A factor that under- or overflows alone would take the product's digits
+  // with it (e^b0 rounds to 0 for a series that starts below 1e-320); the
+  // product's steps are counted all the same.
+  PyResult grown = trend_level(a_raw, exponent);
+  if (!factors_in_range(a_raw.as_float(), exponent.as_float()))
+    grown = make_float(product_of_exps(b0.as_float(), exponent.as_float()));
+  NUVO_TRY(level, in_double_range(std::move(grown), beyond_horizon));
   NUVO_TRY(forecast, round12(level));
   return outputs({{"a", a}, {"b", b}, {"growth_rate", growth_rate}, {"forecast", forecast}});
 }
