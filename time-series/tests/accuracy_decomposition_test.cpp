@@ -137,6 +137,28 @@ TEST(ForecastErrors, PercentageErrorsAtTheRangesEnds) {
   });
 }
 
+// Squared errors in a tiny or huge unit are summed in the errors' own unit:
+// the root mean square is answered whenever it is a double, the mean square
+// refused only when it is not.
+TEST(ForecastErrors, SquaredErrorsInFarUnits) {
+  const std::string too_small =
+      "the values are too small for this computation in double precision: rescale the actual values and the "
+      "forecasts";
+  const std::string too_large =
+      "the values are too large for this computation in double precision: rescale the actual values and the "
+      "forecasts";
+  expect_bodies({
+      {"root_mean_squared_error", {floats({0x1p-1000, 0x1p-999}), floats({0.0, 0.0})},
+       "{'rmse': 1.475619345920317e-301, 'n': 2}"},
+      {"root_mean_squared_error", {floats({0x1p1000, 0x1p1001}), floats({0.0, 0.0})},
+       "{'rmse': 1.6942038655916344e+301, 'n': 2}"},
+      {"mean_squared_error", {floats({0x1p-1000, 0x1p-999}), floats({0.0, 0.0})}, refused(too_small)},
+      {"mean_squared_error", {floats({0x1p1000, 0x1p1001}), floats({0.0, 0.0})}, refused(too_large)},
+      {"mean_squared_error", {floats({0x1p-300, 0x1p-299}), floats({0.0, 0.0})}, "{'mse': 6.02479966275721e-181, 'n': 2}"},
+      {"mean_squared_error", {floats({1e-300, 2e-300}), floats({1e-300, 2e-300})}, "{'mse': 0.0, 'n': 2}"},
+  });
+}
+
 TEST(ForecastErrors, ScaledErrorRefusalsInTheirOrder) {
   const PyValue train = floats({1, 2, 3});
   const PyValue one = floats({1});

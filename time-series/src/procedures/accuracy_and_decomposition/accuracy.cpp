@@ -2,11 +2,16 @@
 
 #include <cmath>
 #include <cstddef>
+#include <limits>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
+#include "procedures/frame_outputs.h"
+#include "procedures/series_frame.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "pymath.h"
@@ -64,21 +69,54 @@ PyResult mean_absolute_of(const PyValue& e) {
   return py_truediv(make_float(sum), n);
 }
 
-PyResult mean_squared_error(PyValue y, PyValue f) {
+namespace {
+
+// The mse of the errors in their own unit frame: squares of errors past
+// 2^±400 would leave the normal range, so they are summed scaled by an even
+// power of two (the identity otherwise), which the root takes back exactly.
+struct FramedMse {
+  PyValue result;
+  SeriesFrame frame;
+};
+
+std::expected<FramedMse, PyError> framed_mse(PyValue y, PyValue f) {
   NUVO_TRY(c, check_accuracy_inputs(y, f));
+  const std::vector<double> errors = float_items(c.e);
+  const SeriesFrame frame = unit_frame(errors);
   // e * e, not a power: the product is what the sum takes.
-  std::vector<double> squares = float_items(c.e);
+  std::vector<double> squares = in_frame(errors, frame);
   for (double& square : squares) square = square * square;
   NUVO_CHECK(charge_steps(squares.size()));
   NUVO_TRY(sum, refuse_overflow(exact_sum(squares), too_large_for_errors()));
   NUVO_TRY(n, py_len(c.e));
   NUVO_TRY(mse, in_double_range(py_truediv(make_float(sum), n), too_large_for_errors()));
-  return outputs({{"mse", mse}, {"n", n}});
+  return FramedMse{outputs({{"mse", mse}, {"n", n}}), frame};
+}
+
+// A statistic taken back from the frame: past the float range it is too
+// large; below the normal range, though the errors are not all 0, too small
+// to keep its digits.
+PyResult in_unit(const PyValue& result, const SeriesFrame& frame, std::string_view name, int power) {
+  NUVO_TRY(back, outputs_back(result, frame, {{name, power}}));
+  NUVO_TRY(v, py_getitem(back, make_str(std::string(name))));
+  NUVO_TRY(framed, py_getitem(result, make_str(std::string(name))));
+  if (!std::isfinite(v.as_float())) return refuse(too_large_for_errors());
+  if (framed.as_float() != 0.0 && std::fabs(v.as_float()) < std::numeric_limits<double>::min())
+    return refuse(too_small_to_compute("the actual values and the forecasts"));
+  return back;
+}
+
+}  // namespace
+
+PyResult mean_squared_error(PyValue y, PyValue f) {
+  NUVO_TRY(m, framed_mse(std::move(y), std::move(f)));
+  return in_unit(m.result, m.frame, "mse", 2);
 }
 
 PyResult root_mean_squared_error(PyValue y, PyValue f) {
-  NUVO_TRY(r, mean_squared_error(std::move(y), std::move(f)));
-  return rmse_from_mse(r);
+  NUVO_TRY(m, framed_mse(std::move(y), std::move(f)));
+  NUVO_TRY(r, rmse_from_mse(m.result));
+  return in_unit(r, m.frame, "rmse", 1);
 }
 
 PyResult mean_absolute_error(PyValue y, PyValue f) {
