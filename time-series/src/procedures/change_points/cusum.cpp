@@ -3,12 +3,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <vector>
+#include <expected>
 
-#include "procedures/autocorrelation.h"
 #include "procedures/body_support.h"
+#include "procedures/change_points/segments.h"
 #include "procedures/checks.h"
-#include "procedures/scaled_sums.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -36,13 +35,37 @@ PyResult alarm_side(const PyValue& h, const PyValue& c_plus, const PyValue& c_mi
   return make_str(upper_alone ? "upper" : "lower");
 }
 
-// series_mean of a list of floats; when its sum passes the float range the
-// mean, which lies among the values, is taken apart.
-PyResult mean_in_range(const PyValue& x) {
-  NUVO_TRY(mean, series_mean(x));
-  if (std::isfinite(mean.as_float())) return mean;
-  const std::vector<double> values = float_items(x);
-  return make_float(mean_beyond_range(values, static_cast<double>(values.size())));
+struct LargestSum {
+  PyValue k;
+  PyValue size;
+  PyValue n;  // len(x)
+};
+
+// The first k in 1..n-1 of largest |S_k|, S_k the sum of the first k
+// deviations of the list of floats x from its mean, that |S_k| and n.
+std::expected<LargestSum, PyError> largest_cusum(const PyValue& x) {
+  NUVO_TRY(mean, mean_in_range(x));
+  NUVO_TRY(n, py_len(x));
+  PyValue s = make_float(0.0);
+  PyValue best_k;
+  PyValue best_size;  // None until S_1 is formed
+  for (std::int64_t k = 1; k < n.as_int(); ++k) {
+    NUVO_TRY(value, py_getitem(x, make_int(k - 1)));
+    NUVO_TRY(deviation, py_sub(value, mean));
+    NUVO_TRY(sum, py_add(s, deviation));
+    s = std::move(sum);
+    NUVO_TRY(size, py_abs(s));
+    bool further = best_size.is(Kind::None);
+    if (!further) {
+      NUVO_TRY(larger, py_lt(best_size, size));
+      further = larger;
+    }
+    if (further) {
+      best_k = make_int(k);
+      best_size = std::move(size);
+    }
+  }
+  return LargestSum{std::move(best_k), std::move(best_size), std::move(n)};
 }
 
 }  // namespace
@@ -101,36 +124,19 @@ PyResult cusum_change_point(PyValue x) {
   NUVO_TRY(series, check_finite_list(x, name));
   x = std::move(series);
   NUVO_CHECK(check_min_length(x, make_int(3), name));
-  NUVO_TRY(mean, mean_in_range(x));
-  NUVO_TRY(n, py_len(x));
-  PyValue s = make_float(0.0);
-  PyValue best_k;
-  PyValue best_size;  // None until S_1 is formed
-  for (std::int64_t k = 1; k < n.as_int(); ++k) {
-    NUVO_TRY(value, py_getitem(x, make_int(k - 1)));
-    NUVO_TRY(deviation, py_sub(value, mean));
-    NUVO_TRY(sum, py_add(s, deviation));
-    s = std::move(sum);
-    NUVO_TRY(size, py_abs(s));
-    bool further = best_size.is(Kind::None);
-    if (!further) {
-      NUVO_TRY(larger, py_lt(best_size, size));
-      further = larger;
-    }
-    if (further) {
-      best_k = make_int(k);
-      best_size = std::move(size);
-    }
-  }
-  // A sum of deviations past the float range is a largest |S_k| that no
-  // double holds.
-  NUVO_CHECK(check_in_double_range(best_size, too_large_to_compute("the series")));
-  NUVO_TRY(before, slice(x, make_int(0), best_k));
-  NUVO_TRY(after, slice(x, best_k, n));
+  // The sums run in the series' frame, where the deviations keep their
+  // digits and stay finite; the largest goes back in the series' unit.
+  const FramedSeries framed = framed_series(x);
+  NUVO_TRY(best, largest_cusum(framed.list));
+  const PyValue max_cusum = make_float(unit_back(best.size.as_float(), framed.frame));
+  // A largest |S_k| past the float range is one that no double holds.
+  NUVO_CHECK(check_in_double_range(max_cusum, too_large_to_compute("the series")));
+  NUVO_TRY(before, slice(x, make_int(0), best.k));
+  NUVO_TRY(after, slice(x, best.k, best.n));
   NUVO_TRY(mean_before, mean_in_range(before));
   NUVO_TRY(mean_after, mean_in_range(after));
-  return outputs({{"change_index", best_k},
-                  {"max_cusum", best_size},
+  return outputs({{"change_index", best.k},
+                  {"max_cusum", max_cusum},
                   {"mean_before", mean_before},
                   {"mean_after", mean_after}});
 }
