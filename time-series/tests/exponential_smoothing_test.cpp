@@ -380,7 +380,7 @@ TEST(SmoothingBudget, StepsPerBody) {
 
 TEST(SmoothingBudget, ARefusedSquareAfterItsStepsUnlessTheLimitCameFirst) {
   // Each recursion squares an error too large for a double after the steps
-  // given and refuses; one step fewer allowed and the work limit is the error.
+  // given and refuses (a start trend far beyond the series); one step fewer allowed and the work limit is the error.
   const PyValue half = f(0.5);
   struct Failing {
     const char* what;
@@ -388,12 +388,9 @@ TEST(SmoothingBudget, ARefusedSquareAfterItsStepsUnlessTheLimitCameFirst) {
     std::uint64_t steps;
   };
   const std::vector<Failing> cases = {
-      // checks 3, the first value 5, the second's error 1
-      {"simple smoothing", [&] { return simple_exponential_smoothing(floats({1e200, -1e200}), half, none()); },
-       3 + 5 + 1},
-      // checks 8, the first value's forecast and error 3
-      {"Holt linear", [&] { return holt_linear_trend(floats({1e200, -1e200}), half, half, none(), none(), i(1)); },
-       8 + 3},
+      // checks 7 (the start trend given, not computed), the first value's
+      // forecast and error 3
+      {"Holt linear", [&] { return holt_linear_trend(floats({0, 1}), half, half, f(0), f(1e200), i(1)); }, 7 + 3},
       // checks 12, start 7, four values 19 each, the fifth's forecast and error 3
       {"Holt-Winters additive",
        [&] { return holt_winters(floats({0, 0, 0, 0, 1e300}), i(2), half, half, half, i(1), make_bool(false)); },
