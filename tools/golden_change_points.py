@@ -195,6 +195,11 @@ def tabular_cusum(x, mu0, k, h):
     h = check_finite(h, "the decision interval h")
     if lt(k, 0) or le(h, 0):
         raise ValueError("the allowance k must be >= 0 and the decision interval h > 0")
+    frame = series_frame(x + [mu0])
+    if any(unit_back(math.ldexp(v, -frame[1]), frame) != v for v in (k, h)):
+        frame = (0.0, 0)
+    *x, mu0 = in_frame(x + [mu0], frame)
+    k, h = math.ldexp(k, -frame[1]), math.ldexp(h, -frame[1])
     cp, cm, alarm, side = 0.0, 0.0, 0, "none"
     for t, xt in enumerate(x, 1):
         cp = counted_max(0.0, sub(sub(add(cp, xt), mu0), k))
@@ -202,7 +207,8 @@ def tabular_cusum(x, mu0, k, h):
         if alarm == 0 and (lt(h, cp) or lt(h, cm)):
             alarm = t
             side = "both" if (lt(h, cp) and lt(h, cm)) else ("upper" if lt(h, cp) else "lower")
-    return {"c_plus": cp, "c_minus": cm, "alarm_index": alarm, "side": side}
+    return in_range({"c_plus": unit_back(cp, frame), "c_minus": unit_back(cm, frame), "alarm_index": alarm,
+                     "side": side})
 
 
 def cusum_change_point(x):

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdint>
 #include <expected>
+#include <vector>
 
 #include "procedures/body_support.h"
 #include "procedures/change_points/segments.h"
 #include "procedures/checks.h"
+#include "procedures/series_frame.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -33,6 +35,19 @@ PyResult alarm_side(const PyValue& h, const PyValue& c_plus, const PyValue& c_mi
   }
   NUVO_TRY(upper_alone, py_lt(h, c_plus));
   return make_str(upper_alone ? "upper" : "lower");
+}
+
+// The frame the statistics run in: that of the series and its target, where
+// the sums keep their digits whatever the level or the unit, with the
+// allowance and the interval in its unit; the identity where either would
+// not scale into it exactly.
+SeriesFrame cusum_frame(const PyValue& x, const PyValue& target, const PyValue& allowance, const PyValue& interval) {
+  std::vector<double> carriers = float_items(x);
+  carriers.push_back(target.as_float());
+  const SeriesFrame frame = series_frame(carriers);
+  for (const double v : {allowance.as_float(), interval.as_float()})
+    if (std::ldexp(std::ldexp(v, -frame.exponent), frame.exponent) != v) return {};
+  return frame;
 }
 
 struct LargestSum {
@@ -85,6 +100,17 @@ PyResult tabular_cusum(PyValue x, PyValue mu0, PyValue k, PyValue h) {
     refused = no_interval;
   }
   if (refused) return refuse("the allowance k must be >= 0 and the decision interval h > 0");
+  const SeriesFrame frame = cusum_frame(x, target, allowance, interval);
+  if (!frame.is_identity()) {
+    std::vector<double> values = float_items(x);
+    values.push_back(target.as_float());
+    values = in_frame(values, frame);
+    target = make_float(values.back());
+    values.pop_back();
+    x = float_list(values);
+    allowance = make_float(std::ldexp(allowance.as_float(), -frame.exponent));
+    interval = make_float(std::ldexp(interval.as_float(), -frame.exponent));
+  }
   PyValue c_plus = make_float(0.0);
   PyValue c_minus = make_float(0.0);
   PyValue alarm = make_int(0);
@@ -114,6 +140,10 @@ PyResult tabular_cusum(PyValue x, PyValue mu0, PyValue k, PyValue h) {
       NUVO_TRY(which, alarm_side(interval, c_plus, c_minus));
       side = std::move(which);
     }
+  }
+  if (!frame.is_identity()) {
+    c_plus = make_float(unit_back(c_plus.as_float(), frame));
+    c_minus = make_float(unit_back(c_minus.as_float(), frame));
   }
   return in_double_range(outputs({{"c_plus", c_plus}, {"c_minus", c_minus}, {"alarm_index", alarm}, {"side", side}}),
                          too_large_to_compute("the series and the target mean mu0"));
