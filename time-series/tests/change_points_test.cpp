@@ -12,10 +12,12 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "num/exact_sum.h"
+#include "frame_invariance_support.h"
 #include "procedure_test_support.h"
 #include "procedures/change_points/cost_bounds.h"
 #include "procedures/segment_costs.h"
@@ -575,6 +577,94 @@ TEST(ChangePointGroup, AWorkLimitInsideASearchStopsItAtTheSameStep) {
       EXPECT_EQ(budget_counter() - before, std::min(full, allowed + 1)) << key << " " << allowed;
     }
   }
+}
+
+// The searches, both CUSUMs and their statistics on a real series in units
+// from 1e-300 to 1e300 and a small integer series on levels of 1e12 and
+// 2^52: the same change points as on the series itself, costs times the
+// unit squared, sums times the unit, means moved with the series.
+TEST(ChangePointGroup, AnswersDoNotDependOnTheSeriesUnitOrLevel) {
+  const OutputPowers split{{"mean_before", -1}, {"mean_after", -1}, {"cost", 2}, {"reduction", 2}};
+  const OutputPowers pair{{"means", -1}, {"cost", 2}};
+  const OutputPowers partition{{"cost", 2}};
+  const OutputPowers cusum{{"max_cusum", 1}, {"mean_before", -1}, {"mean_after", -1}};
+  const OutputPowers tabular{{"c_plus", 1}, {"c_minus", 1}};
+  for (const auto& [x, rewritings, penalty, spread] :
+       {std::tuple{kRealGdp, kUnits, 2e4, 500.0}, std::tuple{kSmallSteps, kLevels, 4.0, 1.0}}) {
+    for (const Rewriting& r : rewritings) {
+      const std::string what = "unit " + std::to_string(r.unit) + " level " + std::to_string(r.level);
+      const auto series = [&](const Rewriting& w) { return make_float_list(w.of(x)); };
+      expect_invariant(what + " split", [&](const Rewriting& w) {
+        return call_body("change_point_mean_shift", {series(w), i(2)});
+      }, split, r);
+      expect_invariant(what + " pair", [&](const Rewriting& w) {
+        return call_body("two_change_points", {series(w), i(2)});
+      }, pair, r);
+      // A penalty of the unit squared that a double holds.
+      if (const double scaled = r.value(penalty, 2); std::isnormal(scaled))
+        expect_invariant(what + " penalised", [&](const Rewriting& w) {
+          return call_body("penalised_change_points", {series(w), f(w.value(penalty, 2))});
+        }, partition, r);
+      expect_invariant(what + " cusum", [&](const Rewriting& w) {
+        return call_body("cusum_change_point", {series(w)});
+      }, cusum, r);
+      expect_invariant(what + " tabular", [&](const Rewriting& w) {
+        return call_body("tabular_cusum", {series(w), f(w.value(x[0] + spread, -1)), f(w.value(0.5 * spread, 1)),
+                                           f(w.value(4.0 * spread, 1))});
+      }, tabular, r);
+    }
+  }
+}
+
+// Values near 1e-305: every cost underflows in the plain arithmetic, and a
+// search that compared them would tie every candidate at 0 and take the
+// first after trying them all. They are searched as the same series times
+// 2^1000, an exact scaling.
+TEST(ChangePointGroup, TinySeriesSearchLikeTheirExactScaling) {
+  std::vector<double> tiny, scaled;
+  for (std::size_t k = 0; k < 1'414; ++k) {
+    const double v = (1.0 + static_cast<double>((k * 7919) % 1000) / 1000.0 + (k >= 500 && k < 900 ? 3.0 : 0.0));
+    tiny.push_back(v * 1e-305);
+    scaled.push_back(std::ldexp(v * 1e-305, 1000));
+  }
+  const PyResult small = call_body("two_change_points", {make_float_list(tiny), i(2)});
+  const PyResult large = call_body("two_change_points", {make_float_list(scaled), i(2)});
+  ASSERT_TRUE(small && large);
+  const auto s = dict_pairs(*small), l = dict_pairs(*large);
+  EXPECT_EQ(s[0].second.as_int(), 500);
+  EXPECT_EQ(s[1].second.as_int(), 900);
+  EXPECT_EQ(py_repr(s[0].second) + py_repr(s[1].second), py_repr(l[0].second) + py_repr(l[1].second));
+  EXPECT_EQ(s[3].second.as_float(), std::ldexp(l[3].second.as_float(), -2000));
+}
+
+// A penalty goes into the unit squared in which the costs are computed:
+// past the range there, it is above every segmentation's cost and leaves the
+// one segment; below the normal range there, a smaller unit keeps it (a
+// negligible penalty, one segment a value); too small even for that, it is
+// refused in words.
+TEST(ChangePointGroup, PenaltiesOutsideTheFramesRange) {
+  const auto scaled = [](double unit) {
+    std::vector<double> x = kRealGdp;
+    for (double& v : x) v *= unit;
+    return make_float_list(x);
+  };
+  const PyResult one = call_body("penalised_change_points", {scaled(1e-300), f(1.0)});
+  ASSERT_TRUE(one);
+  EXPECT_EQ(py_repr(*one), "{'n_changes': 0, 'change_indices': [], 'cost': 0.0}");
+  const PyResult every = call_body("penalised_change_points", {scaled(0x1p450), f(1e-300)});
+  ASSERT_TRUE(every);
+  EXPECT_EQ(dict_pairs(*every)[0].second.as_int(), 59);
+  EXPECT_EQ(shown(call_body("penalised_change_points", {scaled(1e145), f(1e-300)})),
+            refused("the penalty is too small beside the squared deviations of the series for this computation in "
+                    "double precision: raise the penalty"));
+}
+
+// A largest cumulative sum that a double holds, though the sums of the values
+// pass the float range.
+TEST(Cusum, SumsBeyondTheRangeWithALargestSumADoubleHolds) {
+  EXPECT_EQ(shown(call_body("cusum_change_point", {floats({1e308, -1.7976931348623157e308, 1e308, 1e308})})),
+            "{'change_index': 2, 'max_cusum': 1.398846567431158e+308, 'mean_before': -3.9884656743115785e+307, "
+            "'mean_after': 1e+308}");
 }
 
 }  // namespace
