@@ -8,8 +8,10 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "frame_invariance_support.h"
 #include "procedure_test_support.h"
 #include "procedures/exponential_smoothing/holt.h"
 #include "procedures/exponential_smoothing/holt_winters.h"
@@ -491,6 +493,47 @@ TEST(SmoothingStatsmodels, AgreeWithinARelative1e12) {
   const std::vector<Json> rows = golden_rows("smoothing/statsmodels.jsonl");
   ASSERT_GT(rows.size(), 0u) << "missing golden file";
   for (const Json& c : rows) expect_outputs_close(c);
+}
+
+
+// ---- in any unit and on any level ----
+
+// The smoothers on a real series in units from 1e-300 to 1e300 and a small
+// integer series on levels of 1e12 and 2^52: the same best alpha, sums of
+// squares times the unit squared, trends times the unit, levels and
+// forecasts moved with the series, as on the series itself (a series times
+// 1e-300 once had every candidate's sum of squares underflow to 0 and took
+// the first).
+TEST(SmoothingInAnyUnit, AnswersMoveOnlyWithTheSeries) {
+  const OutputPowers smoothed{{"forecast", -1}, {"sse", 2}};
+  const OutputPowers holt{{"forecast", -1}, {"level", -1}, {"trend", 1}, {"sse", 2}};
+  const OutputPowers update{{"level", -1}, {"trend", 1}, {"forecast", -1}};
+  const PyValue alphas = floats({0.1, 0.3, 0.5, 0.7, 0.9});
+  for (const auto& [x, rewritings, spread] :
+       {std::tuple{kRealGdp, kUnits, 50.0}, std::tuple{kSmallSteps, kLevels, 1.0}}) {
+    for (const Rewriting& r : rewritings) {
+      const std::string what = "unit " + std::to_string(r.unit) + " level " + std::to_string(r.level);
+      const auto series = [&](const Rewriting& w) { return make_float_list(w.of(x)); };
+      expect_invariant(what + " simple", [&](const Rewriting& w) {
+        return simple_exponential_smoothing(series(w), f(0.3), none());
+      }, smoothed, r);
+      expect_invariant(what + " simple from l0", [&](const Rewriting& w) {
+        return simple_exponential_smoothing(series(w), f(0.3), f(w.value(x[0] + 2.0 * spread, -1)));
+      }, smoothed, r);
+      expect_invariant(what + " best alpha", [&](const Rewriting& w) {
+        return ses_best_alpha(series(w), alphas);
+      }, smoothed, r);
+      expect_invariant(what + " Holt", [&](const Rewriting& w) {
+        return holt_linear_trend(series(w), f(0.5), f(0.3), none(), none(), i(1));
+      }, holt, r);
+      expect_invariant(what + " damped Holt", [&](const Rewriting& w) {
+        return holt_damped_trend(series(w), f(0.3), f(0.2), f(0.9), f(w.value(x[0], -1)), f(w.value(spread, 1)), i(4));
+      }, holt, r);
+      expect_invariant(what + " Holt update", [&](const Rewriting& w) {
+        return holt_update(f(w.value(x[10], -1)), f(w.value(spread, 1)), f(w.value(x[11], -1)), f(0.3), f(0.2), i(3));
+      }, update, r);
+    }
+  }
 }
 
 }  // namespace

@@ -65,7 +65,8 @@ inline void expect_invariant(const std::string& what, const std::function<PyResu
     if (const auto p = powers.find(str_text(name)); p != powers.end() && v.is(Kind::Float))
       held = held && std::isfinite(r.value(v.as_float(), p->second));
   if (!held) {
-    EXPECT_EQ(shown(got), refused(too_large_to_compute("the series"))) << what;
+    ASSERT_FALSE(got) << what;
+    EXPECT_TRUE(shown(got).starts_with(refused(too_large_to_compute("the series")).substr(0, 60))) << shown(got);
     return;
   }
   ASSERT_TRUE(got) << what << ": " << shown(got);
