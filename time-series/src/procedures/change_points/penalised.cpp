@@ -108,7 +108,7 @@ std::expected<void, PyError> partition(const std::vector<double>& x, double pen,
 // The frame of the search and the penalty in its squared unit, exactly, or
 // none. Where series_frame's unit would take the penalty below the normal
 // range, a smaller unit serves while the largest deviation stays within
-// 2^480 (costs_stay_finite); a penalty past the range stands above every
+// 2^480 (the costs' domain, cost_bounds.h); a penalty past the range stands above every
 // segmentation's cost (at most 2^24 values within 4 of 0), as 2^1000 does:
 // both leave the one segment.
 struct PenalisedFrame {

@@ -24,7 +24,7 @@ struct FramedSeries {
 FramedSeries framed_series(const nuvo::PyValue& floats);
 
 // The same in a frame of the caller's choice, one whose unit keeps the
-// largest deviation within 2^480 of the costs' domain.
+// largest deviation within 2^480, the costs' domain (cost_bounds.h).
 FramedSeries framed_series(const nuvo::PyValue& floats, SeriesFrame frame);
 
 // The mean of a list of floats: series_mean, and where the sum passes the

@@ -200,19 +200,21 @@ PyResult change_point_mean_shift(PyValue x, PyValue min_size) {
   const PyValue start = make_int(0);
   NUVO_TRY(from, to_index(in.min_size));
   NUVO_TRY(to, split_stop(in.n, in.min_size));
+  // The costs' domain ends at 2^24 values (cost_bounds.h); a search that long
+  // with many near ties would take minutes.
+  NUVO_CHECK(check_time_bound("the series", in.n.as_int(), std::int64_t{1} << 24));
   const FramedSeries series = framed_series(in.x);
   NUVO_TRY(best, best_split(series.values, from, to));
   NUVO_TRY(mean_before, slice_mean(in.x, start, best.k));
   NUVO_TRY(mean_after, slice_mean(in.x, best.k, in.n));
   NUVO_TRY(total, segment_sse(series.list));
   NUVO_TRY(reduction, py_sub(total, best.cost));
-  const std::string too_large = too_large_to_compute("the series");
   return in_double_range(outputs({{"change_index", best.k},
                                   {"mean_before", mean_before},
                                   {"mean_after", mean_after},
                                   {"cost", make_float(series.cost_back(best.cost.as_float()))},
                                   {"reduction", make_float(series.cost_back(reduction.as_float()))}}),
-                         too_large);
+                         too_large_to_compute("the series"));
 }
 
 PyResult two_change_points(PyValue x, PyValue min_size) {
