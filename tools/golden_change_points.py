@@ -50,7 +50,7 @@ import numpy
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import golden_cores as cores  # noqa: E402
-from golden_frame import ilogb, in_frame, series_frame, unit_back  # noqa: E402
+from golden_frame import ilogb, in_frame, scales_exactly, series_frame, unit_back  # noqa: E402
 from golden_cores import add, sub, mul, lt, le, index, series_mean, segment_sse, segment_cost  # noqa: E402
 from golden_checks import (case_runner, floats, check_finite, check_finite_list, check_min_length,  # noqa: E402
                            check_positive, check_spread_in_range, check_whole, too_large, write_rows)
@@ -196,8 +196,8 @@ def tabular_cusum(x, mu0, k, h):
     if lt(k, 0) or le(h, 0):
         raise ValueError("the allowance k must be >= 0 and the decision interval h > 0")
     frame = series_frame(x + [mu0])
-    if any(unit_back(math.ldexp(v, -frame[1]), frame) != v for v in (k, h)):
-        frame = (0.0, 0)
+    if not all(scales_exactly(v, frame[1]) for v in (k, h)):
+        frame = (frame[0], 0)
     *x, mu0 = in_frame(x + [mu0], frame)
     k, h = math.ldexp(k, -frame[1]), math.ldexp(h, -frame[1])
     cp, cm, alarm, side = 0.0, 0.0, 0, "none"

@@ -49,3 +49,11 @@ def unit_back(v, frame, power=1):
 
 def series_back(v, frame):
     return unit_back(v, frame) + frame[0]
+
+
+def scales_exactly(v, exponent):
+    """Whether v * 2^-exponent is a double that scales back to v."""
+    try:
+        return math.ldexp(math.ldexp(v, -exponent), exponent) == v
+    except OverflowError:
+        return False

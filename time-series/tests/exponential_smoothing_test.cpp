@@ -536,5 +536,19 @@ TEST(SmoothingInAnyUnit, AnswersMoveOnlyWithTheSeries) {
   }
 }
 
+
+// A start trend of 1e-10 beside a series near 1e-297 would pass the float
+// range in the series' power-of-two unit; the recursion keeps the series'
+// own unit and its squared errors (near 1e-20 each) are held.
+TEST(SmoothingInAnyUnit, AStartTrendFarBeyondATinySeriesKeepsItsUnit) {
+  std::vector<double> x = kRealGdp;
+  for (double& v : x) v *= 1e-300;
+  const PyResult r = holt_linear_trend(make_float_list(x), f(0.5), f(0.3), none(), f(1e-10), i(1));
+  ASSERT_TRUE(r) << shown(r);
+  const double sse = dict_pairs(*r)[3].second.as_float();
+  EXPECT_GT(sse, 1e-20);
+  EXPECT_LT(sse, 1e-17);
+}
+
 }  // namespace
 }  // namespace time_series

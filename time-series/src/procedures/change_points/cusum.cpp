@@ -39,14 +39,14 @@ PyResult alarm_side(const PyValue& h, const PyValue& c_plus, const PyValue& c_mi
 
 // The frame the statistics run in: that of the series and its target, where
 // the sums keep their digits whatever the level or the unit, with the
-// allowance and the interval in its unit; the identity where either would
-// not scale into it exactly.
+// allowance and the interval in its unit; the unit stays the series' own
+// where either would not scale into it exactly.
 SeriesFrame cusum_frame(const PyValue& x, const PyValue& target, const PyValue& allowance, const PyValue& interval) {
   std::vector<double> carriers = float_items(x);
   carriers.push_back(target.as_float());
-  const SeriesFrame frame = series_frame(carriers);
+  SeriesFrame frame = series_frame(carriers);
   for (const double v : {allowance.as_float(), interval.as_float()})
-    if (std::ldexp(std::ldexp(v, -frame.exponent), frame.exponent) != v) return {};
+    if (std::ldexp(std::ldexp(v, -frame.exponent), frame.exponent) != v) frame.exponent = 0;
   return frame;
 }
 

@@ -44,8 +44,9 @@ std::expected<HoltInputs, PyError> holt_inputs(const PyValue& x, const PyValue& 
 }
 
 SeriesFrame trend_frame(std::span<const double> carriers, double trend) {
-  const SeriesFrame frame = series_frame(carriers);
-  if (std::ldexp(std::ldexp(trend, -frame.exponent), frame.exponent) != trend) return {};
+  SeriesFrame frame = series_frame(carriers);
+  const double scaled = std::ldexp(trend, -frame.exponent);
+  if (std::ldexp(scaled, frame.exponent) != trend || std::fabs(scaled) > 0x1p400) frame.exponent = 0;
   return frame;
 }
 
@@ -91,10 +92,8 @@ PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
   NUVO_TRY(ahead, py_mul(D, final_trend));
   NUVO_TRY(forecast, py_add(final_level, ahead));
   if (frame.is_identity())
-    return outputs({{"forecast", std::move(forecast)},
-                    {"level", final_level},
-                    {"trend", final_trend},
-                    {"sse", make_float(sse)}});
+    return outputs(
+        {{"forecast", std::move(forecast)}, {"level", final_level}, {"trend", final_trend}, {"sse", make_float(sse)}});
   return outputs({{"forecast", make_float(series_back(forecast.as_float(), frame))},
                   {"level", make_float(series_back(level, frame))},
                   {"trend", make_float(unit_back(trend, frame))},
