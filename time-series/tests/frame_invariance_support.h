@@ -89,7 +89,8 @@ inline void expect_invariant(const std::string& what, const std::function<PyResu
       // A value on a level is held to its last few places; a statistic to
       // 1e-9 of itself, or to the smallest subnormals where it underflows.
       const double expected = r.value(want[i], p->second);
-      const double spread = p->second < 0 ? std::abs(want[i] * r.unit) + 4 * (std::nextafter(r.level, kInf) - r.level) : std::abs(expected);
+      const double last_place = std::nextafter(r.level, kInf) - r.level;
+      const double spread = p->second < 0 ? std::abs(want[i] * r.unit) + 4 * last_place : std::abs(expected);
       EXPECT_LE(std::abs(have[i] - expected), 1e-9 * spread + 0x1p-1072)
           << what << " " << name << "[" << i << "]: " << have[i] << " vs " << expected;
     }

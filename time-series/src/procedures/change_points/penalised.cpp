@@ -152,9 +152,9 @@ PyResult penalised_change_points(PyValue x, PyValue penalty) {
   NUVO_TRY(changes, backtrack(last, n));
   NUVO_TRY(cost, segmentation_cost(framed.list, changes, n));
   NUVO_TRY(count, py_len(changes));
-  return in_double_range(
-      outputs({{"n_changes", count}, {"change_indices", changes}, {"cost", make_float(framed.cost_back(cost.as_float()))}}),
-      too_large_to_compute("the series"));
+  const PyValue cost_in_unit = make_float(framed.cost_back(cost.as_float()));
+  return in_double_range(outputs({{"n_changes", count}, {"change_indices", changes}, {"cost", cost_in_unit}}),
+                         too_large_to_compute("the series"));
 }
 
 }  // namespace time_series
