@@ -50,9 +50,10 @@ import numpy
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import golden_cores as cores  # noqa: E402
+from golden_frame import ilogb, in_frame, scales_exactly, series_frame, unit_back  # noqa: E402
 from golden_cores import add, sub, mul, lt, le, index, series_mean, segment_sse, segment_cost  # noqa: E402
 from golden_checks import (case_runner, floats, check_finite, check_finite_list, check_min_length,  # noqa: E402
-                           check_positive, check_spread_in_range, check_whole, write_rows)
+                           check_positive, check_spread_in_range, check_whole, too_large, write_rows)
 
 OUT_DIR = os.path.join("time-series", "tests", "data", "change_points")
 
@@ -78,28 +79,70 @@ def split_inputs(x, min_size, segments, too_short):
 
 
 # ---------------------------------------------------------------- searches
+# Every cost and cumulative sum is computed on the series in its frame
+# (golden_frame.py) and scaled back; the means on the series itself.
+
+
+def mean_in_range(x):
+    """series_mean, or where the sum passes the float range, the same on the
+    values scaled down by a power of two (scaled_sums.cpp)."""
+    try:
+        return series_mean(x)
+    except OverflowError:
+        e = max(0, ilogb(max(abs(v) for v in x)) + 2 + len(x).bit_length() - 1020)
+        return math.ldexp(math.fsum([math.ldexp(v, -e) for v in x]) / len(x), e)
+
+
+def in_range(result):
+    values = [v for value in result.values() for v in (value if isinstance(value, list) else [value])]
+    if any(isinstance(v, float) and not math.isfinite(v) for v in values):
+        raise ValueError(too_large("the series"))
+    return result
+
+
+def penalised_frame(x, penalty):
+    """The frame and the penalty in its squared unit: series_frame's unless
+    the penalty would fall below the normal range there, then a smaller unit
+    that keeps the deviations within 2^480; a penalty past the range becomes
+    2^1000, above every segmentation's cost."""
+    level, e = series_frame(x)
+    try:
+        scaled = math.ldexp(penalty, -2 * e)
+    except OverflowError:
+        return (level, e), 2.0 ** 1000
+    if math.ldexp(scaled, 2 * e) == penalty:
+        return (level, e), scaled
+    normal_unit = (ilogb(penalty) + 1022) // 2
+    if normal_unit < e - 478:
+        raise ValueError("the penalty is too small beside the squared deviations of the series for this computation "
+                         "in double precision: raise the penalty")
+    return (level, normal_unit), math.ldexp(penalty, -2 * normal_unit)
 
 
 def change_point_mean_shift(x, min_size):
     x, min_size, n = split_inputs(x, min_size, 2, "the series is too short for two segments of the minimum length")
+    frame = series_frame(x)
+    xf = in_frame(x, frame)
     best = None
     for k in range(min_size, index(add(sub(n, min_size), 1))):
-        c = add(segment_cost(x[0:k]), segment_cost(x[k:n]))
+        c = add(segment_cost(xf[0:k]), segment_cost(xf[k:n]))
         if improves(c, None if best is None else best[1]):
             best = (k, c)
     k, c = best
-    return {"change_index": k, "mean_before": series_mean(x[0:k]), "mean_after": series_mean(x[k:n]),
-            "cost": c, "reduction": sub(segment_sse(x), c)}
+    return in_range({"change_index": k, "mean_before": mean_in_range(x[0:k]), "mean_after": mean_in_range(x[k:n]),
+                     "cost": unit_back(c, frame, 2), "reduction": unit_back(sub(segment_sse(xf), c), frame, 2)})
 
 
 def two_change_points(x, min_size):
     x, min_size, n = split_inputs(x, min_size, 3, "the series is too short for three segments of the minimum length")
+    frame = series_frame(x)
+    xf = in_frame(x, frame)
     cache = {}
 
     def split_pair_cost(a, b):
         key = (a, b)
         if key not in cache:
-            cache[key] = segment_cost(x[a:b])
+            cache[key] = segment_cost(xf[a:b])
         return cache[key]
 
     best = None
@@ -109,8 +152,9 @@ def two_change_points(x, min_size):
             if improves(c, None if best is None else best[2]):
                 best = (i, j, c)
     i, j, c = best
-    return {"change_1": i, "change_2": j,
-            "means": [series_mean(x[0:i]), series_mean(x[i:j]), series_mean(x[j:n])], "cost": c}
+    return in_range({"change_1": i, "change_2": j,
+                     "means": [mean_in_range(x[0:i]), mean_in_range(x[i:j]), mean_in_range(x[j:n])],
+                     "cost": unit_back(c, frame, 2)})
 
 
 def penalised_change_points(x, penalty):
@@ -119,13 +163,15 @@ def penalised_change_points(x, penalty):
     penalty = check_positive(penalty, "the penalty")
     check_spread_in_range(x, "the series")
     n = len(x)
+    frame, penalty = penalised_frame(x, penalty)
+    xf = in_frame(x, frame)
     F = mul([0.0], add(n, 1))
     last = mul([0], add(n, 1))
     for t in range(1, n + 1):
         best = None
         for s in range(0, t):
             base = F[s] if s != 0 else 0.0
-            c = add(add(base, segment_cost(x[s:t])), penalty)
+            c = add(add(base, segment_cost(xf[s:t])), penalty)
             if improves(c, None if best is None else best[0]):
                 best = (c, s)
         F[t], last[t] = best
@@ -136,8 +182,9 @@ def penalised_change_points(x, penalty):
         t = last[t]
     changes.reverse()
     bounds = add(add([0], changes), [n])
-    costs = [segment_cost(x[a:b]) for a, b in zip(bounds, bounds[1:])]
-    return {"n_changes": len(changes), "change_indices": changes, "cost": math.fsum(costs)}
+    costs = [segment_cost(xf[a:b]) for a, b in zip(bounds, bounds[1:])]
+    return in_range({"n_changes": len(changes), "change_indices": changes,
+                     "cost": unit_back(math.fsum(costs), frame, 2)})
 
 
 def tabular_cusum(x, mu0, k, h):
@@ -148,6 +195,11 @@ def tabular_cusum(x, mu0, k, h):
     h = check_finite(h, "the decision interval h")
     if lt(k, 0) or le(h, 0):
         raise ValueError("the allowance k must be >= 0 and the decision interval h > 0")
+    frame = series_frame(x + [mu0])
+    if not all(scales_exactly(v, frame[1]) for v in (k, h)):
+        frame = (frame[0], 0)
+    *x, mu0 = in_frame(x + [mu0], frame)
+    k, h = math.ldexp(k, -frame[1]), math.ldexp(h, -frame[1])
     cp, cm, alarm, side = 0.0, 0.0, 0, "none"
     for t, xt in enumerate(x, 1):
         cp = counted_max(0.0, sub(sub(add(cp, xt), mu0), k))
@@ -155,23 +207,29 @@ def tabular_cusum(x, mu0, k, h):
         if alarm == 0 and (lt(h, cp) or lt(h, cm)):
             alarm = t
             side = "both" if (lt(h, cp) and lt(h, cm)) else ("upper" if lt(h, cp) else "lower")
-    return {"c_plus": cp, "c_minus": cm, "alarm_index": alarm, "side": side}
+    return in_range({"c_plus": unit_back(cp, frame), "c_minus": unit_back(cm, frame), "alarm_index": alarm,
+                     "side": side})
 
 
 def cusum_change_point(x):
     x = check_finite_list(x, "the series")
     check_min_length(x, 3, "the series")
-    xbar = series_mean(x)
+    frame = series_frame(x)
+    xf = in_frame(x, frame)
+    xbar = series_mean(xf)
     n = len(x)
     s = 0.0
     best = None
     for k in range(1, n):
-        s = add(s, sub(x[k - 1], xbar))
+        s = add(s, sub(xf[k - 1], xbar))
         if best is None or lt(best[1], abs(s)):
             best = (k, abs(s))
     k = best[0]
-    return {"change_index": k, "max_cusum": best[1], "mean_before": series_mean(x[0:k]),
-            "mean_after": series_mean(x[k:n])}
+    max_cusum = unit_back(best[1], frame)
+    if not math.isfinite(max_cusum):
+        raise ValueError(too_large("the series"))
+    return {"change_index": k, "max_cusum": max_cusum, "mean_before": mean_in_range(x[0:k]),
+            "mean_after": mean_in_range(x[k:n])}
 
 
 BODIES = {

@@ -12,14 +12,16 @@
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "num/exact_sum.h"
+#include "frame_invariance_support.h"
 #include "procedure_test_support.h"
 #include "procedures/change_points/cost_bounds.h"
-#include "procedures/change_points/pair_cost.h"
 #include "procedures/segment_costs.h"
+#include "procedures/series_frame.h"
 
 namespace time_series {
 namespace {
@@ -84,34 +86,6 @@ TEST(SplitSearches, RefusalsTheFrontLetsNoInputReach) {
   // A whole float minimum counts as its int.
   EXPECT_EQ(py_repr(*call_body("two_change_points", {floats({1, 2, 3, 4, 5, 6}), make_float(2.0)})),
             "{'change_1': 2, 'change_2': 4, 'means': [1.5, 3.5, 5.5], 'cost': 1.5}");
-}
-
-// The two-change-point search's segment cost: computed once per pair of
-// bounds, then given back unchanged; the bounds must be ints.
-TEST(SplitSearches, PairCostKeepsEachSegmentsCost) {
-  const PyValue cost_of = split_pair_cost(floats({1, 2, 4, 8}));
-  const std::array<PyValue, 2> bounds{make_int(1), make_int(4)};
-  std::uint64_t start = budget_counter();
-  const PyResult first = call_value(cost_of, bounds);
-  ASSERT_TRUE(first);
-  EXPECT_EQ(py_repr(*first), "18.666666666666668");
-  EXPECT_GT(budget_counter() - start, 0u);
-  start = budget_counter();
-  EXPECT_EQ(py_repr(*call_value(cost_of, bounds)), "18.666666666666668");
-  EXPECT_EQ(budget_counter() - start, 0u);
-  EXPECT_EQ(py_repr(*call_value(cost_of, std::array<PyValue, 2>{make_int(2), make_int(2)})), "0.0");
-
-  const std::vector<std::vector<PyValue>> bad = {
-      {make_float(0.0), make_int(2)}, {make_int(0), make_str("2")}, {make_int(0)}};
-  for (const std::vector<PyValue>& args : bad) {
-    const PyResult got = call_value(cost_of, args);
-    ASSERT_FALSE(got);
-    EXPECT_EQ(got.error().debug_text(), R"(Type("an integer is required"))");
-  }
-  const PyValue beyond_64_bits = *py_int(make_str("99999999999999999999"));
-  const PyResult big = call_value(cost_of, std::array<PyValue, 2>{make_int(0), beyond_64_bits});
-  ASSERT_FALSE(big);
-  EXPECT_EQ(big.error().debug_text(), R"(Unsupported("an integer beyond 64 bits"))");
 }
 
 TEST(PenalisedChangePoints, WorkedExamplesThroughTheFront) {
@@ -263,10 +237,12 @@ TEST(ChangePointGroup, SquaresBeyondTheFloatRangeAreRefused) {
             "computation in double precision: rescale the series.");
 }
 
-// A constant series of huge values is an ordinary input: a segment whose
-// rounded mean misses the values by an ulp has a square past the float range
-// and is passed over (ten copies of 1e300 have one of seven values), and
-// only when every candidate's cost passes it is the series refused.
+// A constant series of huge values is an ordinary input: the searches run
+// in its power-of-two unit, where a segment whose rounded mean misses the
+// values by an ulp costs a square that the doubles hold (seven copies of
+// 1e300 have one), and only a cost that is past the range once back in the
+// series' unit is refused. A penalty is scaled into that unit with the
+// costs: one too small to be held there is refused in its own words.
 TEST(ChangePointGroup, HugeConstantSeriesSolveOnTheCostsTheFloatsHold) {
   const auto copies = [](int count, const std::string& value = "1e300") {
     std::string x = value;
@@ -275,34 +251,35 @@ TEST(ChangePointGroup, HugeConstantSeriesSolveOnTheCostsTheFloatsHold) {
   };
   const std::string ten = copies(10);
   const std::string too_large = "the values are too large for this computation in double precision: rescale the series.";
+  const std::string small_penalty =
+      "the penalty is too small beside the squared deviations of the series for this computation in double "
+      "precision: raise the penalty.";
   expect_answers({
       {"change_point_mean_shift", R"({"x": ")" + ten + R"("})",
        R"(SOLVED [["change_index",2,""],["mean_before",1e+300,""],["mean_after",1e+300,""],["cost",0.0,""],["reduction",0.0,""]])"},
       {"two_change_points", R"({"x": ")" + ten + R"(", "min_size": 1})",
        R"(SOLVED [["change_1",1,""],["change_2",2,""],["means",[1e+300,1e+300,1e+300],""],["cost",0.0,""]])"},
-      // Seven values round their mean below 1e300 and the segment's cost
-      // overflows, though truly 0: one change at cost 0 totals twice the
-      // penalty, and the one segment may total less.
       {"penalised_change_points", R"({"x": ")" + copies(7) + R"(", "penalty": 1})",
-       "INVALID_INPUT Multiple change points with a penalty (PELT): " + too_large},
+       "INVALID_INPUT Multiple change points with a penalty (PELT): " + small_penalty},
       {"penalised_change_points", R"({"x": ")" + ten + R"(", "penalty": 1})",
+       "INVALID_INPUT Multiple change points with a penalty (PELT): " + small_penalty},
+      {"penalised_change_points", R"({"x": ")" + ten + R"(", "penalty": 1e300})",
        R"(SOLVED [["n_changes",0,""],["change_indices",[],""],["cost",0.0,""]])"},
-      // The one admissible split has two segments of seven values.
+      // The one admissible split has two segments of seven values: each
+      // costs 7 ulp(1e300)^2, past the range.
       {"change_point_mean_shift", R"({"x": ")" + copies(14) + R"(", "min_size": 7})",
        "INVALID_INPUT Single change point in the mean (least squares): " + too_large},
       {"two_change_points", R"({"x": ")" + copies(21) + R"(", "min_size": 7})",
        "INVALID_INPUT Two change points in the mean (optimal segmentation): " + too_large},
-      // Beyond 2^480 with a penalty so large that every total passes the range.
       {"penalised_change_points", R"({"x": ")" + copies(5, "1e308") + R"(", "penalty": 1.7e308})",
-       "INVALID_INPUT Multiple change points with a penalty (PELT): " + too_large},
-      // Two values of 1e308 already sum past the range: every segment's mean does.
+       R"(SOLVED [["n_changes",0,""],["change_indices",[],""],["cost",0.0,""]])"},
+      // Two values of -1e308 already sum past the range: the means are taken apart.
       {"two_change_points", R"({"x": ")" + copies(8, "-1e308") + R"("})",
-       "INVALID_INPUT Two change points in the mean (optimal segmentation): " + too_large},
+       R"(SOLVED [["change_1",2,""],["change_2",4,""],["means",[-1e+308,-1e+308,-1e+308],""],["cost",0.0,""]])"},
   });
 }
 
-// Series too long to search in about a minute are refused before any work;
-// series beyond the doubles' domain, searched on runtime values, sooner.
+// Series too long to search in about a minute are refused before any work.
 TEST(ChangePointGroup, SeriesTooLongToSearchAreRefusedAtOnce) {
   const auto series = [](std::size_t length, double level) {
     std::vector<double> x(length);
@@ -315,10 +292,7 @@ TEST(ChangePointGroup, SeriesTooLongToSearchAreRefusedAtOnce) {
   };
   expect_refusals({
       {"two_change_points", {series(50'001, 1.0), make_int(2)}, sentence(50'001, 50'000)},
-      {"penalised_change_points", {series(50'001, 1.0), make_float(1)}, sentence(50'001, 50'000)},
-      {"two_change_points", {series(1'501, 1e150), make_int(2)}, sentence(1'501, 1'500)},
-      {"penalised_change_points", {series(1'501, 1e150), make_float(1)}, sentence(1'501, 1'500)},
-      {"change_point_mean_shift", {series(20'001, 1e150), make_int(2)}, sentence(20'001, 20'000)},
+      {"penalised_change_points", {series(50'001, 1e150), make_float(1)}, sentence(50'001, 50'000)},
   });
 }
 
@@ -435,9 +409,9 @@ TEST(ChangePointGroup, SweptCostRangesHoldTheExactCost) {
   }
 }
 
-// The three searches as their loops state them, every candidate costed
-// exactly and kept only when strictly cheaper: what the bounded searches
-// must give to the bit.
+// The three searches as their loops state them on the series in its frame,
+// every candidate costed exactly and kept only when strictly cheaper, the
+// cost scaled back: what the bounded searches must give to the bit.
 struct Segmentation {
   std::vector<std::int64_t> changes;
   double cost;
@@ -447,17 +421,22 @@ double cost_of(const std::vector<double>& x, std::int64_t a, std::int64_t b) {
   return exact_segment_cost(std::span<const double>(x).subspan(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a)));
 }
 
-Segmentation reference_split(const std::vector<double>& x, std::int64_t m) {
+Segmentation reference_split(const std::vector<double>& series, std::int64_t m) {
+  const SeriesFrame frame = series_frame(series);
+  const std::vector<double> x = in_frame(series, frame);
   const auto n = static_cast<std::int64_t>(x.size());
   Segmentation best{{}, 0.0};
   for (std::int64_t k = m; k <= n - m; ++k) {
     const double c = cost_of(x, 0, k) + cost_of(x, k, n);
     if (best.changes.empty() || c < best.cost) best = {{k}, c};
   }
+  best.cost = unit_back(best.cost, frame, 2);
   return best;
 }
 
-Segmentation reference_pair(const std::vector<double>& x, std::int64_t m) {
+Segmentation reference_pair(const std::vector<double>& series, std::int64_t m) {
+  const SeriesFrame frame = series_frame(series);
+  const std::vector<double> x = in_frame(series, frame);
   const auto n = static_cast<std::int64_t>(x.size());
   Segmentation best{{}, 0.0};
   for (std::int64_t i = m; i <= n - 2 * m; ++i)
@@ -465,10 +444,15 @@ Segmentation reference_pair(const std::vector<double>& x, std::int64_t m) {
       const double c = (cost_of(x, 0, i) + cost_of(x, i, j)) + cost_of(x, j, n);
       if (best.changes.empty() || c < best.cost) best = {{i, j}, c};
     }
+  best.cost = unit_back(best.cost, frame, 2);
   return best;
 }
 
-Segmentation reference_partition(const std::vector<double>& x, double pen) {
+// The penalty in the frame's squared unit must be exact.
+Segmentation reference_partition(const std::vector<double>& series, double penalty) {
+  const SeriesFrame frame = series_frame(series);
+  const std::vector<double> x = in_frame(series, frame);
+  const double pen = std::ldexp(penalty, -2 * frame.exponent);
   const auto n = static_cast<std::int64_t>(x.size());
   std::vector<double> F(x.size() + 1, 0.0);
   std::vector<std::int64_t> last(x.size() + 1, 0);
@@ -487,7 +471,7 @@ Segmentation reference_partition(const std::vector<double>& x, double pen) {
   std::int64_t a = 0;
   for (const std::int64_t b : best.changes) costs.push_back(cost_of(x, std::exchange(a, b), b));
   costs.push_back(cost_of(x, a, n));
-  best.cost = nuvo::exact_sum(costs);
+  best.cost = unit_back(nuvo::exact_sum(costs), frame, 2);
   return best;
 }
 
@@ -532,8 +516,9 @@ TEST(ChangePointGroup, BoundedSearchesMatchThePlainLoops) {
         }
       }
       const double spread = *std::ranges::max_element(x) - *std::ranges::min_element(x);
+      const int unit = series_frame(x).exponent;
       for (const double pen : {spread * spread * 0.5, spread * spread * 4.0, 1e-300}) {
-        if (!(pen > 0.0)) continue;
+        if (!(pen > 0.0) || std::ldexp(std::ldexp(pen, -2 * unit), 2 * unit) != pen) continue;
         const PyResult partition = call_body("penalised_change_points", {series, make_float(pen)});
         ASSERT_TRUE(partition) << what;
         expect_same(found(partition, {1}, 2), reference_partition(x, pen), what);
@@ -592,6 +577,94 @@ TEST(ChangePointGroup, AWorkLimitInsideASearchStopsItAtTheSameStep) {
       EXPECT_EQ(budget_counter() - before, std::min(full, allowed + 1)) << key << " " << allowed;
     }
   }
+}
+
+// The searches, both CUSUMs and their statistics on a real series in units
+// from 1e-300 to 1e300 and a small integer series on levels of 1e12 and
+// 2^52: the same change points as on the series itself, costs times the
+// unit squared, sums times the unit, means moved with the series.
+TEST(ChangePointGroup, AnswersDoNotDependOnTheSeriesUnitOrLevel) {
+  const OutputPowers split{{"mean_before", -1}, {"mean_after", -1}, {"cost", 2}, {"reduction", 2}};
+  const OutputPowers pair{{"means", -1}, {"cost", 2}};
+  const OutputPowers partition{{"cost", 2}};
+  const OutputPowers cusum{{"max_cusum", 1}, {"mean_before", -1}, {"mean_after", -1}};
+  const OutputPowers tabular{{"c_plus", 1}, {"c_minus", 1}};
+  for (const auto& [x, rewritings, penalty, spread] :
+       {std::tuple{kRealGdp, kUnits, 2e4, 500.0}, std::tuple{kSmallSteps, kLevels, 4.0, 1.0}}) {
+    for (const Rewriting& r : rewritings) {
+      const std::string what = "unit " + std::to_string(r.unit) + " level " + std::to_string(r.level);
+      const auto series = [&](const Rewriting& w) { return make_float_list(w.of(x)); };
+      expect_invariant(what + " split", [&](const Rewriting& w) {
+        return call_body("change_point_mean_shift", {series(w), i(2)});
+      }, split, r);
+      expect_invariant(what + " pair", [&](const Rewriting& w) {
+        return call_body("two_change_points", {series(w), i(2)});
+      }, pair, r);
+      // A penalty of the unit squared that a double holds.
+      if (const double scaled = r.value(penalty, 2); std::isnormal(scaled))
+        expect_invariant(what + " penalised", [&](const Rewriting& w) {
+          return call_body("penalised_change_points", {series(w), f(w.value(penalty, 2))});
+        }, partition, r);
+      expect_invariant(what + " cusum", [&](const Rewriting& w) {
+        return call_body("cusum_change_point", {series(w)});
+      }, cusum, r);
+      expect_invariant(what + " tabular", [&](const Rewriting& w) {
+        return call_body("tabular_cusum", {series(w), f(w.value(x[0] + spread, -1)), f(w.value(0.5 * spread, 1)),
+                                           f(w.value(4.0 * spread, 1))});
+      }, tabular, r);
+    }
+  }
+}
+
+// Values near 1e-305: every cost underflows in the plain arithmetic, and a
+// search that compared them would tie every candidate at 0 and take the
+// first after trying them all. They are searched as the same series times
+// 2^1000, an exact scaling.
+TEST(ChangePointGroup, TinySeriesSearchLikeTheirExactScaling) {
+  std::vector<double> tiny, scaled;
+  for (std::size_t k = 0; k < 1'414; ++k) {
+    const double v = (1.0 + static_cast<double>((k * 7919) % 1000) / 1000.0 + (k >= 500 && k < 900 ? 3.0 : 0.0));
+    tiny.push_back(v * 1e-305);
+    scaled.push_back(std::ldexp(v * 1e-305, 1000));
+  }
+  const PyResult small = call_body("two_change_points", {make_float_list(tiny), i(2)});
+  const PyResult large = call_body("two_change_points", {make_float_list(scaled), i(2)});
+  ASSERT_TRUE(small && large);
+  const auto s = dict_pairs(*small), l = dict_pairs(*large);
+  EXPECT_EQ(s[0].second.as_int(), 500);
+  EXPECT_EQ(s[1].second.as_int(), 900);
+  EXPECT_EQ(py_repr(s[0].second) + py_repr(s[1].second), py_repr(l[0].second) + py_repr(l[1].second));
+  EXPECT_EQ(s[3].second.as_float(), std::ldexp(l[3].second.as_float(), -2000));
+}
+
+// A penalty goes into the unit squared in which the costs are computed:
+// past the range there, it is above every segmentation's cost and leaves the
+// one segment; below the normal range there, a smaller unit keeps it (a
+// negligible penalty, one segment a value); too small even for that, it is
+// refused in words.
+TEST(ChangePointGroup, PenaltiesOutsideTheFramesRange) {
+  const auto scaled = [](double unit) {
+    std::vector<double> x = kRealGdp;
+    for (double& v : x) v *= unit;
+    return make_float_list(x);
+  };
+  const PyResult one = call_body("penalised_change_points", {scaled(1e-300), f(1.0)});
+  ASSERT_TRUE(one);
+  EXPECT_EQ(py_repr(*one), "{'n_changes': 0, 'change_indices': [], 'cost': 0.0}");
+  const PyResult every = call_body("penalised_change_points", {scaled(0x1p450), f(1e-300)});
+  ASSERT_TRUE(every);
+  EXPECT_EQ(dict_pairs(*every)[0].second.as_int(), 59);
+  EXPECT_EQ(shown(call_body("penalised_change_points", {scaled(1e145), f(1e-300)})),
+            refused("the penalty is too small beside the squared deviations of the series for this computation in "
+                    "double precision: raise the penalty"));
+}
+
+// A largest cumulative sum that a double holds, though the sums of the values
+// pass the float range.
+TEST(Cusum, SumsBeyondTheRangeWithALargestSumADoubleHolds) {
+  EXPECT_EQ(shown(call_body("cusum_change_point", {floats({1e308, -1.7976931348623157e308, 1e308, 1e308})})),
+            "{'change_index': 2, 'max_cusum': 1.398846567431158e+308, 'mean_before': -3.9884656743115785e+307, "
+            "'mean_after': 1e+308}");
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "frame_invariance_support.h"
 #include "procedure_test_support.h"
 #include "procedures/exponential_smoothing/holt.h"
 #include "procedures/exponential_smoothing/holt_winters.h"
@@ -386,7 +388,7 @@ TEST(SmoothingBudget, StepsPerBody) {
 
 TEST(SmoothingBudget, ARefusedSquareAfterItsStepsUnlessTheLimitCameFirst) {
   // Each recursion squares an error too large for a double after the steps
-  // given and refuses; one step fewer allowed and the work limit is the error.
+  // given and refuses (a start trend far beyond the series); one step fewer allowed and the work limit is the error.
   const PyValue half = f(0.5);
   struct Failing {
     const char* what;
@@ -394,12 +396,9 @@ TEST(SmoothingBudget, ARefusedSquareAfterItsStepsUnlessTheLimitCameFirst) {
     std::uint64_t steps;
   };
   const std::vector<Failing> cases = {
-      // checks 3, the first value 5, the second's error 1
-      {"simple smoothing", [&] { return simple_exponential_smoothing(floats({1e200, -1e200}), half, none()); },
-       3 + 5 + 1},
-      // checks 8, the first value's forecast and error 3
-      {"Holt linear", [&] { return holt_linear_trend(floats({1e200, -1e200}), half, half, none(), none(), i(1)); },
-       8 + 3},
+      // checks 7 (the start trend given, not computed), the first value's
+      // forecast and error 3
+      {"Holt linear", [&] { return holt_linear_trend(floats({0, 1}), half, half, f(0), f(1e200), i(1)); }, 7 + 3},
       // Run in the series' unit, where nothing overflows: checks 12, start 7,
       // five values 19 each and the forecast 5, then the sum of squares is
       // refused in the series' own unit.
@@ -502,6 +501,61 @@ TEST(SmoothingStatsmodels, AgreeWithinARelative1e12) {
   const std::vector<Json> rows = golden_rows("smoothing/statsmodels.jsonl");
   ASSERT_GT(rows.size(), 0u) << "missing golden file";
   for (const Json& c : rows) expect_outputs_close(c);
+}
+
+
+// ---- in any unit and on any level ----
+
+// The smoothers on a real series in units from 1e-300 to 1e300 and a small
+// integer series on levels of 1e12 and 2^52: the same best alpha, sums of
+// squares times the unit squared, trends times the unit, levels and
+// forecasts moved with the series, as on the series itself (a series times
+// 1e-300 once had every candidate's sum of squares underflow to 0 and took
+// the first).
+TEST(SmoothingInAnyUnit, AnswersMoveOnlyWithTheSeries) {
+  const OutputPowers smoothed{{"forecast", -1}, {"sse", 2}};
+  const OutputPowers holt{{"forecast", -1}, {"level", -1}, {"trend", 1}, {"sse", 2}};
+  const OutputPowers update{{"level", -1}, {"trend", 1}, {"forecast", -1}};
+  const PyValue alphas = floats({0.1, 0.3, 0.5, 0.7, 0.9});
+  for (const auto& [x, rewritings, spread] :
+       {std::tuple{kRealGdp, kUnits, 50.0}, std::tuple{kSmallSteps, kLevels, 1.0}}) {
+    for (const Rewriting& r : rewritings) {
+      const std::string what = "unit " + std::to_string(r.unit) + " level " + std::to_string(r.level);
+      const auto series = [&](const Rewriting& w) { return make_float_list(w.of(x)); };
+      expect_invariant(what + " simple", [&](const Rewriting& w) {
+        return simple_exponential_smoothing(series(w), f(0.3), none());
+      }, smoothed, r);
+      expect_invariant(what + " simple from l0", [&](const Rewriting& w) {
+        return simple_exponential_smoothing(series(w), f(0.3), f(w.value(x[0] + 2.0 * spread, -1)));
+      }, smoothed, r);
+      expect_invariant(what + " best alpha", [&](const Rewriting& w) {
+        return ses_best_alpha(series(w), alphas);
+      }, smoothed, r);
+      expect_invariant(what + " Holt", [&](const Rewriting& w) {
+        return holt_linear_trend(series(w), f(0.5), f(0.3), none(), none(), i(1));
+      }, holt, r);
+      expect_invariant(what + " damped Holt", [&](const Rewriting& w) {
+        return holt_damped_trend(series(w), f(0.3), f(0.2), f(0.9), f(w.value(x[0], -1)), f(w.value(spread, 1)), i(4));
+      }, holt, r);
+      expect_invariant(what + " Holt update", [&](const Rewriting& w) {
+        return holt_update(f(w.value(x[10], -1)), f(w.value(spread, 1)), f(w.value(x[11], -1)), f(0.3), f(0.2), i(3));
+      }, update, r);
+    }
+  }
+}
+
+
+// A start trend of 1e-10 beside a series near 1e-297 would pass the float
+// range in the series' power-of-two unit; the recursion keeps the series'
+// own unit and its squared errors (near 1e-20 each) are held.
+TEST(SmoothingInAnyUnit, AStartTrendFarBeyondATinySeriesKeepsItsUnit) {
+  std::vector<double> x = kRealGdp;
+  for (double& v : x) v *= 1e-300;
+  const PyResult r = holt_linear_trend(make_float_list(x), f(0.5), f(0.3), none(), f(1e-10), i(1));
+  ASSERT_TRUE(r) << shown(r);
+  const double sse = dict_pairs(*r)[3].second.as_float();
+  EXPECT_GT(sse, 1e-20);
+  EXPECT_LT(sse, 1e-17);
 }
 
 }  // namespace

@@ -83,17 +83,6 @@ PyResult autocov_at(const PyValue& x, std::span<const double> values, const PyVa
 
 }  // namespace
 
-FramedSeries framed_series(const PyValue& x) {
-  if (!is_seq(x)) return {x, {}};
-  std::vector<double> converted;
-  const auto values = real_items(x, converted);
-  if (!values || !std::all_of(values->begin(), values->end(), [](double v) { return std::isfinite(v); }))
-    return {x, {}};
-  const SeriesFrame frame = series_frame(*values);
-  if (frame.is_identity()) return {x, frame};
-  return {make_float_list(in_frame(*values, frame)), frame};
-}
-
 PyResult autocov_in_unit(const PyValue& c, SeriesFrame frame) {
   if (frame.is_identity()) return c;
   const double v = unit_back(c.as_float(), frame, 2);
@@ -111,15 +100,15 @@ PyResult sample_autocov(const PyValue& x, const PyValue& k, const PyValue& mean)
     return autocov_at(x, values, k, mean, products);
   }
   const FramedSeries framed = framed_series(x);
-  NUVO_TRY(m, series_mean(framed.values));
-  NUVO_TRY(values, real_items(framed.values, converted));
-  NUVO_TRY(c, autocov_at(framed.values, values, k, m, products));
+  NUVO_TRY(m, series_mean(framed.list));
+  NUVO_TRY(values, real_items(framed.list, converted));
+  NUVO_TRY(c, autocov_at(framed.list, values, k, m, products));
   return autocov_in_unit(c, framed.frame);
 }
 
 PyResult sample_acf_list(const PyValue& series, const PyValue& K) {
   // A ratio of autocovariances: the frame's unit cancels.
-  const PyValue x = framed_series(series).values;
+  const PyValue x = framed_series(series).list;
   NUVO_TRY(m, series_mean(x));
   std::vector<double> converted;
   NUVO_TRY(values, real_items(x, converted));

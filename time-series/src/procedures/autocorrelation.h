@@ -9,7 +9,7 @@
 // own mean, autocorrelations) are computed on the series in its frame
 // (series_frame.h): on a high level or in a tiny or huge unit the plain
 // arithmetic would lose their digits or underflow to a false "constant".
-#include "procedures/series_frame.h"
+#include "procedures/framed_series.h"
 #include "py/value.h"
 
 namespace time_series {
@@ -19,14 +19,6 @@ using nuvo::PyValue;
 
 // fsum(x) / len(x); an empty x is ZeroDivision.
 PyResult series_mean(const PyValue& x);
-
-// x in the frame of its values: a new list of floats, or x itself where the
-// frame is the identity or x is not a sequence of finite numbers.
-struct FramedSeries {
-  PyValue values;
-  SeriesFrame frame;
-};
-FramedSeries framed_series(const PyValue& x);
 
 // An autocovariance c computed in a frame, back in the series' unit squared;
 // c itself for the identity. A value past the float range is refused as too

@@ -14,11 +14,6 @@ namespace time_series {
 
 namespace {
 
-// Values up to 2^480 in series of up to 2^24 values: deviations stay below
-// 2^481, squares below 2^962 and sums of squares below 2^986.
-constexpr double kLargestValue = 0x1p480;
-constexpr std::size_t kLongestSeries = std::size_t{1} << 24;
-
 // The exact cost of `length` copies of c. fsum of the copies is c * length
 // rounded once, so the mean is (c * length) / length; every deviation is the
 // same double d, and the exact sum of the copies of d ** 2 is rounded once.
@@ -89,11 +84,6 @@ __attribute__((target_clones("avx2", "default"))) void ranges_from_sums(std::siz
 }
 
 }  // namespace
-
-bool costs_stay_finite(std::span<const double> values) {
-  if (values.size() > kLongestSeries) return false;
-  return std::ranges::all_of(values, [](double v) { return std::fabs(v) <= kLargestValue; });
-}
 
 double exact_segment_cost(std::span<const double> segment) {
   const double mean = nuvo::exact_sum(segment) / static_cast<double>(segment.size());

@@ -19,10 +19,10 @@ struct CostRange {
 // is monotone, so the rounded sums of the ends bound the rounded sum.
 inline CostRange add_ranges(CostRange a, CostRange b) { return {a.low + b.low, a.high + b.high}; }
 
-// Whether every mean, deviation, square and sum of squares of every slice of
-// `values` stays far from overflow, so that no cost can fail or become
-// infinite: the domain of the functions below.
-bool costs_stay_finite(std::span<const double> values);
+// The functions below take values of at most 2^480 in magnitude, in series
+// of at most 2^24 values: deviations stay below 2^481, squares below 2^962
+// and sums of squares below 2^986, so no cost can fail or become infinite. A
+// series in its frame (series_frame.h) has values below 2^400.
 
 // segment_cost of a non-empty slice: (v - mean) ** 2 with the runtime's
 // power for every v, summed exactly; mean = fsum(segment) / len(segment).

@@ -3,12 +3,13 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <expected>
 #include <vector>
 
-#include "procedures/autocorrelation.h"
 #include "procedures/body_support.h"
+#include "procedures/change_points/segments.h"
 #include "procedures/checks.h"
-#include "procedures/scaled_sums.h"
+#include "procedures/series_frame.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -36,13 +37,50 @@ PyResult alarm_side(const PyValue& h, const PyValue& c_plus, const PyValue& c_mi
   return make_str(upper_alone ? "upper" : "lower");
 }
 
-// series_mean of a list of floats; when its sum passes the float range the
-// mean, which lies among the values, is taken apart.
-PyResult mean_in_range(const PyValue& x) {
-  NUVO_TRY(mean, series_mean(x));
-  if (std::isfinite(mean.as_float())) return mean;
-  const std::vector<double> values = float_items(x);
-  return make_float(mean_beyond_range(values, static_cast<double>(values.size())));
+// The frame the statistics run in: that of the series and its target, where
+// the sums keep their digits whatever the level or the unit, with the
+// allowance and the interval in its unit; the unit stays the series' own
+// where either would not scale into it exactly.
+SeriesFrame cusum_frame(const PyValue& x, const PyValue& target, const PyValue& allowance, const PyValue& interval) {
+  std::vector<double> carriers = float_items(x);
+  carriers.push_back(target.as_float());
+  SeriesFrame frame = series_frame(carriers);
+  for (const double v : {allowance.as_float(), interval.as_float()})
+    if (std::ldexp(std::ldexp(v, -frame.exponent), frame.exponent) != v) frame.exponent = 0;
+  return frame;
+}
+
+struct LargestSum {
+  PyValue k;
+  PyValue size;
+  PyValue n;  // len(x)
+};
+
+// The first k in 1..n-1 of largest |S_k|, S_k the sum of the first k
+// deviations of the list of floats x from its mean, that |S_k| and n.
+std::expected<LargestSum, PyError> largest_cusum(const PyValue& x) {
+  NUVO_TRY(mean, mean_in_range(x));
+  NUVO_TRY(n, py_len(x));
+  PyValue s = make_float(0.0);
+  PyValue best_k;
+  PyValue best_size;  // None until S_1 is formed
+  for (std::int64_t k = 1; k < n.as_int(); ++k) {
+    NUVO_TRY(value, py_getitem(x, make_int(k - 1)));
+    NUVO_TRY(deviation, py_sub(value, mean));
+    NUVO_TRY(sum, py_add(s, deviation));
+    s = std::move(sum);
+    NUVO_TRY(size, py_abs(s));
+    bool further = best_size.is(Kind::None);
+    if (!further) {
+      NUVO_TRY(larger, py_lt(best_size, size));
+      further = larger;
+    }
+    if (further) {
+      best_k = make_int(k);
+      best_size = std::move(size);
+    }
+  }
+  return LargestSum{std::move(best_k), std::move(best_size), std::move(n)};
 }
 
 }  // namespace
@@ -62,6 +100,17 @@ PyResult tabular_cusum(PyValue x, PyValue mu0, PyValue k, PyValue h) {
     refused = no_interval;
   }
   if (refused) return refuse("the allowance k must be >= 0 and the decision interval h > 0");
+  const SeriesFrame frame = cusum_frame(x, target, allowance, interval);
+  if (!frame.is_identity()) {
+    std::vector<double> values = float_items(x);
+    values.push_back(target.as_float());
+    values = in_frame(values, frame);
+    target = make_float(values.back());
+    values.pop_back();
+    x = float_list(values);
+    allowance = make_float(std::ldexp(allowance.as_float(), -frame.exponent));
+    interval = make_float(std::ldexp(interval.as_float(), -frame.exponent));
+  }
   PyValue c_plus = make_float(0.0);
   PyValue c_minus = make_float(0.0);
   PyValue alarm = make_int(0);
@@ -92,6 +141,10 @@ PyResult tabular_cusum(PyValue x, PyValue mu0, PyValue k, PyValue h) {
       side = std::move(which);
     }
   }
+  if (!frame.is_identity()) {
+    c_plus = make_float(unit_back(c_plus.as_float(), frame));
+    c_minus = make_float(unit_back(c_minus.as_float(), frame));
+  }
   return in_double_range(outputs({{"c_plus", c_plus}, {"c_minus", c_minus}, {"alarm_index", alarm}, {"side", side}}),
                          too_large_to_compute("the series and the target mean mu0"));
 }
@@ -101,36 +154,19 @@ PyResult cusum_change_point(PyValue x) {
   NUVO_TRY(series, check_finite_list(x, name));
   x = std::move(series);
   NUVO_CHECK(check_min_length(x, make_int(3), name));
-  NUVO_TRY(mean, mean_in_range(x));
-  NUVO_TRY(n, py_len(x));
-  PyValue s = make_float(0.0);
-  PyValue best_k;
-  PyValue best_size;  // None until S_1 is formed
-  for (std::int64_t k = 1; k < n.as_int(); ++k) {
-    NUVO_TRY(value, py_getitem(x, make_int(k - 1)));
-    NUVO_TRY(deviation, py_sub(value, mean));
-    NUVO_TRY(sum, py_add(s, deviation));
-    s = std::move(sum);
-    NUVO_TRY(size, py_abs(s));
-    bool further = best_size.is(Kind::None);
-    if (!further) {
-      NUVO_TRY(larger, py_lt(best_size, size));
-      further = larger;
-    }
-    if (further) {
-      best_k = make_int(k);
-      best_size = std::move(size);
-    }
-  }
-  // A sum of deviations past the float range is a largest |S_k| that no
-  // double holds.
-  NUVO_CHECK(check_in_double_range(best_size, too_large_to_compute("the series")));
-  NUVO_TRY(before, slice(x, make_int(0), best_k));
-  NUVO_TRY(after, slice(x, best_k, n));
+  // The sums run in the series' frame, where the deviations keep their
+  // digits and stay finite; the largest goes back in the series' unit.
+  const FramedSeries framed = framed_series(x);
+  NUVO_TRY(best, largest_cusum(framed.list));
+  const PyValue max_cusum = make_float(unit_back(best.size.as_float(), framed.frame));
+  // A largest |S_k| past the float range is one that no double holds.
+  NUVO_CHECK(check_in_double_range(max_cusum, too_large_to_compute("the series")));
+  NUVO_TRY(before, slice(x, make_int(0), best.k));
+  NUVO_TRY(after, slice(x, best.k, best.n));
   NUVO_TRY(mean_before, mean_in_range(before));
   NUVO_TRY(mean_after, mean_in_range(after));
-  return outputs({{"change_index", best_k},
-                  {"max_cusum", best_size},
+  return outputs({{"change_index", best.k},
+                  {"max_cusum", max_cusum},
                   {"mean_before", mean_before},
                   {"mean_after", mean_after}});
 }

@@ -61,53 +61,11 @@ PyResult segmentation_cost(const PyValue& x, const PyValue& changes, const PyVal
   return py_fsum(costs);
 }
 
-// The optimal partitioning on runtime values: F[t] and last[t] for every end
-// t, each start s tried in increasing order; a start whose segment's cost
-// passes the float range is passed over (a single value always costs 0). The
-// partition stands when its total is a double and, if a start was passed
-// over, is the penalty alone, the least any partition can total: a segment
-// passed over may truly cost little.
-std::expected<void, PyError> partition_on_values(const PyValue& x, const PyValue& pen, const PyValue& n,
-                                                 const PyValue& last) {
-  NUVO_TRY(F, filled_table(make_float(0.0), n));
-  const std::int64_t length = n.as_int();
-  bool passed_over = false;
-  for (std::int64_t t = 1; t <= length; ++t) {
-    const PyValue end = make_int(t);
-    PyValue best_cost;  // None until the first start is costed
-    PyValue best_start;
-    for (std::int64_t s = 0; s < t; ++s) {
-      const PyValue start = make_int(s);
-      PyValue base = make_float(0.0);
-      if (s != 0) {
-        NUVO_TRY(before, py_getitem(F, start));
-        base = std::move(before);
-      }
-      PyResult segment_cost = slice_cost(x, start, end);
-      if (passes_over(segment_cost, passed_over)) continue;
-      NUVO_TRY(segment, std::move(segment_cost));
-      NUVO_TRY(unpenalised, py_add(base, segment));
-      NUVO_TRY(c, py_add(unpenalised, pen));
-      NUVO_TRY(better, improves(c, best_cost));
-      if (better) {
-        best_cost = std::move(c);
-        best_start = start;
-      }
-    }
-    NUVO_CHECK(py_setitem(F, end, std::move(best_cost)));
-    NUVO_CHECK(py_setitem(last, end, std::move(best_start)));
-  }
-  NUVO_TRY(least, py_getitem(F, n));
-  const bool stands = least.is(Kind::Float) && std::isfinite(least.as_float()) &&
-                      (!passed_over || values_equal(least, pen));
-  if (!stands) return refuse(too_large_to_compute("the series"));
-  return {};
-}
-
-// The same partitioning on the series' doubles, with the same result and the
-// same work steps, each start computed exactly only when its cost range can
-// reach the least.
-std::expected<void, PyError> partition_on_doubles(const std::vector<double>& x, double pen, const PyValue& last) {
+// The optimal partitioning: F[t] and last[t] for every end t, each start s
+// tried in increasing order as the runtime's loop would, with its work
+// steps, on the doubles of a framed series; each start is computed exactly
+// only when its cost range can reach the least.
+std::expected<void, PyError> partition(const std::vector<double>& x, double pen, const PyValue& last) {
   // The table F: one + and one * of the runtime.
   NUVO_CHECK(budget_steps(2));
   const auto n = static_cast<std::int64_t>(x.size());
@@ -147,6 +105,29 @@ std::expected<void, PyError> partition_on_doubles(const std::vector<double>& x, 
   return {};
 }
 
+// The frame of the search and the penalty in its squared unit, exactly, or
+// none. Where series_frame's unit would take the penalty below the normal
+// range, a smaller unit serves while the largest deviation stays within
+// 2^480 (the costs' domain, cost_bounds.h); a penalty past the range stands above every
+// segmentation's cost (at most 2^24 values within 4 of 0), as 2^1000 does:
+// both leave the one segment.
+struct PenalisedFrame {
+  SeriesFrame frame;
+  double penalty;
+};
+
+std::optional<PenalisedFrame> penalised_frame(const std::vector<double>& x, double penalty) {
+  SeriesFrame frame = series_frame(x);
+  const double scaled = std::ldexp(penalty, -2 * frame.exponent);
+  if (std::isinf(scaled)) return PenalisedFrame{frame, 0x1p1000};
+  if (std::ldexp(scaled, 2 * frame.exponent) == penalty) return PenalisedFrame{frame, scaled};
+  // The largest deviation lies below 2^(exponent + 2).
+  const int normal_unit = static_cast<int>(std::floor((std::ilogb(penalty) + 1022) / 2.0));
+  if (normal_unit < frame.exponent - 478) return std::nullopt;
+  frame.exponent = normal_unit;
+  return PenalisedFrame{frame, std::ldexp(penalty, -2 * frame.exponent)};
+}
+
 }  // namespace
 
 PyResult penalised_change_points(PyValue x, PyValue penalty) {
@@ -157,19 +138,23 @@ PyResult penalised_change_points(PyValue x, PyValue penalty) {
   NUVO_TRY(pen, check_positive(penalty, make_str("the penalty")));
   NUVO_CHECK(check_spread_in_range(x, "the series"));
   NUVO_TRY(n, py_len(x));
-  const std::vector<double> values = float_items(x);
-  const bool on_doubles = costs_stay_finite(values);
-  // The partitioning grows with n^2 on doubles, about 7 s at 20,000 values
-  // at worst (solve and figures), and with n^3 on runtime values, about 11 s
-  // at 1,000: these lengths stay within about a minute.
-  NUVO_CHECK(check_time_bound("the series", n.as_int(), on_doubles ? 50'000 : 1'500));
+  // The partitioning grows with n^2, about 7 s at 20,000 values at worst
+  // (solve and figures): this length stays within about a minute.
+  NUVO_CHECK(check_time_bound("the series", n.as_int(), 50'000));
+  const std::optional<PenalisedFrame> in_frame = penalised_frame(float_items(x), pen.as_float());
+  if (!in_frame)
+    return refuse("the penalty is too small beside the squared deviations of the series for this computation in "
+                  "double precision: raise the penalty");
+  const FramedSeries framed = framed_series(x, in_frame->frame);
   // last[t]: where the last segment of the best partition of x[0:t] starts.
   NUVO_TRY(last, filled_table(make_int(0), n));
-  NUVO_CHECK(on_doubles ? partition_on_doubles(values, pen.as_float(), last) : partition_on_values(x, pen, n, last));
+  NUVO_CHECK(partition(framed.values, in_frame->penalty, last));
   NUVO_TRY(changes, backtrack(last, n));
-  NUVO_TRY(cost, in_double_range(segmentation_cost(x, changes, n), too_large_to_compute("the series")));
+  NUVO_TRY(cost, segmentation_cost(framed.list, changes, n));
   NUVO_TRY(count, py_len(changes));
-  return outputs({{"n_changes", count}, {"change_indices", changes}, {"cost", cost}});
+  const PyValue cost_in_unit = make_float(unit_back(cost.as_float(), framed.frame, 2));
+  return in_double_range(outputs({{"n_changes", count}, {"change_indices", changes}, {"cost", cost_in_unit}}),
+                         too_large_to_compute("the series"));
 }
 
 }  // namespace time_series

@@ -1,7 +1,6 @@
 #include "procedures/change_points/split_search.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <expected>
 #include <span>
@@ -12,7 +11,6 @@
 #include "procedures/body_support.h"
 #include "procedures/change_points/cost_bounds.h"
 #include "procedures/change_points/first_least.h"
-#include "procedures/change_points/pair_cost.h"
 #include "procedures/change_points/segments.h"
 #include "procedures/checks.h"
 #include "procedures/memory_bound.h"
@@ -123,9 +121,9 @@ struct Split {
   PyValue cost;
 };
 
-// The first k in [from, to) of least segment_cost(x[0:k]) + segment_cost(x[k:n]),
-// computed on the series' doubles.
-std::expected<Split, PyError> best_split_on_doubles(const std::vector<double>& x, std::int64_t from,
+// The first k in [from, to) of least segment_cost(x[0:k]) + segment_cost(x[k:n])
+// for the doubles of a framed series.
+std::expected<Split, PyError> best_split(const std::vector<double>& x, std::int64_t from,
                                                     std::int64_t to) {
   const auto n = static_cast<std::int64_t>(x.size());
   // Per split: both costs, the addition and the comparison (none for the first).
@@ -136,32 +134,6 @@ std::expected<Split, PyError> best_split_on_doubles(const std::vector<double>& x
   const auto [k, cost] = search.resolve(
       [&](std::int64_t at) { return exact_segment_cost(part(x, 0, at)) + exact_segment_cost(part(x, at, n)); });
   return Split{make_int(k), make_float(cost)};
-}
-
-// The same search on runtime values, for series beyond the doubles' domain;
-// a split whose cost passes the float range is passed over, and the cost is
-// None when no split is left that is surely the least (see least_or_none).
-std::expected<Split, PyError> best_split_on_values(const SplitInputs& in, std::int64_t from, std::int64_t to) {
-  const PyValue start = make_int(0);
-  PyValue best_k;
-  PyValue best_cost;  // None until the first split is costed
-  bool passed_over = false;
-  for (std::int64_t k = from; k < to; ++k) {
-    const PyValue at = make_int(k);
-    PyResult before_cost = slice_cost(in.x, start, at);
-    if (passes_over(before_cost, passed_over)) continue;
-    NUVO_TRY(before, std::move(before_cost));
-    PyResult after_cost = slice_cost(in.x, at, in.n);
-    if (passes_over(after_cost, passed_over)) continue;
-    NUVO_TRY(after, std::move(after_cost));
-    NUVO_TRY(c, py_add(before, after));
-    NUVO_TRY(better, improves(c, best_cost));
-    if (better) {
-      best_k = at;
-      best_cost = std::move(c);
-    }
-  }
-  return Split{std::move(best_k), least_or_none(std::move(best_cost), passed_over)};
 }
 
 struct PairSplit {
@@ -190,7 +162,7 @@ class SegmentCostMemo {
 // The first pair (i, j) in row order of least cost, computed on the series'
 // doubles: i from min_size up to `to` (excluded), j from i + min_size to
 // n - min_size.
-std::expected<PairSplit, PyError> best_pair_on_doubles(const std::vector<double>& x, std::int64_t min_size,
+std::expected<PairSplit, PyError> best_pair(const std::vector<double>& x, std::int64_t min_size,
                                                        std::int64_t to) {
   const auto n = static_cast<std::int64_t>(x.size());
   const std::int64_t from = min_size;
@@ -221,48 +193,6 @@ std::expected<PairSplit, PyError> best_pair_on_doubles(const std::vector<double>
   return PairSplit{make_int(pair / (n + 1)), make_int(pair % (n + 1)), make_float(cost)};
 }
 
-// The same search on runtime values through the caching cost function, for
-// series beyond the doubles' domain; a pair whose cost passes the float range
-// is passed over, and the cost is None when no pair is left that is surely
-// the least (see least_or_none).
-std::expected<PairSplit, PyError> best_pair_on_values(const SplitInputs& in, std::int64_t from, std::int64_t to) {
-  const PyValue cost_of = split_pair_cost(in.x);
-  const PyValue start = make_int(0);
-  PyValue best_i, best_j;
-  PyValue best_cost;  // None until the first pair is costed
-  bool passed_over = false;
-  for (std::int64_t i = from; i < to; ++i) {
-    const PyValue first_end = make_int(i);
-    NUVO_TRY(second_from, py_add(first_end, in.min_size));
-    NUVO_TRY(j_from, to_index(second_from));
-    NUVO_TRY(j_to, split_stop(in.n, in.min_size));
-    for (std::int64_t j = j_from; j < j_to; ++j) {
-      const PyValue second_end = make_int(j);
-      const std::array<PyValue, 2> first{start, first_end};
-      const std::array<PyValue, 2> second{first_end, second_end};
-      const std::array<PyValue, 2> third{second_end, in.n};
-      PyResult first_cost = call_value(cost_of, first);
-      if (passes_over(first_cost, passed_over)) continue;
-      NUVO_TRY(c1, std::move(first_cost));
-      PyResult second_cost = call_value(cost_of, second);
-      if (passes_over(second_cost, passed_over)) continue;
-      NUVO_TRY(c2, std::move(second_cost));
-      NUVO_TRY(c12, py_add(c1, c2));
-      PyResult third_cost = call_value(cost_of, third);
-      if (passes_over(third_cost, passed_over)) continue;
-      NUVO_TRY(c3, std::move(third_cost));
-      NUVO_TRY(c, py_add(c12, c3));
-      NUVO_TRY(better, improves(c, best_cost));
-      if (better) {
-        best_i = first_end;
-        best_j = second_end;
-        best_cost = std::move(c);
-      }
-    }
-  }
-  return PairSplit{std::move(best_i), std::move(best_j), least_or_none(std::move(best_cost), passed_over)};
-}
-
 }  // namespace
 
 PyResult change_point_mean_shift(PyValue x, PyValue min_size) {
@@ -270,21 +200,21 @@ PyResult change_point_mean_shift(PyValue x, PyValue min_size) {
   const PyValue start = make_int(0);
   NUVO_TRY(from, to_index(in.min_size));
   NUVO_TRY(to, split_stop(in.n, in.min_size));
-  const std::vector<double> values = float_items(in.x);
-  const bool on_doubles = costs_stay_finite(values);
-  // On runtime values the search grows with n^2: about 0.1 s at 1,000 values.
-  if (!on_doubles) NUVO_CHECK(check_time_bound("the series", in.n.as_int(), 20'000));
-  NUVO_TRY(best, on_doubles ? best_split_on_doubles(values, from, to) : best_split_on_values(in, from, to));
-  if (best.cost.is(Kind::None)) return refuse(too_large_to_compute("the series"));
+  // The costs' domain ends at 2^24 values (cost_bounds.h); a search that long
+  // with many near ties would take minutes.
+  NUVO_CHECK(check_time_bound("the series", in.n.as_int(), std::int64_t{1} << 24));
+  const FramedSeries series = framed_series(in.x);
+  NUVO_TRY(best, best_split(series.values, from, to));
   NUVO_TRY(mean_before, slice_mean(in.x, start, best.k));
   NUVO_TRY(mean_after, slice_mean(in.x, best.k, in.n));
-  NUVO_TRY(total, in_double_range(segment_sse(in.x), too_large_to_compute("the series")));
+  NUVO_TRY(total, segment_sse(series.list));
   NUVO_TRY(reduction, py_sub(total, best.cost));
-  return outputs({{"change_index", best.k},
-                  {"mean_before", mean_before},
-                  {"mean_after", mean_after},
-                  {"cost", best.cost},
-                  {"reduction", reduction}});
+  return in_double_range(outputs({{"change_index", best.k},
+                                  {"mean_before", mean_before},
+                                  {"mean_after", mean_after},
+                                  {"cost", make_float(unit_back(best.cost.as_float(), series.frame, 2))},
+                                  {"reduction", make_float(unit_back(reduction.as_float(), series.frame, 2))}}),
+                         too_large_to_compute("the series"));
 }
 
 PyResult two_change_points(PyValue x, PyValue min_size) {
@@ -293,21 +223,19 @@ PyResult two_change_points(PyValue x, PyValue min_size) {
   NUVO_TRY(from, to_index(in.min_size));
   NUVO_TRY(two_sizes, py_mul(make_int(2), in.min_size));
   NUVO_TRY(to, split_stop(in.n, two_sizes));
-  const std::vector<double> values = float_items(in.x);
-  const bool on_doubles = costs_stay_finite(values);
-  // The search grows with n^2 on doubles, about 5 s at 20,000 values at
-  // worst (solve and figures), and with n^3 on runtime values, about 11 s at
-  // 1,000: these lengths stay within about a minute.
-  NUVO_CHECK(check_time_bound("the series", in.n.as_int(), on_doubles ? 50'000 : 1'500));
-  NUVO_TRY(best, on_doubles ? best_pair_on_doubles(values, from, to) : best_pair_on_values(in, from, to));
-  if (best.cost.is(Kind::None)) return refuse(too_large_to_compute("the series"));
+  // The search grows with n^2, about 5 s at 20,000 values at worst (solve
+  // and figures): this length stays within about a minute.
+  NUVO_CHECK(check_time_bound("the series", in.n.as_int(), 50'000));
+  const FramedSeries series = framed_series(in.x);
+  NUVO_TRY(best, best_pair(series.values, from, to));
   NUVO_TRY(m1, slice_mean(in.x, start, best.i));
   NUVO_TRY(m2, slice_mean(in.x, best.i, best.j));
   NUVO_TRY(m3, slice_mean(in.x, best.j, in.n));
-  return outputs({{"change_1", best.i},
-                  {"change_2", best.j},
-                  {"means", make_list({m1, m2, m3})},
-                  {"cost", best.cost}});
+  return in_double_range(outputs({{"change_1", best.i},
+                                  {"change_2", best.j},
+                                  {"means", make_list({m1, m2, m3})},
+                                  {"cost", make_float(unit_back(best.cost.as_float(), series.frame, 2))}}),
+                         too_large_to_compute("the series"));
 }
 
 }  // namespace time_series

@@ -40,9 +40,9 @@ PyResult sample_autocovariance(PyValue x, PyValue k) {
   NUVO_TRY(hi, py_sub(n, make_int(1)));
   NUVO_TRY(lag, check_whole(k, make_str("the lag k"), make_int(0), hi));
   const FramedSeries framed = framed_series(x);
-  NUVO_TRY(m, series_mean(framed.values));
-  NUVO_TRY(framed_acov, sample_autocov(framed.values, lag, m));
-  NUVO_TRY(framed_gamma0, sample_autocov(framed.values, make_int(0), m));
+  NUVO_TRY(m, series_mean(framed.list));
+  NUVO_TRY(framed_acov, sample_autocov(framed.list, lag, m));
+  NUVO_TRY(framed_gamma0, sample_autocov(framed.list, make_int(0), m));
   NUVO_TRY(acov, autocov_in_unit(framed_acov, framed.frame));
   NUVO_TRY(gamma0, autocov_in_unit(framed_gamma0, framed.frame));
   PyValue result = outputs({{"acov", acov}, {"gamma0", gamma0}});

@@ -1,9 +1,14 @@
 #include "procedures/exponential_smoothing/holt.h"
 
+#include <array>
+#include <cmath>
+#include <vector>
+
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "procedures/exponential_smoothing/blend.h"
 #include "procedures/exponential_smoothing/holt_core.h"
+#include "procedures/series_frame.h"
 #include "py/arith.h"
 
 namespace time_series {
@@ -29,12 +34,27 @@ PyResult holt_update(PyValue l, PyValue b, PyValue y, PyValue alpha, PyValue bet
   NUVO_TRY(alpha_f, check_unit_interval(alpha, make_str("alpha")));
   NUVO_TRY(beta_f, check_unit_interval(beta, make_str("beta")));
   NUVO_TRY(horizon, check_whole(h, make_str("the horizon h"), make_int(1), make_int(1000)));
+  // The step runs in the frame of the level and the observation, where the
+  // new trend keeps its digits whatever their level or unit.
+  const std::array<double, 2> anchors{level.as_float(), obs.as_float()};
+  const SeriesFrame frame = trend_frame(anchors, trend.as_float());
+  if (!frame.is_identity()) {
+    const std::vector<double> framed = in_frame(anchors, frame);
+    level = make_float(framed[0]);
+    obs = make_float(framed[1]);
+    trend = make_float(std::ldexp(trend.as_float(), -frame.exponent));
+  }
   NUVO_TRY(f, py_add(level, trend));
   NUVO_TRY(L, blend(alpha_f, obs, f));
   NUVO_TRY(rise, py_sub(L, level));
   NUVO_TRY(T, blend(beta_f, rise, trend));
   NUVO_TRY(ahead, py_mul(horizon, T));
   NUVO_TRY(forecast, py_add(L, ahead));
+  if (!frame.is_identity()) {
+    L = make_float(series_back(L.as_float(), frame));
+    T = make_float(unit_back(T.as_float(), frame));
+    forecast = make_float(series_back(forecast.as_float(), frame));
+  }
   return in_double_range(outputs({{"level", std::move(L)}, {"trend", std::move(T)}, {"forecast", std::move(forecast)}}),
                          too_large_to_compute("the level, the trend and the observation"));
 }

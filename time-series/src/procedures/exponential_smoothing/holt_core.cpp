@@ -1,11 +1,14 @@
 #include "procedures/exponential_smoothing/holt_core.h"
 
+#include <cmath>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
+#include "procedures/series_frame.h"
 #include "procedures/exponential_smoothing/blend.h"
 #include "procedures/exponential_smoothing/recursion_steps.h"
 #include "procedures/exponential_smoothing/simple.h"
@@ -40,13 +43,29 @@ std::expected<HoltInputs, PyError> holt_inputs(const PyValue& x, const PyValue& 
                     std::move(horizon)};
 }
 
+SeriesFrame trend_frame(std::span<const double> carriers, double trend) {
+  SeriesFrame frame = series_frame(carriers);
+  const double scaled = std::ldexp(trend, -frame.exponent);
+  if (std::ldexp(scaled, frame.exponent) != trend || std::fabs(scaled) > 0x1p400) frame.exponent = 0;
+  return frame;
+}
+
 PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
-  const std::vector<double> values = float_items(in.x);
+  std::vector<double> values = float_items(in.x);
   const double a = in.alpha.as_float();
   const double b = in.beta.as_float();
   const double damping_factor = phi.as_float();
   double level = in.l0.as_float();
   double trend = in.b0.as_float();
+  // The recursion runs in the frame of the series and its start level.
+  values.push_back(level);
+  const SeriesFrame frame = trend_frame(values, trend);
+  if (!frame.is_identity()) {
+    values = in_frame(values, frame);
+    trend = std::ldexp(trend, -frame.exponent);
+  }
+  level = values.back();
+  values.pop_back();
   double sse = 0.0;
   // Per value 14 counted steps; the error's square comes after the third.
   for (std::size_t t = 0; t < values.size(); ++t) {
@@ -72,10 +91,13 @@ PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
   const PyValue final_trend = make_float(trend);
   NUVO_TRY(ahead, py_mul(D, final_trend));
   NUVO_TRY(forecast, py_add(final_level, ahead));
-  return outputs({{"forecast", std::move(forecast)},
-                    {"level", final_level},
-                    {"trend", final_trend},
-                    {"sse", make_float(sse)}});
+  if (frame.is_identity())
+    return outputs(
+        {{"forecast", std::move(forecast)}, {"level", final_level}, {"trend", final_trend}, {"sse", make_float(sse)}});
+  return outputs({{"forecast", make_float(series_back(forecast.as_float(), frame))},
+                  {"level", make_float(series_back(level, frame))},
+                  {"trend", make_float(unit_back(trend, frame))},
+                  {"sse", make_float(unit_back(sse, frame, 2))}});
 }
 
 }  // namespace time_series

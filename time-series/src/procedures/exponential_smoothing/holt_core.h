@@ -1,9 +1,12 @@
 #pragma once
 // Holt's level and trend recursion, shared by the linear and the damped
 // procedures: the checks of their common inputs with the defaults filled in,
-// and the recursion with its squared-error sum and h-step forecast.
+// the frame the recursion runs in, and the recursion with its squared-error
+// sum and h-step forecast.
 #include <expected>
+#include <span>
 
+#include "procedures/series_frame.h"
 #include "py/value.h"
 
 namespace time_series {
@@ -20,6 +23,13 @@ struct HoltInputs {
 std::expected<HoltInputs, nuvo::PyError> holt_inputs(const nuvo::PyValue& x, const nuvo::PyValue& alpha,
                                                      const nuvo::PyValue& beta, const nuvo::PyValue& l0,
                                                      const nuvo::PyValue& b0, const nuvo::PyValue& h);
+
+// The frame of the values that carry the level (a series and its start, or
+// a level and an observation), where the errors and the trend keep their
+// digits whatever the level or the unit. Its unit stays that of the series
+// where the trend would not scale into it exactly, or would pass 2^400 there
+// (a start trend far beyond the series, whose squared errors could overflow).
+SeriesFrame trend_frame(std::span<const double> carriers, double trend);
 
 // {forecast, level, trend, sse} of the recursion damped by phi (1.0 for
 // Holt's linear method). Validates nothing: it takes what holt_inputs gave.

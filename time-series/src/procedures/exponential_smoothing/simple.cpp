@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "panic.h"
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
 #include "procedures/memory_bound.h"
-#include "procedures/exponential_smoothing/recursion_steps.h"
+#include "procedures/series_frame.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -37,23 +38,31 @@ PyResult simple_exponential_smoothing(PyValue x, PyValue alpha, PyValue l0) {
   NUVO_TRY(alpha_f, check_unit_interval(alpha, make_str("alpha")));
   // Starting at the first observation makes its one-step error 0.
   NUVO_TRY(start, initial_level(series, l0));
-  const std::vector<double> values = float_items(series);
+  // The recursion runs in the frame of the series and its start, where the
+  // errors keep their digits whatever the level or the unit.
+  std::vector<double> values = float_items(series);
+  values.push_back(start.as_float());
+  const SeriesFrame frame = series_frame(values);
+  if (!frame.is_identity()) values = in_frame(values, frame);
   const double a = alpha_f.as_float();
-  double level = start.as_float();
+  double level = values.back();
+  values.pop_back();
   double sse = 0.0;
-  const std::string too_large = too_large_to_compute("the series");
   // Per value five counted steps: the error, the sum of squares, the gap, the
-  // step and the new level; the error's square comes after the first.
-  for (std::size_t t = 0; t < values.size(); ++t) {
-    const double xt = values[t];
-    auto e2 = refuse_overflow(float_square(xt - level), too_large);
-    if (!e2) return fail_after(5 * t + 1, std::move(e2).error());
+  // step and the new level. The level stays among the start and the values,
+  // all within 2^400 of 0, so no square leaves the float range.
+  for (const double xt : values) {
+    const auto e2 = float_square(xt - level);
+    if (!e2) panic("simple smoothing: a square outside the finite domain");
     sse = sse + *e2;
     // level + alpha * (x_t - level): this operand order fixes the last bits.
     level = level + a * (xt - level);
   }
   NUVO_CHECK(charge_steps(5 * values.size()));
-  return in_double_range(outputs({{"forecast", make_float(level)}, {"sse", make_float(sse)}}), too_large);
+  const double forecast = frame.is_identity() ? level : series_back(level, frame);
+  return in_double_range(
+      outputs({{"forecast", make_float(forecast)}, {"sse", make_float(unit_back(sse, frame, 2))}}),
+      too_large_to_compute("the series"));
 }
 
 PyResult ses_best_alpha(PyValue x, PyValue alphas) {
@@ -67,11 +76,17 @@ PyResult ses_best_alpha(PyValue x, PyValue alphas) {
   });
   NUVO_CHECK(check_time_bound("the list of candidate alphas", count.as_int(), max_count,
                               values_in(n.as_int(), "the series")));
+  // The candidates smooth the series in its frame, where their sums of
+  // squares neither under- nor overflow and keep their digits at any level:
+  // the chosen one is that of the exact scaling.
+  const std::vector<double> values = float_items(series);
+  const SeriesFrame frame = series_frame(values);
+  const PyValue framed = frame.is_identity() ? series : float_list(in_frame(values, frame));
   const PyValue sse_key = make_str("sse");
   PyValue best = make_none();  // (candidate, sse, forecast) of the best so far
   for (const PyValue& a : seq_items(candidates)) {
     // A candidate outside (0, 1] ends the whole search with its error.
-    NUVO_TRY(r, simple_exponential_smoothing(series, a, make_none()));
+    NUVO_TRY(r, simple_exponential_smoothing(framed, a, make_none()));
     NUVO_TRY(sse, py_getitem(r, sse_key));
     bool better = best.is(Kind::None);
     if (!better) {
@@ -88,9 +103,12 @@ PyResult ses_best_alpha(PyValue x, PyValue alphas) {
   NUVO_TRY(alpha, py_getitem(best, make_int(0)));
   NUVO_TRY(sse, py_getitem(best, make_int(1)));
   NUVO_TRY(forecast, py_getitem(best, make_int(2)));
-  return outputs({{"alpha", std::move(alpha)},
-                    {"sse", std::move(sse)},
-                    {"forecast", std::move(forecast)}});
+  if (frame.is_identity())
+    return outputs({{"alpha", std::move(alpha)}, {"sse", std::move(sse)}, {"forecast", std::move(forecast)}});
+  return in_double_range(outputs({{"alpha", std::move(alpha)},
+                                  {"sse", make_float(unit_back(sse.as_float(), frame, 2))},
+                                  {"forecast", make_float(series_back(forecast.as_float(), frame))}}),
+                         too_large_to_compute("the series"));
 }
 
 }  // namespace time_series
