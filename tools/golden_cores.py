@@ -37,6 +37,9 @@ import sys
 
 import numpy
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from golden_frame import in_frame, series_frame, unit_back, unit_exponent  # noqa: E402,F401
+
 OUT_DIR = os.path.join("time-series", "tests", "data", "cores")
 
 # ----------------------------------------------------------------- budget
@@ -103,30 +106,6 @@ def series_mean(x):
     return div(s, len(x))
 
 
-def unit_exponent(x):
-    largest = max((abs(v) for v in x), default=0.0)
-    if largest == 0.0 or not math.isfinite(largest):
-        return 0
-    e = math.frexp(largest)[1] - 1
-    if -400 <= e < 400:
-        return 0
-    return e - (e & 1)
-
-
-def series_frame(x):
-    """(level, exponent) as time-series/src/procedures/series_frame.cpp
-    chooses them: the first value as the level when max|x| > 2^16 (max - min),
-    then an even power of two when the largest deviation is outside 2^+-400."""
-    if not x:
-        return 0.0, 0
-    low, high = min(x), max(x)
-    spread = high - low
-    if not math.isfinite(spread) or spread == 0.0 or max(abs(low), abs(high)) <= 2.0 ** 16 * spread:
-        return 0.0, unit_exponent(x)
-    level = x[0]
-    return level, unit_exponent([v - level for v in x])
-
-
 def framed_series(x):
     """x in its frame (uncounted, exact), and the frame; x itself for the
     identity or when an item is not a finite number."""
@@ -152,20 +131,6 @@ def autocov_in_unit(c, frame):
     if c != 0.0 and abs(v) < sys.float_info.min:
         raise ValueError("the values are too small for this computation in double precision: rescale the series")
     return v
-
-
-def in_frame(x, frame):
-    """The floats x less the level, over 2^exponent (uncounted, exact)."""
-    level, e = frame
-    return [math.ldexp(v - level, -e) for v in x]
-
-
-def unit_back(v, frame, power=1):
-    """v * 2^(power * exponent), an infinity past the float range as in C."""
-    try:
-        return math.ldexp(v, power * frame[1])
-    except OverflowError:
-        return math.copysign(math.inf, v)
 
 
 def sample_autocov(x, k, mean):

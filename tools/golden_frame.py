@@ -1,6 +1,7 @@
 """The series frame of time-series/src/procedures/series_frame.h in CPython,
 for the golden transcriptions of procedures that compute in it: the exact
-level (the first value, when max|x| > 2^20 (max - min)) and the even
+level (the first value, when max|x| > 2^16 (max - min) or the series is
+constant) and the even
 power-of-two unit (when the deviations' largest magnitude lies outside
 [2^-400, 2^400])."""
 
@@ -28,7 +29,7 @@ def series_frame(x):
     low, high = min(x), max(x)
     spread = high - low
     largest = max(abs(low), abs(high))
-    if not math.isfinite(spread) or spread == 0.0 or largest <= 2.0 ** 20 * spread:
+    if not math.isfinite(spread) or (spread != 0.0 and largest <= 2.0 ** 16 * spread):
         return (0.0, unit_exponent(x))
     level = x[0]
     return (level, unit_exponent([v - level for v in x]))

@@ -237,12 +237,11 @@ TEST(ChangePointGroup, SquaresBeyondTheFloatRangeAreRefused) {
             "computation in double precision: rescale the series.");
 }
 
-// A constant series of huge values is an ordinary input: the searches run
-// in its power-of-two unit, where a segment whose rounded mean misses the
-// values by an ulp costs a square that the doubles hold (seven copies of
-// 1e300 have one), and only a cost that is past the range once back in the
-// series' unit is refused. A penalty is scaled into that unit with the
-// costs: one too small to be held there is refused in its own words.
+// A constant series of huge values is an ordinary input: taken less its own
+// value, every segment costs exactly 0, though a rounded mean of copies of
+// 1e300 misses them by an ulp whose square no double holds. A penalty is
+// scaled into the unit of a series with the costs: one too small to be held
+// there is refused in its own words.
 TEST(ChangePointGroup, HugeConstantSeriesSolveOnTheCostsTheFloatsHold) {
   const auto copies = [](int count, const std::string& value = "1e300") {
     std::string x = value;
@@ -260,16 +259,18 @@ TEST(ChangePointGroup, HugeConstantSeriesSolveOnTheCostsTheFloatsHold) {
       {"two_change_points", R"({"x": ")" + ten + R"(", "min_size": 1})",
        R"(SOLVED [["change_1",1,""],["change_2",2,""],["means",[1e+300,1e+300,1e+300],""],["cost",0.0,""]])"},
       {"penalised_change_points", R"({"x": ")" + copies(7) + R"(", "penalty": 1})",
-       "INVALID_INPUT Multiple change points with a penalty (PELT): " + small_penalty},
-      {"penalised_change_points", R"({"x": ")" + ten + R"(", "penalty": 1})",
+       R"(SOLVED [["n_changes",0,""],["change_indices",[],""],["cost",0.0,""]])"},
+      {"penalised_change_points", R"({"x": "0, 1e140, 0, 1e140", "penalty": 5e-324})",
        "INVALID_INPUT Multiple change points with a penalty (PELT): " + small_penalty},
       {"penalised_change_points", R"({"x": ")" + ten + R"(", "penalty": 1e300})",
        R"(SOLVED [["n_changes",0,""],["change_indices",[],""],["cost",0.0,""]])"},
-      // The one admissible split has two segments of seven values: each
-      // costs 7 ulp(1e300)^2, past the range.
+      // The one admissible split has two segments of seven values; each
+      // mean is the runtime's fsum / 7.
       {"change_point_mean_shift", R"({"x": ")" + copies(14) + R"(", "min_size": 7})",
-       "INVALID_INPUT Single change point in the mean (least squares): " + too_large},
+       R"(SOLVED [["change_index",7,""],["mean_before",9.999999999999999e+299,""],["mean_after",9.999999999999999e+299,""],["cost",0.0,""],["reduction",0.0,""]])"},
       {"two_change_points", R"({"x": ")" + copies(21) + R"(", "min_size": 7})",
+       R"(SOLVED [["change_1",7,""],["change_2",14,""],["means",[9.999999999999999e+299,9.999999999999999e+299,9.999999999999999e+299],""],["cost",0.0,""]])"},
+      {"two_change_points", R"({"x": "1e300, -1e300, 1e300, -1e300", "min_size": 1})",
        "INVALID_INPUT Two change points in the mean (optimal segmentation): " + too_large},
       {"penalised_change_points", R"({"x": ")" + copies(5, "1e308") + R"(", "penalty": 1.7e308})",
        R"(SOLVED [["n_changes",0,""],["change_indices",[],""],["cost",0.0,""]])"},

@@ -215,7 +215,7 @@ TEST(Cores, SeriesFrameEdges) {
       {{edge, edge - 1.0}, 0.0, 0},
       {{edge, edge + 1.0}, edge, 0},                         // past it: the first value
       {{-0x1p52, -0x1p52 - 9.0, -0x1p52 - 3.0}, -0x1p52, 0},
-      {{5.0, 5.0, 5.0}, 0.0, 0},                             // constant: nothing to gain
+      {{5.0, 5.0, 5.0}, 5.0, 0},                             // constant: its value is its level
       {{1e300, -1e300}, 0.0, 996},                           // 2^997 <= 1e300 < 2^998
       {{1e-300, 3e-300}, 0.0, -996},
       {{0x1p399, 1.0}, 0.0, 0},

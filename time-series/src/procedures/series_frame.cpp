@@ -27,7 +27,9 @@ SeriesFrame series_frame(std::span<const double> x) {
   const auto [low, high] = std::minmax_element(x.begin(), x.end());
   const double range = *high - *low;
   const double largest = std::max(std::fabs(*low), std::fabs(*high));
-  if (!std::isfinite(range) || range == 0.0 || largest <= kLevelDominance * range) return unit_frame(x);
+  // A constant series takes its value as its level too: its deviations are
+  // then exactly 0, where a rounded mean of copies of one value may miss it.
+  if (!std::isfinite(range) || (range != 0.0 && largest <= kLevelDominance * range)) return unit_frame(x);
   SeriesFrame frame{x.front(), 0};
   frame.exponent = unit_exponent(in_frame(x, frame));
   return frame;

@@ -33,8 +33,7 @@ struct SeriesFrame {
   bool is_identity() const { return level == 0.0 && exponent == 0; }
 };
 
-// The frame of a finite series: no level for an empty or constant one, whose
-// plain arithmetic is exact; a tiny or huge one is still scaled.
+// The frame of a finite series; the identity for an empty one.
 SeriesFrame series_frame(std::span<const double> x);
 
 // The frame that scales only (level 0), for statistics that move with the
