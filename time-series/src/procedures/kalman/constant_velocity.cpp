@@ -92,7 +92,7 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   PyValue position = framed.inputs[1];
   PyValue velocity = framed.inputs[2];
   const PyValue& framed_variance = framed.inputs[3];
-  const PyValue Q = framed.frame.is_identity() ? model.Q : symmetric(framed.inputs[4], framed.inputs[5], framed.inputs[6]);
+  const PyValue Q = symmetric(framed.inputs[4], framed.inputs[5], framed.inputs[6]);
   PyValue P = symmetric(framed_variance, make_float(0.0), framed_variance);
   // (p0, v0) is the state one step before the first measurement, so every
   // measurement is predicted first.
