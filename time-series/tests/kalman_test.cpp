@@ -48,9 +48,9 @@ TEST(KalmanScalar, WorkedExamplesAndRefusalsThroughTheFront) {
        invalid(update, "the prior variance must be a finite number")},
       {"kalman_update", R"({"m": "10", "p": "4", "z": "12", "r": "1e400"})",
        invalid(update, "the measurement variance must be a finite number")},
-      // Variances whose sum leaves the float range would give the gain 0.
-      {"kalman_update", R"({"m": "1", "p": "1e308", "z": "2", "r": "1e308"})",
-       invalid(update, "the variances are too large to combine")},
+      // Variances whose sum passes the float range are combined in their own
+      // unit, a power of two: the gain stays what it is, not 0.
+      {"kalman_update", R"({"m": "1", "p": "1e308", "z": "2", "r": "1e308"})", "mean=1.5 variance=5e+307 gain=0.5"},
       {"kalman_update", R"({"m": "1", "p": "1e308", "z": "2", "r": "1"})", "mean=2.0 variance=0.0 gain=1.0"},
       {"kalman_step", R"({"m": "10", "p": "4", "z": "12", "q": "1", "r": "2"})",
        "mean=11.428571428571429 variance=1.4285714285714284 gain=0.7142857142857143 prior_variance=5.0"},
@@ -174,6 +174,14 @@ TEST(LocalLevel, SteadyStateThroughTheFront) {
       {"kalman_steady_state_gain", R"({"q": "2", "r": "4"})", "gain=0.5 prior_variance=4.0 posterior_variance=2.0"},
       {"kalman_steady_state_gain", R"({"q": "0.05", "r": "2.5"})",
        "gain=0.13177446878757823 prior_variance=0.37943617196894563 posterior_variance=0.32943617196894565"},
+      // q^2 and 4 q r would underflow to 0 (the gain 1/3) or overflow (a
+      // refusal): the variances are combined in their own unit.
+      {"kalman_steady_state_gain", R"({"q": "1e-200", "r": "1e-200"})",
+       "gain=0.6180339887498949 prior_variance=1.6180339887498948e-200 posterior_variance=6.1803398874989476e-201"},
+      {"kalman_steady_state_gain", R"({"q": "1e200", "r": "1e200"})",
+       "gain=0.6180339887498949 prior_variance=1.618033988749895e+200 posterior_variance=6.180339887498948e+199"},
+      {"kalman_steady_state_gain", R"({"q": "1.5e308", "r": "1.5e308"})",
+       invalid(steady, "the variances are too large to combine")},
       {"kalman_steady_state_gain", R"({"q": "0", "r": "4"})", invalid(steady, "the process variance must be positive")},
       {"kalman_steady_state_gain", R"({"q": "1", "r": "-1"})",
        invalid(steady, "the measurement variance must be positive")},

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <optional>
+#include <span>
 
 #include "procedures/body_support.h"
 #include "py/convert.h"
@@ -26,7 +27,7 @@ std::optional<double> input_in_frame(const FramedInput& input, SeriesFrame frame
   return scaled;
 }
 
-std::optional<std::vector<PyValue>> inputs_in_frame(std::initializer_list<FramedInput> inputs, SeriesFrame frame) {
+std::optional<std::vector<PyValue>> inputs_in_frame(std::span<const FramedInput> inputs, SeriesFrame frame) {
   std::vector<PyValue> out;
   for (const FramedInput& input : inputs) {
     const std::optional<double> v = input_in_frame(input, frame);
@@ -53,6 +54,22 @@ KalmanInFrame kalman_in_frame(const PyValue& series, std::initializer_list<Frame
     return {SeriesFrame{}, series, std::move(plain)};
   }
   return {frame, float_list(in_frame(values, frame)), std::move(*framed)};
+}
+
+FramedVariances variances_in_frame(std::initializer_list<PyValue> variances) {
+  std::vector<double> values;
+  for (const PyValue& v : variances) {
+    const auto value = to_float(v);
+    if (!value) return {SeriesFrame{}, variances};
+    values.push_back(*value);
+  }
+  const SeriesFrame frame = unit_frame(values);
+  if (frame.is_identity()) return {frame, variances};
+  std::vector<FramedInput> inputs;
+  for (const PyValue& v : variances) inputs.push_back({v, Moves::Unit});
+  std::optional<std::vector<PyValue>> framed = inputs_in_frame(inputs, frame);
+  if (!framed) return {SeriesFrame{}, variances};
+  return {frame, std::move(*framed)};
 }
 
 PyValue mean_back(const PyValue& v, SeriesFrame frame) {

@@ -37,6 +37,16 @@ struct KalmanInFrame {
 // of 2 of the level), exact otherwise.
 KalmanInFrame kalman_in_frame(const nuvo::PyValue& series, std::initializer_list<FramedInput> inputs);
 
+// Variances with no series (one update, a steady state) in a frame of their
+// own: the unit frame of the variances themselves (series_frame.h), each
+// scaled by 2^-exponent, so that their sums and products stay in range; the
+// identity unless every variance scales exactly. Put back with power 1.
+struct FramedVariances {
+  SeriesFrame frame;
+  std::vector<nuvo::PyValue> variances;
+};
+FramedVariances variances_in_frame(std::initializer_list<nuvo::PyValue> variances);
+
 // Outputs of a run in the frame back for the series: a mean (a float), a
 // list of means, and a value that moves with the `power` of the unit (1 for
 // a velocity, 2 for a variance). Where the frame is the identity they are
