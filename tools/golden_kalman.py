@@ -334,8 +334,9 @@ def kalman_steady_state_constant_velocity(dt, q, r):
     q = check_positive(q, "the acceleration variance")
     r = check_positive(r, "the measurement variance")
     F, Q = checked_model(dt, q)
-    P = [Q[0][:], Q[1][:]]
-    P = [[add(P[0][0], r), P[0][1]], [P[1][0], add(P[1][1], r)]]
+    frame, (r, q11, q12, q22) = variances_in_frame([r, Q[0][0], Q[0][1], Q[1][1]])
+    Q = [[q11, q12], [q12, q22]]
+    P = [[add(q11, r), q12], [q12, add(q22, r)]]
     recent = []
     for _ in range(1, 1000001):
         updated, _gains = cv_update(P, r)
@@ -353,7 +354,8 @@ def kalman_steady_state_constant_velocity(dt, q, r):
     else:
         raise ValueError("the Riccati iteration did not converge")
     S = add(P[0][0], r)
-    return in_double_range({"k_position": div(P[0][0], S), "k_velocity": div(P[0][1], S), "prior_p11": P[0][0]},
+    return in_double_range({"k_position": div(P[0][0], S), "k_velocity": div(P[0][1], S),
+                            "prior_p11": scaled_back(P[0][0], frame, 1)},
                            too_large("the time step and the variances"))
 
 
@@ -470,6 +472,9 @@ def worked_cases():
     c(ss, 1e78, 0.1, 1.0)
     c(ss, 1, 1, 1)
     c(ss, 0.001, 0.000001, 1000.0)
+    # Variances far from 1 settle in their own unit.
+    c(ss, 1.0, 1e-200, 1e-200)
+    c(ss, 1.0, 1e200, 1e200)
     # Rounding cycles that the change test alone never ends.
     c(ss, 0.4264188688542451, 17.495830667464222, 0.2995619407867092)
     c(ss, 0.45185780771601025, 3253.4168079355145, 7.894257293112374)

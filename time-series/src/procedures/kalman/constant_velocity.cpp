@@ -166,22 +166,29 @@ PyResult settling_tolerance(const PyValue& P) {
 PyResult kalman_steady_state_constant_velocity(PyValue dt, PyValue q, PyValue r) {
   NUVO_TRY(step, check_positive(dt, make_str("the time step")));
   NUVO_TRY(acceleration, check_positive(q, make_str("the acceleration variance")));
-  NUVO_TRY(noise, check_positive(r, make_str("the measurement variance")));
+  NUVO_TRY(r_checked, check_positive(r, make_str("the measurement variance")));
   NUVO_TRY(model, checked_model(step, acceleration));
+  NUVO_TRY(q11_checked, cv_entry(model.Q, 0, 0));
+  NUVO_TRY(q12_checked, cv_entry(model.Q, 0, 1));
+  NUVO_TRY(q22_checked, cv_entry(model.Q, 1, 1));
+  // The variances in their own frame: far from 1 the settling test's
+  // absolute part would stop the recursion at once, and its products leave
+  // the float range.
+  const FramedVariances framed = variances_in_frame({r_checked, q11_checked, q12_checked, q22_checked});
+  const PyValue& noise = framed.variances[0];
+  const PyValue& q11 = framed.variances[1];
+  const PyValue& q12 = framed.variances[2];
+  const PyValue& q22 = framed.variances[3];
+  const PyValue Q = symmetric(q11, q12, q22);
   // Start from Q with r on the diagonal.
-  NUVO_TRY(q11, cv_entry(model.Q, 0, 0));
-  NUVO_TRY(q12, cv_entry(model.Q, 0, 1));
-  NUVO_TRY(q21, cv_entry(model.Q, 1, 0));
-  NUVO_TRY(q22, cv_entry(model.Q, 1, 1));
   NUVO_TRY(start11, py_add(q11, noise));
   NUVO_TRY(start22, py_add(q22, noise));
-  PyValue P =
-      make_list({make_list({std::move(start11), std::move(q12)}), make_list({std::move(q21), std::move(start22)})});
+  PyValue P = symmetric(start11, q12, start22);
   bool converged = false;
   std::deque<Entries> recent;
   for (std::int64_t iteration = 1; iteration <= kMaxRiccatiIterations && !converged; ++iteration) {
     NUVO_TRY(update, cv_update(P, noise));
-    NUVO_TRY(next, cv_predict(update.P, model.F, model.Q));
+    NUVO_TRY(next, cv_predict(update.P, model.F, Q));
     NUVO_TRY(d, largest_change(next, P));
     NUVO_TRY(tol, settling_tolerance(next));
     NUVO_TRY(settled, py_le(d, tol));
@@ -206,7 +213,9 @@ PyResult kalman_steady_state_constant_velocity(PyValue dt, PyValue q, PyValue r)
   NUVO_TRY(k_position, py_truediv(p11, S));
   NUVO_TRY(k_velocity, py_truediv(p12, S));
   return in_double_range(
-      outputs({{"k_position", std::move(k_position)}, {"k_velocity", std::move(k_velocity)}, {"prior_p11", std::move(p11)}}),
+      outputs({{"k_position", std::move(k_position)},
+               {"k_velocity", std::move(k_velocity)},
+               {"prior_p11", scaled_back(p11, framed.frame, 1)}}),
       too_large_to_compute("the time step and the variances"));
 }
 
