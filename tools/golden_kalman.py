@@ -82,6 +82,73 @@ from golden_checks import (case_runner, floats, check_finite, check_finite_list,
 
 OUT_DIR = os.path.join("time-series", "tests", "data", "kalman")
 
+# ---------------------------------------------------------------- frames
+# As time-series/src/procedures/kalman/kalman_frame.cpp, on plain doubles
+# (uncounted): a filter of a series runs in the series' frame, its number
+# inputs moved and scaled with it; variances with no series in their own
+# unit frame.
+
+IDENTITY = (0.0, 0)
+MEAN, UNIT, VARIANCE = "mean", "unit", "variance"
+
+
+def input_in_frame(v, moves, frame):
+    """v in the frame, or None when it is no float or scales inexactly."""
+    level, e = frame
+    try:
+        v = float(v)
+    except OverflowError:
+        return None
+    shifted = v - level if moves == MEAN else v
+    power = 2 if moves == VARIANCE else 1
+    scaled = cores.unit_back(shifted, frame, -power)
+    if not math.isfinite(scaled) or cores.unit_back(scaled, frame, power) != shifted:
+        return None
+    return scaled
+
+
+def inputs_in_frame(inputs, frame):
+    out = []
+    for v, moves in inputs:
+        scaled = input_in_frame(v, moves, frame)
+        if scaled is None:
+            return None
+        out.append(scaled)
+    return out
+
+
+def kalman_in_frame(series, inputs):
+    """(frame, series, inputs) the filter runs on: the unit is dropped when
+    an input does not scale exactly, the level kept."""
+    frame = cores.series_frame(series)
+    framed = inputs_in_frame(inputs, frame) if frame != IDENTITY else None
+    if framed is None and frame[1] != 0 and frame[0] != 0.0:
+        frame = (frame[0], 0)
+        framed = inputs_in_frame(inputs, frame)
+    if framed is None:
+        return IDENTITY, series, [v for v, _ in inputs]
+    return frame, cores.in_frame(series, frame), framed
+
+
+def variances_in_frame(variances):
+    try:
+        frame = (0.0, cores.unit_exponent([float(v) for v in variances]))
+    except OverflowError:
+        return IDENTITY, list(variances)
+    framed = inputs_in_frame([(v, UNIT) for v in variances], frame) if frame != IDENTITY else None
+    if framed is None:
+        return IDENTITY, list(variances)
+    return frame, framed
+
+
+def mean_back(v, frame):
+    return v if frame == IDENTITY else cores.unit_back(v, frame) + frame[0]
+
+
+def scaled_back(v, frame, power):
+    return v if frame == IDENTITY else cores.unit_back(v, frame, power)
+
+
 # ------------------------------------------------------- scalar update
 
 
@@ -109,8 +176,9 @@ def kalman_update(m, p, z, r):
     z = check_finite(z, "the measurement")
     p = check_positive(p, "the prior variance")
     r = check_positive(r, "the measurement variance")
+    frame, (p, r) = variances_in_frame([p, r])
     mean, variance, K = scalar_update(m, p, z, r)
-    return {"mean": mean, "variance": variance, "gain": K}
+    return {"mean": mean, "variance": scaled_back(variance, frame, 1), "gain": K}
 
 
 def kalman_step(m, p, z, q, r):
@@ -122,8 +190,11 @@ def kalman_step(m, p, z, q, r):
     if lt(p, 0) or lt(q, 0) or le(add(p, q), 0):
         raise ValueError("the variances must be non-negative and p + q > 0")
     prior = add(p, q)
-    mean, variance, K = scalar_update(m, prior, z, r)
-    return {"mean": mean, "variance": variance, "gain": K, "prior_variance": prior}
+    if not math.isfinite(prior):
+        raise ValueError("the variances are too large to combine")
+    frame, (framed_prior, r) = variances_in_frame([prior, r])
+    mean, variance, K = scalar_update(m, framed_prior, z, r)
+    return {"mean": mean, "variance": scaled_back(variance, frame, 1), "gain": K, "prior_variance": prior}
 
 
 # ------------------------------------------------------------ local level
@@ -138,6 +209,7 @@ def local_level_filter(x, q, r, m0, p0):
     p = check_finite(p0, "the initial variance")
     if lt(q, 0) or lt(p, 0):
         raise ValueError("the variances must be non-negative")
+    frame, x, (q, r, m, p) = kalman_in_frame(x, [(q, VARIANCE), (r, VARIANCE), (m, MEAN), (p, VARIANCE)])
     estimates, variances = [], []
     ll = 0.0
     K = 0.0
@@ -152,18 +224,24 @@ def local_level_filter(x, q, r, m0, p0):
         m, p = scalar_correct(m, prior, K, v)
         estimates.append(m)
         variances.append(p)
-    return estimates, variances, ll, K, q
+    return estimates, variances, ll, K, q, frame
+
+
+def log_likelihood_back(ll, n, frame):
+    return ll if frame[1] == 0 else ll - n * frame[1] * math.log(2)
 
 
 def kalman_filter_local_level(x, q, r, m0, p0):
-    estimates, variances, ll, K, _ = local_level_filter(x, q, r, m0, p0)
-    return in_double_range({"estimate": estimates[-1], "variance": variances[-1], "gain": K,
-                            "estimates": estimates, "log_likelihood": round12(ll)},
+    estimates, variances, ll, K, _, frame = local_level_filter(x, q, r, m0, p0)
+    return in_double_range({"estimate": mean_back(estimates[-1], frame),
+                            "variance": scaled_back(variances[-1], frame, 2), "gain": K,
+                            "estimates": [mean_back(v, frame) for v in estimates],
+                            "log_likelihood": round12(log_likelihood_back(ll, len(estimates), frame))},
                            too_large("the measurements, the initial estimate and the variances"))
 
 
 def rts_smoother_local_level(x, q, r, m0, p0):
-    m, P, _, _, q = local_level_filter(x, q, r, m0, p0)
+    m, P, _, _, q, frame = local_level_filter(x, q, r, m0, p0)
     n = len(m)
     xs = m[:]
     ps = P[:]
@@ -172,16 +250,20 @@ def rts_smoother_local_level(x, q, r, m0, p0):
         C = div(P[t], predicted) if lt(0, predicted) else 0.0
         xs[t] = add(m[t], mul(C, sub(xs[t + 1], m[t])))
         ps[t] = add(P[t], mul(mul(C, C), sub(ps[t + 1], predicted)))
-    return {"smoothed": xs, "first": xs[0], "first_variance": ps[0]}
+    return {"smoothed": [mean_back(v, frame) for v in xs], "first": mean_back(xs[0], frame),
+            "first_variance": scaled_back(ps[0], frame, 2)}
 
 
 def kalman_steady_state_gain(q, r):
     q = check_positive(q, "the process variance")
     r = check_positive(r, "the measurement variance")
+    frame, (q, r) = variances_in_frame([q, r])
     d = in_double_range(add(mul(q, q), mul(mul(4, q), r)), "the variances are too large to combine")
     prior = div(add(q, math.sqrt(d)), 2)
     K = div(prior, add(prior, r))
-    return {"gain": K, "prior_variance": prior, "posterior_variance": mul(sub(1, K), prior)}
+    return in_double_range({"gain": K, "prior_variance": scaled_back(prior, frame, 1),
+                            "posterior_variance": scaled_back(mul(sub(1, K), prior), frame, 1)},
+                           "the variances are too large to combine")
 
 
 # ------------------------------------------------------ constant velocity
@@ -229,6 +311,10 @@ def kalman_filter_constant_velocity(x, dt, q, r, p0, v0, var0):
     F, Q = checked_model(dt, q)
     p0 = check_finite(p0, "the initial position")
     v0 = check_finite(v0, "the initial velocity")
+    frame, x, (r, p0, v0, var0, q11, q12, q22) = kalman_in_frame(
+        x, [(r, VARIANCE), (p0, MEAN), (v0, UNIT), (var0, VARIANCE), (Q[0][0], VARIANCE), (Q[0][1], VARIANCE),
+            (Q[1][1], VARIANCE)])
+    Q = [[q11, q12], [q12, q22]]
     s = [p0, v0]
     P = [[var0, 0.0], [0.0, var0]]
     for z in x:
@@ -237,7 +323,9 @@ def kalman_filter_constant_velocity(x, dt, q, r, p0, v0, var0):
         P, (k1, k2) = cv_update(P, r)
         y = sub(z, s[0])
         s = [add(s[0], mul(k1, y)), add(s[1], mul(k2, y))]
-    return in_double_range({"position": s[0], "velocity": s[1], "p11": P[0][0], "p12": P[0][1], "p22": P[1][1]},
+    return in_double_range({"position": mean_back(s[0], frame), "velocity": scaled_back(s[1], frame, 1),
+                            "p11": scaled_back(P[0][0], frame, 2), "p12": scaled_back(P[0][1], frame, 2),
+                            "p22": scaled_back(P[1][1], frame, 2)},
                            too_large("the positions, the variances and the initial state"))
 
 
@@ -246,8 +334,9 @@ def kalman_steady_state_constant_velocity(dt, q, r):
     q = check_positive(q, "the acceleration variance")
     r = check_positive(r, "the measurement variance")
     F, Q = checked_model(dt, q)
-    P = [Q[0][:], Q[1][:]]
-    P = [[add(P[0][0], r), P[0][1]], [P[1][0], add(P[1][1], r)]]
+    frame, (r, q11, q12, q22) = variances_in_frame([r, Q[0][0], Q[0][1], Q[1][1]])
+    Q = [[q11, q12], [q12, q22]]
+    P = [[add(q11, r), q12], [q12, add(q22, r)]]
     recent = []
     for _ in range(1, 1000001):
         updated, _gains = cv_update(P, r)
@@ -265,7 +354,8 @@ def kalman_steady_state_constant_velocity(dt, q, r):
     else:
         raise ValueError("the Riccati iteration did not converge")
     S = add(P[0][0], r)
-    return in_double_range({"k_position": div(P[0][0], S), "k_velocity": div(P[0][1], S), "prior_p11": P[0][0]},
+    return in_double_range({"k_position": div(P[0][0], S), "k_velocity": div(P[0][1], S),
+                            "prior_p11": scaled_back(P[0][0], frame, 1)},
                            too_large("the time step and the variances"))
 
 
@@ -300,6 +390,7 @@ def worked_cases():
     c("kalman_update", 1, 2, 3, 4)
     c("kalman_update", 1.0, 1e308, 2.0, 1e308)
     c("kalman_update", 1.0, 1e308, 2.0, 1.0)
+    c("kalman_update", 1.0, 1e-310, 2.0, 3e-310)
     c("kalman_step", 10.0, 4.0, 12.0, 1.0, 2.0)
     c("kalman_step", 0.5, 0.2, 1.4, 0.05, 0.3)
     c("kalman_step", 10.0, 0.0, 12.0, 1.0, 2.0)
@@ -310,6 +401,7 @@ def worked_cases():
     c("kalman_step", 10.0, 0.0, 12.0, 0.0, 0.0)
     c("kalman_step", 10.0, "4", 12.0, 1.0, 2.0)
     c("kalman_step", 1.0, 1e308, 2.0, 1e308, 1.0)
+    c("kalman_step", 1.0, 5e307, 2.0, 5e307, 1e308)
     ll1 = floats([10.4, 11.1, 10.7, 11.9, 12.3])
     ll2 = [0.2, -0.1, 0.4, 0.3]
     for key in ("kalman_filter_local_level", "rts_smoother_local_level"):
@@ -329,6 +421,15 @@ def worked_cases():
         c(key, ll2, 0.01, 0.25, 0.0, False)
         c(key, ll2, False, 0.25, 0.0, 1.0)
         c(key, [1, 2], 1, 2, 3, 4)
+        # On a level, in a far unit, in a far unit whose variances do not
+        # scale exactly (the unit is dropped), and from a start far from the
+        # series.
+        c(key, [v + 1e12 for v in ll1], 0.5, 2.0, 10.0 + 1e12, 5.0)
+        c(key, [math.ldexp(v, 520) for v in (1.0, 3.0, 2.0, 2.5)], 2.0 ** 1000, 2.0 ** 1000, 2.0 ** 520, 2.0 ** 1000)
+        c(key, [math.ldexp(v, -520) for v in (1.0, 3.0, 2.0, 2.5)], 2.0 ** -1000, 2.0 ** -1000, 2.0 ** -520,
+          2.0 ** -1000)
+        c(key, [1e157, 3e157, 2e157], 1.0, 1.0, 1e157, 1.0)
+        c(key, [v + 1e12 for v in ll1], 0.5, 2.0, 0.1, 5.0)
     c("kalman_steady_state_gain", 1.0, 4.0)
     c("kalman_steady_state_gain", 2.0, 4.0)
     c("kalman_steady_state_gain", 0.05, 2.5)
@@ -336,6 +437,9 @@ def worked_cases():
     c("kalman_steady_state_gain", 1.0, -1.0)
     c("kalman_steady_state_gain", 0.0, -1.0)
     c("kalman_steady_state_gain", 1, 4)
+    c("kalman_steady_state_gain", 1e-200, 1e-200)
+    c("kalman_steady_state_gain", 1e200, 3e200)
+    c("kalman_steady_state_gain", 1.5e308, 1.5e308)
     cv1 = floats([1.1, 1.9, 3.2, 4.0, 4.8])
     cv = "kalman_filter_constant_velocity"
     c(cv, cv1, 1.0, 0.1, 1.0, 0.0, 1.0, 10.0)
@@ -352,6 +456,9 @@ def worked_cases():
     c(cv, cv1, 1.0, 0.1, 1.0, 0.0, "1", 10.0)
     c(cv, cv1, 1e78, 0.1, 1.0, 0.0, 1.0, 10.0)
     c(cv, [1, 2], 1, 1, 1, 0, 1, 10)
+    c(cv, [v + 1e12 for v in cv1], 1.0, 0.1, 1.0, 1e12, 1.0, 10.0)
+    c(cv, [math.ldexp(v, 520) for v in (1.0, 3.0, 2.0, 2.5)], 1.0, 2.0 ** 1000, 2.0 ** 1000, 2.0 ** 520, 0.0,
+      2.0 ** 1000)
     ss = "kalman_steady_state_constant_velocity"
     c(ss, 1.0, 0.1, 1.0)
     c(ss, 0.5, 2.0, 0.3)
@@ -365,6 +472,9 @@ def worked_cases():
     c(ss, 1e78, 0.1, 1.0)
     c(ss, 1, 1, 1)
     c(ss, 0.001, 0.000001, 1000.0)
+    # Variances far from 1 settle in their own unit.
+    c(ss, 1.0, 1e-200, 1e-200)
+    c(ss, 1.0, 1e200, 1e200)
     # Rounding cycles that the change test alone never ends.
     c(ss, 0.4264188688542451, 17.495830667464222, 0.2995619407867092)
     c(ss, 0.45185780771601025, 3253.4168079355145, 7.894257293112374)

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "procedure_test_support.h"
@@ -45,9 +48,9 @@ TEST(KalmanScalar, WorkedExamplesAndRefusalsThroughTheFront) {
        invalid(update, "the prior variance must be a finite number")},
       {"kalman_update", R"({"m": "10", "p": "4", "z": "12", "r": "1e400"})",
        invalid(update, "the measurement variance must be a finite number")},
-      // Variances whose sum leaves the float range would give the gain 0.
-      {"kalman_update", R"({"m": "1", "p": "1e308", "z": "2", "r": "1e308"})",
-       invalid(update, "the variances are too large to combine")},
+      // Variances whose sum passes the float range are combined in their own
+      // unit, a power of two: the gain stays what it is, not 0.
+      {"kalman_update", R"({"m": "1", "p": "1e308", "z": "2", "r": "1e308"})", "mean=1.5 variance=5e+307 gain=0.5"},
       {"kalman_update", R"({"m": "1", "p": "1e308", "z": "2", "r": "1"})", "mean=2.0 variance=0.0 gain=1.0"},
       {"kalman_step", R"({"m": "10", "p": "4", "z": "12", "q": "1", "r": "2"})",
        "mean=11.428571428571429 variance=1.4285714285714284 gain=0.7142857142857143 prior_variance=5.0"},
@@ -171,6 +174,14 @@ TEST(LocalLevel, SteadyStateThroughTheFront) {
       {"kalman_steady_state_gain", R"({"q": "2", "r": "4"})", "gain=0.5 prior_variance=4.0 posterior_variance=2.0"},
       {"kalman_steady_state_gain", R"({"q": "0.05", "r": "2.5"})",
        "gain=0.13177446878757823 prior_variance=0.37943617196894563 posterior_variance=0.32943617196894565"},
+      // q^2 and 4 q r would underflow to 0 (the gain 1/3) or overflow (a
+      // refusal): the variances are combined in their own unit.
+      {"kalman_steady_state_gain", R"({"q": "1e-200", "r": "1e-200"})",
+       "gain=0.6180339887498949 prior_variance=1.6180339887498948e-200 posterior_variance=6.1803398874989476e-201"},
+      {"kalman_steady_state_gain", R"({"q": "1e200", "r": "1e200"})",
+       "gain=0.6180339887498949 prior_variance=1.618033988749895e+200 posterior_variance=6.180339887498948e+199"},
+      {"kalman_steady_state_gain", R"({"q": "1.5e308", "r": "1.5e308"})",
+       invalid(steady, "the variances are too large to combine")},
       {"kalman_steady_state_gain", R"({"q": "0", "r": "4"})", invalid(steady, "the process variance must be positive")},
       {"kalman_steady_state_gain", R"({"q": "1", "r": "-1"})",
        invalid(steady, "the measurement variance must be positive")},
@@ -331,6 +342,61 @@ TEST(KalmanGroup, AWorkLimitStopsABody) {
       {"kalman_steady_state_constant_velocity", {f(1), f(0.1), f(1)}},
   };
   for (const auto& [key, args] : calls) expect_work_limit_stops(key, args, 40);
+}
+
+// ---- units ----
+
+// A series written in a unit 2^k far from 1, its variances in 2^2k: each
+// filter runs on it in its frame, where the squares of the innovations
+// neither overflow nor fall below the normal range, and gives the plain
+// run's numbers: means times 2^k, variances times 2^2k, the gains as they
+// are, the log-likelihood less n k log 2 (to its 12 digits).
+TEST(KalmanGroup, ASeriesInAFarUnitFiltersAsThePlainOne) {
+  constexpr int kLogLikelihood = -1;
+  struct Filter {
+    const char* key;
+    std::vector<std::pair<const char*, int>> outputs;  // the name and its power of the unit
+  };
+  const Filter filters[] = {
+      {"kalman_filter_local_level",
+       {{"estimates", 1}, {"variance", 2}, {"gain", 0}, {"log_likelihood", kLogLikelihood}}},
+      {"rts_smoother_local_level", {{"smoothed", 1}, {"first_variance", 2}}},
+      {"kalman_filter_constant_velocity", {{"position", 1}, {"velocity", 1}, {"p11", 2}, {"p12", 2}, {"p22", 2}}},
+  };
+  const std::vector<double> x = {1, 3, 2, 2.5};
+  const auto run = [&x](const Filter& filter, int k, double variance) {
+    std::vector<double> xs;
+    for (const double v : x) xs.push_back(std::ldexp(v, k));
+    const PyValue v = f(std::ldexp(variance, 2 * k));
+    const PyValue start = f(std::ldexp(1.0, k));
+    if (std::string_view(filter.key) == "kalman_filter_constant_velocity")
+      return call_body(filter.key, {floats(xs), f(1), v, v, start, f(0), v});
+    return call_body(filter.key, {floats(xs), v, v, start, v});
+  };
+  // Innovations far beyond the noise: at 2^520 their squares pass the double range.
+  for (const auto& [k, variance] : {std::pair{520, 0x1p-40}, std::pair{-520, 0x1p40}}) {
+    for (const Filter& filter : filters) {
+      const PyResult plain = run(filter, 0, variance);
+      const PyResult scaled = run(filter, k, variance);
+      ASSERT_TRUE(plain && scaled) << filter.key << " at 2^" << k << ": " << shown(scaled);
+      for (const auto& [name, power] : filter.outputs) {
+        const PyValue plain_value = *py_getitem(*plain, make_str(name));
+        const PyValue scaled_value = *py_getitem(*scaled, make_str(name));
+        if (power == kLogLikelihood) {
+          const double expected = plain_value.as_float() - 4.0 * k * std::numbers::ln2;
+          EXPECT_NEAR(scaled_value.as_float(), expected, 1e-11 * std::abs(expected)) << filter.key << " at 2^" << k;
+          continue;
+        }
+        const bool list = plain_value.is(Kind::List);
+        const std::vector<double> plain_items = list ? floats_of(plain_value) : std::vector{plain_value.as_float()};
+        const std::vector<double> scaled_items = list ? floats_of(scaled_value) : std::vector{scaled_value.as_float()};
+        ASSERT_EQ(plain_items.size(), scaled_items.size()) << filter.key << " " << name;
+        for (std::size_t t = 0; t < plain_items.size(); ++t)
+          EXPECT_EQ(scaled_items[t], std::ldexp(plain_items[t], power * k))
+              << filter.key << " " << name << "[" << t << "] at 2^" << k;
+      }
+    }
+  }
 }
 
 // ---- the pack's documented questions ----

@@ -12,6 +12,7 @@
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "procedures/kalman/constant_velocity_model.h"
+#include "procedures/kalman/kalman_frame.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -43,16 +44,22 @@ std::expected<CvModel, PyError> checked_model(const PyValue& dt, const PyValue& 
   return model;
 }
 
-// The dict of the state and its covariance.
-PyResult filtered_state(PyValue position, PyValue velocity, const PyValue& P) {
+// The dict of the state and its covariance, back from the frame they were
+// filtered in.
+PyResult filtered_state(const PyValue& position, const PyValue& velocity, const PyValue& P, SeriesFrame frame) {
   NUVO_TRY(p11, cv_entry(P, 0, 0));
   NUVO_TRY(p12, cv_entry(P, 0, 1));
   NUVO_TRY(p22, cv_entry(P, 1, 1));
-  return outputs({{"position", std::move(position)},
-                  {"velocity", std::move(velocity)},
-                  {"p11", std::move(p11)},
-                  {"p12", std::move(p12)},
-                  {"p22", std::move(p22)}});
+  return outputs({{"position", mean_back(position, frame)},
+                  {"velocity", scaled_back(velocity, frame, 1)},
+                  {"p11", scaled_back(p11, frame, 2)},
+                  {"p12", scaled_back(p12, frame, 2)},
+                  {"p22", scaled_back(p22, frame, 2)}});
+}
+
+// A symmetric 2 x 2 matrix.
+PyValue symmetric(const PyValue& a, const PyValue& b, const PyValue& c) {
+  return make_list({make_list({a, b}), make_list({b, c})});
 }
 
 }  // namespace
@@ -68,18 +75,33 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   if (negative) return refuse("the variances must be non-negative");
   NUVO_TRY(model, checked_model(step, acceleration));
   // The initial state is checked only once the model stands.
-  NUVO_TRY(position, check_finite(p0, make_str("the initial position")));
-  NUVO_TRY(velocity, check_finite(v0, make_str("the initial velocity")));
-  PyValue P =
-      make_list({make_list({initial_variance, make_float(0.0)}), make_list({make_float(0.0), initial_variance})});
+  NUVO_TRY(initial_position, check_finite(p0, make_str("the initial position")));
+  NUVO_TRY(initial_velocity, check_finite(v0, make_str("the initial velocity")));
+  // The filter runs in the series' frame, the noise of the model with it.
+  NUVO_TRY(q11, cv_entry(model.Q, 0, 0));
+  NUVO_TRY(q12, cv_entry(model.Q, 0, 1));
+  NUVO_TRY(q22, cv_entry(model.Q, 1, 1));
+  const KalmanInFrame framed = kalman_in_frame(positions, {{noise, Moves::Variance},
+                                                           {initial_position, Moves::Mean},
+                                                           {initial_velocity, Moves::Unit},
+                                                           {initial_variance, Moves::Variance},
+                                                           {q11, Moves::Variance},
+                                                           {q12, Moves::Variance},
+                                                           {q22, Moves::Variance}});
+  const PyValue& framed_noise = framed.inputs[0];
+  PyValue position = framed.inputs[1];
+  PyValue velocity = framed.inputs[2];
+  const PyValue& framed_variance = framed.inputs[3];
+  const PyValue Q = symmetric(framed.inputs[4], framed.inputs[5], framed.inputs[6]);
+  PyValue P = symmetric(framed_variance, make_float(0.0), framed_variance);
   // (p0, v0) is the state one step before the first measurement, so every
   // measurement is predicted first.
-  for (const PyValue& z : seq_items(positions)) {
+  for (const PyValue& z : seq_items(framed.series)) {
     NUVO_TRY(travel, py_mul(step, velocity));
     NUVO_TRY(predicted, py_add(position, travel));
     position = std::move(predicted);
-    NUVO_TRY(P_predicted, cv_predict(P, model.F, model.Q));
-    NUVO_TRY(update, cv_update(P_predicted, noise));
+    NUVO_TRY(P_predicted, cv_predict(P, model.F, Q));
+    NUVO_TRY(update, cv_update(P_predicted, framed_noise));
     P = std::move(update.P);
     NUVO_TRY(y, py_sub(z, position));
     NUVO_TRY(position_step, py_mul(update.k1, y));
@@ -89,7 +111,7 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
     position = std::move(new_position);
     velocity = std::move(new_velocity);
   }
-  return in_double_range(filtered_state(std::move(position), std::move(velocity), P),
+  return in_double_range(filtered_state(position, velocity, P, framed.frame),
                          too_large_to_compute("the positions, the variances and the initial state"));
 }
 
@@ -144,22 +166,29 @@ PyResult settling_tolerance(const PyValue& P) {
 PyResult kalman_steady_state_constant_velocity(PyValue dt, PyValue q, PyValue r) {
   NUVO_TRY(step, check_positive(dt, make_str("the time step")));
   NUVO_TRY(acceleration, check_positive(q, make_str("the acceleration variance")));
-  NUVO_TRY(noise, check_positive(r, make_str("the measurement variance")));
+  NUVO_TRY(r_checked, check_positive(r, make_str("the measurement variance")));
   NUVO_TRY(model, checked_model(step, acceleration));
+  NUVO_TRY(q11_checked, cv_entry(model.Q, 0, 0));
+  NUVO_TRY(q12_checked, cv_entry(model.Q, 0, 1));
+  NUVO_TRY(q22_checked, cv_entry(model.Q, 1, 1));
+  // The variances in their own frame: far from 1 the settling test's
+  // absolute part would stop the recursion at once, and its products leave
+  // the float range.
+  const FramedVariances framed = variances_in_frame({r_checked, q11_checked, q12_checked, q22_checked});
+  const PyValue& noise = framed.variances[0];
+  const PyValue& q11 = framed.variances[1];
+  const PyValue& q12 = framed.variances[2];
+  const PyValue& q22 = framed.variances[3];
+  const PyValue Q = symmetric(q11, q12, q22);
   // Start from Q with r on the diagonal.
-  NUVO_TRY(q11, cv_entry(model.Q, 0, 0));
-  NUVO_TRY(q12, cv_entry(model.Q, 0, 1));
-  NUVO_TRY(q21, cv_entry(model.Q, 1, 0));
-  NUVO_TRY(q22, cv_entry(model.Q, 1, 1));
   NUVO_TRY(start11, py_add(q11, noise));
   NUVO_TRY(start22, py_add(q22, noise));
-  PyValue P =
-      make_list({make_list({std::move(start11), std::move(q12)}), make_list({std::move(q21), std::move(start22)})});
+  PyValue P = symmetric(start11, q12, start22);
   bool converged = false;
   std::deque<Entries> recent;
   for (std::int64_t iteration = 1; iteration <= kMaxRiccatiIterations && !converged; ++iteration) {
     NUVO_TRY(update, cv_update(P, noise));
-    NUVO_TRY(next, cv_predict(update.P, model.F, model.Q));
+    NUVO_TRY(next, cv_predict(update.P, model.F, Q));
     NUVO_TRY(d, largest_change(next, P));
     NUVO_TRY(tol, settling_tolerance(next));
     NUVO_TRY(settled, py_le(d, tol));
@@ -184,7 +213,9 @@ PyResult kalman_steady_state_constant_velocity(PyValue dt, PyValue q, PyValue r)
   NUVO_TRY(k_position, py_truediv(p11, S));
   NUVO_TRY(k_velocity, py_truediv(p12, S));
   return in_double_range(
-      outputs({{"k_position", std::move(k_position)}, {"k_velocity", std::move(k_velocity)}, {"prior_p11", std::move(p11)}}),
+      outputs({{"k_position", std::move(k_position)},
+               {"k_velocity", std::move(k_velocity)},
+               {"prior_p11", scaled_back(p11, framed.frame, 1)}}),
       too_large_to_compute("the time step and the variances"));
 }
 

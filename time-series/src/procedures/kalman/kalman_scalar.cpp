@@ -2,9 +2,12 @@
 
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
+#include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/scalar_update.h"
 #include "py/arith.h"
 #include "py/compare.h"
+#include "py/convert.h"
+#include "pymath.h"
 
 namespace time_series {
 
@@ -16,9 +19,11 @@ PyResult kalman_update(PyValue m, PyValue p, PyValue z, PyValue r) {
   NUVO_TRY(measured, check_finite(z, make_str("the measurement")));
   NUVO_TRY(prior, check_positive(p, make_str("the prior variance")));
   NUVO_TRY(noise, check_positive(r, make_str("the measurement variance")));
-  NUVO_TRY(posterior, scalar_update(mean, prior, measured, noise));
+  // The variances in their own frame: their sum stays in range.
+  const FramedVariances framed = variances_in_frame({prior, noise});
+  NUVO_TRY(posterior, scalar_update(mean, framed.variances[0], measured, framed.variances[1]));
   return outputs({{"mean", std::move(posterior.mean)},
-                  {"variance", std::move(posterior.variance)},
+                  {"variance", scaled_back(posterior.variance, framed.frame, 1)},
                   {"gain", std::move(posterior.gain)}});
 }
 
@@ -44,11 +49,16 @@ PyResult kalman_step(PyValue m, PyValue p, PyValue z, PyValue q, PyValue r) {
   NUVO_TRY(noise, check_positive(r, make_str("the measurement variance")));
   NUVO_TRY(unusable, unusable_variances(variance, process));
   if (unusable) return refuse("the variances must be non-negative and p + q > 0");
-  // The random walk predicts the same mean; only the variance grows.
+  // The random walk predicts the same mean; only the variance grows. The
+  // prior variance is an output: past the float range it is refused.
   NUVO_TRY(prior, py_add(variance, process));
-  NUVO_TRY(posterior, scalar_update(mean, prior, measured, noise));
+  NUVO_TRY(finite, math_call("isfinite", prior));
+  if (!truthy(finite)) return refuse("the variances are too large to combine");
+  // The variances in their own frame: the prior's sum with r stays in range.
+  const FramedVariances framed = variances_in_frame({prior, noise});
+  NUVO_TRY(posterior, scalar_update(mean, framed.variances[0], measured, framed.variances[1]));
   return outputs({{"mean", std::move(posterior.mean)},
-                  {"variance", std::move(posterior.variance)},
+                  {"variance", scaled_back(posterior.variance, framed.frame, 1)},
                   {"gain", std::move(posterior.gain)},
                   {"prior_variance", std::move(prior)}});
 }

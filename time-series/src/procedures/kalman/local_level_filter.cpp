@@ -4,6 +4,7 @@
 
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
+#include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/scalar_update.h"
 #include "py/arith.h"
 #include "py/builtins.h"
@@ -37,6 +38,15 @@ std::expected<bool, PyError> any_negative(const PyValue& q, const PyValue& p) {
   return py_lt(p, make_int(0));
 }
 
+// The log-likelihood of the series from the one of its frame: each
+// innovation's log-density there is log(2^e) higher, its variance being
+// 2^-2e times the series'. n e is exact; the product with log 2 rounds once.
+PyValue log_likelihood_back(const PyValue& ll, const PyValue& estimates, SeriesFrame frame) {
+  if (frame.exponent == 0) return ll;
+  const double n = static_cast<double>(seq_view(estimates).size());
+  return make_float(ll.as_float() - n * frame.exponent * std::numbers::ln2);
+}
+
 }  // namespace
 
 std::expected<LocalLevelRun, PyError> local_level_filter(const PyValue& x, const PyValue& q, const PyValue& r,
@@ -51,11 +61,18 @@ std::expected<LocalLevelRun, PyError> local_level_filter(const PyValue& x, const
   NUVO_TRY(negative, any_negative(process, p));
   if (negative) return refuse("the variances must be non-negative");
 
+  // The run takes place in the series' frame; the outputs put it back.
+  const KalmanInFrame framed = kalman_in_frame(
+      series, {{process, Moves::Variance}, {noise, Moves::Variance}, {m, Moves::Mean}, {p, Moves::Variance}});
+  process = framed.inputs[0];
+  noise = framed.inputs[1];
+  m = framed.inputs[2];
+  p = framed.inputs[3];
   PyValue estimates = make_list({});
   PyValue variances = make_list({});
   PyValue ll = make_float(0.0);
   PyValue K = make_float(0.0);
-  for (const PyValue z : seq_view(series)) {
+  for (const PyValue z : seq_view(framed.series)) {
     // The random walk predicts the same mean; only the variance grows.
     NUVO_TRY(prior, py_add(p, process));
     NUVO_TRY(gain, scalar_gain(prior, noise));
@@ -70,18 +87,19 @@ std::expected<LocalLevelRun, PyError> local_level_filter(const PyValue& x, const
     NUVO_CHECK(call_method(estimates, "append", {&m, 1}));
     NUVO_CHECK(call_method(variances, "append", {&p, 1}));
   }
-  return LocalLevelRun{std::move(estimates), std::move(variances), std::move(ll), std::move(K), std::move(process)};
+  return LocalLevelRun{std::move(estimates), std::move(variances), std::move(ll), std::move(K), std::move(process),
+                       framed.frame};
 }
 
 PyResult kalman_filter_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, PyValue p0) {
   NUVO_TRY(run, local_level_filter(x, q, r, m0, p0));
   NUVO_TRY(estimate, py_getitem(run.estimates, make_int(-1)));
   NUVO_TRY(variance, py_getitem(run.variances, make_int(-1)));
-  NUVO_TRY(log_likelihood, round12(run.log_likelihood));
-  return in_double_range(outputs({{"estimate", std::move(estimate)},
-                                  {"variance", std::move(variance)},
+  NUVO_TRY(log_likelihood, round12(log_likelihood_back(run.log_likelihood, run.estimates, run.frame)));
+  return in_double_range(outputs({{"estimate", mean_back(estimate, run.frame)},
+                                  {"variance", scaled_back(variance, run.frame, 2)},
                                   {"gain", std::move(run.gain)},
-                                  {"estimates", std::move(run.estimates)},
+                                  {"estimates", means_back(run.estimates, run.frame)},
                                   {"log_likelihood", std::move(log_likelihood)}}),
                          too_large_to_compute("the measurements, the initial estimate and the variances"));
 }

@@ -4,6 +4,7 @@
 // procedure and the smoother.
 #include <expected>
 
+#include "procedures/series_frame.h"
 #include "py/value.h"
 
 namespace time_series {
@@ -11,9 +12,11 @@ namespace time_series {
 // What one run of the filter leaves: the filtered estimates and variances,
 // one per measurement (lists of floats), the Gaussian log-likelihood of the
 // one-step prediction errors (a running sum, not rounded), the gain of the
-// last step and the process variance q as checked.
+// last step and the process variance q as checked; all of them for the
+// series in `frame` (kalman_frame.h), which the outputs put back.
 struct LocalLevelRun {
   nuvo::PyValue estimates, variances, log_likelihood, gain, q;
+  SeriesFrame frame;
 };
 
 // Checks x (finite, at least one), q, r > 0, m0, p0, then q and p0 not

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "procedures/body_support.h"
+#include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/local_level_filter.h"
 #include "py/arith.h"
 #include "py/builtins.h"
@@ -62,10 +63,12 @@ PyResult rts_smoother_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, P
     NUVO_TRY(variance, py_add(P_t, change));
     NUVO_CHECK(py_setitem(ps, at, std::move(variance)));
   }
+  // The recursion ran in the filter's frame.
   NUVO_TRY(first, py_getitem(xs, make_int(0)));
   NUVO_TRY(first_variance, py_getitem(ps, make_int(0)));
-  return outputs(
-      {{"smoothed", std::move(xs)}, {"first", std::move(first)}, {"first_variance", std::move(first_variance)}});
+  return outputs({{"smoothed", means_back(xs, run.frame)},
+                  {"first", mean_back(first, run.frame)},
+                  {"first_variance", scaled_back(first_variance, run.frame, 2)}});
 }
 
 }  // namespace time_series

@@ -1,7 +1,10 @@
 #include "procedures/kalman/local_level_steady_state.h"
 
+#include <string_view>
+
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
+#include "procedures/kalman/kalman_frame.h"
 #include "py/arith.h"
 #include "pymath.h"
 
@@ -10,14 +13,20 @@ namespace time_series {
 using namespace nuvo;
 
 PyResult kalman_steady_state_gain(PyValue q, PyValue r) {
-  NUVO_TRY(process, check_positive(q, make_str("the process variance")));
-  NUVO_TRY(noise, check_positive(r, make_str("the measurement variance")));
+  NUVO_TRY(q_checked, check_positive(q, make_str("the process variance")));
+  NUVO_TRY(r_checked, check_positive(r, make_str("the measurement variance")));
+  // The variances in their own frame: q^2 and q r neither overflow nor
+  // underflow.
+  const FramedVariances framed = variances_in_frame({q_checked, r_checked});
+  const PyValue& process = framed.variances[0];
+  const PyValue& noise = framed.variances[1];
   // P- repeats from step to step: P-^2 - q P- - q r = 0, its positive root.
   NUVO_TRY(a, py_mul(process, process));
   NUVO_TRY(b, py_mul(make_int(4), process));
   NUVO_TRY(c, py_mul(b, noise));
   NUVO_TRY(d, py_add(a, c));
-  NUVO_CHECK(check_in_double_range(d, "the variances are too large to combine"));
+  constexpr std::string_view too_large = "the variances are too large to combine";
+  NUVO_CHECK(check_in_double_range(d, too_large));
   NUVO_TRY(e, math_call("sqrt", d));
   NUVO_TRY(f, py_add(process, e));
   NUVO_TRY(prior, py_truediv(f, make_int(2)));
@@ -26,8 +35,10 @@ PyResult kalman_steady_state_gain(PyValue q, PyValue r) {
   // (1 - K) P-, which equals P- - q only up to rounding.
   NUVO_TRY(kept, py_sub(make_int(1), K));
   NUVO_TRY(posterior, py_mul(kept, prior));
-  return outputs(
-      {{"gain", std::move(K)}, {"prior_variance", std::move(prior)}, {"posterior_variance", std::move(posterior)}});
+  return in_double_range(outputs({{"gain", std::move(K)},
+                                  {"prior_variance", scaled_back(prior, framed.frame, 1)},
+                                  {"posterior_variance", scaled_back(posterior, framed.frame, 1)}}),
+                         too_large);
 }
 
 }  // namespace time_series

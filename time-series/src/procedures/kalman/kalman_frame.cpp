@@ -1,0 +1,90 @@
+#include "procedures/kalman/kalman_frame.h"
+
+#include <cmath>
+#include <optional>
+#include <span>
+
+#include "procedures/body_support.h"
+#include "py/convert.h"
+
+namespace time_series {
+
+using namespace nuvo;
+
+namespace {
+
+int unit_power(Moves moves) { return moves == Moves::Variance ? 2 : 1; }
+
+// The input in the frame, or none when it does not convert to a float or its
+// scaling by the frame's unit is not exact.
+std::optional<double> input_in_frame(const FramedInput& input, SeriesFrame frame) {
+  const auto v = to_float(input.value);
+  if (!v) return std::nullopt;
+  const double shifted = input.moves == Moves::Mean ? *v - frame.level : *v;
+  const int power = unit_power(input.moves);
+  const double scaled = std::ldexp(shifted, -power * frame.exponent);
+  if (!std::isfinite(scaled) || unit_back(scaled, frame, power) != shifted) return std::nullopt;
+  return scaled;
+}
+
+std::optional<std::vector<PyValue>> inputs_in_frame(std::span<const FramedInput> inputs, SeriesFrame frame) {
+  std::vector<PyValue> out;
+  for (const FramedInput& input : inputs) {
+    const std::optional<double> v = input_in_frame(input, frame);
+    if (!v) return std::nullopt;
+    out.push_back(make_float(*v));
+  }
+  return out;
+}
+
+}  // namespace
+
+KalmanInFrame kalman_in_frame(const PyValue& series, std::initializer_list<FramedInput> inputs) {
+  const std::span<const double> values = float_view(series);
+  SeriesFrame frame = series_frame(values);
+  std::optional<std::vector<PyValue>> framed;
+  if (!frame.is_identity()) framed = inputs_in_frame(inputs, frame);
+  if (!framed && frame.exponent != 0 && frame.level != 0.0) {
+    frame.exponent = 0;
+    framed = inputs_in_frame(inputs, frame);
+  }
+  if (!framed) {
+    std::vector<PyValue> plain;
+    for (const FramedInput& input : inputs) plain.push_back(input.value);
+    return {SeriesFrame{}, series, std::move(plain)};
+  }
+  return {frame, float_list(in_frame(values, frame)), std::move(*framed)};
+}
+
+FramedVariances variances_in_frame(std::initializer_list<PyValue> variances) {
+  std::vector<double> values;
+  for (const PyValue& v : variances) {
+    const auto value = to_float(v);
+    if (!value) return {SeriesFrame{}, variances};
+    values.push_back(*value);
+  }
+  const SeriesFrame frame = unit_frame(values);
+  if (frame.is_identity()) return {frame, variances};
+  std::vector<FramedInput> inputs;
+  for (const PyValue& v : variances) inputs.push_back({v, Moves::Unit});
+  std::optional<std::vector<PyValue>> framed = inputs_in_frame(inputs, frame);
+  if (!framed) return {SeriesFrame{}, variances};
+  return {frame, std::move(*framed)};
+}
+
+PyValue mean_back(const PyValue& v, SeriesFrame frame) {
+  return frame.is_identity() ? v : make_float(series_back(v.as_float(), frame));
+}
+
+PyValue means_back(const PyValue& means, SeriesFrame frame) {
+  if (frame.is_identity()) return means;
+  std::vector<double> back = float_items(means);
+  for (double& v : back) v = series_back(v, frame);
+  return float_list(back);
+}
+
+PyValue scaled_back(const PyValue& v, SeriesFrame frame, int power) {
+  return frame.is_identity() ? v : make_float(unit_back(v.as_float(), frame, power));
+}
+
+}  // namespace time_series

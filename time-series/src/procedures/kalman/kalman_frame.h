@@ -1,0 +1,58 @@
+#pragma once
+// A Kalman filter of a series runs in the series' frame (series_frame.h):
+// the filter is affine-equivariant, so with the series less its level and
+// scaled by 2^-e, the initial mean moved and scaled alike and the variances
+// scaled by 2^-2e, its means come out moved and scaled the same way, its
+// gains unchanged. The means no longer round at the level's last place and
+// the products of innovations stay in range.
+#include <initializer_list>
+#include <vector>
+
+#include "procedures/series_frame.h"
+#include "py/value.h"
+
+namespace time_series {
+
+// How a number input moves with the series: a mean moves with its level and
+// unit, a velocity with its unit, a variance with the unit's square.
+enum class Moves { Mean, Unit, Variance };
+
+struct FramedInput {
+  const nuvo::PyValue& value;
+  Moves moves;
+};
+
+// The series and the inputs in the frame they run in, in the order given.
+// Where the frame is the identity they are the values given, unchanged.
+struct KalmanInFrame {
+  SeriesFrame frame;
+  nuvo::PyValue series;
+  std::vector<nuvo::PyValue> inputs;
+};
+
+// `series` a list of finite floats. The unit is kept only when every input
+// scales by it exactly (no variance or mean leaves the normal range in the
+// frame); else the series is only taken less its level. An input less the
+// level is one rounding when it lies far from the series (beyond a factor
+// of 2 of the level), exact otherwise.
+KalmanInFrame kalman_in_frame(const nuvo::PyValue& series, std::initializer_list<FramedInput> inputs);
+
+// Variances with no series (one update, a steady state) in a frame of their
+// own: the unit frame of the variances themselves (series_frame.h), each
+// scaled by 2^-exponent, so that their sums and products stay in range; the
+// identity unless every variance scales exactly. Put back with power 1.
+struct FramedVariances {
+  SeriesFrame frame;
+  std::vector<nuvo::PyValue> variances;
+};
+FramedVariances variances_in_frame(std::initializer_list<nuvo::PyValue> variances);
+
+// Outputs of a run in the frame back for the series: a mean (a float), a
+// list of means, and a value that moves with the `power` of the unit (1 for
+// a velocity, 2 for a variance). Where the frame is the identity they are
+// the values given, unchanged.
+nuvo::PyValue mean_back(const nuvo::PyValue& v, SeriesFrame frame);
+nuvo::PyValue means_back(const nuvo::PyValue& means, SeriesFrame frame);
+nuvo::PyValue scaled_back(const nuvo::PyValue& v, SeriesFrame frame, int power);
+
+}  // namespace time_series
