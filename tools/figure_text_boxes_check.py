@@ -23,7 +23,7 @@ import sys
 
 from figure_text_metrics import VIEW_HEIGHT, VIEW_WIDTH, text_boxes
 from figure_corpus import corpus
-from figure_reading_faults import (capitalised_symbols, curves_through_marker, repeated_ticks,
+from figure_reading_faults import (begins_with_word, capitalised_symbols, curves_through_marker, repeated_ticks,
                                    unlabelled_room, value_texts_off_bars)
 from nuvo_figures_check import PACK
 
@@ -59,8 +59,9 @@ def extra_requests():
 
 def whole_number_titles(pack):
     """The axis titles that sweeps over a whole-number input begin with, by
-    capability: the input's meaning with its first letter capitalised."""
-    return {procedure["key"]: [i["meaning"][:1].upper() + i["meaning"][1:]
+    capability: the input's meaning, its first letter capitalised when it is a word."""
+    return {procedure["key"]: [i["meaning"][:1].upper() + i["meaning"][1:] if begins_with_word(i["meaning"])
+                               else i["meaning"]
                                for i in procedure["inputs"] if i.get("type") == "integer"]
             for procedure in pack["procedures"]}
 
