@@ -79,7 +79,8 @@ def variants(example):
 def bar_requests():
     for count in (1, 2, 3, 12, 15, 16):
         for key in ("psi_weights", "pi_weights"):
-            yield {"key": key, "inputs": {"phi": "0.5", "theta": "0.3", "K": str(count)}, "target": None}
+            for theta in ("0.3", "0.4"):
+                yield {"key": key, "inputs": {"phi": "0.5", "theta": theta, "K": str(count)}, "target": None}
         yield {"key": "ma_theoretical_acf", "inputs": {"theta": "0.5, 0.3", "K": str(count)}, "target": None}
         yield {"key": "ar2_theoretical_acf", "inputs": {"phi1": "0.5", "phi2": "-0.3", "K": str(count)}, "target": None}
     for m in (2, 3, 7, 12):

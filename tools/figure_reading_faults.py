@@ -5,8 +5,8 @@ advance widths (figure_text_metrics):
 - unlabelled_room: a grid line without a label where its label would fit;
 - capitalised_symbols: a symbol or formula whose first letter was turned
   into a capital ("phi_1" written "Phi_1");
-- value_texts_off_bars: a bar's value text over another bar or across the
-  plot's frame;
+- value_texts_off_bars: a bar's value text over another bar, across its own
+  bar's end or across the plot's frame;
 - curves_through_marker: a curve drawn through the marker's text.
 
 Each returns a list of fault sentences.
@@ -199,30 +199,29 @@ def capitalised_symbols(figure, meanings):
     return sorted(set(faults))
 
 
-def bar_rects(svg):
+def value_texts_off_bars(svg):
+    """Each value text keeps off the other bars, off its own bar's top and
+    bottom, over its own bar's middle, and inside the plot. Its own bar is the one drawn just before it."""
     root = ET.fromstring(svg)
-    rects = []
+    rects, owned, texts = [], [], iter(texts_of(svg))
     for element in root.iter():
         if element.tag == SVG + "rect" and re.fullmatch(r"nuvop-b\d?", element.get("class") or ""):
             x, y = float(element.get("x")), float(element.get("y"))
             rects.append((x, x + float(element.get("width")), y, y + float(element.get("height"))))
-    return rects
-
-
-def value_texts_off_bars(svg):
-    """Each value text keeps off the other bars and inside the plot. Its own
-    bar is the one under (or over) its anchor."""
-    rects = bar_rects(svg)
+        elif element.tag == SVG + "text":
+            t = next(texts)
+            if t.cls == "nuvop-bt":
+                owned.append((t, len(rects) - 1))
     faults = []
-    for t in texts_of(svg):
-        if t.cls != "nuvop-bt":
-            continue
+    for t, own in owned:
         box = (t.left, t.right, t.top, t.bottom)
-        x = float(t.x)
-        own = min(rects, key=lambda r: abs((r[0] + r[1]) / 2 - x), default=None)
-        over = [r for r in rects if r is not own and overlaps(box, r)]
+        over = [r for k, r in enumerate(rects) if k != own and overlaps(box, r)]
         if over:
             faults.append(f"the value text {t.text!r} lies over {len(over)} other bar(s)")
+        if own >= 0 and any(box[2] + ROUNDING < end < box[3] - ROUNDING for end in rects[own][2:]):
+            faults.append(f"the value text {t.text!r} lies across its own bar's end")
+        if own >= 0 and not box[0] - 1 <= (rects[own][0] + rects[own][1]) / 2 <= box[1] + 1:
+            faults.append(f"the value text {t.text!r} stands off its own bar")
         inside = (PLOT[0] - ROUNDING <= t.left and t.right <= PLOT[1] + ROUNDING
                   and PLOT[2] - ROUNDING <= t.top and t.bottom <= PLOT[3] + ROUNDING)
         if not inside:

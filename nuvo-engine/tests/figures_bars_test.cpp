@@ -69,17 +69,18 @@ TEST(FigureBarChart, BarsRiseFromZeroWithValuesAbove) {
 }
 
 TEST(FigureBarChart, NegativeBarsHangWithValuesBelow) {
+  // Under a bar that reaches the bottom the text has no room: it stands
+  // inside the bar's end, clear of the frame and of the end itself.
   const std::string body = draw_bar_chart({"a"}, {series_of({-2})}, {}, "", "", "");
   EXPECT_NE(body.find("<rect class=\"nuvop-b\" x=\"270.0\" y=\"56.5\" width=\"59.0\" height=\"208.9\"/>"
-                      "<text class=\"nuvop-bt\" x=\"300.0\" y=\"273.9\" text-anchor=\"middle\">-2</text>"),
+                      "<text class=\"nuvop-bt\" x=\"300.0\" y=\"258.3\" text-anchor=\"middle\">-2</text>"),
             std::string::npos)
       << body;
-  // Under a bar that reaches the bottom the text rises to stay inside the
-  // plot; a zero bar keeps a visible height, and a value text over a bar that
-  // reaches the top stays inside the plot.
+  // A zero bar keeps a visible height, and a value text over a bar that
+  // reaches the top goes inside its end.
   EXPECT_NE(draw_bar_chart({"a"}, {series_of({0})}, {}, "", "", "").find("height=\"0.5\"/><text class=\"nuvop-bt\" x=\"300.0\" y=\"157.0\""),
             std::string::npos);
-  EXPECT_NE(draw_bar_chart({"a"}, {series_of({5})}, {}, "", "", "").find("y=\"55.0\" text-anchor=\"middle\">5<"),
+  EXPECT_NE(draw_bar_chart({"a"}, {series_of({5})}, {}, "", "", "").find("y=\"70.4\" text-anchor=\"middle\">5<"),
             std::string::npos);
 }
 

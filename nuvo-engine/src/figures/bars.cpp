@@ -82,21 +82,24 @@ std::vector<Bar> bars_of(const std::vector<BarSeries>& series, const std::vector
   return bars;
 }
 
+// Neighbouring bars keep a gap of one unit.
+double drawn_width(const BarLayout& layout) { return std::max(layout.bar_width - 1, 1.0); }
+
 BarValueLayout place_values(const std::vector<Bar>& bars, const BarLayout& layout) {
   std::vector<BarValue> values;
   for (const Bar& bar : bars) {
     // Under a bar that hangs below zero.
     const bool hangs = bar.value < 0 && !layout.scale.log;
-    values.push_back(
-        BarValue{bar.x + layout.bar_width / 2, bar.top, bar.height, hangs, format_significant(bar.value, 4)});
+    values.push_back(BarValue{bar.x + layout.bar_width / 2, bar.top, bar.height, hangs,
+                              format_significant(bar.value, 4), bar.x, bar.x + drawn_width(layout)});
   }
   return place_bar_values(values);
 }
 
 void draw_bar(std::string& body, const Bar& bar, const BarLayout& layout) {
   append_filled(body, "<rect class=\"{}\" x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\"/>",
-                {bar.fill, svg_fixed(bar.x, 1), svg_fixed(bar.top, 1),
-                 svg_fixed(std::max(layout.bar_width - 1, 1.0), 1), svg_fixed(bar.height, 1)});
+                {bar.fill, svg_fixed(bar.x, 1), svg_fixed(bar.top, 1), svg_fixed(drawn_width(layout), 1),
+                 svg_fixed(bar.height, 1)});
 }
 
 void draw_value(std::string& body, const Bar& bar, const PlacedBarValue& placed, double size) {
