@@ -7,7 +7,8 @@ advance widths (figure_text_metrics):
   into a capital ("phi_1" written "Phi_1");
 - value_texts_off_bars: a bar's value text over another bar, across its own
   bar's end or across the plot's frame;
-- curves_through_marker: a curve drawn through the marker's text.
+- curves_through_marker: a curve drawn through the marker's text (one
+  drawn over a halo of the page is counted apart, by haloed_marker_texts).
 
 Each returns a list of fault sentences.
 """
@@ -260,16 +261,25 @@ def segment_meets_box(segment, box):
     return True
 
 
-def curves_through_marker(svg):
+def marker_texts(svg):
+    """The marker's texts, each with the count of curve pieces through it and
+    whether it is drawn over a halo of the page. The headline above the plot
+    shares the class; the marker's text is anchored inside it."""
     root = ET.fromstring(svg)
     paths = [p.get("d") for p in root.iter(SVG + "path") if re.fullmatch(r"nuvop-c\d?", p.get("class") or "")]
-    faults = []
     for t in texts_of(svg):
-        # The headline above the plot shares the class; the marker's text is anchored inside it.
-        if t.cls != "nuvop-mt" or t.y == "20":
+        classes = t.cls.split()
+        if "nuvop-mt" not in classes or t.y == "20":
             continue
         box = (t.left, t.right, t.top, t.bottom)
-        crossings = sum(segment_meets_box(s, box) for d in paths for s in segments(d))
-        if crossings:
-            faults.append(f"a curve runs through the marker text {t.text!r} ({crossings} segments)")
-    return faults
+        yield t, sum(segment_meets_box(s, box) for d in paths for s in segments(d)), "nuvop-mh" in classes
+
+
+def curves_through_marker(svg):
+    return [f"a curve runs through the marker text {t.text!r} ({crossings} segments)"
+            for t, crossings, halo in marker_texts(svg) if crossings and not halo]
+
+
+def haloed_marker_texts(svg):
+    """How many marker texts a curve crosses over their halo."""
+    return sum(1 for _, crossings, halo in marker_texts(svg) if crossings and halo)

@@ -23,8 +23,8 @@ import sys
 
 from figure_text_metrics import VIEW_HEIGHT, VIEW_WIDTH, text_boxes
 from figure_corpus import corpus
-from figure_reading_faults import (begins_with_word, capitalised_symbols, curves_through_marker, repeated_ticks,
-                                   unlabelled_room, value_texts_off_bars)
+from figure_reading_faults import (begins_with_word, capitalised_symbols, curves_through_marker, haloed_marker_texts,
+                                   repeated_ticks, unlabelled_room, value_texts_off_bars)
 from nuvo_figures_check import PACK
 
 PLOT_FRAME = '<rect class="nuvop-f" x="96" y="44" width="408" height="234"/>'
@@ -135,18 +135,20 @@ def main():
         return 1
     titles = whole_number_titles(pack)
     meanings = meanings_of(pack)
-    figures = 0
+    figures = haloed = 0
     counts = dict.fromkeys(KINDS, 0)
     faults = []
     for number, (request, line) in enumerate(zip(requests, lines), 1):
         answer = json.loads(line)
         for figure in answer.get("figures", []):
             figures += 1
+            haloed += haloed_marker_texts(figure["svg"])
             for kind, sentences in figure_faults(figure, titles[request["key"]], meanings[request["key"]]).items():
                 counts[kind] += len(sentences)
                 faults += [f"request {number} ({request['key']}) {figure['slug']}: {s}" for s in sentences]
     print(f"requests {len(requests)}, figures checked {figures}, "
-          + ", ".join(f"{kind} {count}" for kind, count in counts.items()))
+          + ", ".join(f"{kind} {count}" for kind, count in counts.items())
+          + f" (marker texts crossed over a halo {haloed})")
     for fault in faults:
         print(fault)
     return 1 if faults else 0
