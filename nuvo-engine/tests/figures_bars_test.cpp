@@ -103,9 +103,11 @@ TEST(FigureBarChart, ValueTextsAndLabelsThinOut) {
     std::size_t label_chars;
   };
   // Long labels are cut to what every step-th slot holds, 6 characters at
-  // least (else fewer are written), 6 at most from nine labels on, 12 below.
+  // least (else fewer are written), 6 at most from nine labels on, 12 below;
+  // five labels cut to "label..." would read alike, so every other one is
+  // written with 12 characters.
   const Case cases[] = {
-      {16, 1, 16, 6, 6}, {17, 1, 0, 6, 6}, {15, 2, 0, 5, 6}, {30, 1, 0, 6, 6}, {8, 2, 16, 4, 11}, {5, 1, 5, 5, 8},
+      {16, 1, 16, 6, 6}, {17, 1, 0, 6, 6}, {15, 2, 0, 5, 6}, {30, 1, 0, 6, 6}, {8, 2, 16, 4, 11}, {5, 1, 5, 3, 12},
   };
   for (const auto& c : cases) {
     std::vector<BarSeries> series(c.series, series_of(std::vector<double>(c.labels, 1.0)));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "figures/axes.h"
 #include "figures/bar_values.h"
@@ -109,19 +110,32 @@ struct CategoryLabels {
 
 // Every step-th category is labelled, cut to a length that its share of the
 // plot holds: at most 12 characters (6 for nine labels or more), at least 6
-// unless each drawn label is whole; a step that leaves less room writes
-// fewer labels.
+// unless each drawn label is whole, and no two cut labels alike (mean_before
+// and mean_after must not both read "mean_...") when some step keeps two
+// labels apart; a step that leaves less room writes fewer labels.
 CategoryLabels category_labels(const std::vector<std::string>& labels, double slot) {
   const auto count = static_cast<double>(labels.size());
   CategoryLabels chosen{static_cast<std::size_t>(std::max(std::ceil(count / kMostLabels), 1.0)),
                         labels.size() < 9 ? 12u : 6u};
   const std::size_t most = chosen.length;
+  std::optional<CategoryLabels> long_enough;  // the first step whose cut labels are long enough
   for (;; ++chosen.step) {
     const double room = static_cast<double>(chosen.step) * slot - kLabelGap;
     chosen.length = std::min(most, mono_characters_within(std::max(room, 0.0), kLabelSize));
     bool whole = true;
-    for (std::size_t l = 0; l < labels.size(); l += chosen.step) whole = whole && count_chars(labels[l]) <= chosen.length;
-    if (chosen.length >= kLeastLabelLength || whole || chosen.step >= labels.size()) return chosen;
+    std::vector<std::string> cut;
+    for (std::size_t l = 0; l < labels.size(); l += chosen.step) {
+      whole = whole && count_chars(labels[l]) <= chosen.length;
+      if (chosen.length >= 4) cut.push_back(truncate_text(labels[l], chosen.length));
+    }
+    bool cut_alike = false;
+    for (std::size_t i = 0; i < cut.size(); ++i) {
+      cut_alike = cut_alike || (cut[i].ends_with("...") && std::ranges::count(cut, cut[i]) > 1);
+    }
+    if (whole || (chosen.length >= kLeastLabelLength && !cut_alike)) return chosen;
+    if (chosen.length >= kLeastLabelLength && !long_enough) long_enough = chosen;
+    // Past one label per half of the plot, no step tells them apart.
+    if (2 * chosen.step >= labels.size()) return long_enough.value_or(chosen);
   }
 }
 
