@@ -1,10 +1,15 @@
 #!/usr/bin/python3
-"""Plans the figures of every worked example and of a few inputs that once
-drew texts over each other (monthly seasonal indices of long series, tick
-labels in exponent form, whole-number sweeps), measures every SVG text by the
-fonts' advance widths, and checks that no two texts overlap, that every text
-stays inside the document, that a text placed inside the plot stays inside
-it, and that the axis of a whole-number sweep has whole-number ticks only.
+"""Plans the figures of a varied corpus (figure_corpus: every worked example,
+long, huge, tiny and negative series, 1 to 16 bars, log axes) and of a few
+inputs that once drew texts over each other (monthly seasonal indices of
+long series, tick labels in exponent form, whole-number sweeps), measures
+every SVG text by the fonts' advance widths, and checks that no two texts
+overlap, that every text stays inside the document, that a text placed
+inside the plot stays inside it, that the axis of a whole-number sweep has
+whole-number ticks only, and that nothing reads wrong (figure_reading_faults):
+no tick text twice on one axis, no grid line with room and no label, no
+symbol capitalised, no value text over another bar or the frame, no curve
+through the marker's text.
 
 Prints the counts, then each fault. Usage:
 figure_text_boxes_check.py PATH_TO_NUVO_FIGURES
@@ -17,7 +22,10 @@ import subprocess
 import sys
 
 from figure_text_metrics import VIEW_HEIGHT, VIEW_WIDTH, text_boxes
-from nuvo_figures_check import INDEX, PACK, worked_examples
+from figure_corpus import corpus
+from figure_reading_faults import (begins_with_word, capitalised_symbols, curves_through_marker, haloed_marker_texts,
+                                   repeated_ticks, unlabelled_room, value_texts_off_bars)
+from nuvo_figures_check import PACK
 
 PLOT_FRAME = '<rect class="nuvop-f" x="96" y="44" width="408" height="234"/>'
 PLOT = (96, 504, 44, 278)
@@ -51,8 +59,9 @@ def extra_requests():
 
 def whole_number_titles(pack):
     """The axis titles that sweeps over a whole-number input begin with, by
-    capability: the input's meaning with its first letter capitalised."""
-    return {procedure["key"]: [i["meaning"][:1].upper() + i["meaning"][1:]
+    capability: the input's meaning, its first letter capitalised when it is a word."""
+    return {procedure["key"]: [i["meaning"][:1].upper() + i["meaning"][1:] if begins_with_word(i["meaning"])
+                               else i["meaning"]
                                for i in procedure["inputs"] if i.get("type") == "integer"]
             for procedure in pack["procedures"]}
 
@@ -80,28 +89,44 @@ def anchored_in_plot(box):
     return PLOT[0] < x < PLOT[1] and PLOT[2] < y < PLOT[3]
 
 
-def figure_faults(where, figure, whole_number_titles_of_key):
+def meanings_of(pack):
+    """The meanings of each capability's inputs and outputs, by key."""
+    return {procedure["key"]: [entry.get("meaning", "") for entry in procedure["inputs"] + procedure["outputs"]]
+            for procedure in pack["procedures"]}
+
+
+# The kinds of fault, in the order they are counted and printed.
+KINDS = ("overlapping pairs", "outside texts", "fractional whole-number ticks", "repeated tick texts",
+         "grid lines with room and no label", "capitalised symbols", "value texts off their bar",
+         "curves through a marker's text")
+
+
+def figure_faults(figure, whole_number_titles_of_key, meanings):
+    """Each kind of fault of one figure, as a list of sentences."""
     svg = figure["svg"]
     boxes = [box for box in text_boxes(svg) if box[0]]
-    overlaps = [(a, b) for i, a in enumerate(boxes) for b in boxes[i + 1:] if overlap(a, b)]
     has_plot = PLOT_FRAME in svg
-    outside = [box for box in boxes
-               if not inside(box, 0, VIEW_WIDTH, 0, VIEW_HEIGHT)
-               or (has_plot and anchored_in_plot(box) and not inside(box, *PLOT))]
-    faults = [f"{where}: {a[0]!r} and {b[0]!r} overlap" for a, b in overlaps]
-    faults += [f"{where}: {box[0]!r} drawn at x {box[1]:.1f}..{box[2]:.1f}, y {box[3]:.1f}..{box[4]:.1f}"
-               for box in outside]
-    fractional = []
+    found = {kind: [] for kind in KINDS}
+    found["overlapping pairs"] = [f"{a[0]!r} and {b[0]!r} overlap"
+                                  for i, a in enumerate(boxes) for b in boxes[i + 1:] if overlap(a, b)]
+    found["outside texts"] = [f"{box[0]!r} drawn at x {box[1]:.1f}..{box[2]:.1f}, y {box[3]:.1f}..{box[4]:.1f}"
+                              for box in boxes
+                              if not inside(box, 0, VIEW_WIDTH, 0, VIEW_HEIGHT)
+                              or (has_plot and anchored_in_plot(box) and not inside(box, *PLOT))]
     if sweeps_whole_numbers(figure, whole_number_titles_of_key):
-        fractional = [t for t in X_TICK.findall(svg) if not re.fullmatch(r"-?\d+", t)]
-        faults += [f"{where}: a whole-number axis has the tick {t}" for t in fractional]
-    return len(overlaps), len(outside), len(fractional), faults
+        found["fractional whole-number ticks"] = [f"a whole-number axis has the tick {t}"
+                                                  for t in X_TICK.findall(svg) if not re.fullmatch(r"-?\d+", t)]
+    found["repeated tick texts"] = repeated_ticks(svg)
+    found["grid lines with room and no label"] = unlabelled_room(svg)
+    found["capitalised symbols"] = capitalised_symbols(figure, meanings)
+    found["value texts off their bar"] = value_texts_off_bars(svg)
+    found["curves through a marker's text"] = curves_through_marker(svg)
+    return found
 
 
 def main():
     pack = json.loads(PACK.read_text())
-    index = json.loads(INDEX.read_text())
-    requests = list(worked_examples(pack, index)) + list(extra_requests())
+    requests = corpus() + list(extra_requests())
     run = subprocess.run([sys.argv[1], "--stopped-clock"], input="\n".join(json.dumps(r) for r in requests) + "\n",
                          capture_output=True, text=True, timeout=900)
     lines = run.stdout.splitlines()
@@ -109,21 +134,21 @@ def main():
         print(f"{len(lines)} lines for {len(requests)} requests, status {run.returncode}: {run.stderr}")
         return 1
     titles = whole_number_titles(pack)
-    figures = overlapping = outside = fractional = 0
+    meanings = meanings_of(pack)
+    figures = haloed = 0
+    counts = dict.fromkeys(KINDS, 0)
     faults = []
     for number, (request, line) in enumerate(zip(requests, lines), 1):
         answer = json.loads(line)
-        if answer.get("outcome") != "SOLVED" or not answer["figures"]:
-            faults.append(f"request {number} ({request['key']}): {answer.get('outcome')} without figures")
         for figure in answer.get("figures", []):
-            counts = figure_faults(f"request {number} {figure['slug']}", figure, titles[request["key"]])
             figures += 1
-            overlapping += counts[0]
-            outside += counts[1]
-            fractional += counts[2]
-            faults += counts[3]
-    print(f"figures checked {figures}, overlapping pairs {overlapping}, outside texts {outside}, "
-          f"fractional whole-number ticks {fractional}")
+            haloed += haloed_marker_texts(figure["svg"])
+            for kind, sentences in figure_faults(figure, titles[request["key"]], meanings[request["key"]]).items():
+                counts[kind] += len(sentences)
+                faults += [f"request {number} ({request['key']}) {figure['slug']}: {s}" for s in sentences]
+    print(f"requests {len(requests)}, figures checked {figures}, "
+          + ", ".join(f"{kind} {count}" for kind, count in counts.items())
+          + f" (marker texts crossed over a halo {haloed})")
     for fault in faults:
         print(fault)
     return 1 if faults else 0

@@ -58,6 +58,8 @@ TEST(FigureRaster, GeometryAttributesAreBounded) {
 TEST(FigureRaster, DarkGreys) {
   EXPECT_EQ(dark_figure_svg("fill:#85828f;stroke:#7f7c8a;color:#8a879455;#8a8794"),
             "fill:#b4b1bf;stroke:#b9b6c4;color:#a19eac55;#a19eac");
+  // The marker text's halo takes the dark card's colour.
+  EXPECT_EQ(dark_figure_svg(".nuvop-mh{stroke:#ffffff}"), ".nuvop-mh{stroke:#1d1c25}");
   EXPECT_EQ(dark_figure_svg("fill:#000000"), "fill:#000000");
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/views/ask_bar.h"
 #include "json.h"
 #include "search/ask.h"
 #include "search/cache.h"
@@ -150,6 +151,9 @@ TEST(SearchAsk, NothingRecognised) {
        "Which one?", {"a1", "a1", "a3", "a4", "a5", "a6"}},
       {"AMBIGUOUS without a message", R"({"outcome":"AMBIGUOUS","message":"","alternatives":[{"capability":"b"}]})",
        std::string(kNoModelReads), {"b"}},
+      {"INVALID_INPUT shows the reader's sentence",
+       R"({"capability":null,"outcome":"INVALID_INPUT","message":"The question is longer than 2000 characters."})",
+       "The question is longer than 2000 characters.", {}},
       {"another outcome's message is not shown",
        R"({"outcome":"OUT_OF_SCOPE","message":"No capability","alternatives":[{"capability":"b"}]})",
        std::string(kNoModelReads), {"b"}},
@@ -195,6 +199,21 @@ TEST(SearchAsk, QuestionsThroughTheReader) {
   const NotRead* not_read = std::get_if<NotRead>(&weather);
   ASSERT_NE(not_read, nullptr);
   EXPECT_EQ(not_read->message, kNoModelReads);
+
+  // A question past the reader's length shows the reader's own sentence.
+  const AskResult long_question = ask_question(std::string(kWorkedQuestion) + std::string(2000, ' ') + "x");
+  not_read = std::get_if<NotRead>(&long_question);
+  ASSERT_NE(not_read, nullptr);
+  EXPECT_EQ(not_read->message, "The question is longer than 2000 characters.");
+}
+
+TEST(SearchAsk, TheQuestionBoxHintIsAQuestionTheReaderComputes) {
+  EXPECT_TRUE(kQuestionHint.ends_with(kExampleQuestion));
+  const AskResult result = ask_question(kExampleQuestion);
+  const Read* read = std::get_if<Read>(&result);
+  ASSERT_NE(read, nullptr);
+  EXPECT_EQ(read->outcome, "SOLVED");
+  EXPECT_TRUE(read->answered);
 }
 
 TEST(SearchAsk, OtherReadingsLeaveOutTheOpenCapability) {

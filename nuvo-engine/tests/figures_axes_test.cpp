@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "figures/axes.h"
+#include "figures/tick_labels.h"
 #include "figures_drawing_test_support.h"
 
 namespace {
@@ -104,30 +105,69 @@ TEST(FigureAxes, TicksThatCannotBePlacedAreLeftOut) {
     std::string body;
     nuvo::draw_axes(body, x_scale(lo, hi), y_scale(lo, hi), "", "", "");
     EXPECT_EQ(body.find("NaN"), std::string::npos) << body;
-    EXPECT_TRUE(body.ends_with("height=\"234\"/>"));
+    EXPECT_NE(body.find("height=\"234\"/>"), std::string::npos);
   }
 }
 
-TEST(FigureAxes, WideTickLabelsAreThinnedOrLeftOut) {
-  // Ticks -1.6e+300, -1.4e+300, ..., -4e+299: seven grid lines, and labels
-  // of 8 characters about 57 units apart, so every other one is written.
+TEST(FigureAxes, ExponentLabelsShareTheirPowerOfTenInTheTitle) {
+  // Ticks -1.6e+300, -1.4e+300, ..., -4e+299: seven grid lines, each labelled
+  // as a multiple of 1e+300, which the title names once.
   std::string body;
-  nuvo::draw_axes(body, x_scale(-1.7e300, -2.6e299), std::nullopt, "", "", "");
+  nuvo::draw_axes(body, x_scale(-1.7e300, -2.6e299), std::nullopt, "Level", "", "");
   EXPECT_EQ(count_of(body, "y1=\"44\" x2="), 7u);
-  EXPECT_EQ(count_of(body, "text-anchor=\"middle\""), 4u) << body;
-  EXPECT_NE(body.find(">-1.6e+300</text>"), std::string::npos);
-  EXPECT_EQ(body.find(">-1.4e+300</text>"), std::string::npos);
+  EXPECT_EQ(count_of(body, "y=\"298\" text-anchor=\"middle\""), 7u) << body;
+  for (const char* label : {">-1.6</text>", ">-1</text>", ">-0.4</text>", ">Level (×1e+300)</text>"})
+    EXPECT_NE(body.find(label), std::string::npos) << label;
 
-  // A y label that would run into the y title is not written; its grid line
-  // stays, and without a title the label is written.
+  // The short labels leave the y title room: every y label is written; a
+  // title cut to its width keeps the factor whole.
   body.clear();
   nuvo::draw_axes(body, std::nullopt, y_scale(-1.3e300, 0), "", "The forecast h periods ahead", "");
   EXPECT_EQ(count_of(body, "x1=\"96\""), 7u);
-  EXPECT_EQ(body.find(">-1.2e+300</text>"), std::string::npos) << body;
-  EXPECT_NE(body.find(">-1e+300</text>"), std::string::npos);
+  EXPECT_EQ(count_of(body, "text-anchor=\"end\""), 7u) << body;
+  EXPECT_NE(body.find(">The forecast h period... (×1e+300)</text>"), std::string::npos) << body;
+}
+
+TEST(FigureAxes, EveryXLabelWithRoomIsWritten) {
+  // Labels of 7 characters 82 units apart: each keeps its room.
+  std::string body;
+  nuvo::draw_axes(body, x_scale(-1136.5, -1135.5), std::nullopt, "", "", "");
+  EXPECT_EQ(count_of(body, "y=\"298\" text-anchor=\"middle\""), count_of(body, "y1=\"44\" x2=")) << body;
+  // 0.001 apart at 17 digits (18 characters, wider than the step): every
+  // other one has room, the first one from the left.
   body.clear();
-  nuvo::draw_axes(body, std::nullopt, y_scale(-1.3e300, 0), "", "", "");
-  EXPECT_NE(body.find(">-1.2e+300</text>"), std::string::npos);
+  nuvo::draw_axes(body, x_scale(1000000.0001, 1000000.0009), std::nullopt, "", "", "");
+  EXPECT_GT(count_of(body, "y=\"298\" text-anchor=\"middle\""), 1u) << body;
+  EXPECT_LT(count_of(body, "y=\"298\" text-anchor=\"middle\""), count_of(body, "y1=\"44\" x2="));
+}
+
+TEST(FigureTickLabels, NeighboursNeverReadTheSame) {
+  struct Case {
+    std::vector<double> values;
+    bool log;
+    std::vector<std::string> texts;
+    std::string factor;
+  };
+  const std::vector<Case> cases = {
+      {{0, 0.2, 0.4}, false, {"0", "0.2", "0.4"}, ""},
+      // An exponential moving average near 105.5 swept over a step of 0.002.
+      {{105.496, 105.498, 105.5, 105.502}, false, {"105.496", "105.498", "105.5", "105.502"}, ""},
+      {{-1136.4, -1136.2, -1136, -1135.8}, false, {"-1136.4", "-1136.2", "-1136", "-1135.8"}, ""},
+      // Whole numbers under a million are written out.
+      {{0, 5000, 10000, 15000}, false, {"0", "5000", "10000", "15000"}, ""},
+      {{0, 5e298, 1e299, 1.5e299}, false, {"0", "0.5", "1", "1.5"}, "×1e+299"},
+      {{-2e-300, -1e-300, 0, 1e-300}, false, {"-2", "-1", "0", "1"}, "×1e-300"},
+      {{9.8e299, 9.85e299, 9.9e299}, false, {"9.8", "9.85", "9.9"}, "×1e+299"},
+      // A log axis keeps its powers of ten.
+      {{1e-5, 1e-3, 0.1}, true, {"1e-05", "0.001", "0.1"}, ""},
+      // Neighbours 1 ulp apart at 1: 17 digits.
+      {{1, 1.0000000000000002}, false, {"1", "1.0000000000000002"}, ""},
+  };
+  for (const Case& c : cases) {
+    const nuvo::TickLabels labels = nuvo::tick_labels(c.values, c.log);
+    EXPECT_EQ(labels.texts, c.texts) << c.texts.back();
+    EXPECT_EQ(labels.factor, c.factor) << c.texts.back();
+  }
 }
 
 TEST(FigureAxes, TitlesAreCutToTheirLengthsAndToTheDocument) {

@@ -17,20 +17,24 @@ using nuvo::TextBox;
 
 constexpr TextBox kPlot{96, 504, 44, 278};
 
-// Bars of equal width side by side over the plot, rising from a zero line at
+// Bars of 0.78 of their slot side by side over the plot, rising from a zero line at
 // 200 to the given tops (a top below 200 hangs).
 std::vector<BarValue> bars(const std::vector<std::string>& texts, const std::vector<double>& tops) {
   const double slot = 408.0 / static_cast<double>(texts.size());
   std::vector<BarValue> values;
   for (std::size_t i = 0; i < texts.size(); ++i) {
     const bool hangs = tops[i] > 200;
-    values.push_back(BarValue{96 + (static_cast<double>(i) + 0.5) * slot, hangs ? 200 : tops[i],
-                              hangs ? tops[i] - 200 : 200 - tops[i], hangs, texts[i]});
+    const double centre = 96 + (static_cast<double>(i) + 0.5) * slot;
+    values.push_back(BarValue{centre, hangs ? 200 : tops[i], hangs ? tops[i] - 200 : 200 - tops[i], hangs, texts[i],
+                              centre - 0.39 * slot, centre + 0.39 * slot});
   }
   return values;
 }
 
-// The shown texts neither touch each other nor leave the plot.
+TextBox bar_of(const BarValue& value) { return TextBox{value.left, value.right, value.top, value.top + value.height}; }
+
+// The shown texts neither touch each other nor leave the plot, lie over no
+// other bar and not across their own bar's top or bottom.
 void expect_apart_and_inside(const std::vector<BarValue>& values, const BarValueLayout& layout) {
   std::vector<TextBox> boxes;
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -38,6 +42,13 @@ void expect_apart_and_inside(const std::vector<BarValue>& values, const BarValue
     const TextBox box = nuvo::centred_text_box(values[i].text, nuvo::FigureFont::SansBold, layout.size,
                                                layout.placed[i].x, layout.placed[i].baseline);
     EXPECT_TRUE(box.within(kPlot)) << values[i].text;
+    for (std::size_t j = 0; j < values.size(); ++j) {
+      if (j != i) {
+        EXPECT_FALSE(box.overlaps(bar_of(values[j]))) << values[i].text << " over bar " << j;
+      }
+    }
+    const TextBox own = bar_of(values[i]);
+    for (const double end : {own.top, own.bottom}) EXPECT_FALSE(box.top < end && end < box.bottom) << values[i].text;
     for (const TextBox& other : boxes) EXPECT_FALSE(box.overlaps(other)) << values[i].text;
     boxes.push_back(box);
   }
@@ -109,6 +120,28 @@ TEST(FigureBarValues, TextsNearTheFrameMoveInside) {
   EXPECT_LT(layout.placed[11].baseline, 277);
   EXPECT_EQ(place_bar_values(bars({"5"}, {40})).placed[0].baseline, 55);
   expect_apart_and_inside(values, layout);
+}
+
+TEST(FigureBarValues, TextsClearTheBarsTheySpan) {
+  // Falling weights with texts wider than a bar (the psi weights of 15
+  // lags): a text rises over its taller left neighbour or is left out.
+  std::vector<std::string> texts;
+  std::vector<double> tops;
+  for (int i = 0; i < 15; ++i) {
+    texts.push_back(i % 2 == 0 ? "0.0008789" : "5.493e-05");
+    tops.push_back(60 + 13.0 * i);
+  }
+  const auto falling = bars(texts, tops);
+  const BarValueLayout layout = place_bar_values(falling);
+  EXPECT_GT(shown(layout), 0u);
+  expect_apart_and_inside(falling, layout);
+
+  // Twelve seasonal indices around zero: texts under hanging bars clear the
+  // deeper neighbours too.
+  const auto seasonal = bars({"-11.33", "4.1", "0.1866", "-9.7", "12.5", "-0.4", "7.7", "-12.6", "3.3", "-5.1",
+                              "10.9", "-2.2"},
+                             {260, 170, 199, 255, 140, 203, 165, 265, 185, 225, 150, 210});
+  expect_apart_and_inside(seasonal, place_bar_values(seasonal));
 }
 
 }  // namespace

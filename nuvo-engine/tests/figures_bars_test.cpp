@@ -69,17 +69,18 @@ TEST(FigureBarChart, BarsRiseFromZeroWithValuesAbove) {
 }
 
 TEST(FigureBarChart, NegativeBarsHangWithValuesBelow) {
+  // Under a bar that reaches the bottom the text has no room: it stands
+  // inside the bar's end, clear of the frame and of the end itself.
   const std::string body = draw_bar_chart({"a"}, {series_of({-2})}, {}, "", "", "");
   EXPECT_NE(body.find("<rect class=\"nuvop-b\" x=\"270.0\" y=\"56.5\" width=\"59.0\" height=\"208.9\"/>"
-                      "<text class=\"nuvop-bt\" x=\"300.0\" y=\"273.9\" text-anchor=\"middle\">-2</text>"),
+                      "<text class=\"nuvop-bt\" x=\"300.0\" y=\"258.3\" text-anchor=\"middle\">-2</text>"),
             std::string::npos)
       << body;
-  // Under a bar that reaches the bottom the text rises to stay inside the
-  // plot; a zero bar keeps a visible height, and a value text over a bar that
-  // reaches the top stays inside the plot.
+  // A zero bar keeps a visible height, and a value text over a bar that
+  // reaches the top goes inside its end.
   EXPECT_NE(draw_bar_chart({"a"}, {series_of({0})}, {}, "", "", "").find("height=\"0.5\"/><text class=\"nuvop-bt\" x=\"300.0\" y=\"157.0\""),
             std::string::npos);
-  EXPECT_NE(draw_bar_chart({"a"}, {series_of({5})}, {}, "", "", "").find("y=\"55.0\" text-anchor=\"middle\">5<"),
+  EXPECT_NE(draw_bar_chart({"a"}, {series_of({5})}, {}, "", "", "").find("y=\"70.4\" text-anchor=\"middle\">5<"),
             std::string::npos);
 }
 
@@ -101,21 +102,25 @@ TEST(FigureBarChart, ValueTextsAndLabelsThinOut) {
     std::size_t labels, series, value_texts, entry_labels;
     std::size_t label_chars;
   };
+  // Long labels are cut to what every step-th slot holds, 6 characters at
+  // least (else fewer are written), 6 at most from nine labels on, 12 below;
+  // five labels cut to "label..." would read alike, so every other one is
+  // written with 12 characters.
   const Case cases[] = {
-      {16, 1, 16, 8, 6}, {17, 1, 0, 9, 6}, {15, 2, 0, 8, 6}, {30, 1, 0, 10, 6}, {8, 2, 16, 8, 12},
+      {16, 1, 16, 6, 6}, {17, 1, 0, 6, 6}, {15, 2, 0, 5, 6}, {30, 1, 0, 6, 6}, {8, 2, 16, 4, 11}, {5, 1, 5, 3, 12},
   };
   for (const auto& c : cases) {
     std::vector<BarSeries> series(c.series, series_of(std::vector<double>(c.labels, 1.0)));
     const std::string body = draw_bar_chart(labels_of(c.labels), series, {}, "", "", "");
     EXPECT_EQ(count_of(body, "nuvop-bt"), c.value_texts) << c.labels << " x " << c.series;
     EXPECT_EQ(count_of(body, "text-anchor=\"middle\">lab"), c.entry_labels) << c.labels;
-    const std::string first = c.label_chars == 6 ? ">lab...<" : ">label0-ab...<";
+    const std::string first = ">" + std::string("label0-abcdefghij").substr(0, c.label_chars - 3) + "...<";
     EXPECT_NE(body.find(first), std::string::npos) << c.labels;
   }
-  // With 30 labels every third one is written: 0, 3, ..., 27.
+  // With 30 labels every fifth one is written: 0, 5, ..., 25.
   const std::string thirty = draw_bar_chart(labels_of(30), {series_of(std::vector<double>(30, 1.0))}, {}, "", "", "");
-  EXPECT_NE(thirty.find("x=\"143.6\" y=\"298\""), std::string::npos);
-  EXPECT_EQ(thirty.find("x=\"116.4\" y=\"298\""), std::string::npos);
+  EXPECT_NE(thirty.find("x=\"170.8\" y=\"298\""), std::string::npos);
+  EXPECT_EQ(thirty.find("x=\"143.6\" y=\"298\""), std::string::npos);
 }
 
 TEST(FigureBarChart, CrowdedValueTextsAreWrittenSmaller) {

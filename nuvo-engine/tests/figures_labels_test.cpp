@@ -72,7 +72,7 @@ TEST(FigureLabels, SeriesAxisLabels) {
   const std::vector<OutputEntry> outputs{{"phi_hat", "1", "", Json::real(0.5)},
                                          {"path", "kg", "forecast value", Json::array()},
                                          {"long", "m", std::string(60, 'q'), Json::real(1)}};
-  EXPECT_EQ(series_axis_label(outputs, {"phi_hat", std::nullopt}), "Phi_hat");
+  EXPECT_EQ(series_axis_label(outputs, {"phi_hat", std::nullopt}), "phi_hat");
   EXPECT_EQ(series_axis_label(outputs, {"path", 1}), "Forecast value, entry 2 (kg)");
   EXPECT_EQ(series_axis_label(outputs, {"long", std::nullopt}), "Q" + std::string(59, 'q') + " (m)");  // whole
   EXPECT_EQ(series_axis_label(outputs, {"absent", std::nullopt}), "Absent");
@@ -87,7 +87,21 @@ TEST(FigureLabels, CaseOfTheFirstLetter) {
                   {"\u00dfe", "SSe"},
                   {"\u00e9t\u00e9", "\u00c9t\u00e9"},
                   {"\u00b4x", "\u00b4x"},
-                  {"1st", "1st"}};
+                  {"1st", "1st"},
+                  {"steady-state gain", "Steady-state gain"},
+                  {"mean, by season", "Mean, by season"},
+                  // A symbol's case is its meaning: symbols and formulas stay.
+                  {"phi_1", "phi_1"},
+                  {"phi", "phi"},
+                  {"mu + phi^h (x_n - mu)", "mu + phi^h (x_n - mu)"},
+                  {"c / (1 - phi)", "c / (1 - phi)"},
+                  {"b0 + b1 T + b2 T^2", "b0 + b1 T + b2 T^2"},
+                  {"c = level stationarity", "c = level stationarity"},
+                  {"r_xy at that lag", "r_xy at that lag"},
+                  {"k with the largest |S_k|", "k with the largest |S_k|"},
+                  {"x", "x"},
+                  {"median(x) - slope", "median(x) - slope"},
+                  {"lag-", "lag-"}};
   for (const auto& [text, capitalized] : capitals) EXPECT_EQ(capitalize_first(text), capitalized) << text;
 
   const struct {

@@ -10,6 +10,7 @@
 #include "figures/lines.h"
 #include "figures_drawing_test_support.h"
 #include "figures/svg.h"
+#include "figures/text_width.h"
 
 namespace {
 
@@ -171,7 +172,8 @@ TEST(FigureLineChart, MarkerLabelPlacement) {
     LineChart chart;
     chart.x_lo = 96;
     chart.x_hi = 504;  // x values are their own positions
-    chart.series.push_back(ChartSeries{"", {ChartPoint{96, 0}, ChartPoint{504, 234}}});
+    // The curve runs up the plot's left edge, clear of every label.
+    chart.series.push_back(ChartSeries{"", {ChartPoint{96, 0}, ChartPoint{96, 234}}});
     chart.marker = ChartPoint{c.x, c.y};
     chart.marker_text = std::string(c.length, 'm');
     const double py = nuvo::line_chart_y_scale(chart)->position(c.y);
@@ -187,7 +189,7 @@ TEST(FigureLineChart, MarkerLabelPlacement) {
   LineChart shaded;
   shaded.x_lo = 96;
   shaded.x_hi = 504;
-  shaded.series.push_back(ChartSeries{"", {ChartPoint{96, 0}, ChartPoint{504, 234}}});
+  shaded.series.push_back(ChartSeries{"", {ChartPoint{96, 0}, ChartPoint{96, 234}}});
   shaded.shading = {{96, "low"}, {504, "high"}};
   shaded.marker = ChartPoint{120, 20};
   shaded.marker_text = "mmm";
@@ -201,6 +203,48 @@ TEST(FigureLineChart, MarkerLabelPlacement) {
   log_chart.series.push_back(ChartSeries{"", {ChartPoint{0, 1}, ChartPoint{1, 1e6}}});
   log_chart.marker = ChartPoint{0.5, NAN};
   EXPECT_EQ(count_of(nuvo::draw_line_chart(log_chart), "nuvop-m\""), 0u);
+}
+
+// The marker's text box as drawn: 15-unit monospace, 4 units under the baseline.
+nuvo::TextBox marker_text_box(const std::string& body, std::size_t length) {
+  const std::size_t at = body.find("<text class=\"nuvop-mt");
+  const auto number_after = [&](const std::string& key) { return std::stod(body.substr(body.find(key, at) + key.size())); };
+  const double x = number_after(" x=\"");
+  const double baseline = number_after(" y=\"");
+  const double w = nuvo::text_width(std::string(length, 'm'), nuvo::FigureFont::Mono, 15);
+  const std::string anchor = body.substr(body.find("text-anchor=\"", at) + 13, 3);
+  const double left = anchor == "sta" ? x : anchor == "end" ? x - w : x - w / 2;
+  return nuvo::TextBox{left, left + w, baseline - 15, baseline + 4};
+}
+
+TEST(FigureLineChart, MarkerTextKeepsOffTheCurves) {
+  // A rising line through the marker: the text beside the point would lie
+  // on the line, so it goes where no piece of the line crosses it.
+  LineChart chart;
+  chart.x_lo = 96;
+  chart.x_hi = 504;
+  std::vector<std::optional<ChartPoint>> points;
+  for (int i = 0; i <= 40; ++i) points.push_back(ChartPoint{96 + 10.2 * i, 5.0 * i});
+  chart.series.push_back(ChartSeries{"", points});
+  chart.marker = ChartPoint{300, 100};
+  chart.marker_text = std::string(24, 'm');
+  const std::string body = nuvo::draw_line_chart(chart);
+  const nuvo::TextBox box = marker_text_box(body, 24);
+  const nuvo::AxisScale x = nuvo::line_chart_x_scale(chart);
+  const nuvo::AxisScale y = *nuvo::line_chart_y_scale(chart);
+  for (const auto& run : nuvo::curve_runs(points, x, y)) {
+    for (std::size_t i = 0; i + 1 < run.size(); ++i) EXPECT_FALSE(nuvo::segment_meets_box(run[i], run[i + 1], box));
+  }
+  EXPECT_EQ(count_of(body, "nuvop-mh"), 0u) << body;
+
+  // Curves that leave no free place: the text crosses the fewest pieces,
+  // over a halo of the page.
+  for (int k = 1; k <= 12; ++k) {
+    std::vector<std::optional<ChartPoint>> zigzag;
+    for (int i = 0; i <= 80; ++i) zigzag.push_back(ChartPoint{96 + 5.1 * i, (i + k) % 2 == 0 ? 0.0 : 200.0});
+    chart.series.push_back(ChartSeries{"", zigzag});
+  }
+  EXPECT_EQ(count_of(nuvo::draw_line_chart(chart), "class=\"nuvop-mt nuvop-mh\""), 1u);
 }
 
 TEST(FigureLineChart, ShadedBandsAndCategoryLegend) {

@@ -80,7 +80,7 @@ TEST(FigureSvgFrame, WritesTheWholeDocument) {
   ASSERT_GE(f.svg.size(), tail.size());
   EXPECT_EQ(f.svg.substr(f.svg.size() - tail.size()), tail);
   EXPECT_EQ(count_of(f.svg, "\n"), 0u);
-  EXPECT_EQ(count_of(f.svg, "{"), 30u);  // one per style rule
+  EXPECT_EQ(count_of(f.svg, "{"), 31u);  // one per style rule
   EXPECT_NE(f.svg.find(".nuvop-ht{fill:#7f7c8a;font-family:ui-monospace,Menlo,Consolas,monospace}</style>"),
             std::string::npos);
 }

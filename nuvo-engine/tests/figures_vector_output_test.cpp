@@ -152,7 +152,7 @@ TEST(FigureVectorOutput, EntriesAsBarsThenAsLines) {
   // x from 1 to 41 with the 6 percent margin of separate values: entry 1 at
   // 96 + 408 * 2.4 / 44.8.
   EXPECT_NE(lines->body.find("d=\"M117.9,"), std::string::npos) << lines->body;
-  EXPECT_EQ(lines->title, "The computed W");  // a one-letter word stays upper case
+  EXPECT_EQ(lines->title, "The computed w");  // a symbol keeps its case
 }
 
 TEST(FigureVectorOutput, EntriesCaptionQuotesEightValues) {

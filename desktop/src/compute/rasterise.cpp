@@ -363,6 +363,8 @@ std::string dark_figure_svg(std::string text) {
   replace_all(text, "#85828f", "#b4b1bf");
   replace_all(text, "#7f7c8a", "#b9b6c4");
   replace_all(text, "#8a8794", "#a19eac");
+  // The halo behind marker texts is the colour of the card under the figure.
+  replace_all(text, "#ffffff", "#1d1c25");
   return text;
 }
 

@@ -86,7 +86,10 @@ NotRead read_nothing(const Json& answer, std::string_view question) {
   result.closest = alternative_hits(answer);
   if (result.closest.empty()) result.closest = search_with_cache(question, kMostAlternatives);
   if (result.closest.size() > kMostAlternatives) result.closest.resize(kMostAlternatives);
-  std::string message = text_member(answer, "outcome") == "AMBIGUOUS" ? text_member(answer, "message") : "";
+  // The reader's own sentence when it names the choice to make or what is
+  // wrong with the question (too long to read); else the desktop's.
+  const std::string outcome = text_member(answer, "outcome");
+  std::string message = outcome == "AMBIGUOUS" || outcome == "INVALID_INPUT" ? text_member(answer, "message") : "";
   result.message = message.empty() ? std::string(kNoModelReads) : std::move(message);
   return result;
 }

@@ -9,6 +9,7 @@
 #include "figures/labels.h"
 #include "figures/svg.h"
 #include "figures/text_width.h"
+#include "figures/tick_labels.h"
 #include "num/float_text.h"
 #include "text.h"
 
@@ -78,43 +79,40 @@ std::vector<double> log_ticks(const AxisScale& scale) {
   return ticks;
 }
 
-std::string tick_label(double v) { return format_significant(v, 4); }
-
-struct XTick {
-  std::string px;
-  std::string label;
-  TextBox box;
+// The ticks a scale can place, with their pixel positions and labels.
+struct PlacedTicks {
+  std::vector<double> pixels;
+  TickLabels labels;
 };
 
-// Whether every stride-th label, from the first, keeps its room.
-bool labels_apart(const std::vector<XTick>& ticks, std::size_t stride) {
-  for (std::size_t i = 0; i + stride < ticks.size(); i += stride) {
-    if (ticks[i].box.right + kTickLabelGap > ticks[i + stride].box.left) return false;
-  }
-  return true;
-}
-
-// The x ticks with a label, thinned to every second, third, ... one when
-// wide labels (exponent forms) would run into each other. A label that would
-// leave the document is not written either; every tick keeps its grid line.
-void draw_x_ticks(std::string& body, const AxisScale& x) {
-  std::vector<XTick> ticks;
-  for (const double v : tick_values(x)) {
-    const double px = x.position(v);
+PlacedTicks placed_ticks(const AxisScale& scale) {
+  std::vector<double> values;
+  std::vector<double> pixels;
+  for (const double v : tick_values(scale)) {
+    const double px = scale.position(v);
     // A range too wide for doubles places no tick; NaN is no coordinate.
     if (!std::isfinite(px)) continue;
-    std::string label = tick_label(v);
-    const TextBox box = centred_text_box(label, FigureFont::Mono, kTickSize, px, kXTickBaseline);
-    ticks.push_back(XTick{svg_fixed(px, 1), std::move(label), box});
+    values.push_back(v);
+    pixels.push_back(px);
   }
-  std::size_t stride = 1;
-  while (stride < ticks.size() && !labels_apart(ticks, stride)) ++stride;
-  for (std::size_t i = 0; i < ticks.size(); ++i) {
-    const XTick& tick = ticks[i];
-    append_filled(body, "<line class=\"nuvop-g\" x1=\"{}\" y1=\"44\" x2=\"{}\" y2=\"278\"/>", {tick.px, tick.px});
-    if (i % stride != 0 || tick.box.left < 0 || tick.box.right > kDocumentWidth) continue;
+  return PlacedTicks{std::move(pixels), tick_labels(values, scale.log)};
+}
+
+// The x ticks with a label where it has room: a label that would come
+// closer than the gap to the last one written, or leave the document, is
+// not written; every tick keeps its grid line.
+void draw_x_ticks(std::string& body, const PlacedTicks& ticks) {
+  std::optional<double> last_right;
+  for (std::size_t i = 0; i < ticks.pixels.size(); ++i) {
+    const std::string px = svg_fixed(ticks.pixels[i], 1);
+    append_filled(body, "<line class=\"nuvop-g\" x1=\"{}\" y1=\"44\" x2=\"{}\" y2=\"278\"/>", {px, px});
+    const std::string& label = ticks.labels.texts[i];
+    const TextBox box = centred_text_box(label, FigureFont::Mono, kTickSize, ticks.pixels[i], kXTickBaseline);
+    if (box.left < 0 || box.right > kDocumentWidth) continue;
+    if (last_right && *last_right + kTickLabelGap > box.left) continue;
+    last_right = box.right;
     append_filled(body, "<text class=\"nuvop-t\" x=\"{}\" y=\"298\" text-anchor=\"middle\">{}</text>",
-                  {tick.px, xml_escape(tick.label)});
+                  {px, xml_escape(label)});
   }
 }
 
@@ -129,14 +127,13 @@ TextBox y_title_box(std::string_view title) {
 // The y ticks with their labels, right-aligned left of the plot. A label so
 // wide (an exponent form) that it would run into the y title or leave the
 // document is not written; its grid line stays.
-void draw_y_ticks(std::string& body, const AxisScale& y, std::string_view y_title) {
+void draw_y_ticks(std::string& body, const PlacedTicks& ticks, std::string_view y_title) {
   const TextBox title = y_title_box(y_title);
-  for (const double v : tick_values(y)) {
-    const double py = y.position(v);
-    if (!std::isfinite(py)) continue;
+  for (std::size_t i = 0; i < ticks.pixels.size(); ++i) {
+    const double py = ticks.pixels[i];
     const std::string line_y = svg_fixed(py, 1);
     append_filled(body, "<line class=\"nuvop-g\" x1=\"96\" y1=\"{}\" x2=\"504\" y2=\"{}\"/>", {line_y, line_y});
-    const std::string label = tick_label(v);
+    const std::string& label = ticks.labels.texts[i];
     const double baseline = py + 5;
     const TextBox box{kYTickRight - text_width(label, FigureFont::Mono, kTickSize) - kTickLabelGap, kYTickRight,
                       baseline - kTextAscent * kTickSize, baseline + kTextDescent * kTickSize};
@@ -144,6 +141,20 @@ void draw_y_ticks(std::string& body, const AxisScale& y, std::string_view y_titl
     append_filled(body, "<text class=\"nuvop-t\" x=\"90\" y=\"{}\" text-anchor=\"end\">{}</text>",
                   {svg_fixed(baseline, 1), xml_escape(label)});
   }
+}
+
+// An axis title cut to its length and width; the factor its tick labels
+// share, when they share one, follows it whole.
+std::string axis_title(std::string_view title, std::size_t length, double width, std::string_view factor) {
+  if (factor.empty()) return fit_text(truncate_text(title, length), FigureFont::SansBold, kTitleSize, width);
+  const std::string whole = title_with_factor(title, factor);
+  if (title.empty()) return whole;
+  const std::size_t suffix_length = count_chars(whole) - count_chars(title);
+  const double suffix_width = text_width(whole, FigureFont::SansBold, kTitleSize) -
+                              text_width(title, FigureFont::SansBold, kTitleSize);
+  const std::string cut = fit_text(truncate_text(title, length - suffix_length), FigureFont::SansBold, kTitleSize,
+                                   width - suffix_width);
+  return title_with_factor(cut, factor);
 }
 
 std::string_view class_cycle(const std::array<std::string_view, 4>& classes, std::size_t k) {
@@ -158,15 +169,18 @@ std::vector<double> tick_values(const AxisScale& scale) {
 
 void draw_axes(std::string& body, const std::optional<AxisScale>& x, const std::optional<AxisScale>& y,
                std::string_view x_title, std::string_view y_title, std::string_view note) {
-  if (x) draw_x_ticks(body, *x);
+  const std::optional<PlacedTicks> x_ticks = x ? std::optional(placed_ticks(*x)) : std::nullopt;
+  const std::optional<PlacedTicks> y_ticks = y ? std::optional(placed_ticks(*y)) : std::nullopt;
+  if (x_ticks) draw_x_ticks(body, *x_ticks);
   const std::string fitted_y_title =
-      fit_text(truncate_text(y_title, kYTitleLength), FigureFont::SansBold, kTitleSize, kYTitleWidth);
-  if (y) draw_y_ticks(body, *y, fitted_y_title);
+      axis_title(y_title, kYTitleLength, kYTitleWidth, y_ticks ? y_ticks->labels.factor : std::string());
+  if (y_ticks) draw_y_ticks(body, *y_ticks, fitted_y_title);
   body += "<rect class=\"nuvop-f\" x=\"96\" y=\"44\" width=\"408\" height=\"234\"/>";
-  if (!x_title.empty()) {
+  const std::string fitted_x_title =
+      axis_title(x_title, kXTitleLength, kXTitleWidth, x_ticks ? x_ticks->labels.factor : std::string());
+  if (!fitted_x_title.empty()) {
     append_filled(body, "<text class=\"nuvop-l\" x=\"300.0\" y=\"326\" text-anchor=\"middle\">{}</text>",
-                  {xml_escape(fit_text(truncate_text(x_title, kXTitleLength), FigureFont::SansBold, kTitleSize,
-                                       kXTitleWidth))});
+                  {xml_escape(fitted_x_title)});
   }
   if (!fitted_y_title.empty()) {
     append_filled(body,

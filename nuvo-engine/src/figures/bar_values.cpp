@@ -18,26 +18,71 @@ constexpr double kHighestBaseline = 55;
 constexpr double kGap = 3;
 constexpr double kFrameRoom = 1;
 
-PlacedBarValue place(const BarValue& value, double size) {
+TextBox bar_box(const BarValue& value) { return TextBox{value.left, value.right, value.top, value.top + value.height}; }
+
+// Where the text's letters stand at this place.
+TextBox text_box(const BarValue& value, double size, double x, double baseline) {
+  return centred_text_box(value.text, FigureFont::SansBold, size, x, baseline);
+}
+
+PlacedBarValue place(const std::vector<BarValue>& values, std::size_t i, double size) {
+  const BarValue& value = values[i];
   // Under a hanging bar the text's baseline is one size below the bar's
-  // bottom, but its letters never reach under the plot's bottom edge.
-  const double wanted = value.hangs ? value.top + value.height + size : value.top - kAboveBar;
-  const double lowest = kPlotBottom - kFrameRoom - kTextDescent * size;
-  const double baseline = std::min(std::max(wanted, kHighestBaseline), lowest);
+  // bottom; over another bar it is over the bar's top.
+  double baseline = value.hangs ? value.top + value.height + size : value.top - kAboveBar;
   // A text wider than the bar's share of the plot near an edge moves inwards.
   const double half = text_width(value.text, FigureFont::SansBold, size) / 2 + kFrameRoom;
   const double x = std::clamp(value.centre, kPlotLeft + half, std::max(kPlotRight - half, kPlotLeft + half));
-  return PlacedBarValue{true, x, baseline};
+  // A text wider than its bar clears the neighbours it spans: over the
+  // tallest of them, or under the deepest that hangs.
+  const TextBox wanted = text_box(value, size, x, baseline);
+  for (std::size_t j = 0; j < values.size(); ++j) {
+    const TextBox bar = bar_box(values[j]);
+    if (j == i || !(bar.left < wanted.right && wanted.left < bar.right)) continue;
+    if (value.hangs) {
+      if (values[j].hangs) baseline = std::max(baseline, bar.bottom + size);
+    } else if (!values[j].hangs) {
+      baseline = std::min(baseline, bar.top - kAboveBar);
+    }
+  }
+  // The letters never reach over the plot's top edge or under its bottom;
+  // a text pushed back onto its own bar's end goes inside the bar.
+  const double highest = std::max(kHighestBaseline, kPlotTop + kFrameRoom + kTextAscent * size);
+  const double lowest = kPlotBottom - kFrameRoom - kTextDescent * size;
+  if (baseline < highest && !value.hangs) baseline = value.top + kAboveBar + kTextAscent * size;
+  if (baseline > lowest && value.hangs) baseline = value.top + value.height - kAboveBar - kTextDescent * size;
+  return PlacedBarValue{true, x, std::min(std::max(baseline, highest), lowest)};
+}
+
+// Whether the text lies across the top or the bottom of its own bar.
+bool across_own_end(const BarValue& value, const TextBox& box) {
+  const auto across = [&](double end) { return box.top < end && end < box.bottom; };
+  return across(value.top) || across(value.top + value.height);
+}
+
+// Whether the text keeps inside the plot, off every other bar and off its
+// own bar's end, and still stands over its own bar's middle (a text moved in
+// from the plot's edge must not read as the neighbour's).
+bool keeps_clear(const std::vector<BarValue>& values, std::size_t i, const TextBox& box) {
+  const TextBox plot{kPlotLeft, kPlotRight, kPlotTop, kPlotBottom};
+  if (!box.within(plot) || across_own_end(values[i], box)) return false;
+  if (!(box.left <= values[i].centre && values[i].centre <= box.right)) return false;
+  for (std::size_t j = 0; j < values.size(); ++j) {
+    if (j != i && box.overlaps(bar_box(values[j]))) return false;
+  }
+  return true;
 }
 
 // The texts at every stride-th value, from the first, placed at this size;
-// empty when two of them would touch.
+// empty when two of them would touch, or one would lie over another bar or
+// the frame.
 std::vector<PlacedBarValue> placed_apart(const std::vector<BarValue>& values, double size, std::size_t stride) {
   std::vector<PlacedBarValue> placed(values.size());
   std::vector<TextBox> boxes;
   for (std::size_t i = 0; i < values.size(); i += stride) {
-    placed[i] = place(values[i], size);
-    TextBox box = centred_text_box(values[i].text, FigureFont::SansBold, size, placed[i].x, placed[i].baseline);
+    placed[i] = place(values, i, size);
+    TextBox box = text_box(values[i], size, placed[i].x, placed[i].baseline);
+    if (!keeps_clear(values, i, box)) return {};
     box.left -= kGap / 2;
     box.right += kGap / 2;
     if (std::ranges::any_of(boxes, [&](const TextBox& other) { return other.overlaps(box); })) return {};

@@ -1,8 +1,9 @@
 #pragma once
 // Where the value texts of a bar chart go: above each bar, or under a bar
-// that hangs below zero. Texts that would run into each other or out of the
-// plot are drawn smaller, down to a least size; failing that every other one
-// is written, and failing that none (the caption still lists the values).
+// that hangs below zero, and clear of the neighbouring bars the text spans.
+// Texts that would run into each other, over another bar or out of the plot
+// are drawn smaller, down to a least size; failing that every other one is
+// written, and failing that none (the caption still lists the values).
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ struct BarValue {
   double height = 0;
   bool hangs = false;  // written under the bar rather than above it
   std::string text;
+  double left = 0;  // the drawn bar's edges
+  double right = 0;
 };
 
 // Where one value text is written; not shown when it had to be left out.

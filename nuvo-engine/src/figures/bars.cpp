@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "figures/axes.h"
 #include "figures/bar_values.h"
 #include "figures/labels.h"
 #include "figures/svg.h"
+#include "figures/text_width.h"
 #include "num/float_text.h"
+#include "text.h"
 
 namespace nuvo {
 namespace {
@@ -18,6 +21,10 @@ constexpr double kGroupWidth = 0.78;  // of the slot
 constexpr double kMostBarWidth = 60;
 constexpr double kMostLabels = 14;
 constexpr std::size_t kMostValueTexts = 16;
+// Category labels are tick labels (14 units, monospace) kept this far apart.
+constexpr double kLabelSize = 14;
+constexpr double kLabelGap = 6;
+constexpr std::size_t kLeastLabelLength = 6;
 
 std::vector<double> present_values(const std::vector<BarSeries>& series) {
   std::vector<double> values;
@@ -82,21 +89,60 @@ std::vector<Bar> bars_of(const std::vector<BarSeries>& series, const std::vector
   return bars;
 }
 
+// Neighbouring bars keep a gap of one unit.
+double drawn_width(const BarLayout& layout) { return std::max(layout.bar_width - 1, 1.0); }
+
 BarValueLayout place_values(const std::vector<Bar>& bars, const BarLayout& layout) {
   std::vector<BarValue> values;
   for (const Bar& bar : bars) {
     // Under a bar that hangs below zero.
     const bool hangs = bar.value < 0 && !layout.scale.log;
-    values.push_back(
-        BarValue{bar.x + layout.bar_width / 2, bar.top, bar.height, hangs, format_significant(bar.value, 4)});
+    values.push_back(BarValue{bar.x + layout.bar_width / 2, bar.top, bar.height, hangs,
+                              format_significant(bar.value, 4), bar.x, bar.x + drawn_width(layout)});
   }
   return place_bar_values(values);
 }
 
+struct CategoryLabels {
+  std::size_t step = 1;
+  std::size_t length = 12;
+};
+
+// Every step-th category is labelled, cut to a length that its share of the
+// plot holds: at most 12 characters (6 for nine labels or more), at least 6
+// unless each drawn label is whole, and no two cut labels alike (mean_before
+// and mean_after must not both read "mean_...") when some step keeps two
+// labels apart; a step that leaves less room writes fewer labels.
+CategoryLabels category_labels(const std::vector<std::string>& labels, double slot) {
+  const auto count = static_cast<double>(labels.size());
+  CategoryLabels chosen{static_cast<std::size_t>(std::max(std::ceil(count / kMostLabels), 1.0)),
+                        labels.size() < 9 ? 12u : 6u};
+  const std::size_t most = chosen.length;
+  std::optional<CategoryLabels> long_enough;  // the first step whose cut labels are long enough
+  for (;; ++chosen.step) {
+    const double room = static_cast<double>(chosen.step) * slot - kLabelGap;
+    chosen.length = std::min(most, mono_characters_within(std::max(room, 0.0), kLabelSize));
+    bool whole = true;
+    std::vector<std::string> cut;
+    for (std::size_t l = 0; l < labels.size(); l += chosen.step) {
+      whole = whole && count_chars(labels[l]) <= chosen.length;
+      if (chosen.length >= 4) cut.push_back(truncate_text(labels[l], chosen.length));
+    }
+    bool cut_alike = false;
+    for (std::size_t i = 0; i < cut.size(); ++i) {
+      cut_alike = cut_alike || (cut[i].ends_with("...") && std::ranges::count(cut, cut[i]) > 1);
+    }
+    if (whole || (chosen.length >= kLeastLabelLength && !cut_alike)) return chosen;
+    if (chosen.length >= kLeastLabelLength && !long_enough) long_enough = chosen;
+    // Past one label per half of the plot, no step tells them apart.
+    if (2 * chosen.step >= labels.size()) return long_enough.value_or(chosen);
+  }
+}
+
 void draw_bar(std::string& body, const Bar& bar, const BarLayout& layout) {
   append_filled(body, "<rect class=\"{}\" x=\"{}\" y=\"{}\" width=\"{}\" height=\"{}\"/>",
-                {bar.fill, svg_fixed(bar.x, 1), svg_fixed(bar.top, 1),
-                 svg_fixed(std::max(layout.bar_width - 1, 1.0), 1), svg_fixed(bar.height, 1)});
+                {bar.fill, svg_fixed(bar.x, 1), svg_fixed(bar.top, 1), svg_fixed(drawn_width(layout), 1),
+                 svg_fixed(bar.height, 1)});
 }
 
 void draw_value(std::string& body, const Bar& bar, const PlacedBarValue& placed, double size) {
@@ -145,8 +191,7 @@ std::string draw_bar_chart(const std::vector<std::string>& labels, const std::ve
   layout.bar_width = std::min(kGroupWidth * layout.slot / static_cast<double>(layout.series_count), kMostBarWidth);
   layout.baseline = layout.scale.log ? kPlotBottom : layout.scale.position(0);
   layout.value_texts = layout.series_count * label_count <= kMostValueTexts;
-  const auto label_step = static_cast<std::size_t>(std::max(std::ceil(count / kMostLabels), 1.0));
-  const std::size_t label_length = label_count < 9 ? 12 : 6;
+  const auto [label_step, label_length] = category_labels(labels, layout.slot);
 
   const std::vector<Bar> bars = bars_of(series, marked, layout, label_count);
   const BarValueLayout placed = layout.value_texts ? place_values(bars, layout) : BarValueLayout{};

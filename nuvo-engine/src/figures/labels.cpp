@@ -90,6 +90,43 @@ bool reads_as_formula(std::string_view text) {
   return text.find_first_of("+*/^=<>") != std::string_view::npos || text.find(" - ") != std::string_view::npos;
 }
 
+bool is_letter(char32_t c) { return is_ascii_letter(c) || u_isalpha(static_cast<UChar32>(c)); }
+
+// The names of the Greek letters, which stand for symbols in formulas.
+bool names_a_greek_letter(std::string_view word) {
+  static constexpr std::array<std::string_view, 24> kNames = {
+      "alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta",   "theta", "iota", "kappa", "lambda", "mu",
+      "nu",    "xi",   "omicron", "pi",  "rho",     "sigma", "tau", "upsilon", "phi", "chi", "psi",    "omega"};
+  return std::ranges::find(kNames, word) != kNames.end();
+}
+
+// Whether the text's first token (up to white space, a comma or a colon)
+// is a word: two letters or more, hyphens joining them, that name no Greek
+// letter. A symbol (x, phi_1, b0, c) or a formula is not one.
+bool begins_with_word(std::string_view text) {
+  std::size_t i = 0;
+  std::size_t letters = 0;
+  bool after_hyphen = false;
+  std::size_t end = 0;
+  while (i < text.size()) {
+    end = i;
+    const char32_t c = decode_char(text, i);
+    if (is_white_space(c) || c == ',' || c == ':') {
+      i = end;
+      break;
+    }
+    if (c == '-' && letters > 0 && !after_hyphen) {
+      after_hyphen = true;
+      continue;
+    }
+    if (!is_letter(c)) return false;
+    after_hyphen = false;
+    ++letters;
+  }
+  if (letters < 2 || after_hyphen) return false;
+  return !names_a_greek_letter(text.substr(0, i));
+}
+
 }  // namespace
 
 std::string truncate_text(std::string_view text, std::size_t n) {
@@ -143,7 +180,7 @@ std::string complex_text(double re, double im) {
 }
 
 std::string capitalize_first(std::string_view text) {
-  if (text.empty()) return {};
+  if (!begins_with_word(text)) return std::string(text);
   std::size_t rest = 0;
   const char32_t first = decode_char(text, rest);
   std::string out;

@@ -37,7 +37,10 @@ std::string whole_number_text(double x);
 // 4 significant digits.
 std::string complex_text(double re, double im);
 
-// The first character in upper case (full Unicode mapping beyond U+00B4).
+// The first character in upper case (full Unicode mapping beyond U+00B4)
+// when the text begins with a word. A text that begins with a symbol or a
+// formula stays as written: a symbol's case is its meaning (phi_1 is not
+// Phi_1, c is not C).
 std::string capitalize_first(std::string_view text);
 // The text with its first character in lower case when the first word is a
 // capitalised word (one upper-case letter, then only lower-case letters).

@@ -7,6 +7,7 @@
 
 #include "figures/axes.h"
 #include "figures/labels.h"
+#include "figures/marker_text.h"
 #include "figures/svg.h"
 #include "figures/text_width.h"
 #include "text.h"
@@ -176,52 +177,30 @@ std::size_t present_points(const ChartSeries& series) {
 }
 
 void draw_marker(std::string& body, ChartPoint marker, std::string_view marker_text, const AxisScale& x,
-                 const AxisScale& y, const std::optional<TextBox>& category_list) {
+                 const AxisScale& y, const std::vector<Polyline>& curves, const std::optional<TextBox>& category_list) {
   const double px = x.position(marker.x);
   const double py = y.position(marker.y);
   // A marker that cannot be placed (not positive on a log axis) is left out.
   if (!std::isfinite(px) || !std::isfinite(py)) return;
   const std::string label = truncate_text(marker_text, kMarkerTextLength);
   const double w = text_width(label, FigureFont::Mono, kMarkerTextSize);
-  std::string_view anchor = "middle";
-  double tx = std::min(std::max(300.0, kPlotLeft + w / 2), kPlotRight - w / 2);
-  if (px + 10 + w <= kPlotRight) {
-    anchor = "start";
-    tx = px + 10;
-  } else if (px - 10 - w >= kPlotLeft) {
-    anchor = "end";
-    tx = px - 10;
-  }
-  // Near the top the label goes below the point.
-  double ty = py < 74 ? py + 22 : py - 10;
-  // A label that would run over the category list starts right of it, or
-  // else goes to the other side of the point.
-  const double left = anchor == "start" ? tx : anchor == "end" ? tx - w : tx - w / 2;
-  const TextBox drawn{left, left + w, ty - kMarkerTextSize, ty + 4};
-  if (category_list && drawn.overlaps(*category_list)) {
-    const double after_list = category_list->right + 6;
-    if (after_list + w <= kPlotRight) {
-      anchor = "start";
-      tx = after_list;
-    } else {
-      ty = ty > py ? py - 10 : py + 22;
-    }
-  }
+  const MarkerTextPlace place = marker_text_place(PixelPoint{px, py}, w, curves, category_list);
   append_filled(body,
                 "<circle class=\"nuvop-m\" cx=\"{}\" cy=\"{}\" r=\"6\"/>"
-                "<text class=\"nuvop-mt\" x=\"{}\" y=\"{}\" text-anchor=\"{}\">{}</text>",
-                {svg_fixed(px, 1), svg_fixed(py, 1), svg_fixed(tx, 1), svg_fixed(ty, 1), anchor, xml_escape(label)});
+                "<text class=\"{}\" x=\"{}\" y=\"{}\" text-anchor=\"{}\">{}</text>",
+                {svg_fixed(px, 1), svg_fixed(py, 1), place.crossed ? "nuvop-mt nuvop-mh" : "nuvop-mt",
+                 svg_fixed(place.x, 1), svg_fixed(place.baseline, 1), place.anchor, xml_escape(label)});
 }
 
 }  // namespace
 
-std::string path_data(const std::vector<std::optional<ChartPoint>>& points, const AxisScale& x, const AxisScale& y,
-                      bool break_at_poles) {
+std::vector<Polyline> curve_runs(const std::vector<std::optional<ChartPoint>>& points, const AxisScale& x,
+                                 const AxisScale& y, bool break_at_poles) {
   struct Drawn {
     double y;
     double py;
   };
-  std::string d;
+  std::vector<Polyline> runs;
   bool pen_down = false;
   std::optional<Drawn> last;  // kept across gaps: the pole test looks across them
   for (const auto& point : points) {
@@ -235,9 +214,25 @@ std::string path_data(const std::vector<std::optional<ChartPoint>>& points, cons
     }
     const bool through_pole =
         break_at_poles && last && last->y * point->y < 0 && std::fabs(py - last->py) > kPoleJump;
-    append_filled(d, "{}{},{} ", {pen_down && !through_pole ? "L" : "M", svg_fixed(px, 1), svg_fixed(py, 1)});
+    if (!pen_down || through_pole) runs.emplace_back();
+    runs.back().push_back(PixelPoint{px, py});
     pen_down = true;
     last = Drawn{point->y, py};
+  }
+  return runs;
+}
+
+std::string path_data(const std::vector<std::optional<ChartPoint>>& points, const AxisScale& x, const AxisScale& y,
+                      bool break_at_poles) {
+  return path_data(curve_runs(points, x, y, break_at_poles));
+}
+
+std::string path_data(const std::vector<Polyline>& runs) {
+  std::string d;
+  for (const Polyline& run : runs) {
+    for (std::size_t i = 0; i < run.size(); ++i) {
+      append_filled(d, "{}{},{} ", {i == 0 ? "M" : "L", svg_fixed(run[i].x, 1), svg_fixed(run[i].y, 1)});
+    }
   }
   if (!d.empty()) d.pop_back();
   return d;
@@ -254,16 +249,19 @@ std::string draw_line_chart(const LineChart& chart) {
 
   open_plot_clip(body);
   std::vector<LegendEntry> legend;
+  std::vector<Polyline> curves;
   for (std::size_t k = 0; k < chart.series.size(); ++k) {
     const ChartSeries& series = chart.series[k];
-    const std::string d = path_data(series.points, x, *y, !chart.whole_number_x);
+    std::vector<Polyline> runs = curve_runs(series.points, x, *y, !chart.whole_number_x);
+    const std::string d = path_data(runs);
     if (!d.empty()) append_filled(body, "<path class=\"{}\" d=\"{}\"/>", {curve_class(k), d});
+    curves.insert(curves.end(), std::make_move_iterator(runs.begin()), std::make_move_iterator(runs.end()));
     if (chart.discrete || present_points(series) <= kDotsWhenFew) draw_dots(body, series, k, x, *y);
     legend.push_back(LegendEntry{series.name, bar_class(k)});
   }
   body += "</g>";
   if (chart.series.size() > 1) draw_legend(body, legend);
-  if (chart.marker) draw_marker(body, *chart.marker, chart.marker_text, x, *y, category_list);
+  if (chart.marker) draw_marker(body, *chart.marker, chart.marker_text, x, *y, curves, category_list);
   return body;
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "figures/marker_text.h"
 #include "figures/plan.h"
 #include "figures/spec.h"
 
@@ -39,6 +40,10 @@ struct LineChart {
 // than 0.6 of the plot height between values of opposite sign.
 std::string path_data(const std::vector<std::optional<ChartPoint>>& points, const AxisScale& x, const AxisScale& y,
                       bool break_at_poles = true);
+// The pen-down runs of that path in pixels, and the path data of runs.
+std::vector<Polyline> curve_runs(const std::vector<std::optional<ChartPoint>>& points, const AxisScale& x,
+                                 const AxisScale& y, bool break_at_poles = true);
+std::string path_data(const std::vector<Polyline>& runs);
 
 // The x scale of the chart: a sweep fills the plot width, separate values
 // get a margin of 6 percent (a factor 1.3 on a log axis).

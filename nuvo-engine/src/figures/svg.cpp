@@ -11,7 +11,8 @@ namespace nuvo {
 namespace {
 
 // Rule after rule, without white space; the desktop's dark theme swaps three
-// of its greys when it rasterises a document.
+// of its greys, and the page colour of the halo, when it rasterises a
+// document.
 constexpr std::string_view kStyleSheet =
     ".nuvop-g{stroke:#8a879455;stroke-width:1}"
     ".nuvop-f{fill:none;stroke:#8a8794}"
@@ -24,6 +25,8 @@ constexpr std::string_view kStyleSheet =
     ".nuvop-c4{stroke:#8a8794;stroke-width:1.8}"
     ".nuvop-m{fill:#18a874;stroke:#8a8794;stroke-width:1}"
     ".nuvop-mt{fill:#18a874;font-family:ui-monospace,Menlo,Consolas,monospace;font-size:15px;font-weight:600}"
+    // A marker text that a curve must cross is drawn over a halo of the page.
+    ".nuvop-mh{stroke:#ffffff;stroke-width:5;stroke-linejoin:round;paint-order:stroke}"
     ".nuvop-d{fill:#e0306f}"
     ".nuvop-d2{fill:#18a874}"
     ".nuvop-d3{fill:#7a5cf0}"

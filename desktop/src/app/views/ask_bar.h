@@ -16,8 +16,11 @@
 
 namespace qorven {
 
+// The question box's hint quotes a question the reader reads and computes.
+inline constexpr std::string_view kExampleQuestion =
+    "Forecast 3 steps ahead for an AR(1) process with mean 50, phi = 0.7 and last value 58.";
 inline constexpr std::string_view kQuestionHint =
-    "Ask in words, e.g. A 3 kg object moves at 4 m/s. What is its kinetic energy?";
+    "Ask in words, e.g. Forecast 3 steps ahead for an AR(1) process with mean 50, phi = 0.7 and last value 58.";
 
 // "name (model)"
 std::string closest_link_text(const SearchHit& hit);

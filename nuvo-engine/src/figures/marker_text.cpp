@@ -1,0 +1,129 @@
+#include "figures/marker_text.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "figures/spec.h"
+
+namespace nuvo {
+namespace {
+
+constexpr double kMarkerTextSize = 15;
+// The text stands this far beside the point, and clear of the marker's disc.
+constexpr double kBeside = 10;
+constexpr double kDiscRoom = 8;
+// Rows and columns tried for a place off the curves, in units.
+constexpr double kSearchStep = 4;
+
+TextBox box_of(const MarkerTextPlace& place, double width) {
+  const double left = place.anchor == "start" ? place.x : place.anchor == "end" ? place.x - width : place.x - width / 2;
+  return TextBox{left, left + width, place.baseline - kMarkerTextSize, place.baseline + 4};
+}
+
+// The first choice, beside the point.
+MarkerTextPlace beside(PixelPoint marker, double width, const std::optional<TextBox>& keep_clear) {
+  MarkerTextPlace place{"middle", std::min(std::max(300.0, kPlotLeft + width / 2), kPlotRight - width / 2),
+                        marker.y < 74 ? marker.y + 22 : marker.y - 10};
+  if (marker.x + kBeside + width <= kPlotRight) {
+    place.anchor = "start";
+    place.x = marker.x + kBeside;
+  } else if (marker.x - kBeside - width >= kPlotLeft) {
+    place.anchor = "end";
+    place.x = marker.x - kBeside;
+  }
+  // A text that would run over the category list starts right of it, or
+  // else goes to the other side of the point.
+  if (keep_clear && box_of(place, width).overlaps(*keep_clear)) {
+    const double after_list = keep_clear->right + 6;
+    if (after_list + width <= kPlotRight) {
+      place.anchor = "start";
+      place.x = after_list;
+    } else {
+      place.baseline = place.baseline > marker.y ? marker.y - 10 : marker.y + 22;
+    }
+  }
+  return place;
+}
+
+std::size_t crossings(const TextBox& box, const std::vector<Polyline>& curves) {
+  std::size_t n = 0;
+  for (const Polyline& line : curves) {
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) n += segment_meets_box(line[i], line[i + 1], box);
+    if (line.size() == 1) n += segment_meets_box(line[0], line[0], box);
+  }
+  return n;
+}
+
+double distance_to(const TextBox& box, PixelPoint p) {
+  const double dx = std::max({box.left - p.x, 0.0, p.x - box.right});
+  const double dy = std::max({box.top - p.y, 0.0, p.y - box.bottom});
+  return std::hypot(dx, dy);
+}
+
+// Whether the text at this place stays in the plot, off the marker's disc
+// and off the area to keep clear.
+bool fits(const TextBox& box, PixelPoint marker, const std::optional<TextBox>& keep_clear) {
+  const TextBox plot{kPlotLeft, kPlotRight, kPlotTop, kPlotBottom};
+  const TextBox disc{marker.x - kDiscRoom, marker.x + kDiscRoom, marker.y - kDiscRoom, marker.y + kDiscRoom};
+  return box.within(plot) && !box.overlaps(disc) && !(keep_clear && box.overlaps(*keep_clear));
+}
+
+}  // namespace
+
+bool segment_meets_box(PixelPoint a, PixelPoint b, const TextBox& box) {
+  // Liang-Barsky: the part of the segment inside each slab.
+  double t0 = 0;
+  double t1 = 1;
+  const double dx = b.x - a.x;
+  const double dy = b.y - a.y;
+  const double p[] = {-dx, dx, -dy, dy};
+  const double q[] = {a.x - box.left, box.right - a.x, a.y - box.top, box.bottom - a.y};
+  for (int k = 0; k < 4; ++k) {
+    if (p[k] == 0) {
+      if (q[k] < 0) return false;
+      continue;
+    }
+    const double r = q[k] / p[k];
+    if (p[k] < 0) {
+      t0 = std::max(t0, r);
+    } else {
+      t1 = std::min(t1, r);
+    }
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+MarkerTextPlace marker_text_place(PixelPoint marker, double width, const std::vector<Polyline>& curves,
+                                  const std::optional<TextBox>& keep_clear) {
+  const MarkerTextPlace first = beside(marker, width, keep_clear);
+  std::size_t fewest = crossings(box_of(first, width), curves);
+  if (fewest == 0) return first;
+  // The first choice stays unless a place crosses fewer pieces.
+  MarkerTextPlace best = first;
+  double nearest = 0;
+  // Every row of the plot, with the text right of the point, left of it,
+  // centred on it, or against either side of the plot.
+  for (double baseline = kPlotTop + kMarkerTextSize + 2; baseline <= kPlotBottom - 5; baseline += kSearchStep) {
+    const MarkerTextPlace candidates[] = {{"start", marker.x + kBeside, baseline},
+                                          {"end", marker.x - kBeside, baseline},
+                                          {"middle", marker.x, baseline},
+                                          {"start", kPlotLeft + 4, baseline},
+                                          {"end", kPlotRight - 4, baseline}};
+    for (const MarkerTextPlace& place : candidates) {
+      const TextBox box = box_of(place, width);
+      if (!fits(box, marker, keep_clear)) continue;
+      const std::size_t n = crossings(box, curves);
+      const double d = distance_to(box, marker);
+      if (n < fewest || (n == fewest && d < nearest)) {
+        fewest = n;
+        nearest = d;
+        best = place;
+      }
+    }
+  }
+  best.crossed = fewest > 0;
+  return best;
+}
+
+}  // namespace nuvo
