@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "procedure_test_support.h"
-#include "series_moves_support.h"
+#include "unit_and_level_support.h"
 
 namespace time_series {
 namespace {
@@ -284,22 +284,17 @@ TEST(Decomposition, RefusalsInTheirOrderAndTheFlag) {
 // Additive indices and the adjusted series keep their digits at any level and
 // in any unit; multiplicative ones move with the unit alone.
 TEST(Decomposition, IndicesMoveWithTheSeries) {
-  const std::vector<double> x = {12, 15, 14, 18, 20, 19, 23, 25, 24, 28, 30, 29};
-  const std::vector<double> units = {1e-300, 1e-6, 1e12, 1e300};
-  const auto with_flag = [](bool multiplicative) {
-    return [multiplicative](PyValue series) {
-      return std::vector<PyValue>{std::move(series), make_int(3), make_bool(multiplicative)};
-    };
+  const auto decomposed = [](const std::string& key, bool multiplicative) {
+    return body_on(key, kSmallSeasons, {make_int(3), make_bool(multiplicative)});
   };
-  const std::vector<double> levels = {1e12, 0x1p52};
-  expect_moves_with_series("seasonal_indices_additive", with_flag(false), x, 18.0, {{"indices", 1}, {"first", 1}},
-                           units, levels);
-  expect_moves_with_series("seasonally_adjusted_additive", with_flag(false), x, 18.0,
-                           {{"adjusted", kOnLevel}, {"last", kOnLevel}}, units, levels);
-  expect_moves_with_series("seasonal_indices_multiplicative", with_flag(true), x, 18.0,
-                           {{"indices", 0}, {"first", 0}}, units, {});
-  expect_moves_with_series("seasonally_adjusted_multiplicative", with_flag(true), x, 18.0,
-                           {{"adjusted", 1}, {"last", 1}}, units, {});
+  expect_moves_with_series("additive indices", decomposed("seasonal_indices_additive", false),
+                           {{"indices", 1}, {"first", 1}}, kUnitsAndLevels);
+  expect_moves_with_series("additively adjusted", decomposed("seasonally_adjusted_additive", false),
+                           {{"adjusted", kOnLevel}, {"last", kOnLevel}}, kUnitsAndLevels);
+  expect_moves_with_series("multiplicative indices", decomposed("seasonal_indices_multiplicative", true),
+                           {{"indices", 0}, {"first", 0}}, kUnits);
+  expect_moves_with_series("multiplicatively adjusted", decomposed("seasonally_adjusted_multiplicative", true),
+                           {{"adjusted", 1}, {"last", 1}}, kUnits);
 }
 
 // ---- interpolation ----

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "procedure_test_support.h"
+#include "unit_and_level_support.h"
 
 namespace time_series {
 namespace {
@@ -275,17 +276,6 @@ TEST(ArEstimation, FitsThroughTheFront) {
   });
 }
 
-// Real GDP, the first 60 quarters from 1959 (billions of chained dollars),
-// and a small integer series, exact on every level below 2^53.
-const std::vector<double> kGdp60 = {
-    2710.349, 2778.801, 2775.488, 2785.204, 2847.699, 2834.390, 2839.022, 2802.616, 2819.264, 2872.005,
-    2918.419, 2977.830, 3031.241, 3064.709, 3093.047, 3100.563, 3141.087, 3180.447, 3240.332, 3264.967,
-    3338.246, 3376.587, 3422.469, 3431.957, 3516.251, 3563.960, 3636.285, 3724.014, 3815.423, 3828.124,
-    3853.301, 3884.520, 3918.740, 3919.556, 3950.826, 3980.970, 4063.013, 4131.998, 4160.267, 4178.293,
-    4244.100, 4256.460, 4283.378, 4263.261, 4256.573, 4264.289, 4302.259, 4256.637, 4374.016, 4398.829,
-    4433.943, 4446.264, 4525.769, 4633.101, 4677.503, 4754.546, 4876.166, 4932.571, 4906.252, 4953.050};
-const std::vector<double> kSmall = {3, 5, 4, 7, 6, 8, 7, 10, 9, 12, 10, 13, 11, 12, 14, 13, 15, 17, 16, 18};
-
 // {name: value} of an AR(2) estimate, the coefficient list as phi[0], phi[1].
 std::map<std::string, double> estimate(std::string_view key, const std::vector<double>& x) {
   const PyResult got = call_body(key, {floats(x), i(2)});
@@ -308,36 +298,20 @@ std::map<std::string, double> estimate(std::string_view key, const std::vector<d
 // moves with the unit and sigma2 with its square; where that square leaves
 // the float range the estimate is refused with the side it left.
 TEST(ArEstimation, TheUnitChangesNoCoefficient) {
-  for (const std::string_view key : {"ar_least_squares", "ar_yule_walker"}) {
-    const std::map<std::string, double> base = estimate(key, kGdp60);
-    for (const double unit : {1e-6, 1e9, 1e12, 1e-300, 1e300}) {
-      std::vector<double> x = kGdp60;
-      for (double& v : x) v *= unit;
-      const std::string what = std::string(key) + " at unit " + std::to_string(std::log10(unit));
-      if (std::fabs(std::log10(unit)) > 200) {
-        EXPECT_EQ(shown(call_body(key, {floats(x), i(2)})),
-                  refused(std::string("the values are too ") + (unit < 1 ? "small" : "large") +
-                          " for this computation in double precision: rescale the series"))
-            << what;
-        continue;
-      }
-      for (const auto& [name, value] : estimate(key, x)) {
-        const double power = name == "sigma2" ? 2 : name == "const" ? 1 : 0;
-        EXPECT_TRUE(close(value / std::pow(unit, power), base.at(name), 0.0, 1e-9))
-            << what << " " << name << ": " << value << " vs " << base.at(name);
-      }
-    }
-  }
+  const std::vector<Rewriting> in_units = units({1e-6, 1e9, 1e12, 1e-300, 1e300});
+  expect_moves_with_series("ar_least_squares", body_on("ar_least_squares", kRealGdp60, {i(2)}),
+                           {{"phi", 0}, {"phi1", 0}, {"sigma2", 2}, {"const", 1}}, in_units, {.of_underflow = true});
+  expect_moves_with_series("ar_yule_walker", body_on("ar_yule_walker", kRealGdp60, {i(2)}),
+                           {{"phi", 0}, {"phi1", 0}, {"sigma2", 2}}, in_units, {.of_underflow = true});
 }
 
 // On a level L the coefficients and sigma2 are those on 0 (to 1e-9) and the
 // constant c + L (1 - phi_1 - phi_2), as x_t - L follows the model on 0.
 TEST(ArEstimation, TheLevelMovesOnlyTheConstant) {
   for (const std::string_view key : {"ar_least_squares", "ar_yule_walker"}) {
-    const std::map<std::string, double> base = estimate(key, kSmall);
+    const std::map<std::string, double> base = estimate(key, kSmallRising);
     for (const double level : {1e6, 1e12, 0x1p52}) {
-      std::vector<double> x = kSmall;
-      for (double& v : x) v += level;
+      const std::vector<double> x = Rewriting{1.0, level}.of(kSmallRising);
       const std::string what = std::string(key) + " on " + std::to_string(level);
       for (const auto& [name, value] : estimate(key, x)) {
         const double expected =

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -17,11 +18,11 @@
 #include <vector>
 
 #include "num/exact_sum.h"
-#include "frame_invariance_support.h"
 #include "procedure_test_support.h"
 #include "procedures/change_points/cost_bounds.h"
 #include "procedures/segment_costs.h"
 #include "procedures/series_frame.h"
+#include "unit_and_level_support.h"
 
 namespace time_series {
 namespace {
@@ -585,35 +586,27 @@ TEST(ChangePointGroup, AWorkLimitInsideASearchStopsItAtTheSameStep) {
 // 2^52: the same change points as on the series itself, costs times the
 // unit squared, sums times the unit, means moved with the series.
 TEST(ChangePointGroup, AnswersDoNotDependOnTheSeriesUnitOrLevel) {
-  const OutputPowers split{{"mean_before", -1}, {"mean_after", -1}, {"cost", 2}, {"reduction", 2}};
-  const OutputPowers pair{{"means", -1}, {"cost", 2}};
-  const OutputPowers partition{{"cost", 2}};
-  const OutputPowers cusum{{"max_cusum", 1}, {"mean_before", -1}, {"mean_after", -1}};
-  const OutputPowers tabular{{"c_plus", 1}, {"c_minus", 1}};
+  const std::vector<Output> split{{"mean_before", kOnLevel}, {"mean_after", kOnLevel}, {"cost", 2}, {"reduction", 2}};
+  const std::vector<Output> pair{{"means", kOnLevel}, {"cost", 2}};
+  const std::vector<Output> partition{{"cost", 2}};
+  const std::vector<Output> cusum{{"max_cusum", 1}, {"mean_before", kOnLevel}, {"mean_after", kOnLevel}};
+  const std::vector<Output> tabular{{"c_plus", 1}, {"c_minus", 1}};
   for (const auto& [x, rewritings, penalty, spread] :
-       {std::tuple{kRealGdp, kUnits, 2e4, 500.0}, std::tuple{kSmallSteps, kLevels, 4.0, 1.0}}) {
-    for (const Rewriting& r : rewritings) {
-      const std::string what = "unit " + std::to_string(r.unit) + " level " + std::to_string(r.level);
-      const auto series = [&](const Rewriting& w) { return make_float_list(w.of(x)); };
-      expect_invariant(what + " split", [&](const Rewriting& w) {
-        return call_body("change_point_mean_shift", {series(w), i(2)});
-      }, split, r);
-      expect_invariant(what + " pair", [&](const Rewriting& w) {
-        return call_body("two_change_points", {series(w), i(2)});
-      }, pair, r);
-      // A penalty of the unit squared that a double holds.
-      if (const double scaled = r.value(penalty, 2); std::isnormal(scaled))
-        expect_invariant(what + " penalised", [&](const Rewriting& w) {
-          return call_body("penalised_change_points", {series(w), f(w.value(penalty, 2))});
-        }, partition, r);
-      expect_invariant(what + " cusum", [&](const Rewriting& w) {
-        return call_body("cusum_change_point", {series(w)});
-      }, cusum, r);
-      expect_invariant(what + " tabular", [&](const Rewriting& w) {
-        return call_body("tabular_cusum", {series(w), f(w.value(x[0] + spread, -1)), f(w.value(0.5 * spread, 1)),
-                                           f(w.value(4.0 * spread, 1))});
-      }, tabular, r);
-    }
+       {std::tuple{kRealGdp60, kUnits, 2e4, 500.0}, std::tuple{kSmallSteps, kLevels, 4.0, 1.0}}) {
+    expect_moves_with_series("split", body_on("change_point_mean_shift", x, {i(2)}), split, rewritings);
+    expect_moves_with_series("pair", body_on("two_change_points", x, {i(2)}), pair, rewritings);
+    expect_moves_with_series("cusum", body_on("cusum_change_point", x), cusum, rewritings);
+    expect_moves_with_series("tabular", [&](const Rewriting& w) {
+      return call_body("tabular_cusum", {floats(w.of(x)), f(w.value(x[0] + spread, kOnLevel)),
+                                         f(w.value(0.5 * spread, 1)), f(w.value(4.0 * spread, 1))});
+    }, tabular, rewritings);
+    // A penalty of the unit squared that a double holds.
+    std::vector<Rewriting> penalty_held;
+    std::ranges::copy_if(rewritings, std::back_inserter(penalty_held),
+                         [&](const Rewriting& r) { return std::isnormal(r.value(penalty, 2)); });
+    expect_moves_with_series("penalised", [&](const Rewriting& w) {
+      return call_body("penalised_change_points", {floats(w.of(x)), f(w.value(penalty, 2))});
+    }, partition, penalty_held);
   }
 }
 
@@ -645,9 +638,7 @@ TEST(ChangePointGroup, TinySeriesSearchLikeTheirExactScaling) {
 // refused in words.
 TEST(ChangePointGroup, PenaltiesOutsideTheFramesRange) {
   const auto scaled = [](double unit) {
-    std::vector<double> x = kRealGdp;
-    for (double& v : x) v *= unit;
-    return make_float_list(x);
+    return floats(Rewriting{unit}.of(kRealGdp60));
   };
   const PyResult one = call_body("penalised_change_points", {scaled(1e-300), f(1.0)});
   ASSERT_TRUE(one);

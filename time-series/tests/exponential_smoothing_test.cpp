@@ -11,13 +11,12 @@
 #include <tuple>
 #include <vector>
 
-#include "frame_invariance_support.h"
 #include "procedure_test_support.h"
 #include "procedures/exponential_smoothing/holt.h"
 #include "procedures/exponential_smoothing/holt_winters.h"
 #include "procedures/exponential_smoothing/simple.h"
 #include "procedures/exponential_smoothing/updates.h"
-#include "series_moves_support.h"
+#include "unit_and_level_support.h"
 
 namespace time_series {
 namespace {
@@ -513,34 +512,34 @@ TEST(SmoothingStatsmodels, AgreeWithinARelative1e12) {
 // 1e-300 once had every candidate's sum of squares underflow to 0 and took
 // the first).
 TEST(SmoothingInAnyUnit, AnswersMoveOnlyWithTheSeries) {
-  const OutputPowers smoothed{{"forecast", -1}, {"sse", 2}};
-  const OutputPowers holt{{"forecast", -1}, {"level", -1}, {"trend", 1}, {"sse", 2}};
-  const OutputPowers update{{"level", -1}, {"trend", 1}, {"forecast", -1}};
+  const std::vector<Output> smoothed{{"forecast", kOnLevel}, {"sse", 2}};
+  const std::vector<Output> holt{{"forecast", kOnLevel}, {"level", kOnLevel}, {"trend", 1}, {"sse", 2}};
+  const std::vector<Output> update{{"level", kOnLevel}, {"trend", 1}, {"forecast", kOnLevel}};
   const PyValue alphas = floats({0.1, 0.3, 0.5, 0.7, 0.9});
+  const Refusal with_initial_values{.rescale = "the series and the initial values"};
   for (const auto& [x, rewritings, spread] :
-       {std::tuple{kRealGdp, kUnits, 50.0}, std::tuple{kSmallSteps, kLevels, 1.0}}) {
-    for (const Rewriting& r : rewritings) {
-      const std::string what = "unit " + std::to_string(r.unit) + " level " + std::to_string(r.level);
-      const auto series = [&](const Rewriting& w) { return make_float_list(w.of(x)); };
-      expect_invariant(what + " simple", [&](const Rewriting& w) {
-        return simple_exponential_smoothing(series(w), f(0.3), none());
-      }, smoothed, r);
-      expect_invariant(what + " simple from l0", [&](const Rewriting& w) {
-        return simple_exponential_smoothing(series(w), f(0.3), f(w.value(x[0] + 2.0 * spread, -1)));
-      }, smoothed, r);
-      expect_invariant(what + " best alpha", [&](const Rewriting& w) {
-        return ses_best_alpha(series(w), alphas);
-      }, smoothed, r);
-      expect_invariant(what + " Holt", [&](const Rewriting& w) {
-        return holt_linear_trend(series(w), f(0.5), f(0.3), none(), none(), i(1));
-      }, holt, r);
-      expect_invariant(what + " damped Holt", [&](const Rewriting& w) {
-        return holt_damped_trend(series(w), f(0.3), f(0.2), f(0.9), f(w.value(x[0], -1)), f(w.value(spread, 1)), i(4));
-      }, holt, r);
-      expect_invariant(what + " Holt update", [&](const Rewriting& w) {
-        return holt_update(f(w.value(x[10], -1)), f(w.value(spread, 1)), f(w.value(x[11], -1)), f(0.3), f(0.2), i(3));
-      }, update, r);
-    }
+       {std::tuple{kRealGdp60, kUnits, 50.0}, std::tuple{kSmallSteps, kLevels, 1.0}}) {
+    const auto series = [&](const Rewriting& w) { return floats(w.of(x)); };
+    expect_moves_with_series("simple", [&](const Rewriting& w) {
+      return simple_exponential_smoothing(series(w), f(0.3), none());
+    }, smoothed, rewritings);
+    expect_moves_with_series("simple from l0", [&](const Rewriting& w) {
+      return simple_exponential_smoothing(series(w), f(0.3), f(w.value(x[0] + 2.0 * spread, kOnLevel)));
+    }, smoothed, rewritings);
+    expect_moves_with_series("best alpha", [&](const Rewriting& w) {
+      return ses_best_alpha(series(w), alphas);
+    }, smoothed, rewritings);
+    expect_moves_with_series("Holt", [&](const Rewriting& w) {
+      return holt_linear_trend(series(w), f(0.5), f(0.3), none(), none(), i(1));
+    }, holt, rewritings, with_initial_values);
+    expect_moves_with_series("damped Holt", [&](const Rewriting& w) {
+      return holt_damped_trend(series(w), f(0.3), f(0.2), f(0.9), f(w.value(x[0], kOnLevel)), f(w.value(spread, 1)),
+                               i(4));
+    }, holt, rewritings, with_initial_values);
+    expect_moves_with_series("Holt update", [&](const Rewriting& w) {
+      return holt_update(f(w.value(x[10], kOnLevel)), f(w.value(spread, 1)), f(w.value(x[11], kOnLevel)), f(0.3),
+                         f(0.2), i(3));
+    }, update, rewritings);
   }
 }
 
@@ -549,9 +548,7 @@ TEST(SmoothingInAnyUnit, AnswersMoveOnlyWithTheSeries) {
 // range in the series' power-of-two unit; the recursion keeps the series'
 // own unit and its squared errors (near 1e-20 each) are held.
 TEST(SmoothingInAnyUnit, AStartTrendFarBeyondATinySeriesKeepsItsUnit) {
-  std::vector<double> x = kRealGdp;
-  for (double& v : x) v *= 1e-300;
-  const PyResult r = holt_linear_trend(make_float_list(x), f(0.5), f(0.3), none(), f(1e-10), i(1));
+  const PyResult r = holt_linear_trend(floats(Rewriting{1e-300}.of(kRealGdp60)), f(0.5), f(0.3), none(), f(1e-10), i(1));
   ASSERT_TRUE(r) << shown(r);
   const double sse = dict_pairs(*r)[3].second.as_float();
   EXPECT_GT(sse, 1e-20);
@@ -571,17 +568,14 @@ using namespace testing;
 // The additive fit keeps its digits at any level and in any unit, the
 // multiplicative one in any unit (both at 1e300 only to an sse past the range).
 TEST(HoltWintersFrame, FitsMoveWithTheSeries) {
-  const std::vector<double> x = {12, 15, 14, 18, 20, 19, 23, 25, 24, 28, 30, 29};
-  const auto with_flag = [](bool multiplicative) {
-    return [multiplicative](PyValue series) {
-      return std::vector<PyValue>{std::move(series), i(3), f(0.4), f(0.2), f(0.3), i(2), make_bool(multiplicative)};
-    };
+  const auto fit = [](bool multiplicative) {
+    return body_on("holt_winters_" + std::string(multiplicative ? "multiplicative" : "additive"), kSmallSeasons,
+                   {i(3), f(0.4), f(0.2), f(0.3), i(2), make_bool(multiplicative)});
   };
   const std::vector<Output> outputs = {{"forecast", kOnLevel}, {"level", kOnLevel}, {"trend", 1}, {"sse", 2}};
-  expect_moves_with_series("holt_winters_additive", with_flag(false), x, 18.0, outputs, {1e-300, 1e-6, 1e12, 1e150},
-                           {1e12, 0x1p52});
-  expect_moves_with_series("holt_winters_multiplicative", with_flag(true), x, 18.0, outputs,
-                           {1e-300, 1e-6, 1e12, 1e150}, {});
+  const std::vector<Rewriting> in_units = units({1e-300, 1e-6, 1e12, 1e150});
+  expect_moves_with_series("additive", fit(false), outputs, followed_by(in_units, kLevels));
+  expect_moves_with_series("multiplicative", fit(true), outputs, in_units);
   EXPECT_EQ(shown(holt_winters(floats({12e300, 15e300, 14e300, 18e300, 20e300, 19e300}), i(3), f(0.4), f(0.2),
                                f(0.3), i(2), make_bool(true))),
             refused("the values are too large for this computation in double precision: rescale the series"));

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "procedure_test_support.h"
-#include "series_moves_support.h"
 #include "procedures/memory_bound.h"
 #include "procedures/trends_and_averages/stable_median.h"
+#include "unit_and_level_support.h"
 
 namespace time_series {
 namespace {
@@ -508,16 +508,6 @@ TEST(TrendAverageGroup, StepsPerBody) {
 // fit at 1e12 or 2^52 loses them to the level's rounding unless it is taken
 // on the series less its level, one at 1e300 would overflow its squares.
 TEST(TrendAverageGroup, FitsMoveWithTheSeries) {
-  const std::vector<double> x = {12, 15, 14, 18, 20, 19, 23, 25, 24, 28, 30, 29};
-  const std::vector<double> units = {1e-300, 1e-6, 1e12, 1e300};
-  const std::vector<double> levels = {1e12, 0x1p52};
-  const auto with = [](std::vector<PyValue> rest) {
-    return [rest](PyValue series) {
-      std::vector<PyValue> args = {std::move(series)};
-      args.insert(args.end(), rest.begin(), rest.end());
-      return args;
-    };
-  };
   struct Fit {
     std::string key;
     std::vector<PyValue> rest;
@@ -534,12 +524,12 @@ TEST(TrendAverageGroup, FitsMoveWithTheSeries) {
       {"mann_kendall_test", {}, {{"s", 0}, {"var_s", 0}, {"z", 0}, {"p_value", 0}}, true},
       {"drift_forecast", {i(2)}, {{"drift", 1}, {"forecast", kOnLevel}}, true},
       // Ratios of the values: the unit alone.
-      {"exponential_trend_forecast", {i(2)}, {{"b", 0}, {"growth_rate", 0}}, false},
+      {"exponential_trend_forecast", {i(2)}, {{"a", 1}, {"b", 0}, {"growth_rate", 0}, {"forecast", 1}}, false},
       {"compound_average_growth_rate", {}, {{"rate", 0}, {"rate_percent", 0}, {"total_growth", 0}}, false},
   };
   for (const Fit& fit : fits)
-    expect_moves_with_series(fit.key, with(fit.rest), x, 18.0, fit.outputs, units,
-                             fit.moves_with_level ? levels : std::vector<double>{});
+    expect_moves_with_series(fit.key, body_on(fit.key, kSmallSeasons, fit.rest), fit.outputs,
+                             fit.moves_with_level ? kUnitsAndLevels : kUnits);
 }
 
 // Growth between values hundreds of decades apart: the answer where the
