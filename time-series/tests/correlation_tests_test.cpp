@@ -11,10 +11,12 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "procedure_test_support.h"
 #include "procedures/correlation_tests/chi_square_tail.h"
+#include "unit_and_level_support.h"
 
 namespace time_series {
 namespace {
@@ -682,24 +684,24 @@ const std::vector<double> kFrameSeries = {
 const std::vector<double> kSmallIntegers = {3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3, 2, 3, 8, 4};
 
 // Each procedure of the family on a series x (and, for the cross-correlations,
-// y: x rotated by three), with the power of the unit its outputs move with.
+// y: x rotated by three), with how its outputs move.
 struct FamilyCall {
   const char* key;
   std::vector<PyValue> rest;  // the arguments after the series
   bool two_series;
-  int unit_power;
+  std::vector<Output> outputs;
 };
 
 const std::vector<FamilyCall>& family_calls() {
   static const std::vector<FamilyCall> calls = {
-      {"sample_autocovariance", {make_int(2)}, false, 2},
-      {"sample_autocorrelation", {make_int(2)}, false, 0},
-      {"sample_partial_autocorrelation", {make_int(3)}, false, 0},
-      {"box_pierce_test", {make_int(5), make_int(0), make_bool(false)}, false, 0},
-      {"ljung_box_test", {make_int(5), make_int(0), make_bool(true)}, false, 0},
-      {"bartlett_standard_error", {make_int(3)}, false, 0},
-      {"cross_correlation_at_lag", {make_int(1)}, true, 0},
-      {"cross_correlation_best_lag", {make_int(3)}, true, 0},
+      {"sample_autocovariance", {make_int(2)}, false, {{"acov", 2}, {"gamma0", 2}}},
+      {"sample_autocorrelation", {make_int(2)}, false, {{"acf", 0}, {"acf_list", 0}}},
+      {"sample_partial_autocorrelation", {make_int(3)}, false, {{"pacf", 0}, {"pacf_list", 0}}},
+      {"box_pierce_test", {make_int(5), make_int(0), make_bool(false)}, false, {{"q", 0}, {"p_value", 0}}},
+      {"ljung_box_test", {make_int(5), make_int(0), make_bool(true)}, false, {{"q", 0}, {"p_value", 0}}},
+      {"bartlett_standard_error", {make_int(3)}, false, {{"se", 0}, {"half_width_95", 0}, {"acf", 0}}},
+      {"cross_correlation_at_lag", {make_int(1)}, true, {{"ccf", 0}}},
+      {"cross_correlation_best_lag", {make_int(3)}, true, {{"ccf", 0}}},
   };
   return calls;
 }
@@ -714,68 +716,22 @@ PyResult call_family(const FamilyCall& call, std::vector<double> x) {
   return call_body(call.key, args);
 }
 
-// Every number of a result, lists flattened, in order.
-std::vector<double> output_numbers(const PyValue& result) {
-  std::vector<double> out;
-  for (const auto& [name, v] : dict_pairs(result)) {
-    if (v.is(Kind::List)) {
-      for (const double d : floats_of(v)) out.push_back(d);
-    } else {
-      out.push_back(number(v));
-    }
-  }
-  return out;
-}
-
-// `ours` is `plain` times `scale`, to 1e-9 of the largest plain output.
-void expect_scaled_outputs(const PyResult& ours, const PyResult& plain, double scale, const std::string& what) {
-  ASSERT_TRUE(ours) << what << ": " << shown(ours);
-  const std::vector<double> got = output_numbers(*ours);
-  const std::vector<double> want = output_numbers(*plain);
-  ASSERT_EQ(got.size(), want.size()) << what;
-  double largest = 0.0;
-  for (const double w : want) largest = std::max(largest, std::fabs(w));
-  for (std::size_t j = 0; j < got.size(); ++j)
-    EXPECT_NEAR(got[j] / scale, want[j], 1e-9 * largest) << what << " output " << j << ": " << shown(ours);
-}
-
 // The series in another unit gives the same statistics (the autocovariances
 // times the unit squared): products of values near 1e-300 underflow and of
-// values near 1e300 overflow, but not in the series' frame.
+// values near 1e300 overflow, but not in the series' frame; an autocovariance
+// near 1e-600 or 1e600 has no double and is refused.
 TEST(SeriesFrames, AUnitChangesNoStatistic) {
-  for (const FamilyCall& call : family_calls()) {
-    const PyResult plain = call_family(call, kFrameSeries);
-    ASSERT_TRUE(plain) << call.key;
-    for (const double unit : {1e-300, 1e-6, 1e12, 1e300}) {
-      std::vector<double> x = kFrameSeries;
-      for (double& v : x) v *= unit;
-      const std::string what = std::string(call.key) + " times " + py_repr(make_float(unit));
-      const double scale = std::pow(unit, call.unit_power);
-      if (scale == 0.0 || std::isinf(scale)) {
-        // An autocovariance near 1e-600 or 1e600 has no double.
-        const std::string sentence = std::string("the values are too ") + (scale == 0.0 ? "small" : "large") +
-                                     " for this computation in double precision: rescale the series";
-        EXPECT_EQ(shown(call_family(call, x)), refused(sentence)) << what;
-        continue;
-      }
-      expect_scaled_outputs(call_family(call, x), plain, scale, what);
-    }
-  }
+  for (const FamilyCall& call : family_calls())
+    expect_moves_with_series(call.key, [&](const Rewriting& w) { return call_family(call, w.of(kFrameSeries)); },
+                             call.outputs, kUnits, {.of_underflow = true});
 }
 
 // A level far above the variation leaves every statistic as at level 0: the
 // mean of the raw values would round at the level's last place.
 TEST(SeriesFrames, ALevelChangesNoStatistic) {
-  for (const FamilyCall& call : family_calls()) {
-    const PyResult plain = call_family(call, kSmallIntegers);
-    ASSERT_TRUE(plain) << call.key;
-    for (const double level : {1e6, 1e12, 1e15, 0x1p52}) {
-      std::vector<double> x = kSmallIntegers;
-      for (double& v : x) v += level;
-      expect_scaled_outputs(call_family(call, x), plain, 1.0,
-                            std::string(call.key) + " plus " + py_repr(make_float(level)));
-    }
-  }
+  for (const FamilyCall& call : family_calls())
+    expect_moves_with_series(call.key, [&](const Rewriting& w) { return call_family(call, w.of(kSmallIntegers)); },
+                             call.outputs, levels({1e6, 1e12, 1e15, 0x1p52}));
 }
 
 // A series that is truly constant is still refused, in any unit or level;
@@ -786,7 +742,7 @@ TEST(SeriesFrames, AConstantSeriesStaysConstant) {
     for (const FamilyCall& call : family_calls()) {
       const std::string what = std::string(call.key) + " at " + py_repr(make_float(value));
       const PyResult got = call_family(call, x);
-      if (call.unit_power == 2) {
+      if (std::string_view(call.key) == "sample_autocovariance") {
         EXPECT_EQ(shown(got), "{'acov': 0.0, 'gamma0': 0.0}") << what;
       } else {
         EXPECT_EQ(shown(got), refused(call.two_series ? "x must not be constant" : "the series must not be constant"))
@@ -804,29 +760,12 @@ TEST(SeriesFrames, AConstantSeriesStaysConstant) {
 namespace time_series {
 namespace {
 
-// Real GDP, the first 60 quarters from 1959 (billions of chained dollars).
-const std::vector<double> kRealGdp60 = {
-    2710.349, 2778.801, 2775.488, 2785.204, 2847.699, 2834.390, 2839.022, 2802.616, 2819.264, 2872.005,
-    2918.419, 2977.830, 3031.241, 3064.709, 3093.047, 3100.563, 3141.087, 3180.447, 3240.332, 3264.967,
-    3338.246, 3376.587, 3422.469, 3431.957, 3516.251, 3563.960, 3636.285, 3724.014, 3815.423, 3828.124,
-    3853.301, 3884.520, 3918.740, 3919.556, 3950.826, 3980.970, 4063.013, 4131.998, 4160.267, 4178.293,
-    4244.100, 4256.460, 4283.378, 4263.261, 4256.573, 4264.289, 4302.259, 4256.637, 4374.016, 4398.829,
-    4433.943, 4446.264, 4525.769, 4633.101, 4677.503, 4754.546, 4876.166, 4932.571, 4906.252, 4953.050};
-
-// A small integer series, exact on every level below 2^53.
-const std::vector<double> kSmallSeries = {3, 5, 4, 7, 6, 8, 7, 10, 9, 12, 10, 13, 11, 12, 14, 13, 15, 17, 16, 18};
-
-std::vector<double> unit_and_level(std::vector<double> x, double unit, double level) {
-  for (double& v : x) v = v * unit + level;
-  return x;
-}
-
-// A statistic's float outputs in order (nobs left out), each with its power
-// of the series' unit, and whether its regression has a constant.
+// A unit-root or stationarity statistic: its arguments after the series,
+// how its outputs move, and whether its regression has a constant.
 struct StatisticCall {
   const char* key;
-  std::function<std::vector<PyValue>(const PyValue&)> args;
-  std::vector<int> powers;
+  std::vector<PyValue> rest;
+  std::vector<Output> outputs;
   bool with_constant = true;
 };
 
@@ -838,24 +777,17 @@ std::vector<double> float_outputs(const PyResult& r) {
 }
 
 const std::vector<StatisticCall>& stationarity_statistics() {
-  auto df = [](const char* regression) {
-    return [=](const PyValue& x) { return std::vector<PyValue>{x, make_str(regression)}; };
-  };
-  auto adf = [](const char* regression) {
-    return [=](const PyValue& x) { return std::vector<PyValue>{x, make_int(2), make_str(regression)}; };
-  };
-  auto kpss = [](const char* regression) {
-    return [=](const PyValue& x) { return std::vector<PyValue>{x, make_int(3), make_str(regression)}; };
-  };
+  const std::vector<Output> dickey_fuller = {{"tau", 0}, {"gamma", 0}, {"se", 0}};
+  const std::vector<Output> kpss = {{"kpss", 0}, {"long_run_variance", 2}};
   static const std::vector<StatisticCall> calls = {
-      {"dickey_fuller_test", df("c"), {0, 0, 0}},
-      {"dickey_fuller_test", df("ct"), {0, 0, 0}},
-      {"dickey_fuller_test", df("n"), {0, 0, 0}, false},
-      {"augmented_dickey_fuller_test", adf("c"), {0, 0, 0}},
-      {"augmented_dickey_fuller_test", adf("ct"), {0, 0, 0}},
-      {"augmented_dickey_fuller_test", adf("n"), {0, 0, 0}, false},
-      {"kpss_test", kpss("c"), {0, 2}},
-      {"kpss_test", kpss("ct"), {0, 2}},
+      {"dickey_fuller_test", {make_str("c")}, dickey_fuller},
+      {"dickey_fuller_test", {make_str("ct")}, dickey_fuller},
+      {"dickey_fuller_test", {make_str("n")}, dickey_fuller, false},
+      {"augmented_dickey_fuller_test", {make_int(2), make_str("c")}, dickey_fuller},
+      {"augmented_dickey_fuller_test", {make_int(2), make_str("ct")}, dickey_fuller},
+      {"augmented_dickey_fuller_test", {make_int(2), make_str("n")}, dickey_fuller, false},
+      {"kpss_test", {make_int(3), make_str("c")}, kpss},
+      {"kpss_test", {make_int(3), make_str("ct")}, kpss},
   };
   return calls;
 }
@@ -864,52 +796,19 @@ const std::vector<StatisticCall>& stationarity_statistics() {
 // series' own unit times the unit's power, to 1e-9; where that power leaves
 // the float range the statistic is refused with the side it left.
 TEST(StationarityStatisticsInAnyFrame, TheUnitChangesNoStatistic) {
-  for (const StatisticCall& call : stationarity_statistics()) {
-    const PyResult base = call_body(call.key, call.args(floats(kRealGdp60)));
-    ASSERT_TRUE(base) << call.key << " " << base.error().debug_text();
-    const std::vector<double> expected = float_outputs(base);
-    ASSERT_EQ(expected.size(), call.powers.size()) << call.key;
-    for (const double unit : {1e-6, 1e9, 1e12, 1e-300, 1e300}) {
-      const PyResult got = call_body(call.key, call.args(floats(unit_and_level(kRealGdp60, unit, 0.0))));
-      const std::string what = std::string(call.key) + " " + shown(got).substr(0, 90) + " at unit " +
-                               std::to_string(std::log10(unit));
-      const int largest_power = *std::ranges::max_element(call.powers);
-      if (largest_power == 2 && std::fabs(std::log10(unit)) > 200) {
-        EXPECT_EQ(shown(got), refused(unit < 1 ? "the values are too small for this computation in double "
-                                                 "precision: rescale the series"
-                                               : "the values are too large for this computation in double "
-                                                 "precision: rescale the series"))
-            << what;
-        continue;
-      }
-      ASSERT_TRUE(got) << what;
-      const std::vector<double> outputs = float_outputs(got);
-      for (std::size_t k = 0; k < outputs.size(); ++k)
-        EXPECT_TRUE(close(outputs[k] / std::pow(unit, call.powers[k]), expected[k], 0.0, 1e-9))
-            << what << " output " << k << ": " << outputs[k] << " vs " << expected[k];
-    }
-  }
+  for (const StatisticCall& call : stationarity_statistics())
+    expect_moves_with_series(call.key, body_on(call.key, kRealGdp60, call.rest), call.outputs,
+                             units({1e-6, 1e9, 1e12, 1e-300, 1e300}), {.of_underflow = true});
 }
 
 // With a constant in the regression the level of the series changes
 // nothing: a small integer series on 1e6, 1e12 and 2^52 gives its statistics
 // on 0, to 1e-9.
 TEST(StationarityStatisticsInAnyFrame, TheLevelChangesNoStatisticWithAConstant) {
-  for (const StatisticCall& call : stationarity_statistics()) {
-    if (!call.with_constant) continue;  // without a constant the level is a regressor of its own
-    const PyResult base = call_body(call.key, call.args(floats(kSmallSeries)));
-    ASSERT_TRUE(base) << call.key << " " << base.error().debug_text();
-    const std::vector<double> expected = float_outputs(base);
-    for (const double level : {1e6, 1e12, 0x1p52}) {
-      const PyResult got = call_body(call.key, call.args(floats(unit_and_level(kSmallSeries, 1.0, level))));
-      const std::string what = std::string(call.key) + " " + shown(got).substr(0, 90) + " on " + std::to_string(level);
-      ASSERT_TRUE(got) << what;
-      const std::vector<double> outputs = float_outputs(got);
-      for (std::size_t k = 0; k < outputs.size(); ++k)
-        EXPECT_TRUE(close(outputs[k], expected[k], 0.0, 1e-9))
-            << what << " output " << k << ": " << outputs[k] << " vs " << expected[k];
-    }
-  }
+  for (const StatisticCall& call : stationarity_statistics())
+    if (call.with_constant)  // without a constant the level is a regressor of its own
+      expect_moves_with_series(call.key, body_on(call.key, kSmallRising, call.rest), call.outputs,
+                               levels({1e6, 1e12, 0x1p52}));
 }
 
 TEST(StationarityStatisticsInAnyFrame, ExactValuesAndCollinearityWhateverTheFrame) {
@@ -936,10 +835,10 @@ TEST(StationarityStatisticsInAnyFrame, ExactValuesAndCollinearityWhateverTheFram
            {1e-300, 0.0}, {1e-6, 0.0}, {1.0, 0.0}, {1e9, 0.0}, {1e12, 0.0}, {1e300, 0.0}, {1.0, 0x1p52}}) {
     const std::string what = std::to_string(unit) + " + " + std::to_string(level);
     EXPECT_EQ(shown(call_body("augmented_dickey_fuller_test",
-                              {floats(unit_and_level(zigzag, unit, level)), make_int(2), make_str("c")})),
+                              {floats(Rewriting{unit, level}.of(zigzag)), make_int(2), make_str("c")})),
               refused("the regressors are collinear"))
         << what;
-    EXPECT_EQ(shown(call_body("dickey_fuller_test", {floats(unit_and_level(line, unit, level)), make_str("ct")})),
+    EXPECT_EQ(shown(call_body("dickey_fuller_test", {floats(Rewriting{unit, level}.of(line)), make_str("ct")})),
               refused("the regressors are collinear"))
         << what;
   }
