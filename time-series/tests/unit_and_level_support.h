@@ -165,7 +165,8 @@ inline void expect_moves_with_series(const std::string& what, const RunRewritten
         const double expected = r.value(want[i], *move);
         const double last_place = std::nextafter(r.level, kInf) - r.level;
         const double size = *move == kOnLevel ? std::fabs(want[i] * r.unit) + 4 * last_place : std::fabs(expected);
-        EXPECT_LE(std::fabs(have[i] - expected), 1e-9 * size + 0x1p-1072)
+        const double underflow = want[i] != 0.0 && std::fabs(expected) < DBL_MIN ? 0x1p-1072 : 0.0;
+        EXPECT_LE(std::fabs(have[i] - expected), 1e-9 * size + underflow)
             << at << " " << name << "[" << i << "]: " << have[i] << " vs " << expected;
       }
     }
