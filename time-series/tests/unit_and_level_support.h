@@ -29,7 +29,7 @@ inline const std::vector<double> kRealGdp60 = {
     4433.943, 4446.264, 4525.769, 4633.101, 4677.503, 4754.546, 4876.166, 4932.571, 4906.252, 4953.050};
 
 // Small integer series, exact on every level below 2^53: one rising, one
-// with level shifts, and three seasons of four quarters on a trend.
+// with level shifts, and four seasons of three on a trend.
 inline const std::vector<double> kSmallRising = {3, 5, 4, 7, 6, 8, 7, 10, 9, 12, 10, 13, 11, 12, 14, 13, 15, 17, 16, 18};
 inline const std::vector<double> kSmallSteps = {1, 2, 1, 1, 2, 1, 4, 5, 4, 4, 5, 4, 1, 2, 2, 1, 2, 1, 1, 2};
 inline const std::vector<double> kSmallSeasons = {12, 15, 14, 18, 20, 19, 23, 25, 24, 28, 30, 29};
