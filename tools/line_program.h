@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/list_budget.h"
 #include "engine/solve.h"
 #include "json.h"
 #include "panic.h"
@@ -34,10 +35,12 @@ inline void print_line_error(std::size_t line_number, const std::string& what) {
 }
 
 // The request a line holds in the form {"key", "inputs", "target"}, or why it
-// holds none.
+// holds none. Lists past the request's budget are read without being held,
+// for the solve to refuse.
 inline std::expected<nuvo::Request, std::string> request_of_line(std::string_view text) {
   // A request is read by this thread alone: its long lists of numbers may stay packed.
-  std::expected<nuvo::Json, nuvo::JsonError> json = nuvo::parse_json(text, nuvo::JsonNumbers::Packed);
+  std::expected<nuvo::Json, nuvo::JsonError> json =
+      nuvo::parse_json(text, nuvo::JsonNumbers::Packed, nuvo::kMaxRequestListValues);
   if (!json) return std::unexpected(json.error().text());
   return nuvo::read_request(std::move(*json));
 }
