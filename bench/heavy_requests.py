@@ -232,14 +232,14 @@ def write_bound_request(key, n, path):
     sys.exit(f"no list procedure {key}")
 
 
-def at_bound_rows(program, path, timeout, keep):
-    """Each list procedure at its list bound: first at LIST_BOUND values; when
+def at_bound_rows(program, path, timeout, keep, first_n):
+    """Each list procedure at its list bound: first at first_n values; when
     the procedure refuses that many as needing over 1 GB, again at the most it
     accepts."""
     for key, _, _ in list_procedures():
         if keep and not any(r in key for r in keep):
             continue
-        n = LIST_BOUND
+        n = first_n
         while True:
             subprocess.run([sys.executable, __file__, "--write-bound", key, str(n), path], check=True)
             wall, cpu, peak, answer = run(program, path, timeout)
@@ -263,6 +263,8 @@ def main():
     parser.add_argument("--timeout", type=float, default=60.0, help="seconds before a row is killed")
     parser.add_argument("--at-bound", action="store_true",
                         help="run every procedure taking a list at its list bound instead of the rows")
+    parser.add_argument("--values", type=int, default=LIST_BOUND,
+                        help="with --at-bound, the list values to try first (default %(default)s)")
     parser.add_argument("rows", nargs="*", help="keep only rows whose name contains one of these")
     args = parser.parse_args()
     program = os.path.join(args.bin, "nuvo-solve")
@@ -274,7 +276,7 @@ def main():
     with tempfile.TemporaryDirectory() as scratch:
         path = os.path.join(scratch, "request.json")
         if args.at_bound:
-            at_bound_rows(program, path, args.timeout, args.rows)
+            at_bound_rows(program, path, args.timeout, args.rows, args.values)
             return
         for name, _ in rows():
             if args.rows and not any(r in name for r in args.rows):

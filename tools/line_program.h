@@ -47,8 +47,9 @@ inline std::expected<nuvo::Request, std::string> request_of_line(std::string_vie
 
 // Prints what `answer` makes of each line of standard input; a reason in
 // place of an answer, or a defect, prints {"error": "line N: ..."} and the
-// next line is read. With `skip_blank`, a blank line prints nothing.
-inline int answer_lines(bool skip_blank, const std::function<LineAnswer(std::string_view)>& answer) {
+// next line is read. With `skip_blank`, a blank line prints nothing. The line
+// is handed over, so that a program may free a long one once it is read.
+inline int answer_lines(bool skip_blank, const std::function<LineAnswer(std::string)>& answer) {
   std::ios::sync_with_stdio(false);
   std::string line;
   std::size_t line_number = 0;
@@ -56,7 +57,7 @@ inline int answer_lines(bool skip_blank, const std::function<LineAnswer(std::str
     ++line_number;
     if (skip_blank && nuvo::trim_white_space(line).empty()) continue;
     try {
-      LineAnswer printed = answer(line);
+      LineAnswer printed = answer(std::move(line));
       if (printed) {
         print_line(std::move(*printed));
       } else {

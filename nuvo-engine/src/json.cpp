@@ -193,6 +193,11 @@ const std::string& Json::as_string() const {
   wrong_kind("a string");
 }
 
+std::string& Json::as_string() {
+  if (auto* s = std::get_if<std::string>(&value_)) return *s;
+  wrong_kind("a string");
+}
+
 // Long arrays of results hold one Json an item: packing must not make every
 // Json larger than a string and its tag.
 static_assert(sizeof(Json) <= sizeof(std::string) + sizeof(std::size_t));

@@ -95,6 +95,7 @@ class Json {
   // asked for: items() panics.
   std::optional<std::size_t> unheld_length() const noexcept;
   const std::string& as_string() const;
+  std::string& as_string();
   const JsonArray& items() const;
   JsonArray& items();
   const JsonObject& members() const;

@@ -73,6 +73,8 @@ nuvo::NativeResult run_native(const NativeProcedure& procedure, const nuvo::Nati
   std::optional<std::vector<nuvo::PyValue>> args = body_arguments(*procedure.row, inputs);
   if (!args) return nuvo::NotNative{};
   nuvo::PyResult first = procedure.kernel(*args);
+  // The self-check makes its own arguments: these go before it runs.
+  args.reset();
   return finish_native(procedure, std::move(first), inputs);
 }
 
