@@ -86,7 +86,7 @@ std::expected<void, PyError> check_rank(const Design& R) {
 // is the IndexError of the first missing one.
 std::expected<std::vector<double>, PyError> float_values(const PyValue& items, std::size_t count) {
   NUVO_TRY(floats, py_map(float_function(), items));
-  const std::vector<PyValue>& values = seq_items(floats);
+  const nuvo::SeqView values = nuvo::seq_view(floats);
   if (values.size() < count) return std::unexpected(index_error());
   std::vector<double> out(count);
   for (std::size_t i = 0; i < count; ++i) out[i] = values[i].as_float();

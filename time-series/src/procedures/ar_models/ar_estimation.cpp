@@ -23,7 +23,7 @@ PyResult check_order(const PyValue& p) {
 }
 
 // One regression row per t = p .. n-1: 1.0, then x[t-1], ..., x[t-p].
-PyValue lagged_rows(const std::vector<PyValue>& x, std::int64_t p) {
+PyValue lagged_rows(const nuvo::SeqView x, std::int64_t p) {
   std::vector<PyValue> rows;
   for (std::size_t t = static_cast<std::size_t>(p); t < x.size(); ++t) {
     std::vector<PyValue> row{make_float(1.0)};
@@ -36,7 +36,7 @@ PyValue lagged_rows(const std::vector<PyValue>& x, std::int64_t p) {
 // fsum(e * e for e in residuals) / len(residuals).
 PyResult mean_square(const PyValue& residuals) {
   std::vector<PyValue> squares;
-  for (const PyValue& e : seq_items(residuals)) {
+  for (const PyValue& e : seq_view(residuals)) {
     NUVO_TRY(square, py_mul(e, e));
     squares.push_back(std::move(square));
   }
@@ -55,7 +55,7 @@ PyResult ar_least_squares(PyValue x, PyValue p) {
   NUVO_TRY(needed, py_add(order, make_int(2)));
   NUVO_TRY(too_few, py_le(rows_count, needed));
   if (too_few) return refuse("too few observations: need n - p > p + 2");
-  const PyValue rows = lagged_rows(seq_items(series), order.as_int());
+  const PyValue rows = lagged_rows(seq_view(series), order.as_int());
   NUVO_TRY(y, py_slice(series, order.as_int(), std::nullopt));
   const std::string too_large = too_large_to_compute("the series");
   NUVO_TRY(fit, refuse_overflow(least_squares(rows, y), too_large));

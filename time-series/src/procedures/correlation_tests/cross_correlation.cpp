@@ -190,7 +190,7 @@ PyResult cross_correlation_best_lag(PyValue x, PyValue y, PyValue K) {
   NUVO_TRY(stop, to_index(past));
   NUVO_TRY(lags, py_sorted(make_list(range_list(1, start, stop)), lag_tie_key(), false));
   std::vector<std::int64_t> order;
-  for (const PyValue& k : seq_items(lags)) order.push_back(k.as_int());
+  for (const PyValue& k : seq_view(lags)) order.push_back(k.as_int());
   NUVO_TRY(r, correlations(xs, ys, order));
   PyValue best_lag = make_none();
   double best_r = 0.0;

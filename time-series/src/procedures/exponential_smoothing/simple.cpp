@@ -69,7 +69,7 @@ PyResult ses_best_alpha(PyValue x, PyValue alphas) {
                               values_in(n.as_int(), "the series")));
   const PyValue sse_key = make_str("sse");
   PyValue best = make_none();  // (candidate, sse, forecast) of the best so far
-  for (const PyValue& a : seq_items(candidates)) {
+  for (const PyValue& a : seq_view(candidates)) {
     // A candidate outside (0, 1] ends the whole search with its error.
     NUVO_TRY(r, simple_exponential_smoothing(series, a, make_none()));
     NUVO_TRY(sse, py_getitem(r, sse_key));

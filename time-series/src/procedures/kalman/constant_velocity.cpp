@@ -74,7 +74,7 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
       make_list({make_list({initial_variance, make_float(0.0)}), make_list({make_float(0.0), initial_variance})});
   // (p0, v0) is the state one step before the first measurement, so every
   // measurement is predicted first.
-  for (const PyValue& z : seq_items(positions)) {
+  for (const PyValue& z : seq_view(positions)) {
     NUVO_TRY(travel, py_mul(step, velocity));
     NUVO_TRY(predicted, py_add(position, travel));
     position = std::move(predicted);

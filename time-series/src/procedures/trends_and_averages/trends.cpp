@@ -115,7 +115,7 @@ PyResult exponential_trend_forecast(PyValue x, PyValue h) {
   NUVO_TRY(n, py_len(x));
   NUVO_TRY(design, trend_design(n, false));
   std::vector<double> logs;
-  for (const PyValue& v : seq_items(x)) {
+  for (const PyValue& v : seq_view(x)) {
     NUVO_TRY(log_v, math_call("log", v));
     logs.push_back(log_v.as_float());
   }
