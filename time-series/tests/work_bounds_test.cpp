@@ -68,22 +68,27 @@ TEST(WorkBounds, WhatFitsIsComputed) {
   EXPECT_TRUE(acf) << shown(acf);
 }
 
-// Every list input counts towards one memory bound.
+// Every list input counts towards one memory bound, at what the procedure
+// holds per value.
 TEST(WorkBounds, ListInputsShareTheMemoryBound) {
   const auto vector = [](std::size_t n) { return NativeInput::vector(std::vector<double>(n, 1.0)); };
   NativeInputs inputs;
   inputs.emplace("y_train", vector(3));
-  inputs.emplace("y", vector(5'000'000));
-  inputs.emplace("f", vector(5'000'000));
+  inputs.emplace("y", vector(7'000'000));
+  inputs.emplace("f", vector(7'000'000));
   inputs.emplace("sp", NativeInput::integer(1));
-  EXPECT_EQ(check_input_memory(inputs).error().message,
-            "the lists f, y and y_train have 10000003 values together; this computation accepts at most 8947848, as "
+  EXPECT_EQ(check_input_memory("mean_absolute_scaled_error", inputs).error().message,
+            "the lists f, y and y_train have 14000003 values together; this computation accepts at most 13421772, as "
             "more would need over 1 GB of memory");
-  inputs.at("y") = vector(3'947'845);
-  EXPECT_TRUE(check_input_memory(inputs));
-  const NativeInputs one{{"x", vector(8'947'849)}};
-  EXPECT_EQ(check_input_memory(one).error().message,
-            "x has 8947849 values; this computation accepts at most 8947848, as more would need over 1 GB of memory");
+  inputs.at("y") = vector(6'421'769);
+  EXPECT_TRUE(check_input_memory("mean_absolute_scaled_error", inputs));
+  const NativeInputs one{{"x", vector(12'201'612)}};
+  EXPECT_EQ(check_input_memory("simple_moving_average", one).error().message,
+            "x has 12201612 values; this computation accepts at most 12201611, as more would need over 1 GB of "
+            "memory");
+  EXPECT_EQ(check_input_memory("ar_least_squares", one).error().message,
+            "x has 12201612 values; this computation accepts at most 3627506, as more would need over 1 GB of "
+            "memory");
 }
 
 }  // namespace

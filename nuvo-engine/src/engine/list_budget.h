@@ -16,10 +16,11 @@ namespace nuvo {
 
 inline constexpr std::uint64_t kRequestMemoryBytes = std::uint64_t{1} << 30;
 
-// The least any procedure holds per list value, whatever it computes: the
-// packed double read, its coerced copy and the list made of it for each of
-// the body's two runs (the answer and its self-check).
-inline constexpr std::uint64_t kLeastBytesPerListValue = 32;
+// The least any procedure holds per list value at its peak, whatever it
+// computes (measured): the request's text, the packed double read, its
+// coerced copy, the list made of it for each of the body's two runs (the
+// answer and its self-check), a result list and the answer's text.
+inline constexpr std::uint64_t kLeastBytesPerListValue = 80;
 
 // The most list values a request holds, over all its lists.
 inline constexpr std::size_t kMaxRequestListValues = kRequestMemoryBytes / kLeastBytesPerListValue;
