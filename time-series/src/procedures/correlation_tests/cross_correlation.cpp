@@ -60,7 +60,7 @@ std::expected<Centred, PyError> centred(std::vector<double> values, double mean)
     }
     squares[i] = *square;
   }
-  NUVO_TRY(total, exact_sum(squares));
+  NUVO_TRY(total, float_fsum(squares));
   NUVO_CHECK(charge_steps(values.size() + 1));
   const double deviation = std::sqrt(total / static_cast<double>(values.size()));
   return Centred{std::move(values), deviation};
@@ -117,7 +117,7 @@ std::expected<double, PyError> cross_corr(const Centred& x, const Centred& y, st
   const std::vector<double>& early = k >= 0 ? y.deviations : x.deviations;
   products.resize(n - shift);
   for (std::size_t t = 0; t < n - shift; ++t) products[t] = later[t + shift] * early[t];
-  NUVO_TRY(total, exact_sum(products));
+  NUVO_TRY(total, float_fsum(products));
   const double c = total / static_cast<double>(n);
   NUVO_TRY(r, float_divide(c, x.deviation * y.deviation));
   if (!std::isfinite(r)) return std::unexpected(overflow_error());

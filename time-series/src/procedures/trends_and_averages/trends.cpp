@@ -66,7 +66,7 @@ PyResult linear_trend_forecast(PyValue x, PyValue h) {
   std::vector<double> squares(fit.residuals.size());
   for (std::size_t i = 0; i < squares.size(); ++i) squares[i] = fit.residuals[i] * fit.residuals[i];
   NUVO_CHECK(charge_steps(squares.size()));
-  NUVO_TRY(sum_of_squares, exact_sum(squares));
+  NUVO_TRY(sum_of_squares, float_fsum(squares));
   const PyValue sse = make_float(sum_of_squares);
   NUVO_TRY(sst, refuse_overflow(segment_sse(x), too_large));
   // The series is not constant, so only underflow leaves sst at zero.
