@@ -131,7 +131,7 @@ std::expected<double, std::string> number_from_text(std::string_view text, std::
     read = parse_float_text(without_separators(text, ","));
   if (!read) return refuse_number(symbol, quote_for_message(text) + " is not a number");
   // Digits that overflow are a number, only too large; "inf" and "nan" are no finite number at all.
-  if (std::isinf(*read) && std::ranges::any_of(text, [](char c) { return c >= '0' && c <= '9'; }))
+  if (std::isinf(*read) && std::ranges::any_of(text, [](char c) { return is_ascii_digit(c); }))
     return refuse_number(symbol, quote_for_message(text) + " is too large for double precision");
   if (!std::isfinite(*read)) return refuse_number(symbol, quote_for_message(text) + " is not a finite number");
   return *read;
