@@ -28,8 +28,10 @@ import time
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 RNG = random.Random(20261213)
-# The most list values a request may hold: 2^30 bytes at 120 a value.
+# The list bound as it stood first: 2^30 bytes at 120 a value.
 LIST_BOUND = 8_947_848
+# The most list values a request holds: 2^30 bytes at the least charge, 80 a value.
+REQUEST_LIST_VALUES = 13_421_772
 
 
 def walk(n):
@@ -263,7 +265,7 @@ def main():
     parser.add_argument("--timeout", type=float, default=60.0, help="seconds before a row is killed")
     parser.add_argument("--at-bound", action="store_true",
                         help="run every procedure taking a list at its list bound instead of the rows")
-    parser.add_argument("--values", type=int, default=LIST_BOUND,
+    parser.add_argument("--values", type=int, default=REQUEST_LIST_VALUES,
                         help="with --at-bound, the list values to try first (default %(default)s)")
     parser.add_argument("rows", nargs="*", help="keep only rows whose name contains one of these")
     args = parser.parse_args()
