@@ -495,10 +495,10 @@ class JsonReader {
       Json item;
       if (!read_value(item)) return false;
       if (auto* unheld = std::get_if<Json::Unheld>(&out.value_)) {
-        ++unheld->length;
+        unheld->length += values_in(item);
       } else if (held_ == max_items_) {
         // Past the bound: the items read are let go and the rest only counted.
-        const std::size_t length = array_length(out) + 1;
+        const std::size_t length = values_in(out) + values_in(item);
         out.value_.emplace<Json::Unheld>(Json::Unheld{length});
       } else {
         add_item(out, std::move(item));
@@ -518,9 +518,16 @@ class JsonReader {
     }
   }
 
-  static std::size_t array_length(const Json& array) {
-    if (const auto* packed = std::get_if<Json::Packed>(&array.value_)) return packed->numbers->values.size();
-    return std::get<JsonArray>(array.value_).size();
+  // The values an array holds, counted through the arrays inside it; 1 for
+  // any other value.
+  static std::size_t values_in(const Json& value) {
+    if (const auto* unheld = std::get_if<Json::Unheld>(&value.value_)) return unheld->length;
+    if (const auto* packed = std::get_if<Json::Packed>(&value.value_)) return packed->numbers->values.size();
+    const auto* items = std::get_if<JsonArray>(&value.value_);
+    if (items == nullptr) return 1;
+    std::size_t count = 0;
+    for (const Json& item : *items) count += values_in(item);
+    return count;
   }
 
   // Appends an item to the array being read: a packable number keeps the

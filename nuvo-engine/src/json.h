@@ -90,9 +90,9 @@ class Json {
   // The same doubles and which of them are integers, for writers; nulls for
   // any other value.
   std::pair<const std::vector<double>*, const std::vector<bool>*> packed() const noexcept;
-  // The length of an array that parse_json read without holding its items
-  // (past its `max_items`); nothing for any other value. Its items cannot be
-  // asked for: items() panics.
+  // The values of an array that parse_json read without holding its items
+  // (past its `max_items`), counted through the arrays inside it; nothing
+  // for any other value. Its items cannot be asked for: items() panics.
   std::optional<std::size_t> unheld_length() const noexcept;
   const std::string& as_string() const;
   std::string& as_string();
@@ -223,8 +223,8 @@ inline constexpr std::size_t kAllJsonItems = static_cast<std::size_t>(-1);
 // else after it). Never throws for bad input, never recurses past
 // kJsonMaxDepth. The document holds at most `max_items` array items, counted
 // over all its arrays: an array whose items would pass that is still read to
-// its end, checked and counted, but holds none (Json::unheld_length), nor does
-// any array after it.
+// its end, checked and its values counted, but holds none
+// (Json::unheld_length), nor does any array after it.
 std::expected<Json, JsonError> parse_json(std::string_view text, JsonNumbers numbers = JsonNumbers::Items,
                                           std::size_t max_items = kAllJsonItems);
 
