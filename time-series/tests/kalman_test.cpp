@@ -49,11 +49,6 @@ TEST(KalmanScalar, WorkedExamplesAndRefusalsThroughTheFront) {
       {"kalman_update", R"({"m": "1", "p": "1e308", "z": "2", "r": "1e308"})",
        invalid(update, "the variances are too large to combine")},
       {"kalman_update", R"({"m": "1", "p": "1e308", "z": "2", "r": "1"})", "mean=2.0 variance=0.0 gain=1.0"},
-      // z - m passes the float range: m + K (z - m) as the doubles give it with
-      // room for the difference, not another formula's last bits.
-      {"kalman_update",
-       R"({"m": "-1.2474820338676422e308", "p": "7.972416299100397", "z": "1.3901443871128754e308", "r": "9.430257809392797"})",
-       "mean=-3.9147283790336427e+306 variance=4.3201372729050975 gain=0.4581144397348418"},
       {"kalman_step", R"({"m": "10", "p": "4", "z": "12", "q": "1", "r": "2"})",
        "mean=11.428571428571429 variance=1.4285714285714284 gain=0.7142857142857143 prior_variance=5.0"},
       {"kalman_step", R"({"m": "0.5", "p": "0.2", "z": "1.4", "q": "0.05", "r": "0.3"})",

@@ -5,7 +5,6 @@
 
 #include "procedures/body_support.h"
 #include "procedures/kalman/local_level_filter.h"
-#include "procedures/kalman/scalar_update.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -17,12 +16,18 @@ using namespace nuvo;
 
 namespace {
 
-// m + C * (x_next - m), on scaled values when x_next - m passes the float range.
+// m + C * (x_next - m); when x_next - m passes the float range the smoothed
+// mean, which lies between m and x_next, is (1 - C) * m + C * x_next.
 PyResult smoothed_mean(const PyValue& m, const PyValue& C, const PyValue& x_next) {
   NUVO_TRY(gap, py_sub(x_next, m));
-  if (!std::isfinite(gap.as_float())) return moved_toward(m, C, x_next);
-  NUVO_TRY(shift, py_mul(C, gap));
-  return py_add(m, shift);
+  if (std::isfinite(gap.as_float())) {
+    NUVO_TRY(shift, py_mul(C, gap));
+    return py_add(m, shift);
+  }
+  NUVO_TRY(kept, py_sub(make_int(1), C));
+  NUVO_TRY(from_m, py_mul(kept, m));
+  NUVO_TRY(from_next, py_mul(C, x_next));
+  return py_add(from_m, from_next);
 }
 
 }  // namespace

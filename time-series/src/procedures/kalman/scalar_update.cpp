@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "procedures/body_support.h"
-#include "procedures/scaled_sums.h"
 #include "py/arith.h"
 #include "py/convert.h"
 #include "pymath.h"
@@ -30,25 +29,14 @@ std::expected<ScalarPosterior, PyError> scalar_correct(const PyValue& mean, cons
   NUVO_TRY(kept, py_sub(make_int(1), K));
   NUVO_TRY(variance, py_mul(kept, prior));
   if (!std::isfinite(v.as_float())) {
-    NUVO_TRY(moved, moved_toward(mean, K, z));
-    corrected = std::move(moved);
+    // z - mean passed the float range, but the corrected mean lies between
+    // mean and z: weigh the two apart instead.
+    NUVO_TRY(from_mean, py_mul(kept, mean));
+    NUVO_TRY(from_z, py_mul(K, z));
+    NUVO_TRY(weighed, py_add(from_mean, from_z));
+    corrected = std::move(weighed);
   }
   return ScalarPosterior{std::move(corrected), std::move(variance)};
-}
-
-PyResult moved_toward(const PyValue& mean, const PyValue& K, const PyValue& z) {
-  NUVO_TRY(m, to_float(mean));
-  NUVO_TRY(x, to_float(z));
-  // The difference, its share and the sum each stay within three times the
-  // larger of the two.
-  const double ends[] = {m, x};
-  const int e = downscale_exponent(largest_magnitude(ends), 3);
-  const PyValue m_scaled = make_float(std::ldexp(m, -e));
-  NUVO_TRY(gap, py_sub(make_float(std::ldexp(x, -e)), m_scaled));
-  NUVO_TRY(step, py_mul(K, gap));
-  NUVO_TRY(moved, py_add(m_scaled, step));
-  NUVO_TRY(moved_float, to_float(moved));
-  return make_float(std::ldexp(moved_float, e));
 }
 
 std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const PyValue& prior, const PyValue& z,

@@ -17,19 +17,13 @@ std::expected<ScalarGain, nuvo::PyError> scalar_gain(const nuvo::PyValue& prior,
 
 // mean + K * v and (1 - K) * prior, with K * v and 1 - K formed first; v is
 // the innovation z - mean. When v passed the float range the mean is
-// moved_toward.
+// (1 - K) * mean + K * z, which stays between mean and z.
 struct ScalarPosterior {
   nuvo::PyValue mean, variance;
 };
 std::expected<ScalarPosterior, nuvo::PyError> scalar_correct(const nuvo::PyValue& mean, const nuvo::PyValue& prior,
                                                              const nuvo::PyValue& K, const nuvo::PyValue& z,
                                                              const nuvo::PyValue& v);
-
-// mean + K * (z - mean) for a difference z - mean that passes the float
-// range: the same operations on mean and z scaled down by a power of two,
-// the result scaled back (scaled_sums.h), so the double the arithmetic gives
-// with room for the difference.
-nuvo::PyResult moved_toward(const nuvo::PyValue& mean, const nuvo::PyValue& K, const nuvo::PyValue& z);
 
 // The whole update of `mean` (variance `prior`) by the measurement z with
 // noise variance r: the gain, the innovation z - mean, the correction.
