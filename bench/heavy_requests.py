@@ -2,6 +2,7 @@
 """Times the heaviest requests, one per process, and prints wall time and peak memory.
 
 Usage: heavy_requests.py [--bin BIN_DIR] [--timeout SECONDS] [ROW ...]
+       heavy_requests.py --at-bound [--values N] [--bin BIN_DIR] [--timeout SECONDS] [KEY ...]
 
 Each row is one request whose work or memory grows faster than its input, or
 whose input alone is large. It is written to a file first by a process of its
@@ -12,6 +13,11 @@ resident memory of that process (the CPU time is the steadier figure on a
 busy machine), and the start of its answer: the outcome and the first words of
 the sentence, or "killed after T s" when it ran past the timeout (default
 60 s). ROW arguments keep only the rows whose name contains one of them.
+
+With --at-bound every procedure that takes a list runs at its list bound
+instead: its structured example with the lists grown to N values together
+(by default the most a request holds), and again at the most it accepts when
+it refuses that many as needing over 1 GB.
 Run by hand on a release build, not by CI.
 """
 import argparse
