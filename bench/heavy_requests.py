@@ -2,6 +2,7 @@
 """Times the heaviest requests, one per process, and prints wall time and peak memory.
 
 Usage: heavy_requests.py [--bin BIN_DIR] [--timeout SECONDS] [ROW ...]
+       heavy_requests.py --at-bound [--values N] [--bin BIN_DIR] [--timeout SECONDS] [KEY ...]
 
 Each row is one request whose work or memory grows faster than its input, or
 whose input alone is large. It is written to a file first by a process of its
@@ -12,6 +13,11 @@ resident memory of that process (the CPU time is the steadier figure on a
 busy machine), and the start of its answer: the outcome and the first words of
 the sentence, or "killed after T s" when it ran past the timeout (default
 60 s). ROW arguments keep only the rows whose name contains one of them.
+
+With --at-bound every procedure that takes a list runs at its list bound
+instead: its structured example with the lists grown to N values together
+(by default the most a request holds), and again at the most it accepts when
+it refuses that many as needing over 1 GB.
 Run by hand on a release build, not by CI.
 """
 import argparse
@@ -28,6 +34,10 @@ import time
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 RNG = random.Random(20261213)
+# The list bound as it stood first: 2^30 bytes at 120 a value.
+LIST_BOUND = 8_947_848
+# The most list values a request holds: 2^30 bytes at the least charge, 80 a value.
+REQUEST_LIST_VALUES = 13_421_772
 
 
 def walk(n):
@@ -92,6 +102,20 @@ def rows():
             return '{"key": "mean_absolute_error", "inputs": {"y": [' + y + '], "f": [' + f + ']}}'
         return make
 
+    def moving_average_reals(n, as_text):
+        def make():
+            values = (repr(RNG.random() * 200.0 - 100.0) for _ in range(n))
+            if as_text:
+                return request("simple_moving_average", x=", ".join(values), k="5")
+            return '{"key": "simple_moving_average", "inputs": {"x": [' + ",".join(values) + '], "k": 5}}'
+        return make
+
+    def ones_array(n):
+        return lambda: '{"key": "simple_moving_average", "inputs": {"x": [' + ",".join(["1"] * n) + '], "k": 5}}'
+
+    def one_series(key, n, **more):
+        return lambda: request(key, x=text(walk(n)), **more)
+
     def sens_slope_text():
         return request("sens_slope", x="a" * 100_000_000)
 
@@ -110,10 +134,56 @@ def rows():
     yield "simple_moving_average 5 x 10^6 (JSON array)", moving_average_array(5_000_000)
     yield "mean_absolute_error 2 x 4 x 10^6 (JSON arrays)", mean_absolute_error_arrays(4_000_000)
     yield "sens_slope x = 100 MB text", sens_slope_text
+    # At the list bound of 2^30 / 120 values, as the bound stood first.
+    yield f"simple_moving_average {LIST_BOUND:,} shortest reals (JSON array)", moving_average_reals(LIST_BOUND, False)
+    yield f"simple_moving_average {LIST_BOUND:,} shortest reals (text)", moving_average_reals(LIST_BOUND, True)
+    yield f"exponential_moving_average {LIST_BOUND:,} (text)", one_series("exponential_moving_average", LIST_BOUND, k="5")
+    for key in ("kalman_filter_local_level", "rts_smoother_local_level"):
+        yield f"{key} {LIST_BOUND:,} (text)", one_series(key, LIST_BOUND, q="0.5", r="1", m0="100", p0="1")
+    yield "simple_moving_average 75,000,000 ones (150 MB JSON array)", ones_array(75_000_000)
     for n in (5_000, 10_000, 20_000):
         yield f"two_change_points n={n:,}", change_points("two_change_points", n, min_size="2")
     for n in (5_000, 20_000):
         yield f"penalised_change_points n={n:,}", change_points("penalised_change_points", n, penalty="10")
+
+
+DATA_LISTS = {"x", "y", "f", "y_train", "F", "A"}
+
+
+def list_procedures():
+    """(key, inputs spec, example inputs) of every procedure taking a list."""
+    sys.path.insert(0, str(ROOT / "tools"))
+    import ast
+    from pack_texts import load_pack
+    for procedure in load_pack()["procedures"]:
+        if not any(i["type"] in ("vector", "matrix") for i in procedure["inputs"]):
+            continue
+        call = ast.parse(procedure["structured_example"], mode="eval").body
+        example = {kw.arg: ast.literal_eval(kw.value) for kw in call.keywords}
+        yield procedure["key"], procedure["inputs"], example
+
+
+def at_bound_request(key, specs, example, n):
+    """The procedure's example with its lists grown to n values together:
+    data lists as noise around 100 (positive, neither constant nor a line),
+    times as 0, 1, 2, ..., other lists (coefficients, alphas) as their
+    example's values repeated."""
+    lists = [s["symbol"] for s in specs if s["type"] in ("vector", "matrix") and s["symbol"] in example]
+    inputs = {k: v if isinstance(v, str) else json.dumps(v) for k, v in example.items()}
+    share = n // len(lists)
+    for symbol in lists:
+        if symbol == "t":
+            values = [str(i) for i in range(share)]
+        elif symbol in DATA_LISTS:
+            values = [repr(round(100.0 + RNG.gauss(0.0, 1.0), 6)) for _ in range(share)]
+        else:
+            given = [v.strip() for v in str(example[symbol]).strip("[]").split(",")]
+            values = [given[i % len(given)] for i in range(share)]
+        inputs[symbol] = ", ".join(values)
+    return request(key, **inputs)
+
+
+ACCEPTS = re.compile(r"accepts at most (\d+), as more would need over 1 GB")
 
 
 ANSWER_HEAD = re.compile(r'"(outcome|error)":"((?:[^"\\]|\\.)*)"(?:,"message":"((?:[^"\\]|\\.)*))?')
@@ -160,13 +230,49 @@ def write_request(name, path):
         f.write(line + "\n")
 
 
+def write_bound_request(key, n, path):
+    """Writes the request of `key` at n list values to `path`."""
+    for k, specs, example in list_procedures():
+        if k == key:
+            with open(path, "w") as f:
+                f.write(json.dumps(at_bound_request(k, specs, example, n)) + "\n")
+            return
+    sys.exit(f"no list procedure {key}")
+
+
+def at_bound_rows(program, path, timeout, keep, first_n):
+    """Each list procedure at its list bound: first at first_n values; when
+    the procedure refuses that many as needing over 1 GB, again at the most it
+    accepts."""
+    for key, _, _ in list_procedures():
+        if keep and not any(r in key for r in keep):
+            continue
+        n = first_n
+        while True:
+            subprocess.run([sys.executable, __file__, "--write-bound", key, str(n), path], check=True)
+            wall, cpu, peak, answer = run(program, path, timeout)
+            found = ACCEPTS.search(answer or "")
+            shown = f"killed after {timeout:g} s" if answer is None else summary(answer)
+            print(f"| {key} n={n:,} | {wall:.1f} | {cpu:.1f} | {peak:.0f} | {shown} |", flush=True)
+            if found is None or int(found.group(1)) >= n:
+                break
+            n = int(found.group(1))
+
+
 def main():
     if len(sys.argv) == 4 and sys.argv[1] == "--write":
         write_request(sys.argv[2], sys.argv[3])
         return
+    if len(sys.argv) == 5 and sys.argv[1] == "--write-bound":
+        write_bound_request(sys.argv[2], int(sys.argv[3]), sys.argv[4])
+        return
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--bin", default=str(ROOT / "build" / "bin"), help="directory holding nuvo-solve")
     parser.add_argument("--timeout", type=float, default=60.0, help="seconds before a row is killed")
+    parser.add_argument("--at-bound", action="store_true",
+                        help="run every procedure taking a list at its list bound instead of the rows")
+    parser.add_argument("--values", type=int, default=REQUEST_LIST_VALUES,
+                        help="with --at-bound, the list values to try first (default %(default)s)")
     parser.add_argument("rows", nargs="*", help="keep only rows whose name contains one of these")
     args = parser.parse_args()
     program = os.path.join(args.bin, "nuvo-solve")
@@ -177,6 +283,9 @@ def main():
     print("|---|---:|---:|---:|---|")
     with tempfile.TemporaryDirectory() as scratch:
         path = os.path.join(scratch, "request.json")
+        if args.at_bound:
+            at_bound_rows(program, path, args.timeout, args.rows, args.values)
+            return
         for name, _ in rows():
             if args.rows and not any(r in name for r in args.rows):
                 continue

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/list_budget.h"
 #include "engine/solve.h"
 #include "json.h"
 #include "panic.h"
@@ -34,18 +35,21 @@ inline void print_line_error(std::size_t line_number, const std::string& what) {
 }
 
 // The request a line holds in the form {"key", "inputs", "target"}, or why it
-// holds none.
+// holds none. Lists past the request's budget are read without being held,
+// for the solve to refuse.
 inline std::expected<nuvo::Request, std::string> request_of_line(std::string_view text) {
   // A request is read by this thread alone: its long lists of numbers may stay packed.
-  std::expected<nuvo::Json, nuvo::JsonError> json = nuvo::parse_json(text, nuvo::JsonNumbers::Packed);
+  std::expected<nuvo::Json, nuvo::JsonError> json =
+      nuvo::parse_json(text, nuvo::JsonNumbers::Packed, nuvo::kMaxRequestListValues);
   if (!json) return std::unexpected(json.error().text());
   return nuvo::read_request(std::move(*json));
 }
 
 // Prints what `answer` makes of each line of standard input; a reason in
 // place of an answer, or a defect, prints {"error": "line N: ..."} and the
-// next line is read. With `skip_blank`, a blank line prints nothing.
-inline int answer_lines(bool skip_blank, const std::function<LineAnswer(std::string_view)>& answer) {
+// next line is read. With `skip_blank`, a blank line prints nothing. The line
+// is handed over, so that a program may free a long one once it is read.
+inline int answer_lines(bool skip_blank, const std::function<LineAnswer(std::string)>& answer) {
   std::ios::sync_with_stdio(false);
   std::string line;
   std::size_t line_number = 0;
@@ -53,7 +57,7 @@ inline int answer_lines(bool skip_blank, const std::function<LineAnswer(std::str
     ++line_number;
     if (skip_blank && nuvo::trim_white_space(line).empty()) continue;
     try {
-      LineAnswer printed = answer(line);
+      LineAnswer printed = answer(std::move(line));
       if (printed) {
         print_line(std::move(*printed));
       } else {

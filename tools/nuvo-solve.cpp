@@ -15,9 +15,11 @@
 
 namespace {
 
-// The answer JSON text of one request line, or why there is none.
-tools::LineAnswer answer_line(const nuvo::Model& model, std::string_view text) {
-  const std::expected<nuvo::Request, std::string> request = tools::request_of_line(text);
+// The answer JSON text of one request line, or why there is none. The line
+// is freed once read: the request holds all it needs.
+tools::LineAnswer answer_line(const nuvo::Model& model, std::string line) {
+  const std::expected<nuvo::Request, std::string> request = tools::request_of_line(line);
+  std::string().swap(line);
   if (!request) return std::unexpected(request.error());
   std::optional<std::string_view> target;
   if (request->target) target = *request->target;
@@ -30,5 +32,5 @@ int main(int argc, char** argv) {
   nuvo::keep_freed_memory();
   const nuvo::Model* model = tools::chosen_model("nuvo-solve", argc, argv);
   if (model == nullptr) return tools::kBadStart;
-  return tools::answer_lines(true, [&](std::string_view line) { return answer_line(*model, line); });
+  return tools::answer_lines(true, [&](std::string line) { return answer_line(*model, std::move(line)); });
 }

@@ -11,7 +11,7 @@ namespace nuvo {
 namespace {
 
 bool is_name_start(char c) { return is_ascii_letter(c) || c == '_'; }
-bool is_name_char(char c) { return is_name_start(c) || (c >= '0' && c <= '9'); }
+bool is_name_char(char c) { return is_name_start(c) || is_ascii_digit(c); }
 
 std::optional<PlaceholderKind> placeholder_kind(std::string_view word) {
   if (word == "in") return PlaceholderKind::In;

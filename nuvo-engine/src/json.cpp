@@ -90,7 +90,7 @@ NumberProblem scan_number(std::string_view s, std::size_t pos, std::size_t& end)
 }
 
 int hex_value(char c) noexcept {
-  if (c >= '0' && c <= '9') return c - '0';
+  if (is_ascii_digit(c)) return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
@@ -146,6 +146,14 @@ Json Json::array(JsonArray items) {
   return j;
 }
 
+Json Json::reals(std::vector<double> values) {
+  Json j;
+  const std::size_t n = values.size();
+  j.value_.emplace<Packed>(
+      Packed{std::make_shared<PackedNumbers>(PackedNumbers{std::move(values), std::vector<bool>(n, false)})});
+  return j;
+}
+
 Json Json::object() { return object(JsonObject{}); }
 
 Json Json::object(JsonObject members) {
@@ -185,11 +193,17 @@ const std::string& Json::as_string() const {
   wrong_kind("a string");
 }
 
+std::string& Json::as_string() {
+  if (auto* s = std::get_if<std::string>(&value_)) return *s;
+  wrong_kind("a string");
+}
+
 // Long arrays of results hold one Json an item: packing must not make every
 // Json larger than a string and its tag.
 static_assert(sizeof(Json) <= sizeof(std::string) + sizeof(std::size_t));
 
 void Json::unpack() const {
+  if (value_.index() == kUnheldIndex) panic("the items of a JSON array too long to hold were not kept");
   const auto* packed = std::get_if<Packed>(&value_);
   if (packed == nullptr) return;
   const PackedNumbers& numbers = *packed->numbers;
@@ -202,9 +216,21 @@ void Json::unpack() const {
   value_.emplace<JsonArray>(std::move(items));
 }
 
+std::pair<const std::vector<double>*, const std::vector<bool>*> Json::packed() const noexcept {
+  const auto* packed = std::get_if<Packed>(&value_);
+  if (packed == nullptr) return {nullptr, nullptr};
+  return {&packed->numbers->values, &packed->numbers->integral};
+}
+
 const std::vector<double>* Json::packed_numbers() const noexcept {
   const auto* packed = std::get_if<Packed>(&value_);
   return packed == nullptr ? nullptr : &packed->numbers->values;
+}
+
+std::optional<std::size_t> Json::unheld_length() const noexcept {
+  const auto* unheld = std::get_if<Unheld>(&value_);
+  if (unheld == nullptr) return std::nullopt;
+  return unheld->length;
 }
 
 const JsonArray& Json::items() const {
@@ -284,6 +310,7 @@ void Json::set(std::string_view key, Json value) {
 }
 
 bool operator==(const Json& a, const Json& b) noexcept {
+  if (a.value_.index() == Json::kUnheldIndex || b.value_.index() == Json::kUnheldIndex) return a.value_ == b.value_;
   // A packed array equals the same items unpacked (0.0 and -0.0 differ in
   // their texts, so the doubles are not compared as numbers).
   if (a.value_.index() == Json::kPackedIndex || b.value_.index() == Json::kPackedIndex)
@@ -331,7 +358,8 @@ std::optional<std::pair<double, bool>> packable_number(std::string_view text) {
 
 class JsonReader {
  public:
-  JsonReader(std::string_view text, JsonNumbers numbers) : s_(text), pack_(numbers == JsonNumbers::Packed) {}
+  JsonReader(std::string_view text, JsonNumbers numbers, std::size_t max_items)
+      : s_(text), pack_(numbers == JsonNumbers::Packed), max_items_(max_items) {}
 
   std::expected<Json, JsonError> read() {
     Json result;
@@ -347,6 +375,8 @@ class JsonReader {
  private:
   std::string_view s_;
   bool pack_ = false;
+  std::size_t max_items_ = kAllJsonItems;
+  std::size_t held_ = 0;  // array items held so far, over the whole document
   std::size_t pos_ = 0;
   std::size_t depth_ = 0;
   std::size_t error_pos_ = 0;
@@ -464,7 +494,16 @@ class JsonReader {
     for (;;) {
       Json item;
       if (!read_value(item)) return false;
-      add_item(out, std::move(item));
+      if (auto* unheld = std::get_if<Json::Unheld>(&out.value_)) {
+        unheld->length += values_in(item);
+      } else if (held_ == max_items_) {
+        // Past the bound: the items read are let go and the rest only counted.
+        const std::size_t length = values_in(out) + values_in(item);
+        out.value_.emplace<Json::Unheld>(Json::Unheld{length});
+      } else {
+        add_item(out, std::move(item));
+        ++held_;
+      }
       skip_ws();
       const char c = peek();
       if (c == ']') {
@@ -477,6 +516,18 @@ class JsonReader {
       skip_ws();
       if (peek() == ']') return fail(comma, "Illegal trailing comma before end of array");
     }
+  }
+
+  // The values an array holds, counted through the arrays inside it; 1 for
+  // any other value.
+  static std::size_t values_in(const Json& value) {
+    if (const auto* unheld = std::get_if<Json::Unheld>(&value.value_)) return unheld->length;
+    if (const auto* packed = std::get_if<Json::Packed>(&value.value_)) return packed->numbers->values.size();
+    const auto* items = std::get_if<JsonArray>(&value.value_);
+    if (items == nullptr) return 1;
+    std::size_t count = 0;
+    for (const Json& item : *items) count += values_in(item);
+    return count;
   }
 
   // Appends an item to the array being read: a packable number keeps the
@@ -617,8 +668,8 @@ class JsonReader {
   }
 };
 
-std::expected<Json, JsonError> parse_json(std::string_view text, JsonNumbers numbers) {
-  return JsonReader(text, numbers).read();
+std::expected<Json, JsonError> parse_json(std::string_view text, JsonNumbers numbers, std::size_t max_items) {
+  return JsonReader(text, numbers, max_items).read();
 }
 
 // ------------------------------------------------------------------- writing
@@ -693,6 +744,38 @@ std::size_t write_reals(std::string& out, const JsonArray& items, std::size_t fi
   return i;
 }
 
+// Writes the items of a packed array: integers by their digits, other finite
+// doubles by their shortest text in runs, NaN and the infinities as null.
+void write_packed(std::string& out, const std::vector<double>& values, const std::vector<bool>& integral,
+                  std::string_view comma) {
+  const std::size_t start = out.size();
+  const std::size_t room = values.size() * (kLongestFloatRepr + comma.size()) + kFloatReprRoom;
+  out.resize_and_overwrite(start + room, [&](char* text, std::size_t) {
+    char* p = text + start;
+    for (std::size_t i = 0; i < values.size();) {
+      if (i > 0) {
+        std::memcpy(p, comma.data(), comma.size());
+        p += comma.size();
+      }
+      const double x = values[i];
+      if (integral[i]) {
+        p = std::to_chars(p, p + kLongestFloatRepr, static_cast<std::int64_t>(x)).ptr;
+        ++i;
+      } else if (!std::isfinite(x)) {
+        std::memcpy(p, "null", 4);
+        p += 4;
+        ++i;
+      } else {
+        std::size_t end = i + 1;
+        while (end < values.size() && !integral[end] && std::isfinite(values[end])) ++end;
+        p = write_float_reprs(p, std::span<const double>(values.data() + i, end - i), comma);
+        i = end;
+      }
+    }
+    return static_cast<std::size_t>(p - text);
+  });
+}
+
 void write_value(std::string& out, const Json& v, std::string_view comma, std::string_view colon) {
   switch (v.kind()) {
     case JsonKind::Null:
@@ -708,6 +791,12 @@ void write_value(std::string& out, const Json& v, std::string_view comma, std::s
       write_json_string(out, v.as_string());
       return;
     case JsonKind::Array: {
+      if (const auto [values, integral] = v.packed(); values != nullptr) {
+        out.push_back('[');
+        write_packed(out, *values, *integral, comma);
+        out.push_back(']');
+        return;
+      }
       const JsonArray& items = v.items();
       out.push_back('[');
       for (std::size_t i = 0; i < items.size();) {

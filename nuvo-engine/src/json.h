@@ -18,6 +18,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -28,6 +30,7 @@ struct JsonMember;
 using JsonArray = std::vector<Json>;
 using JsonObject = std::vector<JsonMember>;
 
+// In the order of the stored types that stand for each kind (json.cpp checks it).
 enum class JsonKind : std::uint8_t { Null, Bool, Number, String, Array, Object };
 
 class Json {
@@ -51,13 +54,17 @@ class Json {
   // may create or destroy a Json, since JsonMember is still incomplete here.
   static Json array();
   static Json array(JsonArray items);
+  // An array of reals, kept as their doubles (about 8 bytes an item): a long
+  // list of results. Each item reads as real(value) does: NaN and the
+  // infinities as null.
+  static Json reals(std::vector<double> values);
   static Json object();
   static Json object(JsonObject members);
 
   // Kind queries.
   JsonKind kind() const noexcept {
     const std::size_t index = value_.index();
-    if (index == kPackedIndex) return JsonKind::Array;
+    if (index == kPackedIndex || index == kUnheldIndex) return JsonKind::Array;
     return index == kRealIndex ? JsonKind::Number : static_cast<JsonKind>(index);
   }
   bool is_null() const noexcept { return kind() == JsonKind::Null; }
@@ -76,10 +83,19 @@ class Json {
   // The double of a number made by real(), else null: writers of long texts
   // lay it out without a text of its own.
   const double* real_value() const noexcept;
-  // The doubles of an array that parse_json packed (JsonNumbers::Packed), read
-  // in place; null for any other value, and once the array was unpacked.
+  // The doubles of an array that parse_json packed (JsonNumbers::Packed) or
+  // reals() made, read in place; null for any other value, and once the
+  // array was unpacked.
   const std::vector<double>* packed_numbers() const noexcept;
+  // The same doubles and which of them are integers, for writers; nulls for
+  // any other value.
+  std::pair<const std::vector<double>*, const std::vector<bool>*> packed() const noexcept;
+  // The values of an array that parse_json read without holding its items
+  // (past its `max_items`), counted through the arrays inside it; nothing
+  // for any other value. Its items cannot be asked for: items() panics.
+  std::optional<std::size_t> unheld_length() const noexcept;
   const std::string& as_string() const;
+  std::string& as_string();
   const JsonArray& items() const;
   JsonArray& items();
   const JsonObject& members() const;
@@ -135,9 +151,26 @@ class Json {
     std::shared_ptr<PackedNumbers> numbers;
     bool operator==(const Packed&) const = default;
   };
-  using Value = std::variant<std::monostate, bool, NumberText, std::string, JsonArray, JsonObject, Real, Packed>;
+  // An array read to its end without holding its items.
+  struct Unheld {
+    std::size_t length;
+    bool operator==(const Unheld&) const = default;
+  };
+  using Value =
+      std::variant<std::monostate, bool, NumberText, std::string, JsonArray, JsonObject, Real, Packed, Unheld>;
   static constexpr std::size_t kRealIndex = 6;
   static constexpr std::size_t kPackedIndex = 7;
+  static constexpr std::size_t kUnheldIndex = 8;
+  // kind() reads the first kinds off the index of the stored type.
+  static_assert(std::is_same_v<std::variant_alternative_t<std::size_t(JsonKind::Null), Value>, std::monostate> &&
+                std::is_same_v<std::variant_alternative_t<std::size_t(JsonKind::Bool), Value>, bool> &&
+                std::is_same_v<std::variant_alternative_t<std::size_t(JsonKind::Number), Value>, NumberText> &&
+                std::is_same_v<std::variant_alternative_t<std::size_t(JsonKind::String), Value>, std::string> &&
+                std::is_same_v<std::variant_alternative_t<std::size_t(JsonKind::Array), Value>, JsonArray> &&
+                std::is_same_v<std::variant_alternative_t<std::size_t(JsonKind::Object), Value>, JsonObject> &&
+                std::is_same_v<std::variant_alternative_t<kRealIndex, Value>, Real> &&
+                std::is_same_v<std::variant_alternative_t<kPackedIndex, Value>, Packed> &&
+                std::is_same_v<std::variant_alternative_t<kUnheldIndex, Value>, Unheld>);
   // Mutable only so that a packed array can be unpacked when its items are
   // read; a packed document is one request, read by one thread at a time.
   mutable Value value_;
@@ -183,10 +216,17 @@ enum class JsonNumbers : std::uint8_t {
            // shortest text) as packed doubles, for long requests read by one thread
 };
 
+// No bound on the items a document holds.
+inline constexpr std::size_t kAllJsonItems = static_cast<std::size_t>(-1);
+
 // Reads one JSON text (RFC 8259; whitespace around the value allowed, nothing
 // else after it). Never throws for bad input, never recurses past
-// kJsonMaxDepth.
-std::expected<Json, JsonError> parse_json(std::string_view text, JsonNumbers numbers = JsonNumbers::Items);
+// kJsonMaxDepth. The document holds at most `max_items` array items, counted
+// over all its arrays: an array whose items would pass that is still read to
+// its end, checked and its values counted, but holds none
+// (Json::unheld_length), nor does any array after it.
+std::expected<Json, JsonError> parse_json(std::string_view text, JsonNumbers numbers = JsonNumbers::Items,
+                                          std::size_t max_items = kAllJsonItems);
 
 // True when the text is exactly one JSON number ("-"? int frac? exp?).
 bool is_json_number_text(std::string_view text) noexcept;

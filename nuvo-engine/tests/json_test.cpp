@@ -449,6 +449,50 @@ TEST(JsonReader, PackedArraysKeepEveryText) {
   EXPECT_EQ(numbers->items()[1].number_text(), "0.25");
 }
 
+// Past max_items the arrays are still read and checked, but hold nothing
+// and know only their length; everything before the bound stays as read.
+TEST(JsonReader, ItemsPastTheBoundAreCountedNotHeld) {
+  const struct {
+    std::string_view text;
+    std::size_t max_items;
+    std::vector<std::optional<std::size_t>> unheld;  // per member of the object
+  } cases[] = {
+      {R"({"a": [1, 2], "b": [3, 4, 5]})", 5, {std::nullopt, std::nullopt}},
+      {R"({"a": [1, 2], "b": [3, 4, 5]})", 4, {std::nullopt, 3}},
+      {R"({"a": [1, 2], "b": [3, 4, 5]})", 1, {2, 3}},
+      {R"({"a": ["x", [1, 2], {"k": 3}], "b": []})", 2, {4, std::nullopt}},  // values inside arrays count
+      {R"({"a": [1], "b": [2]})", 0, {1, 1}},
+  };
+  for (const auto& c : cases) {
+    const auto read = parse_json(c.text, JsonNumbers::Packed, c.max_items);
+    ASSERT_TRUE(read) << c.text;
+    for (std::size_t i = 0; i < c.unheld.size(); ++i) {
+      const Json& value = read->members()[i].value;
+      EXPECT_TRUE(value.is_array()) << c.text;
+      EXPECT_EQ(value.unheld_length(), c.unheld[i]) << c.text << " member " << i;
+    }
+  }
+  // The rest of the text is checked all the same.
+  const auto bad = parse_json("[1, 2, 3, x]", JsonNumbers::Packed, 1);
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().text(), "Expecting value: line 1 column 11");
+  const auto unheld = parse_json("[1, 2, 3]", JsonNumbers::Packed, 2);
+  EXPECT_EQ(*unheld, *parse_json("[4, 5, 6]", JsonNumbers::Packed, 2));  // equal by length alone
+  EXPECT_NE(*unheld, *parse_json("[4, 5]", JsonNumbers::Packed, 1));
+  EXPECT_THROW((void)unheld->items(), Panic);
+}
+
+// A list of reals kept as doubles writes and compares as the same reals one by one.
+TEST(JsonWriter, PackedRealsAreTheRealsOneByOne) {
+  const std::vector<double> values = {1.5, -0.0, 2.0, 1e-05, 1e+16, std::nan(""), -INFINITY, 0.1};
+  JsonArray one_by_one;
+  for (const double x : values) one_by_one.push_back(Json::real(x));
+  const Json packed = Json::reals(values);
+  EXPECT_EQ(json_text(packed), "[1.5,-0.0,2.0,1e-05,1e+16,null,null,0.1]");
+  EXPECT_EQ(json_text(packed, JsonStyle::Python), json_text(Json::array(one_by_one), JsonStyle::Python));
+  EXPECT_EQ(packed, Json::array(one_by_one));
+}
+
 TEST(JsonReader, DepthGuard) {
   const auto nested = [](std::size_t depth, std::string_view open, std::string_view close) {
     std::string s;

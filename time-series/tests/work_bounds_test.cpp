@@ -5,10 +5,13 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "procedure_test_support.h"
 #include "procedures/memory_bound.h"
+#include "py/budget.h"
 
 namespace time_series::testing {
 namespace {
@@ -61,29 +64,62 @@ TEST(WorkBounds, EachBoundRefusesJustPastIt) {
 }
 
 TEST(WorkBounds, WhatFitsIsComputed) {
-  // At the bound itself the lag, the window and the list are taken.
+  // Within the bounds the lag, the window and the list are taken and computed.
   EXPECT_TRUE(call_body("linearly_weighted_moving_average", {series(300'000), i(299'990)}));
   EXPECT_TRUE(call_body("ar_forecast", {series(10), repeated(10, 0.0), f(0.0), i(500)}));
   const PyResult acf = call_body("sample_autocorrelation", {series(2'000), i(1'999)});
   EXPECT_TRUE(acf) << shown(acf);
 }
 
-// Every list input counts towards one memory bound.
+// Each bound of EachBoundRefusesJustPastIt, taken: the largest lag, window or
+// list accepted passes the bound and the computation starts. Computed to the
+// end each takes 8 to 17 s (the bounds allow some 25 s for the answer and its
+// self-check), so a work budget stops it once it is well under way.
+TEST(WorkBounds, EachBoundItselfIsTaken) {
+  const std::vector<std::pair<std::string_view, std::vector<PyValue>>> at_bounds = {
+      {"sample_autocorrelation", {series(200'000), i(58'578)}},
+      {"bartlett_standard_error", {series(200'000), i(58'578)}},
+      {"ljung_box_test", {series(200'000), i(58'578), i(0), make_bool(true)}},
+      {"kpss_test", {series(200'000), i(58'578), make_str("c")}},
+      {"cross_correlation_best_lag", {series(200'000), series(200'000), i(26'794)}},
+      {"sample_partial_autocorrelation", {series(60'000), i(25'985)}},
+      {"linearly_weighted_moving_average", {series(300'000), i(38'196)}},
+      {"linearly_weighted_moving_average", {series(300'000), i(261'805)}},
+      {"ses_best_alpha", {series(40'000), repeated(20'000, 0.5)}},
+      {"ar_forecast", {series(800'000), repeated(800'000, 0.0), f(0.0), i(500)}},
+      {"arima_p10_forecast", {series(35'693), repeated(35'691, 0.0), i(500)}},
+      {"trend_seasonal_regression", {series(693'183), i(52), i(1)}},
+  };
+  for (const auto& [key, args] : at_bounds) {
+    set_budget_limit(budget_counter() + 20'000'000);
+    const PyResult got = call_body(key, args);
+    const bool stopped = take_budget_flag();
+    clear_budget_limit();
+    EXPECT_TRUE(got || stopped) << key << ": " << shown(got);
+  }
+}
+
+// Every list input counts towards one memory bound, at what the procedure
+// holds per value.
 TEST(WorkBounds, ListInputsShareTheMemoryBound) {
   const auto vector = [](std::size_t n) { return NativeInput::vector(std::vector<double>(n, 1.0)); };
   NativeInputs inputs;
   inputs.emplace("y_train", vector(3));
-  inputs.emplace("y", vector(5'000'000));
-  inputs.emplace("f", vector(5'000'000));
+  inputs.emplace("y", vector(7'000'000));
+  inputs.emplace("f", vector(7'000'000));
   inputs.emplace("sp", NativeInput::integer(1));
-  EXPECT_EQ(check_input_memory(inputs).error().message,
-            "the lists f, y and y_train have 10000003 values together; this computation accepts at most 8947848, as "
+  EXPECT_EQ(check_input_memory("mean_absolute_scaled_error", inputs).error().message,
+            "the lists f, y and y_train have 14000003 values together; this computation accepts at most 13421772, as "
             "more would need over 1 GB of memory");
-  inputs.at("y") = vector(3'947'845);
-  EXPECT_TRUE(check_input_memory(inputs));
-  const NativeInputs one{{"x", vector(8'947'849)}};
-  EXPECT_EQ(check_input_memory(one).error().message,
-            "x has 8947849 values; this computation accepts at most 8947848, as more would need over 1 GB of memory");
+  inputs.at("y") = vector(6'421'769);
+  EXPECT_TRUE(check_input_memory("mean_absolute_scaled_error", inputs));
+  const NativeInputs one{{"x", vector(12'201'612)}};
+  EXPECT_EQ(check_input_memory("simple_moving_average", one).error().message,
+            "x has 12201612 values; this computation accepts at most 12201611, as more would need over 1 GB of "
+            "memory");
+  EXPECT_EQ(check_input_memory("ar_least_squares", one).error().message,
+            "x has 12201612 values; this computation accepts at most 3627506, as more would need over 1 GB of "
+            "memory");
 }
 
 }  // namespace

@@ -25,12 +25,13 @@ constexpr double kClipTop = -4000.0;
 constexpr double kClipBottom = 4340.0;
 constexpr std::uint32_t kMaxSide = 4096;
 
+using nuvo::is_ascii_digit;
 using nuvo::is_ascii_letter;
 
 constexpr std::array<std::string_view, 15> kGeometryNames = {
     "d", "x", "y", "r", "cx", "cy", "x1", "y1", "x2", "y2", "rx", "ry", "width", "height", "points"};
 
-bool is_name_char(char c) { return is_ascii_letter(c) || (c >= '0' && c <= '9') || c == '-' || c == '_'; }
+bool is_name_char(char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '-' || c == '_'; }
 
 // A finite number of an attribute; infinities and NaN do not count as read.
 std::optional<double> finite_number(std::string_view token) {
@@ -314,7 +315,7 @@ std::string clamp_attribute_numbers(std::string_view value) {
   std::string out;
   std::string token;
   for (const char c : value) {
-    if ((c >= '0' && c <= '9') || c == '.') {
+    if (is_ascii_digit(c) || c == '.') {
       token += c;
     } else if (c == '+' || c == '-') {
       if (token.empty() || token.back() == 'e' || token.back() == 'E') {

@@ -41,9 +41,9 @@ std::string slice(const std::vector<char32_t>& chars, std::size_t from, std::siz
 }
 
 bool is_number_piece(std::string_view piece) {
-  if (piece.empty() || std::ranges::none_of(piece, [](char c) { return c >= '0' && c <= '9'; })) return false;
+  if (piece.empty() || std::ranges::none_of(piece, [](char c) { return is_ascii_digit(c); })) return false;
   const bool allowed = std::ranges::all_of(piece, [](char c) {
-    return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
+    return is_ascii_digit(c) || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E';
   });
   return allowed && read_decimal(piece).has_value();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/coerce_texts.h"
+#include "engine/list_budget.h"
 #include "engine/value_bridge.h"
 #include "num/float_text.h"
 #include "py/str_methods.h"
@@ -130,7 +131,7 @@ std::expected<double, std::string> number_from_text(std::string_view text, std::
     read = parse_float_text(without_separators(text, ","));
   if (!read) return refuse_number(symbol, quote_for_message(text) + " is not a number");
   // Digits that overflow are a number, only too large; "inf" and "nan" are no finite number at all.
-  if (std::isinf(*read) && std::ranges::any_of(text, [](char c) { return c >= '0' && c <= '9'; }))
+  if (std::isinf(*read) && std::ranges::any_of(text, [](char c) { return is_ascii_digit(c); }))
     return refuse_number(symbol, quote_for_message(text) + " is too large for double precision");
   if (!std::isfinite(*read)) return refuse_number(symbol, quote_for_message(text) + " is not a finite number");
   return *read;
@@ -227,13 +228,20 @@ CoerceResult coerce_integer(const InputSpec& spec, const InputValue& value) {
 }
 
 // The numbers of a list typed as text, read in one pass: plain decimals
-// straight from the text, any other piece as a number typed on its own.
+// straight from the text, any other piece as a number typed on its own. Past
+// kMaxRequestListValues the rest is only counted, for the refusal.
 std::expected<std::vector<double>, CoerceFailure> numbers_from_text(std::string_view text,
                                                                     std::string_view symbol) {
   ListTextItems items(text);
   std::vector<double> out;
   while (true) {
-    items.read_plain_numbers(out);
+    items.read_plain_numbers(out, kMaxRequestListValues);
+    if (out.size() == kMaxRequestListValues && items.next()) {
+      std::size_t length = out.size() + 1;
+      for (out = {}; items.next(); ++length) {
+      }
+      return std::unexpected(CoerceFailure{overlong_list_refusal(symbol, length)});
+    }
     const std::optional<std::string_view> piece = items.next();
     if (!piece) return out;
     auto x = number_from_text(*piece, symbol);

@@ -166,9 +166,9 @@ bool ListTextItems::read_plain_number(double& value) {
   return true;
 }
 
-void ListTextItems::read_plain_numbers(std::vector<double>& out) {
+void ListTextItems::read_plain_numbers(std::vector<double>& out, std::size_t max_size) {
   double value = 0.0;
-  while (read_plain_number(value)) out.push_back(value);
+  while (out.size() < max_size && read_plain_number(value)) out.push_back(value);
 }
 
 std::vector<std::string> split_matrix_rows(std::string_view text) {

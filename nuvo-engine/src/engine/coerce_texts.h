@@ -38,9 +38,9 @@ class ListTextItems {
   // The items that are plain decimal literals (ASCII digits with an optional
   // leading "-", point and exponent, as float() reads them), correctly
   // rounded and appended to out, up to the first item that is not one or
-  // whose value is out of the range of finite doubles; the walk stops before
-  // that item.
-  void read_plain_numbers(std::vector<double>& out);
+  // whose value is out of the range of finite doubles, or until `out` holds
+  // max_size values; the walk stops before that item.
+  void read_plain_numbers(std::vector<double>& out, std::size_t max_size = static_cast<std::size_t>(-1));
 
  private:
   void skip_item_ends();

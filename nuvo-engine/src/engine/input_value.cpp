@@ -89,7 +89,7 @@ InputValue json_to_input(Json value) {
       if (const double x = json_number_double(value); std::isfinite(x)) return InputValue::real(x);
       break;
     case JsonKind::String:
-      return InputValue::text(value.as_string());
+      return InputValue::text(std::move(value.as_string()));
     case JsonKind::Null:
     case JsonKind::Bool:
     case JsonKind::Array:

@@ -11,6 +11,7 @@
 #include "engine/conditions.h"
 #include "engine/formula_outputs.h"
 #include "engine/formula_quantity.h"
+#include "engine/list_budget.h"
 #include "engine/relation_solve.h"
 #include "pack/native_result.h"
 #include "panic.h"
@@ -200,9 +201,16 @@ std::expected<Request, std::string> read_request(Json request) {
 
 SolveResult solve_capability(const Model& model, std::string_view key, std::span<const NamedInput> inputs,
                              std::optional<std::string_view> target) {
-  if (find_procedure(model, key) != nullptr) return run_procedure(model, key, inputs);
-  for (const Relation& relation : model.relations)
-    if (relation.key == key) return solve_relation(model, relation, key, inputs, target);
+  const std::optional<std::string> unheld = unheld_lists_refusal(inputs);
+  if (const Procedure* procedure = find_procedure(model, key)) {
+    if (unheld) return reject_answer(*procedure, {}, *unheld);
+    return run_procedure(model, key, inputs);
+  }
+  for (const Relation& relation : model.relations) {
+    if (relation.key != key) continue;
+    if (unheld) return error_answer(kInvalidInput, *unheld + ".");
+    return solve_relation(model, relation, key, inputs, target);
+  }
   return unknown_capability(key);
 }
 

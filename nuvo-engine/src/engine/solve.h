@@ -19,6 +19,8 @@ namespace nuvo {
 
 // Answers a request for any capability of the model. The target only matters
 // to formula capabilities; a procedure always answers for its primary output.
+// A request with a list read without being held (past the budget's
+// kMaxRequestListValues) is refused, whatever the capability.
 SolveResult solve_capability(const Model& model, std::string_view key, std::span<const NamedInput> inputs,
                              std::optional<std::string_view> target = std::nullopt);
 

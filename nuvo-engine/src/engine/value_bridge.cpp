@@ -102,14 +102,17 @@ class OutputWriter {
   }
 
   Json array(const PyValue& v) {
-    JsonArray items;
     const SeqView values = seq_view(v);
-    items.reserve(values.size());
     if (const auto floats = values.floats()) {
-      for (const double x : *floats) items.push_back(float_output(x));
-    } else {
-      for (const PyValue& item : values) items.push_back(convert(item));
+      // Kept as doubles, as float_output writes each.
+      std::vector<double> reals;
+      reals.reserve(floats->size());
+      for (const double x : *floats) reals.push_back(x + 0.0);
+      return Json::reals(std::move(reals));
     }
+    JsonArray items;
+    items.reserve(values.size());
+    for (const PyValue& item : values) items.push_back(convert(item));
     return Json::array(std::move(items));
   }
 

@@ -79,7 +79,7 @@ bool parentheses_balance(std::string_view text) {
 bool ends_a_word(std::string_view text) {
   if (text.empty()) return false;
   const unsigned char last = static_cast<unsigned char>(text.back());
-  return last >= 0x80 || is_ascii_letter(last) || (last >= '0' && last <= '9') || last == ')' ||
+  return last >= 0x80 || is_ascii_letter(last) || is_ascii_digit(last) || last == ')' ||
          last == ']';
 }
 

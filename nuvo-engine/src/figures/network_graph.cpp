@@ -116,7 +116,7 @@ bool read_answer_edges(const PlanContext& context, Graph& graph) {
 // An optional "+" and decimal digits within 64 bits.
 std::optional<std::uint64_t> row_index(std::string_view name) {
   if (name.starts_with('+')) name.remove_prefix(1);
-  if (name.empty() || !std::ranges::all_of(name, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  if (name.empty() || !std::ranges::all_of(name, [](char c) { return is_ascii_digit(c); })) return std::nullopt;
   std::uint64_t index = 0;
   const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), index);
   if (error != std::errc() || end != name.data() + name.size()) return std::nullopt;

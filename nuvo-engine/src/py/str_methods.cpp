@@ -381,7 +381,7 @@ bool is_cased_as(std::string_view text, UProperty opposite) {
 
 bool is_ascii_digits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(),
-                                      [](char ch) { return ch >= '0' && ch <= '9'; });
+                                      [](char ch) { return is_ascii_digit(ch); });
 }
 
 bool is_ascii(std::string_view text) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "panic.h"
 #include "py/budget.h"
 #include "text.h"
 
@@ -67,6 +68,10 @@ std::string PyError::debug_text() const {
 }
 
 void PyValue::free_box(Box* box) noexcept { delete box; }
+
+void PyValue::not_a_float() const {
+  panic("a float read from a value of kind " + std::string(type_name(kind_)));
+}
 
 PyValue make_str(std::string text) { return PyValue::boxed(Kind::Str, new StrBox(std::move(text))); }
 

@@ -144,10 +144,15 @@ class PyValue {
     return ((kInline >> static_cast<unsigned>(kind_)) & 1u) == 0;
   }
 
-  // Payload access; the caller has checked the kind.
+  // Payload access; the caller has checked the kind. A float read from a
+  // value of another kind is a defect of the caller: it panics.
   bool as_bool() const noexcept { return i_ != 0; }
   std::int64_t as_int() const noexcept { return i_; }
-  double as_float() const noexcept { return f_; }
+  double as_float() const {
+    if (kind_ != Kind::Float) [[unlikely]]
+      not_a_float();
+    return f_;
+  }
   ComplexParts as_complex() const noexcept { return c_; }
   Box* box() const noexcept { return box_; }
   template <class B>
@@ -157,6 +162,7 @@ class PyValue {
 
  private:
   PyValue(Kind k, std::int64_t i) noexcept : kind_(k), i_(i) {}
+  [[noreturn]] void not_a_float() const;
   // Out of line: freeing is rare beside copying, and keeps the destructor small.
   [[gnu::noinline]] static void free_box(Box* box) noexcept;
   void copy_payload(const PyValue& other) noexcept { c_ = other.c_; }

@@ -66,7 +66,7 @@ PyResult autocov_of(std::span<const double> x, std::int64_t count, std::int64_t 
     }
   }
   NUVO_CHECK(charge_steps(4 * products.size()));
-  NUVO_TRY(total, exact_sum(products));
+  NUVO_TRY(total, float_fsum(products));
   return py_truediv(make_float(total), make_int(n));
 }
 

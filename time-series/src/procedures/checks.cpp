@@ -227,9 +227,9 @@ PyResult in_double_range(PyResult r, std::string_view sentence) {
 }
 
 PyResult check_spread_in_range(const PyValue& x, std::string_view name) {
-  const std::vector<PyValue>& items = seq_items(x);
+  const nuvo::SeqView items = nuvo::seq_view(x);
   if (items.empty()) return make_none();
-  double lo = items.front().as_float();
+  double lo = items[0].as_float();
   double hi = lo;
   for (const PyValue& item : items) {
     lo = std::min(lo, item.as_float());

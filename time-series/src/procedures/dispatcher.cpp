@@ -69,10 +69,12 @@ std::optional<std::vector<nuvo::PyValue>> body_arguments(const KeyRow& row, cons
 
 nuvo::NativeResult run_native(const NativeProcedure& procedure, const nuvo::NativeInputs& inputs) {
   if (procedure.kernel == nullptr) return nuvo::NotNative{};
-  if (auto fits = check_input_memory(inputs); !fits) return nuvo::Rejected{std::move(fits.error().message)};
+  if (auto fits = check_input_memory(procedure.row->key, inputs); !fits) return nuvo::Rejected{std::move(fits.error().message)};
   std::optional<std::vector<nuvo::PyValue>> args = body_arguments(*procedure.row, inputs);
   if (!args) return nuvo::NotNative{};
   nuvo::PyResult first = procedure.kernel(*args);
+  // The self-check makes its own arguments: these go before it runs.
+  args.reset();
   return finish_native(procedure, std::move(first), inputs);
 }
 

@@ -10,7 +10,7 @@ using namespace nuvo;
 std::expected<void, PyError> charge_steps(std::uint64_t count) { return budget_steps(count); }
 
 std::expected<double, PyError> float_mean(std::span<const double> values) {
-  NUVO_TRY(total, exact_sum(values));
+  NUVO_TRY(total, float_fsum(values));
   NUVO_CHECK(charge_steps(1));
   return float_divide(total, static_cast<double>(values.size()));
 }

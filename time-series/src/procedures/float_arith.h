@@ -16,7 +16,7 @@ namespace time_series {
 std::expected<void, nuvo::PyError> charge_steps(std::uint64_t count);
 
 // math.fsum of the values: the exactly rounded sum.
-inline std::expected<double, nuvo::PyError> exact_sum(std::span<const double> values) {
+inline std::expected<double, nuvo::PyError> float_fsum(std::span<const double> values) {
   return nuvo::exact_sum(values);
 }
 

@@ -70,7 +70,7 @@ PyResult check_arma(const PyValue& phi, const PyValue& theta, bool require_inver
   if (!stationary.as_bool()) return refuse("the AR part must be stationary (every root outside the unit circle)");
   if (require_invertible) {
     std::vector<PyValue> negated;
-    for (const PyValue& t : seq_items(ma)) {
+    for (const PyValue& t : seq_view(ma)) {
       NUVO_TRY(minus_t, py_neg(t));
       negated.push_back(std::move(minus_t));
     }

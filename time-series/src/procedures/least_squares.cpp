@@ -31,14 +31,14 @@ std::expected<double, PyError> dot(std::span<const double> a, std::span<const do
   scratch.resize(a.size());
   for (std::size_t i = 0; i < a.size(); ++i) scratch[i] = a[i] * b[i];
   NUVO_CHECK(charge_steps(a.size()));
-  return exact_sum(scratch);
+  return float_fsum(scratch);
 }
 
 // fsum of e[i] ** 2 (powers count no step); the squares stay in `squares`.
 std::expected<double, PyError> sum_of_squares(std::span<const double> e, std::vector<double>& squares) {
   squares.resize(e.size());
   if (float_squares(e, squares) < e.size()) return std::unexpected(overflow_error());
-  return exact_sum(squares);
+  return float_fsum(squares);
 }
 
 // The reflection I - 2 v v^T / vv applied to one column from row k on
@@ -111,7 +111,7 @@ std::expected<void, PyError> check_rank(const Design& X, const Design& R) {
 // is the IndexError of the first missing one.
 std::expected<std::vector<double>, PyError> float_values(const PyValue& items, std::size_t count) {
   NUVO_TRY(floats, py_map(float_function(), items));
-  const std::vector<PyValue>& values = seq_items(floats);
+  const nuvo::SeqView values = nuvo::seq_view(floats);
   if (values.size() < count) return std::unexpected(index_error());
   std::vector<double> out(count);
   for (std::size_t i = 0; i < count; ++i) out[i] = values[i].as_float();
@@ -152,7 +152,7 @@ std::expected<LeastSquaresFit, PyError> householder_fit(const Design& X, std::sp
     // v_k's squares are column_k's but for the first.
     NUVO_TRY(first_square, float_square(v_k[0]));
     squares[0] = first_square;
-    NUVO_TRY(vv, exact_sum(squares));
+    NUVO_TRY(vv, float_fsum(squares));
     if (vv == 0.0) continue;
     for (std::size_t j = k; j < p; ++j) NUVO_CHECK(reflect({&A.at(k, j), n - k}, v_k, vv, scratch));
     NUVO_CHECK(reflect({&b[k], n - k}, v_k, vv, scratch));
@@ -185,7 +185,7 @@ std::expected<LeastSquaresFit, PyError> householder_fit(const Design& X, std::sp
   fit.residuals.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     for (std::size_t j = 0; j < p; ++j) unit[j] = X.at(i, j) * fit.beta[j];
-    NUVO_TRY(fitted, exact_sum(unit));
+    NUVO_TRY(fitted, float_fsum(unit));
     fit.residuals[i] = y[i] - fitted;
   }
   return fit;

@@ -8,8 +8,36 @@
 
 namespace time_series {
 
+namespace {
+
+// The procedures that hold more per list value than reading a request does,
+// measured at a million values with some room above.
+struct ListValueCharge {
+  std::string_view key;
+  std::uint64_t bytes;
+};
+constexpr ListValueCharge kListValueCharges[] = {
+    {"ar_least_squares", 296},           {"augmented_dickey_fuller_test", 176},
+    {"centred_moving_average", 96},      {"change_point_mean_shift", 120},
+    {"dickey_fuller_test", 144},         {"differencing", 88},
+    {"exponential_moving_average", 88},  {"exponential_trend_forecast", 144},
+    {"kalman_filter_local_level", 96},   {"linear_trend_forecast", 136},
+    {"linearly_weighted_moving_average", 96}, {"quadratic_trend_forecast", 152},
+    {"rts_smoother_local_level", 104},   {"seasonally_adjusted_additive", 96},
+    {"seasonally_adjusted_multiplicative", 96}, {"simple_moving_average", 88},
+    {"trend_seasonal_regression", 368},
+};
+
+}  // namespace
+
+std::uint64_t list_value_charge(std::string_view key) {
+  for (const ListValueCharge& charge : kListValueCharges)
+    if (charge.key == key) return charge.bytes;
+  return nuvo::kLeastBytesPerListValue;
+}
+
 std::int64_t max_pairwise_length() {
-  constexpr std::uint64_t pairs = kWorkingMemoryBytes / sizeof(double);
+  constexpr std::uint64_t pairs = kPairwiseBytes / sizeof(double);
   std::uint64_t n = 2;
   while ((n + 1) * n / 2 <= pairs) ++n;
   return static_cast<std::int64_t>(n);
@@ -91,8 +119,8 @@ std::expected<void, nuvo::PyError> check_lag_bound(std::string_view name, std::i
   return check_count_time_bound(name, k, max_k, values_in(n, "the series"));
 }
 
-std::expected<void, nuvo::PyError> check_input_memory(const nuvo::NativeInputs& inputs) {
-  constexpr auto kMaxValues = static_cast<std::int64_t>(kWorkingMemoryBytes / kBytesPerListValue);
+std::expected<void, nuvo::PyError> check_input_memory(std::string_view key, const nuvo::NativeInputs& inputs) {
+  const auto max_values = static_cast<std::int64_t>(kWorkingMemoryBytes / list_value_charge(key));
   std::vector<std::string_view> lists;
   std::int64_t total = 0;
   for (const auto& [symbol, input] : inputs) {
@@ -105,8 +133,8 @@ std::expected<void, nuvo::PyError> check_input_memory(const nuvo::NativeInputs& 
     }
     lists.push_back(symbol);
   }
-  if (total <= kMaxValues) return {};
-  if (lists.size() == 1) return check_memory_bound(lists.front(), total, kMaxValues);
+  if (total <= max_values) return {};
+  if (lists.size() == 1) return check_memory_bound(lists.front(), total, max_values);
   // The lists by name, whatever the inputs' order.
   std::sort(lists.begin(), lists.end());
   std::string names = "the lists ";
@@ -114,7 +142,7 @@ std::expected<void, nuvo::PyError> check_input_memory(const nuvo::NativeInputs& 
     if (i > 0) names += i + 1 == lists.size() ? " and " : ", ";
     names += lists[i];
   }
-  return check_bound(names, " have ", total, " values together", kMaxValues, {}, kMemory);
+  return check_bound(names, " have ", total, " values together", max_values, {}, kMemory);
 }
 
 }  // namespace time_series

@@ -10,26 +10,31 @@
 #include <string>
 #include <string_view>
 
+#include "engine/list_budget.h"
 #include "pack/native_result.h"
 #include "py/value.h"
 
 namespace time_series {
 
-inline constexpr std::uint64_t kWorkingMemoryBytes = std::uint64_t{1} << 30;
+inline constexpr std::uint64_t kWorkingMemoryBytes = nuvo::kRequestMemoryBytes;
 
-// What a procedure holds per value of its list inputs, whatever it computes:
-// the request's text and packed numbers, the lists made of them for the two
-// runs of the body (the answer and its self-check), their checked copies and
-// an output as long as the input with its answer text (measured: 117 MB for
-// a moving average of a million values).
-inline constexpr std::uint64_t kBytesPerListValue = 120;
+// What the procedure of `key` holds per value of its list inputs at its peak,
+// measured on long series: the request's text and packed numbers, the lists
+// made of them for the two runs of the body (the answer and its self-check),
+// the working lists, the result lists and the answer's text. At least
+// nuvo::kLeastBytesPerListValue, what reading a request charges.
+std::uint64_t list_value_charge(std::string_view key);
 
-// Refuses list inputs whose values together would make a procedure's working
-// set pass the bound: one list by check_memory_bound, several as "the lists
+// Refuses list inputs whose values together would make the procedure of
+// `key` pass the bound: one list by check_memory_bound, several as "the lists
 // f and y have <total> values together; ...".
-std::expected<void, nuvo::PyError> check_input_memory(const nuvo::NativeInputs& inputs);
+std::expected<void, nuvo::PyError> check_input_memory(std::string_view key, const nuvo::NativeInputs& inputs);
 
-// The largest n whose n (n - 1) / 2 pairs of doubles fit in the bound.
+// The most pairs of doubles a computation keeps: the bound less room for the
+// series and the rest of the request.
+inline constexpr std::uint64_t kPairwiseBytes = kWorkingMemoryBytes - (std::uint64_t{64} << 20);
+
+// The largest n whose n (n - 1) / 2 pairs of doubles fit in kPairwiseBytes.
 std::int64_t max_pairwise_length();
 
 // The largest c in [lo, hi] whose cost(c) is at most `budget`, for a cost

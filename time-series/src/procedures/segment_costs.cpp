@@ -31,7 +31,7 @@ PyResult float_sse(std::span<const double> x, double mean) {
     return std::unexpected(overflow_error());
   }
   NUVO_CHECK(charge_steps(x.size()));
-  NUVO_TRY(total, exact_sum(squares));
+  NUVO_TRY(total, float_fsum(squares));
   return make_float(total);
 }
 

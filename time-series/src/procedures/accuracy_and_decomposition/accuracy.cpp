@@ -64,7 +64,7 @@ std::expected<AccuracyInputs, PyError> check_accuracy_lists(const PyValue& y, co
 PyResult mean_absolute_of(const PyValue& e) {
   std::vector<double> sizes = float_items(e);
   for (double& size : sizes) size = std::fabs(size);
-  NUVO_TRY(sum, exact_sum(sizes));
+  NUVO_TRY(sum, float_fsum(sizes));
   NUVO_TRY(n, py_len(e));
   return py_truediv(make_float(sum), n);
 }
@@ -87,7 +87,7 @@ std::expected<FramedMse, PyError> framed_mse(PyValue y, PyValue f) {
   std::vector<double> squares = in_frame(errors, frame);
   for (double& square : squares) square = square * square;
   NUVO_CHECK(charge_steps(squares.size()));
-  NUVO_TRY(sum, refuse_overflow(exact_sum(squares), too_large_for_errors()));
+  NUVO_TRY(sum, refuse_overflow(float_fsum(squares), too_large_for_errors()));
   NUVO_TRY(n, py_len(c.e));
   NUVO_TRY(mse, in_double_range(py_truediv(make_float(sum), n), too_large_for_errors()));
   return FramedMse{outputs({{"mse", mse}, {"n", n}}), frame};

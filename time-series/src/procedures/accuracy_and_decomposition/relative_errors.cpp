@@ -30,7 +30,7 @@ bool any_zero(std::span<const double> values) {
 
 // (100 * fsum(terms)) / n.
 PyResult percent_of_sum(std::span<const double> terms, const PyValue& n) {
-  NUVO_TRY(sum, exact_sum(terms));
+  NUVO_TRY(sum, float_fsum(terms));
   NUVO_TRY(scaled, py_mul(make_int(100), make_float(sum)));
   return py_truediv(scaled, n);
 }
@@ -123,7 +123,7 @@ PyResult mean_absolute_scaled_error(PyValue y_train, PyValue y, PyValue f, PyVal
   for (std::size_t t = season; t < train.size(); ++t) naive[t - season] = std::fabs(train[t] - train[t - season]);
   NUVO_CHECK(charge_steps(2 * naive.size()));
   const std::string too_large_train = too_large_to_compute("the training data");
-  NUVO_TRY(sum, refuse_overflow(exact_sum(naive), too_large_train));
+  NUVO_TRY(sum, refuse_overflow(float_fsum(naive), too_large_train));
   const PyValue naive_sum = make_float(sum);
   NUVO_CHECK(check_in_double_range(naive_sum, too_large_train));
   NUVO_TRY(count, py_sub(T, lag));

@@ -57,7 +57,7 @@ std::expected<std::vector<double>, PyError> season_means(std::span<const double>
     season.clear();
     for (std::size_t i = s; i < n; i += m)
       if (i >= h && i + h < n) season.push_back(detrended[i]);
-    NUVO_TRY(sum, exact_sum(season));
+    NUVO_TRY(sum, float_fsum(season));
     NUVO_CHECK(charge_steps(1));
     NUVO_TRY(mean, float_divide(sum, static_cast<double>(season.size())));
     means.push_back(mean);
@@ -99,7 +99,7 @@ std::expected<SeasonalIndices, PyError> seasonal_indices_core(const PyValue& x, 
   NUVO_CHECK(refuse_underflow(
       take_out_each(detrended, h, trend.size(), [&](std::size_t i) { return trend[i]; }, ratios), kTooWideForRatios));
   NUVO_TRY(indices, season_means(detrended, h, m_count));
-  NUVO_TRY(means_sum, exact_sum(indices));
+  NUVO_TRY(means_sum, float_fsum(indices));
   NUVO_CHECK(charge_steps(1));
   const double overall = means_sum / static_cast<double>(m_count);
   NUVO_CHECK(refuse_underflow(

@@ -26,7 +26,7 @@ PyResult check_order(const PyValue& p) {
 }
 
 // One regression row per t = p .. n-1: 1.0, then x[t-1], ..., x[t-p].
-PyValue lagged_rows(const std::vector<PyValue>& x, std::int64_t p) {
+PyValue lagged_rows(const nuvo::SeqView x, std::int64_t p) {
   std::vector<PyValue> rows;
   for (std::size_t t = static_cast<std::size_t>(p); t < x.size(); ++t) {
     std::vector<PyValue> row{make_float(1.0)};
@@ -39,7 +39,7 @@ PyValue lagged_rows(const std::vector<PyValue>& x, std::int64_t p) {
 // fsum(e * e for e in residuals) / len(residuals).
 PyResult mean_square(const PyValue& residuals) {
   std::vector<PyValue> squares;
-  for (const PyValue& e : seq_items(residuals)) {
+  for (const PyValue& e : seq_view(residuals)) {
     NUVO_TRY(square, py_mul(e, e));
     squares.push_back(std::move(square));
   }
@@ -69,7 +69,7 @@ PyResult constant_back(const PyValue& c, const PyValue& phi, SeriesFrame frame) 
   if (frame.is_identity()) return c;
   std::vector<double> terms{1.0};
   for (const PyValue& coefficient : seq_items(phi)) terms.push_back(-coefficient.as_float());
-  NUVO_TRY(persistence, exact_sum(terms));
+  NUVO_TRY(persistence, float_fsum(terms));
   return make_float(unit_back(c.as_float(), frame) + frame.level * persistence);
 }
 
@@ -87,7 +87,7 @@ PyResult ar_least_squares(PyValue x, PyValue p) {
   // the level or the unit, the constant and sigma2 are put back below.
   const SeriesFrame frame = series_frame(float_view(series));
   const PyValue framed = in_frame_list(series, frame);
-  const PyValue rows = lagged_rows(seq_items(framed), order.as_int());
+  const PyValue rows = lagged_rows(seq_view(framed), order.as_int());
   NUVO_TRY(y, py_slice(framed, order.as_int(), std::nullopt));
   const std::string too_large = too_large_to_compute("the series");
   NUVO_TRY(fit, refuse_overflow(least_squares(rows, y), too_large));

@@ -27,7 +27,7 @@ namespace {
 // the next value, exactly rounded.
 PyResult ar_part(const PyValue& phi, const PyValue& values) {
   std::vector<PyValue> terms;
-  for (std::size_t i = 0; i < seq_items(phi).size(); ++i) {
+  for (std::size_t i = 0; i < seq_size(phi); ++i) {
     const PyValue at = make_int(static_cast<std::int64_t>(i));
     NUVO_TRY(back, py_sub(make_int(-1), at));
     NUVO_TRY(coefficient, py_getitem(phi, at));
@@ -78,7 +78,7 @@ PyResult ar_forecast(PyValue x, PyValue phi, PyValue c, PyValue h) {
   NUVO_TRY(n, py_len(series));
   NUVO_TRY(too_short, py_lt(n, p));
   if (too_short) return refuse("the series needs at least p values");
-  const PyValue hist = make_list(seq_items(series));
+  const PyValue hist = make_list(seq_view(series).values());
   const PyValue out = make_list({});
   for (std::int64_t j = 0; j < steps.as_int(); ++j) {
     NUVO_TRY(s, ar_part(coefficients, hist));
@@ -102,7 +102,7 @@ PyResult arima_p10_forecast(PyValue x, PyValue phi, PyValue h) {
   if (too_short) return refuse("the series needs at least p + 2 values");
   NUVO_TRY(stationary, is_stationary_poly(coefficients));
   if (!truthy(stationary)) return refuse("the AR part must be stationary (every root outside the unit circle)");
-  const std::vector<PyValue>& levels = seq_items(series);
+  const nuvo::SeqView levels = seq_view(series);
   std::vector<PyValue> changes;
   for (std::size_t j = 1; j < levels.size(); ++j) {
     NUVO_TRY(change, py_sub(levels[j], levels[j - 1]));

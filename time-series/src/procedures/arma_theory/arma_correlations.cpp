@@ -27,7 +27,7 @@ PyResult over_variance(const PyValue& gamma, std::size_t first) {
   // Past the float range every quotient would be inf / inf.
   NUVO_CHECK(check_in_double_range(gamma, too_large_to_compute("the MA coefficients theta")));
   std::vector<PyValue> rho;
-  const std::vector<PyValue>& items = seq_items(gamma);
+  const nuvo::SeqView items = seq_view(gamma);
   for (std::size_t k = first; k < items.size(); ++k) {
     NUVO_TRY(gamma_0, py_getitem(gamma, make_int(0)));
     NUVO_TRY(rho_k, py_truediv(items[k], gamma_0));
@@ -48,8 +48,8 @@ PyResult acf_outputs(const PyValue& phi, const PyValue& theta, const PyValue& K)
 
 PyResult arma_theoretical_acf(PyValue phi, PyValue theta, PyValue K) {
   NUVO_TRY(lists, check_arma(phi, theta, false));
-  phi = seq_items(lists)[0];
-  theta = seq_items(lists)[1];
+  phi = seq_view(lists)[0];
+  theta = seq_view(lists)[1];
   NUVO_TRY(lags, check_lags(K));
   return acf_outputs(phi, theta, lags);
 }
@@ -65,18 +65,18 @@ PyResult ma_theoretical_acf(PyValue theta, PyValue K) {
     NUVO_TRY(given, check_lags(K));
     lags = std::move(given);
   }
-  return acf_outputs(make_list({}), seq_items(lists)[1], lags);
+  return acf_outputs(make_list({}), seq_view(lists)[1], lags);
 }
 
 PyResult arma_theoretical_pacf(PyValue phi, PyValue theta, PyValue K) {
   NUVO_TRY(lists, check_arma(phi, theta, false));
-  phi = seq_items(lists)[0];
-  theta = seq_items(lists)[1];
+  phi = seq_view(lists)[0];
+  theta = seq_view(lists)[1];
   NUVO_TRY(lags, check_lags(K));
   NUVO_TRY(gamma, arma_autocov(phi, theta, make_float(1.0), lags));
   NUVO_TRY(r, over_variance(gamma, 0));
   NUVO_TRY(recursion, durbin_levinson(r, lags));
-  const PyValue pacf = seq_items(recursion)[1];
+  const PyValue pacf = seq_view(recursion)[1];
   NUVO_TRY(pacf1, py_getitem(pacf, make_int(0)));
   return outputs({{"pacf", pacf}, {"pacf1", pacf1}});
 }

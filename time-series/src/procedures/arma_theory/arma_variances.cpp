@@ -16,8 +16,8 @@ using namespace nuvo;
 
 PyResult arma_variance(PyValue phi, PyValue theta, PyValue sigma2) {
   NUVO_TRY(lists, check_arma(phi, theta, false));
-  phi = seq_items(lists)[0];
-  theta = seq_items(lists)[1];
+  phi = seq_view(lists)[0];
+  theta = seq_view(lists)[1];
   NUVO_TRY(variance, check_positive(sigma2, make_str("the innovation variance")));
   NUVO_TRY(g, arma_autocov(phi, theta, variance, make_int(1)));
   NUVO_TRY(gamma0, py_getitem(g, make_int(0)));
@@ -28,14 +28,14 @@ PyResult arma_variance(PyValue phi, PyValue theta, PyValue sigma2) {
 
 PyResult forecast_error_variance(PyValue phi, PyValue theta, PyValue sigma2, PyValue h) {
   NUVO_TRY(lists, check_arma(phi, theta, false));
-  phi = seq_items(lists)[0];
-  theta = seq_items(lists)[1];
+  phi = seq_view(lists)[0];
+  theta = seq_view(lists)[1];
   NUVO_TRY(innovation, check_positive(sigma2, make_str("the innovation variance")));
   NUVO_TRY(horizon, check_whole(h, make_str("the horizon h"), make_int(1), make_int(1000)));
   NUVO_TRY(last, py_sub(horizon, make_int(1)));
   NUVO_TRY(psi, psi_recursion(phi, theta, last));
   std::vector<PyValue> squares;
-  for (const PyValue& psi_j : seq_items(psi)) {
+  for (const PyValue& psi_j : seq_view(psi)) {
     NUVO_TRY(square, py_mul(psi_j, psi_j));
     squares.push_back(std::move(square));
   }

@@ -26,8 +26,8 @@ PyResult check_weight_count(const PyValue& K) {
 
 PyResult psi_weights(PyValue phi, PyValue theta, PyValue K) {
   NUVO_TRY(lists, check_arma(phi, theta, false));
-  phi = seq_items(lists)[0];
-  theta = seq_items(lists)[1];
+  phi = seq_view(lists)[0];
+  theta = seq_view(lists)[1];
   NUVO_TRY(count, check_weight_count(K));
   NUVO_TRY(w, psi_recursion(phi, theta, count));
   NUVO_TRY(psi, py_slice(w, 1, std::nullopt));
@@ -37,8 +37,8 @@ PyResult psi_weights(PyValue phi, PyValue theta, PyValue K) {
 
 PyResult pi_weights(PyValue phi, PyValue theta, PyValue K) {
   NUVO_TRY(lists, check_arma(phi, theta, true));
-  phi = seq_items(lists)[0];
-  theta = seq_items(lists)[1];
+  phi = seq_view(lists)[0];
+  theta = seq_view(lists)[1];
   NUVO_TRY(count, check_weight_count(K));
   NUVO_TRY(p, py_len(phi));
   const std::vector<PyValue>& ar = seq_items(phi);

@@ -116,7 +116,7 @@ PyResult tabular_cusum(PyValue x, PyValue mu0, PyValue k, PyValue h) {
   PyValue alarm = make_int(0);
   PyValue side = make_str("none");
   std::int64_t t = 0;
-  for (const PyValue& xt : seq_items(x)) {
+  for (const PyValue& xt : seq_view(x)) {
     ++t;
     NUVO_TRY(up_sum, py_add(c_plus, xt));
     NUVO_TRY(up_gap, py_sub(up_sum, target));

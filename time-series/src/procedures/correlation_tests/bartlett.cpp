@@ -24,7 +24,7 @@ PyResult bartlett_standard_error(PyValue x, PyValue k) {
   // r_1 .. r_{k-1}: the lag itself does not enter its own error.
   NUVO_TRY(below, slice(r, make_int(1), lag));
   std::vector<PyValue> squares;
-  for (const PyValue& v : seq_items(below)) {
+  for (const PyValue& v : seq_view(below)) {
     NUVO_TRY(square, py_mul(v, v));
     squares.push_back(std::move(square));
   }

@@ -57,7 +57,7 @@ std::expected<Centred, PyError> centred(std::vector<double> values, double mean)
     }
     squares[i] = *square;
   }
-  NUVO_TRY(total, exact_sum(squares));
+  NUVO_TRY(total, float_fsum(squares));
   NUVO_CHECK(charge_steps(values.size() + 1));
   const double deviation = std::sqrt(total / static_cast<double>(values.size()));
   return Centred{std::move(values), deviation};
@@ -95,7 +95,7 @@ std::expected<double, PyError> cross_corr(const Centred& x, const Centred& y, st
   const std::vector<double>& early = k >= 0 ? y.deviations : x.deviations;
   products.resize(n - shift);
   for (std::size_t t = 0; t < n - shift; ++t) products[t] = later[t + shift] * early[t];
-  NUVO_TRY(total, exact_sum(products));
+  NUVO_TRY(total, float_fsum(products));
   const double c = total / static_cast<double>(n);
   return float_divide(c, x.deviation * y.deviation);
 }
@@ -156,7 +156,7 @@ PyResult cross_correlation_best_lag(PyValue x, PyValue y, PyValue K) {
   NUVO_TRY(stop, to_index(past));
   NUVO_TRY(lags, py_sorted(make_list(range_list(1, start, stop)), lag_tie_key(), false));
   std::vector<std::int64_t> order;
-  for (const PyValue& k : seq_items(lags)) order.push_back(k.as_int());
+  for (const PyValue& k : seq_view(lags)) order.push_back(k.as_int());
   NUVO_TRY(r, correlations(xs, ys, order));
   PyValue best_lag = make_none();
   double best_r = 0.0;

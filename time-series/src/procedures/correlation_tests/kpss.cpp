@@ -51,7 +51,7 @@ std::expected<double, PyError> lag_product_sum(std::span<const double> e, std::s
   NUVO_CHECK(charge_steps(2 * count));
   products.resize(count);
   for (std::size_t t = 0; t < count; ++t) products[t] = e[t + j] * e[t];
-  return exact_sum(products);
+  return float_fsum(products);
 }
 
 PyResult kpss_core(PyValue x, const PyValue& nlags, const PyValue& regression) {
@@ -85,7 +85,7 @@ PyResult kpss_core(PyValue x, const PyValue& nlags, const PyValue& regression) {
   std::vector<double> products(e.size());
   for (std::size_t t = 0; t < e.size(); ++t) products[t] = e[t] * e[t];
   NUVO_CHECK(charge_steps(e.size()));
-  NUVO_TRY(sum_of_squares, exact_sum(products));
+  NUVO_TRY(sum_of_squares, float_fsum(products));
   PyValue s = make_float(sum_of_squares);
   NUVO_TRY(bound, py_add(L, make_int(1)));
   NUVO_TRY(stop, to_index(bound));

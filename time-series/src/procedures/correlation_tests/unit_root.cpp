@@ -97,7 +97,7 @@ PyResult adf_core(PyValue x, PyValue p, const PyValue& regression) {
   std::vector<double> squares(fit.residuals.size());
   for (std::size_t i = 0; i < squares.size(); ++i) squares[i] = fit.residuals[i] * fit.residuals[i];
   NUVO_CHECK(charge_steps(squares.size()));
-  NUVO_TRY(sum_of_squares, exact_sum(squares));
+  NUVO_TRY(sum_of_squares, float_fsum(squares));
   const PyValue ssr = make_float(sum_of_squares);
   NUVO_TRY(dof, py_sub(m, columns));
   NUVO_TRY(s2, py_truediv(ssr, dof));

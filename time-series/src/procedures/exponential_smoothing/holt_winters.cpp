@@ -55,7 +55,7 @@ std::expected<InitialState, PyError> holt_winters_init(const PyValue& x, const P
   NUVO_TRY(rise, py_sub(mean2, l0));
   NUVO_TRY(b0, py_truediv(rise, m));
   PyValue S = make_list({});
-  for (const PyValue& v : seq_items(first_season)) {
+  for (const PyValue& v : seq_view(first_season)) {
     NUVO_TRY(component, py_binop(kind.remove, v, l0));
     const PyValue args[] = {std::move(component)};
     NUVO_CHECK(call_method(S, "append", args));

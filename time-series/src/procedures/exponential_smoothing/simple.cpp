@@ -84,7 +84,7 @@ PyResult ses_best_alpha(PyValue x, PyValue alphas) {
   const PyValue framed = frame.is_identity() ? series : float_list(in_frame(values, frame));
   const PyValue sse_key = make_str("sse");
   PyValue best = make_none();  // (candidate, sse, forecast) of the best so far
-  for (const PyValue& a : seq_items(candidates)) {
+  for (const PyValue& a : seq_view(candidates)) {
     // A candidate outside (0, 1] ends the whole search with its error.
     NUVO_TRY(r, simple_exponential_smoothing(framed, a, make_none()));
     NUVO_TRY(sse, py_getitem(r, sse_key));

@@ -35,7 +35,7 @@ PyResult exponential_moving_average(PyValue x, PyValue k) {
   NUVO_TRY(prev, py_getitem(series, make_int(0)));
   PyValue ema = make_list({prev});
   NUVO_TRY(rest, py_slice(series, 1, std::nullopt));
-  for (const PyValue& v : seq_items(rest)) {
+  for (const PyValue& v : seq_view(rest)) {
     // alpha * v + (1 - alpha) * prev: a weighted sum, not prev + alpha * (v - prev).
     NUVO_TRY(next, blend(alpha, v, prev));
     prev = std::move(next);

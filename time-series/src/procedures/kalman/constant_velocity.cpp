@@ -96,7 +96,7 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   PyValue P = symmetric(framed_variance, make_float(0.0), framed_variance);
   // (p0, v0) is the state one step before the first measurement, so every
   // measurement is predicted first.
-  for (const PyValue& z : seq_items(framed.series)) {
+  for (const PyValue& z : seq_view(framed.series)) {
     NUVO_TRY(travel, py_mul(step, velocity));
     NUVO_TRY(predicted, py_add(position, travel));
     position = std::move(predicted);

@@ -129,7 +129,7 @@ PyResult linearly_weighted_moving_average(PyValue x, PyValue k) {
   std::vector<double> means(windows);
   for (std::size_t i = 0; i < windows; ++i) {
     for (std::size_t j = 0; j < w; ++j) weighted[j] = static_cast<double>(j + 1) * values[i + j];
-    NUVO_TRY(sum, exact_sum(weighted));
+    NUVO_TRY(sum, float_fsum(weighted));
     means[i] = std::isfinite(sum) ? sum / divisor.as_float() : weighted_mean_beyond_range(std::span<const double>(values).subspan(i, w), divisor.as_float());
   }
   const PyValue lwma = float_list(means);
@@ -178,7 +178,7 @@ PyResult centred_moving_average(PyValue x, PyValue k) {
   }
   NUVO_TRY(too_short, py_lt(n, needed));
   if (too_short) return refuse("the series is too short for a centred moving average of this length");
-  // n - h, the last centre's bound, counts its step.
+  // n - h, the last centre's bound: computed only for the work step it counts.
   NUVO_CHECK(py_sub(n, h));
   NUVO_TRY(width, to_index(k));
   NUVO_TRY(means, centred_means(float_items(x), static_cast<std::size_t>(width)));

@@ -96,7 +96,7 @@ PyResult linear_trend_of(const PyValue& x, const PyValue& n, const PyValue& h) {
   std::vector<double> squares(fit.residuals.size());
   for (std::size_t i = 0; i < squares.size(); ++i) squares[i] = fit.residuals[i] * fit.residuals[i];
   NUVO_CHECK(charge_steps(squares.size()));
-  NUVO_TRY(sum_of_squares, exact_sum(squares));
+  NUVO_TRY(sum_of_squares, float_fsum(squares));
   const PyValue sse = make_float(sum_of_squares);
   NUVO_TRY(sst, refuse_overflow(segment_sse(x), too_large));
   // The series is not constant, so only underflow leaves sst at zero.
@@ -176,7 +176,7 @@ PyResult exponential_trend_forecast(PyValue x, PyValue h) {
   NUVO_TRY(n, py_len(x));
   NUVO_TRY(design, trend_design(n, false));
   std::vector<double> logs;
-  for (const PyValue& v : seq_items(x)) {
+  for (const PyValue& v : seq_view(x)) {
     NUVO_TRY(log_v, math_call("log", v));
     logs.push_back(log_v.as_float());
   }

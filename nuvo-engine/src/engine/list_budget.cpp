@@ -1,0 +1,74 @@
+#include "engine/list_budget.h"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+namespace nuvo {
+
+namespace {
+
+// The items of every array in a JSON value, however deep (an array inside
+// one counts by its own items), and whether any array was read without being
+// held.
+struct ListCount {
+  std::size_t values = 0;
+  bool unheld = false;
+};
+
+void count_lists(const Json& json, ListCount& count) {
+  if (const std::optional<std::size_t> length = json.unheld_length()) {
+    count.values += *length;
+    count.unheld = true;
+  } else if (const std::vector<double>* packed = json.packed_numbers()) {
+    count.values += packed->size();
+  } else if (json.is_array()) {
+    for (const Json& item : json.items()) {
+      if (item.is_array() || item.is_object()) {
+        count_lists(item, count);
+      } else {
+        ++count.values;
+      }
+    }
+  } else if (json.is_object()) {
+    for (const JsonMember& member : json.members()) count_lists(member.value, count);
+  }
+}
+
+std::string refusal(std::string_view lists, std::string_view verb, std::size_t values, std::string_view unit) {
+  std::string sentence(lists);
+  sentence += verb;
+  sentence += std::to_string(values);
+  sentence += unit;
+  sentence += "; no computation accepts more than " + std::to_string(kMaxRequestListValues) +
+              ", as more would need over 1 GB of memory";
+  return sentence;
+}
+
+}  // namespace
+
+std::optional<std::string> unheld_lists_refusal(std::span<const NamedInput> inputs) {
+  ListCount total;
+  std::vector<std::string_view> lists;
+  for (const NamedInput& input : inputs) {
+    if (!input.value.is_json() || !input.value.as_json().is_array()) continue;
+    count_lists(input.value.as_json(), total);
+    lists.push_back(input.name);
+  }
+  if (!total.unheld) return std::nullopt;
+  if (lists.size() == 1) return refusal(lists.front(), " has ", total.values, " values");
+  // The lists by name, whatever the inputs' order.
+  std::sort(lists.begin(), lists.end());
+  std::string names = "the lists ";
+  for (std::size_t i = 0; i < lists.size(); ++i) {
+    if (i > 0) names += i + 1 == lists.size() ? " and " : ", ";
+    names += lists[i];
+  }
+  return refusal(names, " have ", total.values, " values together");
+}
+
+std::string overlong_list_refusal(std::string_view name, std::size_t length) {
+  return refusal(name, " has ", length, " values");
+}
+
+}  // namespace nuvo
