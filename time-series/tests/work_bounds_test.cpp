@@ -46,7 +46,7 @@ TEST(WorkBounds, EachBoundRefusesJustPastIt) {
       // The weighted windows take longest around n / 2, so the bound has two sides.
       {"linearly_weighted_moving_average", {series(300'000), i(100'000)},
        "the window k is 100000; with 300000 values in the series this computation accepts at most 38196 or at "
-       "least 261805, as other windows would take minutes"},
+       "least 261805, as other windows would take more than about half a minute"},
       {"ses_best_alpha", {series(40'000), repeated(20'001, 0.5)},
        "the list of candidate alphas has 20001 values; with 40000 values in the series this computation accepts "
        "at most 20000" + minutes},

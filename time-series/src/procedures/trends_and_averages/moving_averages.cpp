@@ -67,7 +67,7 @@ std::expected<void, PyError> check_weighted_window_bound(std::int64_t k, std::in
                             });
   return refuse("the window k is " + std::to_string(k) + "; with " + values_in(n, "the series") +
                 " this computation accepts at most " + std::to_string(low) + " or at least " +
-                std::to_string(high) + ", as other windows would take minutes");
+                std::to_string(high) + ", as other windows would take more than about half a minute");
 }
 
 // The linearly weighted mean of a window when its weighted sum
