@@ -118,7 +118,7 @@ TEST(WorkBounds, ListInputsShareTheMemoryBound) {
             "x has 12201612 values; this computation accepts at most 12201611, as more would need over 1 GB of "
             "memory");
   EXPECT_EQ(check_input_memory("ar_least_squares", one).error().message,
-            "x has 12201612 values; this computation accepts at most 3627506, as more would need over 1 GB of "
+            "x has 12201612 values; this computation accepts at most 3121342, as more would need over 1 GB of "
             "memory");
 }
 
