@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "procedures/body_support.h"
+#include "procedures/checks.h"
 #include "py/repr.h"
 
 namespace time_series {
@@ -18,8 +19,7 @@ double value_back(double v, const SeriesFrame& frame, int move) {
 
 }  // namespace
 
-PyResult outputs_back(const PyValue& result, const SeriesFrame& frame,
-                      std::initializer_list<std::pair<std::string_view, int>> moves) {
+PyResult outputs_back(const PyValue& result, const SeriesFrame& frame, OutputMoves moves) {
   std::vector<std::pair<PyValue, PyValue>> entries;
   for (const auto& [key, value] : dict_pairs(result)) {
     PyValue moved = value;
@@ -36,6 +36,13 @@ PyResult outputs_back(const PyValue& result, const SeriesFrame& frame,
     entries.emplace_back(key, std::move(moved));
   }
   return make_dict(std::move(entries));
+}
+
+PyResult fitted_in_frame(const PyValue& x, const std::function<PyResult(const PyValue&)>& fit, OutputMoves moves) {
+  const SeriesFrame frame = series_frame(float_view(x));
+  if (frame.is_identity()) return fit(x);
+  NUVO_TRY(framed_fit, fit(float_list(in_frame(float_view(x), frame))));
+  return in_double_range(outputs_back(framed_fit, frame, moves), too_large_to_compute("the series"));
 }
 
 }  // namespace time_series

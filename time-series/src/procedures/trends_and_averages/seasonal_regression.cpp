@@ -96,15 +96,9 @@ PyResult trend_seasonal_regression(PyValue x, PyValue m, PyValue h) {
 
   // Fitted on the series less its level and in its unit where the plain
   // arithmetic would lose the slope's digits.
-  const SeriesFrame frame = series_frame(float_view(x));
-  if (frame.is_identity()) return seasonal_trend_of(x, n, m, h);
-  NUVO_TRY(fit, seasonal_trend_of(float_list(in_frame(float_view(x), frame)), n, m, h));
-  return in_double_range(outputs_back(fit, frame,
-                                      {{"forecast", kWithSeries},
-                                       {"intercept", kWithSeries},
-                                       {"slope", 1},
-                                       {"season_effects", 1}}),
-                         too_large_to_compute("the series"));
+  return fitted_in_frame(
+      x, [&](const PyValue& framed) { return seasonal_trend_of(framed, n, m, h); },
+      {{"forecast", kWithSeries}, {"intercept", kWithSeries}, {"slope", 1}, {"season_effects", 1}});
 }
 
 }  // namespace time_series

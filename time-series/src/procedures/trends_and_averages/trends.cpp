@@ -141,12 +141,9 @@ PyResult linear_trend_forecast(PyValue x, PyValue h) {
   NUVO_TRY(n, py_len(x));
   // Fitted on the series less its level and in its unit where the plain
   // arithmetic would lose the slope's digits.
-  const SeriesFrame frame = series_frame(float_view(x));
-  if (frame.is_identity()) return linear_trend_of(x, n, h);
-  NUVO_TRY(fit, linear_trend_of(float_list(in_frame(float_view(x), frame)), n, h));
-  return in_double_range(
-      outputs_back(fit, frame, {{"slope", 1}, {"intercept", kWithSeries}, {"forecast", kWithSeries}}),
-      too_large_to_compute("the series"));
+  return fitted_in_frame(
+      x, [&](const PyValue& framed) { return linear_trend_of(framed, n, h); },
+      {{"slope", 1}, {"intercept", kWithSeries}, {"forecast", kWithSeries}});
 }
 
 PyResult quadratic_trend_forecast(PyValue x, PyValue h) {
@@ -157,12 +154,9 @@ PyResult quadratic_trend_forecast(PyValue x, PyValue h) {
   NUVO_TRY(horizon, check_horizon(h));
   h = std::move(horizon);
   NUVO_TRY(n, py_len(x));
-  const SeriesFrame frame = series_frame(float_view(x));
-  if (frame.is_identity()) return quadratic_trend_of(x, n, h);
-  NUVO_TRY(fit, quadratic_trend_of(float_list(in_frame(float_view(x), frame)), n, h));
-  return in_double_range(
-      outputs_back(fit, frame, {{"b0", kWithSeries}, {"b1", 1}, {"b2", 1}, {"forecast", kWithSeries}}),
-      too_large_to_compute("the series"));
+  return fitted_in_frame(
+      x, [&](const PyValue& framed) { return quadratic_trend_of(framed, n, h); },
+      {{"b0", kWithSeries}, {"b1", 1}, {"b2", 1}, {"forecast", kWithSeries}});
 }
 
 PyResult exponential_trend_forecast(PyValue x, PyValue h) {
