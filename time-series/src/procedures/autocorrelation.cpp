@@ -1,16 +1,15 @@
 #include "procedures/autocorrelation.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <limits>
 #include <span>
 #include <vector>
 
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
+#include "procedures/frame_outputs.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -83,15 +82,6 @@ PyResult autocov_at(const PyValue& x, std::span<const double> values, const PyVa
 
 }  // namespace
 
-PyResult autocov_in_unit(const PyValue& c, SeriesFrame frame) {
-  if (frame.is_identity()) return c;
-  const double v = unit_back(c.as_float(), frame, 2);
-  if (!std::isfinite(v)) return std::unexpected(value_error(too_large_to_compute("the series")));
-  if (c.as_float() != 0.0 && std::fabs(v) < std::numeric_limits<double>::min())
-    return std::unexpected(value_error(too_small_to_compute("the series")));
-  return make_float(v);
-}
-
 PyResult sample_autocov(const PyValue& x, const PyValue& k, const PyValue& mean) {
   std::vector<double> converted;
   std::vector<double> products;
@@ -103,7 +93,7 @@ PyResult sample_autocov(const PyValue& x, const PyValue& k, const PyValue& mean)
   NUVO_TRY(m, series_mean(framed.list));
   NUVO_TRY(values, real_items(framed.list, converted));
   NUVO_TRY(c, autocov_at(framed.list, values, k, m, products));
-  return autocov_in_unit(c, framed.frame);
+  return statistic_back(c.as_float(), framed.frame, 2, "the series");
 }
 
 PyResult sample_acf_list(const PyValue& series, const PyValue& K) {

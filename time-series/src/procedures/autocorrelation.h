@@ -20,12 +20,6 @@ using nuvo::PyValue;
 // fsum(x) / len(x); an empty x is ZeroDivision.
 PyResult series_mean(const PyValue& x);
 
-// An autocovariance c computed in a frame, back in the series' unit squared;
-// c itself for the identity. A value past the float range is refused as too
-// large; one below its normal range as too small (it would keep too few of
-// its digits).
-PyResult autocov_in_unit(const PyValue& c, SeriesFrame frame);
-
 // (1/n) * sum over t < n - k of (x[t] - m) * (x[t + k] - m), with the divisor
 // n at every lag; m is `mean`, or the mean of x when `mean` is None (then
 // computed in x's frame and scaled back by the unit squared). A lag of n or

@@ -1,5 +1,7 @@
 #include "procedures/frame_outputs.h"
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,14 @@ PyResult outputs_back(const PyValue& result, const SeriesFrame& frame, OutputMov
     entries.emplace_back(key, std::move(moved));
   }
   return make_dict(std::move(entries));
+}
+
+PyResult statistic_back(double v, const SeriesFrame& frame, int power, std::string_view what) {
+  if (frame.is_identity()) return make_float(v);
+  const double back = unit_back(v, frame, power);
+  if (!std::isfinite(back)) return refuse(too_large_to_compute(what));
+  if (v != 0.0 && std::fabs(back) < std::numeric_limits<double>::min()) return refuse(too_small_to_compute(what));
+  return make_float(back);
 }
 
 PyResult fitted_in_frame(const PyValue& x, const std::function<PyResult(const PyValue&)>& fit, OutputMoves moves) {

@@ -21,6 +21,12 @@ inline constexpr int kWithSeries = -1;
 using OutputMoves = std::initializer_list<std::pair<std::string_view, int>>;
 nuvo::PyResult outputs_back(const nuvo::PyValue& result, const SeriesFrame& frame, OutputMoves moves);
 
+// A statistic computed in a frame, back in the series' unit: v times the
+// unit's `power`. Past the float range it is refused as too large; below the
+// normal range (0 aside) as too small, since it would keep too few of its
+// digits. Where the frame is the identity, v as it is.
+nuvo::PyResult statistic_back(double v, const SeriesFrame& frame, int power, std::string_view what);
+
 // `fit` of a series of floats in its frame, its outputs taken back as
 // `moves` says (an output past the float range then is refused as too
 // large); `fit` of the series itself where the frame is the identity.

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,17 +92,12 @@ std::expected<FramedMse, PyError> framed_mse(PyValue y, PyValue f) {
   return FramedMse{outputs({{"mse", mse}, {"n", n}}), frame};
 }
 
-// A statistic taken back from the frame: past the float range it is too
-// large; below the normal range, though the errors are not all 0, too small
-// to keep its digits.
+// The result with its statistic `name` back in the errors' unit.
 PyResult in_unit(const PyValue& result, const SeriesFrame& frame, std::string_view name, int power) {
-  NUVO_TRY(back, outputs_back(result, frame, {{name, power}}));
-  NUVO_TRY(v, py_getitem(back, make_str(std::string(name))));
+  if (frame.is_identity()) return result;
   NUVO_TRY(framed, py_getitem(result, make_str(std::string(name))));
-  if (!std::isfinite(v.as_float())) return refuse(too_large_for_errors());
-  if (framed.as_float() != 0.0 && std::fabs(v.as_float()) < std::numeric_limits<double>::min())
-    return refuse(too_small_to_compute("the actual values and the forecasts"));
-  return back;
+  NUVO_CHECK(statistic_back(framed.as_float(), frame, power, "the actual values and the forecasts"));
+  return outputs_back(result, frame, {{name, power}});
 }
 
 }  // namespace

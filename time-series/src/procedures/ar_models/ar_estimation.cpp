@@ -1,7 +1,6 @@
 #include "procedures/ar_models/ar_estimation.h"
 
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -9,8 +8,9 @@
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
+#include "procedures/frame_outputs.h"
 #include "procedures/least_squares.h"
-#include "procedures/series_frame.h"
+#include "procedures/framed_series.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -48,21 +48,6 @@ PyResult mean_square(const PyValue& residuals) {
   return py_truediv(total, count);
 }
 
-// The float list x in the frame; x itself where the frame is the identity.
-PyValue in_frame_list(const PyValue& x, SeriesFrame frame) {
-  return frame.is_identity() ? x : float_list(in_frame(float_view(x), frame));
-}
-
-// A variance of the framed series back in the series' unit; one that falls
-// below the normal range there would lose its digits and is refused.
-PyResult variance_back(const PyValue& v, SeriesFrame frame) {
-  if (frame.is_identity()) return v;
-  const double back = unit_back(v.as_float(), frame, 2);
-  if (0.0 < v.as_float() && back < std::numeric_limits<double>::min())
-    return refuse(too_small_to_compute("the series"));
-  return make_float(back);
-}
-
 // The intercept c of the framed series back for the series itself: in its
 // unit, plus level * (1 - sum phi), since x_t - L = c + sum phi_j (x_{t-j} - L).
 PyResult constant_back(const PyValue& c, const PyValue& phi, SeriesFrame frame) {
@@ -85,8 +70,7 @@ PyResult ar_least_squares(PyValue x, PyValue p) {
   if (too_few) return refuse("too few observations: need n - p > p + 2");
   // The fit runs in the series' frame: the coefficients phi do not move with
   // the level or the unit, the constant and sigma2 are put back below.
-  const SeriesFrame frame = series_frame(float_view(series));
-  const PyValue framed = in_frame_list(series, frame);
+  const auto [frame, values, framed] = framed_series(series);
   const PyValue rows = lagged_rows(seq_view(framed), order.as_int());
   NUVO_TRY(y, py_slice(framed, order.as_int(), std::nullopt));
   const std::string too_large = too_large_to_compute("the series");
@@ -95,7 +79,7 @@ PyResult ar_least_squares(PyValue x, PyValue p) {
   NUVO_TRY(residuals, py_getitem(fit, make_int(1)));
   // The divisor is the number of rows, not rows minus parameters.
   NUVO_TRY(framed_sigma2, mean_square(residuals));
-  NUVO_TRY(sigma2, variance_back(framed_sigma2, frame));
+  NUVO_TRY(sigma2, statistic_back(framed_sigma2.as_float(), frame, 2, "the series"));
   NUVO_TRY(framed_constant, py_getitem(beta, make_int(0)));
   NUVO_TRY(phi, py_slice(beta, 1, std::nullopt));
   NUVO_TRY(constant, constant_back(framed_constant, phi, frame));
@@ -115,8 +99,7 @@ PyResult ar_yule_walker(PyValue x, PyValue p) {
   if (too_high) return refuse("the order p must be less than n - 1");
   // The autocorrelations do not move with the level or the unit: they are
   // computed in the series' frame, and c_0 is put back in the series' unit.
-  const SeriesFrame frame = series_frame(float_view(series));
-  const PyValue framed = in_frame_list(series, frame);
+  const auto [frame, values, framed] = framed_series(series);
   NUVO_TRY(r, sample_acf_list(framed, order));
   NUVO_TRY(solved, durbin_levinson(r, order));
   NUVO_TRY(phi, py_getitem(solved, make_int(0)));
@@ -124,7 +107,7 @@ PyResult ar_yule_walker(PyValue x, PyValue p) {
   // c_0 again, from the series with its own mean.
   NUVO_TRY(c0, sample_autocov(framed, make_int(0), make_none()));
   NUVO_TRY(framed_sigma2, py_mul(c0, ratio));
-  NUVO_TRY(sigma2, variance_back(framed_sigma2, frame));
+  NUVO_TRY(sigma2, statistic_back(framed_sigma2.as_float(), frame, 2, "the series"));
   NUVO_TRY(phi1, py_getitem(phi, make_int(0)));
   return in_double_range(outputs({{"phi", phi}, {"phi1", phi1}, {"sigma2", sigma2}}),
                          too_large_to_compute("the series"));

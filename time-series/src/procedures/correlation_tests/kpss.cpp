@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <limits>
 #include <span>
 #include <utility>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "procedures/checks.h"
 #include "procedures/memory_bound.h"
 #include "procedures/float_arith.h"
+#include "procedures/frame_outputs.h"
 #include "procedures/least_squares.h"
 #include "procedures/series_frame.h"
 #include "procedures/correlation_tests/regression_choice.h"
@@ -108,11 +108,8 @@ PyResult kpss_core(PyValue x, const PyValue& nlags, const PyValue& regression) {
                       ? "the series is an exact straight line, so the regression leaves no residual variance to test"
                       : "the series is constant up to rounding, so the regression leaves no residual variance to test");
   NUVO_TRY(kpss, py_truediv(scaled_eta, lrv));
-  // The variance back in the series' unit, refused where it would lose its digits.
-  const double variance = unit_back(lrv.as_float(), frame, 2);
-  if (variance < std::numeric_limits<double>::min()) return refuse(too_small_to_compute("the series"));
-  return in_double_range(outputs({{"kpss", kpss}, {"long_run_variance", make_float(variance)}}),
-                         too_large_to_compute("the series"));
+  NUVO_TRY(variance, statistic_back(lrv.as_float(), frame, 2, "the series"));
+  return in_double_range(outputs({{"kpss", kpss}, {"long_run_variance", variance}}), too_large_to_compute("the series"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "procedures/autocorrelation.h"
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
+#include "procedures/frame_outputs.h"
 #include "procedures/memory_bound.h"
 #include "py/arith.h"
 #include "py/builtins.h"
@@ -43,8 +44,8 @@ PyResult sample_autocovariance(PyValue x, PyValue k) {
   NUVO_TRY(m, series_mean(framed.list));
   NUVO_TRY(framed_acov, sample_autocov(framed.list, lag, m));
   NUVO_TRY(framed_gamma0, sample_autocov(framed.list, make_int(0), m));
-  NUVO_TRY(acov, autocov_in_unit(framed_acov, framed.frame));
-  NUVO_TRY(gamma0, autocov_in_unit(framed_gamma0, framed.frame));
+  NUVO_TRY(acov, statistic_back(framed_acov.as_float(), framed.frame, 2, "the series"));
+  NUVO_TRY(gamma0, statistic_back(framed_gamma0.as_float(), framed.frame, 2, "the series"));
   PyValue result = outputs({{"acov", acov}, {"gamma0", gamma0}});
   NUVO_CHECK(check_in_double_range(result, too_large_to_compute("the series")));
   return result;
