@@ -44,6 +44,11 @@ SeriesFrame ratio_frame(std::span<const double> x) {
   return frame;
 }
 
+bool scales_exactly(double v, SeriesFrame frame, int power) {
+  const double scaled = std::ldexp(v, -power * frame.exponent);
+  return std::isfinite(scaled) && unit_back(scaled, frame, power) == v;
+}
+
 std::vector<double> in_frame(std::span<const double> x, SeriesFrame frame) {
   std::vector<double> out(x.begin(), x.end());
   for (double& v : out) v = std::ldexp(v - frame.level, -frame.exponent);

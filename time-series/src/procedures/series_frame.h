@@ -45,6 +45,11 @@ SeriesFrame unit_frame(std::span<const double> x);
 // ratio needs the digits of its smallest operand as much as its largest.
 SeriesFrame ratio_frame(std::span<const double> x);
 
+// Whether a quantity of the unit's `power` (not a level) scales into the
+// frame's unit and back exactly: a start trend, an allowance, a variance
+// that must run in the frame beside the series.
+bool scales_exactly(double v, SeriesFrame frame, int power = 1);
+
 // The series in the frame: (x_t - level) * 2^-exponent, each exact.
 std::vector<double> in_frame(std::span<const double> x, SeriesFrame frame);
 

@@ -46,7 +46,7 @@ SeriesFrame cusum_frame(const PyValue& x, const PyValue& target, const PyValue& 
   carriers.push_back(target.as_float());
   SeriesFrame frame = series_frame(carriers);
   for (const double v : {allowance.as_float(), interval.as_float()})
-    if (std::ldexp(std::ldexp(v, -frame.exponent), frame.exponent) != v) frame.exponent = 0;
+    if (!scales_exactly(v, frame)) frame.exponent = 0;
   return frame;
 }
 

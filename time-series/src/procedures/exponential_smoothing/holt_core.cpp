@@ -45,8 +45,7 @@ std::expected<HoltInputs, PyError> holt_inputs(const PyValue& x, const PyValue& 
 
 SeriesFrame trend_frame(std::span<const double> carriers, double trend) {
   SeriesFrame frame = series_frame(carriers);
-  const double scaled = std::ldexp(trend, -frame.exponent);
-  if (std::ldexp(scaled, frame.exponent) != trend || std::fabs(scaled) > 0x1p400) frame.exponent = 0;
+  if (!scales_exactly(trend, frame) || std::fabs(std::ldexp(trend, -frame.exponent)) > 0x1p400) frame.exponent = 0;
   return frame;
 }
 

@@ -22,9 +22,8 @@ std::optional<double> input_in_frame(const FramedInput& input, SeriesFrame frame
   if (!v) return std::nullopt;
   const double shifted = input.moves == Moves::Mean ? *v - frame.level : *v;
   const int power = unit_power(input.moves);
-  const double scaled = std::ldexp(shifted, -power * frame.exponent);
-  if (!std::isfinite(scaled) || unit_back(scaled, frame, power) != shifted) return std::nullopt;
-  return scaled;
+  if (!scales_exactly(shifted, frame, power)) return std::nullopt;
+  return std::ldexp(shifted, -power * frame.exponent);
 }
 
 std::optional<std::vector<PyValue>> inputs_in_frame(std::span<const FramedInput> inputs, SeriesFrame frame) {
