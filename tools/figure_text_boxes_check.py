@@ -16,13 +16,12 @@ figure_text_boxes_check.py PATH_TO_NUVO_FIGURES
 """
 import html
 import json
-import math
 import re
 import subprocess
 import sys
 
 from figure_text_metrics import VIEW_HEIGHT, VIEW_WIDTH, text_boxes
-from figure_corpus import corpus
+from figure_corpus import corpus, noisy_series
 from figure_reading_faults import (begins_with_word, capitalised_symbols, curves_through_marker, haloed_marker_texts,
                                    repeated_ticks, unlabelled_room, value_texts_off_bars)
 from nuvo_figures_check import PACK
@@ -37,14 +36,8 @@ X_TITLE = re.compile(r'<text class="nuvop-l" x="300.0" y="326" text-anchor="midd
 
 def series(count, season, seed):
     """A monthly-looking series: level, slow trend, a seasonal swing and a
-    little noise from a fixed linear congruential generator."""
-    state = seed
-    values = []
-    for t in range(count):
-        state = (1103515245 * state + 12345) % 2 ** 31
-        noise = state / 2 ** 31 - 0.5
-        values.append(100 + 0.01 * t + 0.3 * math.sin(2 * math.pi * t / season) + 0.05 * noise)
-    return ", ".join(f"{v:.4f}" for v in values)
+    little noise."""
+    return ", ".join(f"{v:.4f}" for v in noisy_series(count, seed, season=season, swing=0.3, noise=0.05))
 
 
 def extra_requests():
