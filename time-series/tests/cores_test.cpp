@@ -12,6 +12,7 @@
 
 #include "procedure_test_support.h"
 #include "procedures/autocorrelation.h"
+#include "procedures/float_function.h"
 #include "procedures/least_squares.h"
 #include "procedures/linear_solve.h"
 #include "procedures/segment_costs.h"

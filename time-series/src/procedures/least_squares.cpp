@@ -9,7 +9,7 @@
 #include "panic.h"
 #include "procedures/body_support.h"
 #include "procedures/float_arith.h"
-#include "procedures/segment_costs.h"
+#include "procedures/float_function.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"

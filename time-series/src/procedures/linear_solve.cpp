@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "procedures/segment_costs.h"
+#include "procedures/float_function.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"

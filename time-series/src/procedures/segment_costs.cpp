@@ -60,11 +60,4 @@ PyResult segment_cost(const PyValue& x) {
   return segment_sse(x);
 }
 
-PyValue float_function() {
-  return make_function([](std::span<const PyValue> args) -> PyResult {
-    if (args.empty()) return std::unexpected(type_error("float() takes one argument"));
-    return py_float(args[0]);
-  });
-}
-
 }  // namespace time_series

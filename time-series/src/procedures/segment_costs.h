@@ -1,7 +1,7 @@
 #pragma once
-// Costs of segments of a series for the trend fits and change-point searches,
-// and the builtin float as a function value for the cores that map it over
-// rows.
+// Costs of segments of a series: the sum of squared deviations from the
+// segment's own mean, for the trend fits' total sum of squares and the
+// change-point searches' candidate splits.
 #include "py/value.h"
 
 namespace time_series {
@@ -14,9 +14,5 @@ PyResult segment_sse(const PyValue& x);
 
 // 0.0 for an empty segment, else segment_sse(x).
 PyResult segment_cost(const PyValue& x);
-
-// float as a function value: float(args[0]); Type "float() takes one
-// argument" when called without one.
-PyValue float_function();
 
 }  // namespace time_series
