@@ -40,12 +40,11 @@ PyResult last_plus(PyValue x, PyValue step, PyValue h) {
   return nuvo::make_dict({{nuvo::make_str("forecast"), std::move(forecast)}});
 }
 
-constexpr time_series::KeyRow kRows[] = {{"last_plus", {time_series::req("x"), time_series::req("step"),
-                                                        time_series::opt_int("h", 1)}}};
-constexpr time_series::BodyEntry kBodies[] = {time_series::body<last_plus>("last_plus")};
+constexpr time_series::NativeProcedure kProcedures[] = {time_series::body<last_plus>(
+    "last_plus", {time_series::req("x"), time_series::req("step"), time_series::opt_int("h", 1)})};
 
 nuvo::NativeResult bench_dispatch(std::string_view key, const nuvo::NativeInputs& inputs) {
-  static const time_series::NativeTable table(kRows, {kBodies});
+  static const time_series::NativeTable table({kProcedures});
   const time_series::NativeProcedure* procedure = table.find(key);
   if (procedure == nullptr) return nuvo::NotNative{};
   return time_series::run_native(*procedure, inputs);

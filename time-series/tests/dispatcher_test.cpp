@@ -30,12 +30,11 @@ PyResult record7(PyValue a, PyValue b, PyValue c, PyValue d, PyValue e, PyValue 
   return record({a, b, c, d, e, f, g});
 }
 
-constexpr BodyEntry kRecorders[] = {
-    body<record4>("ar1_properties"),        body<record2>("ma_theoretical_acf"),
-    body<record2>("dickey_fuller_test"),    body<record4>("differencing"),
-    body<record7>("holt_winters_additive"), body<record7>("holt_winters_multiplicative"),
-    body<record4>("box_pierce_test"),       body<record4>("ljung_box_test"),
-};
+// The model's row of `key` with the recording body.
+template <auto Recorder>
+NativeProcedure recording(std::string_view key) {
+  return body<Recorder>(native_table().find(key)->row);
+}
 
 class Dispatch : public ::testing::Test {
  protected:
@@ -56,7 +55,13 @@ class Dispatch : public ::testing::Test {
     return g_calls[0];
   }
 
-  NativeTable table_{key_rows(), {kRecorders}};
+  const NativeProcedure recorders_[8] = {
+      recording<record4>("ar1_properties"),        recording<record2>("ma_theoretical_acf"),
+      recording<record2>("dickey_fuller_test"),    recording<record4>("differencing"),
+      recording<record7>("holt_winters_additive"), recording<record7>("holt_winters_multiplicative"),
+      recording<record4>("box_pierce_test"),       recording<record4>("ljung_box_test"),
+  };
+  NativeTable table_{{recorders_}};
 };
 
 TEST_F(Dispatch, DefaultsKeepTheirExactKinds) {
@@ -96,14 +101,11 @@ TEST_F(Dispatch, DefaultsKeepTheirExactKinds) {
   }
 }
 
-TEST_F(Dispatch, NotNativeWithoutRowBodyOrRequiredInput) {
+TEST_F(Dispatch, NotNativeWithoutRowOrRequiredInput) {
   // A required input absent: the body is not called.
   const nuvo::NativeResult missing = run_native(*table_.find("ar1_properties"), {{"phi", NativeInput::number(0.5)}});
   EXPECT_TRUE(std::holds_alternative<nuvo::NotNative>(missing));
   EXPECT_TRUE(g_calls.empty());
-  // A row without a body.
-  const nuvo::NativeResult bodiless = run_native(*table_.find("sens_slope"), {{"x", NativeInput::vector({1})}});
-  EXPECT_TRUE(std::holds_alternative<nuvo::NotNative>(bodiless));
   // Keys match byte for byte.
   for (std::string_view key : {"", "AR1_properties", "ar1_properties ", " ar1_properties"}) {
     EXPECT_EQ(table_.find(key), nullptr) << key;
@@ -113,15 +115,16 @@ TEST_F(Dispatch, NotNativeWithoutRowBodyOrRequiredInput) {
 }
 
 TEST(NativeTableBuild, BadRegistrationsAreDefects) {
-  constexpr BodyEntry unknown[] = {body<record2>("no_such_key")};
-  constexpr BodyEntry twice[] = {body<record2>("ma_theoretical_acf"), body<record2>("ma_theoretical_acf")};
-  constexpr BodyEntry wrong_arity[] = {body<record2>("ar1_properties")};
-  constexpr BodyEntry flag_counts[] = {body<record2>("seasonal_indices_additive")};  // x, m and the flag
-  EXPECT_THROW(NativeTable(key_rows(), {unknown}), nuvo::Panic);
-  EXPECT_THROW(NativeTable(key_rows(), {twice}), nuvo::Panic);
-  EXPECT_THROW(NativeTable(key_rows(), {kRecorders, std::span<const BodyEntry>(kRecorders, 1)}), nuvo::Panic);
-  EXPECT_THROW(NativeTable(key_rows(), {wrong_arity}), nuvo::Panic);
-  EXPECT_THROW(NativeTable(key_rows(), {flag_counts}), nuvo::Panic);
+  // A key registered twice, in one family or in two.
+  const NativeProcedure once[] = {recording<record2>("ma_theoretical_acf")};
+  const NativeProcedure twice[] = {once[0], once[0]};
+  EXPECT_NO_THROW(NativeTable({once}));
+  EXPECT_THROW(NativeTable({twice}), nuvo::Panic);
+  EXPECT_THROW(NativeTable({once, once}), nuvo::Panic);
+  // A body's arity is its row's inputs and flag.
+  EXPECT_THROW(recording<record2>("ar1_properties"), nuvo::Panic);
+  EXPECT_THROW(recording<record2>("seasonal_indices_additive"), nuvo::Panic);  // x, m and the flag
+  EXPECT_NO_THROW(recording<record2>("ma_theoretical_acf"));
   // The model's own table is consistent.
   EXPECT_NO_THROW(native_table());
 }

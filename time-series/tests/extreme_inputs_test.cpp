@@ -117,7 +117,7 @@ void expect_sound(const SolveResult& answer, const std::string& where) {
 TEST(ExtremeInputs, EveryProcedureSolvesOrRefusesInASentence) {
   const std::map<std::string, const Json*> forms = first_solved_forms();
   std::set<std::string> keys;
-  for (const KeyRow& row : key_rows()) keys.insert(std::string(row.key));
+  for (const NativeProcedure* procedure : native_table().procedures()) keys.insert(std::string(procedure->row.key));
   for (const std::string& key : keys) EXPECT_TRUE(forms.contains(key)) << "no solved documented form: " << key;
 
   for (const auto& [key, form] : forms) {

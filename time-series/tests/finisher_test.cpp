@@ -42,7 +42,7 @@ PyResult rerun_body(PyValue a, PyValue h) {
   return g_rerun(std::move(a), std::move(h));
 }
 
-constexpr KeyRow kRow{"test_key", {req("a"), opt_int("h", 1)}};
+constexpr NativeProcedure kProcedure = body<rerun_body>("test_key", {req("a"), opt_int("h", 1)});
 
 // Captures what the finisher writes to standard error, with NUVO_DEBUG set
 // to the empty value or absent.
@@ -59,9 +59,8 @@ class Finish : public ::testing::Test {
       setenv("NUVO_DEBUG", "", 1);
     else
       unsetenv("NUVO_DEBUG");
-    const NativeProcedure procedure{&kRow, body<rerun_body>("test_key").kernel};
     testing::internal::CaptureStderr();
-    nuvo::NativeResult result = finish_native(procedure, std::move(first), inputs);
+    nuvo::NativeResult result = finish_native(kProcedure, std::move(first), inputs);
     lines_ = testing::internal::GetCapturedStderr();
     return result;
   }

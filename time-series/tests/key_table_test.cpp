@@ -1,14 +1,22 @@
-#include "procedures/key_table.h"
+#include "procedures/dispatcher.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "lib.h"
 
 namespace time_series {
 namespace {
+
+// The rows of every family's table.
+std::vector<const KeyRow*> key_rows() {
+  std::vector<const KeyRow*> rows;
+  for (const NativeProcedure* procedure : native_table().procedures()) rows.push_back(&procedure->row);
+  return rows;
+}
 
 // The rows and the pack describe the same procedures: the same keys, and for
 // each the same inputs in the same order, optional exactly where the pack
@@ -16,15 +24,14 @@ namespace {
 TEST(KeyTable, RowsMatchThePackBothWays) {
   const nuvo::Model& pack = model();
   std::set<std::string_view> row_keys;
-  for (const KeyRow& row : key_rows()) EXPECT_TRUE(row_keys.insert(row.key).second) << "repeated " << row.key;
+  for (const KeyRow* row : key_rows()) row_keys.insert(row->key);
 
   std::set<std::string_view> pack_keys;
   for (const nuvo::Procedure& procedure : pack.procedures) {
     pack_keys.insert(procedure.key);
-    const KeyRow* row = nullptr;
-    for (const KeyRow& candidate : key_rows())
-      if (candidate.key == procedure.key) row = &candidate;
-    ASSERT_NE(row, nullptr) << "no row for " << procedure.key;
+    const NativeProcedure* native = native_table().find(procedure.key);
+    ASSERT_NE(native, nullptr) << "no row for " << procedure.key;
+    const KeyRow* row = &native->row;
     ASSERT_EQ(row->inputs().size(), procedure.inputs.size()) << procedure.key;
     for (std::size_t i = 0; i < procedure.inputs.size(); ++i) {
       EXPECT_EQ(row->inputs()[i].symbol, procedure.inputs[i].symbol) << procedure.key << " input " << i;
@@ -43,17 +50,12 @@ TEST(KeyTable, SharedBodiesAreToldApartByTheirFlag) {
       {"seasonally_adjusted_additive", "seasonally_adjusted_multiplicative"},
   };
   std::size_t flagged = 0;
-  for (const KeyRow& row : key_rows()) flagged += row.flag ? 1 : 0;
+  for (const KeyRow* row : key_rows()) flagged += row->flag ? 1 : 0;
   EXPECT_EQ(flagged, 8u);
-  const auto row_of = [](std::string_view key) {
-    for (const KeyRow& row : key_rows())
-      if (row.key == key) return row;
-    ADD_FAILURE() << key;
-    return key_rows().front();
-  };
   for (const auto& [off, on] : pairs) {
-    const KeyRow a = row_of(off);
-    const KeyRow b = row_of(on);
+    ASSERT_TRUE(native_table().find(off) && native_table().find(on)) << off;
+    const KeyRow& a = native_table().find(off)->row;
+    const KeyRow& b = native_table().find(on)->row;
     ASSERT_TRUE(a.flag && b.flag) << off;
     EXPECT_EQ(a.flag->name, b.flag->name);
     EXPECT_FALSE(a.flag->value);

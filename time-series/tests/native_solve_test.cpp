@@ -49,11 +49,10 @@ PyResult drift_check(PyValue x, PyValue h) {
   return nuvo::make_dict({{nuvo::make_str("drift"), drift}, {nuvo::make_str("forecast"), forecast}});
 }
 
-constexpr KeyRow kRows[] = {{"drift_check", {req("x"), opt_int("h", 1)}}};
-constexpr BodyEntry kBodies[] = {body<drift_check>("drift_check")};
+constexpr NativeProcedure kProcedures[] = {body<drift_check>("drift_check", {req("x"), opt_int("h", 1)})};
 
 nuvo::NativeResult test_dispatch(std::string_view key, const nuvo::NativeInputs& inputs) {
-  static const NativeTable table(kRows, {kBodies});
+  static const NativeTable table({kProcedures});
   const NativeProcedure* procedure = table.find(key);
   if (procedure == nullptr) return nuvo::NotNative{};
   return run_native(*procedure, inputs);

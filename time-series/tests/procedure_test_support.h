@@ -134,7 +134,7 @@ inline void expect_variants_solved(const Json& form) {
 // The body of a key called directly, as the dispatcher calls it.
 inline PyResult call_body(std::string_view key, std::vector<PyValue> args) {
   const NativeProcedure* procedure = native_table().find(key);
-  if (procedure == nullptr || procedure->kernel == nullptr) {
+  if (procedure == nullptr) {
     ADD_FAILURE() << "no body for " << key;
     return make_none();
   }

@@ -12,34 +12,25 @@
 
 namespace time_series {
 
-NativeTable::NativeTable(std::span<const KeyRow> rows,
-                         std::initializer_list<std::span<const BodyEntry>> families) {
-  for (const KeyRow& row : rows)
-    if (!procedures_.emplace(row.key, NativeProcedure{&row, nullptr}).second)
-      nuvo::panic("key-table row repeated: " + std::string(row.key));
-  for (std::span<const BodyEntry> family : families)
-    for (const BodyEntry& entry : family) {
-      const auto it = procedures_.find(entry.key);
-      if (it == procedures_.end()) nuvo::panic("procedure body for a key without a row: " + std::string(entry.key));
-      NativeProcedure& procedure = it->second;
-      if (procedure.kernel != nullptr) nuvo::panic("procedure body registered twice: " + std::string(entry.key));
-      if (entry.arity != procedure.row->arity())
-        nuvo::panic("procedure body of " + std::string(entry.key) + " takes another number of arguments than its row");
-      procedure.kernel = entry.kernel;
+NativeTable::NativeTable(std::initializer_list<std::span<const NativeProcedure>> families) {
+  for (std::span<const NativeProcedure> family : families)
+    for (const NativeProcedure& procedure : family) {
+      if (!by_key_.emplace(procedure.row.key, &procedure).second)
+        nuvo::panic("procedure registered twice: " + std::string(procedure.row.key));
+      in_order_.push_back(&procedure);
     }
 }
 
 const NativeProcedure* NativeTable::find(std::string_view key) const {
-  const auto it = procedures_.find(key);
-  return it == procedures_.end() ? nullptr : &it->second;
+  const auto it = by_key_.find(key);
+  return it == by_key_.end() ? nullptr : it->second;
 }
 
 const NativeTable& native_table() {
   // Never destroyed: worker threads may still read it while the process ends.
   static const NativeTable* const table = new NativeTable(
-      key_rows(), {exponential_smoothing_table(), trend_and_average_table(), arma_theory_table(),
-                   ar_model_table(), kalman_table(), correlation_test_table(),
-                   change_point_table(), accuracy_decomposition_table()});
+      {exponential_smoothing_table(), trend_and_average_table(), arma_theory_table(), ar_model_table(),
+       kalman_table(), correlation_test_table(), change_point_table(), accuracy_decomposition_table()});
   return *table;
 }
 
@@ -68,9 +59,8 @@ std::optional<std::vector<nuvo::PyValue>> body_arguments(const KeyRow& row, cons
 }  // namespace
 
 nuvo::NativeResult run_native(const NativeProcedure& procedure, const nuvo::NativeInputs& inputs) {
-  if (procedure.kernel == nullptr) return nuvo::NotNative{};
-  if (auto fits = check_input_memory(procedure.row->key, inputs); !fits) return nuvo::Rejected{std::move(fits.error().message)};
-  std::optional<std::vector<nuvo::PyValue>> args = body_arguments(*procedure.row, inputs);
+  if (auto fits = check_input_memory(procedure.row.key, inputs); !fits) return nuvo::Rejected{std::move(fits.error().message)};
+  std::optional<std::vector<nuvo::PyValue>> args = body_arguments(procedure.row, inputs);
   if (!args) return nuvo::NotNative{};
   nuvo::PyResult first = procedure.kernel(*args);
   // The self-check makes its own arguments: these go before it runs.

@@ -7,33 +7,35 @@
 #include <span>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "pack/native_result.h"
 #include "procedures/kernel.h"
-#include "procedures/key_table.h"
 
 namespace time_series {
 
-// Every row with its body, by key.
+// The families' procedures by key; the tables must outlive it.
 class NativeTable {
  public:
-  // Panics (a defect of the build) when a body names a key without a row,
-  // when two bodies name the same key, or when a body's arity differs from
-  // its row's.
-  NativeTable(std::span<const KeyRow> rows, std::initializer_list<std::span<const BodyEntry>> families);
+  // Panics (a defect of the build) when two entries name the same key.
+  explicit NativeTable(std::initializer_list<std::span<const NativeProcedure>> families);
 
   // The procedure whose key equals `key` byte for byte, or null.
   const NativeProcedure* find(std::string_view key) const;
 
+  // Every procedure, family by family in table order.
+  std::span<const NativeProcedure* const> procedures() const { return in_order_; }
+
  private:
-  std::unordered_map<std::string_view, NativeProcedure> procedures_;
+  std::vector<const NativeProcedure*> in_order_;
+  std::unordered_map<std::string_view, const NativeProcedure*> by_key_;
 };
 
-// The model's table: every row of the key table with the families' bodies.
+// The model's table: the procedures of every family.
 const NativeTable& native_table();
 
-// Runs one procedure with its finisher; NotNative without a body or when a
-// required input is absent.
+// Runs one procedure with its finisher; NotNative when a required input is
+// absent.
 nuvo::NativeResult run_native(const NativeProcedure& procedure, const nuvo::NativeInputs& inputs);
 
 // The model's dispatcher: NotNative for a key without a row.

@@ -139,7 +139,7 @@ std::expected<double, PyError> self_check(const NativeProcedure& procedure, cons
   for (const auto& [symbol, input] : inputs) entries.emplace_back(nuvo::make_str(symbol), nuvo::input_to_value(input));
   const PyValue keywords = nuvo::make_dict(std::move(entries));
 
-  const KeyRow& row = *procedure.row;
+  const KeyRow& row = procedure.row;
   std::vector<PyValue> args;
   args.reserve(row.arity());
   for (const Param& param : row.inputs()) {

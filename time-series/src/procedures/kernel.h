@@ -1,16 +1,22 @@
 #pragma once
-// Procedure bodies as the dispatcher calls them. A body is written as a
-// function of one PyValue per argument, in key-table order, and returns a
-// dict keyed by the procedure's output symbols or a PyError (of kind Value,
-// with one sentence for the user, when it refuses its inputs). `body<F>(key)`
-// makes the entry that registers F for a key.
+// Procedure bodies as the dispatcher calls them, each registered with its
+// key's row. A body is written as a function of one PyValue per argument, in
+// the row's order, and returns a dict keyed by the procedure's output symbols
+// or a PyError (of kind Value, with one sentence for the user, when it
+// refuses its inputs). `body<F>(key, inputs, flag)` makes the entry of a
+// family's table that registers F for a key; in a constant table a body that
+// takes another number of arguments than its row does not compile.
 #include <cstddef>
+#include <initializer_list>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 
-#include "procedures/key_table.h"
+#include "panic.h"
+#include "procedures/key_row.h"
 #include "py/value.h"
 
 namespace time_series {
@@ -18,10 +24,10 @@ namespace time_series {
 // Takes the arguments over (they are moved from).
 using ProcedureKernel = nuvo::PyResult (*)(std::span<nuvo::PyValue> args);
 
-struct BodyEntry {
-  std::string_view key;
+// A key's row with its body.
+struct NativeProcedure {
+  KeyRow row;
   ProcedureKernel kernel;
-  std::size_t arity;  // checked against the key's row when the table is built
 };
 
 namespace kernel_detail {
@@ -41,15 +47,19 @@ nuvo::PyResult spread(std::span<nuvo::PyValue> args) {
 
 }  // namespace kernel_detail
 
+// Panics (a defect of the build) when the body's arity is not the row's:
+// its inputs and the flag.
 template <auto Body>
-constexpr BodyEntry body(std::string_view key) {
-  return {key, &kernel_detail::spread<Body>, kernel_detail::arity_of(Body)};
+constexpr NativeProcedure body(const KeyRow& row) {
+  if (row.arity() != kernel_detail::arity_of(Body))
+    nuvo::panic("procedure body of " + std::string(row.key) + " takes another number of arguments than its row");
+  return {row, &kernel_detail::spread<Body>};
 }
 
-// A key's row with its body; the body is null until its family registers it.
-struct NativeProcedure {
-  const KeyRow* row = nullptr;
-  ProcedureKernel kernel = nullptr;
-};
+template <auto Body>
+constexpr NativeProcedure body(std::string_view key, std::initializer_list<Param> inputs,
+                               std::optional<Flag> flag = std::nullopt) {
+  return body<Body>(KeyRow(key, inputs, flag));
+}
 
 }  // namespace time_series

@@ -6,22 +6,23 @@
 
 namespace time_series {
 
-std::span<const BodyEntry> accuracy_decomposition_table() {
-  static constexpr BodyEntry table[] = {
-      body<mean_forecast_error>("mean_forecast_error"),
-      body<mean_absolute_error>("mean_absolute_error"),
-      body<mean_squared_error>("mean_squared_error"),
-      body<root_mean_squared_error>("root_mean_squared_error"),
-      body<mean_absolute_percentage_error>("mean_absolute_percentage_error"),
-      body<symmetric_mape>("symmetric_mape"),
-      body<mean_absolute_scaled_error>("mean_absolute_scaled_error"),
+std::span<const NativeProcedure> accuracy_decomposition_table() {
+  static constexpr NativeProcedure table[] = {
+      body<mean_forecast_error>("mean_forecast_error", {req("y"), req("f")}),
+      body<mean_absolute_error>("mean_absolute_error", {req("y"), req("f")}),
+      body<mean_squared_error>("mean_squared_error", {req("y"), req("f")}),
+      body<root_mean_squared_error>("root_mean_squared_error", {req("y"), req("f")}),
+      body<mean_absolute_percentage_error>("mean_absolute_percentage_error", {req("y"), req("f")}),
+      body<symmetric_mape>("symmetric_mape", {req("y"), req("f")}),
+      body<mean_absolute_scaled_error>("mean_absolute_scaled_error",
+          {req("y_train"), req("y"), req("f"), opt_int("sp", 1)}),
       // One body for each pair; the key's flag picks ratios or differences.
-      body<seasonal_indices>("seasonal_indices_additive"),
-      body<seasonal_indices>("seasonal_indices_multiplicative"),
-      body<seasonally_adjusted>("seasonally_adjusted_additive"),
-      body<seasonally_adjusted>("seasonally_adjusted_multiplicative"),
-      body<linear_interpolation>("linear_interpolation"),
-      body<exponential_interpolation>("exponential_interpolation"),
+      body<seasonal_indices>("seasonal_indices_additive", {req("x"), req("m")}, Flag{"_m", false}),
+      body<seasonal_indices>("seasonal_indices_multiplicative", {req("x"), req("m")}, Flag{"_m", true}),
+      body<seasonally_adjusted>("seasonally_adjusted_additive", {req("x"), req("m")}, Flag{"_m", false}),
+      body<seasonally_adjusted>("seasonally_adjusted_multiplicative", {req("x"), req("m")}, Flag{"_m", true}),
+      body<linear_interpolation>("linear_interpolation", {req("t"), req("y"), req("t0")}),
+      body<exponential_interpolation>("exponential_interpolation", {req("t"), req("y"), req("t0")}),
   };
   return table;
 }

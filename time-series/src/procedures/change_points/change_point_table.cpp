@@ -5,13 +5,13 @@
 
 namespace time_series {
 
-std::span<const BodyEntry> change_point_table() {
-  static constexpr BodyEntry table[] = {
-      body<change_point_mean_shift>("change_point_mean_shift"),
-      body<two_change_points>("two_change_points"),
-      body<penalised_change_points>("penalised_change_points"),
-      body<tabular_cusum>("tabular_cusum"),
-      body<cusum_change_point>("cusum_change_point"),
+std::span<const NativeProcedure> change_point_table() {
+  static constexpr NativeProcedure table[] = {
+      body<change_point_mean_shift>("change_point_mean_shift", {req("x"), opt_int("min_size", 2)}),
+      body<two_change_points>("two_change_points", {req("x"), opt_int("min_size", 2)}),
+      body<penalised_change_points>("penalised_change_points", {req("x"), req("penalty")}),
+      body<tabular_cusum>("tabular_cusum", {req("x"), req("mu0"), req("k"), req("h")}),
+      body<cusum_change_point>("cusum_change_point", {req("x")}),
   };
   return table;
 }

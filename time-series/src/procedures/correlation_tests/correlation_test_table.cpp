@@ -8,19 +8,20 @@
 
 namespace time_series {
 
-std::span<const BodyEntry> correlation_test_table() {
-  static constexpr BodyEntry table[] = {
-      body<sample_autocovariance>("sample_autocovariance"),
-      body<sample_autocorrelation>("sample_autocorrelation"),
-      body<sample_partial_autocorrelation>("sample_partial_autocorrelation"),
-      body<portmanteau_test>("box_pierce_test"),
-      body<portmanteau_test>("ljung_box_test"),
-      body<bartlett_standard_error>("bartlett_standard_error"),
-      body<dickey_fuller_test>("dickey_fuller_test"),
-      body<augmented_dickey_fuller_test>("augmented_dickey_fuller_test"),
-      body<kpss_test>("kpss_test"),
-      body<cross_correlation_at_lag>("cross_correlation_at_lag"),
-      body<cross_correlation_best_lag>("cross_correlation_best_lag"),
+std::span<const NativeProcedure> correlation_test_table() {
+  static constexpr NativeProcedure table[] = {
+      body<sample_autocovariance>("sample_autocovariance", {req("x"), req("k")}),
+      body<sample_autocorrelation>("sample_autocorrelation", {req("x"), req("k")}),
+      body<sample_partial_autocorrelation>("sample_partial_autocorrelation", {req("x"), req("k")}),
+      body<portmanteau_test>("box_pierce_test", {req("x"), req("h"), opt_int("model_df", 0)}, Flag{"_l", false}),
+      body<portmanteau_test>("ljung_box_test", {req("x"), req("h"), opt_int("model_df", 0)}, Flag{"_l", true}),
+      body<bartlett_standard_error>("bartlett_standard_error", {req("x"), req("k")}),
+      body<dickey_fuller_test>("dickey_fuller_test", {req("x"), opt_str("regression", "c")}),
+      body<augmented_dickey_fuller_test>("augmented_dickey_fuller_test",
+          {req("x"), req("p"), opt_str("regression", "c")}),
+      body<kpss_test>("kpss_test", {req("x"), req("nlags"), opt_str("regression", "c")}),
+      body<cross_correlation_at_lag>("cross_correlation_at_lag", {req("x"), req("y"), req("k")}),
+      body<cross_correlation_best_lag>("cross_correlation_best_lag", {req("x"), req("y"), req("K")}),
   };
   return table;
 }

@@ -6,18 +6,22 @@
 
 namespace time_series {
 
-std::span<const BodyEntry> exponential_smoothing_table() {
-  static constexpr BodyEntry table[] = {
-      body<simple_exponential_smoothing>("simple_exponential_smoothing"),
-      body<ses_best_alpha>("ses_best_alpha"),
-      body<holt_linear_trend>("holt_linear_trend"),
-      body<holt_damped_trend>("holt_damped_trend"),
-      body<holt_update>("holt_update"),
+std::span<const NativeProcedure> exponential_smoothing_table() {
+  static constexpr NativeProcedure table[] = {
+      body<simple_exponential_smoothing>("simple_exponential_smoothing", {req("x"), req("alpha"), opt_none("l0")}),
+      body<ses_best_alpha>("ses_best_alpha", {req("x"), req("alphas")}),
+      body<holt_linear_trend>("holt_linear_trend",
+          {req("x"), req("alpha"), req("beta"), opt_none("l0"), opt_none("b0"), opt_int("h", 1)}),
+      body<holt_damped_trend>("holt_damped_trend",
+          {req("x"), req("alpha"), req("beta"), req("phi"), opt_none("l0"), opt_none("b0"), opt_int("h", 1)}),
+      body<holt_update>("holt_update", {req("l"), req("b"), req("y"), req("alpha"), req("beta"), opt_int("h", 1)}),
       // One body for both; the key's flag tells them apart.
-      body<holt_winters>("holt_winters_additive"),
-      body<holt_winters>("holt_winters_multiplicative"),
-      body<exponential_smoothing_update>("exponential_smoothing_update"),
-      body<exponential_moving_average>("exponential_moving_average"),
+      body<holt_winters>("holt_winters_additive",
+          {req("x"), req("m"), req("alpha"), req("beta"), req("gamma"), opt_int("h", 1)}, Flag{"_m", false}),
+      body<holt_winters>("holt_winters_multiplicative",
+          {req("x"), req("m"), req("alpha"), req("beta"), req("gamma"), opt_int("h", 1)}, Flag{"_m", true}),
+      body<exponential_smoothing_update>("exponential_smoothing_update", {req("F"), req("A"), req("alpha")}),
+      body<exponential_moving_average>("exponential_moving_average", {req("x"), req("k")}),
   };
   return table;
 }

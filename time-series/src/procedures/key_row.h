@@ -1,8 +1,9 @@
 #pragma once
-// The dispatcher's key table: for every procedure key of the model, the
+// A row of the dispatcher's key table: a procedure key of the model, the
 // inputs its body takes in order (optional ones with the default passed when
 // the request leaves them out) and, for bodies that serve two keys, the flag
-// that tells the two apart.
+// that tells the two apart. Each family's table (families.h) holds the rows
+// of its keys, each with its body.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -70,12 +71,9 @@ struct KeyRow {
     for (const Param& p : inputs) params[i++] = p;
   }
 
-  std::span<const Param> inputs() const { return {params.data(), count}; }
+  constexpr std::span<const Param> inputs() const { return {params.data(), count}; }
   // The number of arguments the body receives: the inputs and the flag.
-  std::size_t arity() const { return count + (flag ? 1 : 0); }
+  constexpr std::size_t arity() const { return count + (flag ? 1 : 0); }
 };
-
-// All rows, one per procedure key of the model pack.
-std::span<const KeyRow> key_rows();
 
 }  // namespace time_series
