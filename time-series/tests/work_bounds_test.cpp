@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -120,6 +121,17 @@ TEST(WorkBounds, ListInputsShareTheMemoryBound) {
   EXPECT_EQ(check_input_memory("ar_least_squares", one).error().message,
             "x has 12201612 values; this computation accepts at most 3121342, as more would need over 1 GB of "
             "memory");
+}
+
+// A charge under a key that names no procedure, or under a key given twice,
+// would quietly leave that procedure with another charge.
+TEST(WorkBounds, EachChargeNamesOneProcedure) {
+  std::set<std::string_view> seen;
+  for (const std::string_view key : charged_keys()) {
+    EXPECT_NE(native_table().find(key), nullptr) << key << " names no procedure";
+    EXPECT_TRUE(seen.insert(key).second) << key << " is charged twice";
+    EXPECT_GE(list_value_charge(key), nuvo::kLeastBytesPerListValue) << key;
+  }
 }
 
 }  // namespace

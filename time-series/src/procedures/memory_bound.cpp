@@ -38,6 +38,12 @@ std::uint64_t list_value_charge(std::string_view key) {
   return nuvo::kLeastBytesPerListValue;
 }
 
+std::vector<std::string_view> charged_keys() {
+  std::vector<std::string_view> keys;
+  for (const ListValueCharge& charge : kListValueCharges) keys.push_back(charge.key);
+  return keys;
+}
+
 std::int64_t max_pairwise_length() {
   constexpr std::uint64_t pairs = kPairwiseBytes / sizeof(double);
   std::uint64_t n = 2;

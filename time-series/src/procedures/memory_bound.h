@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/list_budget.h"
 #include "pack/native_result.h"
@@ -24,6 +25,10 @@ inline constexpr std::uint64_t kWorkingMemoryBytes = nuvo::kRequestMemoryBytes;
 // the working lists, the result lists and the answer's text. At least
 // nuvo::kLeastBytesPerListValue, what reading a request charges.
 std::uint64_t list_value_charge(std::string_view key);
+
+// The keys whose charge list_value_charge looks up; any other key takes the
+// least charge.
+std::vector<std::string_view> charged_keys();
 
 // Refuses list inputs whose values together would make the procedure of
 // `key` pass the bound: one list by check_memory_bound, several as "the lists
