@@ -8,6 +8,9 @@ Usage:
   units_and_levels.py --series-from macrodata.csv
       writes the committed series file from the macro data set's CSV (the
       one statsmodels ships as statsmodels/datasets/macrodata)
+  units_and_levels.py --check
+      exits non-zero, naming each, when a key of NUMBER_ROLES names no
+      procedure of the pack or a symbol no number input of its procedure
 
 The real series (203 quarterly values of real GDP) is written in units
 x1e-300 .. x1e300; a series of small integers stands on levels 0 .. 2^52.
@@ -59,6 +62,22 @@ NUMBER_ROLES = {
     "simple_exponential_smoothing": {"l0": LEVEL},
     "tabular_cusum": {"mu0": LEVEL, "k": UNIT, "h": UNIT},
 }
+
+
+def role_problems(pack):
+    """A sentence for each key of NUMBER_ROLES that names no procedure and
+    each symbol that names no number input of its procedure: such a role
+    would quietly leave its input where it was."""
+    number_inputs = {p["key"]: {i["symbol"] for i in p["inputs"] if i["type"] == "number"}
+                     for p in pack["procedures"]}
+    problems = []
+    for key, roles in NUMBER_ROLES.items():
+        if key not in number_inputs:
+            problems.append(f"NUMBER_ROLES: {key} names no procedure")
+            continue
+        problems += [f"NUMBER_ROLES: {key} has no number input {symbol}"
+                     for symbol in roles if symbol not in number_inputs[key]]
+    return problems
 
 
 # ---- the series ----
@@ -286,6 +305,9 @@ def cell(plain, answer, rules, factor, level, by_level, refusals):
 
 def survey(bin_dir):
     pack = load_pack()
+    problems = role_problems(pack)
+    if problems:
+        sys.exit("\n".join(problems))
     gdp, small = load_series()
     procedures = list(series_procedures(pack))
     units = [Fraction(10) ** e for e in UNIT_EXPONENTS]
@@ -362,6 +384,11 @@ def level_name(v):
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--series-from":
         write_series(sys.argv[2])
+        return
+    if sys.argv[1:] == ["--check"]:
+        problems = role_problems(load_pack())
+        if problems:
+            sys.exit("\n".join(problems))
         return
     if len(sys.argv) != 2:
         sys.exit(__doc__)
