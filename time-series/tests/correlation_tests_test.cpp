@@ -681,7 +681,7 @@ const std::vector<double> kFrameSeries = {
     1.6526751026979472, 0.3279013836285613, -1.4744846580273654, 0.5116455627538663, -0.23159984605760192,
     0.3662864932557325, 0.3658198139510918, 1.896796660892089, 0.9405423810734586, 1.71875097859115,
     -2.6073850402314402, 1.654240846786526, 0.4070477922046355, 1.3569951389514163, -0.6963060559237035};
-const std::vector<double> kSmallIntegers = {3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5, 8, 9, 7, 9, 3, 2, 3, 8, 4};
+const std::vector<double> kSmallIntegers = leading(small_integers(), 20);
 
 // Each procedure of the family on a series x (and, for the cross-correlations,
 // y: x rotated by three), with how its outputs move.

@@ -16,17 +16,12 @@
 
 #include "procedure_test_support.h"
 #include "procedures/checks.h"
+#include "unit_and_level_series.h"
 
 namespace time_series::testing {
 
-// 60 quarters of real GDP from 1959 (billions of chained dollars).
-inline const std::vector<double> kRealGdp60 = {
-    2710.349, 2778.801, 2775.488, 2785.204, 2847.699, 2834.390, 2839.022, 2802.616, 2819.264, 2872.005,
-    2918.419, 2977.830, 3031.241, 3064.709, 3093.047, 3100.563, 3141.087, 3180.447, 3240.332, 3264.967,
-    3338.246, 3376.587, 3422.469, 3431.957, 3516.251, 3563.960, 3636.285, 3724.014, 3815.423, 3828.124,
-    3853.301, 3884.520, 3918.740, 3919.556, 3950.826, 3980.970, 4063.013, 4131.998, 4160.267, 4178.293,
-    4244.100, 4256.460, 4283.378, 4263.261, 4256.573, 4264.289, 4302.259, 4256.637, 4374.016, 4398.829,
-    4433.943, 4446.264, 4525.769, 4633.101, 4677.503, 4754.546, 4876.166, 4932.571, 4906.252, 4953.050};
+// The first 60 quarters of real GDP, 1959 to 1973.
+inline const std::vector<double> kRealGdp60 = leading(real_gdp(), 60);
 
 // Small integer series, exact on every level below 2^53: one rising, one
 // with level shifts, and four seasons of three on a trend.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "procedure_test_support.h"
+#include "unit_and_level_series.h"
 
 namespace time_series {
 namespace {
@@ -164,27 +165,6 @@ const std::vector<Procedure>& procedures() {
 }
 
 // ---- the series and the requests ----
-
-std::vector<double> committed_series(const std::string& name) {
-  for (const Json& row : golden_rows("units_and_levels/series.jsonl")) {
-    if (row.find("name")->as_string() != name) continue;
-    std::vector<double> values;
-    for (const Json& v : row.find("values")->items()) values.push_back(*v.number_as_double());
-    return values;
-  }
-  ADD_FAILURE() << "no series " << name;
-  return {};
-}
-
-const std::vector<double>& real_gdp() {
-  static const std::vector<double> values = committed_series("realgdp");
-  return values;
-}
-
-const std::vector<double>& small_integers() {
-  static const std::vector<double> values = committed_series("small_integers");
-  return values;
-}
 
 std::string number_text(double v) {
   char buf[32];
