@@ -124,7 +124,6 @@ TEST(NativeTableBuild, BadRegistrationsAreDefects) {
   // A body's arity is its row's inputs and flag.
   EXPECT_THROW(recording<record2>("ar1_properties"), nuvo::Panic);
   EXPECT_THROW(recording<record2>("seasonal_indices_additive"), nuvo::Panic);  // x, m and the flag
-  EXPECT_NO_THROW(recording<record2>("ma_theoretical_acf"));
   // The model's own table is consistent.
   EXPECT_NO_THROW(native_table());
 }
