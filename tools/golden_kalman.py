@@ -70,6 +70,7 @@ import os
 import random
 import sys
 import warnings
+from fractions import Fraction
 
 import numpy
 import scipy.linalg
@@ -93,11 +94,14 @@ MEAN, UNIT, VARIANCE = "mean", "unit", "variance"
 
 
 def input_in_frame(v, moves, frame):
-    """v in the frame, or None when it is no float or scales inexactly."""
+    """v in the frame, or None when it is no float, or shifts or scales
+    inexactly."""
     level, e = frame
     try:
         v = float(v)
     except OverflowError:
+        return None
+    if moves == MEAN and Fraction(v - level) != Fraction(v) - Fraction(level):
         return None
     shifted = v - level if moves == MEAN else v
     power = 2 if moves == VARIANCE else 1
@@ -118,16 +122,15 @@ def inputs_in_frame(inputs, frame):
 
 
 def kalman_in_frame(series, inputs):
-    """(frame, series, inputs) the filter runs on: the unit is dropped when
-    an input does not scale exactly, the level kept."""
+    """(frame, series, inputs) the filter runs on: the series' frame, else
+    its level alone, else its unit alone, the first that takes every input
+    in exactly."""
     frame = cores.series_frame(series)
-    framed = inputs_in_frame(inputs, frame) if frame != IDENTITY else None
-    if framed is None and frame[1] != 0 and frame[0] != 0.0:
-        frame = (frame[0], 0)
-        framed = inputs_in_frame(inputs, frame)
-    if framed is None:
-        return IDENTITY, series, [v for v, _ in inputs]
-    return frame, cores.in_frame(series, frame), framed
+    for candidate in (frame, (frame[0], 0), (0.0, cores.unit_exponent(series))):
+        framed = inputs_in_frame(inputs, candidate) if candidate != IDENTITY else None
+        if framed is not None:
+            return candidate, cores.in_frame(series, candidate), framed
+    return IDENTITY, series, [v for v, _ in inputs]
 
 
 def variances_in_frame(variances):
@@ -159,15 +162,23 @@ def scalar_gain(prior, r):
     return S, div(prior, S)
 
 
-def scalar_correct(mean, prior, K, v):
+NEAR_ONE = 1.0 - 2.0 ** -10
+
+
+def filtered_variance(K, prior, r):
+    """(1 - K) prior, or K r for a gain near 1 (the test is not counted)."""
+    return mul(K, r) if K > NEAR_ONE else mul(sub(1, K), prior)
+
+
+def scalar_correct(mean, prior, r, K, v):
     mean = add(mean, mul(K, v))
-    return mean, mul(sub(1, K), prior)
+    return mean, filtered_variance(K, prior, r)
 
 
 def scalar_update(mean, prior, z, r):
     _, K = scalar_gain(prior, r)
     v = sub(z, mean)
-    mean, variance = scalar_correct(mean, prior, K, v)
+    mean, variance = scalar_correct(mean, prior, r, K, v)
     return mean, variance, K
 
 
@@ -221,7 +232,7 @@ def local_level_filter(x, q, r, m0, p0):
         g = math.log(mul(mul(2, math.pi), S))
         w = div(mul(v, v), S)
         ll = add(ll, mul(c, add(g, w)))
-        m, p = scalar_correct(m, prior, K, v)
+        m, p = scalar_correct(m, prior, r, K, v)
         estimates.append(m)
         variances.append(p)
     return estimates, variances, ll, K, q, frame
@@ -262,7 +273,7 @@ def kalman_steady_state_gain(q, r):
     prior = div(add(q, math.sqrt(d)), 2)
     K = div(prior, add(prior, r))
     return in_double_range({"gain": K, "prior_variance": scaled_back(prior, frame, 1),
-                            "posterior_variance": scaled_back(mul(sub(1, K), prior), frame, 1)},
+                            "posterior_variance": scaled_back(filtered_variance(K, prior, r), frame, 1)},
                            "the variances are too large to combine")
 
 
@@ -295,8 +306,10 @@ def cv_update(P, r):
     S = add(P[0][0], r)
     k1 = div(P[0][0], S)
     k2 = div(P[0][1], S)
-    updated = [[mul(sub(1, k1), P[0][0]), mul(sub(1, k1), P[0][1])],
-               [mul(sub(1, k1), P[0][1]), sub(P[1][1], mul(k2, P[0][1]))]]
+    u11 = filtered_variance(k1, P[0][0], r)
+    u12 = mul(k2, r) if k1 > NEAR_ONE else mul(sub(1, k1), P[0][1])
+    u21 = mul(k2, r) if k1 > NEAR_ONE else mul(sub(1, k1), P[0][1])
+    updated = [[u11, u12], [u21, sub(P[1][1], mul(k2, P[0][1]))]]
     return updated, (k1, k2)
 
 
@@ -329,33 +342,71 @@ def kalman_filter_constant_velocity(x, dt, q, r, p0, v0, var0):
                            too_large("the positions, the variances and the initial state"))
 
 
-def kalman_steady_state_constant_velocity(dt, q, r):
-    dt = check_positive(dt, "the time step")
-    q = check_positive(q, "the acceleration variance")
-    r = check_positive(r, "the measurement variance")
-    F, Q = checked_model(dt, q)
-    frame, (r, q11, q12, q22) = variances_in_frame([r, Q[0][0], Q[0][1], Q[1][1]])
-    Q = [[q11, q12], [q12, q22]]
-    P = [[add(q11, r), q12], [q12, add(q22, r)]]
+def cv_fixed_point(dt, q, r):
+    """As constant_velocity_fixed_point.cpp, on plain doubles (uncounted)."""
+    mq, eq = math.frexp(q)
+    mr, er = math.frexp(r)
+    mt, et = math.frexp(dt)
+    if (eq - er) % 2 != 0:
+        mq *= 2.0
+        eq -= 1
+    root_exponent = (eq - er) // 2
+    root = math.sqrt(mq / mr)
+    m = mt * mt * root
+    e = 2 * et + root_exponent
+    if e % 2 != 0:
+        m *= 2.0
+        e -= 1
+    if e < -500:
+        k = math.ldexp(math.sqrt(2.0 * m), e // 2)
+        return k, math.ldexp(mt * root, et + root_exponent), r * k
+    if e > 500:
+        return 1.0, 2.0 / dt, cores.unit_back(mr * (m * m / 4.0), (0.0, er + 2 * e))
+    lam = math.ldexp(m, e)
+    s = math.sqrt(lam) * math.sqrt(lam + 8.0)
+    u = lam + s
+    w = u + 4.0
+    return (u / w) * ((u + 8.0) / w), (4.0 * lam / w) / dt, r * ((u / 4.0) * ((u + 8.0) / 4.0))
+
+
+def settled_covariance(F, Q, r):
+    P = [[add(Q[0][0], r), Q[0][1]], [Q[0][1], add(Q[1][1], r)]]
     recent = []
-    for _ in range(1, 1000001):
+    for _ in range(1, 10001):
         updated, _gains = cv_update(P, r)
         P_next = cv_predict(updated, F, Q)
         d = cores.counted_max([abs(sub(P_next[i][j], P[i][j])) for i in range(2) for j in range(2)])
         tol = mul(1e-15, cores.counted_max([1.0, abs(P_next[0][0])]))
-        P = P_next
         if le(d, tol):
-            break
+            return P_next
         # A cycle of rounding among the latest 16 covariances ends it too.
-        entries = (P[0][0], P[0][1], P[1][1])
+        entries = (P_next[0][0], P_next[0][1], P_next[1][1])
         if entries in recent:
-            break
+            return P_next
         recent = (recent + [entries])[-16:]
-    else:
-        raise ValueError("the Riccati iteration did not converge")
-    S = add(P[0][0], r)
-    return in_double_range({"k_position": div(P[0][0], S), "k_velocity": div(P[0][1], S),
-                            "prior_p11": scaled_back(P[0][0], frame, 1)},
+        P = P_next
+    return None
+
+
+def agrees(iterated, exact):
+    return math.isfinite(exact) and abs(iterated - exact) <= 1e-12 * exact
+
+
+def kalman_steady_state_constant_velocity(dt, q, r):
+    dt = check_positive(dt, "the time step")
+    q = check_positive(q, "the acceleration variance")
+    r = check_positive(r, "the measurement variance")
+    given, (q_framed, r_framed) = variances_in_frame([q, r])
+    F, Q = checked_model(dt, q_framed)
+    frame, (noise, q11, q12, q22) = variances_in_frame([r_framed, Q[0][0], Q[0][1], Q[1][1]])
+    P = settled_covariance(F, [[q11, q12], [q12, q22]], noise)
+    outputs = cv_fixed_point(dt, q, r)
+    if P is not None:
+        S = add(P[0][0], noise)
+        iterated = (div(P[0][0], S), div(P[0][1], S), scaled_back(scaled_back(P[0][0], frame, 1), given, 1))
+        if all(agrees(a, b) for a, b in zip(iterated, outputs)):
+            outputs = iterated
+    return in_double_range(dict(zip(("k_position", "k_velocity", "prior_p11"), outputs)),
                            too_large("the time step and the variances"))
 
 

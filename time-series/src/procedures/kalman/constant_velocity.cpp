@@ -1,16 +1,19 @@
 #include "procedures/kalman/constant_velocity.h"
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
+#include "procedures/kalman/constant_velocity_fixed_point.h"
 #include "procedures/kalman/constant_velocity_model.h"
 #include "procedures/kalman/kalman_frame.h"
 #include "py/arith.h"
@@ -117,10 +120,17 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
 
 namespace {
 
-constexpr std::int64_t kMaxRiccatiIterations = 1'000'000;
+// The recursion contracts by about 1 - k_position / 2 a step: where it has
+// not settled in this many steps its gain is below about 1e-3, and the
+// settling test, which looks at one step's change, stops it far from its
+// fixed point (1e-6 of it after 9,983 steps for dt 1, q 1e-12, r 1).
+constexpr std::int64_t kMaxRiccatiIterations = 10'000;
 
 // How many of the latest predicted covariances are kept to recognise a cycle.
 constexpr std::size_t kCycleMemory = 16;
+
+// How near the iterated steady state must come to the closed form's to stand.
+constexpr double kAgreement = 1e-12;
 
 // The entries [0][0], [0][1] and [1][1] of a predicted covariance.
 using Entries = std::array<PyValue, 3>;
@@ -161,61 +171,87 @@ PyResult settling_tolerance(const PyValue& P) {
   return py_mul(make_float(1e-15), scale);
 }
 
+// The predicted covariance where the Riccati recursion (update, then
+// predict) from Q with r on the diagonal settles, or none when it has not
+// settled within kMaxRiccatiIterations steps.
+std::expected<std::optional<PyValue>, PyError> settled_covariance(const PyValue& F, const PyValue& Q,
+                                                                  const PyValue& r) {
+  NUVO_TRY(q11, cv_entry(Q, 0, 0));
+  NUVO_TRY(q12, cv_entry(Q, 0, 1));
+  NUVO_TRY(q22, cv_entry(Q, 1, 1));
+  NUVO_TRY(start11, py_add(q11, r));
+  NUVO_TRY(start22, py_add(q22, r));
+  PyValue P = symmetric(start11, q12, start22);
+  std::deque<Entries> recent;
+  for (std::int64_t iteration = 1; iteration <= kMaxRiccatiIterations; ++iteration) {
+    NUVO_TRY(update, cv_update(P, r));
+    NUVO_TRY(next, cv_predict(update.P, F, Q));
+    NUVO_TRY(d, largest_change(next, P));
+    NUVO_TRY(tol, settling_tolerance(next));
+    NUVO_TRY(settled, py_le(d, tol));
+    if (settled) return next;
+    // Rounding can trap the recursion in a short cycle whose steps stay
+    // above the tolerance (a velocity variance larger than the position
+    // variance flips by one unit in its last place). Every step of the
+    // cycle has then failed the test and would fail it forever: the
+    // covariance is as settled as the arithmetic allows.
+    NUVO_TRY(entries, entries_of(next));
+    if (std::ranges::any_of(recent, [&](const Entries& seen) { return same_entries(seen, entries); })) return next;
+    recent.push_back(std::move(entries));
+    if (recent.size() > kCycleMemory) recent.pop_front();
+    P = std::move(next);
+  }
+  return std::nullopt;
+}
+
+bool agrees(double iterated, double exact) {
+  return std::isfinite(exact) && std::fabs(iterated - exact) <= kAgreement * exact;
+}
+
 }  // namespace
 
 PyResult kalman_steady_state_constant_velocity(PyValue dt, PyValue q, PyValue r) {
   NUVO_TRY(step, check_positive(dt, make_str("the time step")));
   NUVO_TRY(acceleration, check_positive(q, make_str("the acceleration variance")));
   NUVO_TRY(r_checked, check_positive(r, make_str("the measurement variance")));
-  NUVO_TRY(model, checked_model(step, acceleration));
+  // The gains depend on q / r and dt alone, the variance moves with r: q and
+  // r in their own frame first, so that the model's noise terms (q dt^4 / 4
+  // beside r) fall below the float range only where q and r do.
+  const FramedVariances given = variances_in_frame({acceleration, r_checked});
+  NUVO_TRY(model, checked_model(step, given.variances[0]));
   NUVO_TRY(q11_checked, cv_entry(model.Q, 0, 0));
   NUVO_TRY(q12_checked, cv_entry(model.Q, 0, 1));
   NUVO_TRY(q22_checked, cv_entry(model.Q, 1, 1));
   // The variances in their own frame: far from 1 the settling test's
   // absolute part would stop the recursion at once, and its products leave
   // the float range.
-  const FramedVariances framed = variances_in_frame({r_checked, q11_checked, q12_checked, q22_checked});
+  const FramedVariances framed = variances_in_frame({given.variances[1], q11_checked, q12_checked, q22_checked});
   const PyValue& noise = framed.variances[0];
-  const PyValue& q11 = framed.variances[1];
-  const PyValue& q12 = framed.variances[2];
-  const PyValue& q22 = framed.variances[3];
-  const PyValue Q = symmetric(q11, q12, q22);
-  // Start from Q with r on the diagonal.
-  NUVO_TRY(start11, py_add(q11, noise));
-  NUVO_TRY(start22, py_add(q22, noise));
-  PyValue P = symmetric(start11, q12, start22);
-  bool converged = false;
-  std::deque<Entries> recent;
-  for (std::int64_t iteration = 1; iteration <= kMaxRiccatiIterations && !converged; ++iteration) {
-    NUVO_TRY(update, cv_update(P, noise));
-    NUVO_TRY(next, cv_predict(update.P, model.F, Q));
-    NUVO_TRY(d, largest_change(next, P));
-    NUVO_TRY(tol, settling_tolerance(next));
-    NUVO_TRY(settled, py_le(d, tol));
-    converged = settled;
-    if (!converged) {
-      // Rounding can trap the recursion in a short cycle whose steps stay
-      // above the tolerance (a velocity variance larger than the position
-      // variance flips by one unit in its last place). Every step of the
-      // cycle has then failed the test and would fail it forever: the
-      // covariance is as settled as the arithmetic allows.
-      NUVO_TRY(entries, entries_of(next));
-      converged = std::ranges::any_of(recent, [&](const Entries& seen) { return same_entries(seen, entries); });
-      recent.push_back(std::move(entries));
-      if (recent.size() > kCycleMemory) recent.pop_front();
+  const PyValue Q = symmetric(framed.variances[1], framed.variances[2], framed.variances[3]);
+  NUVO_TRY(settled, settled_covariance(model.F, Q, noise));
+  // The iteration's answer stands where it lies at its fixed point; where it
+  // settled early, cycled away from it or did not settle, the closed form's
+  // answer is given.
+  const CvFixedPoint exact = cv_fixed_point(step.as_float(), acceleration.as_float(), r_checked.as_float());
+  PyValue k_position = make_float(exact.k_position);
+  PyValue k_velocity = make_float(exact.k_velocity);
+  PyValue prior_p11 = make_float(exact.prior_p11);
+  if (settled) {
+    NUVO_TRY(p11, cv_entry(*settled, 0, 0));
+    NUVO_TRY(p12, cv_entry(*settled, 0, 1));
+    NUVO_TRY(S, py_add(p11, noise));
+    NUVO_TRY(iterated_position, py_truediv(p11, S));
+    NUVO_TRY(iterated_velocity, py_truediv(p12, S));
+    const PyValue iterated_p11 = scaled_back(scaled_back(p11, framed.frame, 1), given.frame, 1);
+    if (agrees(iterated_position.as_float(), exact.k_position) &&
+        agrees(iterated_velocity.as_float(), exact.k_velocity) && agrees(iterated_p11.as_float(), exact.prior_p11)) {
+      k_position = std::move(iterated_position);
+      k_velocity = std::move(iterated_velocity);
+      prior_p11 = iterated_p11;
     }
-    P = std::move(next);
   }
-  if (!converged) return refuse("the Riccati iteration did not converge");
-  NUVO_TRY(p11, cv_entry(P, 0, 0));
-  NUVO_TRY(p12, cv_entry(P, 0, 1));
-  NUVO_TRY(S, py_add(p11, noise));
-  NUVO_TRY(k_position, py_truediv(p11, S));
-  NUVO_TRY(k_velocity, py_truediv(p12, S));
   return in_double_range(
-      outputs({{"k_position", std::move(k_position)},
-               {"k_velocity", std::move(k_velocity)},
-               {"prior_p11", scaled_back(p11, framed.frame, 1)}}),
+      outputs({{"k_position", std::move(k_position)}, {"k_velocity", std::move(k_velocity)}, {"prior_p11", prior_p11}}),
       too_large_to_compute("the time step and the variances"));
 }
 

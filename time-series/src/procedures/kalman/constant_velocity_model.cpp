@@ -1,5 +1,6 @@
 #include "procedures/kalman/constant_velocity_model.h"
 
+#include "procedures/kalman/scalar_update.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/power.h"
@@ -19,6 +20,14 @@ PyResult noise_term(const PyValue& q, const PyValue& dt, std::int64_t power, std
   NUVO_TRY(dt_power, py_pow(dt, make_int(power)));
   NUVO_TRY(scaled, py_mul(q, dt_power));
   return py_truediv(scaled, make_int(divisor));
+}
+
+// (1 - k1) * p12, with 1 - k1 formed first, or, for a gain k1 near 1, k2 * r,
+// the same quantity without the cancellation.
+PyResult filtered_covariance(const PyValue& k1, const PyValue& k2, const PyValue& p12, const PyValue& r) {
+  if (gain_near_one(k1)) return py_mul(k2, r);
+  NUVO_TRY(kept, py_sub(make_int(1), k1));
+  return py_mul(kept, p12);
 }
 
 }  // namespace
@@ -71,13 +80,9 @@ std::expected<CvUpdate, PyError> cv_update(const PyValue& P, const PyValue& r) {
   NUVO_TRY(S, py_add(p11, r));
   NUVO_TRY(k1, py_truediv(p11, S));
   NUVO_TRY(k2, py_truediv(p12, S));
-  // 1 - k1 is formed afresh for each of the three entries that use it.
-  NUVO_TRY(kept_a, py_sub(make_int(1), k1));
-  NUVO_TRY(u11, py_mul(kept_a, p11));
-  NUVO_TRY(kept_b, py_sub(make_int(1), k1));
-  NUVO_TRY(u12, py_mul(kept_b, p12));
-  NUVO_TRY(kept_c, py_sub(make_int(1), k1));
-  NUVO_TRY(u21, py_mul(kept_c, p12));
+  NUVO_TRY(u11, filtered_variance(k1, p11, r));
+  NUVO_TRY(u12, filtered_covariance(k1, k2, p12, r));
+  NUVO_TRY(u21, filtered_covariance(k1, k2, p12, r));
   NUVO_TRY(taken, py_mul(k2, p12));
   NUVO_TRY(u22, py_sub(p22, taken));
   return CvUpdate{matrix(std::move(u11), std::move(u12), std::move(u21), std::move(u22)), std::move(k1), std::move(k2)};

@@ -27,7 +27,9 @@ std::expected<CvModel, nuvo::PyError> cv_model_matrices(const nuvo::PyValue& dt,
 nuvo::PyResult cv_predict(const nuvo::PyValue& P, const nuvo::PyValue& F, const nuvo::PyValue& Q);
 
 // The update of the predicted covariance P by one position measurement:
-// (I - K H) P and the gains K = (k1, k2) = P H^T / (P[0][0] + r).
+// (I - K H) P and the gains K = (k1, k2) = P H^T / (P[0][0] + r). The
+// entries (1 - k1) P[0][0] and (1 - k1) P[0][1] are k1 r and k2 r for a gain
+// k1 near 1 (scalar_update.h), where 1 - k1 would lose digits.
 struct CvUpdate {
   nuvo::PyValue P, k1, k2;
 };
