@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <set>
 #include <string>
@@ -528,6 +529,40 @@ TEST(KalmanGroup, MatchesTheCPythonTranscriptionBitForBit) {
     keys.insert(c.find("key")->as_string());
   }
   EXPECT_EQ(keys, group_keys());
+}
+
+// Initial states far from the series' level (each answer moves off m0 by
+// less than its last place, or only by the measurements' pull), diffuse
+// priors at each level, and constant-velocity steady states that settle
+// slowly, early or not at all, beside their exact values (rational
+// arithmetic on the given doubles, 60 digits where a root or a logarithm
+// enters). Every output lies within 1e-13 of its largest magnitude (a
+// list's), or a step of the subnormals; the log-likelihood, rounded to 12
+// digits, within 1e-11.
+TEST(KalmanGroup, AgreesWithTheExactValuesAtEachPriorAndLevel) {
+  const std::vector<Json> rows = golden_rows("kalman/exact.jsonl");
+  ASSERT_GT(rows.size(), 70u) << "missing golden file";
+  for (const Json& c : rows) {
+    const std::string line = json_text(c).substr(0, 200);
+    const PyResult got = call_body(c.find("key")->as_string(), args_of(c));
+    ASSERT_TRUE(got) << line << ": " << shown(got);
+    for (const JsonMember& expect : c.find("expect")->members()) {
+      const PyValue ours = *py_getitem(*got, make_str(expect.key));
+      const bool list = expect.value.kind() == JsonKind::Array;
+      std::vector<double> exact;
+      for (const Json& v : list ? expect.value.items() : std::vector<Json>{expect.value})
+        exact.push_back(*v.number_as_double());
+      const std::vector<double> mine = list ? floats_of(ours) : std::vector{ours.as_float()};
+      ASSERT_EQ(mine.size(), exact.size()) << line << " " << expect.key;
+      double largest = 0.0;
+      for (const double v : exact) largest = std::max(largest, std::abs(v));
+      const double bound =
+          std::max(largest * (expect.key == "log_likelihood" ? 1e-11 : 1e-13), std::numeric_limits<double>::denorm_min());
+      for (std::size_t i = 0; i < mine.size(); ++i)
+        EXPECT_LE(std::abs(mine[i] - exact[i]), bound)
+            << line << " " << expect.key << "[" << i << "]: " << mine[i] << " vs " << exact[i];
+    }
+  }
 }
 
 // numpy's textbook filter and smoother, statsmodels' local level with a known

@@ -96,7 +96,8 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   PyValue velocity = framed.inputs[2];
   const PyValue& framed_variance = framed.inputs[3];
   const PyValue Q = symmetric(framed.inputs[4], framed.inputs[5], framed.inputs[6]);
-  PyValue P = symmetric(framed_variance, make_float(0.0), framed_variance);
+  // Position and velocity start uncorrelated: c is the velocity variance.
+  CvCovariance P{symmetric(framed_variance, make_float(0.0), framed_variance), framed_variance};
   // (p0, v0) is the state one step before the first measurement, so every
   // measurement is predicted first.
   for (const PyValue& z : seq_view(framed.series)) {
@@ -105,7 +106,7 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
     position = std::move(predicted);
     NUVO_TRY(P_predicted, cv_predict(P, model.F, Q));
     NUVO_TRY(update, cv_update(P_predicted, framed_noise));
-    P = std::move(update.P);
+    P = std::move(update.covariance);
     NUVO_TRY(y, py_sub(z, position));
     NUVO_TRY(position_step, py_mul(update.k1, y));
     NUVO_TRY(new_position, py_add(position, position_step));
@@ -114,7 +115,7 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
     position = std::move(new_position);
     velocity = std::move(new_velocity);
   }
-  return in_double_range(filtered_state(position, velocity, P, framed.frame),
+  return in_double_range(filtered_state(position, velocity, P.P, framed.frame),
                          too_large_to_compute("the positions, the variances and the initial state"));
 }
 
@@ -181,12 +182,17 @@ std::expected<std::optional<PyValue>, PyError> settled_covariance(const PyValue&
   NUVO_TRY(q22, cv_entry(Q, 1, 1));
   NUVO_TRY(start11, py_add(q11, r));
   NUVO_TRY(start22, py_add(q22, r));
-  PyValue P = symmetric(start11, q12, start22);
+  // Q is q g g^T, of rank one: c = r + Q[1][1] r / (Q[0][0] + r).
+  NUVO_TRY(share, py_truediv(r, start11));
+  NUVO_TRY(explained, py_mul(q22, share));
+  NUVO_TRY(given, py_add(r, explained));
+  CvCovariance P{symmetric(start11, q12, start22), std::move(given)};
   std::deque<Entries> recent;
   for (std::int64_t iteration = 1; iteration <= kMaxRiccatiIterations; ++iteration) {
     NUVO_TRY(update, cv_update(P, r));
-    NUVO_TRY(next, cv_predict(update.P, F, Q));
-    NUVO_TRY(d, largest_change(next, P));
+    NUVO_TRY(following, cv_predict(update.covariance, F, Q));
+    const PyValue next = following.P;
+    NUVO_TRY(d, largest_change(next, P.P));
     NUVO_TRY(tol, settling_tolerance(next));
     NUVO_TRY(settled, py_le(d, tol));
     if (settled) return next;
@@ -199,7 +205,7 @@ std::expected<std::optional<PyValue>, PyError> settled_covariance(const PyValue&
     if (std::ranges::any_of(recent, [&](const Entries& seen) { return same_entries(seen, entries); })) return next;
     recent.push_back(std::move(entries));
     if (recent.size() > kCycleMemory) recent.pop_front();
-    P = std::move(next);
+    P = std::move(following);
   }
   return std::nullopt;
 }

@@ -30,6 +30,25 @@ PyResult filtered_covariance(const PyValue& k1, const PyValue& k2, const PyValue
   return py_mul(kept, p12);
 }
 
+// The c of a predicted covariance (constant_velocity_model.h) from the c of
+// the covariance P it was predicted from: entries p of P, a, c22 the new
+// [0][0] and [1][1]. Where a is 0 the position is known and c is c22.
+PyResult velocity_given_position(const PyValue& c, const PyValue& p11, const PyValue& p12, const PyValue& p22,
+                                 const PyValue& a, const PyValue& c22, const PyValue& q11, const PyValue& q12,
+                                 const PyValue& q22) {
+  if (a.as_float() == 0.0) return c22;
+  NUVO_TRY(kept, py_add(c, q22));
+  NUVO_TRY(position_share, py_truediv(p11, a));
+  NUVO_TRY(from_position, py_mul(kept, position_share));
+  NUVO_TRY(velocity_share, py_truediv(p22, a));
+  NUVO_TRY(from_velocity, py_mul(q11, velocity_share));
+  NUVO_TRY(cross_share, py_truediv(p12, a));
+  NUVO_TRY(two_q12, py_mul(make_int(2), q12));
+  NUVO_TRY(from_cross, py_mul(two_q12, cross_share));
+  NUVO_TRY(sum, py_add(from_position, from_velocity));
+  return py_add(sum, from_cross);
+}
+
 }  // namespace
 
 PyResult cv_entry(const PyValue& M, std::int64_t i, std::int64_t j) {
@@ -48,7 +67,8 @@ std::expected<CvModel, PyError> cv_model_matrices(const PyValue& dt, const PyVal
   return CvModel{std::move(F), matrix(std::move(Q11), std::move(Q12), std::move(Q21), std::move(Q22))};
 }
 
-PyResult cv_predict(const PyValue& P, const PyValue& F, const PyValue& Q) {
+std::expected<CvCovariance, PyError> cv_predict(const CvCovariance& covariance, const PyValue& F, const PyValue& Q) {
+  const PyValue& P = covariance.P;
   NUVO_TRY(p11, cv_entry(P, 0, 0));
   NUVO_TRY(p12, cv_entry(P, 0, 1));
   NUVO_TRY(p22, cv_entry(P, 1, 1));
@@ -70,10 +90,12 @@ PyResult cv_predict(const PyValue& P, const PyValue& F, const PyValue& Q) {
   // c = p22 + Q[1][1]
   NUVO_TRY(q22, cv_entry(Q, 1, 1));
   NUVO_TRY(c, py_add(p22, q22));
-  return matrix(std::move(a), b, b, std::move(c));
+  NUVO_TRY(given, velocity_given_position(covariance.c, p11, p12, p22, a, c, q11, q12, q22));
+  return CvCovariance{matrix(a, b, b, c), std::move(given)};
 }
 
-std::expected<CvUpdate, PyError> cv_update(const PyValue& P, const PyValue& r) {
+std::expected<CvUpdate, PyError> cv_update(const CvCovariance& covariance, const PyValue& r) {
+  const PyValue& P = covariance.P;
   NUVO_TRY(p11, cv_entry(P, 0, 0));
   NUVO_TRY(p12, cv_entry(P, 0, 1));
   NUVO_TRY(p22, cv_entry(P, 1, 1));
@@ -84,8 +106,18 @@ std::expected<CvUpdate, PyError> cv_update(const PyValue& P, const PyValue& r) {
   NUVO_TRY(u12, filtered_covariance(k1, k2, p12, r));
   NUVO_TRY(u21, filtered_covariance(k1, k2, p12, r));
   NUVO_TRY(taken, py_mul(k2, p12));
-  NUVO_TRY(u22, py_sub(p22, taken));
-  return CvUpdate{matrix(std::move(u11), std::move(u12), std::move(u21), std::move(u22)), std::move(k1), std::move(k2)};
+  PyValue u22;
+  if (taken.as_float() > kNearOne * p22.as_float()) {
+    NUVO_TRY(slope, py_truediv(p12, p11));
+    NUVO_TRY(explained, py_mul(slope, u12));
+    NUVO_TRY(kept, py_add(covariance.c, explained));
+    u22 = std::move(kept);
+  } else {
+    NUVO_TRY(kept, py_sub(p22, taken));
+    u22 = std::move(kept);
+  }
+  return CvUpdate{{matrix(std::move(u11), std::move(u12), std::move(u21), std::move(u22)), covariance.c},
+                  std::move(k1), std::move(k2)};
 }
 
 }  // namespace time_series
