@@ -550,6 +550,27 @@ def worked_cases():
     c(ss, 0.45185780771601025, 3253.4168079355145, 7.894257293112374)
     c(ss, 0.2805140669515706, 430.11289508373966, 0.34515631442310607)
     c(ss, 0.05538686550767523, 8234.124414371818, 1.3264220641524402)
+    # Settling early or not at all, and q / r or dt beyond the float range:
+    # the closed form at each of its three ranges of the tracking index.
+    c(ss, 3000.0, 1.0, 1.0)
+    c(ss, 1.0, 5e-324, 5e-324)
+    c(ss, 1.0, 5e-324, 1e300)
+    c(ss, 1.0, 1e300, 1e-300)
+    c(ss, 1e-100, 1.0, 1.0)
+    c(ss, 1e70, 1e300, 1e-300)
+    # Far from the level, the initial state keeps the run off it; a diffuse
+    # prior takes the cancellation-free variances.
+    far = [-2.945809675e16 + 4.0 * k for k in (0, 3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5)]
+    c("kalman_filter_local_level", far, 0.5, 1e20, 10.0, 5.0)
+    c("kalman_filter_local_level", [-2.945809675e16], 0.5, 2e300, 10.0, 5.0)
+    c("kalman_filter_local_level", far, 0.5, 2.0, 10.0, 1e10)
+    c("rts_smoother_local_level", far, 0.5, 2e300, 10.0, 5.0)
+    c(cv, far, 1.0, 0.1, 2e300, 10.0, 1.0, 10.0)
+    c(cv, far, 1.0, 0.1, 1.0, -2.945809675e16, 1.0, 1e10)
+    c("kalman_update", 10.0, 1e10, 12.0, 4.0)
+    c("kalman_step", 10.0, 1e14, 12.0, 0.5, 4.0)
+    c("kalman_steady_state_gain", 1e17, 4.0)
+    c("kalman_steady_state_gain", 1e300, 4.0)
     return rows
 
 
