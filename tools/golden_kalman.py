@@ -27,17 +27,18 @@ Outside references, written independently of the transcription:
     reports no gain; the gain is checked against numpy alone.
   - scipy: solve_discrete_are for the steady states (the predicted
     covariance of the filter's Riccati equation), the gains from it. The
-    procedures form the filtered variance as (1 - K) P-, which loses about
-    log10(q / r) digits when q is much larger than r; the random q and r are
-    therefore drawn within a factor 400 of each other, where that form still
-    agrees to 1e-12. The constant-velocity steady state stops iterating
-    once the predicted covariance changes by at most 1e-15 (relative above a
-    position variance of 1); when the process noise of one step, q dt^4, is
-    below about 1e-3 r the recursion contracts so slowly that this leaves it
-    up to about 1e-11 from the exact fixed point that scipy solves for (dt
-    0.125, q 0.00223, r 1.75 stops 5e-12 away after hundreds of steps), so
-    the random cases keep q dt^4 / r between 1e-3 and 1e3, where the two
-    agree within 5e-13.
+    random q and r are drawn within a factor 400 of each other, and the
+    random constant-velocity cases keep q dt^4 / r between 1e-3 and 1e3,
+    where the iterated steady state lies within 5e-13 of the fixed point and
+    so stands (beyond, the closed form's answer is given; the exact values
+    below check those).
+
+Exact values, for initial states far from the series' level, diffuse priors
+and the steady states the recursion does not reach: rational arithmetic
+(fractions.Fraction) on the given doubles, and 60 significant digits
+(decimal) where a square root or a logarithm enters, rounded once to the
+nearest double. The constant-velocity fixed point comes from its closed form,
+checked against the recursion run in the same digits where that settles.
 
 Run from the repository root with the system CPython, numpy, scipy and
 statsmodels:
@@ -61,6 +62,13 @@ It writes, under time-series/tests/data/kalman/:
                    "raw_log_likelihood" for the log-likelihood before its
                    rounding to 12 digits. Every value must agree within a
                    relative 1e-12 (of the largest magnitude of a list).
+  exact.jsonl      one JSON object a line:
+                   {"key": key, "args": [...], "expect": {name: v}}
+                   with v the double nearest the exact value (a list of them
+                   for a list). Every value must agree within 1e-13 of the
+                   largest magnitude (of a list), or one step of the
+                   subnormals; the log-likelihood, rounded to 12 digits,
+                   within 1e-11 (near_exact).
 
 The files are deterministic.
 """
