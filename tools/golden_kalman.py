@@ -302,9 +302,10 @@ def checked_model(dt, q):
     return F, in_double_range(Q, too_large_model)
 
 
-def velocity_given_position(c, p11, p12, p22, a, c22, Q):
-    """The c of the predicted covariance (a and c22 its new [0][0] and
-    [1][1]) from the c of the covariance it was predicted from."""
+def conditional_after_predict(c, p11, p12, p22, a, c22, Q):
+    """The conditional velocity variance of the predicted covariance (a and
+    c22 its new [0][0] and [1][1]) from that of the covariance it was
+    predicted from."""
     if a == 0.0:
         return c22
     from_position = mul(add(c, Q[1][1]), div(p11, a))
@@ -319,7 +320,7 @@ def cv_predict(P, c, F, Q):
     a = add(add(add(p11, mul(mul(2, dt), p12)), mul(mul(dt, dt), p22)), Q[0][0])
     b = add(add(p12, mul(dt, p22)), Q[0][1])
     c22 = add(p22, Q[1][1])
-    return [[a, b], [b, c22]], velocity_given_position(c, p11, p12, p22, a, c22, Q)
+    return [[a, b], [b, c22]], conditional_after_predict(c, p11, p12, p22, a, c22, Q)
 
 
 def cv_update(P, c, r):

@@ -556,8 +556,8 @@ TEST(KalmanGroup, AgreesWithTheExactValuesAtEachPriorAndLevel) {
       ASSERT_EQ(mine.size(), exact.size()) << line << " " << expect.key;
       double largest = 0.0;
       for (const double v : exact) largest = std::max(largest, std::abs(v));
-      const double bound =
-          std::max(largest * (expect.key == "log_likelihood" ? 1e-11 : 1e-13), std::numeric_limits<double>::denorm_min());
+      const double tolerance = expect.key == "log_likelihood" ? 1e-11 : 1e-13;
+      const double bound = std::max(largest * tolerance, std::numeric_limits<double>::denorm_min());
       for (std::size_t i = 0; i < mine.size(); ++i)
         EXPECT_LE(std::abs(mine[i] - exact[i]), bound)
             << line << " " << expect.key << "[" << i << "]: " << mine[i] << " vs " << exact[i];

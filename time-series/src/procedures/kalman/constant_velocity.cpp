@@ -96,7 +96,8 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   PyValue velocity = framed.inputs[2];
   const PyValue& framed_variance = framed.inputs[3];
   const PyValue Q = symmetric(framed.inputs[4], framed.inputs[5], framed.inputs[6]);
-  // Position and velocity start uncorrelated: c is the velocity variance.
+  // Position and velocity start uncorrelated: the conditional velocity
+  // variance is the velocity's.
   CvCovariance P{symmetric(framed_variance, make_float(0.0), framed_variance), framed_variance};
   // (p0, v0) is the state one step before the first measurement, so every
   // measurement is predicted first.
@@ -182,7 +183,8 @@ std::expected<std::optional<PyValue>, PyError> settled_covariance(const PyValue&
   NUVO_TRY(q22, cv_entry(Q, 1, 1));
   NUVO_TRY(start11, py_add(q11, r));
   NUVO_TRY(start22, py_add(q22, r));
-  // Q is q g g^T, of rank one: c = r + Q[1][1] r / (Q[0][0] + r).
+  // Q is q g g^T, of rank one: the conditional velocity variance of
+  // Q + r I is r + Q[1][1] r / (Q[0][0] + r).
   NUVO_TRY(share, py_truediv(r, start11));
   NUVO_TRY(explained, py_mul(q22, share));
   NUVO_TRY(given, py_add(r, explained));

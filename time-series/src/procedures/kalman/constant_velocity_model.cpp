@@ -30,14 +30,15 @@ PyResult filtered_covariance(const PyValue& k1, const PyValue& k2, const PyValue
   return py_mul(kept, p12);
 }
 
-// The c of a predicted covariance (constant_velocity_model.h) from the c of
-// the covariance P it was predicted from: entries p of P, a, c22 the new
-// [0][0] and [1][1]. Where a is 0 the position is known and c is c22.
-PyResult velocity_given_position(const PyValue& c, const PyValue& p11, const PyValue& p12, const PyValue& p22,
-                                 const PyValue& a, const PyValue& c22, const PyValue& q11, const PyValue& q12,
-                                 const PyValue& q22) {
+// The conditional velocity variance of a predicted covariance
+// (constant_velocity_model.h) from that of the covariance P it was predicted
+// from: entries p of P, a and c22 the new [0][0] and [1][1]. Where a is 0 the
+// position is known and it is c22.
+PyResult conditional_after_predict(const PyValue& conditional, const PyValue& p11, const PyValue& p12,
+                                   const PyValue& p22, const PyValue& a, const PyValue& c22, const PyValue& q11,
+                                   const PyValue& q12, const PyValue& q22) {
   if (a.as_float() == 0.0) return c22;
-  NUVO_TRY(kept, py_add(c, q22));
+  NUVO_TRY(kept, py_add(conditional, q22));
   NUVO_TRY(position_share, py_truediv(p11, a));
   NUVO_TRY(from_position, py_mul(kept, position_share));
   NUVO_TRY(velocity_share, py_truediv(p22, a));
@@ -90,8 +91,8 @@ std::expected<CvCovariance, PyError> cv_predict(const CvCovariance& covariance, 
   // c = p22 + Q[1][1]
   NUVO_TRY(q22, cv_entry(Q, 1, 1));
   NUVO_TRY(c, py_add(p22, q22));
-  NUVO_TRY(given, velocity_given_position(covariance.c, p11, p12, p22, a, c, q11, q12, q22));
-  return CvCovariance{matrix(a, b, b, c), std::move(given)};
+  NUVO_TRY(conditional, conditional_after_predict(covariance.conditional, p11, p12, p22, a, c, q11, q12, q22));
+  return CvCovariance{matrix(a, b, b, c), std::move(conditional)};
 }
 
 std::expected<CvUpdate, PyError> cv_update(const CvCovariance& covariance, const PyValue& r) {
@@ -110,13 +111,13 @@ std::expected<CvUpdate, PyError> cv_update(const CvCovariance& covariance, const
   if (taken.as_float() > kNearOne * p22.as_float()) {
     NUVO_TRY(slope, py_truediv(p12, p11));
     NUVO_TRY(explained, py_mul(slope, u12));
-    NUVO_TRY(kept, py_add(covariance.c, explained));
+    NUVO_TRY(kept, py_add(covariance.conditional, explained));
     u22 = std::move(kept);
   } else {
     NUVO_TRY(kept, py_sub(p22, taken));
     u22 = std::move(kept);
   }
-  return CvUpdate{{matrix(std::move(u11), std::move(u12), std::move(u21), std::move(u22)), covariance.c},
+  return CvUpdate{{matrix(std::move(u11), std::move(u12), std::move(u21), std::move(u22)), covariance.conditional},
                   std::move(k1), std::move(k2)};
 }
 
