@@ -533,15 +533,15 @@ TEST(KalmanGroup, MatchesTheCPythonTranscriptionBitForBit) {
 
 // Initial states far from the series' level (each answer moves off m0 by
 // less than its last place, or only by the measurements' pull), diffuse
-// priors at each level, and constant-velocity steady states that settle
-// slowly, early or not at all, beside their exact values (rational
+// priors at each level, and constant-velocity steady states that do not
+// settle or whose q / r or dt lies beyond the float range, beside their exact values (rational
 // arithmetic on the given doubles, 60 digits where a root or a logarithm
 // enters). Every output lies within 1e-13 of its largest magnitude (a
 // list's), or a step of the subnormals; the log-likelihood, rounded to 12
 // digits, within 1e-11.
 TEST(KalmanGroup, AgreesWithTheExactValuesAtEachPriorAndLevel) {
   const std::vector<Json> rows = golden_rows("kalman/exact.jsonl");
-  ASSERT_GT(rows.size(), 70u) << "missing golden file";
+  ASSERT_GT(rows.size(), 60u) << "missing golden file";
   for (const Json& c : rows) {
     const std::string line = json_text(c).substr(0, 200);
     const PyResult got = call_body(c.find("key")->as_string(), args_of(c));

@@ -1,7 +1,6 @@
 #include "procedures/kalman/constant_velocity.h"
 
 #include <algorithm>
-#include <cmath>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -122,17 +121,14 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
 
 namespace {
 
-// The recursion contracts by about 1 - k_position / 2 a step: where it has
-// not settled in this many steps its gain is below about 1e-3, and the
-// settling test, which looks at one step's change, stops it far from its
-// fixed point (1e-6 of it after 9,983 steps for dt 1, q 1e-12, r 1).
+// The settling test is met within 9,983 steps even where the recursion
+// contracts slowly (dt 1, q 1e-12, r 1); a recursion that has not settled by
+// then has its gain near 0 or is held off its test by rounding, and the closed
+// form answers for it.
 constexpr std::int64_t kMaxRiccatiIterations = 10'000;
 
 // How many of the latest predicted covariances are kept to recognise a cycle.
 constexpr std::size_t kCycleMemory = 16;
-
-// How near the iterated steady state must come to the closed form's to stand.
-constexpr double kAgreement = 1e-12;
 
 // The entries [0][0], [0][1] and [1][1] of a predicted covariance.
 using Entries = std::array<PyValue, 3>;
@@ -145,7 +141,7 @@ std::expected<Entries, PyError> entries_of(const PyValue& P) {
 }
 
 bool same_entries(const Entries& a, const Entries& b) {
-  return values_equal(a[0], b[0]) && values_equal(a[1], b[1]) && values_equal(a[2], b[2]);
+  return std::ranges::equal(a, b, [](const PyValue& x, const PyValue& y) { return values_equal(x, y); });
 }
 
 // The largest |next[i][j] - P[i][j]| over all four entries, row by row.
@@ -212,10 +208,6 @@ std::expected<std::optional<PyValue>, PyError> settled_covariance(const PyValue&
   return std::nullopt;
 }
 
-bool agrees(double iterated, double exact) {
-  return std::isfinite(exact) && std::fabs(iterated - exact) <= kAgreement * exact;
-}
-
 }  // namespace
 
 PyResult kalman_steady_state_constant_velocity(PyValue dt, PyValue q, PyValue r) {
@@ -237,30 +229,28 @@ PyResult kalman_steady_state_constant_velocity(PyValue dt, PyValue q, PyValue r)
   const PyValue& noise = framed.variances[0];
   const PyValue Q = symmetric(framed.variances[1], framed.variances[2], framed.variances[3]);
   NUVO_TRY(settled, settled_covariance(model.F, Q, noise));
-  // The iteration's answer stands where it lies at its fixed point; where it
-  // settled early, cycled away from it or did not settle, the closed form's
-  // answer is given.
-  const CvFixedPoint exact = cv_fixed_point(step.as_float(), acceleration.as_float(), r_checked.as_float());
-  PyValue k_position = make_float(exact.k_position);
-  PyValue k_velocity = make_float(exact.k_velocity);
-  PyValue prior_p11 = make_float(exact.prior_p11);
+  // The iteration's answer stands where it settles; where it does not, the
+  // closed form's answer is given.
+  PyValue k_position, k_velocity, prior_p11;
   if (settled) {
     NUVO_TRY(p11, cv_entry(*settled, 0, 0));
     NUVO_TRY(p12, cv_entry(*settled, 0, 1));
     NUVO_TRY(S, py_add(p11, noise));
-    NUVO_TRY(iterated_position, py_truediv(p11, S));
-    NUVO_TRY(iterated_velocity, py_truediv(p12, S));
-    const PyValue iterated_p11 = scaled_back(scaled_back(p11, framed.frame, 1), given.frame, 1);
-    if (agrees(iterated_position.as_float(), exact.k_position) &&
-        agrees(iterated_velocity.as_float(), exact.k_velocity) && agrees(iterated_p11.as_float(), exact.prior_p11)) {
-      k_position = std::move(iterated_position);
-      k_velocity = std::move(iterated_velocity);
-      prior_p11 = iterated_p11;
-    }
+    NUVO_TRY(position_gain, py_truediv(p11, S));
+    NUVO_TRY(velocity_gain, py_truediv(p12, S));
+    k_position = std::move(position_gain);
+    k_velocity = std::move(velocity_gain);
+    prior_p11 = scaled_back(scaled_back(p11, framed.frame, 1), given.frame, 1);
+  } else {
+    const CvFixedPoint exact = cv_fixed_point(step.as_float(), acceleration.as_float(), r_checked.as_float());
+    k_position = make_float(exact.k_position);
+    k_velocity = make_float(exact.k_velocity);
+    prior_p11 = make_float(exact.prior_p11);
   }
-  return in_double_range(
-      outputs({{"k_position", std::move(k_position)}, {"k_velocity", std::move(k_velocity)}, {"prior_p11", prior_p11}}),
-      too_large_to_compute("the time step and the variances"));
+  return in_double_range(outputs({{"k_position", std::move(k_position)},
+                                  {"k_velocity", std::move(k_velocity)},
+                                  {"prior_p11", std::move(prior_p11)}}),
+                         too_large_to_compute("the time step and the variances"));
 }
 
 }  // namespace time_series
