@@ -27,17 +27,18 @@ Outside references, written independently of the transcription:
     reports no gain; the gain is checked against numpy alone.
   - scipy: solve_discrete_are for the steady states (the predicted
     covariance of the filter's Riccati equation), the gains from it. The
-    procedures form the filtered variance as (1 - K) P-, which loses about
-    log10(q / r) digits when q is much larger than r; the random q and r are
-    therefore drawn within a factor 400 of each other, where that form still
-    agrees to 1e-12. The constant-velocity steady state stops iterating
-    once the predicted covariance changes by at most 1e-15 (relative above a
-    position variance of 1); when the process noise of one step, q dt^4, is
-    below about 1e-3 r the recursion contracts so slowly that this leaves it
-    up to about 1e-11 from the exact fixed point that scipy solves for (dt
-    0.125, q 0.00223, r 1.75 stops 5e-12 away after hundreds of steps), so
-    the random cases keep q dt^4 / r between 1e-3 and 1e3, where the two
-    agree within 5e-13.
+    random q and r are drawn within a factor 400 of each other, and the
+    random constant-velocity cases keep q dt^4 / r between 1e-3 and 1e3,
+    where the iterated steady state lies within 5e-13 of the fixed point and
+    so stands (beyond, the closed form's answer is given; the exact values
+    below check those).
+
+Exact values, for initial states far from the series' level, diffuse priors
+and the steady states the recursion does not reach: rational arithmetic
+(fractions.Fraction) on the given doubles, and 60 significant digits
+(decimal) where a square root or a logarithm enters, rounded once to the
+nearest double. The constant-velocity fixed point comes from its closed form,
+checked against the recursion run in the same digits where that settles.
 
 Run from the repository root with the system CPython, numpy, scipy and
 statsmodels:
@@ -61,15 +62,24 @@ It writes, under time-series/tests/data/kalman/:
                    "raw_log_likelihood" for the log-likelihood before its
                    rounding to 12 digits. Every value must agree within a
                    relative 1e-12 (of the largest magnitude of a list).
+  exact.jsonl      one JSON object a line:
+                   {"key": key, "args": [...], "expect": {name: v}}
+                   with v the double nearest the exact value (a list of them
+                   for a list). Every value must agree within 1e-13 of the
+                   largest magnitude (of a list), or one step of the
+                   subnormals; the log-likelihood, rounded to 12 digits,
+                   within 1e-11 (near_exact).
 
 The files are deterministic.
 """
 
+import decimal
 import math
 import os
 import random
 import sys
 import warnings
+from fractions import Fraction
 
 import numpy
 import scipy.linalg
@@ -93,11 +103,14 @@ MEAN, UNIT, VARIANCE = "mean", "unit", "variance"
 
 
 def input_in_frame(v, moves, frame):
-    """v in the frame, or None when it is no float or scales inexactly."""
+    """v in the frame, or None when it is no float, or shifts or scales
+    inexactly."""
     level, e = frame
     try:
         v = float(v)
     except OverflowError:
+        return None
+    if moves == MEAN and Fraction(v - level) != Fraction(v) - Fraction(level):
         return None
     shifted = v - level if moves == MEAN else v
     power = 2 if moves == VARIANCE else 1
@@ -118,16 +131,15 @@ def inputs_in_frame(inputs, frame):
 
 
 def kalman_in_frame(series, inputs):
-    """(frame, series, inputs) the filter runs on: the unit is dropped when
-    an input does not scale exactly, the level kept."""
+    """(frame, series, inputs) the filter runs on: the series' frame, else
+    its level alone, else its unit alone, the first that takes every input
+    in exactly."""
     frame = cores.series_frame(series)
-    framed = inputs_in_frame(inputs, frame) if frame != IDENTITY else None
-    if framed is None and frame[1] != 0 and frame[0] != 0.0:
-        frame = (frame[0], 0)
-        framed = inputs_in_frame(inputs, frame)
-    if framed is None:
-        return IDENTITY, series, [v for v, _ in inputs]
-    return frame, cores.in_frame(series, frame), framed
+    for candidate in (frame, (frame[0], 0), (0.0, cores.unit_exponent(series))):
+        framed = inputs_in_frame(inputs, candidate) if candidate != IDENTITY else None
+        if framed is not None:
+            return candidate, cores.in_frame(series, candidate), framed
+    return IDENTITY, series, [v for v, _ in inputs]
 
 
 def variances_in_frame(variances):
@@ -159,15 +171,23 @@ def scalar_gain(prior, r):
     return S, div(prior, S)
 
 
-def scalar_correct(mean, prior, K, v):
+NEAR_ONE = 1.0 - 2.0 ** -10
+
+
+def filtered_variance(K, prior, r):
+    """(1 - K) prior, or K r for a gain near 1 (the test is not counted)."""
+    return mul(K, r) if K > NEAR_ONE else mul(sub(1, K), prior)
+
+
+def scalar_correct(mean, prior, r, K, v):
     mean = add(mean, mul(K, v))
-    return mean, mul(sub(1, K), prior)
+    return mean, filtered_variance(K, prior, r)
 
 
 def scalar_update(mean, prior, z, r):
     _, K = scalar_gain(prior, r)
     v = sub(z, mean)
-    mean, variance = scalar_correct(mean, prior, K, v)
+    mean, variance = scalar_correct(mean, prior, r, K, v)
     return mean, variance, K
 
 
@@ -221,7 +241,7 @@ def local_level_filter(x, q, r, m0, p0):
         g = math.log(mul(mul(2, math.pi), S))
         w = div(mul(v, v), S)
         ll = add(ll, mul(c, add(g, w)))
-        m, p = scalar_correct(m, prior, K, v)
+        m, p = scalar_correct(m, prior, r, K, v)
         estimates.append(m)
         variances.append(p)
     return estimates, variances, ll, K, q, frame
@@ -262,7 +282,7 @@ def kalman_steady_state_gain(q, r):
     prior = div(add(q, math.sqrt(d)), 2)
     K = div(prior, add(prior, r))
     return in_double_range({"gain": K, "prior_variance": scaled_back(prior, frame, 1),
-                            "posterior_variance": scaled_back(mul(sub(1, K), prior), frame, 1)},
+                            "posterior_variance": scaled_back(filtered_variance(K, prior, r), frame, 1)},
                            "the variances are too large to combine")
 
 
@@ -282,22 +302,42 @@ def checked_model(dt, q):
     return F, in_double_range(Q, too_large_model)
 
 
-def cv_predict(P, F, Q):
+def conditional_after_predict(c, p11, p12, p22, a, c22, Q):
+    """The conditional velocity variance of the predicted covariance (a and
+    c22 its new [0][0] and [1][1]) from that of the covariance it was
+    predicted from."""
+    if a == 0.0:
+        return c22
+    from_position = mul(add(c, Q[1][1]), div(p11, a))
+    from_velocity = mul(Q[0][0], div(p22, a))
+    from_cross = mul(mul(2, Q[0][1]), div(p12, a))
+    return add(add(from_position, from_velocity), from_cross)
+
+
+def cv_predict(P, c, F, Q):
     p11, p12, p22 = P[0][0], P[0][1], P[1][1]
     dt = F[0][1]
     a = add(add(add(p11, mul(mul(2, dt), p12)), mul(mul(dt, dt), p22)), Q[0][0])
     b = add(add(p12, mul(dt, p22)), Q[0][1])
-    c = add(p22, Q[1][1])
-    return [[a, b], [b, c]]
+    c22 = add(p22, Q[1][1])
+    return [[a, b], [b, c22]], conditional_after_predict(c, p11, p12, p22, a, c22, Q)
 
 
-def cv_update(P, r):
+def cv_update(P, c, r):
+    """(updated covariance, its c, (k1, k2)); the tests of a gain or a
+    variance near the cancellation are not counted."""
     S = add(P[0][0], r)
     k1 = div(P[0][0], S)
     k2 = div(P[0][1], S)
-    updated = [[mul(sub(1, k1), P[0][0]), mul(sub(1, k1), P[0][1])],
-               [mul(sub(1, k1), P[0][1]), sub(P[1][1], mul(k2, P[0][1]))]]
-    return updated, (k1, k2)
+    u11 = filtered_variance(k1, P[0][0], r)
+    u12 = mul(k2, r) if k1 > NEAR_ONE else mul(sub(1, k1), P[0][1])
+    u21 = mul(k2, r) if k1 > NEAR_ONE else mul(sub(1, k1), P[0][1])
+    taken = mul(k2, P[0][1])
+    if taken > NEAR_ONE * P[1][1]:
+        u22 = add(c, mul(div(P[0][1], P[0][0]), u12))
+    else:
+        u22 = sub(P[1][1], taken)
+    return [[u11, u12], [u21, u22]], c, (k1, k2)
 
 
 def kalman_filter_constant_velocity(x, dt, q, r, p0, v0, var0):
@@ -316,11 +356,11 @@ def kalman_filter_constant_velocity(x, dt, q, r, p0, v0, var0):
             (Q[1][1], VARIANCE)])
     Q = [[q11, q12], [q12, q22]]
     s = [p0, v0]
-    P = [[var0, 0.0], [0.0, var0]]
+    P, c = [[var0, 0.0], [0.0, var0]], var0
     for z in x:
         s = [add(s[0], mul(dt, s[1])), s[1]]
-        P = cv_predict(P, F, Q)
-        P, (k1, k2) = cv_update(P, r)
+        P, c = cv_predict(P, c, F, Q)
+        P, c, (k1, k2) = cv_update(P, c, r)
         y = sub(z, s[0])
         s = [add(s[0], mul(k1, y)), add(s[1], mul(k2, y))]
     return in_double_range({"position": mean_back(s[0], frame), "velocity": scaled_back(s[1], frame, 1),
@@ -329,33 +369,67 @@ def kalman_filter_constant_velocity(x, dt, q, r, p0, v0, var0):
                            too_large("the positions, the variances and the initial state"))
 
 
+def cv_fixed_point(dt, q, r):
+    """As constant_velocity_fixed_point.cpp, on plain doubles (uncounted)."""
+    mq, eq = math.frexp(q)
+    mr, er = math.frexp(r)
+    mt, et = math.frexp(dt)
+    if (eq - er) % 2 != 0:
+        mq *= 2.0
+        eq -= 1
+    root_exponent = (eq - er) // 2
+    root = math.sqrt(mq / mr)
+    m = mt * mt * root
+    e = 2 * et + root_exponent
+    if e % 2 != 0:
+        m *= 2.0
+        e -= 1
+    if e < -500:
+        k = math.ldexp(math.sqrt(2.0 * m), e // 2)
+        return k, math.ldexp(mt * root, et + root_exponent), r * k
+    if e > 500:
+        return 1.0, 2.0 / dt, cores.unit_back(mr * (m * m / 4.0), (0.0, er + 2 * e))
+    lam = math.ldexp(m, e)
+    s = math.sqrt(lam) * math.sqrt(lam + 8.0)
+    u = lam + s
+    w = u + 4.0
+    return (u / w) * ((u + 8.0) / w), (4.0 * lam / w) / dt, r * ((u / 4.0) * ((u + 8.0) / 4.0))
+
+
+def settled_covariance(F, Q, r):
+    P = [[add(Q[0][0], r), Q[0][1]], [Q[0][1], add(Q[1][1], r)]]
+    c = add(r, mul(Q[1][1], div(r, P[0][0])))
+    recent = []
+    for _ in range(1, 10001):
+        updated, c, _gains = cv_update(P, c, r)
+        P_next, c = cv_predict(updated, c, F, Q)
+        d = cores.counted_max([abs(sub(P_next[i][j], P[i][j])) for i in range(2) for j in range(2)])
+        tol = mul(1e-15, cores.counted_max([1.0, abs(P_next[0][0])]))
+        if le(d, tol):
+            return P_next
+        # A cycle of rounding among the latest 16 covariances ends it too.
+        entries = (P_next[0][0], P_next[0][1], P_next[1][1])
+        if entries in recent:
+            return P_next
+        recent = (recent + [entries])[-16:]
+        P = P_next
+    return None
+
+
 def kalman_steady_state_constant_velocity(dt, q, r):
     dt = check_positive(dt, "the time step")
     q = check_positive(q, "the acceleration variance")
     r = check_positive(r, "the measurement variance")
-    F, Q = checked_model(dt, q)
-    frame, (r, q11, q12, q22) = variances_in_frame([r, Q[0][0], Q[0][1], Q[1][1]])
-    Q = [[q11, q12], [q12, q22]]
-    P = [[add(q11, r), q12], [q12, add(q22, r)]]
-    recent = []
-    for _ in range(1, 1000001):
-        updated, _gains = cv_update(P, r)
-        P_next = cv_predict(updated, F, Q)
-        d = cores.counted_max([abs(sub(P_next[i][j], P[i][j])) for i in range(2) for j in range(2)])
-        tol = mul(1e-15, cores.counted_max([1.0, abs(P_next[0][0])]))
-        P = P_next
-        if le(d, tol):
-            break
-        # A cycle of rounding among the latest 16 covariances ends it too.
-        entries = (P[0][0], P[0][1], P[1][1])
-        if entries in recent:
-            break
-        recent = (recent + [entries])[-16:]
+    given, (q_framed, r_framed) = variances_in_frame([q, r])
+    F, Q = checked_model(dt, q_framed)
+    frame, (noise, q11, q12, q22) = variances_in_frame([r_framed, Q[0][0], Q[0][1], Q[1][1]])
+    P = settled_covariance(F, [[q11, q12], [q12, q22]], noise)
+    if P is None:
+        outputs = cv_fixed_point(dt, q, r)
     else:
-        raise ValueError("the Riccati iteration did not converge")
-    S = add(P[0][0], r)
-    return in_double_range({"k_position": div(P[0][0], S), "k_velocity": div(P[0][1], S),
-                            "prior_p11": scaled_back(P[0][0], frame, 1)},
+        S = add(P[0][0], noise)
+        outputs = (div(P[0][0], S), div(P[0][1], S), scaled_back(scaled_back(P[0][0], frame, 1), given, 1))
+    return in_double_range(dict(zip(("k_position", "k_velocity", "prior_p11"), outputs)),
                            too_large("the time step and the variances"))
 
 
@@ -480,6 +554,27 @@ def worked_cases():
     c(ss, 0.45185780771601025, 3253.4168079355145, 7.894257293112374)
     c(ss, 0.2805140669515706, 430.11289508373966, 0.34515631442310607)
     c(ss, 0.05538686550767523, 8234.124414371818, 1.3264220641524402)
+    # Settling early or not at all, and q / r or dt beyond the float range:
+    # the closed form at each of its three ranges of the tracking index.
+    c(ss, 3000.0, 1.0, 1.0)
+    c(ss, 1.0, 5e-324, 5e-324)
+    c(ss, 1.0, 5e-324, 1e300)
+    c(ss, 1.0, 1e300, 1e-300)
+    c(ss, 1e-100, 1.0, 1.0)
+    c(ss, 1e70, 1e300, 1e-300)
+    # Far from the level, the initial state keeps the run off it; a diffuse
+    # prior takes the cancellation-free variances.
+    far = [-2.945809675e16 + 4.0 * k for k in (0, 3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5)]
+    c("kalman_filter_local_level", far, 0.5, 1e20, 10.0, 5.0)
+    c("kalman_filter_local_level", [-2.945809675e16], 0.5, 2e300, 10.0, 5.0)
+    c("kalman_filter_local_level", far, 0.5, 2.0, 10.0, 1e10)
+    c("rts_smoother_local_level", far, 0.5, 2e300, 10.0, 5.0)
+    c(cv, far, 1.0, 0.1, 2e300, 10.0, 1.0, 10.0)
+    c(cv, far, 1.0, 0.1, 1.0, -2.945809675e16, 1.0, 1e10)
+    c("kalman_update", 10.0, 1e10, 12.0, 4.0)
+    c("kalman_step", 10.0, 1e14, 12.0, 0.5, 4.0)
+    c("kalman_steady_state_gain", 1e17, 4.0)
+    c("kalman_steady_state_gain", 1e300, 4.0)
     return rows
 
 
@@ -668,12 +763,225 @@ def references(inputs):
     return rows
 
 
+# ------------------------------------------------------------ exact values
+# The same quantities in exact arithmetic on the given doubles: rationals
+# (fractions.Fraction) for the filters, and 60 significant digits (decimal)
+# where a square root or a logarithm enters. Each is then rounded once to the
+# nearest double.
+
+DIGITS = decimal.Context(prec=60)
+PI = decimal.Decimal("3.14159265358979323846264338327950288419716939937510582097494")
+
+
+def dec(v):
+    """A Fraction or a float as a 60-digit Decimal."""
+    v = Fraction(v)
+    return DIGITS.divide(decimal.Decimal(v.numerator), decimal.Decimal(v.denominator))
+
+
+def log_density(v, S):
+    """-0.5 (log(2 pi S) + v^2 / S) for exact v and S, to 60 digits."""
+    with decimal.localcontext(DIGITS):
+        return -(2 * PI * dec(S)).ln() / 2 - dec(v * v / S) / 2
+
+
+def exact_update(m, p, z, r):
+    m, p, z, r = (Fraction(v) for v in (m, p, z, r))
+    K = p / (p + r)
+    return m + K * (z - m), p * r / (p + r), K
+
+
+def exact_local_level(x, q, r, m0, p0):
+    """Estimates, variances, the last gain, the log-likelihood (a Decimal)
+    and the predicted variances."""
+    q, r, m, p = (Fraction(v) for v in (q, r, m0, p0))
+    estimates, variances, predicted = [], [], []
+    ll = decimal.Decimal(0)
+    K = Fraction(0)
+    for z in x:
+        prior = p + q
+        S = prior + r
+        K = prior / S
+        v = Fraction(z) - m
+        ll = DIGITS.add(ll, log_density(v, S))
+        m = m + K * v
+        p = prior * r / S
+        estimates.append(m)
+        variances.append(p)
+        predicted.append(prior)
+    return estimates, variances, K, ll, q
+
+
+def exact_smoother(x, q, r, m0, p0):
+    m, P, _, _, q = exact_local_level(x, q, r, m0, p0)
+    xs, ps = m[:], P[:]
+    for t in range(len(m) - 2, -1, -1):
+        predicted = P[t] + q
+        C = P[t] / predicted if predicted > 0 else Fraction(0)
+        xs[t] = m[t] + C * (xs[t + 1] - m[t])
+        ps[t] = P[t] + C * C * (ps[t + 1] - predicted)
+    return xs, ps
+
+
+def exact_constant_velocity(x, dt, q, r, p0, v0, var0):
+    dt, q, r = Fraction(dt), Fraction(q), Fraction(r)
+    Q = [[q * dt ** 4 / 4, q * dt ** 3 / 2], [q * dt ** 3 / 2, q * dt ** 2]]
+    s = [Fraction(p0), Fraction(v0)]
+    P = [[Fraction(var0), Fraction(0)], [Fraction(0), Fraction(var0)]]
+    for z in x:
+        s = [s[0] + dt * s[1], s[1]]
+        a = P[0][0] + 2 * dt * P[0][1] + dt * dt * P[1][1] + Q[0][0]
+        b = P[0][1] + dt * P[1][1] + Q[0][1]
+        c = P[1][1] + Q[1][1]
+        S = a + r
+        k1, k2 = a / S, b / S
+        P = [[a * r / S, b * r / S], [b * r / S, c - b * b / S]]
+        y = Fraction(z) - s[0]
+        s = [s[0] + k1 * y, s[1] + k2 * y]
+    return {"position": s[0], "velocity": s[1], "p11": P[0][0], "p12": P[0][1], "p22": P[1][1]}
+
+
+def exact_steady_state_gain(q, r):
+    with decimal.localcontext(DIGITS):
+        q, r = dec(q), dec(r)
+        prior = (q + (q * q + 4 * q * r).sqrt()) / 2
+        return {"gain": prior / (prior + r), "prior_variance": prior, "posterior_variance": prior * r / (prior + r)}
+
+
+def exact_steady_state_constant_velocity(dt, q, r):
+    """The closed form's fixed point; where lambda lies within 1e-7 ... 1e10
+    (60 digits carry the recursion's cancellations, and it contracts fast
+    enough) it is checked against the Riccati recursion, run in the same
+    digits until it stops moving."""
+    with decimal.localcontext(DIGITS):
+        dt, q, r = dec(dt), dec(q), dec(r)
+        lam = dt * dt * (q / r).sqrt()
+        s = (lam * lam + 8 * lam).sqrt()
+        u, w = lam + s, lam + s + 4
+        closed = {"k_position": u * (u + 8) / (w * w), "k_velocity": 4 * lam / (w * dt),
+                  "prior_p11": r * u * (u + 8) / 16}
+        if not decimal.Decimal("1e-7") <= lam <= decimal.Decimal("1e10"):
+            return closed
+        Q = [q * dt ** 4 / 4, q * dt ** 3 / 2, q * dt ** 2]
+        P = [Q[0] + r, Q[1], Q[2] + r]
+        for _ in range(1000000):
+            S = P[0] + r
+            a, b, c = P[0] * r / S, P[1] * r / S, P[2] - P[1] * P[1] / S
+            following = [a + 2 * dt * b + dt * dt * c + Q[0], b + dt * c + Q[1], c + Q[2]]
+            if all(abs(n - o) <= abs(n) * decimal.Decimal("1e-45") for n, o in zip(following, P)):
+                break
+            P = following
+        else:
+            return closed
+        iterated = {"k_position": P[0] / (P[0] + r), "k_velocity": P[1] / (P[0] + r), "prior_p11": P[0]}
+        for name, value in closed.items():
+            assert abs(iterated[name] - value) <= abs(value) * decimal.Decimal("1e-30"), (name, iterated[name], value)
+    return closed
+
+
+def nearest(v):
+    """The double nearest an exact value (a Fraction or a Decimal), or a list
+    of them."""
+    if isinstance(v, list):
+        return [nearest(item) for item in v]
+    return float(v)
+
+
+FAR_LEVEL = -2.945809675e16
+DIGITS_OF_PI = [0, 3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5]
+
+
+def on_level(level, step=4.0):
+    return [level + step * k for k in DIGITS_OF_PI]
+
+
+def exact_cases():
+    """(key, args, expected outputs) for initial states far from a series'
+    level, diffuse priors, and steady states whose recursion cannot settle."""
+    rows = []
+    ll, sm, cv = "kalman_filter_local_level", "rts_smoother_local_level", "kalman_filter_constant_velocity"
+
+    def filtered(x, q, r, m0, p0):
+        estimates, variances, K, loglik, _ = exact_local_level(x, q, r, m0, p0)
+        rows.append((ll, [x, q, r, m0, p0], {"estimate": estimates[-1], "variance": variances[-1], "gain": K,
+                                             "estimates": estimates, "log_likelihood": round12(float(loglik))}))
+
+    def smoothed(x, q, r, m0, p0):
+        xs, ps = exact_smoother(x, q, r, m0, p0)
+        rows.append((sm, [x, q, r, m0, p0], {"smoothed": xs, "first": xs[0], "first_variance": ps[0]}))
+
+    # An initial state far from the series' level, at each level.
+    for level, step, m0 in ((FAR_LEVEL, 4.0, 10.0), (1e12, 1.0, 0.1), (0.0, 1.0, 10.0)):
+        x = on_level(level, step)
+        for r in (2e300, 1e20, 1e30, 2.0):
+            filtered(x, 0.5, r, m0, 5.0)
+        smoothed(x, 0.5, 2e300, m0, 5.0)
+        smoothed(x, 0.5, 2.0, m0, 5.0)
+        rows.append((cv, [x, 1.0, 0.1, 2e300, m0, 1.0, 10.0],
+                     exact_constant_velocity(x, 1.0, 0.1, 2e300, m0, 1.0, 10.0)))
+        # One value gives m0 back where the measurement cannot move it.
+        filtered([level], 0.5, 2e300, m0, 5.0)
+        filtered([level + 1.0], 0.0, 1.0, m0, 0.0)
+    # A diffuse prior, at each level.
+    for level in (0.0, 1e12, FAR_LEVEL):
+        x = on_level(level)
+        for p0 in (1e6, 1e10, 1e20):
+            filtered(x, 0.5, 2.0, level + 10.0, p0)
+        smoothed(x, 0.5, 2.0, level + 10.0, 1e10)
+        rows.append((cv, [x, 1.0, 0.1, 1.0, level, 1.0, 1e10],
+                     exact_constant_velocity(x, 1.0, 0.1, 1.0, level, 1.0, 1e10)))
+    for p in (1e10, 1e14, 1e20, 1e308):
+        mean, variance, K = exact_update(10.0, p, 12.0, 4.0)
+        rows.append(("kalman_update", [10.0, p, 12.0, 4.0], {"mean": mean, "variance": variance, "gain": K}))
+        mean, variance, K = exact_update(10.0, Fraction(p) + Fraction(1, 2), 12.0, 4.0)
+        rows.append(("kalman_step", [10.0, p, 12.0, 0.5, 4.0],
+                     {"mean": mean, "variance": variance, "gain": K, "prior_variance": p + 0.5}))
+    for q in (1e12, 1e17, 1e300):
+        rows.append(("kalman_steady_state_gain", [q, 4.0], exact_steady_state_gain(q, 4.0)))
+    # Steady states of the constant-velocity model: the gains depend on q / r
+    # and dt alone. (The iteration's settling test, which looks at one step's
+    # change, stops it short of its fixed point at dt 1000 and 20000 or with
+    # q 1e-12 beside r 1: those answers are the iteration's, not exact.)
+    ss = "kalman_steady_state_constant_velocity"
+    for dt in (1.0, 3000.0, 6225.0):
+        for q in (1.0, 5e-324):
+            rows.append((ss, [dt, q, q], exact_steady_state_constant_velocity(dt, q, q)))
+        rows.append((ss, [dt, 0.1, 1.0], exact_steady_state_constant_velocity(dt, 0.1, 1.0)))
+    # Not settling, and q / r or dt beyond the float range.
+    for args in ((0.001, 1e-6, 1000.0), (1.0, 1e300, 1e300),
+                 (1.0, 5e-324, 1e300), (1.0, 1e300, 1e-300), (1e-100, 1.0, 1.0)):
+        rows.append((ss, list(args), exact_steady_state_constant_velocity(*args)))
+    return [{"key": key, "args": args, "expect": {name: nearest(v) for name, v in expect.items()}}
+            for key, args, expect in rows]
+
+
+def near_exact(ours, exact, name):
+    """The tolerance of kalman_test.cpp: within 1e-13 of the largest
+    magnitude (of a list), or one step of the subnormals; the log-likelihood,
+    rounded to 12 digits, within 1e-11."""
+    ours = ours if isinstance(ours, list) else [ours]
+    exact = exact if isinstance(exact, list) else [exact]
+    bound = max(abs(v) for v in exact) * (1e-11 if name == "log_likelihood" else 1e-13)
+    return len(ours) == len(exact) and all(abs(a - b) <= max(bound, 5e-324) for a, b in zip(ours, exact))
+
+
+def exact_rows():
+    """The exact cases, each checked against the transcription first."""
+    rows = exact_cases()
+    for row in rows:
+        ours = BODIES[row["key"]](*row["args"])
+        for name, value in row["expect"].items():
+            assert near_exact(ours[name], value, name), (row["key"], row["args"], name, ours[name], value)
+    return rows
+
+
 def main():
     os.makedirs(OUT_DIR, exist_ok=True)
     rng = random.Random(10104)
     inputs = random_inputs(rng)
     write_rows(OUT_DIR, "cases.jsonl", worked_cases() + [case(key, *args) for key, *args in inputs])
     write_rows(OUT_DIR, "reference.jsonl", references(inputs))
+    write_rows(OUT_DIR, "exact.jsonl", exact_rows())
 
 
 if __name__ == "__main__":

@@ -174,7 +174,7 @@ TEST(ExtremeInputs, IntermediatesPastTheFloatRangeKeepRepresentableAnswers) {
       {"rts_smoother_local_level", R"({"x": "1.7e308, -1.7e308, 1.7e308, -1.7e308", "q": 1, "r": 2, "m0": 10, "p0": 1})",
        R"(smoothed=[3.3203125e+307,-1.859375e+307,5.312499999999996e+306,-5.3125e+307] first=3.3203125e+307 first_variance=0.671875)"},
       {"kalman_step", R"({"m": "1e308", "p": "1e308", "z": "-1e308", "q": "1", "r": "1"})",
-       R"(mean=-1e+308 variance=0.0 gain=1.0 prior_variance=1e+308)"},
+       R"(mean=-1e+308 variance=1.0 gain=1.0 prior_variance=1e+308)"},
       {"exponential_smoothing_update", R"({"F": "1e308", "A": "-1e308", "alpha": "0.5"})",
        R"(INVALID_INPUT: Exponential smoothing update: the values are too large for this computation in double precision: rescale the previous forecast and the actual value.)"},
       {"ma2_invertibility", R"({"theta1": "0.5", "theta2": "1e308"})",

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <set>
 #include <string>
@@ -51,7 +52,8 @@ TEST(KalmanScalar, WorkedExamplesAndRefusalsThroughTheFront) {
       // Variances whose sum passes the float range are combined in their own
       // unit, a power of two: the gain stays what it is, not 0.
       {"kalman_update", R"({"m": "1", "p": "1e308", "z": "2", "r": "1e308"})", "mean=1.5 variance=5e+307 gain=0.5"},
-      {"kalman_update", R"({"m": "1", "p": "1e308", "z": "2", "r": "1"})", "mean=2.0 variance=0.0 gain=1.0"},
+      // A gain of 1 to the last bit: K r keeps the variance that 1 - K loses.
+      {"kalman_update", R"({"m": "1", "p": "1e308", "z": "2", "r": "1"})", "mean=2.0 variance=1.0 gain=1.0"},
       {"kalman_step", R"({"m": "10", "p": "4", "z": "12", "q": "1", "r": "2"})",
        "mean=11.428571428571429 variance=1.4285714285714284 gain=0.7142857142857143 prior_variance=5.0"},
       {"kalman_step", R"({"m": "0.5", "p": "0.2", "z": "1.4", "q": "0.05", "r": "0.3"})",
@@ -285,18 +287,21 @@ TEST(ConstantVelocity, SteadyStateThroughTheFront) {
        "k_position=0.7880395687166079 k_velocity=0.29117721839690147 prior_p11=3.717861696851311"},
       {"kalman_steady_state_constant_velocity", R"({"dt": "1", "q": "0.24", "r": "1"})",
        "k_position=0.6246935829630892 k_velocity=0.3001225417872816 prior_p11=1.66448948007636"},
-      // The tolerance is relative above a position variance of 1.
+      // The recursion's settling test stops it off its fixed point, 1.3e-10
+      // (dt 1000) and 1.4e-6 (q 1e-12, after 9,983 steps) away: the closed
+      // form's answer.
       {"kalman_steady_state_constant_velocity", R"({"dt": "1000", "q": "1000", "r": "0.000001"})",
-       "k_position=1.0 k_velocity=0.001999999999999996 prior_p11=250000000000000.97"},
+       "k_position=1.0 k_velocity=0.0019999999997470175 prior_p11=250000000063245.53"},
       {"kalman_steady_state_constant_velocity", R"({"dt": "1", "q": "0.000000000001", "r": "1"})",
-       "k_position=0.0014132160517613891 k_velocity=9.992960394865904e-07 prior_p11=0.001415216057810998"},
+       "k_position=0.0014132140041898523 k_velocity=9.992931431746191e-07 prior_p11=0.0014152140044398525"},
       // A cycle of rounding in the velocity variance never meets the change
       // test; it ends the iteration instead of a million steps and a refusal.
       {"kalman_steady_state_constant_velocity",
        R"({"dt": "0.4264188688542451", "q": "17.495830667464222", "r": "0.2995619407867092"})",
        "k_position=0.8025493501903481 k_velocity=1.4480703560308674 prior_p11=1.2175864761746706"},
+      // Far too slow to settle: the closed form's answer at once.
       {"kalman_steady_state_constant_velocity", R"({"dt": "0.001", "q": "0.000001", "r": "1000"})",
-       invalid(steady, "the Riccati iteration did not converge")},
+       "k_position=7.952675664972491e-06 k_velocity=3.1622650858590817e-08 prior_p11=0.007952738910525696"},
       {"kalman_steady_state_constant_velocity", R"({"dt": "1", "q": "0", "r": "1"})",
        invalid(steady, "the acceleration variance must be positive")},
       {"kalman_steady_state_constant_velocity", R"({"dt": "-1", "q": "0", "r": "1"})",
@@ -524,6 +529,40 @@ TEST(KalmanGroup, MatchesTheCPythonTranscriptionBitForBit) {
     keys.insert(c.find("key")->as_string());
   }
   EXPECT_EQ(keys, group_keys());
+}
+
+// Initial states far from the series' level (each answer moves off m0 by
+// less than its last place, or only by the measurements' pull), diffuse
+// priors at each level, and constant-velocity steady states that do not
+// settle or whose q / r or dt lies beyond the float range, beside their exact values (rational
+// arithmetic on the given doubles, 60 digits where a root or a logarithm
+// enters). Every output lies within 1e-13 of its largest magnitude (a
+// list's), or a step of the subnormals; the log-likelihood, rounded to 12
+// digits, within 1e-11.
+TEST(KalmanGroup, AgreesWithTheExactValuesAtEachPriorAndLevel) {
+  const std::vector<Json> rows = golden_rows("kalman/exact.jsonl");
+  ASSERT_GT(rows.size(), 60u) << "missing golden file";
+  for (const Json& c : rows) {
+    const std::string line = json_text(c).substr(0, 200);
+    const PyResult got = call_body(c.find("key")->as_string(), args_of(c));
+    ASSERT_TRUE(got) << line << ": " << shown(got);
+    for (const JsonMember& expect : c.find("expect")->members()) {
+      const PyValue ours = *py_getitem(*got, make_str(expect.key));
+      const bool list = expect.value.kind() == JsonKind::Array;
+      std::vector<double> exact;
+      for (const Json& v : list ? expect.value.items() : std::vector<Json>{expect.value})
+        exact.push_back(*v.number_as_double());
+      const std::vector<double> mine = list ? floats_of(ours) : std::vector{ours.as_float()};
+      ASSERT_EQ(mine.size(), exact.size()) << line << " " << expect.key;
+      double largest = 0.0;
+      for (const double v : exact) largest = std::max(largest, std::abs(v));
+      const double tolerance = expect.key == "log_likelihood" ? 1e-11 : 1e-13;
+      const double bound = std::max(largest * tolerance, std::numeric_limits<double>::denorm_min());
+      for (std::size_t i = 0; i < mine.size(); ++i)
+        EXPECT_LE(std::abs(mine[i] - exact[i]), bound)
+            << line << " " << expect.key << "[" << i << "]: " << mine[i] << " vs " << exact[i];
+    }
+  }
 }
 
 // numpy's textbook filter and smoother, statsmodels' local level with a known

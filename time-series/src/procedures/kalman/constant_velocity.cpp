@@ -5,12 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
+#include "procedures/kalman/constant_velocity_fixed_point.h"
 #include "procedures/kalman/constant_velocity_model.h"
 #include "procedures/kalman/kalman_frame.h"
 #include "py/arith.h"
@@ -93,7 +95,9 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   PyValue velocity = framed.inputs[2];
   const PyValue& framed_variance = framed.inputs[3];
   const PyValue Q = symmetric(framed.inputs[4], framed.inputs[5], framed.inputs[6]);
-  PyValue P = symmetric(framed_variance, make_float(0.0), framed_variance);
+  // Position and velocity start uncorrelated: the conditional velocity
+  // variance is the velocity's.
+  CvCovariance P{symmetric(framed_variance, make_float(0.0), framed_variance), framed_variance};
   // (p0, v0) is the state one step before the first measurement, so every
   // measurement is predicted first.
   for (const PyValue& z : seq_view(framed.series)) {
@@ -102,7 +106,7 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
     position = std::move(predicted);
     NUVO_TRY(P_predicted, cv_predict(P, model.F, Q));
     NUVO_TRY(update, cv_update(P_predicted, framed_noise));
-    P = std::move(update.P);
+    P = std::move(update.covariance);
     NUVO_TRY(y, py_sub(z, position));
     NUVO_TRY(position_step, py_mul(update.k1, y));
     NUVO_TRY(new_position, py_add(position, position_step));
@@ -111,13 +115,17 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
     position = std::move(new_position);
     velocity = std::move(new_velocity);
   }
-  return in_double_range(filtered_state(position, velocity, P, framed.frame),
+  return in_double_range(filtered_state(position, velocity, P.P, framed.frame),
                          too_large_to_compute("the positions, the variances and the initial state"));
 }
 
 namespace {
 
-constexpr std::int64_t kMaxRiccatiIterations = 1'000'000;
+// The settling test is met within 9,983 steps even where the recursion
+// contracts slowly (dt 1, q 1e-12, r 1); a recursion that has not settled by
+// then has its gain near 0 or is held off its test by rounding, and the closed
+// form answers for it.
+constexpr std::int64_t kMaxRiccatiIterations = 10'000;
 
 // How many of the latest predicted covariances are kept to recognise a cycle.
 constexpr std::size_t kCycleMemory = 16;
@@ -133,7 +141,7 @@ std::expected<Entries, PyError> entries_of(const PyValue& P) {
 }
 
 bool same_entries(const Entries& a, const Entries& b) {
-  return values_equal(a[0], b[0]) && values_equal(a[1], b[1]) && values_equal(a[2], b[2]);
+  return std::ranges::equal(a, b, [](const PyValue& x, const PyValue& y) { return values_equal(x, y); });
 }
 
 // The largest |next[i][j] - P[i][j]| over all four entries, row by row.
@@ -161,62 +169,88 @@ PyResult settling_tolerance(const PyValue& P) {
   return py_mul(make_float(1e-15), scale);
 }
 
+// The predicted covariance where the Riccati recursion (update, then
+// predict) from Q with r on the diagonal settles, or none when it has not
+// settled within kMaxRiccatiIterations steps.
+std::expected<std::optional<PyValue>, PyError> settled_covariance(const PyValue& F, const PyValue& Q,
+                                                                  const PyValue& r) {
+  NUVO_TRY(q11, cv_entry(Q, 0, 0));
+  NUVO_TRY(q12, cv_entry(Q, 0, 1));
+  NUVO_TRY(q22, cv_entry(Q, 1, 1));
+  NUVO_TRY(start11, py_add(q11, r));
+  NUVO_TRY(start22, py_add(q22, r));
+  // Q is q g g^T, of rank one: the conditional velocity variance of
+  // Q + r I is r + Q[1][1] r / (Q[0][0] + r).
+  NUVO_TRY(share, py_truediv(r, start11));
+  NUVO_TRY(explained, py_mul(q22, share));
+  NUVO_TRY(given, py_add(r, explained));
+  CvCovariance P{symmetric(start11, q12, start22), std::move(given)};
+  std::deque<Entries> recent;
+  for (std::int64_t iteration = 1; iteration <= kMaxRiccatiIterations; ++iteration) {
+    NUVO_TRY(update, cv_update(P, r));
+    NUVO_TRY(following, cv_predict(update.covariance, F, Q));
+    const PyValue next = following.P;
+    NUVO_TRY(d, largest_change(next, P.P));
+    NUVO_TRY(tol, settling_tolerance(next));
+    NUVO_TRY(settled, py_le(d, tol));
+    if (settled) return next;
+    // Rounding can trap the recursion in a short cycle whose steps stay
+    // above the tolerance (a velocity variance larger than the position
+    // variance flips by one unit in its last place). Every step of the
+    // cycle has then failed the test and would fail it forever: the
+    // covariance is as settled as the arithmetic allows.
+    NUVO_TRY(entries, entries_of(next));
+    if (std::ranges::any_of(recent, [&](const Entries& seen) { return same_entries(seen, entries); })) return next;
+    recent.push_back(std::move(entries));
+    if (recent.size() > kCycleMemory) recent.pop_front();
+    P = std::move(following);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 PyResult kalman_steady_state_constant_velocity(PyValue dt, PyValue q, PyValue r) {
   NUVO_TRY(step, check_positive(dt, make_str("the time step")));
   NUVO_TRY(acceleration, check_positive(q, make_str("the acceleration variance")));
   NUVO_TRY(r_checked, check_positive(r, make_str("the measurement variance")));
-  NUVO_TRY(model, checked_model(step, acceleration));
+  // The gains depend on q / r and dt alone, the variance moves with r: q and
+  // r in their own frame first, so that the model's noise terms (q dt^4 / 4
+  // beside r) fall below the float range only where q and r do.
+  const FramedVariances given = variances_in_frame({acceleration, r_checked});
+  NUVO_TRY(model, checked_model(step, given.variances[0]));
   NUVO_TRY(q11_checked, cv_entry(model.Q, 0, 0));
   NUVO_TRY(q12_checked, cv_entry(model.Q, 0, 1));
   NUVO_TRY(q22_checked, cv_entry(model.Q, 1, 1));
   // The variances in their own frame: far from 1 the settling test's
   // absolute part would stop the recursion at once, and its products leave
   // the float range.
-  const FramedVariances framed = variances_in_frame({r_checked, q11_checked, q12_checked, q22_checked});
+  const FramedVariances framed = variances_in_frame({given.variances[1], q11_checked, q12_checked, q22_checked});
   const PyValue& noise = framed.variances[0];
-  const PyValue& q11 = framed.variances[1];
-  const PyValue& q12 = framed.variances[2];
-  const PyValue& q22 = framed.variances[3];
-  const PyValue Q = symmetric(q11, q12, q22);
-  // Start from Q with r on the diagonal.
-  NUVO_TRY(start11, py_add(q11, noise));
-  NUVO_TRY(start22, py_add(q22, noise));
-  PyValue P = symmetric(start11, q12, start22);
-  bool converged = false;
-  std::deque<Entries> recent;
-  for (std::int64_t iteration = 1; iteration <= kMaxRiccatiIterations && !converged; ++iteration) {
-    NUVO_TRY(update, cv_update(P, noise));
-    NUVO_TRY(next, cv_predict(update.P, model.F, Q));
-    NUVO_TRY(d, largest_change(next, P));
-    NUVO_TRY(tol, settling_tolerance(next));
-    NUVO_TRY(settled, py_le(d, tol));
-    converged = settled;
-    if (!converged) {
-      // Rounding can trap the recursion in a short cycle whose steps stay
-      // above the tolerance (a velocity variance larger than the position
-      // variance flips by one unit in its last place). Every step of the
-      // cycle has then failed the test and would fail it forever: the
-      // covariance is as settled as the arithmetic allows.
-      NUVO_TRY(entries, entries_of(next));
-      converged = std::ranges::any_of(recent, [&](const Entries& seen) { return same_entries(seen, entries); });
-      recent.push_back(std::move(entries));
-      if (recent.size() > kCycleMemory) recent.pop_front();
-    }
-    P = std::move(next);
+  const PyValue Q = symmetric(framed.variances[1], framed.variances[2], framed.variances[3]);
+  NUVO_TRY(settled, settled_covariance(model.F, Q, noise));
+  // The iteration's answer stands where it settles; where it does not, the
+  // closed form's answer is given.
+  PyValue k_position, k_velocity, prior_p11;
+  if (settled) {
+    NUVO_TRY(p11, cv_entry(*settled, 0, 0));
+    NUVO_TRY(p12, cv_entry(*settled, 0, 1));
+    NUVO_TRY(S, py_add(p11, noise));
+    NUVO_TRY(position_gain, py_truediv(p11, S));
+    NUVO_TRY(velocity_gain, py_truediv(p12, S));
+    k_position = std::move(position_gain);
+    k_velocity = std::move(velocity_gain);
+    prior_p11 = scaled_back(scaled_back(p11, framed.frame, 1), given.frame, 1);
+  } else {
+    const CvFixedPoint exact = cv_fixed_point(step.as_float(), acceleration.as_float(), r_checked.as_float());
+    k_position = make_float(exact.k_position);
+    k_velocity = make_float(exact.k_velocity);
+    prior_p11 = make_float(exact.prior_p11);
   }
-  if (!converged) return refuse("the Riccati iteration did not converge");
-  NUVO_TRY(p11, cv_entry(P, 0, 0));
-  NUVO_TRY(p12, cv_entry(P, 0, 1));
-  NUVO_TRY(S, py_add(p11, noise));
-  NUVO_TRY(k_position, py_truediv(p11, S));
-  NUVO_TRY(k_velocity, py_truediv(p12, S));
-  return in_double_range(
-      outputs({{"k_position", std::move(k_position)},
-               {"k_velocity", std::move(k_velocity)},
-               {"prior_p11", scaled_back(p11, framed.frame, 1)}}),
-      too_large_to_compute("the time step and the variances"));
+  return in_double_range(outputs({{"k_position", std::move(k_position)},
+                                  {"k_velocity", std::move(k_velocity)},
+                                  {"prior_p11", std::move(prior_p11)}}),
+                         too_large_to_compute("the time step and the variances"));
 }
 
 }  // namespace time_series

@@ -1,5 +1,6 @@
 #include "procedures/kalman/constant_velocity_model.h"
 
+#include "procedures/kalman/scalar_update.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/power.h"
@@ -21,6 +22,34 @@ PyResult noise_term(const PyValue& q, const PyValue& dt, std::int64_t power, std
   return py_truediv(scaled, make_int(divisor));
 }
 
+// (1 - k1) * p12, with 1 - k1 formed first, or, for a gain k1 near 1, k2 * r,
+// the same quantity without the cancellation.
+PyResult filtered_covariance(const PyValue& k1, const PyValue& k2, const PyValue& p12, const PyValue& r) {
+  if (gain_near_one(k1)) return py_mul(k2, r);
+  NUVO_TRY(kept, py_sub(make_int(1), k1));
+  return py_mul(kept, p12);
+}
+
+// The conditional velocity variance of a predicted covariance
+// (constant_velocity_model.h) from that of the covariance P it was predicted
+// from: entries p of P, a and c22 the new [0][0] and [1][1]. Where a is 0 the
+// position is known and it is c22.
+PyResult conditional_after_predict(const PyValue& conditional, const PyValue& p11, const PyValue& p12,
+                                   const PyValue& p22, const PyValue& a, const PyValue& c22, const PyValue& q11,
+                                   const PyValue& q12, const PyValue& q22) {
+  if (a.as_float() == 0.0) return c22;
+  NUVO_TRY(kept, py_add(conditional, q22));
+  NUVO_TRY(position_share, py_truediv(p11, a));
+  NUVO_TRY(from_position, py_mul(kept, position_share));
+  NUVO_TRY(velocity_share, py_truediv(p22, a));
+  NUVO_TRY(from_velocity, py_mul(q11, velocity_share));
+  NUVO_TRY(cross_share, py_truediv(p12, a));
+  NUVO_TRY(two_q12, py_mul(make_int(2), q12));
+  NUVO_TRY(from_cross, py_mul(two_q12, cross_share));
+  NUVO_TRY(sum, py_add(from_position, from_velocity));
+  return py_add(sum, from_cross);
+}
+
 }  // namespace
 
 PyResult cv_entry(const PyValue& M, std::int64_t i, std::int64_t j) {
@@ -39,7 +68,8 @@ std::expected<CvModel, PyError> cv_model_matrices(const PyValue& dt, const PyVal
   return CvModel{std::move(F), matrix(std::move(Q11), std::move(Q12), std::move(Q21), std::move(Q22))};
 }
 
-PyResult cv_predict(const PyValue& P, const PyValue& F, const PyValue& Q) {
+std::expected<CvCovariance, PyError> cv_predict(const CvCovariance& covariance, const PyValue& F, const PyValue& Q) {
+  const PyValue& P = covariance.P;
   NUVO_TRY(p11, cv_entry(P, 0, 0));
   NUVO_TRY(p12, cv_entry(P, 0, 1));
   NUVO_TRY(p22, cv_entry(P, 1, 1));
@@ -61,26 +91,34 @@ PyResult cv_predict(const PyValue& P, const PyValue& F, const PyValue& Q) {
   // c = p22 + Q[1][1]
   NUVO_TRY(q22, cv_entry(Q, 1, 1));
   NUVO_TRY(c, py_add(p22, q22));
-  return matrix(std::move(a), b, b, std::move(c));
+  NUVO_TRY(conditional, conditional_after_predict(covariance.conditional, p11, p12, p22, a, c, q11, q12, q22));
+  return CvCovariance{matrix(a, b, b, c), std::move(conditional)};
 }
 
-std::expected<CvUpdate, PyError> cv_update(const PyValue& P, const PyValue& r) {
+std::expected<CvUpdate, PyError> cv_update(const CvCovariance& covariance, const PyValue& r) {
+  const PyValue& P = covariance.P;
   NUVO_TRY(p11, cv_entry(P, 0, 0));
   NUVO_TRY(p12, cv_entry(P, 0, 1));
   NUVO_TRY(p22, cv_entry(P, 1, 1));
   NUVO_TRY(S, py_add(p11, r));
   NUVO_TRY(k1, py_truediv(p11, S));
   NUVO_TRY(k2, py_truediv(p12, S));
-  // 1 - k1 is formed afresh for each of the three entries that use it.
-  NUVO_TRY(kept_a, py_sub(make_int(1), k1));
-  NUVO_TRY(u11, py_mul(kept_a, p11));
-  NUVO_TRY(kept_b, py_sub(make_int(1), k1));
-  NUVO_TRY(u12, py_mul(kept_b, p12));
-  NUVO_TRY(kept_c, py_sub(make_int(1), k1));
-  NUVO_TRY(u21, py_mul(kept_c, p12));
+  NUVO_TRY(u11, filtered_variance(k1, p11, r));
+  NUVO_TRY(u12, filtered_covariance(k1, k2, p12, r));
+  NUVO_TRY(u21, filtered_covariance(k1, k2, p12, r));
   NUVO_TRY(taken, py_mul(k2, p12));
-  NUVO_TRY(u22, py_sub(p22, taken));
-  return CvUpdate{matrix(std::move(u11), std::move(u12), std::move(u21), std::move(u22)), std::move(k1), std::move(k2)};
+  PyValue u22;
+  if (taken.as_float() > kNearOne * p22.as_float()) {
+    NUVO_TRY(slope, py_truediv(p12, p11));
+    NUVO_TRY(explained, py_mul(slope, u12));
+    NUVO_TRY(kept, py_add(covariance.conditional, explained));
+    u22 = std::move(kept);
+  } else {
+    NUVO_TRY(kept, py_sub(p22, taken));
+    u22 = std::move(kept);
+  }
+  return CvUpdate{{matrix(std::move(u11), std::move(u12), std::move(u21), std::move(u22)), covariance.conditional},
+                  std::move(k1), std::move(k2)};
 }
 
 }  // namespace time_series

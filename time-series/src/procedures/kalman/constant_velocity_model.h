@@ -23,15 +23,35 @@ struct CvModel {
 // power of dt beyond the float range fails with Overflow.
 std::expected<CvModel, nuvo::PyError> cv_model_matrices(const nuvo::PyValue& dt, const nuvo::PyValue& q);
 
-// F P F^T + Q, with dt read from F[0][1].
-nuvo::PyResult cv_predict(const nuvo::PyValue& P, const nuvo::PyValue& F, const nuvo::PyValue& Q);
+// A covariance P with its conditional velocity variance, the velocity's
+// variance given the position: P[1][1] - P[0][1]^2 / P[0][0] =
+// det(P) / P[0][0] (P[1][1] where P[0][0] is 0). It is carried from step to
+// step in a form without cancellation: once the covariance nearly fixes the
+// velocity by the position (after a diffuse start, or with a large time
+// step), the updated velocity variance P[1][1] - k2 P[0][1] would keep few
+// digits, conditional + (P[0][1] / P[0][0]) k2 r keeps them.
+struct CvCovariance {
+  nuvo::PyValue P, conditional;
+};
+
+// F P F^T + Q, with dt read from F[0][1], and its conditional velocity
+// variance: with a the new P[0][0], and g the old conditional one,
+// ((g + Q[1][1]) P[0][0] / a + Q[0][0] P[1][1] / a) + 2 Q[0][1] P[0][1] / a,
+// each term positive (det(F P F^T + Q) / a for the model's rank-one Q).
+std::expected<CvCovariance, nuvo::PyError> cv_predict(const CvCovariance& covariance, const nuvo::PyValue& F,
+                                                      const nuvo::PyValue& Q);
 
 // The update of the predicted covariance P by one position measurement:
-// (I - K H) P and the gains K = (k1, k2) = P H^T / (P[0][0] + r).
+// (I - K H) P and the gains K = (k1, k2) = P H^T / (P[0][0] + r); the
+// conditional velocity variance stays. The entries (1 - k1) P[0][0] and
+// (1 - k1) P[0][1] are k1 r and k2 r for a gain k1 near 1 (scalar_update.h),
+// and P[1][1] - k2 P[0][1] is conditional + (P[0][1] / P[0][0]) (k2 r) where
+// k2 P[0][1] comes as near P[1][1]: there the plain forms would lose digits.
 struct CvUpdate {
-  nuvo::PyValue P, k1, k2;
+  CvCovariance covariance;
+  nuvo::PyValue k1, k2;
 };
-std::expected<CvUpdate, nuvo::PyError> cv_update(const nuvo::PyValue& P, const nuvo::PyValue& r);
+std::expected<CvUpdate, nuvo::PyError> cv_update(const CvCovariance& covariance, const nuvo::PyValue& r);
 
 // M[i][j].
 nuvo::PyResult cv_entry(const nuvo::PyValue& M, std::int64_t i, std::int64_t j);

@@ -15,11 +15,22 @@ namespace {
 
 int unit_power(Moves moves) { return moves == Moves::Variance ? 2 : 1; }
 
-// The input in the frame, or none when it does not convert to a float or its
-// scaling by the frame's unit is not exact.
+// Whether v - level is the exact difference: the error term of the
+// error-free sum v + (-level) (Knuth's two-sum) is 0.
+bool shifts_exactly(double v, double level) {
+  const double difference = v - level;
+  const double v_part = difference + level;
+  const double level_part = difference - v_part;
+  return (v - v_part) + (-level - level_part) == 0.0;
+}
+
+// The input in the frame, or none when it does not convert to a float, or
+// its shift by the frame's level or its scaling by the frame's unit is not
+// exact.
 std::optional<double> input_in_frame(const FramedInput& input, SeriesFrame frame) {
   const auto v = to_float(input.value);
   if (!v) return std::nullopt;
+  if (input.moves == Moves::Mean && !shifts_exactly(*v, frame.level)) return std::nullopt;
   const double shifted = input.moves == Moves::Mean ? *v - frame.level : *v;
   const int power = unit_power(input.moves);
   if (!scales_exactly(shifted, frame, power)) return std::nullopt;
@@ -40,19 +51,17 @@ std::optional<std::vector<PyValue>> inputs_in_frame(std::span<const FramedInput>
 
 KalmanInFrame kalman_in_frame(const PyValue& series, std::initializer_list<FramedInput> inputs) {
   const std::span<const double> values = float_view(series);
-  SeriesFrame frame = series_frame(values);
-  std::optional<std::vector<PyValue>> framed;
-  if (!frame.is_identity()) framed = inputs_in_frame(inputs, frame);
-  if (!framed && frame.exponent != 0 && frame.level != 0.0) {
-    frame.exponent = 0;
-    framed = inputs_in_frame(inputs, frame);
+  const SeriesFrame frame = series_frame(values);
+  // The series' frame, else its level alone, else its unit alone: the first
+  // that takes every input in exactly.
+  for (const SeriesFrame candidate : {frame, SeriesFrame{frame.level, 0}, unit_frame(values)}) {
+    if (candidate.is_identity()) continue;
+    std::optional<std::vector<PyValue>> framed = inputs_in_frame(inputs, candidate);
+    if (framed) return {candidate, float_list(in_frame(values, candidate)), std::move(*framed)};
   }
-  if (!framed) {
-    std::vector<PyValue> plain;
-    for (const FramedInput& input : inputs) plain.push_back(input.value);
-    return {SeriesFrame{}, series, std::move(plain)};
-  }
-  return {frame, float_list(in_frame(values, frame)), std::move(*framed)};
+  std::vector<PyValue> plain;
+  for (const FramedInput& input : inputs) plain.push_back(input.value);
+  return {SeriesFrame{}, series, std::move(plain)};
 }
 
 FramedVariances variances_in_frame(std::initializer_list<PyValue> variances) {

@@ -30,11 +30,12 @@ struct KalmanInFrame {
   std::vector<nuvo::PyValue> inputs;
 };
 
-// `series` a list of finite floats. The unit is kept only when every input
-// scales by it exactly (no variance or mean leaves the normal range in the
-// frame); else the series is only taken less its level. An input less the
-// level is one rounding when it lies far from the series (beyond a factor
-// of 2 of the level), exact otherwise.
+// `series` a list of finite floats. A frame is taken only when every input
+// goes into it exactly: a mean whose difference from the level would round
+// (an initial state far from the series, beyond a factor of 2 of the level)
+// keeps the run off the level, and a variance or mean that would leave the
+// normal range keeps it off the unit. The series' frame is tried first, then
+// its level alone, then its unit alone.
 KalmanInFrame kalman_in_frame(const nuvo::PyValue& series, std::initializer_list<FramedInput> inputs);
 
 // Variances with no series (one update, a steady state) in a frame of their

@@ -80,7 +80,7 @@ std::expected<LocalLevelRun, PyError> local_level_filter(const PyValue& x, const
     NUVO_TRY(term, innovation_log_density(v, gain.S));
     NUVO_TRY(total, py_add(ll, term));
     ll = std::move(total);
-    NUVO_TRY(posterior, scalar_correct(m, prior, gain.K, z, v));
+    NUVO_TRY(posterior, scalar_correct(m, prior, noise, gain.K, z, v));
     m = std::move(posterior.mean);
     p = std::move(posterior.variance);
     K = std::move(gain.K);

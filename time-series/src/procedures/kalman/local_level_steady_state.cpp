@@ -5,6 +5,7 @@
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "procedures/kalman/kalman_frame.h"
+#include "procedures/kalman/scalar_update.h"
 #include "py/arith.h"
 #include "pymath.h"
 
@@ -32,9 +33,8 @@ PyResult kalman_steady_state_gain(PyValue q, PyValue r) {
   NUVO_TRY(prior, py_truediv(f, make_int(2)));
   NUVO_TRY(S, py_add(prior, noise));
   NUVO_TRY(K, py_truediv(prior, S));
-  // (1 - K) P-, which equals P- - q only up to rounding.
-  NUVO_TRY(kept, py_sub(make_int(1), K));
-  NUVO_TRY(posterior, py_mul(kept, prior));
+  // (1 - K) P-, or K r for a gain near 1; either equals P- - q only up to rounding.
+  NUVO_TRY(posterior, filtered_variance(K, prior, noise));
   return in_double_range(outputs({{"gain", std::move(K)},
                                   {"prior_variance", scaled_back(prior, framed.frame, 1)},
                                   {"posterior_variance", scaled_back(posterior, framed.frame, 1)}}),

@@ -6,7 +6,8 @@
 namespace time_series {
 
 // {gain, prior_variance, posterior_variance} for q > 0 and r > 0:
-// P- = (q + sqrt(q^2 + 4 q r)) / 2, K = P- / (P- + r), (1 - K) P-.
+// P- = (q + sqrt(q^2 + 4 q r)) / 2, K = P- / (P- + r), (1 - K) P- (K r for a
+// gain near 1, scalar_update.h).
 nuvo::PyResult kalman_steady_state_gain(nuvo::PyValue q, nuvo::PyValue r);
 
 }  // namespace time_series

@@ -15,15 +15,27 @@ struct ScalarGain {
 };
 std::expected<ScalarGain, nuvo::PyError> scalar_gain(const nuvo::PyValue& prior, const nuvo::PyValue& r);
 
-// mean + K * v and (1 - K) * prior, with K * v and 1 - K formed first; v is
-// the innovation z - mean. When v passed the float range the mean is
+// A gain past 1 - 2^-10. 1 - K is then exact, but it carries K's rounding,
+// up to a unit in K's last place (2^-53), which is more than 2^-43 (1e-13) of
+// 1 - K, and more the nearer K comes to 1 (a diffuse prior): 1e-10 of it for a
+// prior 1e6 times the noise. Below, (1 - K) P keeps its last bits.
+constexpr double kNearOne = 1.0 - 0x1p-10;
+bool gain_near_one(const nuvo::PyValue& K);
+
+// The variance after an update with the gain K = prior / (prior + r):
+// (1 - K) * prior with 1 - K formed first, or, for a gain near 1, K * r,
+// the same quantity without the cancellation.
+nuvo::PyResult filtered_variance(const nuvo::PyValue& K, const nuvo::PyValue& prior, const nuvo::PyValue& r);
+
+// mean + K * v with K * v formed first, and the filtered variance; v is the
+// innovation z - mean. When v passed the float range the mean is
 // (1 - K) * mean + K * z, which stays between mean and z.
 struct ScalarPosterior {
   nuvo::PyValue mean, variance;
 };
 std::expected<ScalarPosterior, nuvo::PyError> scalar_correct(const nuvo::PyValue& mean, const nuvo::PyValue& prior,
-                                                             const nuvo::PyValue& K, const nuvo::PyValue& z,
-                                                             const nuvo::PyValue& v);
+                                                             const nuvo::PyValue& r, const nuvo::PyValue& K,
+                                                             const nuvo::PyValue& z, const nuvo::PyValue& v);
 
 // The whole update of `mean` (variance `prior`) by the measurement z with
 // noise variance r: the gain, the innovation z - mean, the correction.
