@@ -16,6 +16,7 @@
 
 #include "procedure_test_support.h"
 #include "procedures/checks.h"
+#include "procedures/series_frame.h"
 
 namespace time_series::testing {
 
@@ -34,11 +35,8 @@ inline const std::vector<double> kSmallRising = {3, 5, 4, 7, 6, 8, 7, 10, 9, 12,
 inline const std::vector<double> kSmallSteps = {1, 2, 1, 1, 2, 1, 4, 5, 4, 4, 5, 4, 1, 2, 2, 1, 2, 1, 1, 2};
 inline const std::vector<double> kSmallSeasons = {12, 15, 14, 18, 20, 19, 23, 25, 24, 28, 30, 29};
 
-// How an output moves: kOnLevel for a value on the series' level (a mean, a
-// forecast, an intercept), else its power of the unit (0 for a ratio or a
-// test statistic, 1 for a slope, 2 for a sum of squares).
-inline constexpr int kOnLevel = -1;
-
+// An output and how it moves: kOnLevel or its power of the unit
+// (procedures/series_frame.h).
 struct Output {
   std::string name;
   int move;

@@ -45,7 +45,7 @@ std::expected<HoltInputs, PyError> holt_inputs(const PyValue& x, const PyValue& 
 
 SeriesFrame trend_frame(std::span<const double> carriers, double trend) {
   SeriesFrame frame = series_frame(carriers);
-  if (!scales_exactly(trend, frame) || std::fabs(std::ldexp(trend, -frame.exponent)) > 0x1p400) frame.exponent = 0;
+  if (!scales_exactly(trend, frame) || std::fabs(unit_into(trend, frame)) > 0x1p400) frame.exponent = 0;
   return frame;
 }
 
@@ -61,7 +61,7 @@ PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
   const SeriesFrame frame = trend_frame(values, trend);
   if (!frame.is_identity()) {
     values = in_frame(values, frame);
-    trend = std::ldexp(trend, -frame.exponent);
+    trend = unit_into(trend, frame);
   }
   level = values.back();
   values.pop_back();
