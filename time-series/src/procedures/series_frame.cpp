@@ -11,9 +11,7 @@ namespace {
 
 constexpr double kLevelDominance = 0x1p16;
 constexpr int kUnitExponentLimit = 400;
-// Steps sampled for the typical one: enough that a few outliers, which
-// move two steps each, cannot reach the median.
-constexpr std::size_t kStepSample = 4096;
+constexpr std::size_t kSample = 4096;
 
 // The even exponent that brings `largest` into [1, 4), 0 where it already
 // lies within [2^-400, 2^400].
@@ -30,18 +28,26 @@ double largest_magnitude(std::span<const double> x) {
   return largest;
 }
 
-// The median |x_{t+1} - x_t| over evenly spaced steps, at most kStepSample.
-double typical_step(std::span<const double> x) {
-  const std::size_t steps = x.size() - 1;
-  const std::size_t count = std::min(steps, kStepSample);
+// The median of value(t) over evenly spaced t in [0, size), at most
+// kSample of them: enough that a few outliers cannot reach it.
+template <class Value>
+double sampled_median(std::size_t size, Value value) {
+  const std::size_t count = std::min(size, kSample);
   std::vector<double> sample(count);
-  for (std::size_t j = 0; j < count; ++j) {
-    const std::size_t t = j * steps / count;
-    sample[j] = std::fabs(x[t + 1] - x[t]);
-  }
+  for (std::size_t j = 0; j < count; ++j) sample[j] = value(j * size / count);
   const auto middle = sample.begin() + static_cast<std::ptrdiff_t>(count / 2);
   std::nth_element(sample.begin(), middle, sample.end());
   return *middle;
+}
+
+// The typical step |x_{t+1} - x_t|: an outlier moves two steps.
+double typical_step(std::span<const double> x) {
+  return sampled_median(x.size() - 1, [x](std::size_t t) { return std::fabs(x[t + 1] - x[t]); });
+}
+
+// A typical value of the series, one of its own.
+double typical_value(std::span<const double> x) {
+  return sampled_median(x.size(), [x](std::size_t t) { return x[t]; });
 }
 
 // Whether a - b is a double: the rounding error of the difference (Knuth's
@@ -60,21 +66,22 @@ SeriesFrame series_frame(std::span<const double> x, double conditioning) {
   const auto [low, high] = std::minmax_element(x.begin(), x.end());
   const double range = *high - *low;
   const double largest = std::max(std::fabs(*low), std::fabs(*high));
-  if (!std::isfinite(range)) return {0.0, unit_exponent(largest)};
+  const SeriesFrame unit_only{0.0, unit_exponent(largest)};
+  if (!std::isfinite(range)) return unit_only;
   // Within 2^-16 of one another every value lies within a factor 2 of the
-  // first, so each difference from it is exact.
-  const bool near_first = largest > kLevelDominance * range;
-  // A constant series takes its value as its level too: its deviations are
-  // then exactly 0, where a rounded mean of copies of one value may miss it.
-  if (range != 0.0 && !near_first) {
+  // first, so each difference from it is exact. A constant series takes its
+  // value as its level too: its deviations are then exactly 0, where a
+  // rounded mean of copies of one value may miss it.
+  double level = x.front();
+  if (range != 0.0 && largest <= kLevelDominance * range) {
+    // Outliers widen the range: the level may still dominate the steps, and
+    // is then a typical value, not the first, which may be an outlier.
     const double step = typical_step(x);
-    const double variation = step == 0.0 ? range : std::min(step, range);
-    if (largest * conditioning <= kLevelDominance * variation) return {0.0, unit_exponent(largest)};
-    const double first = x.front();
-    if (!near_first && !std::ranges::all_of(x, [first](double v) { return subtracts_exactly(v, first); }))
-      return {0.0, unit_exponent(largest)};
+    const double variation = step == 0.0 ? range : step;
+    if (largest * conditioning <= kLevelDominance * variation) return unit_only;
+    level = typical_value(x);
+    if (!std::ranges::all_of(x, [level](double v) { return subtracts_exactly(v, level); })) return unit_only;
   }
-  const double level = x.front();
   return {level, unit_exponent(std::max(*high - level, level - *low))};
 }
 
