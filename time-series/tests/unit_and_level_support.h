@@ -85,8 +85,9 @@ inline std::vector<Rewriting> levels(const std::vector<double>& ls) {
 }
 
 // The refusal where an output's moved value leaves the doubles: above them
-// always; below them only where the procedure refuses rather than round
-// toward 0. `rescale` is what the sentence asks to rescale.
+// always; below the smallest subnormal (where it would round to 0) only where
+// the procedure refuses rather than give 0. `rescale` is what the sentence
+// asks to rescale.
 struct Refusal {
   std::string rescale = "the series";
   bool of_underflow = false;
@@ -134,7 +135,7 @@ inline void expect_moves_with_series(const std::string& what, const RunRewritten
         for (const double want : numbers_of(v)) {
           const double moved = r.value(want, *move);
           too_large = too_large || !std::isfinite(moved);
-          too_small = too_small || (want != 0.0 && std::fabs(moved) < DBL_MIN && refusal.of_underflow);
+          too_small = too_small || (want != 0.0 && moved == 0.0 && refusal.of_underflow);
         }
     const PyResult got = run(r);
     if (too_large || too_small) {
