@@ -3,7 +3,8 @@
 // a large level; one that moves with the unit or level moves exactly so.
 // Real GDP (203 quarterly values) is written in units 1e-6 .. 1e12 and at
 // the far ends 1e-300 and 1e300; the digits of pi stand on levels 1e6, 1e12
-// and 2^52. Each output is compared with the plain run's (unit 1, level 0)
+// and 2^52, and with the first an outlier on levels 1e6 .. 1e12. Each output
+// is compared with the plain run's (unit 1, level 0)
 // to 1e-9 of the output's magnitude, after its power of the unit or the
 // level (tools/units_and_levels.py measures all procedures the same way).
 // At ordinary units and levels the answer is never a refusal; at the far
@@ -186,6 +187,13 @@ const std::vector<double>& small_integers() {
   return values;
 }
 
+// The small integers with the first an outlier, which widens the range but
+// not the steps the statistics of the others use.
+const std::vector<double>& outlier_integers() {
+  static const std::vector<double> values = committed_series("outlier_integers");
+  return values;
+}
+
 std::string number_text(double v) {
   char buf[32];
   return std::string(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
@@ -349,10 +357,13 @@ std::vector<Case> cases() {
   const auto level = [](std::string name, double l, bool ordinary) {
     return Case{std::move(name), &small_integers(), 1.0, l, ordinary};
   };
+  const auto outlier = [](std::string name, double l) { return Case{std::move(name), &outlier_integers(), 1.0, l}; };
   return {unit("unit 1e-6", 1e-6, true),          unit("unit 1e9", 1e9, true),
           unit("unit 1e12", 1e12, true),          unit("unit 1e-300", 1e-300, false),
           unit("unit 1e300", 1e300, false),       level("level 1e6", 1e6, true),
-          level("level 1e12", 1e12, true),        level("level 2^52", 0x1p52, false)};
+          level("level 1e12", 1e12, true),        level("level 2^52", 0x1p52, false),
+          outlier("outlier on level 1e6", 1e6),   outlier("outlier on level 1e9", 1e9),
+          outlier("outlier on level 1e12", 1e12), outlier("outlier on level 3.038e11", 3.038e11)};
 }
 
 // None when an input of the procedure leaves the double range in the case.
@@ -369,15 +380,13 @@ class UnitsAndLevels : public ::testing::TestWithParam<Procedure> {};
 
 TEST_P(UnitsAndLevels, SameDigitsInEveryUnitAndOnEveryLevel) {
   const Procedure& p = GetParam();
-  const std::optional<SolveResult> plain_unit = solved(p, Case{"unit 1", &real_gdp()});
-  const std::optional<SolveResult> plain_level = solved(p, Case{"level 0", &small_integers()});
-  ASSERT_TRUE(plain_unit && plain_level) << p.key;
-  ASSERT_EQ(plain_unit->outcome, kSolved) << p.key << " on real GDP: " << plain_unit->message;
-  ASSERT_EQ(plain_level->outcome, kSolved) << p.key << " on small integers: " << plain_level->message;
   for (const Case& c : cases()) {
+    const std::optional<SolveResult> plain = solved(p, Case{"unit 1, level 0", c.series});
+    ASSERT_TRUE(plain) << p.key;
+    ASSERT_EQ(plain->outcome, kSolved) << p.key << " on the series of " << c.name << ": " << plain->message;
     const std::optional<SolveResult> got = solved(p, c);
     if (!got) continue;
-    const std::string problem = case_problem(p, c.level != 0.0 ? *plain_level : *plain_unit, *got, c);
+    const std::string problem = case_problem(p, *plain, *got, c);
     EXPECT_TRUE(problem.empty()) << p.key << " at " << c.name << ": " << problem;
   }
 }

@@ -73,14 +73,20 @@ SeriesFrame series_frame(std::span<const double> x, double conditioning) {
   // value as its level too: its deviations are then exactly 0, where a
   // rounded mean of copies of one value may miss it.
   double level = x.front();
-  if (range != 0.0 && largest <= kLevelDominance * range) {
-    // Outliers widen the range: the level may still dominate the steps, and
-    // is then a typical value, not the first, which may be an outlier.
+  if (range != 0.0) {
+    // An outlier widens the range but not the steps.
+    const bool near_first = largest > kLevelDominance * range;
     const double step = typical_step(x);
     const double variation = step == 0.0 ? range : step;
-    if (largest * conditioning <= kLevelDominance * variation) return unit_only;
-    level = typical_value(x);
-    if (!std::ranges::all_of(x, [level](double v) { return subtracts_exactly(v, level); })) return unit_only;
+    if (!near_first && largest * conditioning <= kLevelDominance * variation) return unit_only;
+    // The first value may be the outlier, beside which the others would
+    // still stand on a level of their own: then a typical value is the level.
+    const double from_first = std::max(*high - level, level - *low);
+    if (!near_first || from_first * conditioning > kLevelDominance * variation) {
+      level = typical_value(x);
+      if (!near_first && !std::ranges::all_of(x, [level](double v) { return subtracts_exactly(v, level); }))
+        return unit_only;
+    }
   }
   return {level, unit_exponent(std::max(*high - level, level - *low))};
 }
