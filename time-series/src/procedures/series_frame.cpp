@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <limits>
 
+#include "procedures/scaled_sums.h"
+
 namespace time_series {
 
 namespace {
@@ -20,12 +22,6 @@ int unit_exponent(double largest) {
   const int e = std::ilogb(largest);
   if (-kUnitExponentLimit <= e && e < kUnitExponentLimit) return 0;
   return e - (e & 1);  // even, rounded down: largest * 2^-e lies in [1, 4)
-}
-
-double largest_magnitude(std::span<const double> x) {
-  double largest = 0.0;
-  for (const double v : x) largest = std::max(largest, std::fabs(v));
-  return largest;
 }
 
 // The median of value(t) over evenly spaced t in [0, size), at most
