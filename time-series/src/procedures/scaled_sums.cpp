@@ -24,6 +24,11 @@ SeriesFrame sum_frame(std::span<const double> values, double weight) {
   return {0.0, std::max(0, bound - 1020)};
 }
 
+double slope_with_room(double from, double to, double run) {
+  constexpr SeriesFrame kHalves{0.0, 1};
+  return unit_back((unit_into(to, kHalves) - unit_into(from, kHalves)) / run, kHalves);
+}
+
 double mean_beyond_range(std::span<const double> values, double divisor) {
   const SeriesFrame frame = sum_frame(values);
   return unit_back(nuvo::exact_sum(in_frame(values, frame)) / divisor, frame);

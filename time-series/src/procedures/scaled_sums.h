@@ -26,6 +26,11 @@ double largest_magnitude(std::span<const double> values);
 // already do.
 SeriesFrame sum_frame(std::span<const double> values, double weight = 1.0);
 
+// (to - from) / run where to - from passes the float range though the
+// quotient may not: the same on the values in the frame of half the unit,
+// exact in the normal range. Infinite only where the quotient passes it.
+double slope_with_room(double from, double to, double run);
+
 // exact_sum(values) / divisor for values whose exact sum passes the float
 // range; for a finite sum the caller divides it directly, as before.
 double mean_beyond_range(std::span<const double> values, double divisor);
