@@ -113,6 +113,15 @@ bool scales_exactly(double v, SeriesFrame frame, int power) {
   return std::isfinite(scaled) && unit_back(scaled, frame, power) == v;
 }
 
+std::optional<double> exactly_into_frame(double v, SeriesFrame frame, int move) {
+  if (move != kOnLevel) {
+    if (!scales_exactly(v, frame, move)) return std::nullopt;
+    return unit_into(v, frame, move);
+  }
+  if (!subtracts_exactly(v, frame.level) || !scales_exactly(v - frame.level, frame)) return std::nullopt;
+  return series_into(v, frame);
+}
+
 std::vector<double> in_frame(std::span<const double> x, SeriesFrame frame) {
   std::vector<double> out(x.size());
   for (std::size_t t = 0; t < x.size(); ++t) out[t] = series_into(x[t], frame);

@@ -23,6 +23,7 @@
 // The deviations are scaled when their largest magnitude lies outside
 // [2^-400, 2^400], by an even power of two (so that a square root of a sum of
 // squares scales back exactly) that brings it into [1, 4).
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -76,6 +77,12 @@ double moved_back(double v, SeriesFrame frame, int move);
 // frame's unit and back exactly: a start trend, an allowance, a variance
 // that must run in the frame beside the series.
 bool scales_exactly(double v, SeriesFrame frame, int power = 1);
+
+// A number that must run in the frame beside the series (a start level, a
+// start trend, a variance), moved in as it moves (kOnLevel or a power of the
+// unit) where that is exact both ways; none where v - level or the scaling
+// rounds, and the number is then to be kept apart from the frame.
+std::optional<double> exactly_into_frame(double v, SeriesFrame frame, int move);
 
 // The series in the frame: (x_t - level) * 2^-exponent, each exact.
 std::vector<double> in_frame(std::span<const double> x, SeriesFrame frame);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -45,7 +46,8 @@ std::expected<HoltInputs, PyError> holt_inputs(const PyValue& x, const PyValue& 
 
 SeriesFrame trend_frame(std::span<const double> carriers, double trend) {
   SeriesFrame frame = series_frame(carriers);
-  if (!scales_exactly(trend, frame) || std::fabs(unit_into(trend, frame)) > 0x1p400) frame.exponent = 0;
+  const std::optional<double> framed_trend = exactly_into_frame(trend, frame, 1);
+  if (!framed_trend || std::fabs(*framed_trend) > 0x1p400) frame.exponent = 0;
   return frame;
 }
 
