@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,28 @@ TEST(Cores, SeriesFrameEdges) {
     for (std::size_t i = 0; i < c.x.size(); ++i)
       EXPECT_EQ(series_back(in_frame(c.x, frame)[i], frame), c.x[i]) << "exact both ways";
   }
+}
+
+// A start level or trend runs in the frame only where its move is exact both
+// ways: 0.1 - 3.038e11 rounds, 10 - 3.038e11 does not; 2^-1000 scaled by
+// 2^-600 is no double.
+TEST(Cores, NumbersMoveIntoTheFrameOnlyExactly) {
+  struct Case {
+    double v;
+    SeriesFrame frame;
+    int move;
+    std::optional<double> framed;
+  };
+  const std::vector<Case> cases = {
+      {10.0, {3.038e11, 0}, kOnLevel, 10.0 - 3.038e11},
+      {0.1, {3.038e11, 0}, kOnLevel, std::nullopt},
+      {0.1, {0.0, 0}, kOnLevel, 0.1},
+      {3.0, {1.0, 4}, kOnLevel, 0.125},
+      {0x1p-1000, {0.0, 600}, 1, std::nullopt},
+      {0x1p-1000, {0.0, -600}, 2, 0x1p200},
+      {0x1p1000, {0.0, -600}, 1, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(exactly_into_frame(c.v, c.frame, c.move), c.framed) << c.v;
 }
 
 }  // namespace
