@@ -1,11 +1,16 @@
 """The series frame of time-series/src/procedures/series_frame.h in CPython,
 for the golden transcriptions of procedures that compute in it: the exact
 level (the first value, when max|x| > 2^16 (max - min) or the series is
-constant) and the even
+constant; a typical value, when max|x| * conditioning > 2^16 times the
+typical step and every difference from it is exact, or when the first value
+lies that far from the others) and the even
 power-of-two unit (when the deviations' largest magnitude lies outside
 [2^-400, 2^400])."""
 
 import math
+from fractions import Fraction
+
+SAMPLE = 4096
 
 
 def ilogb(v):
@@ -22,16 +27,33 @@ def unit_exponent(x):
     return e - (e & 1)
 
 
-def series_frame(x):
+def sampled_median(size, value):
+    """The median of value(t) over at most SAMPLE evenly spaced t in [0, size)."""
+    count = min(size, SAMPLE)
+    return sorted(value(j * size // count) for j in range(count))[count // 2]
+
+
+def series_frame(x, conditioning=1.0):
     """(level, exponent); (0.0, 0) is the identity."""
     if not x:
         return (0.0, 0)
     low, high = min(x), max(x)
     spread = high - low
     largest = max(abs(low), abs(high))
-    if not math.isfinite(spread) or (spread != 0.0 and largest <= 2.0 ** 16 * spread):
+    if not math.isfinite(spread):
         return (0.0, unit_exponent(x))
     level = x[0]
+    if spread != 0.0:
+        near_first = largest > 2.0 ** 16 * spread
+        step = sampled_median(len(x) - 1, lambda t: abs(x[t + 1] - x[t]))
+        variation = step if step != 0.0 else spread
+        if not near_first and largest * conditioning <= 2.0 ** 16 * variation:
+            return (0.0, unit_exponent(x))
+        from_first = max(high - level, level - low)
+        if not near_first or from_first * conditioning > 2.0 ** 16 * variation:
+            level = sampled_median(len(x), lambda t: x[t])
+            if not near_first and any(Fraction(v) - Fraction(level) != Fraction(v - level) for v in x):
+                return (0.0, unit_exponent(x))
     return (level, unit_exponent([v - level for v in x]))
 
 

@@ -13,7 +13,8 @@ Usage:
       procedure of the pack or a symbol no number input of its procedure
 
 The real series (203 quarterly values of real GDP) is written in units
-x1e-300 .. x1e300; a series of small integers stands on levels 0 .. 2^52.
+x1e-300 .. x1e300; a series of small integers stands on levels 0 .. 2^52,
+and so does the same series with one outlier.
 Other number inputs move with it as they mean (an initial level with the
 series, a variance with the square of its unit). How each output moves is
 read from two exact runs: the real series times 2 (ratio 1: invariant, 2 or
@@ -41,6 +42,10 @@ from pack_texts import ROOT, load_pack
 SERIES_FILE = ROOT / "time-series" / "tests" / "data" / "units_and_levels" / "series.jsonl"
 
 UNIT_EXPONENTS = [-300, -150, -6, 0, 9, 12, 150, 300]  # the unit is 10^e
+# One value far from the rest, which widens the range but not the steps: at
+# levels up to about 1e13 the range no longer says that the level dominates.
+# An integer, so that the series is exact on every level below 2^52.
+OUTLIER = 140898959
 LEVELS = [0, 10**6, 10**9, 10**12, 10**15, 2**52]
 TOLERANCE = 1e-9
 
@@ -95,6 +100,8 @@ def write_series(csv_path):
                               "values": [json.loads(v) for v in realgdp]}) + "\n")
         out.write(json.dumps({"name": "small_integers", "source": "the digits of pi without zeros",
                               "values": small}) + "\n")
+        out.write(json.dumps({"name": "outlier_integers", "source": "the same digits, the first one an outlier",
+                              "values": [OUTLIER] + small[1:]}) + "\n")
 
 
 def load_series():
@@ -102,7 +109,7 @@ def load_series():
     for line in SERIES_FILE.read_text().splitlines():
         row = json.loads(line)
         rows[row["name"]] = [Fraction(str(v)) for v in row["values"]]
-    return rows["realgdp"], rows["small_integers"]
+    return rows["realgdp"], rows["small_integers"], rows["outlier_integers"]
 
 
 # ---- requests ----
@@ -308,23 +315,27 @@ def survey(bin_dir):
     problems = role_problems(pack)
     if problems:
         sys.exit("\n".join(problems))
-    gdp, small = load_series()
+    gdp, small, outlier = load_series()
     procedures = list(series_procedures(pack))
     units = [Fraction(10) ** e for e in UNIT_EXPONENTS]
     plans = []  # (key, its requests), all solved in one batch
     for key, inputs in procedures:
         reqs = [request(key, inputs, gdp, u, 0) for u in units]
         reqs += [request(key, inputs, small, Fraction(1), level) for level in LEVELS]
+        reqs += [request(key, inputs, outlier, Fraction(1), level) for level in LEVELS]
         reqs += [request(key, inputs, gdp, Fraction(2), 0), request(key, inputs, small, Fraction(1), 1024)]
         plans.append((key, reqs))
     batch = [r for _, reqs in plans for r in reqs if r is not None]
     answers = iter(solve_all(bin_dir, batch))
 
     head = [f"x1e{e}" if e else "x1" for e in UNIT_EXPONENTS] + ["level " + level_name(v) for v in LEVELS]
+    head += ["outlier " + level_name(v) for v in LEVELS[1:]]
     rows, notes, legend = [], [], []
     for key, reqs in plans:
         got = [next(answers) if r is not None else None for r in reqs]
-        by_unit, by_level = got[:len(UNIT_EXPONENTS)], got[len(UNIT_EXPONENTS):-2]
+        by_unit = got[:len(UNIT_EXPONENTS)]
+        by_level = got[len(UNIT_EXPONENTS):len(UNIT_EXPONENTS) + len(LEVELS)]
+        by_outlier_level = got[len(UNIT_EXPONENTS) + len(LEVELS):-2]
         doubled, shifted = got[-2:]
         plain_unit = by_unit[UNIT_EXPONENTS.index(0)]
         plain_level = by_level[0]
@@ -334,13 +345,16 @@ def survey(bin_dir):
                  for a, u in zip(by_unit, units)]
         cells += [cell(plain_level, a, rules, 1, level, True, refusals)
                   for a, level in zip(by_level, LEVELS)]
+        cells += [cell(by_outlier_level[0], a, rules, 1, level, True, refusals)
+                  for a, level in zip(by_outlier_level[1:], LEVELS[1:])]
         rows.append(f"| {key} | " + " | ".join(cells) + " |")
         legend.append(f"- {key}: " + ", ".join(f"{n} {rule_name(p, m)}" for n, (p, m) in rules.items()))
         notes += [f"- {key} [{i + 1}]: {s}" for i, s in enumerate(refusals)]
 
     print("# Units and levels\n")
     print("Real GDP (203 quarterly values) in the units of the first columns; the digits of pi")
-    print("(40, no zeros) on the levels of the last ones. See tools/units_and_levels.py.\n")
+    print("(40, no zeros) on the levels of the next ones, and the same digits with the first an outlier")
+    print(f"({OUTLIER}) on the levels of the last ones. See tools/units_and_levels.py.\n")
     print("| procedure | " + " | ".join(head) + " |")
     print("|---|" + "---|" * len(head))
     print("\n".join(rows))

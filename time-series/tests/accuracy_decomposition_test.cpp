@@ -139,7 +139,7 @@ TEST(ForecastErrors, PercentageErrorsAtTheRangesEnds) {
 
 // Squared errors in a tiny or huge unit are summed in the errors' own unit:
 // the root mean square is answered whenever it is a double, the mean square
-// refused only when it is not.
+// (a subnormal too: 5 * 2^-1071 here) refused only when it is not.
 TEST(ForecastErrors, SquaredErrorsInFarUnits) {
   const std::string too_small =
       "the values are too small for this computation in double precision: rescale the actual values and the "
@@ -153,6 +153,7 @@ TEST(ForecastErrors, SquaredErrorsInFarUnits) {
       {"root_mean_squared_error", {floats({0x1p1000, 0x1p1001}), floats({0.0, 0.0})},
        "{'rmse': 1.6942038655916344e+301, 'n': 2}"},
       {"mean_squared_error", {floats({0x1p-1000, 0x1p-999}), floats({0.0, 0.0})}, refused(too_small)},
+      {"mean_squared_error", {floats({0x1p-535, 0x1p-534}), floats({0.0, 0.0})}, "{'mse': 2e-322, 'n': 2}"},
       {"mean_squared_error", {floats({0x1p1000, 0x1p1001}), floats({0.0, 0.0})}, refused(too_large)},
       {"mean_squared_error", {floats({0x1p-300, 0x1p-299}), floats({0.0, 0.0})}, "{'mse': 6.02479966275721e-181, 'n': 2}"},
       {"mean_squared_error", {floats({1e-300, 2e-300}), floats({1e-300, 2e-300})}, "{'mse': 0.0, 'n': 2}"},

@@ -256,6 +256,10 @@ TEST(ArEstimation, FitsThroughTheFront) {
        "phi=[-0.2792022792022792,0.20227920227920226] phi1=-0.2792022792022792 sigma2=1.051994301994302"},
       {"ar_yule_walker", R"({"x": "1, 3, 2, 4", "p": "3"})", invalid(yw, "the order p must be less than n - 1")},
       {"ar_yule_walker", R"({"x": "2, 2, 2, 2", "p": "1"})", invalid(yw, "the series must not be constant")},
+      // Near 1e-160 sigma^2 is a subnormal double, the one nearest the exact
+      // value, and phi is exact to the last place.
+      {"ar_yule_walker", R"({"x": "2.3e-160, 1.1e-160, 4.7e-160, 3.2e-160, 5.9e-160, 2.8e-160, 6.1e-160, 3.3e-160", "p": "1"})",
+       "phi=[-0.2609995356396563] phi1=-0.2609995356396563 sigma2=2.5084e-320"},
       // Not constant: the coefficients fit, but sigma^2, near 1e-400, has no double.
       {"ar_yule_walker", R"({"x": "1e-200, 2e-200, 3e-200, 5e-200", "p": "1"})",
        invalid(yw, "the values are too small for this computation in double precision: rescale the series")},

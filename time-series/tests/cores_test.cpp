@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -203,12 +204,16 @@ namespace time_series {
 namespace {
 
 // The frame is the identity up to the dominance bound and takes the first
-// value as the level just past it; the unit scales only outside 2^±400.
+// value as the level just past it; the unit scales only outside 2^±400. An
+// outlier widens the range, not the typical step: the level is then a typical
+// value, where every difference from it is exact. A fit's conditioning
+// lowers the bound.
 TEST(Cores, SeriesFrameEdges) {
   struct Case {
     std::vector<double> x;
     double level;
     int exponent;
+    double conditioning = 1.0;
   };
   const double edge = 0x1p16;  // max|x| / (max - min) at the bound
   const std::vector<Case> cases = {
@@ -222,14 +227,41 @@ TEST(Cores, SeriesFrameEdges) {
       {{0x1p399, 1.0}, 0.0, 0},
       {{0x1p400, 1.0}, 0.0, 400},
       {{1e-300, 1e-300 + 1e-310}, 1e-300, -1030},               // a level, and deviations below 2^-400
+      {{edge - 1.0, edge}, edge, 0, 2.0},                       // a fit's conditioning lowers the bound
+      {{1e12 + 1.4e8, 1e12 + 3, 1e12 + 5, 1e12 + 4, 1e12 + 1}, 1e12 + 4, 0},  // the first an outlier
+      {{1e12 + 1, 1e12 + 1.4e8, 1e12 + 5, 1e12 + 4, 1e12 + 3, 1e12 + 2, 1e12 + 6}, 1e12 + 4, 0},  // within
+      {{1e12 + 1, 1e12 + 2, 1e12 + 3, 1e12 + 4, 0.1}, 0.0, 0},  // 0.1 - 1e12 is no double
+      {{1, 1, 1, 1, 2, 2, 2, 2, 1e9}, 0.0, 0},                  // no typical step: the range decides
   };
   for (const Case& c : cases) {
-    const SeriesFrame frame = series_frame(c.x);
+    const SeriesFrame frame = series_frame(c.x, c.conditioning);
     EXPECT_EQ(frame.level, c.level) << c.x[0];
     EXPECT_EQ(frame.exponent, c.exponent) << c.x[0];
     for (std::size_t i = 0; i < c.x.size(); ++i)
       EXPECT_EQ(series_back(in_frame(c.x, frame)[i], frame), c.x[i]) << "exact both ways";
   }
+}
+
+// A start level or trend runs in the frame only where its move is exact both
+// ways: 0.1 - 3.038e11 rounds, 10 - 3.038e11 does not; 2^-1000 scaled by
+// 2^-600 is no double.
+TEST(Cores, NumbersMoveIntoTheFrameOnlyExactly) {
+  struct Case {
+    double v;
+    SeriesFrame frame;
+    int move;
+    std::optional<double> framed;
+  };
+  const std::vector<Case> cases = {
+      {10.0, {3.038e11, 0}, kOnLevel, 10.0 - 3.038e11},
+      {0.1, {3.038e11, 0}, kOnLevel, std::nullopt},
+      {0.1, {0.0, 0}, kOnLevel, 0.1},
+      {3.0, {1.0, 4}, kOnLevel, 0.125},
+      {0x1p-1000, {0.0, 600}, 1, std::nullopt},
+      {0x1p-1000, {0.0, -600}, 2, 0x1p200},
+      {0x1p1000, {0.0, -600}, 1, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(exactly_into_frame(c.v, c.frame, c.move), c.framed) << c.v;
 }
 
 }  // namespace

@@ -48,6 +48,10 @@ TEST(SampleCorrelations, WorkedExamplesThroughTheFront) {
   const std::vector<FrontCase> cases = {
       {"sample_autocovariance", R"({"x": "4, 6, 5, 8, 7, 9, 8, 10", "k": 2})",
        R"(SOLVED [["acov",1.60546875,""],["gamma0",3.609375,""]])"},
+      // Near 1e-160 the autocovariances are subnormal doubles, each the one
+      // nearest the exact value.
+      {"sample_autocovariance", R"({"x": "2.3e-160, 1.1e-160, 4.7e-160, 3.2e-160, 5.9e-160, 2.8e-160, 6.1e-160, 3.3e-160", "k": 1})",
+       R"(SOLVED [["acov",-7.026e-321,""],["gamma0",2.6917e-320,""]])"},
       {"sample_autocovariance", R"({"x": "1.5, 2.5, 2.0, 3.5, 3.0", "k": 1})",
        R"(SOLVED [["acov",0.0,""],["gamma0",0.5,""]])"},
       {"sample_autocovariance", R"({"x": "5, 5, 5, 5", "k": 1})",
@@ -316,6 +320,10 @@ TEST(KpssTest, WorkedExamplesThroughTheFront) {
        R"(SOLVED [["kpss",0.14108291674576595,""],["long_run_variance",0.057465454545454556,""]])"},
       {"kpss_test", R"({"x": "5.0, 4.1, 4.6, 3.8, 4.4, 4.0, 4.7, 4.2, 4.5, 3.9", "nlags": 1, "regression": "c"})",
        R"(SOLVED [["kpss",0.2662137121680033,""],["long_run_variance",0.06476,""]])"},
+      // A subnormal long-run variance (exact: 1.989e-320) and the statistic
+      // to 2 units in the last place of its exact 0.34035659584495154.
+      {"kpss_test", R"({"x": "2.3e-160, 1.1e-160, 4.7e-160, 3.2e-160, 5.9e-160, 2.8e-160, 6.1e-160, 3.3e-160", "nlags": 1})",
+       R"(SOLVED [["kpss",0.34035659584495165,""],["long_run_variance",1.989e-320,""]])"},
       {"kpss_test", R"({"x": "1, 3, 2, 4", "nlags": 1})",
        R"(SOLVED [["kpss",0.4230769230769231,""],["long_run_variance",0.8125,""]])"},
       {"kpss_test", R"({"x": "10.2, 10.8, 10.5, 11.3, 11.0, 11.9, 11.6, 12.4", "nlags": 7})",

@@ -287,13 +287,13 @@ TEST(ConstantVelocity, SteadyStateThroughTheFront) {
        "k_position=0.7880395687166079 k_velocity=0.29117721839690147 prior_p11=3.717861696851311"},
       {"kalman_steady_state_constant_velocity", R"({"dt": "1", "q": "0.24", "r": "1"})",
        "k_position=0.6246935829630892 k_velocity=0.3001225417872816 prior_p11=1.66448948007636"},
-      // The recursion's settling test stops it off its fixed point, 1.3e-10
-      // (dt 1000) and 1.4e-6 (q 1e-12, after 9,983 steps) away: the closed
-      // form's answer.
+      // The settling test stops the recursion where it is met: after two
+      // steps at dt 1000 (k_velocity within 1e-10 of its fixed point, k_position
+      // 1 taking the cancellation-free variances), after 9,983 for q 1e-12.
       {"kalman_steady_state_constant_velocity", R"({"dt": "1000", "q": "1000", "r": "0.000001"})",
-       "k_position=1.0 k_velocity=0.0019999999997470175 prior_p11=250000000063245.53"},
+       "k_position=1.0 k_velocity=0.0019999999999999957 prior_p11=250000000000001.0"},
       {"kalman_steady_state_constant_velocity", R"({"dt": "1", "q": "0.000000000001", "r": "1"})",
-       "k_position=0.0014132140041898523 k_velocity=9.992931431746191e-07 prior_p11=0.0014152140044398525"},
+       "k_position=0.0014132160517613891 k_velocity=9.992960394865904e-07 prior_p11=0.001415216057810998"},
       // A cycle of rounding in the velocity variance never meets the change
       // test; it ends the iteration instead of a million steps and a refusal.
       {"kalman_steady_state_constant_velocity",

@@ -532,6 +532,26 @@ TEST(TrendAverageGroup, FitsMoveWithTheSeries) {
                              fit.moves_with_level ? kUnitsAndLevels : kUnits);
 }
 
+// A fit magnifies the level's rounding by its conditioning: a quadratic
+// trend on four seasons without a bend, 400 values on 987654.321, keeps the
+// digits of its small b2 only in the series' frame (exact values from the
+// same doubles in rational arithmetic; outside the frame b2 was off by 2e-9).
+TEST(TrendAverageGroup, AFitsConditioningTakesItIntoTheFrame) {
+  std::vector<double> x;
+  for (int t = 0; t < 400; ++t) x.push_back(std::vector<double>{20, 90, 60, 10}[t % 4] + 987654.321);
+  const PyResult got = call_body("quadratic_trend_forecast", {floats(x), i(1)});
+  ASSERT_TRUE(got) << shown(got);
+  const struct {
+    const char* name;
+    double exact;
+  } rows[] = {{"b0", 987699.4281145199}, {"b1", -0.0004779149347670373}, {"b2", -2.1094409196991405e-07}};
+  for (const auto& row : rows) {
+    const PyResult v = py_getitem(*got, make_str(row.name));
+    ASSERT_TRUE(v) << row.name;
+    EXPECT_NEAR(v->as_float(), row.exact, 1e-12 * std::fabs(row.exact)) << row.name;
+  }
+}
+
 // Growth between values hundreds of decades apart: the answer where the
 // doubles hold it, a sentence that says so where they do not.
 TEST(TrendAverageGroup, GrowthAcrossTheWholeRange) {

@@ -35,6 +35,13 @@ inline const std::vector<double>& small_integers() {
   return values;
 }
 
+// The small integers with the first an outlier, which widens the range but
+// not the steps the statistics of the others use.
+inline const std::vector<double>& outlier_integers() {
+  static const std::vector<double> values = committed_series("outlier_integers");
+  return values;
+}
+
 // The first n values of x (all of them when it has fewer).
 inline std::vector<double> leading(const std::vector<double>& x, std::size_t n) {
   return {x.begin(), x.begin() + static_cast<std::ptrdiff_t>(std::min(n, x.size()))};

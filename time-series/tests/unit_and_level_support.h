@@ -16,6 +16,7 @@
 
 #include "procedure_test_support.h"
 #include "procedures/checks.h"
+#include "procedures/series_frame.h"
 #include "unit_and_level_series.h"
 
 namespace time_series::testing {
@@ -29,11 +30,8 @@ inline const std::vector<double> kSmallRising = {3, 5, 4, 7, 6, 8, 7, 10, 9, 12,
 inline const std::vector<double> kSmallSteps = {1, 2, 1, 1, 2, 1, 4, 5, 4, 4, 5, 4, 1, 2, 2, 1, 2, 1, 1, 2};
 inline const std::vector<double> kSmallSeasons = {12, 15, 14, 18, 20, 19, 23, 25, 24, 28, 30, 29};
 
-// How an output moves: kOnLevel for a value on the series' level (a mean, a
-// forecast, an intercept), else its power of the unit (0 for a ratio or a
-// test statistic, 1 for a slope, 2 for a sum of squares).
-inline constexpr int kOnLevel = -1;
-
+// An output and how it moves: kOnLevel or its power of the unit
+// (procedures/series_frame.h).
 struct Output {
   std::string name;
   int move;
@@ -82,8 +80,9 @@ inline std::vector<Rewriting> levels(const std::vector<double>& ls) {
 }
 
 // The refusal where an output's moved value leaves the doubles: above them
-// always; below them only where the procedure refuses rather than round
-// toward 0. `rescale` is what the sentence asks to rescale.
+// always; below the smallest subnormal (where it would round to 0) only where
+// the procedure refuses rather than give 0. `rescale` is what the sentence
+// asks to rescale.
 struct Refusal {
   std::string rescale = "the series";
   bool of_underflow = false;
@@ -131,7 +130,7 @@ inline void expect_moves_with_series(const std::string& what, const RunRewritten
         for (const double want : numbers_of(v)) {
           const double moved = r.value(want, *move);
           too_large = too_large || !std::isfinite(moved);
-          too_small = too_small || (want != 0.0 && std::fabs(moved) < DBL_MIN && refusal.of_underflow);
+          too_small = too_small || (want != 0.0 && moved == 0.0 && refusal.of_underflow);
         }
     const PyResult got = run(r);
     if (too_large || too_small) {

@@ -3,7 +3,8 @@
 // a large level; one that moves with the unit or level moves exactly so.
 // Real GDP (203 quarterly values) is written in units 1e-6 .. 1e12 and at
 // the far ends 1e-300 and 1e300; the digits of pi stand on levels 1e6, 1e12
-// and 2^52. Each output is compared with the plain run's (unit 1, level 0)
+// and 2^52, and with the first an outlier on levels 1e6 .. 1e12. Each output
+// is compared with the plain run's (unit 1, level 0)
 // to 1e-9 of the output's magnitude, after its power of the unit or the
 // level (tools/units_and_levels.py measures all procedures the same way).
 // At ordinary units and levels the answer is never a refusal; at the far
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "procedure_test_support.h"
+#include "procedures/series_frame.h"
 #include "unit_and_level_series.h"
 
 namespace time_series {
@@ -25,13 +27,15 @@ namespace {
 
 using namespace testing;
 
-// How an output moves when the series moves.
-enum class Level { Fixed, Moves, Untested };  // Untested: not by a shift (logs, ratios to the level)
+// An output the unit moves otherwise than by a power (a log-likelihood).
+constexpr int kNotScaled = -2;
+// An output a shift of the series moves otherwise (logs, ratios to the level).
+constexpr bool kNotByLevel = false;
 
 struct Output {
   const char* name;
-  int unit_power;  // 0 invariant, 1 or 2: scaled by that power of the unit, kNotScaled: neither
-  Level level;
+  int move;  // kOnLevel (procedures/series_frame.h), a power of the unit, or kNotScaled
+  bool by_level = true;
 };
 
 // Where the series goes among the inputs.
@@ -54,112 +58,112 @@ struct Procedure {
   std::vector<Output> outputs;
 };
 
-// An output the unit moves otherwise than by a power (a log-likelihood).
-constexpr int kNotScaled = -1;
-
-constexpr Level F = Level::Fixed;
-constexpr Level M = Level::Moves;
-constexpr Level U = Level::Untested;
 
 // The table: adjust it here. Outputs missing from it are not compared.
 const std::vector<Procedure>& procedures() {
   static const std::vector<Procedure> table = {
       // AR estimation and unit-root tests
       {"ar_least_squares", Layout::Series, R"({"p": "2"})", {},
-       {{"phi", 0, F}, {"phi1", 0, F}, {"sigma2", 2, F}, {"const", 1, U}}},
-      {"ar_yule_walker", Layout::Series, R"({"p": "2"})", {}, {{"phi", 0, F}, {"phi1", 0, F}, {"sigma2", 2, F}}},
+       {{"phi", 0}, {"phi1", 0}, {"sigma2", 2}, {"const", 1, kNotByLevel}}},
+      {"ar_yule_walker", Layout::Series, R"({"p": "2"})", {}, {{"phi", 0}, {"phi1", 0}, {"sigma2", 2}}},
       {"dickey_fuller_test", Layout::Series, R"({"regression": "c"})", {},
-       {{"tau", 0, F}, {"gamma", 0, F}, {"se", 0, F}, {"nobs", 0, F}}},
+       {{"tau", 0}, {"gamma", 0}, {"se", 0}, {"nobs", 0}}},
       {"augmented_dickey_fuller_test", Layout::Series, R"({"p": "2", "regression": "c"})", {},
-       {{"tau", 0, F}, {"gamma", 0, F}, {"se", 0, F}, {"nobs", 0, F}}},
+       {{"tau", 0}, {"gamma", 0}, {"se", 0}, {"nobs", 0}}},
       {"kpss_test", Layout::Series, R"({"nlags": "2", "regression": "c"})", {},
-       {{"kpss", 0, F}, {"long_run_variance", 2, F}}},
+       {{"kpss", 0}, {"long_run_variance", 2}}},
       // correlation
-      {"sample_autocorrelation", Layout::Series, R"({"k": "1"})", {}, {{"acf", 0, F}, {"acf_list", 0, F}}},
-      {"sample_autocovariance", Layout::Series, R"({"k": "2"})", {}, {{"acov", 2, F}, {"gamma0", 2, F}}},
-      {"sample_partial_autocorrelation", Layout::Series, R"({"k": "2"})", {}, {{"pacf", 0, F}, {"pacf_list", 0, F}}},
+      {"sample_autocorrelation", Layout::Series, R"({"k": "1"})", {}, {{"acf", 0}, {"acf_list", 0}}},
+      {"sample_autocovariance", Layout::Series, R"({"k": "2"})", {}, {{"acov", 2}, {"gamma0", 2}}},
+      {"sample_partial_autocorrelation", Layout::Series, R"({"k": "2"})", {}, {{"pacf", 0}, {"pacf_list", 0}}},
       {"bartlett_standard_error", Layout::Series, R"({"k": "3"})", {},
-       {{"se", 0, F}, {"half_width_95", 0, F}, {"acf", 0, F}}},
-      {"ljung_box_test", Layout::Series, R"({"h": "3"})", {}, {{"q", 0, F}, {"p_value", 0, F}, {"df", 0, F}}},
-      {"box_pierce_test", Layout::Series, R"({"h": "3"})", {}, {{"q", 0, F}, {"p_value", 0, F}, {"df", 0, F}}},
-      {"cross_correlation_at_lag", Layout::Pair, R"({"k": "1"})", {}, {{"ccf", 0, F}}},
-      {"cross_correlation_best_lag", Layout::Pair, R"({"K": "3"})", {}, {{"lag", 0, F}, {"ccf", 0, F}}},
-      {"mann_kendall_test", Layout::Series, "{}", {}, {{"s", 0, F}, {"var_s", 0, F}, {"z", 0, F}, {"p_value", 0, F}}},
+       {{"se", 0}, {"half_width_95", 0}, {"acf", 0}}},
+      {"ljung_box_test", Layout::Series, R"({"h": "3"})", {}, {{"q", 0}, {"p_value", 0}, {"df", 0}}},
+      {"box_pierce_test", Layout::Series, R"({"h": "3"})", {}, {{"q", 0}, {"p_value", 0}, {"df", 0}}},
+      {"cross_correlation_at_lag", Layout::Pair, R"({"k": "1"})", {}, {{"ccf", 0}}},
+      {"cross_correlation_best_lag", Layout::Pair, R"({"K": "3"})", {}, {{"lag", 0}, {"ccf", 0}}},
+      {"mann_kendall_test", Layout::Series, "{}", {}, {{"s", 0}, {"var_s", 0}, {"z", 0}, {"p_value", 0}}},
       // change points and CUSUM
       {"change_point_mean_shift", Layout::Series, "{}", {},
-       {{"change_index", 0, F}, {"mean_before", 1, M}, {"mean_after", 1, M}, {"cost", 2, F}, {"reduction", 2, F}}},
+       {{"change_index", 0}, {"mean_before", kOnLevel}, {"mean_after", kOnLevel}, {"cost", 2}, {"reduction", 2}}},
       {"two_change_points", Layout::Series, "{}", {},
-       {{"change_1", 0, F}, {"change_2", 0, F}, {"means", 1, M}, {"cost", 2, F}}},
+       {{"change_1", 0}, {"change_2", 0}, {"means", kOnLevel}, {"cost", 2}}},
       {"penalised_change_points", Layout::Series, R"({"penalty": "10"})", {{"penalty", Role::Unit2}},
-       {{"n_changes", 0, F}, {"change_indices", 0, F}, {"cost", 2, F}}},
+       {{"n_changes", 0}, {"change_indices", 0}, {"cost", 2}}},
       {"cusum_change_point", Layout::Series, "{}", {},
-       {{"change_index", 0, F}, {"max_cusum", 1, F}, {"mean_before", 1, M}, {"mean_after", 1, M}}},
+       {{"change_index", 0}, {"max_cusum", 1}, {"mean_before", kOnLevel}, {"mean_after", kOnLevel}}},
       {"tabular_cusum", Layout::Series, R"({"mu0": "10", "k": "0.5", "h": "4"})",
        {{"mu0", Role::Level}, {"k", Role::Unit}, {"h", Role::Unit}},
-       {{"c_plus", 1, F}, {"c_minus", 1, F}, {"alarm_index", 0, F}, {"side", 0, F}}},
+       {{"c_plus", 1}, {"c_minus", 1}, {"alarm_index", 0}, {"side", 0}}},
       // smoothing
       {"ses_best_alpha", Layout::Series, R"({"alphas": "[0.1, 0.3, 0.5]"})", {},
-       {{"alpha", 0, F}, {"sse", 2, F}, {"forecast", 1, M}}},
-      {"simple_exponential_smoothing", Layout::Series, R"({"alpha": "0.3"})", {}, {{"forecast", 1, M}, {"sse", 2, F}}},
+       {{"alpha", 0}, {"sse", 2}, {"forecast", kOnLevel}}},
+      {"simple_exponential_smoothing", Layout::Series, R"({"alpha": "0.3"})", {}, {{"forecast", kOnLevel}, {"sse", 2}}},
       {"holt_linear_trend", Layout::Series, R"({"alpha": "0.5", "beta": "0.3"})", {},
-       {{"forecast", 1, M}, {"level", 1, M}, {"trend", 1, F}, {"sse", 2, F}}},
+       {{"forecast", kOnLevel}, {"level", kOnLevel}, {"trend", 1}, {"sse", 2}}},
       {"holt_damped_trend", Layout::Series, R"({"alpha": "0.4", "beta": "0.2", "phi": "0.85", "h": "5"})", {},
-       {{"forecast", 1, M}, {"level", 1, M}, {"trend", 1, F}, {"sse", 2, F}}},
+       {{"forecast", kOnLevel}, {"level", kOnLevel}, {"trend", 1}, {"sse", 2}}},
       {"holt_winters_additive", Layout::Series, R"({"m": "4", "alpha": "0.5", "beta": "0.3", "gamma": "0.2"})", {},
-       {{"forecast", 1, M}, {"level", 1, M}, {"trend", 1, F}, {"sse", 2, F}}},
+       {{"forecast", kOnLevel}, {"level", kOnLevel}, {"trend", 1}, {"sse", 2}}},
       {"holt_winters_multiplicative", Layout::Series, R"({"m": "4", "alpha": "0.5", "beta": "0.3", "gamma": "0.2"})",
-       {}, {{"forecast", 1, U}, {"level", 1, U}, {"trend", 1, U}, {"sse", 2, U}}},
-      {"simple_moving_average", Layout::Series, R"({"k": "3"})", {}, {{"sma", 1, M}, {"last", 1, M}, {"count", 0, F}}},
+       {},
+       {{"forecast", 1, kNotByLevel}, {"level", 1, kNotByLevel}, {"trend", 1, kNotByLevel}, {"sse", 2, kNotByLevel}}},
+      {"simple_moving_average", Layout::Series, R"({"k": "3"})", {},
+       {{"sma", kOnLevel}, {"last", kOnLevel}, {"count", 0}}},
       {"centred_moving_average", Layout::Series, R"({"k": "4"})", {},
-       {{"cma", 1, M}, {"first_index", 0, F}, {"first", 1, M}}},
-      {"linearly_weighted_moving_average", Layout::Series, R"({"k": "3"})", {}, {{"lwma", 1, M}, {"last", 1, M}}},
+       {{"cma", kOnLevel}, {"first_index", 0}, {"first", kOnLevel}}},
+      {"linearly_weighted_moving_average", Layout::Series, R"({"k": "3"})", {},
+       {{"lwma", kOnLevel}, {"last", kOnLevel}}},
       {"exponential_moving_average", Layout::Series, R"({"k": "3"})", {},
-       {{"ema", 1, M}, {"last", 1, M}, {"alpha", 0, F}}},
+       {{"ema", kOnLevel}, {"last", kOnLevel}, {"alpha", 0}}},
       {"kalman_filter_local_level", Layout::Series, R"({"q": "0.5", "r": "2", "m0": "10", "p0": "5"})",
        {{"q", Role::Unit2}, {"r", Role::Unit2}, {"m0", Role::Level}, {"p0", Role::Unit2}},
-       {{"estimate", 1, M},
-        {"variance", 2, F},
-        {"gain", 0, F},
-        {"estimates", 1, M},
-        {"log_likelihood", kNotScaled, F}}},
+       {{"estimate", kOnLevel},
+        {"variance", 2},
+        {"gain", 0},
+        {"estimates", kOnLevel},
+        {"log_likelihood", kNotScaled}}},
       {"rts_smoother_local_level", Layout::Series, R"({"q": "0.5", "r": "2", "m0": "10", "p0": "5"})",
        {{"q", Role::Unit2}, {"r", Role::Unit2}, {"m0", Role::Level}, {"p0", Role::Unit2}},
-       {{"smoothed", 1, M}, {"first", 1, M}, {"first_variance", 2, F}}},
+       {{"smoothed", kOnLevel}, {"first", kOnLevel}, {"first_variance", 2}}},
       {"kalman_filter_constant_velocity", Layout::Series,
        R"({"dt": "1", "q": "0.1", "r": "1", "p0": "0", "v0": "1", "var0": "10"})",
        {{"q", Role::Unit2}, {"r", Role::Unit2}, {"p0", Role::Level}, {"v0", Role::Unit}, {"var0", Role::Unit2}},
-       {{"position", 1, M}, {"velocity", 1, F}, {"p11", 2, F}, {"p12", 2, F}, {"p22", 2, F}}},
+       {{"position", kOnLevel}, {"velocity", 1}, {"p11", 2}, {"p12", 2}, {"p22", 2}}},
       // seasons, trends and growth
-      {"seasonal_indices_additive", Layout::Series, R"({"m": "4"})", {}, {{"indices", 1, F}, {"first", 1, F}}},
-      {"seasonal_indices_multiplicative", Layout::Series, R"({"m": "4"})", {}, {{"indices", 0, U}, {"first", 0, U}}},
-      {"seasonally_adjusted_additive", Layout::Series, R"({"m": "4"})", {}, {{"adjusted", 1, M}, {"last", 1, M}}},
-      {"seasonally_adjusted_multiplicative", Layout::Series, R"({"m": "4"})", {}, {{"adjusted", 1, U}, {"last", 1, U}}},
+      {"seasonal_indices_additive", Layout::Series, R"({"m": "4"})", {}, {{"indices", 1}, {"first", 1}}},
+      {"seasonal_indices_multiplicative", Layout::Series, R"({"m": "4"})", {},
+       {{"indices", 0, kNotByLevel}, {"first", 0, kNotByLevel}}},
+      {"seasonally_adjusted_additive", Layout::Series, R"({"m": "4"})", {},
+       {{"adjusted", kOnLevel}, {"last", kOnLevel}}},
+      {"seasonally_adjusted_multiplicative", Layout::Series, R"({"m": "4"})", {},
+       {{"adjusted", 1, kNotByLevel}, {"last", 1, kNotByLevel}}},
       {"linear_trend_forecast", Layout::Series, R"({"h": "2"})", {},
-       {{"slope", 1, F}, {"intercept", 1, M}, {"forecast", 1, M}, {"r_squared", 0, F}}},
+       {{"slope", 1}, {"intercept", kOnLevel}, {"forecast", kOnLevel}, {"r_squared", 0}}},
       {"quadratic_trend_forecast", Layout::Series, "{}", {},
-       {{"b0", 1, M}, {"b1", 1, F}, {"b2", 1, F}, {"forecast", 1, M}}},
+       {{"b0", kOnLevel}, {"b1", 1}, {"b2", 1}, {"forecast", kOnLevel}}},
       {"trend_seasonal_regression", Layout::Series, R"({"m": "4"})", {},
-       {{"forecast", 1, M}, {"intercept", 1, M}, {"slope", 1, F}, {"season_effects", 1, F}}},
-      {"sens_slope", Layout::Series, "{}", {}, {{"slope", 1, F}, {"intercept", 1, M}}},
-      {"drift_forecast", Layout::Series, R"({"h": "3"})", {}, {{"drift", 1, F}, {"forecast", 1, M}}},
-      {"differencing", Layout::Series, R"({"d": "2"})", {}, {{"differenced", 1, F}, {"last", 1, F}, {"length", 0, F}}},
+       {{"forecast", kOnLevel}, {"intercept", kOnLevel}, {"slope", 1}, {"season_effects", 1}}},
+      {"sens_slope", Layout::Series, "{}", {}, {{"slope", 1}, {"intercept", kOnLevel}}},
+      {"drift_forecast", Layout::Series, R"({"h": "3"})", {}, {{"drift", 1}, {"forecast", kOnLevel}}},
+      {"differencing", Layout::Series, R"({"d": "2"})", {}, {{"differenced", 1}, {"last", 1}, {"length", 0}}},
       {"exponential_trend_forecast", Layout::Series, "{}", {},
-       {{"a", 1, U}, {"b", 0, U}, {"growth_rate", 0, U}, {"forecast", 1, U}}},
+       {{"a", 1, kNotByLevel}, {"b", 0, kNotByLevel}, {"growth_rate", 0, kNotByLevel}, {"forecast", 1, kNotByLevel}}},
       {"compound_average_growth_rate", Layout::Series, "{}", {},
-       {{"rate", 0, U}, {"rate_percent", 0, U}, {"total_growth", 0, U}, {"periods", 0, F}}},
-      {"linear_interpolation", Layout::Timed, R"({"t0": "2.5"})", {}, {{"value", 1, M}}},
-      {"exponential_interpolation", Layout::Timed, R"({"t0": "2.5"})", {}, {{"value", 1, U}}},
+       {{"rate", 0, kNotByLevel}, {"rate_percent", 0, kNotByLevel}, {"total_growth", 0, kNotByLevel}, {"periods", 0}}},
+      {"linear_interpolation", Layout::Timed, R"({"t0": "2.5"})", {}, {{"value", kOnLevel}}},
+      {"exponential_interpolation", Layout::Timed, R"({"t0": "2.5"})", {}, {{"value", 1, kNotByLevel}}},
       {"arima_p10_forecast", Layout::Series, R"({"phi": "[0.4]", "h": "3"})", {},
-       {{"forecasts", 1, M}, {"forecast", 1, M}}},
+       {{"forecasts", kOnLevel}, {"forecast", kOnLevel}}},
       // accuracy
-      {"mean_forecast_error", Layout::NaiveForecast, "{}", {}, {{"mean_error", 1, F}, {"n", 0, F}}},
-      {"mean_absolute_error", Layout::NaiveForecast, "{}", {}, {{"mae", 1, F}, {"n", 0, F}}},
-      {"mean_squared_error", Layout::NaiveForecast, "{}", {}, {{"mse", 2, F}, {"n", 0, F}}},
-      {"root_mean_squared_error", Layout::NaiveForecast, "{}", {}, {{"rmse", 1, F}, {"n", 0, F}}},
-      {"mean_absolute_percentage_error", Layout::NaiveForecast, "{}", {}, {{"mape", 0, U}, {"n", 0, F}}},
-      {"symmetric_mape", Layout::NaiveForecast, "{}", {}, {{"smape", 0, U}, {"n", 0, F}}},
+      {"mean_forecast_error", Layout::NaiveForecast, "{}", {}, {{"mean_error", 1}, {"n", 0}}},
+      {"mean_absolute_error", Layout::NaiveForecast, "{}", {}, {{"mae", 1}, {"n", 0}}},
+      {"mean_squared_error", Layout::NaiveForecast, "{}", {}, {{"mse", 2}, {"n", 0}}},
+      {"root_mean_squared_error", Layout::NaiveForecast, "{}", {}, {{"rmse", 1}, {"n", 0}}},
+      {"mean_absolute_percentage_error", Layout::NaiveForecast, "{}", {}, {{"mape", 0, kNotByLevel}, {"n", 0}}},
+      {"symmetric_mape", Layout::NaiveForecast, "{}", {}, {{"smape", 0, kNotByLevel}, {"n", 0}}},
       {"mean_absolute_scaled_error", Layout::TrainedForecast, "{}", {},
-       {{"mase", 0, F}, {"mae", 1, F}, {"scale", 1, F}}},
+       {{"mase", 0}, {"mae", 1}, {"scale", 1}}},
   };
   return table;
 }
@@ -276,17 +280,18 @@ std::string output_problem(const Output& o, const Json& plain, const Json& got, 
     const double x = *xs[k]->number_as_double();
     const double y = *ys[k]->number_as_double();
     // log2 of the expected magnitude, to skip what no double holds
-    const double size = std::log2(std::abs(x)) + o.unit_power * std::log2(c.unit);
+    const int unit_power = o.move == kOnLevel ? 1 : o.move;
+    const double size = std::log2(std::abs(x)) + unit_power * std::log2(c.unit);
     if (x != 0.0 && (size < -1022.0 || size >= 1024.0)) continue;
     double off = 0.0;
-    if (c.level != 0.0 && o.level == Level::Moves) {
+    if (c.level != 0.0 && o.move == kOnLevel) {
       // less the level (exact: y lies within a factor 2 of it) and the
       // rounding of y at the level's last place
       const double ulp = std::nextafter(std::abs(y), kInf) - std::abs(y);
       off = std::max(0.0, std::abs((y - c.level) - x) - ulp);
     } else {
       double back = y;
-      for (int power = 0; power < o.unit_power; ++power) back /= c.unit;
+      for (int power = 0; power < unit_power; ++power) back /= c.unit;
       off = std::abs(back - x);
     }
     if (!(off <= 1e-9 * scale)) {
@@ -309,7 +314,7 @@ std::string case_problem(const Procedure& p, const SolveResult& plain, const Sol
   }
   std::string problems;
   for (const Output& o : p.outputs) {
-    if (c.level != 0.0 ? o.level == Level::Untested : o.unit_power == kNotScaled) continue;
+    if (c.level != 0.0 ? !o.by_level : o.move == kNotScaled) continue;
     const Json* x = output(plain, o.name);
     const Json* y = output(got, o.name);
     if (x == nullptr || y == nullptr) {
@@ -329,10 +334,13 @@ std::vector<Case> cases() {
   const auto level = [](std::string name, double l, bool ordinary) {
     return Case{std::move(name), &small_integers(), 1.0, l, ordinary};
   };
+  const auto outlier = [](std::string name, double l) { return Case{std::move(name), &outlier_integers(), 1.0, l}; };
   return {unit("unit 1e-6", 1e-6, true),          unit("unit 1e9", 1e9, true),
           unit("unit 1e12", 1e12, true),          unit("unit 1e-300", 1e-300, false),
           unit("unit 1e300", 1e300, false),       level("level 1e6", 1e6, true),
-          level("level 1e12", 1e12, true),        level("level 2^52", 0x1p52, false)};
+          level("level 1e12", 1e12, true),        level("level 2^52", 0x1p52, false),
+          outlier("outlier on level 1e6", 1e6),   outlier("outlier on level 1e9", 1e9),
+          outlier("outlier on level 1e12", 1e12), outlier("outlier on level 3.038e11", 3.038e11)};
 }
 
 // None when an input of the procedure leaves the double range in the case.
@@ -349,15 +357,13 @@ class UnitsAndLevels : public ::testing::TestWithParam<Procedure> {};
 
 TEST_P(UnitsAndLevels, SameDigitsInEveryUnitAndOnEveryLevel) {
   const Procedure& p = GetParam();
-  const std::optional<SolveResult> plain_unit = solved(p, Case{"unit 1", &real_gdp()});
-  const std::optional<SolveResult> plain_level = solved(p, Case{"level 0", &small_integers()});
-  ASSERT_TRUE(plain_unit && plain_level) << p.key;
-  ASSERT_EQ(plain_unit->outcome, kSolved) << p.key << " on real GDP: " << plain_unit->message;
-  ASSERT_EQ(plain_level->outcome, kSolved) << p.key << " on small integers: " << plain_level->message;
   for (const Case& c : cases()) {
+    const std::optional<SolveResult> plain = solved(p, Case{"unit 1, level 0", c.series});
+    ASSERT_TRUE(plain) << p.key;
+    ASSERT_EQ(plain->outcome, kSolved) << p.key << " on the series of " << c.name << ": " << plain->message;
     const std::optional<SolveResult> got = solved(p, c);
     if (!got) continue;
-    const std::string problem = case_problem(p, c.level != 0.0 ? *plain_level : *plain_unit, *got, c);
+    const std::string problem = case_problem(p, *plain, *got, c);
     EXPECT_TRUE(problem.empty()) << p.key << " at " << c.name << ": " << problem;
   }
 }

@@ -1,7 +1,6 @@
 #include "procedures/frame_outputs.h"
 
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -13,14 +12,6 @@ namespace time_series {
 
 using namespace nuvo;
 
-namespace {
-
-double value_back(double v, const SeriesFrame& frame, int move) {
-  return move == kWithSeries ? series_back(v, frame) : unit_back(v, frame, move);
-}
-
-}  // namespace
-
 PyResult outputs_back(const PyValue& result, const SeriesFrame& frame, OutputMoves moves) {
   std::vector<std::pair<PyValue, PyValue>> entries;
   for (const auto& [key, value] : dict_pairs(result)) {
@@ -28,10 +19,10 @@ PyResult outputs_back(const PyValue& result, const SeriesFrame& frame, OutputMov
     for (const auto& [name, move] : moves) {
       if (py_str(key) != name) continue;
       if (value.is(Kind::Float)) {
-        moved = make_float(value_back(value.as_float(), frame, move));
+        moved = make_float(moved_back(value.as_float(), frame, move));
       } else {
         std::vector<double> items = float_items(value);
-        for (double& v : items) v = value_back(v, frame, move);
+        for (double& v : items) v = moved_back(v, frame, move);
         moved = float_list(items);
       }
     }
@@ -44,12 +35,13 @@ PyResult statistic_back(double v, const SeriesFrame& frame, int power, std::stri
   if (frame.is_identity()) return make_float(v);
   const double back = unit_back(v, frame, power);
   if (!std::isfinite(back)) return refuse(too_large_to_compute(what));
-  if (v != 0.0 && std::fabs(back) < std::numeric_limits<double>::min()) return refuse(too_small_to_compute(what));
+  if (v != 0.0 && back == 0.0) return refuse(too_small_to_compute(what));
   return make_float(back);
 }
 
-PyResult fitted_in_frame(const PyValue& x, const std::function<PyResult(const PyValue&)>& fit, OutputMoves moves) {
-  const SeriesFrame frame = series_frame(float_view(x));
+PyResult fitted_in_frame(const PyValue& x, const std::function<PyResult(const PyValue&)>& fit, OutputMoves moves,
+                         double conditioning) {
+  const SeriesFrame frame = series_frame(float_view(x), conditioning);
   if (frame.is_identity()) return fit(x);
   NUVO_TRY(framed_fit, fit(float_list(in_frame(float_view(x), frame))));
   return in_double_range(outputs_back(framed_fit, frame, moves), too_large_to_compute("the series"));

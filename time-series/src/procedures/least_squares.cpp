@@ -198,6 +198,43 @@ std::expected<LeastSquaresFit, PyError> least_squares_fit(const Design& X, std::
   return householder_fit(X, y);
 }
 
+double gram_conditioning(const Design& gram) {
+  // The Cholesky factor of the Gram matrix of the columns scaled to unit
+  // norm: its diagonal holds the sines. A rough figure is all that is asked,
+  // so the squared conditioning of the Gram matrix does no harm.
+  const std::size_t p = gram.columns;
+  Design R(p, p);
+  double least_sine = 1.0;
+  for (std::size_t j = 0; j < p; ++j) {
+    if (!(gram.at(j, j) > 0.0)) return HUGE_VAL;
+    for (std::size_t k = 0; k <= j; ++k) {
+      double cosine = gram.at(k, j) / std::sqrt(gram.at(k, k)) / std::sqrt(gram.at(j, j));
+      for (std::size_t l = 0; l < k; ++l) cosine -= R.at(l, k) * R.at(l, j);
+      R.at(k, j) = k < j ? cosine / R.at(k, k) : cosine;
+    }
+    if (!(R.at(j, j) > 0.0)) return HUGE_VAL;
+    R.at(j, j) = std::sqrt(R.at(j, j));
+    least_sine = std::min(least_sine, R.at(j, j));
+  }
+  return 1.0 / least_sine;
+}
+
+double design_conditioning(const Design& X) {
+  // Each column over the power of two of its largest entry, so that no
+  // product under- or overflows; the sines do not see the scaling.
+  std::vector<int> exponents(X.columns);
+  for (std::size_t j = 0; j < X.columns; ++j) scaled_norm({&X.entries[j * X.rows], X.rows}, exponents[j]);
+  Design gram(X.columns, X.columns);
+  for (std::size_t j = 0; j < X.columns; ++j)
+    for (std::size_t k = 0; k <= j; ++k) {
+      double sum = 0.0;
+      for (std::size_t i = 0; i < X.rows; ++i)
+        sum += std::ldexp(X.at(i, k), -exponents[k]) * std::ldexp(X.at(i, j), -exponents[j]);
+      gram.at(k, j) = gram.at(j, k) = sum;
+    }
+  return gram_conditioning(gram);
+}
+
 std::expected<Design, PyError> trend_design(const PyValue& n, bool with_square) {
   // The time index 1.0 .. n stops at n + 1, formed with the runtime's ints.
   NUVO_TRY(stop, py_add(n, make_int(1)));

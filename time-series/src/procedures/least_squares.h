@@ -41,6 +41,14 @@ struct LeastSquaresFit {
 // supplies.
 std::expected<LeastSquaresFit, nuvo::PyError> least_squares_fit(const Design& X, std::span<const double> y);
 
+// How much the fit magnifies an error common to every y (the rounding of a
+// level): 1 over the least sine between a column of X and the span of the
+// columns before it, at least 1; infinite for collinear columns. It depends
+// on X alone and counts no step. The same from the Gram matrix X^T X, for a
+// design known without its rows.
+double design_conditioning(const Design& X);
+double gram_conditioning(const Design& gram);
+
 // The rows [1.0, t] (or [1.0, t, t * t] with the square) for t = 1..n, with
 // the steps of the time index 1.0 .. n (from the runtime's int n) and of the
 // squares.

@@ -16,21 +16,22 @@ double largest_magnitude(std::span<const double> values) {
   return largest;
 }
 
-int downscale_exponent(double largest, std::size_t count, double weight) {
-  if (largest == 0.0) return 0;
-  const int bound = std::ilogb(largest) + std::ilogb(std::max(weight, 1.0)) + 2 + static_cast<int>(std::bit_width(count));
-  return std::max(0, bound - 1020);
+SeriesFrame sum_frame(std::span<const double> values, double weight) {
+  const double largest = largest_magnitude(values);
+  if (largest == 0.0) return {};
+  const int bound =
+      std::ilogb(largest) + std::ilogb(std::max(weight, 1.0)) + 2 + static_cast<int>(std::bit_width(values.size()));
+  return {0.0, std::max(0, bound - 1020)};
 }
 
-std::vector<double> scaled_down(std::span<const double> values, int e) {
-  std::vector<double> scaled(values.begin(), values.end());
-  for (double& v : scaled) v = std::ldexp(v, -e);
-  return scaled;
+double slope_with_room(double from, double to, double run) {
+  constexpr SeriesFrame kHalves{0.0, 1};
+  return unit_back((unit_into(to, kHalves) - unit_into(from, kHalves)) / run, kHalves);
 }
 
 double mean_beyond_range(std::span<const double> values, double divisor) {
-  const int e = downscale_exponent(largest_magnitude(values), values.size());
-  return std::ldexp(nuvo::exact_sum(scaled_down(values, e)) / divisor, e);
+  const SeriesFrame frame = sum_frame(values);
+  return unit_back(nuvo::exact_sum(in_frame(values, frame)) / divisor, frame);
 }
 
 }  // namespace time_series

@@ -9,8 +9,8 @@
 // way down, far below the rounding of any sum of values near the range's top.
 #include <cstddef>
 #include <span>
-#include <vector>
 
+#include "procedures/series_frame.h"
 #include "py/value.h"
 
 namespace time_series {
@@ -21,13 +21,15 @@ bool passed_float_range(const nuvo::PyValue& v);
 // The largest |v| of the values, 0.0 for none.
 double largest_magnitude(std::span<const double> values);
 
-// The power-of-two exponent e (0 when none is needed) such that `count`
-// values of at most `largest` in magnitude, each multiplied by a weight of
-// at most `weight`, sum below 2^1020 once scaled by 2^-e.
-int downscale_exponent(double largest, std::size_t count, double weight = 1.0);
+// The unit frame (series_frame.h) in which the values, each multiplied by a
+// weight of at most `weight`, sum below 2^1020; the identity where they
+// already do.
+SeriesFrame sum_frame(std::span<const double> values, double weight = 1.0);
 
-// The values multiplied by 2^-e.
-std::vector<double> scaled_down(std::span<const double> values, int e);
+// (to - from) / run where to - from passes the float range though the
+// quotient may not: the same on the values in the frame of half the unit,
+// exact in the normal range. Infinite only where the quotient passes it.
+double slope_with_room(double from, double to, double run);
 
 // exact_sum(values) / divisor for values whose exact sum passes the float
 // range; for a finite sum the caller divides it directly, as before.

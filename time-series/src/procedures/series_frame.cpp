@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+
+#include "procedures/scaled_sums.h"
 
 namespace time_series {
 
@@ -10,53 +13,119 @@ namespace {
 
 constexpr double kLevelDominance = 0x1p16;
 constexpr int kUnitExponentLimit = 400;
+constexpr std::size_t kSample = 4096;
 
-int unit_exponent(std::span<const double> x) {
-  double largest = 0.0;
-  for (const double v : x) largest = std::max(largest, std::fabs(v));
+// The even exponent that brings `largest` into [1, 4), 0 where it already
+// lies within [2^-400, 2^400].
+int unit_exponent(double largest) {
   if (largest == 0.0 || !std::isfinite(largest)) return 0;
   const int e = std::ilogb(largest);
   if (-kUnitExponentLimit <= e && e < kUnitExponentLimit) return 0;
   return e - (e & 1);  // even, rounded down: largest * 2^-e lies in [1, 4)
 }
 
+// The median of value(t) over evenly spaced t in [0, size), at most
+// kSample of them: enough that a few outliers cannot reach it.
+template <class Value>
+double sampled_median(std::size_t size, Value value) {
+  const std::size_t count = std::min(size, kSample);
+  std::vector<double> sample(count);
+  for (std::size_t j = 0; j < count; ++j) sample[j] = value(j * size / count);
+  const auto middle = sample.begin() + static_cast<std::ptrdiff_t>(count / 2);
+  std::nth_element(sample.begin(), middle, sample.end());
+  return *middle;
+}
+
+// The typical step |x_{t+1} - x_t|: an outlier moves two steps.
+double typical_step(std::span<const double> x) {
+  return sampled_median(x.size() - 1, [x](std::size_t t) { return std::fabs(x[t + 1] - x[t]); });
+}
+
+// A typical value of the series, one of its own.
+double typical_value(std::span<const double> x) {
+  return sampled_median(x.size(), [x](std::size_t t) { return x[t]; });
+}
+
+// Whether a - b is a double: the rounding error of the difference (Knuth's
+// two-sum) is zero.
+bool subtracts_exactly(double a, double b) {
+  const double d = a - b;
+  const double a_part = d + b;
+  const double b_part = d - a_part;
+  return std::isfinite(d) && (a - a_part) + (-b - b_part) == 0.0;
+}
+
 }  // namespace
 
-SeriesFrame series_frame(std::span<const double> x) {
+SeriesFrame series_frame(std::span<const double> x, double conditioning) {
   if (x.empty()) return {};
   const auto [low, high] = std::minmax_element(x.begin(), x.end());
   const double range = *high - *low;
   const double largest = std::max(std::fabs(*low), std::fabs(*high));
-  // A constant series takes its value as its level too: its deviations are
-  // then exactly 0, where a rounded mean of copies of one value may miss it.
-  if (!std::isfinite(range) || (range != 0.0 && largest <= kLevelDominance * range)) return unit_frame(x);
-  SeriesFrame frame{x.front(), 0};
-  frame.exponent = unit_exponent(in_frame(x, frame));
-  return frame;
+  const SeriesFrame unit_only{0.0, unit_exponent(largest)};
+  if (!std::isfinite(range)) return unit_only;
+  // Within 2^-16 of one another every value lies within a factor 2 of the
+  // first, so each difference from it is exact. A constant series takes its
+  // value as its level too: its deviations are then exactly 0, where a
+  // rounded mean of copies of one value may miss it.
+  double level = x.front();
+  if (range != 0.0) {
+    // An outlier widens the range but not the steps.
+    const bool near_first = largest > kLevelDominance * range;
+    const double step = typical_step(x);
+    const double variation = step == 0.0 ? range : step;
+    if (!near_first && largest * conditioning <= kLevelDominance * variation) return unit_only;
+    // The first value may be the outlier, beside which the others would
+    // still stand on a level of their own: then a typical value is the level.
+    const double from_first = std::max(*high - level, level - *low);
+    if (!near_first || from_first * conditioning > kLevelDominance * variation) {
+      level = typical_value(x);
+      if (!near_first && !std::ranges::all_of(x, [level](double v) { return subtracts_exactly(v, level); }))
+        return unit_only;
+    }
+  }
+  return {level, unit_exponent(std::max(*high - level, level - *low))};
 }
 
-SeriesFrame unit_frame(std::span<const double> x) { return {0.0, unit_exponent(x)}; }
+SeriesFrame unit_frame(std::span<const double> x) { return {0.0, unit_exponent(largest_magnitude(x))}; }
 
 SeriesFrame ratio_frame(std::span<const double> x) {
   const SeriesFrame frame = unit_frame(x);
   for (const double v : x)
-    if (std::fabs(std::ldexp(v, -frame.exponent)) < std::numeric_limits<double>::min()) return {};
+    if (std::fabs(unit_into(v, frame)) < std::numeric_limits<double>::min()) return {};
   return frame;
 }
 
-bool scales_exactly(double v, SeriesFrame frame, int power) {
-  const double scaled = std::ldexp(v, -power * frame.exponent);
-  return std::isfinite(scaled) && unit_back(scaled, frame, power) == v;
-}
+double series_into(double v, SeriesFrame frame) { return std::ldexp(v - frame.level, -frame.exponent); }
 
-std::vector<double> in_frame(std::span<const double> x, SeriesFrame frame) {
-  std::vector<double> out(x.begin(), x.end());
-  for (double& v : out) v = std::ldexp(v - frame.level, -frame.exponent);
-  return out;
-}
+double unit_into(double v, SeriesFrame frame, int power) { return std::ldexp(v, -power * frame.exponent); }
 
 double unit_back(double v, SeriesFrame frame, int power) { return std::ldexp(v, power * frame.exponent); }
 
 double series_back(double v, SeriesFrame frame) { return unit_back(v, frame) + frame.level; }
+
+double moved_back(double v, SeriesFrame frame, int move) {
+  return move == kOnLevel ? series_back(v, frame) : unit_back(v, frame, move);
+}
+
+bool scales_exactly(double v, SeriesFrame frame, int power) {
+  const double scaled = unit_into(v, frame, power);
+  return std::isfinite(scaled) && unit_back(scaled, frame, power) == v;
+}
+
+std::optional<double> exactly_into_frame(double v, SeriesFrame frame, int move) {
+  if (move != kOnLevel) {
+    if (!scales_exactly(v, frame, move)) return std::nullopt;
+    return unit_into(v, frame, move);
+  }
+  if (!subtracts_exactly(v, frame.level) || !scales_exactly(v - frame.level, frame)) return std::nullopt;
+  return series_into(v, frame);
+}
+
+std::vector<double> in_frame(std::span<const double> x, SeriesFrame frame) {
+  std::vector<double> out(x.size());
+  for (std::size_t t = 0; t < x.size(); ++t) out[t] = series_into(x[t], frame);
+  return out;
+}
 
 }  // namespace time_series

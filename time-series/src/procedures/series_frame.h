@@ -7,12 +7,14 @@
 //
 // The level. A mean or fitted line of values near a level L rounds at L's
 // last place, and every deviation carries that error: relative to the
-// variation (max - min) it is up to ulp(L) / (max - min), about
-// 2^-53 max|x| / (max - min), and a statistic that is small beside the
-// variation (a coefficient near 0) magnifies it. A series takes its first
-// value as its level when max|x| > 2^16 (max - min), that is when this error
-// could pass about 2^-37 (7e-12) of the variation. Then every value lies within a factor of
-// 2 of the first, so each difference x_t - x_1 is exact (Sterbenz).
+// variation v the statistics use it is up to about 2^-53 max|x| / v, and a
+// fit multiplies it by its conditioning. The variation is the range, or the
+// typical step |x_{t+1} - x_t| where that is smaller: one outlier widens the
+// range but leaves the statistics of the other values at the scale of their
+// steps. A series takes its first value as its level when
+// max|x| * conditioning > 2^16 v, that is when the error could pass about
+// 2^-37 (7e-12) of the variation, and when every x_t - x_1 is exact: it is
+// when max|x| > 2^16 (max - min) (Sterbenz), and is checked otherwise.
 //
 // The unit. Products of two values under- or overflow once the values pass
 // about 2^±511; scaling by a power of two is exact and commutes with every
@@ -21,6 +23,7 @@
 // The deviations are scaled when their largest magnitude lies outside
 // [2^-400, 2^400], by an even power of two (so that a square root of a sum of
 // squares scales back exactly) that brings it into [1, 4).
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -33,8 +36,15 @@ struct SeriesFrame {
   bool is_identity() const { return level == 0.0 && exponent == 0; }
 };
 
-// The frame of a finite series; the identity for an empty one.
-SeriesFrame series_frame(std::span<const double> x);
+// How a number moves with the series: kOnLevel for a value on the series'
+// level (a mean, a forecast, an intercept), else its power of the unit (0
+// for a ratio, 1 for a deviation or a slope, 2 for a variance).
+inline constexpr int kOnLevel = -1;
+
+// The frame of a finite series; the identity for an empty one. A fit whose
+// coefficients magnify the level's rounding gives its `conditioning` (at
+// least 1; least_squares.h measures it for a design).
+SeriesFrame series_frame(std::span<const double> x, double conditioning = 1.0);
 
 // The frame that scales only (level 0), for statistics that move with the
 // level but not with the unit, or for series already taken less their level.
@@ -45,21 +55,36 @@ SeriesFrame unit_frame(std::span<const double> x);
 // ratio needs the digits of its smallest operand as much as its largest.
 SeriesFrame ratio_frame(std::span<const double> x);
 
-// Whether a quantity of the unit's `power` (not a level) scales into the
-// frame's unit and back exactly: a start trend, an allowance, a variance
-// that must run in the frame beside the series.
-bool scales_exactly(double v, SeriesFrame frame, int power = 1);
+// One number into the frame: a value on the series' level as the series,
+// (v - level) * 2^-exponent, exact only where the caller knows it to be; a
+// quantity of the unit's `power` (a trend, an allowance, a variance) as
+// v * 2^(-power * exponent).
+double series_into(double v, SeriesFrame frame);
+double unit_into(double v, SeriesFrame frame, int power = 1);
 
-// The series in the frame: (x_t - level) * 2^-exponent, each exact.
-std::vector<double> in_frame(std::span<const double> x, SeriesFrame frame);
-
-// A value of the statistic computed in the frame, back in the series' own
-// unit: v * 2^(power * exponent), with `power` the statistic's power of the
-// unit (1 for a deviation or a slope, 2 for a variance, 0 for a ratio).
+// A value computed in the frame, back in the series' own unit: v *
+// 2^(power * exponent), with `power` the value's power of the unit.
 double unit_back(double v, SeriesFrame frame, int power = 1);
 
 // A value that moves with the series (a level, a forecast): back in the
 // series' unit and plus the level.
 double series_back(double v, SeriesFrame frame);
+
+// A value back as it moves: kOnLevel or a power of the unit.
+double moved_back(double v, SeriesFrame frame, int move);
+
+// Whether a quantity of the unit's `power` (not a level) scales into the
+// frame's unit and back exactly: a start trend, an allowance, a variance
+// that must run in the frame beside the series.
+bool scales_exactly(double v, SeriesFrame frame, int power = 1);
+
+// A number that must run in the frame beside the series (a start level, a
+// start trend, a variance), moved in as it moves (kOnLevel or a power of the
+// unit) where that is exact both ways; none where v - level or the scaling
+// rounds, and the number is then to be kept apart from the frame.
+std::optional<double> exactly_into_frame(double v, SeriesFrame frame, int move);
+
+// The series in the frame: (x_t - level) * 2^-exponent, each exact.
+std::vector<double> in_frame(std::span<const double> x, SeriesFrame frame);
 
 }  // namespace time_series

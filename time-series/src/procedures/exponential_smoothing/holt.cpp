@@ -42,7 +42,7 @@ PyResult holt_update(PyValue l, PyValue b, PyValue y, PyValue alpha, PyValue bet
     const std::vector<double> framed = in_frame(anchors, frame);
     level = make_float(framed[0]);
     obs = make_float(framed[1]);
-    trend = make_float(std::ldexp(trend.as_float(), -frame.exponent));
+    trend = make_float(unit_into(trend.as_float(), frame));
   }
   NUVO_TRY(f, py_add(level, trend));
   NUVO_TRY(L, blend(alpha_f, obs, f));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -45,7 +46,8 @@ std::expected<HoltInputs, PyError> holt_inputs(const PyValue& x, const PyValue& 
 
 SeriesFrame trend_frame(std::span<const double> carriers, double trend) {
   SeriesFrame frame = series_frame(carriers);
-  if (!scales_exactly(trend, frame) || std::fabs(std::ldexp(trend, -frame.exponent)) > 0x1p400) frame.exponent = 0;
+  const std::optional<double> framed_trend = exactly_into_frame(trend, frame, 1);
+  if (!framed_trend || std::fabs(*framed_trend) > 0x1p400) frame.exponent = 0;
   return frame;
 }
 
@@ -61,7 +63,7 @@ PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
   const SeriesFrame frame = trend_frame(values, trend);
   if (!frame.is_identity()) {
     values = in_frame(values, frame);
-    trend = std::ldexp(trend, -frame.exponent);
+    trend = unit_into(trend, frame);
   }
   level = values.back();
   values.pop_back();

@@ -155,7 +155,7 @@ PyResult holt_winters_fit(PyValue x, PyValue m, PyValue alpha, PyValue beta, PyV
                                   horizon, multiplicative);
   NUVO_TRY(fit, refuse_underflow(in_double_range(std::move(run), refusal), refusal));
   if (frame.is_identity()) return fit;
-  return outputs_back(fit, frame, {{"forecast", kWithSeries}, {"level", kWithSeries}, {"trend", 1}, {"sse", 2}});
+  return outputs_back(fit, frame, {{"forecast", kOnLevel}, {"level", kOnLevel}, {"trend", 1}, {"sse", 2}});
 }
 
 }  // namespace

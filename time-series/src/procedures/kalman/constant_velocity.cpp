@@ -83,13 +83,13 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   NUVO_TRY(q11, cv_entry(model.Q, 0, 0));
   NUVO_TRY(q12, cv_entry(model.Q, 0, 1));
   NUVO_TRY(q22, cv_entry(model.Q, 1, 1));
-  const KalmanInFrame framed = kalman_in_frame(positions, {{noise, Moves::Variance},
-                                                           {initial_position, Moves::Mean},
-                                                           {initial_velocity, Moves::Unit},
-                                                           {initial_variance, Moves::Variance},
-                                                           {q11, Moves::Variance},
-                                                           {q12, Moves::Variance},
-                                                           {q22, Moves::Variance}});
+  const KalmanInFrame framed = kalman_in_frame(positions, {{noise, 2},
+                                                           {initial_position, kOnLevel},
+                                                           {initial_velocity, 1},
+                                                           {initial_variance, 2},
+                                                           {q11, 2},
+                                                           {q12, 2},
+                                                           {q22, 2}});
   const PyValue& framed_noise = framed.inputs[0];
   PyValue position = framed.inputs[1];
   PyValue velocity = framed.inputs[2];

@@ -1,6 +1,5 @@
 #include "procedures/kalman/kalman_frame.h"
 
-#include <cmath>
 #include <optional>
 #include <span>
 
@@ -13,28 +12,12 @@ using namespace nuvo;
 
 namespace {
 
-int unit_power(Moves moves) { return moves == Moves::Variance ? 2 : 1; }
-
-// Whether v - level is the exact difference: the error term of the
-// error-free sum v + (-level) (Knuth's two-sum) is 0.
-bool shifts_exactly(double v, double level) {
-  const double difference = v - level;
-  const double v_part = difference + level;
-  const double level_part = difference - v_part;
-  return (v - v_part) + (-level - level_part) == 0.0;
-}
-
-// The input in the frame, or none when it does not convert to a float, or
-// its shift by the frame's level or its scaling by the frame's unit is not
-// exact.
+// The input in the frame, or none when it does not convert to a float or
+// does not move into the frame exactly.
 std::optional<double> input_in_frame(const FramedInput& input, SeriesFrame frame) {
   const auto v = to_float(input.value);
   if (!v) return std::nullopt;
-  if (input.moves == Moves::Mean && !shifts_exactly(*v, frame.level)) return std::nullopt;
-  const double shifted = input.moves == Moves::Mean ? *v - frame.level : *v;
-  const int power = unit_power(input.moves);
-  if (!scales_exactly(shifted, frame, power)) return std::nullopt;
-  return std::ldexp(shifted, -power * frame.exponent);
+  return exactly_into_frame(*v, frame, input.move);
 }
 
 std::optional<std::vector<PyValue>> inputs_in_frame(std::span<const FramedInput> inputs, SeriesFrame frame) {
@@ -74,7 +57,7 @@ FramedVariances variances_in_frame(std::initializer_list<PyValue> variances) {
   const SeriesFrame frame = unit_frame(values);
   if (frame.is_identity()) return {frame, variances};
   std::vector<FramedInput> inputs;
-  for (const PyValue& v : variances) inputs.push_back({v, Moves::Unit});
+  for (const PyValue& v : variances) inputs.push_back({v, 1});
   std::optional<std::vector<PyValue>> framed = inputs_in_frame(inputs, frame);
   if (!framed) return {SeriesFrame{}, variances};
   return {frame, std::move(*framed)};

@@ -13,13 +13,11 @@
 
 namespace time_series {
 
-// How a number input moves with the series: a mean moves with its level and
-// unit, a velocity with its unit, a variance with the unit's square.
-enum class Moves { Mean, Unit, Variance };
-
+// A number input and how it moves with the series (series_frame.h):
+// kOnLevel for a mean, 1 for a velocity, 2 for a variance.
 struct FramedInput {
   const nuvo::PyValue& value;
-  Moves moves;
+  int move;
 };
 
 // The series and the inputs in the frame they run in, in the order given.

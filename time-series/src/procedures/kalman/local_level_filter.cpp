@@ -63,7 +63,7 @@ std::expected<LocalLevelRun, PyError> local_level_filter(const PyValue& x, const
 
   // The run takes place in the series' frame; the outputs put it back.
   const KalmanInFrame framed = kalman_in_frame(
-      series, {{process, Moves::Variance}, {noise, Moves::Variance}, {m, Moves::Mean}, {p, Moves::Variance}});
+      series, {{process, 2}, {noise, 2}, {m, kOnLevel}, {p, 2}});
   process = framed.inputs[0];
   noise = framed.inputs[1];
   m = framed.inputs[2];

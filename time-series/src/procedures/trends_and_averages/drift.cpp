@@ -15,14 +15,10 @@ using namespace nuvo;
 
 namespace {
 
-// (last - first) / steps and last + h * drift on the values scaled down by a
-// power of two and scaled back: exact in the normal range, so each is the
-// double the same operations give with room for the intermediate that
-// passed the float range. Infinite when the result itself does.
-double drift_with_room(double first, double last, double steps) {
-  return std::ldexp((std::ldexp(last, -1) - std::ldexp(first, -1)) / steps, 1);
-}
-
+// last + h * drift on the values scaled down by a power of two and scaled
+// back: exact in the normal range, so this is the double the same operations
+// give with room for the product that passed the float range. Infinite when
+// the result itself does.
 double forecast_with_room(double last, double h, double drift) {
   return std::ldexp(std::ldexp(last, -2) + h * std::ldexp(drift, -2), 2);
 }
@@ -47,7 +43,7 @@ PyResult drift_forecast(PyValue x, PyValue h) {
     NUVO_TRY(from, to_float(first));
     NUVO_TRY(to, to_float(last));
     NUVO_TRY(divisor, to_float(steps));
-    drift = make_float(drift_with_room(from, to, divisor));
+    drift = make_float(slope_with_room(from, to, divisor));
   }
   NUVO_CHECK(check_in_double_range(drift, too_large_to_compute("the series")));
   NUVO_TRY(ahead, py_mul(h, drift));

@@ -118,13 +118,11 @@ PyResult continuity_z(const PyValue& s, const PyValue& var_s) {
   return make_float(0.0);
 }
 
-// (later - earlier) / run; when the rise passes the float range, the same on
-// the values halved and doubled back, which is exact in the normal range.
-// Infinite only when the slope itself passes the range.
+// (later - earlier) / run, with room for a rise past the float range.
 double pair_slope(double earlier, double later, double run) {
   const double slope = (later - earlier) / run;
   if (std::isfinite(slope)) return slope;
-  return std::ldexp((std::ldexp(later, -1) - std::ldexp(earlier, -1)) / run, 1);
+  return slope_with_room(earlier, later, run);
 }
 
 // centre - slope * times / 2 on the values scaled down by 4 and back up, for

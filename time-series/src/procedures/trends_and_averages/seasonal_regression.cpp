@@ -47,6 +47,28 @@ PyValue season_dummy_row(PyValue m) {
 constexpr std::uint64_t kBytesPerRegressor = 25;
 constexpr std::uint64_t kBytesPerRow = 224;
 
+// The conditioning of the design [1, t, D_2, ..., D_m] for t = 1..n, from
+// its Gram matrix.
+double seasonal_conditioning(std::int64_t n, std::int64_t m) {
+  const auto p = static_cast<std::size_t>(m + 1);
+  Design gram(p, p);
+  for (std::int64_t t = 1; t <= n; ++t) {
+    const auto time = static_cast<double>(t);
+    const auto season = static_cast<std::size_t>((t - 1) % m);
+    gram.at(0, 0) += 1.0;
+    gram.at(0, 1) += time;
+    gram.at(1, 1) += time * time;
+    if (season == 0) continue;
+    const std::size_t dummy = season + 1;
+    gram.at(0, dummy) += 1.0;
+    gram.at(1, dummy) += time;
+    gram.at(dummy, dummy) += 1.0;
+  }
+  for (std::size_t j = 0; j < p; ++j)
+    for (std::size_t k = 0; k < j; ++k) gram.at(j, k) = gram.at(k, j);
+  return gram_conditioning(gram);
+}
+
 // The fit and forecast of a checked series of n values.
 PyResult seasonal_trend_of(const PyValue& x, const PyValue& n, const PyValue& m, const PyValue& h) {
   const PyValue row_of = season_dummy_row(m);
@@ -98,7 +120,8 @@ PyResult trend_seasonal_regression(PyValue x, PyValue m, PyValue h) {
   // arithmetic would lose the slope's digits.
   return fitted_in_frame(
       x, [&](const PyValue& framed) { return seasonal_trend_of(framed, n, m, h); },
-      {{"forecast", kWithSeries}, {"intercept", kWithSeries}, {"slope", 1}, {"season_effects", 1}});
+      {{"forecast", kOnLevel}, {"intercept", kOnLevel}, {"slope", 1}, {"season_effects", 1}},
+      seasonal_conditioning(n.as_int(), m.as_int()));
 }
 
 }  // namespace time_series

@@ -88,9 +88,8 @@ bool factors_in_range(double a_raw, double rise) {
   return a_raw >= kSmallest && !(std::exp(rise) < kSmallest);
 }
 
-// The linear trend of a checked series of n values at the horizon h.
-PyResult linear_trend_of(const PyValue& x, const PyValue& n, const PyValue& h) {
-  NUVO_TRY(design, trend_design(n, false));
+// The linear trend of a checked series on its design at the horizon h.
+PyResult linear_trend_of(const PyValue& x, const Design& design, const PyValue& n, const PyValue& h) {
   const std::string too_large = too_large_to_compute("the series");
   NUVO_TRY(fit, refuse_overflow(least_squares_fit(design, float_view(x)), too_large));
   std::vector<double> squares(fit.residuals.size());
@@ -111,9 +110,8 @@ PyResult linear_trend_of(const PyValue& x, const PyValue& n, const PyValue& h) {
                          too_large);
 }
 
-// The quadratic trend of a checked series of n values at the horizon h.
-PyResult quadratic_trend_of(const PyValue& x, const PyValue& n, const PyValue& h) {
-  NUVO_TRY(design, trend_design(n, true));
+// The quadratic trend of a checked series on its design at the horizon h.
+PyResult quadratic_trend_of(const PyValue& x, const Design& design, const PyValue& n, const PyValue& h) {
   const std::string too_large = too_large_to_compute("the series");
   NUVO_TRY(fit, refuse_overflow(least_squares_fit(design, float_view(x)), too_large));
   const PyValue b0 = coefficient(fit, 0);
@@ -139,11 +137,12 @@ PyResult linear_trend_forecast(PyValue x, PyValue h) {
   NUVO_TRY(horizon, check_horizon(h));
   h = std::move(horizon);
   NUVO_TRY(n, py_len(x));
+  NUVO_TRY(design, trend_design(n, false));
   // Fitted on the series less its level and in its unit where the plain
   // arithmetic would lose the slope's digits.
   return fitted_in_frame(
-      x, [&](const PyValue& framed) { return linear_trend_of(framed, n, h); },
-      {{"slope", 1}, {"intercept", kWithSeries}, {"forecast", kWithSeries}});
+      x, [&](const PyValue& framed) { return linear_trend_of(framed, design, n, h); },
+      {{"slope", 1}, {"intercept", kOnLevel}, {"forecast", kOnLevel}}, design_conditioning(design));
 }
 
 PyResult quadratic_trend_forecast(PyValue x, PyValue h) {
@@ -154,9 +153,10 @@ PyResult quadratic_trend_forecast(PyValue x, PyValue h) {
   NUVO_TRY(horizon, check_horizon(h));
   h = std::move(horizon);
   NUVO_TRY(n, py_len(x));
+  NUVO_TRY(design, trend_design(n, true));
   return fitted_in_frame(
-      x, [&](const PyValue& framed) { return quadratic_trend_of(framed, n, h); },
-      {{"b0", kWithSeries}, {"b1", 1}, {"b2", 1}, {"forecast", kWithSeries}});
+      x, [&](const PyValue& framed) { return quadratic_trend_of(framed, design, n, h); },
+      {{"b0", kOnLevel}, {"b1", 1}, {"b2", 1}, {"forecast", kOnLevel}}, design_conditioning(design));
 }
 
 PyResult exponential_trend_forecast(PyValue x, PyValue h) {
