@@ -22,7 +22,6 @@ constexpr std::size_t kDotsWhenFew = 12;
 constexpr std::size_t kMostDots = 64;
 constexpr std::size_t kCategoryLegendLines = 4;
 constexpr std::size_t kCategoryLabelLength = 40;
-constexpr std::size_t kMarkerTextLength = 40;
 constexpr double kMarkerTextSize = 15;
 constexpr double kLegendTextSize = 13;
 // y values spanning more than this ratio get a log axis.

@@ -13,6 +13,9 @@
 
 namespace nuvo {
 
+// The most characters of the marker's text; a longer one is cut.
+inline constexpr std::size_t kMarkerTextLength = 40;
+
 // Everything one line chart shows.
 struct LineChart {
   std::vector<ChartSeries> series;
