@@ -6,6 +6,7 @@
 #include "engine/solve.h"
 #include "figures/axes.h"
 #include "figures/choice.h"
+#include "figures/join_texts.h"
 #include "figures/labels.h"
 #include "num/float_text.h"
 #include "py/lookup.h"
@@ -118,14 +119,11 @@ std::optional<std::string> value_phrase(const OutputEntry& entry, std::size_t li
   if (const auto parts = complex_parts(entry.value))
     return entry.name + " = " + complex_text(parts->first, parts->second);
   if (const auto numbers = short_number_list(entry.value, kMaxListItems)) {
-    std::string text = entry.name + " = [";
-    const std::size_t shown = std::min(numbers->size(), listed);
-    for (std::size_t i = 0; i < shown; ++i) {
-      if (i > 0) text += ", ";
-      text += format_significant((*numbers)[i], digits);
-    }
-    if (numbers->size() > shown) text += ", ...";
-    return text + "]" + suffix;
+    std::vector<std::string> items;
+    for (std::size_t i = 0; i < std::min(numbers->size(), listed); ++i)
+      items.push_back(format_significant((*numbers)[i], digits));
+    if (numbers->size() > listed) items.emplace_back("...");
+    return entry.name + " = [" + join_texts(items, ", ") + "]" + suffix;
   }
   if (const auto text = json_short_text(entry.value)) return entry.name + " = " + *text;
   return std::nullopt;
@@ -231,13 +229,11 @@ std::string plan_headline(std::span<const OutputEntry> outputs, std::string_view
 
 std::string inputs_sentence(std::span<const NamedInput> inputs) {
   if (inputs.empty()) return {};
-  std::string listed;
-  for (std::size_t i = 0; i < std::min(inputs.size(), kListedInputs); ++i) {
-    if (i > 0) listed += ", ";
-    listed += inputs[i].name + " = " +
-              shortened_value(input_value_text(inputs[i].value).value_or("(list)"), kListedInputLength);
-  }
-  return " Your inputs: " + listed + ".";
+  std::vector<std::string> listed;
+  for (std::size_t i = 0; i < std::min(inputs.size(), kListedInputs); ++i)
+    listed.push_back(inputs[i].name + " = " +
+                     shortened_value(input_value_text(inputs[i].value).value_or("(list)"), kListedInputLength));
+  return " Your inputs: " + join_texts(listed, ", ") + ".";
 }
 
 std::string slug_base(std::string_view key) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "figures/axes.h"
+#include "figures/join_texts.h"
 #include "figures/labels.h"
 #include "figures/lines.h"
 #include "figures/resolve.h"
@@ -294,12 +295,9 @@ std::optional<FigureSpec> sweep_chart(EvalBudget& budget, const PlanContext& con
     caption += " " + integer_count(slow) + (slow == 1 ? " value" : " values") +
                " that would take too long to compute here " + (slow == 1 ? "is" : "are") + " left out.";
   if (marked) caption += " Marked: your " + name + " = " + x_text + unit + " gives " + first_name + " = " + y_text + ".";
-  if (shading) {
-    std::string listed;
-    for (const std::string& shade : shades) listed += (listed.empty() ? "" : ", ") + shade;
+  if (shading)
     caption += " Shaded by " + lowercase_leading_word(output_label(context.outputs, *plan.text_output)) + ": " +
-               listed + ".";
-  }
+               join_texts(shades, ", ") + ".";
   return FigureSpec{std::move(title), draw_line_chart(chart), std::move(caption)};
 }
 
