@@ -1,13 +1,12 @@
 #include "figures/tick_labels.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
 
 #include "figures/labels.h"
+#include "figures/svg.h"
 #include "num/float_text.h"
 
 namespace nuvo {
@@ -57,9 +56,7 @@ std::optional<int> step_power(const std::vector<double>& values) {
 // x in fixed notation with this many decimals; a value that rounds to zero
 // reads 0 without a sign.
 std::string fixed_text(double x, int decimals) {
-  std::array<char, 400> buffer{};
-  const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), x, std::chars_format::fixed, decimals).ptr;
-  std::string text(buffer.data(), end);
+  std::string text = svg_fixed(x, decimals);
   if (text.starts_with('-') && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
   return text;
 }
