@@ -175,10 +175,12 @@ void draw_axes(std::string& body, const std::optional<AxisScale>& x, const std::
   const std::optional<PlacedTicks> x_ticks = x ? std::optional(placed_ticks(*x)) : std::nullopt;
   const std::optional<PlacedTicks> y_ticks = y ? std::optional(placed_ticks(*y)) : std::nullopt;
   if (x_ticks) draw_x_ticks(body, *x_ticks);
-  const std::string fitted_y_title = axis_title(y_title, kYTitleLength, kYTitleWidth, y_ticks ? y_ticks->labels : TickLabels{});
+  const std::string fitted_y_title =
+      axis_title(y_title, kYTitleLength, kYTitleWidth, y_ticks ? y_ticks->labels : TickLabels{});
   if (y_ticks) draw_y_ticks(body, *y_ticks, fitted_y_title);
   body += "<rect class=\"nuvop-f\" x=\"96\" y=\"44\" width=\"408\" height=\"234\"/>";
-  const std::string fitted_x_title = axis_title(x_title, kXTitleLength, kXTitleWidth, x_ticks ? x_ticks->labels : TickLabels{});
+  const std::string fitted_x_title =
+      axis_title(x_title, kXTitleLength, kXTitleWidth, x_ticks ? x_ticks->labels : TickLabels{});
   if (!fitted_x_title.empty()) {
     append_filled(body, "<text class=\"nuvop-l\" x=\"300.0\" y=\"326\" text-anchor=\"middle\">{}</text>",
                   {xml_escape(fitted_x_title)});

@@ -294,7 +294,8 @@ std::optional<FigureSpec> sweep_chart(EvalBudget& budget, const PlanContext& con
   if (slow > 0)
     caption += " " + integer_count(slow) + (slow == 1 ? " value" : " values") +
                " that would take too long to compute here " + (slow == 1 ? "is" : "are") + " left out.";
-  if (marked) caption += " Marked: your " + name + " = " + x_text + unit + " gives " + first_name + " = " + y_text + ".";
+  if (marked)
+    caption += " Marked: your " + name + " = " + x_text + unit + " gives " + first_name + " = " + y_text + ".";
   if (shading)
     caption += " Shaded by " + lowercase_leading_word(output_label(context.outputs, *plan.text_output)) + ": " +
                join_texts(shades, ", ") + ".";

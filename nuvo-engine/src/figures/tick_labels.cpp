@@ -67,7 +67,8 @@ std::vector<std::string> scaled_texts(const std::vector<double>& values, int uni
   const int decimals = std::max(0, scale_power - unit_power);
   std::vector<std::string> texts;
   texts.reserve(values.size());
-  for (const double v : values) texts.push_back(fixed_text(scale_power == 0 ? v : v / power_of_ten(scale_power), decimals));
+  for (const double v : values)
+    texts.push_back(fixed_text(scale_power == 0 ? v : v / power_of_ten(scale_power), decimals));
   return texts;
 }
 
@@ -115,9 +116,10 @@ TickLabels offset_labels(const std::vector<double>& values, int unit_power, int 
   // An offset is written out like the values, to the step's decimal.
   const int lead = leading_power(std::fabs(offset));
   const bool offset_written_out = kLowestWrittenPower <= lead && lead < kMostDigits;
+  const std::string offset_text =
+      offset_written_out ? fixed_text(offset, std::max(0, -unit_power)) : format_significant(offset, digits);
   return TickLabels{scaled_texts(differences, unit_power, scale_power), written_out ? "" : factor_text(scale_power),
-                    offset_written_out ? fixed_text(offset, std::max(0, -unit_power)) : format_significant(offset, digits),
-                    digits};
+                    offset_text, digits};
 }
 
 }  // namespace
@@ -134,7 +136,8 @@ TickLabels tick_labels(const std::vector<double>& values, bool log) {
   const bool written_out = kLowestWrittenPower <= lead && lead <= kHighestWrittenPower;
   const int scale_power = written_out ? 0 : lead;
   std::vector<std::string> texts = scaled_texts(values, *unit_power, scale_power);
-  const bool too_long = std::ranges::any_of(texts, [](const std::string& t) { return t.size() > kMostPlainCharacters; });
+  const bool too_long =
+      std::ranges::any_of(texts, [](const std::string& t) { return t.size() > kMostPlainCharacters; });
   if (too_long && digits > kMostShortDigits) return offset_labels(values, *unit_power, value_digits(lead, digits));
   return TickLabels{std::move(texts), written_out ? "" : factor_text(scale_power), "", value_digits(lead, digits)};
 }
