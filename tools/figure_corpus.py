@@ -1,8 +1,11 @@
 """A varied corpus of figure requests: every worked example, then each
 example's series made long (36, 600 and 5,000 values), moved near -1000,
 scaled to huge (1e300) and tiny (1e-300) magnitudes and made negative; bar
-charts of 1 to 16 bars, on linear and log axes; and the inputs that once drew
-repeated tick texts, thinned exponent labels and value texts over bars.
+charts of 1 to 16 bars, on linear and log axes; the inputs that once drew
+repeated tick texts, thinned exponent labels and value texts over bars; and
+answers that move in their 7th to 10th digit: series near -1100 in steps of
+0.01, a level of 1e9 in unit steps, a Kalman filter of 36 values near 100,
+moving averages of mixed signs and autocorrelations near -1100.
 Every value comes from a fixed generator, so the corpus never changes.
 """
 import json
@@ -100,6 +103,34 @@ def edge_requests():
         yield {"key": "ar1_forecast", "inputs": {"x": x, "phi": "0.7", "mu": mu, "h": "3"}, "target": None}
 
 
+SMOOTHERS = (
+    ("linearly_weighted_moving_average", {"k": "5"}),
+    ("centred_moving_average", {"k": "5"}),
+    ("simple_moving_average", {"k": "5"}),
+    ("exponential_moving_average", {"k": "5"}),
+    ("holt_linear_trend", {"alpha": "0.5", "beta": "0.3"}),
+    ("holt_damped_trend", {"alpha": "0.5", "beta": "0.3", "phi": "0.9"}),
+    ("sample_autocorrelation", {"k": "1"}),
+)
+
+
+def precise_requests():
+    """Answers whose sweeps move in their 7th to 10th digit."""
+    near = text_of([-1100 + 0.01 * t for t in range(36)], 8)
+    level = text_of([1e9 + t for t in range(36)], 12)
+    mixed = text_of([(-1) ** t * (5 + t % 7) for t in range(36)])
+    for series in (near, level, mixed):
+        for key, inputs in SMOOTHERS:
+            yield {"key": key, "inputs": {"x": series, **inputs}, "target": None}
+    for series, m0 in ((near, "-1100"), (level, "1e9"), (text_of(noisy_series(36, 7)), "100")):
+        yield {"key": "kalman_filter_local_level", "inputs": {"x": series, "q": "0.5", "r": "2", "m0": m0, "p0": "5"},
+               "target": None}
+    for seed in (3, 11):
+        yield {"key": "sample_autocorrelation",
+               "inputs": {"x": text_of(noisy_series(36, seed, level=-1100.0), 8), "k": "1"}, "target": None}
+    yield {"key": "psi_weights", "inputs": {"phi": "0.5", "theta": "0.4", "K": "15"}, "target": None}
+
+
 def corpus():
     pack = json.loads(PACK.read_text())
     index = json.loads(INDEX.read_text())
@@ -109,4 +140,5 @@ def corpus():
         requests += [r for r in variants(example) if r is not None]
     requests += list(bar_requests())
     requests += list(edge_requests())
+    requests += list(precise_requests())
     return requests

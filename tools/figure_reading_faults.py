@@ -1,28 +1,41 @@
 """Faults that make a figure misread, measured on its SVG by the fonts'
-advance widths (figure_text_metrics):
+advance widths (figure_text_metrics). The plot's frame, its grid lines and
+tick labels are found from the SVG itself (the frame rectangle, the lines
+that span it, the labels beside them), not from fixed coordinates.
 
 - repeated_ticks: two grid lines of one axis with the same label;
+- bare_axes: a y axis with three or more grid lines and at most one number;
 - unlabelled_room: a grid line without a label where its label would fit;
+- mixed_tick_forms: the labels of one linear axis with different decimals;
+- notes_off_axis: the value a marker note (or the note line above the
+  chart) names for the plotted output, or the marker's x, outside the range
+  of the axis it marks;
+- markers_off_curves: a marker farther than 2.5 units from every curve;
 - capitalised_symbols: a symbol or formula whose first letter was turned
   into a capital ("phi_1" written "Phi_1");
 - value_texts_off_bars: a bar's value text over another bar, across its own
-  bar's end or across the plot's frame;
+  bar's end, not over its own bar's middle, or across the plot's frame;
 - curves_through_marker: a curve drawn through the marker's text (one
   drawn over a halo of the page is counted apart, by haloed_marker_texts).
 
 Each returns a list of fault sentences.
 """
+import math
 import re
 import xml.etree.ElementTree as ET
 
 from figure_text_metrics import SVG, VIEW_WIDTH, text_boxes
 
-PLOT = (96.0, 504.0, 44.0, 278.0)
 TICK_GAP = 6.0
 # Coordinates are written with one decimal.
 ROUNDING = 0.05
+# A marker stands on its curve when a curve passes this close to its centre.
+MARKER_REACH = 2.5
+# A y label belongs to the grid line its middle lies this close to.
+LABEL_REACH = 8.0
 GREEK = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta", "iota", "kappa", "lambda", "mu",
          "nu", "xi", "omicron", "pi", "rho", "sigma", "tau", "upsilon", "phi", "chi", "psi", "omega"}
+NUMBER = r"-?\d+(?:\.\d*)?(?:e[-+]\d+)?"
 
 
 class Text:
@@ -32,6 +45,7 @@ class Text:
         self.y = element.get("y")
         self.anchor = element.get("text-anchor", "start")
         self.style = element.get("style") or ""
+        self.transform = element.get("transform")
         self.text, self.left, self.right, self.top, self.bottom = box
 
 
@@ -40,27 +54,53 @@ def texts_of(svg):
     return [Text(e, b) for e, b in zip(root.iter(SVG + "text"), text_boxes(svg))]
 
 
+def plot_frame(svg):
+    """(left, right, top, bottom) of the plot's frame rectangle; None without one."""
+    for rect in ET.fromstring(svg).iter(SVG + "rect"):
+        if rect.get("class") == "nuvop-f" and rect.get("width") and rect.get("height"):
+            x, y = float(rect.get("x")), float(rect.get("y"))
+            return x, x + float(rect.get("width")), y, y + float(rect.get("height"))
+    return None
+
+
 def grid_lines(svg):
-    """The x positions of vertical grid lines and the y positions of horizontal ones."""
-    root = ET.fromstring(svg)
+    """The x positions of the grid lines spanning the frame from top to
+    bottom and the y positions of those spanning it from left to right."""
+    frame = plot_frame(svg)
+    if frame is None:
+        return [], []
+    left, right, top, bottom = frame
     xs, ys = [], []
-    for line in root.iter(SVG + "line"):
+    for line in ET.fromstring(svg).iter(SVG + "line"):
         if line.get("class") != "nuvop-g":
             continue
-        if line.get("y1") == "44" and line.get("y2") == "278":
-            xs.append(float(line.get("x1")))
-        elif line.get("x1") == "96" and line.get("x2") == "504":
-            ys.append(float(line.get("y1")))
+        x1, y1, x2, y2 = (float(line.get(k)) for k in ("x1", "y1", "x2", "y2"))
+        if x1 == x2 and abs(y1 - top) <= ROUNDING and abs(y2 - bottom) <= ROUNDING:
+            xs.append(x1)
+        elif y1 == y2 and abs(x1 - left) <= ROUNDING and abs(x2 - right) <= ROUNDING:
+            ys.append(y1)
     return xs, ys
 
 
 def tick_texts(svg):
-    """The x tick labels (at a vertical grid line) and the y tick labels, by position."""
+    """The x tick labels (centred on a vertical grid line under the frame)
+    and the y tick labels (right-aligned left of the frame, by the grid line
+    at their middle), each by its grid line's position."""
     xs, ys = grid_lines(svg)
-    texts = texts_of(svg)
+    frame = plot_frame(svg)
+    if frame is None:
+        return xs, ys, {}, {}
+    texts = [t for t in texts_of(svg) if t.cls == "nuvop-t" and t.transform is None]
     x_ticks = {float(t.x): t for t in texts
-               if t.cls == "nuvop-t" and t.y == "298" and t.anchor == "middle" and float(t.x) in xs}
-    y_ticks = {round(float(t.y) - 5, 1): t for t in texts if t.cls == "nuvop-t" and t.x == "90" and t.anchor == "end"}
+               if t.anchor == "middle" and t.top >= frame[3] - ROUNDING and float(t.x) in xs}
+    y_ticks = {}
+    for t in texts:
+        if t.anchor != "end" or t.right > frame[0] + ROUNDING or not ys:
+            continue
+        middle = (t.top + t.bottom) / 2
+        nearest = min(ys, key=lambda y: abs(y - middle))
+        if abs(nearest - middle) <= LABEL_REACH:
+            y_ticks[round(nearest, 1)] = t
     return xs, ys, x_ticks, y_ticks
 
 
@@ -78,11 +118,21 @@ def overlaps(a, b):
     return a[0] < b[1] and b[0] < a[1] and a[2] < b[3] and b[2] < a[3]
 
 
-def y_title_box(svg):
+def axis_titles(svg):
+    """The x title (level under the plot) and the y title (turned upwards), as Texts or None."""
+    x_title = y_title = None
     for t in texts_of(svg):
-        if t.cls == "nuvop-l" and t.x is None:
-            return (t.left, t.right, t.top, t.bottom)
-    return None
+        if t.cls == "nuvop-l":
+            if t.transform is not None:
+                y_title = t
+            else:
+                x_title = t
+    return x_title, y_title
+
+
+def y_title_box(svg):
+    _, title = axis_titles(svg)
+    return None if title is None else (title.left, title.right, title.top, title.bottom)
 
 
 def significant_digits(label):
@@ -159,8 +209,11 @@ def unlabelled_room(svg):
             if text is None:
                 continue
             width = max(label_width(widest, text), widest.right - widest.left)
-            # The label keeps the gap on its left, to the title and the edge.
-            box = (90 - width - TICK_GAP, 90.0, y + 5 - ascent, y + 5 + descent)
+            # The label keeps the gap on its left, to the title and the edge,
+            # and stands at its line as the drawn ones stand at theirs.
+            at = next(at for at, t in y_ticks.items() if t is widest)
+            baseline = y + float(widest.y) - at
+            box = (widest.right - width - TICK_GAP, widest.right, baseline - ascent, baseline + descent)
             free = not any(overlaps(box, other) for other in drawn)
             if free and box[0] >= 0 and (title is None or not overlaps(box, title)):
                 faults.append(f"the y grid line at {y} has room for a label and none")
@@ -202,8 +255,10 @@ def capitalised_symbols(figure, meanings):
 
 def value_texts_off_bars(svg):
     """Each value text keeps off the other bars, off its own bar's top and
-    bottom, over its own bar's middle, and inside the plot. Its own bar is the one drawn just before it."""
+    bottom, has its middle over its own bar, and stays inside the plot. Its
+    own bar is the one drawn just before it."""
     root = ET.fromstring(svg)
+    frame = plot_frame(svg)
     rects, owned, texts = [], [], iter(texts_of(svg))
     for element in root.iter():
         if element.tag == SVG + "rect" and re.fullmatch(r"nuvop-b\d?", element.get("class") or ""):
@@ -221,21 +276,156 @@ def value_texts_off_bars(svg):
             faults.append(f"the value text {t.text!r} lies over {len(over)} other bar(s)")
         if own >= 0 and any(box[2] + ROUNDING < end < box[3] - ROUNDING for end in rects[own][2:]):
             faults.append(f"the value text {t.text!r} lies across its own bar's end")
-        if own >= 0 and not box[0] - 1 <= (rects[own][0] + rects[own][1]) / 2 <= box[1] + 1:
+        if own >= 0 and not rects[own][0] - ROUNDING <= (box[0] + box[1]) / 2 <= rects[own][1] + ROUNDING:
             faults.append(f"the value text {t.text!r} stands off its own bar")
-        inside = (PLOT[0] - ROUNDING <= t.left and t.right <= PLOT[1] + ROUNDING
-                  and PLOT[2] - ROUNDING <= t.top and t.bottom <= PLOT[3] + ROUNDING)
+        inside = frame is not None and (frame[0] - ROUNDING <= t.left and t.right <= frame[1] + ROUNDING
+                                        and frame[2] - ROUNDING <= t.top and t.bottom <= frame[3] + ROUNDING)
         if not inside:
             faults.append(f"the value text {t.text!r} crosses the frame at x {t.left:.1f}..{t.right:.1f}, "
                           f"y {t.top:.1f}..{t.bottom:.1f}")
     return faults
 
 
+def bare_axes(svg):
+    """A y axis with three or more grid lines and at most one number."""
+    _, ys, _, y_ticks = tick_texts(svg)
+    if len(ys) >= 3 and len(y_ticks) <= 1:
+        return [f"the y axis has {len(ys)} grid lines and {len(y_ticks)} number(s)"]
+    return []
+
+
+def decimals(label):
+    return len(label.split(".", 1)[1]) if "." in label else 0
+
+
+def linear_labels(ticks, least=2):
+    """The labels' values by position when they lie on one straight line
+    (a linear axis); None for a log axis or fewer than `least` numbers."""
+    known = []
+    for at, t in sorted(ticks.items()):
+        try:
+            known.append((at, float(t.text)))
+        except ValueError:
+            return None
+    if len({v for _, v in known}) < max(least, 2):
+        return None
+    (pa, va), (pb, vb) = known[0], known[-1]
+    slope = (vb - va) / (pb - pa)
+    scale = max(abs(va), abs(vb))
+    if any(abs(va + slope * (p - pa) - v) > 1e-6 * scale + 0.02 * abs(slope) for p, v in known):
+        return None
+    return known
+
+
+def mixed_tick_forms(svg):
+    _, _, x_ticks, y_ticks = tick_texts(svg)
+    faults = []
+    for axis, ticks in (("x", x_ticks), ("y", y_ticks)):
+        # Two labels lie on a line whatever the axis: three tell a linear one.
+        if linear_labels(ticks, 3) is None:
+            continue
+        places = sorted({decimals(t.text) for t in ticks.values()})
+        if len(places) > 1 or any("e" in t.text for t in ticks.values()):
+            faults.append(f"the {axis} axis writes its labels in mixed forms: "
+                          + ", ".join(t.text for _, t in sorted(ticks.items())))
+    return faults
+
+
+def title_scale(title):
+    """(factor, offset) of an axis title: 'Level - 1099.975 (×1e-06)' gives
+    (1e-06, 1099.975): a label l reads the value l × factor + offset."""
+    if title is None:
+        return 1.0, 0.0
+    text = title.text
+    factor = 1.0
+    match = re.search(r" \(×1e([-+]\d+)\)$", text)
+    if match:
+        factor = 10.0 ** int(match.group(1))
+        text = text[:match.start()]
+    match = re.search(r" ([-+]) (" + NUMBER + r")$", text)
+    offset = 0.0
+    if match:
+        offset = float(match.group(2)) * (1 if match.group(1) == "-" else -1)
+    return factor, offset
+
+
+def axis_range(ticks, low_end, high_end, title):
+    """The values at the two ends of a linear axis, read from its labels and
+    title; None when they cannot be read."""
+    known = linear_labels(ticks)
+    if known is None:
+        return None
+    factor, offset = title_scale(title)
+    (pa, va), (pb, vb) = known[0], known[-1]
+    at = lambda p: (va + (vb - va) * (p - pa) / (pb - pa)) * factor + offset
+    return sorted((at(low_end), at(high_end)))
+
+
+def notes_off_axis(svg):
+    """The marker note "name = v at x = w" names v inside the y axis's
+    range and w inside the x axis's; the note line above the chart names
+    the same output's value inside the y range too."""
+    frame = plot_frame(svg)
+    if frame is None:
+        return []
+    _, _, x_ticks, y_ticks = tick_texts(svg)
+    x_title, y_title = axis_titles(svg)
+    y_range = axis_range(y_ticks, frame[3], frame[2], y_title)
+    x_range = axis_range(x_ticks, frame[0], frame[1], x_title)
+    faults = []
+    for t in texts_of(svg):
+        if "nuvop-mt" not in t.cls.split() or t.bottom <= frame[2]:
+            continue
+        match = re.match(r"(\S+) = (" + NUMBER + r")(?: at \S+ = (" + NUMBER + r"))?$", t.text)
+        if match is None:
+            continue
+        name, value, where = match.group(1), float(match.group(2)), match.group(3)
+        checks = [("marker note", value, y_range, "y")]
+        if where is not None:
+            checks.append(("marker note", float(where), x_range, "x"))
+        for line in texts_of(svg):
+            if "nuvop-mt" in line.cls.split() and line.bottom <= frame[2]:
+                for phrase in re.findall(r"(?:^|;\s+)" + re.escape(name) + r" = (" + NUMBER + r")", line.text):
+                    checks.append(("note line", float(phrase), y_range, "y"))
+        for what, v, bounds, axis in checks:
+            if bounds is not None and not bounds[0] <= v <= bounds[1]:
+                faults.append(f"the {what} {t.text if what == 'marker note' else name} names {v!r}, outside the "
+                              f"{axis} axis's {bounds[0]!r} .. {bounds[1]!r}")
+    return faults
+
+
+def distance_to_segment(px, py, segment):
+    x0, y0, x1, y1 = segment
+    dx, dy = x1 - x0, y1 - y0
+    length = dx * dx + dy * dy
+    t = 0.0 if length == 0 else max(0.0, min(1.0, ((px - x0) * dx + (py - y0) * dy) / length))
+    return math.hypot(px - (x0 + t * dx), py - (y0 + t * dy))
+
+
+def markers_off_curves(svg):
+    """A chart with curves and a marker: some drawn piece of a curve passes
+    within 2.5 units of the marker's centre (a lone point draws nothing)."""
+    root = ET.fromstring(svg)
+    paths = [p.get("d") for p in root.iter(SVG + "path") if re.fullmatch(r"nuvop-c\d?", p.get("class") or "")]
+    pieces = [s for d in paths for s in segments(d)]
+    faults = []
+    for marker in root.iter(SVG + "circle"):
+        if marker.get("class") != "nuvop-m" or not pieces:
+            continue
+        cx, cy = float(marker.get("cx")), float(marker.get("cy"))
+        nearest = min(distance_to_segment(cx, cy, piece) for piece in pieces)
+        if nearest > MARKER_REACH:
+            faults.append(f"the marker at ({cx}, {cy}) lies {nearest:.1f} units from the nearest curve")
+    return faults
+
+
+def commands(d):
+    return [(command, float(x), float(y)) for command, x, y in re.findall(r"([ML])([-\d.]+),([-\d.]+)", d)]
+
+
 def segments(d):
-    points = []
-    for command, x, y in re.findall(r"([ML])([-\d.]+),([-\d.]+)", d):
-        points.append((command, float(x), float(y)))
-    for (_, x0, y0), (command, x1, y1) in zip(points, points[1:]):
+    drawn = commands(d)
+    for (_, x0, y0), (command, x1, y1) in zip(drawn, drawn[1:]):
         if command == "L":
             yield x0, y0, x1, y1
 
@@ -264,12 +454,13 @@ def segment_meets_box(segment, box):
 def marker_texts(svg):
     """The marker's texts, each with the count of curve pieces through it and
     whether it is drawn over a halo of the page. The headline above the plot
-    shares the class; the marker's text is anchored inside it."""
+    shares the class; the marker's text stands inside the plot."""
     root = ET.fromstring(svg)
+    frame = plot_frame(svg)
     paths = [p.get("d") for p in root.iter(SVG + "path") if re.fullmatch(r"nuvop-c\d?", p.get("class") or "")]
     for t in texts_of(svg):
         classes = t.cls.split()
-        if "nuvop-mt" not in classes or t.y == "20":
+        if "nuvop-mt" not in classes or frame is None or t.bottom <= frame[2]:
             continue
         box = (t.left, t.right, t.top, t.bottom)
         yield t, sum(segment_meets_box(s, box) for d in paths for s in segments(d)), "nuvop-mh" in classes

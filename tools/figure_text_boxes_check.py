@@ -7,14 +7,15 @@ every SVG text by the fonts' advance widths, and checks that no two texts
 overlap, that every text stays inside the document, that a text placed
 inside the plot stays inside it, that the axis of a whole-number sweep has
 whole-number ticks only, and that nothing reads wrong (figure_reading_faults):
-no tick text twice on one axis, no grid line with room and no label, no
-symbol capitalised, no value text over another bar or the frame, no curve
-through the marker's text.
+no tick text twice on one axis, no y axis of three or more grid lines with
+at most one number, no grid line with room and no label, no axis whose
+labels differ in form, no note naming a value outside the axis it marks, no
+marker off its curve, no symbol capitalised, no value text off its own bar
+or over another bar or the frame, no curve through the marker's text.
 
 Prints the counts, then each fault. Usage:
 figure_text_boxes_check.py PATH_TO_NUVO_FIGURES
 """
-import html
 import json
 import re
 import subprocess
@@ -22,16 +23,13 @@ import sys
 
 from figure_text_metrics import VIEW_HEIGHT, VIEW_WIDTH, text_boxes
 from figure_corpus import corpus, noisy_series
-from figure_reading_faults import (begins_with_word, capitalised_symbols, curves_through_marker, haloed_marker_texts,
-                                   repeated_ticks, unlabelled_room, value_texts_off_bars)
+from figure_reading_faults import (axis_titles, bare_axes, begins_with_word, capitalised_symbols, curves_through_marker,
+                                   haloed_marker_texts, markers_off_curves, mixed_tick_forms, notes_off_axis,
+                                   plot_frame, repeated_ticks, tick_texts, unlabelled_room, value_texts_off_bars)
 from nuvo_figures_check import PACK
 
-PLOT_FRAME = '<rect class="nuvop-f" x="96" y="44" width="408" height="234"/>'
-PLOT = (96, 504, 44, 278)
 # Coordinates are written with one decimal.
 ROUNDING = 0.05
-X_TICK = re.compile(r'<text class="nuvop-t" x="[^"]*" y="298" text-anchor="middle">([^<]*)</text>')
-X_TITLE = re.compile(r'<text class="nuvop-l" x="300.0" y="326" text-anchor="middle">([^<]*)</text>')
 
 
 def series(count, season, seed):
@@ -60,10 +58,10 @@ def whole_number_titles(pack):
 
 
 def sweeps_whole_numbers(figure, titles):
-    match = X_TITLE.search(figure["svg"])
-    if figure["kind"] != "sweep_chart" or match is None:
+    x_title, _ = axis_titles(figure["svg"])
+    if figure["kind"] != "sweep_chart" or x_title is None:
         return False
-    stem = html.unescape(match.group(1)).removesuffix("...")
+    stem = x_title.text.removesuffix("...")
     return any(title.startswith(stem) for title in titles)
 
 
@@ -76,10 +74,10 @@ def inside(box, left, right, top, bottom):
             and top - ROUNDING <= box[3] and box[4] <= bottom + ROUNDING)
 
 
-def anchored_in_plot(box):
+def anchored_in_plot(box, frame):
     """Whether the text's own position lies inside the plot: the middle of its box."""
     x, y = (box[1] + box[2]) / 2, (box[3] + box[4]) / 2
-    return PLOT[0] < x < PLOT[1] and PLOT[2] < y < PLOT[3]
+    return frame[0] < x < frame[1] and frame[2] < y < frame[3]
 
 
 def meanings_of(pack):
@@ -90,7 +88,8 @@ def meanings_of(pack):
 
 # The kinds of fault, in the order they are counted and printed.
 KINDS = ("overlapping pairs", "outside texts", "fractional whole-number ticks", "repeated tick texts",
-         "grid lines with room and no label", "capitalised symbols", "value texts off their bar",
+         "y axes without numbers", "grid lines with room and no label", "axes of mixed label forms",
+         "notes off their axis", "markers off their curve", "capitalised symbols", "value texts off their bar",
          "curves through a marker's text")
 
 
@@ -98,19 +97,24 @@ def figure_faults(figure, whole_number_titles_of_key, meanings):
     """Each kind of fault of one figure, as a list of sentences."""
     svg = figure["svg"]
     boxes = [box for box in text_boxes(svg) if box[0]]
-    has_plot = PLOT_FRAME in svg
+    frame = plot_frame(svg)
     found = {kind: [] for kind in KINDS}
     found["overlapping pairs"] = [f"{a[0]!r} and {b[0]!r} overlap"
                                   for i, a in enumerate(boxes) for b in boxes[i + 1:] if overlap(a, b)]
     found["outside texts"] = [f"{box[0]!r} drawn at x {box[1]:.1f}..{box[2]:.1f}, y {box[3]:.1f}..{box[4]:.1f}"
                               for box in boxes
                               if not inside(box, 0, VIEW_WIDTH, 0, VIEW_HEIGHT)
-                              or (has_plot and anchored_in_plot(box) and not inside(box, *PLOT))]
+                              or (frame is not None and anchored_in_plot(box, frame) and not inside(box, *frame))]
     if sweeps_whole_numbers(figure, whole_number_titles_of_key):
-        found["fractional whole-number ticks"] = [f"a whole-number axis has the tick {t}"
-                                                  for t in X_TICK.findall(svg) if not re.fullmatch(r"-?\d+", t)]
+        found["fractional whole-number ticks"] = [f"a whole-number axis has the tick {t.text}"
+                                                  for t in tick_texts(svg)[2].values()
+                                                  if not re.fullmatch(r"-?\d+", t.text)]
     found["repeated tick texts"] = repeated_ticks(svg)
+    found["y axes without numbers"] = bare_axes(svg)
     found["grid lines with room and no label"] = unlabelled_room(svg)
+    found["axes of mixed label forms"] = mixed_tick_forms(svg)
+    found["notes off their axis"] = notes_off_axis(svg)
+    found["markers off their curve"] = markers_off_curves(svg)
     found["capitalised symbols"] = capitalised_symbols(figure, meanings)
     found["value texts off their bar"] = value_texts_off_bars(svg)
     found["curves through a marker's text"] = curves_through_marker(svg)

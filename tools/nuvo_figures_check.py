@@ -14,6 +14,7 @@ import re
 import subprocess
 import sys
 
+from figure_reading_faults import plot_frame, texts_of
 from figure_text_metrics import outside_view_box
 from line_check import printed_lines
 
@@ -98,10 +99,14 @@ def text_faults(text, cuts):
 
 
 def headline_fault(svg):
-    match = re.search(r'<text class="nuvop-mt" x="96" y="20">([^<]*)</text>', svg)
-    if match is None:
+    """The note line (the marker-text class above the plot's frame, or
+    anywhere in a figure without one) is whole or ends in a visible ellipsis."""
+    frame = plot_frame(svg)
+    notes = [t.text for t in texts_of(svg)
+             if t.cls == "nuvop-mt" and (frame is None or t.bottom <= frame[2])]
+    if not notes:
         return None
-    note = match.group(1)
+    note = notes[0]
     if balanced(note, "[", "]") or note.endswith("..."):
         return None
     return f"headline cut without an ellipsis: {note!r}"

@@ -116,7 +116,7 @@ TEST(FigureAxes, ExponentLabelsShareTheirPowerOfTenInTheTitle) {
   nuvo::draw_axes(body, x_scale(-1.7e300, -2.6e299), std::nullopt, "Level", "", "");
   EXPECT_EQ(count_of(body, "y1=\"44\" x2="), 7u);
   EXPECT_EQ(count_of(body, "y=\"298\" text-anchor=\"middle\""), 7u) << body;
-  for (const char* label : {">-1.6</text>", ">-1</text>", ">-0.4</text>", ">Level (×1e+300)</text>"})
+  for (const char* label : {">-1.6</text>", ">-1.0</text>", ">-0.4</text>", ">Level (×1e+300)</text>"})
     EXPECT_NE(body.find(label), std::string::npos) << label;
 
   // The short labels leave the y title room: every y label is written; a
@@ -128,17 +128,23 @@ TEST(FigureAxes, ExponentLabelsShareTheirPowerOfTenInTheTitle) {
   EXPECT_NE(body.find(">The forecast h period... (×1e+300)</text>"), std::string::npos) << body;
 }
 
-TEST(FigureAxes, EveryXLabelWithRoomIsWritten) {
+TEST(FigureAxes, EveryLabelWithRoomIsWritten) {
   // Labels of 7 characters 82 units apart: each keeps its room.
   std::string body;
   nuvo::draw_axes(body, x_scale(-1136.5, -1135.5), std::nullopt, "", "", "");
   EXPECT_EQ(count_of(body, "y=\"298\" text-anchor=\"middle\""), count_of(body, "y1=\"44\" x2=")) << body;
-  // 0.001 apart at 17 digits (18 characters, wider than the step): every
-  // other one has room, the first one from the left.
+  // 0.0002 apart at 11 digits: short differences from an offset, each
+  // written, the offset named once in the title.
   body.clear();
-  nuvo::draw_axes(body, x_scale(1000000.0001, 1000000.0009), std::nullopt, "", "", "");
-  EXPECT_GT(count_of(body, "y=\"298\" text-anchor=\"middle\""), 1u) << body;
-  EXPECT_LT(count_of(body, "y=\"298\" text-anchor=\"middle\""), count_of(body, "y1=\"44\" x2="));
+  nuvo::draw_axes(body, x_scale(1000000.0001, 1000000.0009), std::nullopt, "Level", "", "");
+  EXPECT_EQ(count_of(body, "y=\"298\" text-anchor=\"middle\""), count_of(body, "y1=\"44\" x2=")) << body;
+  EXPECT_NE(body.find(">Level - 1000000.0004 (×1e-04)</text>"), std::string::npos) << body;
+  // A y axis near -1100 stepped by 0.005 beside a long title: every grid
+  // line has its number.
+  body.clear();
+  nuvo::draw_axes(body, std::nullopt, y_scale(-1099.99, -1099.97), "", "The h-step-ahead forecast of the series", "");
+  EXPECT_EQ(count_of(body, "text-anchor=\"end\""), count_of(body, "x1=\"96\"")) << body;
+  EXPECT_NE(body.find("The h-step-ahead for... + 1099.980</text>"), std::string::npos) << body;
 }
 
 TEST(FigureTickLabels, NeighboursNeverReadTheSame) {
@@ -146,27 +152,38 @@ TEST(FigureTickLabels, NeighboursNeverReadTheSame) {
     std::vector<double> values;
     bool log;
     std::vector<std::string> texts;
-    std::string factor;
+    std::string factor, offset;
+    int digits;
   };
   const std::vector<Case> cases = {
-      {{0, 0.2, 0.4}, false, {"0", "0.2", "0.4"}, ""},
+      // One form for the labels of an axis: the decimals of its step.
+      {{0, 0.2, 0.4}, false, {"0.0", "0.2", "0.4"}, "", "", 4},
       // An exponential moving average near 105.5 swept over a step of 0.002.
-      {{105.496, 105.498, 105.5, 105.502}, false, {"105.496", "105.498", "105.5", "105.502"}, ""},
-      {{-1136.4, -1136.2, -1136, -1135.8}, false, {"-1136.4", "-1136.2", "-1136", "-1135.8"}, ""},
+      {{105.496, 105.498, 105.5, 105.502}, false, {"105.496", "105.498", "105.500", "105.502"}, "", "", 6},
+      {{-1136.4, -1136.2, -1136, -1135.8}, false, {"-1136.4", "-1136.2", "-1136.0", "-1135.8"}, "", "", 5},
       // Whole numbers under a million are written out.
-      {{0, 5000, 10000, 15000}, false, {"0", "5000", "10000", "15000"}, ""},
-      {{0, 5e298, 1e299, 1.5e299}, false, {"0", "0.5", "1", "1.5"}, "×1e+299"},
-      {{-2e-300, -1e-300, 0, 1e-300}, false, {"-2", "-1", "0", "1"}, "×1e-300"},
-      {{9.8e299, 9.85e299, 9.9e299}, false, {"9.8", "9.85", "9.9"}, "×1e+299"},
+      {{0, 5000, 10000, 15000}, false, {"0", "5000", "10000", "15000"}, "", "", 4},
+      {{0, 5e298, 1e299, 1.5e299}, false, {"0.0", "0.5", "1.0", "1.5"}, "×1e+299", "", 4},
+      {{-2e-300, -1e-300, 0, 1e-300}, false, {"-2", "-1", "0", "1"}, "×1e-300", "", 4},
+      {{9.8e299, 9.85e299, 9.9e299}, false, {"9.80", "9.85", "9.90"}, "×1e+299", "", 4},
       // A log axis keeps its powers of ten.
-      {{1e-5, 1e-3, 0.1}, true, {"1e-05", "0.001", "0.1"}, ""},
-      // Neighbours 1 ulp apart at 1: 17 digits.
-      {{1, 1.0000000000000002}, false, {"1", "1.0000000000000002"}, ""},
+      {{1e-5, 1e-3, 0.1}, true, {"1e-05", "0.001", "0.1"}, "", "", 4},
+      // Seven digits and more: differences from the middle tick.
+      {{-1099.976, -1099.975, -1099.974}, false, {"-0.001", "0.000", "0.001"}, "", "-1099.975", 7},
+      {{98.623856, 98.623858, 98.62386, 98.623862}, false, {"-2", "0", "2", "4"}, "×1e-06", "98.623858", 8},
+      // A level of 1e9 with unit steps: its values are read to the unit.
+      {{999999998, 1e9, 1000000002}, false, {"-2", "0", "2"}, "", "1000000000", 10},
+      // Six digits longer than the room beside the y title.
+      {{-105.5, -105.498, -105.496}, false, {"-0.002", "0.000", "0.002"}, "", "-105.498", 6},
+      // Neighbours 1 ulp apart at 1.
+      {{1, 1.0000000000000002}, false, {"0", "2"}, "×1e-16", "1.0000000000000000", 17},
   };
   for (const Case& c : cases) {
     const nuvo::TickLabels labels = nuvo::tick_labels(c.values, c.log);
     EXPECT_EQ(labels.texts, c.texts) << c.texts.back();
     EXPECT_EQ(labels.factor, c.factor) << c.texts.back();
+    EXPECT_EQ(labels.offset, c.offset) << c.texts.back();
+    EXPECT_EQ(labels.digits, c.digits) << c.texts.back();
   }
 }
 

@@ -34,7 +34,8 @@ std::vector<BarValue> bars(const std::vector<std::string>& texts, const std::vec
 TextBox bar_of(const BarValue& value) { return TextBox{value.left, value.right, value.top, value.top + value.height}; }
 
 // The shown texts neither touch each other nor leave the plot, lie over no
-// other bar and not across their own bar's top or bottom.
+// other bar and not across their own bar's top or bottom, and stand over
+// their own bar's middle.
 void expect_apart_and_inside(const std::vector<BarValue>& values, const BarValueLayout& layout) {
   std::vector<TextBox> boxes;
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -49,6 +50,8 @@ void expect_apart_and_inside(const std::vector<BarValue>& values, const BarValue
     }
     const TextBox own = bar_of(values[i]);
     for (const double end : {own.top, own.bottom}) EXPECT_FALSE(box.top < end && end < box.bottom) << values[i].text;
+    const double middle = (box.left + box.right) / 2;
+    EXPECT_TRUE(own.left <= middle && middle <= own.right) << values[i].text << " stands off its bar " << i;
     for (const TextBox& other : boxes) EXPECT_FALSE(box.overlaps(other)) << values[i].text;
     boxes.push_back(box);
   }
@@ -82,7 +85,10 @@ TEST(FigureBarValues, CrowdedTextsGetSmallerThenFewerThenNone) {
   const Case cases[] = {
       {"twelve monthly values", std::vector<std::string>(12, "27.45"), 9, 12},
       {"twelve long indices", std::vector<std::string>(12, "-0.02194"), 10, 6},
-      {"twelve very long texts", std::vector<std::string>(12, "-1.234e+300"), 13, 0},
+      // The first text, moved in from the frame, would stand over the second
+      // bar: it is left out, and every other one from the third is written.
+      {"twelve very long texts", std::vector<std::string>(12, "-1.234e+300"), 9, 5},
+      {"twelve longer texts", std::vector<std::string>(12, "-1.23456e+300"), 13, 0},
   };
   for (const Case& c : cases) {
     const auto values = bars(c.texts, level);

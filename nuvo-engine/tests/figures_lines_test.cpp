@@ -42,6 +42,14 @@ TEST(FigurePathData, BreaksAtGapsUnplaceablePointsAndPoles) {
             "M96.0,63.5 M504.0,258.5");
   EXPECT_EQ(path_data({ChartPoint{0, 5}, ChartPoint{1, -5}}, x_scale(0, 1), y_scale(-60, 60)),
             "M96.0,151.2 L504.0,170.8");
+  // A lone point with such a jump on both sides is a narrow peak (an
+  // autocorrelation at the user's own value), joined to both neighbours;
+  // jumps one point apart each way are two poles.
+  EXPECT_EQ(path_data({ChartPoint{0, -5}, ChartPoint{1, 50}, ChartPoint{2, -5}}, x_scale(0, 2), y_scale(-60, 60)),
+            "M96.0,170.8 L300.0,63.5 L504.0,170.8");
+  EXPECT_EQ(path_data({ChartPoint{0, -50}, ChartPoint{1, 50}, ChartPoint{2, 55}, ChartPoint{3, -50}}, x_scale(0, 3),
+                      y_scale(-60, 60)),
+            "M96.0,258.5 M232.0,63.5 L368.0,53.8 M504.0,258.5");
   // Between whole numbers there is no pole: the same jump is joined.
   EXPECT_EQ(path_data({ChartPoint{0, 50}, ChartPoint{1, -50}}, x_scale(0, 1), y_scale(-60, 60), false),
             "M96.0,63.5 L504.0,258.5");

@@ -96,6 +96,11 @@ TEST(FigurePlanFront, Headlines) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(plan_headline(c.outputs, c.primary, answer_series(c.outputs, c.primary)), c.headline);
+  // An axis that reads the forecast to 7 digits: the forecast's numbers
+  // carry them, the other output's keep 4.
+  const std::vector<OutputEntry> near{output("forecast", "-1099.97512"), output("level", "-1099.97031")};
+  EXPECT_EQ(plan_headline(near, "forecast", answer_series(near, "forecast"), PreciseOutputs{{"forecast"}, 7}),
+            "forecast = -1099.975;  level = -1100");
   const std::vector<OutputEntry> long_one{output(std::string(70, 'a'), "1")};
   const std::string cut = plan_headline(long_one, "", answer_series(long_one, ""));
   EXPECT_EQ(cut, std::string(42, 'a') + "...");

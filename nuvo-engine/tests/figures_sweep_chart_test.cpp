@@ -60,6 +60,21 @@ TEST_F(FigureSweepChart, CurveMarkerShadingAndTexts) {
   EXPECT_NE(spec->body.find("forecast = 3 at x = 2"), std::string::npos);
 }
 
+TEST_F(FigureSweepChart, TextsReadTheForecastAsPreciselyAsItsAxis) {
+  // The forecast moves in its 8th digit: its ticks are differences from
+  // -1099.97 in steps of 0.0005, and the marker note, the line above the
+  // chart and the caption name it to the ten-thousandth.
+  answer_where([](double) { return true; }, [](double x) { return -1099.97 + 0.001 * (x - 2) + 0.0002412; });
+  PlanFront front = front_of({json_input("x", "2")});
+  const std::optional<FigureSpec> spec = sweep_chart(front.budget, front.context, followed(front.plans[0]), 9);
+  ASSERT_TRUE(spec.has_value());
+  EXPECT_NE(spec->body.find(">forecast = -1099.9698 at x = 2</text>"), std::string::npos) << spec->body;
+  EXPECT_NE(spec->body.find(">forecast = -1099.9698 kg;  variance = 0</text>"), std::string::npos) << spec->body;
+  EXPECT_NE(spec->body.find(" + 1099.9700 (×1e-04)</text>"), std::string::npos) << spec->body;
+  EXPECT_NE(spec->body.find("text-anchor=\"end\">-5</text>"), std::string::npos) << spec->body;
+  EXPECT_NE(spec->caption.find("Marked: your x = 2 gives forecast = -1099.9698."), std::string::npos) << spec->caption;
+}
+
 // The pieces of the chart's first curve: 1 when it is drawn unbroken.
 std::size_t curve_pieces(const FigureSpec& spec) {
   const std::size_t start = spec.body.find("d=\"", spec.body.find("<path class=\"nuvop-c\"")) + 3;

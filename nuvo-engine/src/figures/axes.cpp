@@ -143,18 +143,19 @@ void draw_y_ticks(std::string& body, const PlacedTicks& ticks, std::string_view 
   }
 }
 
-// An axis title cut to its length and width; the factor its tick labels
-// share, when they share one, follows it whole.
-std::string axis_title(std::string_view title, std::size_t length, double width, std::string_view factor) {
-  if (factor.empty()) return fit_text(truncate_text(title, length), FigureFont::SansBold, kTitleSize, width);
-  const std::string whole = title_with_factor(title, factor);
+// An axis title cut to its length and width; what its tick labels leave
+// out (an offset, a factor), when they leave something out, follows it whole.
+std::string axis_title(std::string_view title, std::size_t length, double width, const TickLabels& labels) {
+  if (labels.factor.empty() && labels.offset.empty())
+    return fit_text(truncate_text(title, length), FigureFont::SansBold, kTitleSize, width);
+  const std::string whole = title_with_scale(title, labels);
   if (title.empty()) return whole;
   const std::size_t suffix_length = count_chars(whole) - count_chars(title);
   const double suffix_width = text_width(whole, FigureFont::SansBold, kTitleSize) -
                               text_width(title, FigureFont::SansBold, kTitleSize);
-  const std::string cut = fit_text(truncate_text(title, length - suffix_length), FigureFont::SansBold, kTitleSize,
-                                   width - suffix_width);
-  return title_with_factor(cut, factor);
+  const std::string cut = fit_text(truncate_text(title, length - std::min(suffix_length, length)), FigureFont::SansBold,
+                                   kTitleSize, width - suffix_width);
+  return title_with_scale(cut, labels);
 }
 
 std::string_view class_cycle(const std::array<std::string_view, 4>& classes, std::size_t k) {
@@ -167,17 +168,19 @@ std::vector<double> tick_values(const AxisScale& scale) {
   return scale.log ? log_ticks(scale) : linear_ticks(scale);
 }
 
+int axis_digits(const AxisScale& scale) { return placed_ticks(scale).labels.digits; }
+
 void draw_axes(std::string& body, const std::optional<AxisScale>& x, const std::optional<AxisScale>& y,
                std::string_view x_title, std::string_view y_title, std::string_view note) {
   const std::optional<PlacedTicks> x_ticks = x ? std::optional(placed_ticks(*x)) : std::nullopt;
   const std::optional<PlacedTicks> y_ticks = y ? std::optional(placed_ticks(*y)) : std::nullopt;
   if (x_ticks) draw_x_ticks(body, *x_ticks);
   const std::string fitted_y_title =
-      axis_title(y_title, kYTitleLength, kYTitleWidth, y_ticks ? y_ticks->labels.factor : std::string());
+      axis_title(y_title, kYTitleLength, kYTitleWidth, y_ticks ? y_ticks->labels : TickLabels{});
   if (y_ticks) draw_y_ticks(body, *y_ticks, fitted_y_title);
   body += "<rect class=\"nuvop-f\" x=\"96\" y=\"44\" width=\"408\" height=\"234\"/>";
   const std::string fitted_x_title =
-      axis_title(x_title, kXTitleLength, kXTitleWidth, x_ticks ? x_ticks->labels.factor : std::string());
+      axis_title(x_title, kXTitleLength, kXTitleWidth, x_ticks ? x_ticks->labels : TickLabels{});
   if (!fitted_x_title.empty()) {
     append_filled(body, "<text class=\"nuvop-l\" x=\"300.0\" y=\"326\" text-anchor=\"middle\">{}</text>",
                   {xml_escape(fitted_x_title)});

@@ -25,6 +25,10 @@ struct LegendEntry {
 // at least.
 std::vector<double> tick_values(const AxisScale& scale);
 
+// The significant digits a value on the scale needs to read as precisely as
+// its tick labels: 4 at least, more on a narrow range far from zero.
+int axis_digits(const AxisScale& scale);
+
 // Appends the x grid and labels, the y grid and labels, the frame of the plot,
 // the x title, the y title and the note. An absent scale draws no ticks; an
 // empty title or note draws nothing. A category axis passes no x scale.

@@ -60,13 +60,18 @@ bool across_own_end(const BarValue& value, const TextBox& box) {
   return across(value.top) || across(value.top + value.height);
 }
 
+// Whether the text's middle stands over its own bar: a text moved in from
+// the plot's edge must not read as the neighbour's.
+bool over_own_bar(const BarValue& value, const TextBox& box) {
+  const double middle = (box.left + box.right) / 2;
+  return value.left <= middle && middle <= value.right;
+}
+
 // Whether the text keeps inside the plot, off every other bar and off its
-// own bar's end, and still stands over its own bar's middle (a text moved in
-// from the plot's edge must not read as the neighbour's).
+// own bar's end.
 bool keeps_clear(const std::vector<BarValue>& values, std::size_t i, const TextBox& box) {
   const TextBox plot{kPlotLeft, kPlotRight, kPlotTop, kPlotBottom};
   if (!box.within(plot) || across_own_end(values[i], box)) return false;
-  if (!(box.left <= values[i].centre && values[i].centre <= box.right)) return false;
   for (std::size_t j = 0; j < values.size(); ++j) {
     if (j != i && box.overlaps(bar_box(values[j]))) return false;
   }
@@ -75,13 +80,15 @@ bool keeps_clear(const std::vector<BarValue>& values, std::size_t i, const TextB
 
 // The texts at every stride-th value, from the first, placed at this size;
 // empty when two of them would touch, or one would lie over another bar or
-// the frame.
+// the frame. A text that would not stand over its own bar is left out.
 std::vector<PlacedBarValue> placed_apart(const std::vector<BarValue>& values, double size, std::size_t stride) {
   std::vector<PlacedBarValue> placed(values.size());
   std::vector<TextBox> boxes;
   for (std::size_t i = 0; i < values.size(); i += stride) {
-    placed[i] = place(values, i, size);
-    TextBox box = text_box(values[i], size, placed[i].x, placed[i].baseline);
+    const PlacedBarValue spot = place(values, i, size);
+    TextBox box = text_box(values[i], size, spot.x, spot.baseline);
+    if (!over_own_bar(values[i], box)) continue;
+    placed[i] = spot;
     if (!keeps_clear(values, i, box)) return {};
     box.left -= kGap / 2;
     box.right += kGap / 2;
@@ -94,14 +101,21 @@ std::vector<PlacedBarValue> placed_apart(const std::vector<BarValue>& values, do
 }  // namespace
 
 BarValueLayout place_bar_values(const std::vector<BarValue>& values) {
-  if (values.empty()) return {};
+  // The layout that shows the most texts; of those, the first tried: the
+  // largest size, every text before every other one.
+  BarValueLayout best{kBarValueSize, std::vector<PlacedBarValue>(values.size())};
+  std::size_t most_shown = 0;
   for (const std::size_t stride : {1u, 2u}) {
     for (double size = kBarValueSize; size >= kLeastSize; --size) {
       std::vector<PlacedBarValue> placed = placed_apart(values, size, stride);
-      if (!placed.empty()) return BarValueLayout{size, std::move(placed)};
+      const auto shown = static_cast<std::size_t>(std::ranges::count_if(placed, &PlacedBarValue::shown));
+      if (shown > most_shown) {
+        most_shown = shown;
+        best = BarValueLayout{size, std::move(placed)};
+      }
     }
   }
-  return BarValueLayout{kBarValueSize, std::vector<PlacedBarValue>(values.size())};
+  return best;
 }
 
 }  // namespace nuvo

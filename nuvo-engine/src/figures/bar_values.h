@@ -3,7 +3,8 @@
 // that hangs below zero, and clear of the neighbouring bars the text spans.
 // Texts that would run into each other, over another bar or out of the plot
 // are drawn smaller, down to a least size; failing that every other one is
-// written, and failing that none (the caption still lists the values).
+// written, and failing that none (the caption still lists the values). A
+// text that would not stand over its own bar's middle is left out.
 #include <string>
 #include <vector>
 

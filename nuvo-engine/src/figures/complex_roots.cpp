@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "figures/axes.h"
+#include "figures/join_texts.h"
 #include "figures/labels.h"
 #include "figures/lines.h"
 #include "figures/plane_vectors.h"
@@ -145,7 +146,7 @@ std::optional<FigureSpec> complex_roots_figure(EvalBudget& budget, const PlanCon
   body += "</g>";
   // Outside the clip group, so that no marker or label is cut off; labels
   // step down so that markers close together stay readable.
-  std::string listed;
+  std::vector<std::string> listed;
   for (std::size_t i = 0; i < markers.size(); ++i) {
     const double px = x.position(markers[i].re);
     const double py = y.position(markers[i].im);
@@ -155,11 +156,11 @@ std::optional<FigureSpec> complex_roots_figure(EvalBudget& budget, const PlanCon
                   "<text class=\"nuvop-mt\" x=\"{}\" y=\"{}\">{}</text>",
                   {svg_fixed(px, 1), svg_fixed(py, 1), svg_fixed(px + 9, 1),
                    svg_fixed(py - 8 + 16 * static_cast<double>(i), 1), xml_escape(label)});
-    listed += (i == 0 ? "" : ", ") + label;
+    listed.push_back(label);
   }
 
   std::string title = "The roots in the complex plane";
-  std::string caption = "Your inputs give " + listed + ".";
+  std::string caption = "Your inputs give " + join_texts(listed, ", ") + ".";
   if (plan != nullptr) {
     const std::string name = swept_value_name(*plan);
     const auto [lo, hi] = sweep_range(*plan);

@@ -83,13 +83,6 @@ bool ends_a_word(std::string_view text) {
          last == ']';
 }
 
-// Operators make the text a formula, whose parenthesis belongs to it: the
-// meaning mu + phi^h (x_n - mu) is one expression, not mu + phi^h with a
-// remark.
-bool reads_as_formula(std::string_view text) {
-  return text.find_first_of("+*/^=<>") != std::string_view::npos || text.find(" - ") != std::string_view::npos;
-}
-
 bool is_letter(char32_t c) { return is_ascii_letter(c) || u_isalpha(static_cast<UChar32>(c)); }
 
 // The names of the Greek letters, which stand for symbols in formulas.
@@ -128,6 +121,10 @@ bool begins_with_word(std::string_view text) {
 }
 
 }  // namespace
+
+bool reads_as_formula(std::string_view text) {
+  return text.find_first_of("+*/^=<>") != std::string_view::npos || text.find(" - ") != std::string_view::npos;
+}
 
 std::string truncate_text(std::string_view text, std::size_t n) {
   if (count_chars(text) <= n) return std::string(text);

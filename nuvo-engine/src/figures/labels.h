@@ -47,6 +47,9 @@ std::string capitalize_first(std::string_view text);
 std::string lowercase_leading_word(std::string_view text);
 // first in lower case (full Unicode mapping from U+00C0 on), then rest.
 std::string lowercase_first_then(char32_t first, std::string_view rest);
+// Whether operators make the text a formula: mu + phi^h (x_n - mu) is one
+// expression, and a parenthesis after it belongs to it.
+bool reads_as_formula(std::string_view text);
 // The text without a trailing remark: a balanced " (...)" after a word of a
 // text that is no formula. Mean (of the series) gives Mean, while
 // mu + phi^h (x_n - mu) and c / (1 - phi) stay whole.

@@ -22,7 +22,6 @@ constexpr std::size_t kDotsWhenFew = 12;
 constexpr std::size_t kMostDots = 64;
 constexpr std::size_t kCategoryLegendLines = 4;
 constexpr std::size_t kCategoryLabelLength = 40;
-constexpr std::size_t kMarkerTextLength = 40;
 constexpr double kMarkerTextSize = 15;
 constexpr double kLegendTextSize = 13;
 // y values spanning more than this ratio get a log axis.
@@ -201,6 +200,8 @@ std::vector<Polyline> curve_runs(const std::vector<std::optional<ChartPoint>>& p
     double py;
   };
   std::vector<Polyline> runs;
+  // Whether each run began at a jump through a pole rather than after a gap.
+  std::vector<bool> after_pole;
   bool pen_down = false;
   std::optional<Drawn> last;  // kept across gaps: the pole test looks across them
   for (const auto& point : points) {
@@ -214,7 +215,18 @@ std::vector<Polyline> curve_runs(const std::vector<std::optional<ChartPoint>>& p
     }
     const bool through_pole =
         break_at_poles && last && last->y * point->y < 0 && std::fabs(py - last->py) > kPoleJump;
-    if (!pen_down || through_pole) runs.emplace_back();
+    // A lone point with a jump on either side is a narrow peak, not two
+    // poles in a row: it joins both neighbours.
+    const bool lone_peak = through_pole && pen_down && runs.size() >= 2 && runs.back().size() == 1 && after_pole.back();
+    if (lone_peak) {
+      Polyline& before = runs[runs.size() - 2];
+      before.push_back(runs.back().front());
+      runs.pop_back();
+      after_pole.pop_back();
+    } else if (!pen_down || through_pole) {
+      runs.emplace_back();
+      after_pole.push_back(through_pole);
+    }
     runs.back().push_back(PixelPoint{px, py});
     pen_down = true;
     last = Drawn{point->y, py};

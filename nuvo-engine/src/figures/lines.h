@@ -13,6 +13,9 @@
 
 namespace nuvo {
 
+// The most characters of the marker's text; a longer one is cut.
+inline constexpr std::size_t kMarkerTextLength = 40;
+
 // Everything one line chart shows.
 struct LineChart {
   std::vector<ChartSeries> series;
@@ -37,7 +40,9 @@ struct LineChart {
 // The data of one SVG path through the points ("M96.0,278.0 L..."), empty
 // when no point can be drawn. The pen lifts at a missing point, at a point a
 // log axis cannot place, and, when breaking at poles, across a jump of more
-// than 0.6 of the plot height between values of opposite sign.
+// than 0.6 of the plot height between values of opposite sign, unless a
+// jump follows on the other side of one point too: such a point is a narrow
+// peak, joined to both neighbours.
 std::string path_data(const std::vector<std::optional<ChartPoint>>& points, const AxisScale& x, const AxisScale& y,
                       bool break_at_poles = true);
 // The pen-down runs of that path in pixels, and the path data of runs.

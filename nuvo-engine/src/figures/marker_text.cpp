@@ -9,21 +9,39 @@ namespace nuvo {
 namespace {
 
 constexpr double kMarkerTextSize = 15;
+// The letters reach this far under the baseline.
+constexpr double kUnderBaseline = 4;
 // The text stands this far beside the point, and clear of the marker's disc.
 constexpr double kBeside = 10;
 constexpr double kDiscRoom = 8;
-// Rows and columns tried for a place off the curves, in units.
+// A text too wide for either side is centred on the plot's middle.
+constexpr double kPlotMiddle = (kPlotLeft + kPlotRight) / 2;
+// Above the point its baseline is this far over it; under a point within
+// kNearTop of the plot's top, this far under it.
+constexpr double kAbovePoint = 10;
+constexpr double kBelowPoint = 22;
+constexpr double kNearTop = kPlotTop + 30;
+// The room kept between the text and the category list it moves past.
+constexpr double kListGap = 6;
+// Rows and columns tried for a place off the curves, in units, from the
+// first baseline that keeps the letters under the top edge to the last that
+// keeps them over the bottom one.
 constexpr double kSearchStep = 4;
+constexpr double kTopRoom = 2;
+constexpr double kBottomRoom = 5;
+// A place off the curves may stand against either side of the plot this far in.
+constexpr double kSideRoom = 4;
 
 TextBox box_of(const MarkerTextPlace& place, double width) {
   const double left = place.anchor == "start" ? place.x : place.anchor == "end" ? place.x - width : place.x - width / 2;
-  return TextBox{left, left + width, place.baseline - kMarkerTextSize, place.baseline + 4};
+  return TextBox{left, left + width, place.baseline - kMarkerTextSize, place.baseline + kUnderBaseline};
 }
 
 // The first choice, beside the point.
 MarkerTextPlace beside(PixelPoint marker, double width, const std::optional<TextBox>& keep_clear) {
-  MarkerTextPlace place{"middle", std::min(std::max(300.0, kPlotLeft + width / 2), kPlotRight - width / 2),
-                        marker.y < 74 ? marker.y + 22 : marker.y - 10};
+  const double above_or_below = marker.y < kNearTop ? marker.y + kBelowPoint : marker.y - kAbovePoint;
+  MarkerTextPlace place{"middle", std::min(std::max(kPlotMiddle, kPlotLeft + width / 2), kPlotRight - width / 2),
+                        above_or_below};
   if (marker.x + kBeside + width <= kPlotRight) {
     place.anchor = "start";
     place.x = marker.x + kBeside;
@@ -34,12 +52,12 @@ MarkerTextPlace beside(PixelPoint marker, double width, const std::optional<Text
   // A text that would run over the category list starts right of it, or
   // else goes to the other side of the point.
   if (keep_clear && box_of(place, width).overlaps(*keep_clear)) {
-    const double after_list = keep_clear->right + 6;
+    const double after_list = keep_clear->right + kListGap;
     if (after_list + width <= kPlotRight) {
       place.anchor = "start";
       place.x = after_list;
     } else {
-      place.baseline = place.baseline > marker.y ? marker.y - 10 : marker.y + 22;
+      place.baseline = place.baseline > marker.y ? marker.y - kAbovePoint : marker.y + kBelowPoint;
     }
   }
   return place;
@@ -104,12 +122,13 @@ MarkerTextPlace marker_text_place(PixelPoint marker, double width, const std::ve
   double nearest = 0;
   // Every row of the plot, with the text right of the point, left of it,
   // centred on it, or against either side of the plot.
-  for (double baseline = kPlotTop + kMarkerTextSize + 2; baseline <= kPlotBottom - 5; baseline += kSearchStep) {
+  for (double baseline = kPlotTop + kMarkerTextSize + kTopRoom; baseline <= kPlotBottom - kBottomRoom;
+       baseline += kSearchStep) {
     const MarkerTextPlace candidates[] = {{"start", marker.x + kBeside, baseline},
                                           {"end", marker.x - kBeside, baseline},
                                           {"middle", marker.x, baseline},
-                                          {"start", kPlotLeft + 4, baseline},
-                                          {"end", kPlotRight - 4, baseline}};
+                                          {"start", kPlotLeft + kSideRoom, baseline},
+                                          {"end", kPlotRight - kSideRoom, baseline}};
     for (const MarkerTextPlace& place : candidates) {
       const TextBox box = box_of(place, width);
       if (!fits(box, marker, keep_clear)) continue;

@@ -6,6 +6,7 @@
 #include "engine/solve.h"
 #include "figures/axes.h"
 #include "figures/choice.h"
+#include "figures/join_texts.h"
 #include "figures/labels.h"
 #include "num/float_text.h"
 #include "py/lookup.h"
@@ -38,10 +39,12 @@ std::string join_phrases(const std::string& first, const std::string& second) {
 // The phrases of first and of second (when given) joined, their lists
 // showing as many entries as let the line hold at most `most` characters;
 // nothing when one entry each is still too many.
-std::optional<std::string> fitted_phrases(const OutputEntry& first, const OutputEntry* second, std::size_t most) {
+std::optional<std::string> fitted_phrases(const OutputEntry& first, const OutputEntry* second, std::size_t most,
+                                          const PreciseOutputs& precise) {
   for (std::size_t listed = kPlottedEntries; listed > 0; --listed) {
-    std::string text = value_phrase(first, listed).value_or("");
-    if (second != nullptr) text = join_phrases(text, value_phrase(*second, listed).value_or(""));
+    std::string text = value_phrase(first, listed, precise.digits_of(first.name)).value_or("");
+    if (second != nullptr)
+      text = join_phrases(text, value_phrase(*second, listed, precise.digits_of(second->name)).value_or(""));
     if (count_chars(text) <= most) return text;
   }
   return std::nullopt;
@@ -49,8 +52,9 @@ std::optional<std::string> fitted_phrases(const OutputEntry& first, const Output
 
 // The phrase of one output within `most` characters: fewer list entries,
 // else cut with a visible "...".
-std::string fitted_phrase(const OutputEntry& entry, std::size_t most) {
-  return fitted_phrases(entry, nullptr, most).value_or(truncate_text(value_phrase(entry).value_or(""), most));
+std::string fitted_phrase(const OutputEntry& entry, std::size_t most, const PreciseOutputs& precise) {
+  return fitted_phrases(entry, nullptr, most, precise)
+      .value_or(truncate_text(value_phrase(entry, kPlottedEntries, precise.digits_of(entry.name)).value_or(""), most));
 }
 
 // A value's text within n characters: a list keeps its first whole items
@@ -104,21 +108,22 @@ std::optional<std::pair<double, double>> complex_parts(const Json& value) {
   return std::pair{*re_value, *im_value};
 }
 
-std::optional<std::string> value_phrase(const OutputEntry& entry, std::size_t listed) {
+int PreciseOutputs::digits_of(std::string_view name) const {
+  return std::ranges::find(names, name) != names.end() ? std::max(digits, kFewestValueDigits) : kFewestValueDigits;
+}
+
+std::optional<std::string> value_phrase(const OutputEntry& entry, std::size_t listed, int digits) {
   const std::string suffix = unit_suffix(entry.unit);
   if (const std::optional<double> x = json_finite_number(entry.value))
-    return entry.name + " = " + format_significant(*x, 4) + suffix;
+    return entry.name + " = " + format_significant(*x, digits) + suffix;
   if (const auto parts = complex_parts(entry.value))
     return entry.name + " = " + complex_text(parts->first, parts->second);
   if (const auto numbers = short_number_list(entry.value, kMaxListItems)) {
-    std::string text = entry.name + " = [";
-    const std::size_t shown = std::min(numbers->size(), listed);
-    for (std::size_t i = 0; i < shown; ++i) {
-      if (i > 0) text += ", ";
-      text += format_significant((*numbers)[i], 4);
-    }
-    if (numbers->size() > shown) text += ", ...";
-    return text + "]" + suffix;
+    std::vector<std::string> items;
+    for (std::size_t i = 0; i < std::min(numbers->size(), listed); ++i)
+      items.push_back(format_significant((*numbers)[i], digits));
+    if (numbers->size() > listed) items.emplace_back("...");
+    return entry.name + " = [" + join_texts(items, ", ") + "]" + suffix;
   }
   if (const auto text = json_short_text(entry.value)) return entry.name + " = " + *text;
   return std::nullopt;
@@ -176,7 +181,7 @@ std::optional<std::string> text_output_name(std::span<const OutputEntry> outputs
 }
 
 std::string plan_headline(std::span<const OutputEntry> outputs, std::string_view primary,
-                          std::span<const SeriesSelector> series) {
+                          std::span<const SeriesSelector> series, const PreciseOutputs& precise) {
   if (outputs.empty()) return {};
   const OutputEntry* chosen = nullptr;
   for (const OutputEntry& output : outputs)
@@ -189,46 +194,46 @@ std::string plan_headline(std::span<const OutputEntry> outputs, std::string_view
     if (named != outputs.end()) chosen = &*named;
   }
   if (chosen == nullptr) chosen = &outputs.front();
-  const std::string phrase = value_phrase(*chosen).value_or("");
+  const auto phrase_of = [&](const OutputEntry& entry) {
+    return value_phrase(entry, kPlottedEntries, precise.digits_of(entry.name));
+  };
+  const std::string phrase = phrase_of(*chosen).value_or("");
 
   // The note line stands above the plot and must not run past its right
   // edge: lists give up entries until the line fits, and a line still too
   // long is cut with a visible "...".
   const std::size_t most = note_characters();
   auto with = [&](const OutputEntry& first, const OutputEntry& second) {
-    return fitted_phrases(first, &second, most)
-        .value_or(truncate_text(join_phrases(value_phrase(first).value_or(""), value_phrase(second).value_or("")),
-                                most));
+    return fitted_phrases(first, &second, most, precise)
+        .value_or(truncate_text(join_phrases(phrase_of(first).value_or(""), phrase_of(second).value_or("")), most));
   };
   if (!json_finite_number(chosen->value)) {
     // A value that is not a number is best read beside a number.
     for (const OutputEntry& other : outputs) {
       if (other.name == chosen->name || !json_finite_number(other.value)) continue;
-      if (const std::optional<std::string> second = value_phrase(other))
+      if (const std::optional<std::string> second = phrase_of(other))
         return count_chars(phrase) + count_chars(*second) < 61 ? with(*chosen, other) : with(other, *chosen);
       break;
     }
   }
   for (const OutputEntry& other : outputs) {
     if (other.name == chosen->name) continue;
-    const std::optional<std::string> second = value_phrase(other);
+    const std::optional<std::string> second = phrase_of(other);
     if (!second) continue;
     const std::size_t length = count_chars(phrase);
     if (length <= 34 && length + count_chars(*second) <= 55) return with(*chosen, other);
     break;
   }
-  return fitted_phrase(*chosen, most);
+  return fitted_phrase(*chosen, most, precise);
 }
 
 std::string inputs_sentence(std::span<const NamedInput> inputs) {
   if (inputs.empty()) return {};
-  std::string listed;
-  for (std::size_t i = 0; i < std::min(inputs.size(), kListedInputs); ++i) {
-    if (i > 0) listed += ", ";
-    listed += inputs[i].name + " = " +
-              shortened_value(input_value_text(inputs[i].value).value_or("(list)"), kListedInputLength);
-  }
-  return " Your inputs: " + listed + ".";
+  std::vector<std::string> listed;
+  for (std::size_t i = 0; i < std::min(inputs.size(), kListedInputs); ++i)
+    listed.push_back(inputs[i].name + " = " +
+                     shortened_value(input_value_text(inputs[i].value).value_or("(list)"), kListedInputLength));
+  return " Your inputs: " + join_texts(listed, ", ") + ".";
 }
 
 std::string slug_base(std::string_view key) {

@@ -71,10 +71,23 @@ std::string primary_output_name(const Model& model, std::string_view key, const 
 std::vector<SeriesSelector> answer_series(std::span<const OutputEntry> outputs, std::string_view primary);
 // The first output with a short text, not named *_exact nor containing "form".
 std::optional<std::string> text_output_name(std::span<const OutputEntry> outputs);
+// The significant digits of the numbers that texts name, at the least.
+inline constexpr int kFewestValueDigits = 4;
+
+// The outputs whose numbers a text names with more digits: those an axis
+// shows, as precisely as its ticks read.
+struct PreciseOutputs {
+  std::vector<std::string> names;
+  int digits = kFewestValueDigits;
+
+  // The digits of the named output's numbers.
+  int digits_of(std::string_view name) const;
+};
+
 // The line that names the answer's value, as many characters as the note
 // line holds within the plot's width.
 std::string plan_headline(std::span<const OutputEntry> outputs, std::string_view primary,
-                          std::span<const SeriesSelector> series);
+                          std::span<const SeriesSelector> series, const PreciseOutputs& precise = {});
 // " Your inputs: a = 1, b = 2." for the first eight inputs; empty for none.
 std::string inputs_sentence(std::span<const NamedInput> inputs);
 // The key with every "_" replaced by "-".
@@ -82,7 +95,9 @@ std::string slug_base(std::string_view key);
 
 // name = value unit, for titles; nothing for a value without a short form.
 // A list shows its first entries, at most `listed`, and ", ..." for the rest.
-std::optional<std::string> value_phrase(const OutputEntry& entry, std::size_t listed = 4);
+// Numbers have the given significant digits.
+std::optional<std::string> value_phrase(const OutputEntry& entry, std::size_t listed = 4,
+                                        int digits = kFewestValueDigits);
 
 // A JSON number's finite double; nothing for other values or non-finite ones.
 std::optional<double> json_finite_number(const Json& value);

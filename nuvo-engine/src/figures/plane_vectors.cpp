@@ -7,6 +7,7 @@
 
 #include "engine/coerce.h"
 #include "figures/axes.h"
+#include "figures/join_texts.h"
 #include "figures/plane_points.h"
 #include "figures/svg.h"
 #include "figures/text_width.h"
@@ -122,7 +123,7 @@ std::optional<FigureSpec> vector_figure(const PlanContext& context, const std::v
   draw_axes(body, x, y, "First entry", "Second entry", context.headline);
   const std::string ox = svg_fixed(x.position(0), 1);
   const std::string oy = svg_fixed(y.position(0), 1);
-  std::string listed;
+  std::vector<std::string> listed;
   for (std::size_t i = 0; i < arrows.size(); ++i) {
     const PlaneVector& arrow = arrows[i];
     const auto [line_class, point_class] = arrow_classes(arrow, i);
@@ -142,15 +143,11 @@ std::optional<FigureSpec> vector_figure(const PlanContext& context, const std::v
                   "<text class=\"nuvop-bt\" x=\"{}\" y=\"{}\">{}</text>",
                   {line_class, ox, oy, tip_x, tip_y, point_class, tip_x, tip_y, svg_fixed(label_x, 1),
                    svg_fixed(label_y, 1), xml_escape(label)});
-    listed += (i == 0 ? "" : ", ") + arrow.name + " = " + pair_text(arrow);
+    listed.push_back(arrow.name + " = " + pair_text(arrow));
   }
 
-  std::string caption = "Each vector drawn from the origin: " + listed + " (answers drawn bold).";
-  if (!zero_names.empty()) {
-    std::string zeros;
-    for (const std::string& name : zero_names) zeros += (zeros.empty() ? "" : ", ") + name;
-    caption += " Zero (not drawn): " + zeros + ".";
-  }
+  std::string caption = "Each vector drawn from the origin: " + join_texts(listed, ", ") + " (answers drawn bold).";
+  if (!zero_names.empty()) caption += " Zero (not drawn): " + join_texts(zero_names, ", ") + ".";
   return FigureSpec{"The vectors in the plane", std::move(body), std::move(caption)};
 }
 

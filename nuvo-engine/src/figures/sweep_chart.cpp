@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "figures/axes.h"
+#include "figures/join_texts.h"
 #include "figures/labels.h"
 #include "figures/lines.h"
 #include "figures/resolve.h"
@@ -242,20 +244,31 @@ std::optional<FigureSpec> sweep_chart(EvalBudget& budget, const PlanContext& con
   if (!plan.followed_series.empty()) y0 = series_value(context.outputs, plan.followed_series.front());
   const std::string first_name = plan.followed_series.empty() ? "" : series_label(plan.followed_series.front());
   const bool marked = !flat && y0.has_value();
-  if (marked) {
-    chart.marker = ChartPoint{v, *y0};
-    chart.marker_text = first_name + " = " + significant(*y0) + " at " + name + " = " + significant(v);
-  } else {
-    chart.marker_text = "your " + name + " = " + significant(v);
-  }
+  if (marked) chart.marker = ChartPoint{v, *y0};
   chart.x_lo = lo;
   chart.x_hi = hi;
-  chart.x_title = sweep_axis_label(plan);
-  chart.y_title = y_title(context, plan, chart.series.size());
-  chart.note = context.headline;
   chart.discrete = plan.integer || plan.step.has_value();
   chart.whole_number_x = plan.integer;
   chart.log_x = plan.log;
+  // The texts name values as precisely as the axes that show them read.
+  const int x_digits = axis_digits(line_chart_x_scale(chart));
+  const std::optional<AxisScale> y_scale = line_chart_y_scale(chart);
+  const int y_digits = y_scale ? axis_digits(*y_scale) : kFewestValueDigits;
+  const std::string x_text = format_significant(v, x_digits);
+  const std::string y_text = y0 ? format_significant(*y0, y_digits) : std::string();
+  if (marked) {
+    // A text too long for the marker gives up where the value was found,
+    // which the x axis shows, rather than cut a number.
+    chart.marker_text = first_name + " = " + y_text + " at " + name + " = " + x_text;
+    if (count_chars(chart.marker_text) > kMarkerTextLength) chart.marker_text = first_name + " = " + y_text;
+  } else {
+    chart.marker_text = "your " + name + " = " + x_text;
+  }
+  chart.x_title = sweep_axis_label(plan);
+  chart.y_title = y_title(context, plan, chart.series.size());
+  PreciseOutputs shown{{}, y_digits};
+  for (const SeriesSelector& series : plan.followed_series) shown.names.push_back(series.name);
+  chart.note = plan_headline(context.outputs, context.primary, context.series, shown);
 
   std::string subject;
   if (!plan.followed_series.empty() && !flat) {
@@ -282,14 +295,10 @@ std::optional<FigureSpec> sweep_chart(EvalBudget& budget, const PlanContext& con
     caption += " " + integer_count(slow) + (slow == 1 ? " value" : " values") +
                " that would take too long to compute here " + (slow == 1 ? "is" : "are") + " left out.";
   if (marked)
-    caption += " Marked: your " + name + " = " + significant(v) + unit + " gives " + first_name + " = " +
-               significant(*y0) + ".";
-  if (shading) {
-    std::string listed;
-    for (const std::string& shade : shades) listed += (listed.empty() ? "" : ", ") + shade;
+    caption += " Marked: your " + name + " = " + x_text + unit + " gives " + first_name + " = " + y_text + ".";
+  if (shading)
     caption += " Shaded by " + lowercase_leading_word(output_label(context.outputs, *plan.text_output)) + ": " +
-               listed + ".";
-  }
+               join_texts(shades, ", ") + ".";
   return FigureSpec{std::move(title), draw_line_chart(chart), std::move(caption)};
 }
 

@@ -1,10 +1,12 @@
 #include "figures/tick_labels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 
 #include "figures/labels.h"
+#include "figures/svg.h"
 #include "num/float_text.h"
 
 namespace nuvo {
@@ -13,92 +15,61 @@ namespace {
 constexpr int kFewestDigits = 4;
 // 17 significant digits tell any two doubles apart.
 constexpr int kMostDigits = 17;
-// Whole numbers below 10^6 are written out (10000, not 1e+04).
-constexpr int kWrittenOutDigits = 6;
+// Labels needing more significant digits than this are written as
+// differences from an offset, and so are labels of five or six digits
+// longer than the characters that fit beside the y title.
+constexpr int kMostPlainDigits = 6;
+constexpr int kMostShortDigits = 4;
+constexpr std::size_t kMostPlainCharacters = 7;
+// Values from 10^-4 up to below 10^6 are written out (0.0002, 150000);
+// beyond, the labels share a power of ten.
+constexpr int kLowestWrittenPower = -4;
+constexpr int kHighestWrittenPower = 5;
+// Differences from an offset whose step lies within 10^-3 .. 10^3 are
+// written out (-0.002, 0.000, 0.002); others as multiples of the step's
+// power of ten.
+constexpr int kLowestWrittenStepPower = -3;
+constexpr int kHighestWrittenStepPower = 3;
 
-// A label's decimal digits without leading zeros, the sign, and the power
-// of ten of the first digit: -0.0125 is {"125", true, -2}.
-struct Decimal {
-  std::string digits;
-  bool negative = false;
-  int exponent = 0;
-};
+double power_of_ten(int power) { return std::pow(10.0, static_cast<double>(power)); }
 
-std::optional<Decimal> read_decimal(std::string_view text) {
-  Decimal d;
-  if (text.starts_with('-')) {
-    d.negative = true;
-    text.remove_prefix(1);
-  }
-  const std::size_t e = text.find('e');
-  const std::string_view mantissa = text.substr(0, e);
-  const int written_exponent = e == std::string_view::npos ? 0 : std::atoi(std::string(text.substr(e + 1)).c_str());
-  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
-  int first = -1;  // index of the first nonzero digit among all digits
-  int index = 0;
-  for (const char c : mantissa) {
-    if (c == '.') continue;
-    if (c < '0' || c > '9') return std::nullopt;
-    if (first < 0 && c != '0') first = index;
-    if (first >= 0) d.digits.push_back(c);
-    ++index;
-  }
-  if (first < 0) return d;  // zero: no digits
-  d.exponent = static_cast<int>(point) - 1 - first + written_exponent;
-  return d;
+// The power of ten of the first digit of x > 0; 0 for 0.
+int leading_power(double x) {
+  if (x == 0) return 0;
+  int power = static_cast<int>(std::floor(std::log10(x)));
+  if (power_of_ten(power + 1) <= x) ++power;
+  if (power_of_ten(power) > x) --power;
+  return power;
 }
 
-// The decimal's value divided by 10^power, in fixed notation without
-// trailing zeros.
-std::string scaled_text(const Decimal& d, int power) {
-  if (d.digits.empty()) return "0";
-  const int first = d.exponent - power;  // power of ten of the first digit
-  const int count = static_cast<int>(d.digits.size());
-  std::string whole;
-  std::string fraction;
-  for (int i = 0; i < count; ++i) (first - i >= 0 ? whole : fraction).push_back(d.digits[static_cast<std::size_t>(i)]);
-  if (first >= count) whole.append(static_cast<std::size_t>(first - count + 1), '0');
-  if (first < -1) fraction.insert(0, static_cast<std::size_t>(-1 - first), '0');
-  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-  if (whole.empty()) whole = "0";
-  return (d.negative ? "-" : "") + whole + (fraction.empty() ? "" : "." + fraction);
+// The power of ten of a ladder step: steps are 1, 2 or 5 times a power of
+// ten, so the mean difference of the values, rounded, gives it.
+std::optional<int> step_power(const std::vector<double>& values) {
+  const double step = (values.back() - values.front()) / static_cast<double>(values.size() - 1);
+  if (!(std::isfinite(step) && step > 0)) return std::nullopt;
+  int power = leading_power(step);
+  // 9.99.. x 10^k is a step of 10^(k+1) with its rounding.
+  if (step / power_of_ten(power) > 7.5) ++power;
+  return power;
 }
 
-bool all_differ(const std::vector<std::string>& texts) {
-  return std::ranges::adjacent_find(texts) == texts.end();
+// x in fixed notation with this many decimals; a value that rounds to zero
+// reads 0 without a sign.
+std::string fixed_text(double x, int decimals) {
+  std::string text = svg_fixed(x, decimals);
+  if (text.starts_with('-') && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+  return text;
 }
 
-std::vector<std::string> significant_texts(const std::vector<double>& values, int digits) {
+// The values rounded to multiples of 10^unit_power, written as multiples of
+// 10^scale_power.
+std::vector<std::string> scaled_texts(const std::vector<double>& values, int unit_power, int scale_power) {
+  const int decimals = std::max(0, scale_power - unit_power);
   std::vector<std::string> texts;
   texts.reserve(values.size());
-  for (const double v : values) {
-    std::string text = format_significant(v, digits);
-    const std::optional<Decimal> d = text.find('e') != std::string::npos ? read_decimal(text) : std::nullopt;
-    if (d && d->exponent >= 0 && d->exponent < kWrittenOutDigits) text = format_significant(v, d->exponent + 1);
-    texts.push_back(std::move(text));
-  }
+  for (const double v : values)
+    texts.push_back(fixed_text(scale_power == 0 ? v : v / power_of_ten(scale_power), decimals));
   return texts;
-}
-
-// The texts as multiples of 10^power, when every one reads as a decimal.
-std::optional<std::vector<std::string>> scaled_texts(const std::vector<std::string>& texts, int power) {
-  std::vector<std::string> scaled;
-  for (const std::string& text : texts) {
-    const std::optional<Decimal> d = read_decimal(text);
-    if (!d) return std::nullopt;
-    scaled.push_back(scaled_text(*d, power));
-  }
-  return scaled;
-}
-
-// The power of ten of the largest label's first digit.
-int leading_power(const std::vector<std::string>& texts) {
-  std::optional<int> power;
-  for (const std::string& text : texts) {
-    const std::optional<Decimal> d = read_decimal(text);
-    if (d && !d->digits.empty()) power = std::max(power.value_or(d->exponent), d->exponent);
-  }
-  return power.value_or(0);
 }
 
 std::string factor_text(int power) {
@@ -106,27 +77,82 @@ std::string factor_text(int power) {
   return std::string("×1e") + (power < 0 ? "-" : "+") + (digits.size() < 2 ? "0" : "") + digits;
 }
 
+// The digits a value read to the ticks' precision takes, 4 at least; a
+// whole number needing more is read to its last digit, not in exponent form.
+int value_digits(int lead, int digits) {
+  if (digits <= kFewestDigits) return kFewestDigits;
+  const bool whole = 0 <= lead && lead < kMostDigits;
+  return std::max(digits, whole ? lead + 1 : 0);
+}
+
+bool all_differ(const std::vector<std::string>& texts) {
+  return std::ranges::adjacent_find(texts) == texts.end();
+}
+
+// Each value with as few significant digits (4 at least) as tell every
+// neighbour apart: the labels of a log axis, a lone tick, and ticks too close
+// for doubles to step between.
+TickLabels significant_labels(const std::vector<double>& values) {
+  TickLabels labels;
+  for (labels.digits = kFewestDigits; labels.digits <= kMostDigits; ++labels.digits) {
+    labels.texts.clear();
+    for (const double v : values) labels.texts.push_back(format_significant(v, labels.digits));
+    if (all_differ(labels.texts)) break;
+  }
+  labels.digits = std::min(labels.digits, kMostDigits);
+  return labels;
+}
+
+// Labels that need many digits: the differences from the middle
+// tick, stepped like the ticks. Ticks this close share sign and leading
+// digits, so each difference is exact.
+TickLabels offset_labels(const std::vector<double>& values, int unit_power, int digits) {
+  const double offset = values[(values.size() - 1) / 2];
+  std::vector<double> differences;
+  differences.reserve(values.size());
+  for (const double v : values) differences.push_back(v - offset);
+  const bool written_out = kLowestWrittenStepPower <= unit_power && unit_power <= kHighestWrittenStepPower;
+  const int scale_power = written_out ? 0 : unit_power;
+  // An offset is written out like the values, to the step's decimal.
+  const int lead = leading_power(std::fabs(offset));
+  const bool offset_written_out = kLowestWrittenPower <= lead && lead < kMostDigits;
+  const std::string offset_text =
+      offset_written_out ? fixed_text(offset, std::max(0, -unit_power)) : format_significant(offset, digits);
+  return TickLabels{scaled_texts(differences, unit_power, scale_power), written_out ? "" : factor_text(scale_power),
+                    offset_text, digits};
+}
+
 }  // namespace
 
 TickLabels tick_labels(const std::vector<double>& values, bool log) {
-  std::vector<std::string> texts;
-  for (int digits = kFewestDigits; digits <= kMostDigits; ++digits) {
-    texts = significant_texts(values, digits);
-    if (all_differ(texts)) break;
-  }
-  const bool exponent_form = std::ranges::any_of(texts, [](const std::string& t) { return t.find('e') != std::string::npos; });
-  if (log || !exponent_form) return TickLabels{std::move(texts), {}};
-  const int power = leading_power(texts);
-  std::optional<std::vector<std::string>> scaled = scaled_texts(texts, power);
-  // Infinities and NaN have no decimal form: those labels stay as they are.
-  if (!scaled) return TickLabels{std::move(texts), {}};
-  return TickLabels{std::move(*scaled), factor_text(power)};
+  const bool finite = std::ranges::all_of(values, [](double v) { return std::isfinite(v); });
+  const std::optional<int> unit_power = values.size() >= 2 && finite && !log ? step_power(values) : std::nullopt;
+  if (!unit_power) return significant_labels(values);
+  const double largest = std::max(std::fabs(values.front()), std::fabs(values.back()));
+  const int lead = leading_power(largest);
+  const int digits = lead - *unit_power + 1;
+  if (digits > kMostDigits) return significant_labels(values);
+  if (digits > kMostPlainDigits) return offset_labels(values, *unit_power, value_digits(lead, digits));
+  const bool written_out = kLowestWrittenPower <= lead && lead <= kHighestWrittenPower;
+  const int scale_power = written_out ? 0 : lead;
+  std::vector<std::string> texts = scaled_texts(values, *unit_power, scale_power);
+  const bool too_long =
+      std::ranges::any_of(texts, [](const std::string& t) { return t.size() > kMostPlainCharacters; });
+  if (too_long && digits > kMostShortDigits) return offset_labels(values, *unit_power, value_digits(lead, digits));
+  return TickLabels{std::move(texts), written_out ? "" : factor_text(scale_power), "", value_digits(lead, digits)};
 }
 
-std::string title_with_factor(std::string_view title, std::string_view factor) {
-  if (factor.empty()) return std::string(title);
-  if (title.empty()) return std::string(factor);
-  return std::string(title) + " (" + std::string(factor) + ")";
+std::string title_with_scale(std::string_view title, const TickLabels& labels) {
+  std::string text(title);
+  if (!labels.offset.empty()) {
+    if (text.empty()) text = "Value";
+    if (reads_as_formula(text)) text = "(" + text + ")";
+    const bool negative = labels.offset.starts_with('-');
+    text += (negative ? " + " : " - ") + labels.offset.substr(negative ? 1 : 0);
+  }
+  if (labels.factor.empty()) return text;
+  if (text.empty()) return labels.factor;
+  return text + " (" + labels.factor + ")";
 }
 
 }  // namespace nuvo
