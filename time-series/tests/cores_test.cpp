@@ -16,6 +16,7 @@
 #include "procedures/float_function.h"
 #include "procedures/least_squares.h"
 #include "procedures/linear_solve.h"
+#include "procedures/range_list.h"
 #include "procedures/segment_costs.h"
 #include "procedures/series_frame.h"
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "procedures/float_function.h"
+#include "procedures/range_list.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -47,16 +48,6 @@ std::expected<std::int64_t, PyError> pivot_row(const PyValue& M, std::int64_t k,
 }
 
 }  // namespace
-
-std::vector<PyValue> range_list(std::int64_t step, std::int64_t start, std::int64_t stop) {
-  std::vector<PyValue> values;
-  if (step == 0) return values;
-  for (std::int64_t v = start; step > 0 ? v < stop : v > stop;) {
-    values.push_back(make_int(v));
-    if (__builtin_add_overflow(v, step, &v)) break;
-  }
-  return values;
-}
 
 PyResult solve_linear(const PyValue& A, const PyValue& b) {
   NUVO_TRY(n_value, py_len(A));

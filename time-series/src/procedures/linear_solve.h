@@ -1,10 +1,6 @@
 #pragma once
-// Square linear systems by Gaussian elimination with partial pivoting, and the
-// int lists of a range. Each step of the elimination is one runtime operation,
+// Square linear systems by Gaussian elimination with partial pivoting. Each step of the elimination is one runtime operation,
 // so the digits of a solution and its work-budget steps follow the order here.
-#include <cstdint>
-#include <vector>
-
 #include "py/value.h"
 
 namespace time_series {
@@ -17,9 +13,5 @@ using nuvo::PyValue;
 // of n floats. A pivot whose magnitude is below 1e-300 (an absolute threshold)
 // fails with "the linear system is singular".
 PyResult solve_linear(const PyValue& A, const PyValue& b);
-
-// The ints of range(start, stop, step): start, start + step, ... strictly
-// before stop in the step's direction; empty for a step of 0.
-std::vector<PyValue> range_list(std::int64_t step, std::int64_t start, std::int64_t stop);
 
 }  // namespace time_series

@@ -10,7 +10,7 @@
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
-#include "procedures/linear_solve.h"
+#include "procedures/range_list.h"
 #include "procedures/memory_bound.h"
 #include "procedures/series_frame.h"
 #include "py/arith.h"
