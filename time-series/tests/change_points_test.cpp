@@ -391,21 +391,44 @@ std::vector<std::vector<double>> stress_series(std::mt19937_64& rng, std::size_t
 
 // On doubles a segment's cost is the runtime's segment_cost to the bit, and
 // the swept range of every prefix holds it.
+// Partial sums proportional to sqrt(k (n - k)): every split of the series
+// costs nearly the same, so every range reaches the least.
+std::vector<double> near_tie_series(std::size_t length) {
+  const auto n = static_cast<double>(length);
+  std::vector<double> x(length);
+  for (std::size_t k = 1; k <= length; ++k) {
+    const auto kf = static_cast<double>(k);
+    x[k - 1] = std::sqrt(kf * (n - kf)) - std::sqrt((kf - 1.0) * (n - kf + 1.0));
+  }
+  return x;
+}
+
 TEST(ChangePointGroup, SweptCostRangesHoldTheExactCost) {
   std::mt19937_64 rng(11105);
-  for (const std::size_t length : {1u, 7u, 70u, 300u}) {
-    for (const std::vector<double>& x : stress_series(rng, length)) {
-      CostRanges ranges;
-      prefix_cost_ranges(x, ranges);
-      for (std::size_t k = 1; k <= x.size(); ++k) {
+  for (const std::size_t length : {1u, 7u, 70u, 300u, 3000u}) {
+    std::vector<std::vector<double>> all = stress_series(rng, length);
+    all.push_back(near_tie_series(length));
+    for (const std::vector<double>& x : all) {
+      const bool near_ties = &x == &all.back();
+      CostRanges swept, narrow;
+      prefix_cost_ranges(x, swept);
+      narrow_prefix_cost_ranges(x, narrow);
+      for (std::size_t k = 1; k <= x.size(); k += 1 + k / 100) {
         const std::span<const double> prefix = std::span<const double>(x).first(k);
         const double exact = exact_segment_cost(prefix);
-        if (k % 7 == 1) {
+        if (k % 7 == 1 && k < 300) {
           const PyValue runtime_cost = *segment_cost(make_float_list({prefix.begin(), prefix.end()}));
           EXPECT_EQ(py_repr(make_float(exact)), py_repr(runtime_cost)) << x[0] << " " << k;
         }
-        EXPECT_LE(ranges.low[k - 1], exact) << x[0] << " " << k;
-        EXPECT_GE(ranges.high[k - 1], exact) << x[0] << " " << k;
+        for (const CostRanges* ranges : {&swept, &narrow}) {
+          EXPECT_LE(ranges->low[k - 1], exact) << x[0] << " " << k;
+          EXPECT_GE(ranges->high[k - 1], exact) << x[0] << " " << k;
+        }
+        // The compensated sums keep the range within some 2^-40 of a cost
+        // that lies near the sum of squares about the first value.
+        if (near_ties && k > 8) {
+          EXPECT_LT(narrow.high[k - 1] - narrow.low[k - 1], 0x1p-38 * exact) << k;
+        }
       }
     }
   }

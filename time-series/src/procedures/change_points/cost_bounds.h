@@ -43,6 +43,13 @@ struct CostRanges {
 // values equal to the first gets its exact cost as a range of one double.
 void prefix_cost_ranges(std::span<const double> values, CostRanges& ranges);
 
+// The same ranges, far narrower on long runs, from compensated running sums:
+// their width is a few units in the last place of the sum of squares about
+// the first value and 2^-41 of the cost, where prefix_cost_ranges' grows with
+// the length. Some four times the work per length: for the heads and tails
+// of a series, computed once, rather than for every row of a search.
+void narrow_prefix_cost_ranges(std::span<const double> values, CostRanges& ranges);
+
 // The least of a non-empty run of doubles (none of them NaN).
 double least(std::span<const double> values);
 

@@ -136,7 +136,6 @@ PyResult penalised_change_points(PyValue x, PyValue penalty) {
   x = std::move(series);
   NUVO_CHECK(check_min_length(x, make_int(2), name));
   NUVO_TRY(pen, check_positive(penalty, make_str("the penalty")));
-  NUVO_CHECK(check_spread_in_range(x, "the series"));
   NUVO_TRY(n, py_len(x));
   // The partitioning grows with n^2, about 7 s at 20,000 values at worst
   // (solve and figures): this length stays within about a minute.

@@ -43,7 +43,6 @@ std::expected<SplitInputs, PyError> split_inputs(const PyValue& x, const PyValue
   NUVO_TRY(needed, py_mul(make_int(segments), size));
   NUVO_TRY(short_series, py_lt(n, needed));
   if (short_series) return refuse(std::move(too_short));
-  NUVO_CHECK(check_spread_in_range(series, "the series"));
   return SplitInputs{std::move(series), std::move(size), std::move(n)};
 }
 
@@ -78,11 +77,11 @@ std::span<const double> part(const std::vector<double>& x, std::int64_t a, std::
 class SegmentRanges {
  public:
   explicit SegmentRanges(const std::vector<double>& x) : x_(x), n_(static_cast<std::int64_t>(x.size())) {
-    prefix_cost_ranges(x, heads_);
+    narrow_prefix_cost_ranges(x, heads_);
     // x[k:n] reversed costs the same (the cost does not depend on the
     // order), and the ends are put back in order of k.
     const std::vector<double> reversed(x.rbegin(), x.rend());
-    prefix_cost_ranges(reversed, tails_);
+    narrow_prefix_cost_ranges(reversed, tails_);
     std::ranges::reverse(tails_.low);
     std::ranges::reverse(tails_.high);
   }
