@@ -8,6 +8,7 @@
 #include "num/exact_sum.h"
 #include "panic.h"
 #include "procedures/float_arith.h"
+#include "procedures/memory_bound.h"
 #include "py/power.h"
 
 namespace time_series {
@@ -223,6 +224,13 @@ void narrow_prefix_cost_ranges(std::span<const double> values, CostRanges& range
     ranges.low[k] = range.low;
     ranges.high[k] = range.high;
   }
+}
+
+std::expected<void, nuvo::PyError> check_exact_work(std::string_view what, std::size_t undecided,
+                                                    std::int64_t length) {
+  constexpr double kMostExactValues = 5e8;
+  const auto most = static_cast<std::int64_t>(kMostExactValues / static_cast<double>(std::max<std::int64_t>(length, 1)));
+  return check_count_time_bound(what, static_cast<std::int64_t>(undecided), most, values_in(length, "the series"));
 }
 
 __attribute__((target_clones("avx2", "default"))) double least(std::span<const double> values) {

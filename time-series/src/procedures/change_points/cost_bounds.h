@@ -4,8 +4,13 @@
 // ranges that are proven to hold it, so that a search computes exactly only
 // the candidates whose range can reach the least cost.
 #include <cstddef>
+#include <cstdint>
+#include <expected>
 #include <span>
+#include <string_view>
 #include <vector>
+
+#include "py/value.h"
 
 namespace time_series {
 
@@ -49,6 +54,13 @@ void prefix_cost_ranges(std::span<const double> values, CostRanges& ranges);
 // the length. Some four times the work per length: for the heads and tails
 // of a series, computed once, rather than for every row of a search.
 void narrow_prefix_cost_ranges(std::span<const double> values, CostRanges& ranges);
+
+// A search whose ranges leave `undecided` candidates to compute exactly, each
+// over `length` values, refused when that is more than 5e8 values (some 5 s
+// for each of the body's two runs): "<what> is <undecided>; with <length>
+// values in the series this computation accepts at most ...".
+std::expected<void, nuvo::PyError> check_exact_work(std::string_view what, std::size_t undecided,
+                                                    std::int64_t length);
 
 // The least of a non-empty run of doubles (none of them NaN).
 double least(std::span<const double> values);

@@ -127,12 +127,17 @@ std::expected<Split, PyError> best_split(const std::vector<double>& x, std::int6
   const auto n = static_cast<std::int64_t>(x.size());
   // Per split: both costs, the addition and the comparison (none for the first).
   NUVO_CHECK(budget_steps(static_cast<std::uint64_t>(to - from) * (cost_steps(n) + 3) - 1));
-  const SegmentRanges segments(x);
   FirstLeastSearch search;
-  for (std::int64_t k = from; k < to; ++k) search.offer(k, add_ranges(segments.head(k), segments.tail(k)));
-  const auto [k, cost] = search.resolve(
-      [&](std::int64_t at) { return exact_segment_cost(part(x, 0, at)) + exact_segment_cost(part(x, at, n)); });
-  return Split{make_int(k), make_float(cost)};
+  {
+    const SegmentRanges segments(x);
+    for (std::int64_t k = from; k < to; ++k) search.offer(k, add_ranges(segments.head(k), segments.tail(k)));
+  }
+  NUVO_CHECK(check_exact_work("the number of splits of nearly equal least cost", search.undecided(), n));
+  const auto exact = [&](std::int64_t at) {
+    return exact_segment_cost(part(x, 0, at)) + exact_segment_cost(part(x, at, n));
+  };
+  const FirstLeastSearch::Least least = search.resolve(exact);
+  return Split{make_int(least.candidate), make_float(exact_cost_of(least, exact))};
 }
 
 struct PairSplit {
@@ -185,11 +190,13 @@ std::expected<PairSplit, PyError> best_pair(const std::vector<double>& x, std::i
       search.offer(first_pair + static_cast<std::int64_t>(k), totals.at(k));
   }
   SegmentCostMemo memo(x);
-  const auto [pair, cost] = search.resolve([&](std::int64_t at) {
+  const auto exact = [&](std::int64_t at) {
     const std::int64_t i = at / (n + 1), j = at % (n + 1);
     return (memo.cost(0, i) + memo.cost(i, j)) + memo.cost(j, n);
-  });
-  return PairSplit{make_int(pair / (n + 1)), make_int(pair % (n + 1)), make_float(cost)};
+  };
+  const FirstLeastSearch::Least least = search.resolve(exact);
+  const std::int64_t pair = least.candidate;
+  return PairSplit{make_int(pair / (n + 1)), make_int(pair % (n + 1)), make_float(exact_cost_of(least, exact))};
 }
 
 }  // namespace
