@@ -301,7 +301,7 @@ TEST(ChangePointGroup, SeriesTooLongToSearchAreRefusedAtOnce) {
       {"penalised_change_points", {series(50'001, 1e150), make_float(1)}, sentence(50'001, 50'000)},
       {"change_point_mean_shift", {make_float_list(near_tie_series(100'000)), make_int(2)},
        "the number of splits of nearly equal least cost is 99997; with 100000 values in the series this "
-       "computation accepts at most 5000, as more would take more than about half a minute"},
+       "computation accepts at most 7500, as more would take more than about half a minute"},
   });
 }
 

@@ -228,7 +228,7 @@ void narrow_prefix_cost_ranges(std::span<const double> values, CostRanges& range
 
 std::expected<void, nuvo::PyError> check_exact_work(std::string_view what, std::size_t undecided,
                                                     std::int64_t length) {
-  constexpr double kMostExactValues = 5e8;
+  constexpr double kMostExactValues = 7.5e8;
   const auto most = static_cast<std::int64_t>(kMostExactValues / static_cast<double>(std::max<std::int64_t>(length, 1)));
   return check_count_time_bound(what, static_cast<std::int64_t>(undecided), most, values_in(length, "the series"));
 }

@@ -56,9 +56,10 @@ void prefix_cost_ranges(std::span<const double> values, CostRanges& ranges);
 void narrow_prefix_cost_ranges(std::span<const double> values, CostRanges& ranges);
 
 // A search whose ranges leave `undecided` candidates to compute exactly, each
-// over `length` values, refused when that is more than 5e8 values (some 5 s
-// for each of the body's two runs): "<what> is <undecided>; with <length>
-// values in the series this computation accepts at most ...".
+// over `length` values, refused when that is more than 7.5e8 values (about
+// 12 ns each on a busy machine, some 9 s for each of the body's two runs):
+// "<what> is <undecided>; with <length> values in the series this
+// computation accepts at most ...".
 std::expected<void, nuvo::PyError> check_exact_work(std::string_view what, std::size_t undecided,
                                                     std::int64_t length);
 
