@@ -120,16 +120,22 @@ def penalised_frame(x, penalty):
 
 def change_point_mean_shift(x, min_size):
     x, min_size, n = split_inputs(x, min_size, 2, "the series is too short for two segments of the minimum length")
+    stop = index(add(sub(n, min_size), 1))
     frame = series_frame(x)
     xf = in_frame(x, frame)
+    # The total is the cost plus the reduction: past four times the float
+    # range, one of them is past it whichever split is best.
+    total = segment_sse(xf)
+    if math.isinf(unit_back(total, (frame[0], frame[1] - 1), 2)):
+        raise ValueError(too_large("the series"))
     best = None
-    for k in range(min_size, index(add(sub(n, min_size), 1))):
+    for k in range(min_size, stop):
         c = add(segment_cost(xf[0:k]), segment_cost(xf[k:n]))
         if improves(c, None if best is None else best[1]):
             best = (k, c)
     k, c = best
     return in_range({"change_index": k, "mean_before": mean_in_range(x[0:k]), "mean_after": mean_in_range(x[k:n]),
-                     "cost": unit_back(c, frame, 2), "reduction": unit_back(sub(segment_sse(xf), c), frame, 2)})
+                     "cost": unit_back(c, frame, 2), "reduction": unit_back(sub(total, c), frame, 2)})
 
 
 def two_change_points(x, min_size):

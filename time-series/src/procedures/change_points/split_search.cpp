@@ -1,6 +1,7 @@
 #include "procedures/change_points/split_search.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <expected>
 #include <span>
@@ -210,10 +211,15 @@ PyResult change_point_mean_shift(PyValue x, PyValue min_size) {
   // with many near ties would take minutes.
   NUVO_CHECK(check_time_bound("the series", in.n.as_int(), std::int64_t{1} << 24));
   const FramedSeries series = framed_series(in.x);
+  // The whole series' sum of squares is the cost plus the reduction: past
+  // four times the float range, the reduction or the cost is past it
+  // whichever split is best, and no search needs to run to say so.
+  NUVO_TRY(total, segment_sse(series.list));
+  if (std::isinf(std::ldexp(total.as_float(), 2 * series.frame.exponent - 2)))
+    return refuse(too_large_to_compute("the series"));
   NUVO_TRY(best, best_split(series.values, from, to));
   NUVO_TRY(mean_before, slice_mean(in.x, start, best.k));
   NUVO_TRY(mean_after, slice_mean(in.x, best.k, in.n));
-  NUVO_TRY(total, segment_sse(series.list));
   NUVO_TRY(reduction, py_sub(total, best.cost));
   return in_double_range(outputs({{"change_index", best.k},
                                   {"mean_before", mean_before},
