@@ -417,9 +417,10 @@ TEST(ChangePointGroup, SweptCostRangesHoldTheExactCost) {
     all.push_back(near_tie_series(length));
     for (const std::vector<double>& x : all) {
       const bool near_ties = &x == &all.back();
-      CostRanges swept, narrow;
+      CostRanges swept, narrow, tails;
       prefix_cost_ranges(x, swept);
       narrow_prefix_cost_ranges(x, narrow);
+      narrow_suffix_cost_ranges(x, tails);
       for (std::size_t k = 1; k <= x.size(); k += 1 + k / 100) {
         const std::span<const double> prefix = std::span<const double>(x).first(k);
         const double exact = exact_segment_cost(prefix);
@@ -431,6 +432,10 @@ TEST(ChangePointGroup, SweptCostRangesHoldTheExactCost) {
           EXPECT_LE(ranges->low[k - 1], exact) << x[0] << " " << k;
           EXPECT_GE(ranges->high[k - 1], exact) << x[0] << " " << k;
         }
+        const std::size_t start = x.size() - k;
+        const double tail = exact_segment_cost(std::span<const double>(x).subspan(start));
+        EXPECT_LE(tails.low[start], tail) << x[0] << " " << k;
+        EXPECT_GE(tails.high[start], tail) << x[0] << " " << k;
         // The compensated sums keep the range within some 2^-40 of a cost
         // that lies near the sum of squares about the first value.
         if (near_ties && k > 8) {

@@ -155,21 +155,44 @@ CostRange narrow_cost_range(const CompensatedSum& s1, const CompensatedSum& s2, 
 }
 
 // The exact costs of the run of values equal to the first, into `ranges` as
-// ranges of one double each, and the run's length.
-std::size_t flat_prefix(std::span<const double> values, CostRanges& ranges) {
+// ranges of one double each, and the run's length. The values are taken in
+// the order at(0), at(1), ..., and the range of the first L is kept at
+// at(L - 1).
+template <class Order>
+std::size_t flat_run(std::span<const double> values, Order at, CostRanges& ranges) {
   ranges.low.resize(values.size());
   ranges.high.resize(values.size());
   if (values.empty()) return 0;
-  const double c = values[0];
-  const auto first_other = std::ranges::find_if(values, [c](double v) { return v != c; });
-  const auto flat = static_cast<std::size_t>(first_other - values.begin());
-  for (std::size_t length = 1; length <= flat; ++length) {
-    const double cost = flat_cost(c, static_cast<double>(length));
-    ranges.low[length - 1] = cost;
-    ranges.high[length - 1] = cost;
+  const double c = values[at(0)];
+  std::size_t flat = 0;
+  for (; flat < values.size() && values[at(flat)] == c; ++flat) {
+    const double cost = flat_cost(c, static_cast<double>(flat + 1));
+    ranges.low[at(flat)] = cost;
+    ranges.high[at(flat)] = cost;
   }
   return flat;
 }
+
+// narrow_cost_range for the first L values in the order `at`, for every L.
+template <class Order>
+void narrow_cost_ranges(std::span<const double> values, Order at, CostRanges& ranges) {
+  const std::size_t flat = flat_run(values, at, ranges);
+  if (flat == values.size()) return;
+  const double c = values[at(0)];
+  // The deviations of the run are zero, so the sums start at the run's end.
+  CompensatedSum s1;
+  CompensatedSum s2;
+  for (std::size_t k = flat; k < values.size(); ++k) {
+    const double w = values[at(k)] - c;
+    s1.add(w);
+    s2.add(w * w);
+    const CostRange range = narrow_cost_range(s1, s2, c, static_cast<double>(k + 1));
+    ranges.low[at(k)] = range.low;
+    ranges.high[at(k)] = range.high;
+  }
+}
+
+std::size_t in_order(std::size_t k) { return k; }
 
 }  // namespace
 
@@ -194,7 +217,7 @@ double exact_segment_cost(std::span<const double> segment) {
 }
 
 void prefix_cost_ranges(std::span<const double> values, CostRanges& ranges) {
-  const std::size_t flat = flat_prefix(values, ranges);
+  const std::size_t flat = flat_run(values, in_order, ranges);
   if (flat == values.size()) return;
   const double c = values[0];
   // The deviations of the run are zero, so the sums start at the run's end.
@@ -211,19 +234,12 @@ void prefix_cost_ranges(std::span<const double> values, CostRanges& ranges) {
 }
 
 void narrow_prefix_cost_ranges(std::span<const double> values, CostRanges& ranges) {
-  const std::size_t flat = flat_prefix(values, ranges);
-  if (flat == values.size()) return;
-  const double c = values[0];
-  CompensatedSum s1;
-  CompensatedSum s2;
-  for (std::size_t k = flat; k < values.size(); ++k) {
-    const double w = values[k] - c;
-    s1.add(w);
-    s2.add(w * w);
-    const CostRange range = narrow_cost_range(s1, s2, c, static_cast<double>(k + 1));
-    ranges.low[k] = range.low;
-    ranges.high[k] = range.high;
-  }
+  narrow_cost_ranges(values, in_order, ranges);
+}
+
+void narrow_suffix_cost_ranges(std::span<const double> values, CostRanges& ranges) {
+  const std::size_t last = values.size() - 1;
+  narrow_cost_ranges(values, [last](std::size_t k) { return last - k; }, ranges);
 }
 
 std::expected<void, nuvo::PyError> check_exact_work(std::string_view what, std::size_t undecided,

@@ -55,6 +55,11 @@ void prefix_cost_ranges(std::span<const double> values, CostRanges& ranges);
 // of a series, computed once, rather than for every row of a search.
 void narrow_prefix_cost_ranges(std::span<const double> values, CostRanges& ranges);
 
+// The narrow ranges of the tails: exact_segment_cost(values[k:]) at k, for
+// k = 0, ..., values.size() - 1 (the cost does not depend on the order, so
+// each tail is swept from the last value back).
+void narrow_suffix_cost_ranges(std::span<const double> values, CostRanges& ranges);
+
 // A search whose ranges leave `undecided` candidates to compute exactly, each
 // over `length` values, refused when that is more than 7.5e8 values (about
 // 12 ns each on a busy machine, some 9 s for each of the body's two runs):

@@ -79,12 +79,7 @@ class SegmentRanges {
  public:
   explicit SegmentRanges(const std::vector<double>& x) : x_(x), n_(static_cast<std::int64_t>(x.size())) {
     narrow_prefix_cost_ranges(x, heads_);
-    // x[k:n] reversed costs the same (the cost does not depend on the
-    // order), and the ends are put back in order of k.
-    const std::vector<double> reversed(x.rbegin(), x.rend());
-    narrow_prefix_cost_ranges(reversed, tails_);
-    std::ranges::reverse(tails_.low);
-    std::ranges::reverse(tails_.high);
+    narrow_suffix_cost_ranges(x, tails_);
   }
   // x[0:k] and x[k:n] for 0 < k < n.
   CostRange head(std::int64_t k) const { return heads_.at(static_cast<std::size_t>(k - 1)); }
