@@ -202,8 +202,8 @@ PyResult change_point_mean_shift(PyValue x, PyValue min_size) {
   const PyValue start = make_int(0);
   NUVO_TRY(from, to_index(in.min_size));
   NUVO_TRY(to, split_stop(in.n, in.min_size));
-  // The costs' domain ends at 2^24 values (cost_bounds.h); a search that long
-  // with many near ties would take minutes.
+  // The costs' domain ends at 2^24 values (cost_bounds.h); near ties that
+  // would take minutes to order are refused once the ranges show them.
   NUVO_CHECK(check_time_bound("the series", in.n.as_int(), std::int64_t{1} << 24));
   const FramedSeries series = framed_series(in.x);
   // The whole series' sum of squares is the cost plus the reduction: past
