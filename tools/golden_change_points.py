@@ -53,7 +53,7 @@ import golden_cores as cores  # noqa: E402
 from golden_frame import ilogb, in_frame, scales_exactly, series_frame, unit_back  # noqa: E402
 from golden_cores import add, sub, mul, lt, le, index, series_mean, segment_sse, segment_cost  # noqa: E402
 from golden_checks import (case_runner, floats, check_finite, check_finite_list, check_min_length,  # noqa: E402
-                           check_positive, check_spread_in_range, check_whole, too_large, write_rows)
+                           check_positive, check_whole, too_large, write_rows)
 
 OUT_DIR = os.path.join("time-series", "tests", "data", "change_points")
 
@@ -74,7 +74,6 @@ def split_inputs(x, min_size, segments, too_short):
     n = len(x)
     if lt(n, mul(segments, min_size)):
         raise ValueError(too_short)
-    check_spread_in_range(x, "the series")
     return x, min_size, n
 
 
@@ -121,16 +120,22 @@ def penalised_frame(x, penalty):
 
 def change_point_mean_shift(x, min_size):
     x, min_size, n = split_inputs(x, min_size, 2, "the series is too short for two segments of the minimum length")
+    stop = index(add(sub(n, min_size), 1))
     frame = series_frame(x)
     xf = in_frame(x, frame)
+    # The total is the cost plus the reduction: past four times the float
+    # range, one of them is past it whichever split is best.
+    total = segment_sse(xf)
+    if math.isinf(unit_back(total, (frame[0], frame[1] - 1), 2)):
+        raise ValueError(too_large("the series"))
     best = None
-    for k in range(min_size, index(add(sub(n, min_size), 1))):
+    for k in range(min_size, stop):
         c = add(segment_cost(xf[0:k]), segment_cost(xf[k:n]))
         if improves(c, None if best is None else best[1]):
             best = (k, c)
     k, c = best
     return in_range({"change_index": k, "mean_before": mean_in_range(x[0:k]), "mean_after": mean_in_range(x[k:n]),
-                     "cost": unit_back(c, frame, 2), "reduction": unit_back(sub(segment_sse(xf), c), frame, 2)})
+                     "cost": unit_back(c, frame, 2), "reduction": unit_back(sub(total, c), frame, 2)})
 
 
 def two_change_points(x, min_size):
@@ -161,7 +166,6 @@ def penalised_change_points(x, penalty):
     x = check_finite_list(x, "the series")
     check_min_length(x, 2, "the series")
     penalty = check_positive(penalty, "the penalty")
-    check_spread_in_range(x, "the series")
     n = len(x)
     frame, penalty = penalised_frame(x, penalty)
     xf = in_frame(x, frame)
@@ -248,6 +252,14 @@ case = case_runner(BODIES, KINDS)
 
 # ------------------------------------------------------------------- cases
 
+NILE_FLOW = floats([
+    1120, 1160, 963, 1210, 1160, 1160, 813, 1230, 1370, 1140, 995, 935, 1110, 994, 1020, 960, 1180, 799, 958, 1140,
+    1100, 1210, 1150, 1250, 1260, 1220, 1030, 1100, 774, 840, 874, 694, 940, 833, 701, 916, 692, 1020, 1050, 969,
+    831, 726, 456, 824, 702, 1120, 1100, 832, 764, 821, 768, 845, 864, 862, 698, 845, 744, 796, 1040, 759,
+    781, 865, 845, 944, 984, 897, 822, 1010, 771, 676, 649, 846, 812, 742, 801, 1040, 860, 874, 848, 890,
+    744, 749, 838, 1050, 918, 986, 797, 923, 975, 815, 1020, 906, 901, 1170, 912, 746, 919, 718, 714, 740])
+
+
 def worked_cases():
     rows = []
     c = lambda key, *args: rows.append(case(key, *args))  # noqa: E731
@@ -262,6 +274,13 @@ def worked_cases():
     c("change_point_mean_shift", floats([1, 2, 3, 4]), 0)
     c("change_point_mean_shift", [1.0, "2"], 1)
     c("change_point_mean_shift", [1e200, -1e200, 1e200, 3.0], 1)
+    # The annual flow of a river over 100 years, in any power-of-two unit the
+    # outputs fit: the same changes at every scale.
+    for e in (498, 499, 500, 501):
+        flow = [math.ldexp(v, e) for v in NILE_FLOW]
+        c("change_point_mean_shift", flow, 2)
+        c("two_change_points", flow, 2)
+        c("penalised_change_points", flow, math.ldexp(1e5, 2 * e))
     c("two_change_points", floats([5, 6, 5, 12, 13, 12, 20, 21, 19]), 2)
     c("two_change_points", [1.0, 1.2, 0.9, 4.1, 3.8, 4.3, 4.0, 1.5, 1.1, 1.3], 3)
     c("two_change_points", floats([1, 2, 3, 4, 5]), 2)

@@ -129,11 +129,6 @@ def is_rounding_noise(residuals, x):
     return max(abs(e) for e in residuals) <= 4.0 * unit
 
 
-def check_spread_in_range(x, name):
-    if x and not math.isfinite(len(x) * (max(x) - min(x)) * (max(x) - min(x))):
-        raise ValueError(too_large(name))
-
-
 def round12(v):
     return add(float(format(v, ".12g")), 0.0)
 

@@ -281,7 +281,11 @@ TEST(ChangePointGroup, HugeConstantSeriesSolveOnTheCostsTheFloatsHold) {
   });
 }
 
-// Series too long to search in about a minute are refused before any work.
+std::vector<double> near_tie_series(std::size_t length);
+
+// Series too long to search in about half a minute are refused before any
+// work, and so is a single split among too many of nearly equal least cost,
+// each to be computed over the whole series, once the ranges show them.
 TEST(ChangePointGroup, SeriesTooLongToSearchAreRefusedAtOnce) {
   const auto series = [](std::size_t length, double level) {
     std::vector<double> x(length);
@@ -295,6 +299,9 @@ TEST(ChangePointGroup, SeriesTooLongToSearchAreRefusedAtOnce) {
   expect_refusals({
       {"two_change_points", {series(50'001, 1.0), make_int(2)}, sentence(50'001, 50'000)},
       {"penalised_change_points", {series(50'001, 1e150), make_float(1)}, sentence(50'001, 50'000)},
+      {"change_point_mean_shift", {make_float_list(near_tie_series(100'000)), make_int(2)},
+       "the number of splits of nearly equal least cost is 99997; with 100000 values in the series this "
+       "computation accepts at most 7500, as more would take more than about half a minute"},
   });
 }
 
@@ -391,21 +398,49 @@ std::vector<std::vector<double>> stress_series(std::mt19937_64& rng, std::size_t
 
 // On doubles a segment's cost is the runtime's segment_cost to the bit, and
 // the swept range of every prefix holds it.
+// Partial sums proportional to sqrt(k (n - k)): every split of the series
+// costs nearly the same, so every range reaches the least.
+std::vector<double> near_tie_series(std::size_t length) {
+  const auto n = static_cast<double>(length);
+  std::vector<double> x(length);
+  for (std::size_t k = 1; k <= length; ++k) {
+    const auto kf = static_cast<double>(k);
+    x[k - 1] = std::sqrt(kf * (n - kf)) - std::sqrt((kf - 1.0) * (n - kf + 1.0));
+  }
+  return x;
+}
+
 TEST(ChangePointGroup, SweptCostRangesHoldTheExactCost) {
   std::mt19937_64 rng(11105);
-  for (const std::size_t length : {1u, 7u, 70u, 300u}) {
-    for (const std::vector<double>& x : stress_series(rng, length)) {
-      CostRanges ranges;
-      prefix_cost_ranges(x, ranges);
-      for (std::size_t k = 1; k <= x.size(); ++k) {
+  for (const std::size_t length : {1u, 7u, 70u, 300u, 3000u}) {
+    std::vector<std::vector<double>> all = stress_series(rng, length);
+    all.push_back(near_tie_series(length));
+    for (const std::vector<double>& x : all) {
+      const bool near_ties = &x == &all.back();
+      CostRanges swept, narrow, tails;
+      prefix_cost_ranges(x, swept);
+      narrow_prefix_cost_ranges(x, narrow);
+      narrow_suffix_cost_ranges(x, tails);
+      for (std::size_t k = 1; k <= x.size(); k += 1 + k / 100) {
         const std::span<const double> prefix = std::span<const double>(x).first(k);
         const double exact = exact_segment_cost(prefix);
-        if (k % 7 == 1) {
+        if (k % 7 == 1 && k < 300) {
           const PyValue runtime_cost = *segment_cost(make_float_list({prefix.begin(), prefix.end()}));
           EXPECT_EQ(py_repr(make_float(exact)), py_repr(runtime_cost)) << x[0] << " " << k;
         }
-        EXPECT_LE(ranges.low[k - 1], exact) << x[0] << " " << k;
-        EXPECT_GE(ranges.high[k - 1], exact) << x[0] << " " << k;
+        for (const CostRanges* ranges : {&swept, &narrow}) {
+          EXPECT_LE(ranges->low[k - 1], exact) << x[0] << " " << k;
+          EXPECT_GE(ranges->high[k - 1], exact) << x[0] << " " << k;
+        }
+        const std::size_t start = x.size() - k;
+        const double tail = exact_segment_cost(std::span<const double>(x).subspan(start));
+        EXPECT_LE(tails.low[start], tail) << x[0] << " " << k;
+        EXPECT_GE(tails.high[start], tail) << x[0] << " " << k;
+        // The compensated sums keep the range within some 2^-40 of a cost
+        // that lies near the sum of squares about the first value.
+        if (near_ties && k > 8) {
+          EXPECT_LT(narrow.high[k - 1] - narrow.low[k - 1], 0x1p-38 * exact) << k;
+        }
       }
     }
   }
@@ -502,7 +537,9 @@ void expect_same(const Segmentation& got, const Segmentation& want, const std::s
 TEST(ChangePointGroup, BoundedSearchesMatchThePlainLoops) {
   std::mt19937_64 rng(11104);
   for (const std::size_t length : {3u, 6u, 13u, 40u}) {
-    for (const std::vector<double>& x : stress_series(rng, length)) {
+    std::vector<std::vector<double>> all = stress_series(rng, length);
+    all.push_back(near_tie_series(length));
+    for (const std::vector<double>& x : all) {
       const PyValue series = make_float_list(x);
       const std::string what = py_repr(series).substr(0, 80);
       for (const std::int64_t m : {1, 2, 3}) {
@@ -577,6 +614,42 @@ TEST(ChangePointGroup, AWorkLimitInsideASearchStopsItAtTheSameStep) {
       EXPECT_EQ(take_budget_flag(), allowed < full) << key << " " << allowed;
       EXPECT_EQ(got.has_value(), allowed == full) << key << " " << allowed;
       EXPECT_EQ(budget_counter() - before, std::min(full, allowed + 1)) << key << " " << allowed;
+    }
+  }
+}
+
+// The annual flow of a river over 100 years in units of 2^498 to 2^501: the
+// sums of squares lie near the top of the float range, yet every output is a
+// double. The same changes at every scale, and the costs times the unit
+// squared, to the bit.
+TEST(ChangePointGroup, SeriesNearTheTopOfTheRangeKeepTheirChanges) {
+  const std::vector<double> flow = {
+      1120, 1160, 963, 1210, 1160, 1160, 813,  1230, 1370, 1140, 995,  935,  1110, 994, 1020, 960,  1180,
+      799,  958,  1140, 1100, 1210, 1150, 1250, 1260, 1220, 1030, 1100, 774,  840,  874, 694,  940,  833,
+      701,  916,  692,  1020, 1050, 969,  831,  726,  456,  824,  702,  1120, 1100, 832, 764,  821,  768,
+      845,  864,  862,  698,  845,  744,  796,  1040, 759,  781,  865,  845,  944,  984, 897,  822,  1010,
+      771,  676,  649,  846,  812,  742,  801,  1040, 860,  874,  848,  890,  744,  749, 838,  1050, 918,
+      986,  797,  923,  975,  815,  1020, 906,  901,  1170, 912,  746,  919,  718,  714, 740};
+  struct Search {
+    const char* key;
+    std::vector<std::size_t> change_keys;
+    std::size_t cost_key;
+    Segmentation want;  // at 2^498
+  };
+  const std::vector<Search> searches = {
+      {"change_point_mean_shift", {0}, 3, {{28}, 0x1.8601131c71c72p+1016}},
+      {"two_change_points", {0, 1}, 3, {{19, 28}, 0x1.788b6a86bca1bp+1016}},
+      {"penalised_change_points", {1}, 2, {{28}, 0x1.8601131c71c72p+1016}},
+  };
+  for (const int e : {498, 499, 500, 501}) {
+    const Rewriting unit{std::ldexp(1.0, e)};
+    for (const Search& search : searches) {
+      // The penalty is 1e5 in the series' own unit squared.
+      const PyValue second = search.cost_key == 2 ? f(std::ldexp(1e5, 2 * e)) : i(2);
+      const PyResult got = call_body(search.key, {floats(unit.of(flow)), second});
+      ASSERT_TRUE(got) << search.key << " " << e << ": " << shown(got);
+      const Segmentation want{search.want.changes, std::ldexp(search.want.cost, 2 * (e - 498))};
+      expect_same(found(got, search.change_keys, search.cost_key), want, search.key + std::to_string(e));
     }
   }
 }

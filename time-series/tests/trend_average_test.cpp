@@ -585,6 +585,10 @@ TEST(TrendAverageGroup, GrowthAcrossTheWholeRange) {
        "{'a': 1e+180, 'b': -118.418661925, 'growth_rate': -1.0, 'forecast': 1.38949549437e-283}"},
       {"exponential_trend_forecast", {floats({1e-200, 1e-100, 1, 1e100, 1e200, 1e300}), i(1)},
        refused("the forecast is too large for double precision at this horizon h")},
+      // b = (ln 1e300 - ln 5e-324) / 2 = 717.6078...: e^b - 1 is about 4.5e311.
+      {"exponential_trend_forecast", {floats({5e-324, 0.16446761095446694, 1e300}), i(1)},
+       refused("the growth per period is too large for double precision: the values must rise less steeply from "
+               "one period to the next")},
   });
 }
 

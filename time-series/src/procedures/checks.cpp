@@ -226,21 +226,6 @@ PyResult in_double_range(PyResult r, std::string_view sentence) {
   return result;
 }
 
-PyResult check_spread_in_range(const PyValue& x, std::string_view name) {
-  const nuvo::SeqView items = nuvo::seq_view(x);
-  if (items.empty()) return make_none();
-  double lo = items[0].as_float();
-  double hi = lo;
-  for (const PyValue& item : items) {
-    lo = std::min(lo, item.as_float());
-    hi = std::max(hi, item.as_float());
-  }
-  const double spread = hi - lo;
-  if (!std::isfinite(static_cast<double>(items.size()) * spread * spread))
-    return std::unexpected(value_error(too_large_to_compute(name)));
-  return make_none();
-}
-
 bool is_rounding_noise(std::span<const double> residuals, std::span<const double> x) {
   // Rounding the fit to the series' own level leaves an error of about one
   // unit in its last place, whatever the length; a few units allow for the

@@ -80,12 +80,6 @@ PyResult check_in_double_range(const PyValue& v, std::string_view sentence);
 // with Overflow or check_in_double_range refuses it; other errors pass.
 PyResult in_double_range(PyResult r, std::string_view sentence);
 
-// None, or a refusal with too_large_to_compute(name) when n * (max - min) ** 2
-// of the list of floats x leaves the float range. That bounds every sum of
-// squared deviations of disjoint segments of x from their own means, so a
-// search over segment costs can run unchecked after it.
-PyResult check_spread_in_range(const PyValue& x, std::string_view name);
-
 // r itself, or for an error of `kind` the refusal `sentence`.
 template <class T>
 std::expected<T, nuvo::PyError> refuse_error(std::expected<T, nuvo::PyError> r, nuvo::ErrorKind kind,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <vector>
 
 #include "procedures/body_support.h"
@@ -37,14 +38,22 @@ PyResult alarm_side(const PyValue& h, const PyValue& c_plus, const PyValue& c_mi
   return make_str(upper_alone ? "upper" : "lower");
 }
 
+// The series' values followed by the target, copied once.
+std::vector<double> with_target(const PyValue& x, const PyValue& target) {
+  const std::span<const double> values = float_view(x);
+  std::vector<double> carriers;
+  carriers.reserve(values.size() + 1);
+  carriers.assign(values.begin(), values.end());
+  carriers.push_back(target.as_float());
+  return carriers;
+}
+
 // The frame the statistics run in: that of the series and its target, where
 // the sums keep their digits whatever the level or the unit, with the
 // allowance and the interval in its unit; the unit stays the series' own
 // where either would not scale into it exactly.
 SeriesFrame cusum_frame(const PyValue& x, const PyValue& target, const PyValue& allowance, const PyValue& interval) {
-  std::vector<double> carriers = float_items(x);
-  carriers.push_back(target.as_float());
-  SeriesFrame frame = series_frame(carriers);
+  SeriesFrame frame = series_frame(with_target(x, target));
   for (const double v : {allowance.as_float(), interval.as_float()})
     if (!scales_exactly(v, frame)) frame.exponent = 0;
   return frame;
@@ -102,9 +111,7 @@ PyResult tabular_cusum(PyValue x, PyValue mu0, PyValue k, PyValue h) {
   if (refused) return refuse("the allowance k must be >= 0 and the decision interval h > 0");
   const SeriesFrame frame = cusum_frame(x, target, allowance, interval);
   if (!frame.is_identity()) {
-    std::vector<double> values = float_items(x);
-    values.push_back(target.as_float());
-    values = in_frame(values, frame);
+    std::vector<double> values = in_frame(with_target(x, target), frame);
     target = make_float(values.back());
     values.pop_back();
     x = float_list(values);

@@ -1,5 +1,7 @@
 #include "procedures/change_points/first_least.h"
 
+#include <algorithm>
+
 namespace time_series {
 
 void FirstLeastSearch::keep(std::int64_t candidate, CostRange cost) {
@@ -17,6 +19,22 @@ void FirstLeastSearch::keep(std::int64_t candidate, CostRange cost) {
     std::erase_if(offers_, [this](const Offer& o) { return o.cost.low > least_high_; });
     kept_after_pruning_ = offers_.size();
   }
+}
+
+const FirstLeastSearch::Offer* FirstLeastSearch::only_reaching() const {
+  const Offer* only = nullptr;
+  for (const Offer& offer : offers_) {
+    if (offer.cost.low > least_high_) continue;
+    if (only) return nullptr;
+    only = &offer;
+  }
+  return only;
+}
+
+std::size_t FirstLeastSearch::undecided() const {
+  if (only_reaching()) return 0;
+  return static_cast<std::size_t>(std::ranges::count_if(
+      offers_, [this](const Offer& o) { return o.cost.low <= least_high_ && o.cost.low != o.cost.high; }));
 }
 
 }  // namespace time_series

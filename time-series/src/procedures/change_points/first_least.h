@@ -1,7 +1,8 @@
 #pragma once
 // The first candidate of least cost, as a scan in candidate order keeps it
 // (replacing the best only on a strictly lower cost), found from cost ranges
-// with the exact cost computed only where a range reaches the least upper end.
+// with exact costs computed only where two or more ranges reach the least
+// upper end.
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -24,12 +25,19 @@ class FirstLeastSearch {
   // before or after: a range starting above it is never the least.
   void lower_ceiling(double high) { least_high_ = std::min(least_high_, high); }
 
-  // The first candidate whose exact cost is least, and that cost. A candidate
-  // whose range starts above some candidate's upper end costs more than the
-  // least, so it is never the answer and is not computed; a range of one
-  // double is the cost itself. At least one candidate was offered.
+  // The first least candidate and its cost. Where one range alone reaches
+  // the least upper end, its candidate is the least, every other costing
+  // more, and its cost stays that range: exact_cost(the candidate) gives
+  // it. Otherwise each candidate whose range reaches it is computed exactly
+  // (a range of one double is the cost itself) and the cost is one double.
+  // At least one candidate was offered.
+  struct Least {
+    std::int64_t candidate;
+    CostRange cost;
+  };
   template <class ExactCost>
-  std::pair<std::int64_t, double> resolve(ExactCost&& exact_cost) const {
+  Least resolve(ExactCost&& exact_cost) const {
+    if (const Offer* only = only_reaching()) return {only->candidate, only->cost};
     std::int64_t best = -1;
     double best_cost = 0.0;
     for (const Offer& offer : offers_) {
@@ -40,20 +48,32 @@ class FirstLeastSearch {
         best_cost = c;
       }
     }
-    return {best, best_cost};
+    return {best, {best_cost, best_cost}};
   }
 
- private:
-  void keep(std::int64_t candidate, CostRange cost);
+  // How many candidates resolve would compute exactly.
+  std::size_t undecided() const;
 
+ private:
   struct Offer {
     std::int64_t candidate;
     CostRange cost;
   };
+
+  void keep(std::int64_t candidate, CostRange cost);
+  // The offer whose range alone reaches the least upper end, if one does.
+  const Offer* only_reaching() const;
+
   std::vector<Offer> offers_;
   std::size_t kept_after_pruning_ = 0;
   double least_high_ = std::numeric_limits<double>::infinity();
   double least_known_ = std::numeric_limits<double>::infinity();
 };
+
+// The cost of a resolved least candidate as one double.
+template <class ExactCost>
+double exact_cost_of(const FirstLeastSearch::Least& least, ExactCost&& exact_cost) {
+  return least.cost.low == least.cost.high ? least.cost.low : exact_cost(least.candidate);
+}
 
 }  // namespace time_series

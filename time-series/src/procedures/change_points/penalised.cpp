@@ -61,21 +61,69 @@ PyResult segmentation_cost(const PyValue& x, const PyValue& changes, const PyVal
   return py_fsum(costs);
 }
 
+// The least penalised costs F[t] of x[0:t], each as a range until a later
+// comparison needs it exactly: F[t] = (F[s] + cost(x[s:t])) + pen for the
+// start s of its last segment. With one start alone reaching the least,
+// most rows never need their exact cost.
+class PenalisedCosts {
+ public:
+  PenalisedCosts(const std::vector<double>& x, double pen)
+      : x_(x), pen_(pen), low_(x.size() + 1, 0.0), high_(x.size() + 1, 0.0), start_(x.size() + 1, -1) {}
+
+  // F[t] from the least start of its row and that start's total range.
+  void set(std::int64_t t, const FirstLeastSearch::Least& least) {
+    const auto at = static_cast<std::size_t>(t);
+    low_[at] = least.cost.low;
+    high_[at] = least.cost.high;
+    start_[at] = least.cost.low == least.cost.high ? -1 : least.candidate;
+  }
+
+  CostRange range(std::int64_t t) const {
+    return {low_[static_cast<std::size_t>(t)], high_[static_cast<std::size_t>(t)]};
+  }
+
+  // (F[s] + cost(x[s:t])) + pen, computed exactly.
+  double total(std::int64_t s, std::int64_t t) {
+    return (exact(s) + exact_segment_cost(std::span<const double>(x_).subspan(
+                           static_cast<std::size_t>(s), static_cast<std::size_t>(t - s)))) +
+           pen_;
+  }
+
+ private:
+  // F[t] exactly: the chain of last segments back to an F known exactly,
+  // then forward, each F kept once known.
+  double exact(std::int64_t t) {
+    std::vector<std::int64_t> chain;
+    for (std::int64_t u = t; start_[static_cast<std::size_t>(u)] >= 0; u = start_[static_cast<std::size_t>(u)])
+      chain.push_back(u);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      const auto at = static_cast<std::size_t>(*it);
+      const double f = total(start_[at], *it);
+      low_[at] = high_[at] = f;
+      start_[at] = -1;
+    }
+    return low_[static_cast<std::size_t>(t)];
+  }
+
+  const std::vector<double>& x_;
+  double pen_;
+  std::vector<double> low_, high_;  // F[t] lies in [low, high]
+  std::vector<std::int64_t> start_;  // where F[t] is not yet exact, its last segment's start; else -1
+};
+
 // The optimal partitioning: F[t] and last[t] for every end t, each start s
 // tried in increasing order as the runtime's loop would, with its work
-// steps, on the doubles of a framed series; each start is computed exactly
-// only when its cost range can reach the least.
+// steps, on the doubles of a framed series; a start is computed exactly only
+// when its cost range and another's both reach the least.
 std::expected<void, PyError> partition(const std::vector<double>& x, double pen, const PyValue& last) {
   // The table F: one + and one * of the runtime.
   NUVO_CHECK(budget_steps(2));
   const auto n = static_cast<std::int64_t>(x.size());
-  std::vector<double> F(x.size() + 1, 0.0);
-  // x[s:t] is the reversed series' x[n - t:n - s], of the same cost; F is
-  // kept reversed as well, so that both run the same way.
+  PenalisedCosts F(x, pen);
+  // x[s:t] is the reversed series' x[n - t:n - s], of the same cost.
   const std::vector<double> reversed(x.rbegin(), x.rend());
-  std::vector<double> F_reversed(x.size() + 1, 0.0);  // F[s] at n - s
-  CostRanges costs;                                   // x[t - L:t] at L - 1
-  CostRanges totals;                                  // start t - L at L - 1
+  CostRanges costs;   // x[t - L:t] at L - 1
+  CostRanges totals;  // start t - L at L - 1
   for (std::int64_t t = 1; t <= n; ++t) {
     // Per start: the segment's cost, two additions and a comparison (none
     // for the first start).
@@ -86,21 +134,16 @@ std::expected<void, PyError> partition(const std::vector<double>& x, double pen,
     totals.low.resize(costs.low.size());
     totals.high.resize(costs.low.size());
     for (std::size_t k = 0; k < costs.low.size(); ++k) {
-      const double base = F_reversed[from + k + 1];
-      totals.low[k] = (base + costs.low[k]) + pen;
-      totals.high[k] = (base + costs.high[k]) + pen;
+      const CostRange base = F.range(t - static_cast<std::int64_t>(k) - 1);
+      totals.low[k] = (base.low + costs.low[k]) + pen;
+      totals.high[k] = (base.high + costs.high[k]) + pen;
     }
     FirstLeastSearch search;
     search.lower_ceiling(least(totals.high));
     for (std::int64_t s = 0; s < t; ++s) search.offer(s, totals.at(static_cast<std::size_t>(t - s - 1)));
-    const auto [start, cost] = search.resolve([&](std::int64_t s) {
-      const auto at = static_cast<std::size_t>(s);
-      const std::span<const double> segment = std::span<const double>(x).subspan(at, static_cast<std::size_t>(t - s));
-      return (F[at] + exact_segment_cost(segment)) + pen;
-    });
-    F[static_cast<std::size_t>(t)] = cost;
-    F_reversed[static_cast<std::size_t>(n - t)] = cost;
-    NUVO_CHECK(py_setitem(last, make_int(t), make_int(start)));
+    const FirstLeastSearch::Least best = search.resolve([&](std::int64_t s) { return F.total(s, t); });
+    F.set(t, best);
+    NUVO_CHECK(py_setitem(last, make_int(t), make_int(best.candidate)));
   }
   return {};
 }
@@ -136,10 +179,9 @@ PyResult penalised_change_points(PyValue x, PyValue penalty) {
   x = std::move(series);
   NUVO_CHECK(check_min_length(x, make_int(2), name));
   NUVO_TRY(pen, check_positive(penalty, make_str("the penalty")));
-  NUVO_CHECK(check_spread_in_range(x, "the series"));
   NUVO_TRY(n, py_len(x));
-  // The partitioning grows with n^2, about 7 s at 20,000 values at worst
-  // (solve and figures): this length stays within about a minute.
+  // The partitioning grows with n^2: about 9 s at this length on a busy
+  // machine, the answer and its self-check together.
   NUVO_CHECK(check_time_bound("the series", n.as_int(), 50'000));
   const std::optional<PenalisedFrame> in_frame = penalised_frame(float_items(x), pen.as_float());
   if (!in_frame)

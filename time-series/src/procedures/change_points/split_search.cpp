@@ -1,6 +1,7 @@
 #include "procedures/change_points/split_search.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <expected>
 #include <span>
@@ -43,7 +44,6 @@ std::expected<SplitInputs, PyError> split_inputs(const PyValue& x, const PyValue
   NUVO_TRY(needed, py_mul(make_int(segments), size));
   NUVO_TRY(short_series, py_lt(n, needed));
   if (short_series) return refuse(std::move(too_short));
-  NUVO_CHECK(check_spread_in_range(series, "the series"));
   return SplitInputs{std::move(series), std::move(size), std::move(n)};
 }
 
@@ -78,13 +78,8 @@ std::span<const double> part(const std::vector<double>& x, std::int64_t a, std::
 class SegmentRanges {
  public:
   explicit SegmentRanges(const std::vector<double>& x) : x_(x), n_(static_cast<std::int64_t>(x.size())) {
-    prefix_cost_ranges(x, heads_);
-    // x[k:n] reversed costs the same (the cost does not depend on the
-    // order), and the ends are put back in order of k.
-    const std::vector<double> reversed(x.rbegin(), x.rend());
-    prefix_cost_ranges(reversed, tails_);
-    std::ranges::reverse(tails_.low);
-    std::ranges::reverse(tails_.high);
+    narrow_prefix_cost_ranges(x, heads_);
+    narrow_suffix_cost_ranges(x, tails_);
   }
   // x[0:k] and x[k:n] for 0 < k < n.
   CostRange head(std::int64_t k) const { return heads_.at(static_cast<std::size_t>(k - 1)); }
@@ -128,12 +123,17 @@ std::expected<Split, PyError> best_split(const std::vector<double>& x, std::int6
   const auto n = static_cast<std::int64_t>(x.size());
   // Per split: both costs, the addition and the comparison (none for the first).
   NUVO_CHECK(budget_steps(static_cast<std::uint64_t>(to - from) * (cost_steps(n) + 3) - 1));
-  const SegmentRanges segments(x);
   FirstLeastSearch search;
-  for (std::int64_t k = from; k < to; ++k) search.offer(k, add_ranges(segments.head(k), segments.tail(k)));
-  const auto [k, cost] = search.resolve(
-      [&](std::int64_t at) { return exact_segment_cost(part(x, 0, at)) + exact_segment_cost(part(x, at, n)); });
-  return Split{make_int(k), make_float(cost)};
+  {
+    const SegmentRanges segments(x);
+    for (std::int64_t k = from; k < to; ++k) search.offer(k, add_ranges(segments.head(k), segments.tail(k)));
+  }
+  NUVO_CHECK(check_exact_work("the number of splits of nearly equal least cost", search.undecided(), n));
+  const auto exact = [&](std::int64_t at) {
+    return exact_segment_cost(part(x, 0, at)) + exact_segment_cost(part(x, at, n));
+  };
+  const FirstLeastSearch::Least least = search.resolve(exact);
+  return Split{make_int(least.candidate), make_float(exact_cost_of(least, exact))};
 }
 
 struct PairSplit {
@@ -186,11 +186,13 @@ std::expected<PairSplit, PyError> best_pair(const std::vector<double>& x, std::i
       search.offer(first_pair + static_cast<std::int64_t>(k), totals.at(k));
   }
   SegmentCostMemo memo(x);
-  const auto [pair, cost] = search.resolve([&](std::int64_t at) {
+  const auto exact = [&](std::int64_t at) {
     const std::int64_t i = at / (n + 1), j = at % (n + 1);
     return (memo.cost(0, i) + memo.cost(i, j)) + memo.cost(j, n);
-  });
-  return PairSplit{make_int(pair / (n + 1)), make_int(pair % (n + 1)), make_float(cost)};
+  };
+  const FirstLeastSearch::Least least = search.resolve(exact);
+  const std::int64_t pair = least.candidate;
+  return PairSplit{make_int(pair / (n + 1)), make_int(pair % (n + 1)), make_float(exact_cost_of(least, exact))};
 }
 
 }  // namespace
@@ -200,14 +202,19 @@ PyResult change_point_mean_shift(PyValue x, PyValue min_size) {
   const PyValue start = make_int(0);
   NUVO_TRY(from, to_index(in.min_size));
   NUVO_TRY(to, split_stop(in.n, in.min_size));
-  // The costs' domain ends at 2^24 values (cost_bounds.h); a search that long
-  // with many near ties would take minutes.
+  // The costs' domain ends at 2^24 values (cost_bounds.h); near ties that
+  // would take minutes to order are refused once the ranges show them.
   NUVO_CHECK(check_time_bound("the series", in.n.as_int(), std::int64_t{1} << 24));
   const FramedSeries series = framed_series(in.x);
+  // The whole series' sum of squares is the cost plus the reduction: past
+  // four times the float range, the reduction or the cost is past it
+  // whichever split is best, and no search needs to run to say so.
+  NUVO_TRY(total, segment_sse(series.list));
+  if (std::isinf(std::ldexp(total.as_float(), 2 * series.frame.exponent - 2)))
+    return refuse(too_large_to_compute("the series"));
   NUVO_TRY(best, best_split(series.values, from, to));
   NUVO_TRY(mean_before, slice_mean(in.x, start, best.k));
   NUVO_TRY(mean_after, slice_mean(in.x, best.k, in.n));
-  NUVO_TRY(total, segment_sse(series.list));
   NUVO_TRY(reduction, py_sub(total, best.cost));
   return in_double_range(outputs({{"change_index", best.k},
                                   {"mean_before", mean_before},

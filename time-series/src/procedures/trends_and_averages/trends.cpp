@@ -180,7 +180,11 @@ PyResult exponential_trend_forecast(PyValue x, PyValue h) {
   NUVO_TRY(a_raw, in_double_range(math_call("exp", b0), too_large_to_compute("the series")));
   NUVO_TRY(a, round12(a_raw));
   NUVO_TRY(b, round12(b1));
-  NUVO_TRY(growth, math_call("expm1", b1));
+  // b1 is a double whatever the series, but e^b1 - 1 passes the float range
+  // once the values rise by a factor past it from one period to the next.
+  NUVO_TRY(growth, in_double_range(math_call("expm1", b1),
+                                   "the growth per period is too large for double precision: the values must rise "
+                                   "less steeply from one period to the next"));
   NUVO_TRY(growth_rate, round12(growth));
   NUVO_TRY(T, py_add(n, h));
   NUVO_TRY(exponent, py_mul(b1, T));
