@@ -1,7 +1,6 @@
 #include "procedures/change_points/cusum.h"
 
 #include <array>
-#include <cmath>
 #include <cstdint>
 #include <expected>
 #include <span>
@@ -115,8 +114,8 @@ PyResult tabular_cusum(PyValue x, PyValue mu0, PyValue k, PyValue h) {
     target = make_float(values.back());
     values.pop_back();
     x = float_list(values);
-    allowance = make_float(std::ldexp(allowance.as_float(), -frame.exponent));
-    interval = make_float(std::ldexp(interval.as_float(), -frame.exponent));
+    allowance = make_float(unit_into(allowance.as_float(), frame));
+    interval = make_float(unit_into(interval.as_float(), frame));
   }
   PyValue c_plus = make_float(0.0);
   PyValue c_minus = make_float(0.0);

@@ -161,14 +161,14 @@ struct PenalisedFrame {
 
 std::optional<PenalisedFrame> penalised_frame(const std::vector<double>& x, double penalty) {
   SeriesFrame frame = series_frame(x);
-  const double scaled = std::ldexp(penalty, -2 * frame.exponent);
+  const double scaled = unit_into(penalty, frame, 2);
   if (std::isinf(scaled)) return PenalisedFrame{frame, 0x1p1000};
   if (scales_exactly(penalty, frame, 2)) return PenalisedFrame{frame, scaled};
   // The largest deviation lies below 2^(exponent + 2).
   const int normal_unit = static_cast<int>(std::floor((std::ilogb(penalty) + 1022) / 2.0));
   if (normal_unit < frame.exponent - 478) return std::nullopt;
   frame.exponent = normal_unit;
-  return PenalisedFrame{frame, std::ldexp(penalty, -2 * frame.exponent)};
+  return PenalisedFrame{frame, unit_into(penalty, frame, 2)};
 }
 
 }  // namespace
