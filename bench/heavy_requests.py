@@ -145,6 +145,9 @@ def rows():
     for key in ("kalman_filter_local_level", "rts_smoother_local_level"):
         yield f"{key} {LIST_BOUND:,} (text)", one_series(key, LIST_BOUND, q="0.5", r="1", m0="100", p0="1")
     yield "simple_moving_average 75,000,000 ones (150 MB JSON array)", ones_array(75_000_000)
+    # Lines past the longest read whole: refused by their length, holding no more than that.
+    yield "simple_moving_average 30,000,000 shortest reals (590 MB text)", moving_average_reals(30_000_000, True)
+    yield "simple_moving_average 40,000,000 shortest reals (747 MB JSON array)", moving_average_reals(40_000_000, False)
     for n in (5_000, 10_000, 20_000):
         yield f"two_change_points n={n:,}", change_points("two_change_points", n, min_size="2")
     for n in (5_000, 20_000):

@@ -47,9 +47,10 @@ inline std::expected<nuvo::Request, std::string> request_of_line(std::string_vie
   return nuvo::read_request(std::move(*json));
 }
 
-// The lines of a stream, each held once as it is read (no second copy while
-// it grows) and none past nuvo::kMaxRequestLineBytes: the rest of such a
-// line is only counted.
+// The lines of a stream, none held past nuvo::kMaxRequestLineBytes: the rest
+// of such a line is only counted, so a line too long for the budget is never
+// held whole. (While a held line grows it may hold twice what it has read
+// for a moment, no more than a list text in it holds once parsed.)
 class LineReader {
  public:
   struct Line {
@@ -78,7 +79,7 @@ class LineReader {
       line.bytes += length;
       if (line.held()) {
         line.text.append(run, length);
-      } else if (!line.text.empty()) {
+      } else {
         std::string().swap(line.text);
       }
       pos_ += length;
