@@ -20,7 +20,8 @@ instead: its structured example with the lists grown to N values together
 (by default the most a request holds), and again at the most it accepts when
 it refuses that many as needing over 1 GB. Its data lists are drawn as each
 kind of series in turn: ordinary, dominated by a level (1e12 plus whole
-numbers) and far in scale (near 1e300); J requests run at once (default 1).
+numbers), far in scale (near 1e300) and far in scale with squares that
+doubles hold (near 1e140); J requests run at once (default 1).
 Run by hand on a release build, not by CI.
 """
 import argparse
@@ -180,6 +181,10 @@ SERIES_KINDS = {
     "level": lambda: str(10**12 + RNG.randrange(100)),
     # near 1e300, every value with its 17 significant digits
     "far": lambda: repr((100.0 + RNG.gauss(0.0, 1.0)) * 1e298),
+    # near 1e140: past 2^400, so still copied into a frame, but with squares
+    # and sums of squares that doubles hold, for the procedures whose outputs
+    # (a variance, a sum of squares) are refused as too large near 1e300
+    "far_squares": lambda: repr((100.0 + RNG.gauss(0.0, 1.0)) * 1e138),
 }
 
 
