@@ -24,7 +24,7 @@ constexpr ListValueCharge kListValueCharges[] = {
     {"augmented_dickey_fuller_test", 184},
     {"centred_moving_average", 96},      {"change_point_mean_shift", 136},
     {"dickey_fuller_test", 152},         {"differencing", 88},
-    {"exponential_moving_average", 88},  {"exponential_trend_forecast", 144},
+    {"exponential_moving_average", 96},  {"exponential_trend_forecast", 144},
     {"kalman_filter_local_level", 96},   {"linear_trend_forecast", 160},
     {"linearly_weighted_moving_average", 96}, {"quadratic_trend_forecast", 168},
     {"rts_smoother_local_level", 104},   {"seasonally_adjusted_additive", 104},
