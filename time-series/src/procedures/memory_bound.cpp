@@ -13,8 +13,9 @@ namespace {
 // The procedures that hold more per list value than reading a request does:
 // the most each held at its bound on three kinds of series, with some room
 // above. An ordinary series is held as it is read; one dominated by its level
-// (1e12 plus whole numbers) or far in scale (near 1e300) is copied into its
-// frame as well, and the far one's values are the longest texts.
+// (1e12 plus whole numbers) or far in scale (near 1e300, or 1e140 where the
+// squares of those are refused) is copied into its frame as well, and the far
+// one's values are the longest texts.
 struct ListValueCharge {
   std::string_view key;
   std::uint64_t bytes;
