@@ -2,7 +2,8 @@
 """Times the heaviest requests, one per process, and prints wall time and peak memory.
 
 Usage: heavy_requests.py [--bin BIN_DIR] [--timeout SECONDS] [ROW ...]
-       heavy_requests.py --at-bound [--values N] [--bin BIN_DIR] [--timeout SECONDS] [KEY ...]
+       heavy_requests.py --at-bound [--values N] [--kinds K,...] [--jobs J] [--bin BIN_DIR]
+                         [--timeout SECONDS] [KEY ...]
 
 Each row is one request whose work or memory grows faster than its input, or
 whose input alone is large. It is written to a file first by a process of its
@@ -17,10 +18,14 @@ the sentence, or "killed after T s" when it ran past the timeout (default
 With --at-bound every procedure that takes a list runs at its list bound
 instead: its structured example with the lists grown to N values together
 (by default the most a request holds), and again at the most it accepts when
-it refuses that many as needing over 1 GB.
+it refuses that many as needing over 1 GB. Its data lists are drawn as each
+kind of series in turn: ordinary, dominated by a level (1e12 plus whole
+numbers), far in scale (near 1e300) and far in scale with squares that
+doubles hold (near 1e140); J requests run at once (default 1).
 Run by hand on a release build, not by CI.
 """
 import argparse
+import concurrent.futures
 import json
 import os
 import pathlib
@@ -141,6 +146,9 @@ def rows():
     for key in ("kalman_filter_local_level", "rts_smoother_local_level"):
         yield f"{key} {LIST_BOUND:,} (text)", one_series(key, LIST_BOUND, q="0.5", r="1", m0="100", p0="1")
     yield "simple_moving_average 75,000,000 ones (150 MB JSON array)", ones_array(75_000_000)
+    # Lines past the longest read whole: refused by their length, holding no more than that.
+    yield "simple_moving_average 30,000,000 shortest reals (590 MB text)", moving_average_reals(30_000_000, True)
+    yield "simple_moving_average 40,000,000 shortest reals (747 MB JSON array)", moving_average_reals(40_000_000, False)
     for n in (5_000, 10_000, 20_000):
         yield f"two_change_points n={n:,}", change_points("two_change_points", n, min_size="2")
     for n in (5_000, 20_000):
@@ -163,11 +171,27 @@ def list_procedures():
         yield procedure["key"], procedure["inputs"], example
 
 
-def at_bound_request(key, specs, example, n):
+# The kinds of series a data list is drawn as: a procedure may hold more for
+# one kind than another (a series far from 1 or dominated by its level is
+# copied into a frame, and its values are longer texts), so each is tried.
+SERIES_KINDS = {
+    # noise around 100, rounded to 6 decimals (positive, neither constant nor a line)
+    "ordinary": lambda: repr(round(100.0 + RNG.gauss(0.0, 1.0), 6)),
+    # 1e12 plus a whole number 0..99: the level dominates the variation
+    "level": lambda: str(10**12 + RNG.randrange(100)),
+    # near 1e300, every value with its 17 significant digits
+    "far": lambda: repr((100.0 + RNG.gauss(0.0, 1.0)) * 1e298),
+    # near 1e140: past 2^400, so still copied into a frame, but with squares
+    # and sums of squares that doubles hold, for the procedures whose outputs
+    # (a variance, a sum of squares) are refused as too large near 1e300
+    "far_squares": lambda: repr((100.0 + RNG.gauss(0.0, 1.0)) * 1e138),
+}
+
+
+def at_bound_request(key, specs, example, n, kind):
     """The procedure's example with its lists grown to n values together:
-    data lists as noise around 100 (positive, neither constant nor a line),
-    times as 0, 1, 2, ..., other lists (coefficients, alphas) as their
-    example's values repeated."""
+    data lists as a series of `kind`, times as 0, 1, 2, ..., other lists
+    (coefficients, alphas) as their example's values repeated."""
     lists = [s["symbol"] for s in specs if s["type"] in ("vector", "matrix") and s["symbol"] in example]
     inputs = {k: v if isinstance(v, str) else json.dumps(v) for k, v in example.items()}
     share = n // len(lists)
@@ -175,7 +199,8 @@ def at_bound_request(key, specs, example, n):
         if symbol == "t":
             values = [str(i) for i in range(share)]
         elif symbol in DATA_LISTS:
-            values = [repr(round(100.0 + RNG.gauss(0.0, 1.0), 6)) for _ in range(share)]
+            value = SERIES_KINDS[kind]
+            values = [value() for _ in range(share)]
         else:
             given = [v.strip() for v in str(example[symbol]).strip("[]").split(",")]
             values = [given[i % len(given)] for i in range(share)]
@@ -199,7 +224,7 @@ def summary(answer_head, width=90):
 
 
 def run(program, request_path, timeout):
-    """Wall and CPU seconds, peak RSS in MB and the answer text (None when killed)."""
+    """Wall and CPU seconds, peak RSS in KiB and the answer text (None when killed)."""
     with open(request_path, "rb") as stdin, tempfile.TemporaryFile() as stdout:
         start = time.monotonic()
         child = subprocess.Popen([program], stdin=stdin, stdout=stdout, stderr=subprocess.DEVNULL)
@@ -218,7 +243,7 @@ def run(program, request_path, timeout):
         # process, and every later child would inherit that peak.
         stdout.seek(0)
         answer = stdout.read(4096).decode("utf-8", "replace").strip()
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss / 1024.0, None if killed else answer
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss, None if killed else answer
 
 
 def write_request(name, path):
@@ -230,41 +255,54 @@ def write_request(name, path):
         f.write(line + "\n")
 
 
-def write_bound_request(key, n, path):
-    """Writes the request of `key` at n list values to `path`."""
+def write_bound_request(key, n, kind, path):
+    """Writes the request of `key` at n list values of `kind` to `path`."""
     for k, specs, example in list_procedures():
         if k == key:
             with open(path, "w") as f:
-                f.write(json.dumps(at_bound_request(k, specs, example, n)) + "\n")
+                f.write(json.dumps(at_bound_request(k, specs, example, n, kind)) + "\n")
             return
     sys.exit(f"no list procedure {key}")
 
 
-def at_bound_rows(program, path, timeout, keep, first_n):
-    """Each list procedure at its list bound: first at first_n values; when
-    the procedure refuses that many as needing over 1 GB, again at the most it
-    accepts."""
-    for key, _, _ in list_procedures():
-        if keep and not any(r in key for r in keep):
-            continue
-        n = first_n
-        while True:
-            subprocess.run([sys.executable, __file__, "--write-bound", key, str(n), path], check=True)
-            wall, cpu, peak, answer = run(program, path, timeout)
-            found = ACCEPTS.search(answer or "")
-            shown = f"killed after {timeout:g} s" if answer is None else summary(answer)
-            print(f"| {key} n={n:,} | {wall:.1f} | {cpu:.1f} | {peak:.0f} | {shown} |", flush=True)
-            if found is None or int(found.group(1)) >= n:
-                break
-            n = int(found.group(1))
+def at_bound_row(program, scratch, timeout, key, kind, first_n):
+    """The table rows of `key` on series of `kind`: first at first_n values;
+    when the procedure refuses that many as needing over 1 GB, again at the
+    most it accepts."""
+    path = os.path.join(scratch, f"{key}-{kind}.json")
+    shown_rows = []
+    n = first_n
+    while True:
+        subprocess.run([sys.executable, __file__, "--write-bound", key, str(n), kind, path], check=True)
+        wall, cpu, peak, answer = run(program, path, timeout)
+        found = ACCEPTS.search(answer or "")
+        shown = f"killed after {timeout:g} s" if answer is None else summary(answer)
+        shown_rows.append(f"| {key} | {kind} | {n:,} | {wall:.1f} | {cpu:.1f} | {peak:,} | {shown} |")
+        if found is None or int(found.group(1)) >= n:
+            break
+        n = int(found.group(1))
+    os.remove(path)
+    return shown_rows
+
+
+def at_bound_rows(program, scratch, timeout, keep, kinds, first_n, jobs):
+    """Each list procedure at its list bound on each kind of series, `jobs`
+    processes at a time, printed in order."""
+    tasks = [(key, kind) for key, _, _ in list_procedures() if not keep or any(r in key for r in keep)
+             for kind in kinds]
+    with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
+        done = pool.map(lambda task: at_bound_row(program, scratch, timeout, *task, first_n), tasks)
+        for shown_rows in done:
+            for row in shown_rows:
+                print(row, flush=True)
 
 
 def main():
     if len(sys.argv) == 4 and sys.argv[1] == "--write":
         write_request(sys.argv[2], sys.argv[3])
         return
-    if len(sys.argv) == 5 and sys.argv[1] == "--write-bound":
-        write_bound_request(sys.argv[2], int(sys.argv[3]), sys.argv[4])
+    if len(sys.argv) == 6 and sys.argv[1] == "--write-bound":
+        write_bound_request(sys.argv[2], int(sys.argv[3]), sys.argv[4], sys.argv[5])
         return
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--bin", default=str(ROOT / "build" / "bin"), help="directory holding nuvo-solve")
@@ -273,26 +311,35 @@ def main():
                         help="run every procedure taking a list at its list bound instead of the rows")
     parser.add_argument("--values", type=int, default=REQUEST_LIST_VALUES,
                         help="with --at-bound, the list values to try first (default %(default)s)")
+    parser.add_argument("--kinds", default=",".join(SERIES_KINDS),
+                        help="with --at-bound, the kinds of series to try, among %(default)s")
+    parser.add_argument("--jobs", type=int, default=1,
+                        help="with --at-bound, the requests run at once (each may hold 1 GiB)")
     parser.add_argument("rows", nargs="*", help="keep only rows whose name contains one of these")
     args = parser.parse_args()
     program = os.path.join(args.bin, "nuvo-solve")
     if not os.access(program, os.X_OK):
         sys.exit(f"no nuvo-solve in {args.bin}")
 
-    print("| request | wall s | cpu s | peak MB | answer |")
-    print("|---|---:|---:|---:|---|")
     with tempfile.TemporaryDirectory() as scratch:
-        path = os.path.join(scratch, "request.json")
         if args.at_bound:
-            at_bound_rows(program, path, args.timeout, args.rows, args.values)
+            kinds = args.kinds.split(",")
+            if unknown := [kind for kind in kinds if kind not in SERIES_KINDS]:
+                sys.exit(f"no kind of series {', '.join(unknown)}; the kinds are {', '.join(SERIES_KINDS)}")
+            print("| procedure | series | list values | wall s | cpu s | peak KiB | answer |")
+            print("|---|---|---:|---:|---:|---:|---|")
+            at_bound_rows(program, scratch, args.timeout, args.rows, kinds, args.values, args.jobs)
             return
+        print("| request | wall s | cpu s | peak KiB | answer |")
+        print("|---|---:|---:|---:|---|")
+        path = os.path.join(scratch, "request.json")
         for name, _ in rows():
             if args.rows and not any(r in name for r in args.rows):
                 continue
             subprocess.run([sys.executable, __file__, "--write", name, path], check=True)
             wall, cpu, peak, answer = run(program, path, args.timeout)
             shown = f"killed after {args.timeout:g} s" if answer is None else summary(answer)
-            print(f"| {name} | {wall:.1f} | {cpu:.1f} | {peak:.0f} | {shown} |", flush=True)
+            print(f"| {name} | {wall:.1f} | {cpu:.1f} | {peak:,} | {shown} |", flush=True)
 
 
 if __name__ == "__main__":

@@ -1,11 +1,13 @@
 #pragma once
 // The loop the developer programs share: one line of standard input in, one
 // line of JSON out.
+#include <array>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <expected>
 #include <functional>
-#include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,19 +47,73 @@ inline std::expected<nuvo::Request, std::string> request_of_line(std::string_vie
   return nuvo::read_request(std::move(*json));
 }
 
+// The lines of a stream, none held past nuvo::kMaxRequestLineBytes: the rest
+// of such a line is only counted, so a line too long for the budget is never
+// held whole. (While a held line grows it may hold twice what it has read
+// for a moment, no more than a list text in it holds once parsed.)
+class LineReader {
+ public:
+  struct Line {
+    std::string text;        // empty when the line was too long to hold
+    std::size_t bytes = 0;   // without the line feed
+    bool held() const { return bytes <= nuvo::kMaxRequestLineBytes; }
+  };
+
+  explicit LineReader(std::FILE* in) : in_(in) {}
+
+  // The next line, the last one with or without its line feed; nothing at
+  // the end of the input.
+  std::optional<Line> next() {
+    Line line;
+    bool started = false;
+    while (true) {
+      if (pos_ == end_) {
+        pos_ = 0;
+        end_ = std::fread(chunk_.data(), 1, chunk_.size(), in_);
+        if (end_ == 0) return started ? std::optional<Line>(std::move(line)) : std::nullopt;
+      }
+      started = true;
+      const char* run = chunk_.data() + pos_;
+      const auto* feed = static_cast<const char*>(std::memchr(run, '\n', end_ - pos_));
+      const std::size_t length = feed != nullptr ? static_cast<std::size_t>(feed - run) : end_ - pos_;
+      line.bytes += length;
+      if (line.held()) {
+        line.text.append(run, length);
+      } else {
+        std::string().swap(line.text);
+      }
+      pos_ += length;
+      if (feed != nullptr) {
+        ++pos_;
+        return line;
+      }
+    }
+  }
+
+ private:
+  std::FILE* in_;
+  std::array<char, std::size_t{1} << 16> chunk_{};
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+};
+
 // Prints what `answer` makes of each line of standard input; a reason in
 // place of an answer, or a defect, prints {"error": "line N: ..."} and the
-// next line is read. With `skip_blank`, a blank line prints nothing. The line
-// is handed over, so that a program may free a long one once it is read.
+// next line is read. With `skip_blank`, a blank line prints nothing. A line
+// too long to hold is refused by its length. The line is handed over, so
+// that a program may free a long one once it is read.
 inline int answer_lines(bool skip_blank, const std::function<LineAnswer(std::string)>& answer) {
-  std::ios::sync_with_stdio(false);
-  std::string line;
+  LineReader lines(stdin);
   std::size_t line_number = 0;
-  while (std::getline(std::cin, line)) {
+  while (std::optional<LineReader::Line> line = lines.next()) {
     ++line_number;
-    if (skip_blank && nuvo::trim_white_space(line).empty()) continue;
+    if (!line->held()) {
+      print_line_error(line_number, nuvo::overlong_line_refusal(line->bytes));
+      continue;
+    }
+    if (skip_blank && nuvo::trim_white_space(line->text).empty()) continue;
     try {
-      LineAnswer printed = answer(std::move(line));
+      LineAnswer printed = answer(std::move(line->text));
       if (printed) {
         print_line(std::move(*printed));
       } else {

@@ -6,6 +6,7 @@ With PACK, solves relations of the formula test pack instead, and checks how
 packs that do not load are refused.
 """
 import json
+import subprocess
 import sys
 
 from bad_pack_check import bad_start_failures
@@ -58,12 +59,39 @@ def check(command, cases):
     return failures
 
 
+# The longest line read whole (2^29 bytes less 48 MiB); a longer one is only
+# counted, and the next line is read as usual.
+LONGEST_LINE = 486_539_264
+
+
+def overlong_line_failures(command):
+    """A line one byte past the longest, streamed so that this check holds
+    none of it, then a request: the first is refused by its length, the
+    second answered."""
+    run = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    chunk = b" " * (1 << 20)
+    remaining = LONGEST_LINE + 1
+    while remaining > 0:
+        run.stdin.write(chunk[:remaining])
+        remaining -= min(remaining, len(chunk))
+    out, err = run.communicate(b'\n{"key": "no_such_thing", "inputs": {}}\n', timeout=120)
+    printed = out.decode().split("\n")
+    want = [json.dumps({"error": f"line 1: the line has {LONGEST_LINE + 1} bytes; at most {LONGEST_LINE} are "
+                                 "read, as a longer line could need over 1 GB of memory while it is read"}),
+            json.dumps({"outcome": "INVALID_INPUT", "message": "unknown capability 'no_such_thing'",
+                        "value": None, "unit": None}), ""]
+    got = [json.dumps(json.loads(line)) if line else line for line in printed]
+    if run.returncode != 0 or got != want:
+        return [f"an overlong line: status {run.returncode}, printed {printed}, want {want}: {err.decode()}"]
+    return []
+
+
 def main():
     program = sys.argv[1]
     if len(sys.argv) > 2:
         failures = check([program, "--pack", sys.argv[2]], PACK_CASES) + bad_start_failures(program, "nuvo-solve")
     else:
-        failures = check([program], CASES)
+        failures = check([program], CASES) + overlong_line_failures([program])
     for failure in failures:
         print(failure)
     return 1 if failures else 0

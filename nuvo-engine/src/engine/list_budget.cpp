@@ -71,4 +71,9 @@ std::string overlong_list_refusal(std::string_view name, std::size_t length) {
   return refusal(name, " has ", length, " values");
 }
 
+std::string overlong_line_refusal(std::size_t bytes) {
+  return "the line has " + std::to_string(bytes) + " bytes; at most " + std::to_string(kMaxRequestLineBytes) +
+         " are read, as a longer line could need over 1 GB of memory while it is read";
+}
+
 }  // namespace nuvo

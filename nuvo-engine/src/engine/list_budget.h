@@ -25,6 +25,16 @@ inline constexpr std::uint64_t kLeastBytesPerListValue = 80;
 // The most list values a request holds, over all its lists.
 inline constexpr std::size_t kMaxRequestListValues = kRequestMemoryBytes / kLeastBytesPerListValue;
 
+// The longest request line a program reads whole. While it is read the line
+// is held, and a list written as text in it once more as its input's text:
+// twice the line, with room left for the program itself.
+inline constexpr std::size_t kMaxRequestLineBytes = kRequestMemoryBytes / 2 - (std::size_t{48} << 20);
+
+// The refusal of a line of `bytes` past kMaxRequestLineBytes, counted while it
+// was read without being held: "the line has <bytes> bytes; at most <max> are
+// read, as a longer line could need over 1 GB of memory while it is read".
+std::string overlong_line_refusal(std::size_t bytes);
+
 // The refusal of a request some of whose lists were read without being held
 // (past kMaxRequestListValues): "x has <n> values; no computation accepts more
 // than <max>, as more would need over 1 GB of memory", or "the lists f and y

@@ -10,22 +10,27 @@ namespace time_series {
 
 namespace {
 
-// The procedures that hold more per list value than reading a request does,
-// measured at a million values with some room above; those that copy a
-// series dominated by its level into its frame were measured on such series.
+// The procedures that hold more per list value than reading a request does:
+// the most each held at its bound on three kinds of series, with some room
+// above. An ordinary series is held as it is read; one dominated by its level
+// (1e12 plus whole numbers) or far in scale (near 1e300, or 1e140 where the
+// squares of those are refused) is copied into its frame as well, and the far
+// one's values are the longest texts.
 struct ListValueCharge {
   std::string_view key;
   std::uint64_t bytes;
 };
 constexpr ListValueCharge kListValueCharges[] = {
-    {"ar_least_squares", 344},           {"augmented_dickey_fuller_test", 184},
+    {"ar_least_squares", 344},           {"ar_yule_walker", 88},
+    {"augmented_dickey_fuller_test", 184},
     {"centred_moving_average", 96},      {"change_point_mean_shift", 136},
     {"dickey_fuller_test", 152},         {"differencing", 88},
-    {"exponential_moving_average", 88},  {"exponential_trend_forecast", 144},
+    {"exponential_moving_average", 96},  {"exponential_trend_forecast", 144},
     {"kalman_filter_local_level", 96},   {"linear_trend_forecast", 160},
-    {"linearly_weighted_moving_average", 96}, {"quadratic_trend_forecast", 152},
-    {"rts_smoother_local_level", 104},   {"seasonally_adjusted_additive", 96},
-    {"seasonally_adjusted_multiplicative", 96}, {"seasonal_indices_additive", 88},
+    {"linearly_weighted_moving_average", 96}, {"quadratic_trend_forecast", 168},
+    {"rts_smoother_local_level", 104},   {"seasonally_adjusted_additive", 104},
+    {"seasonally_adjusted_multiplicative", 104}, {"seasonal_indices_additive", 88},
+    {"seasonal_indices_multiplicative", 88},
     {"simple_moving_average", 88},
     {"trend_seasonal_regression", 400},
 };
