@@ -119,17 +119,9 @@ bool is_rounded_sum(double r, double rest, double error_size, std::size_t n) {
 
 // A short span on one compensated chain, with the proof of the lanes below.
 double short_sum(std::span<const double> items) {
-  double sum = 0.0;
-  double error = 0.0;
-  double error_size = 0.0;
-  for (const double x : items) {
-    const double t = sum + x;
-    const double z = t - sum;
-    const double e = (sum - (t - z)) + (x - z);
-    sum = t;
-    error += e;
-    error_size += std::fabs(e);
-  }
+  CompensatedSum chain;
+  for (const double x : items) chain.add(x);
+  const auto [sum, error, error_size] = chain;
   if (!(std::fabs(sum) <= kSafeMagnitude && std::fabs(error) <= kSafeMagnitude && std::isfinite(error_size)))
     return accumulate(items);
   const double r = sum + error;

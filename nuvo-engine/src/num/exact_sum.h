@@ -23,6 +23,24 @@ class ExactAccumulator {
   std::vector<double> partials_;
 };
 
+// A running float sum whose additions' rounding errors, each exact (2Sum),
+// are added up apart, together with their magnitudes: sum + error is the
+// items' sum to within about n 2^-52 error_size.
+struct CompensatedSum {
+  double sum = 0.0;
+  double error = 0.0;       // the float sum of the errors
+  double error_size = 0.0;  // the float sum of their magnitudes
+
+  void add(double x) {
+    const double t = sum + x;
+    const double z = t - sum;
+    const double e = (sum - (t - z)) + (x - z);
+    sum = t;
+    error += e;
+    error_size += std::fabs(e);
+  }
+};
+
 namespace exact_sum_detail {
 double sum_of_several(std::span<const double> items);
 }  // namespace exact_sum_detail

@@ -94,23 +94,6 @@ __attribute__((target_clones("avx2", "default"))) void ranges_from_sums(std::siz
   }
 }
 
-// A running sum whose additions' rounding errors, each exact (2Sum), are
-// added up apart, together with their magnitudes.
-struct CompensatedSum {
-  double sum = 0.0;
-  double error = 0.0;       // the float sum of the errors
-  double error_size = 0.0;  // the float sum of their magnitudes
-
-  void add(double x) {
-    const double t = sum + x;
-    const double z = t - sum;
-    const double e = (sum - (t - z)) + (x - z);
-    sum = t;
-    error += e;
-    error_size += std::fabs(e);
-  }
-};
-
 // The range of the cost of values v_1..v_L from compensated sums s1 of their
 // deviations w = v - c from the first value c and s2 of the rounded squares
 // p = w * w. With u = 2^-53 and tiny = L 2^-1073 for underflow:
@@ -131,7 +114,7 @@ struct CompensatedSum {
 //   2.01 u W.
 // The bound below doubles the terms in u and adds 2^-40 of itself for its
 // own roundings.
-CostRange narrow_cost_range(const CompensatedSum& s1, const CompensatedSum& s2, double c, double length) {
+CostRange narrow_cost_range(const nuvo::CompensatedSum& s1, const nuvo::CompensatedSum& s2, double c, double length) {
   constexpr double u = 0x1p-53;
   const double tiny = length * 0x1p-1073;
   const double slack1 = length * 0x1p-52 * s1.error_size + tiny;
@@ -180,8 +163,8 @@ void narrow_cost_ranges(std::span<const double> values, Order at, CostRanges& ra
   if (flat == values.size()) return;
   const double c = values[at(0)];
   // The deviations of the run are zero, so the sums start at the run's end.
-  CompensatedSum s1;
-  CompensatedSum s2;
+  nuvo::CompensatedSum s1;
+  nuvo::CompensatedSum s2;
   for (std::size_t k = flat; k < values.size(); ++k) {
     const double w = values[at(k)] - c;
     s1.add(w);
