@@ -123,6 +123,24 @@ TEST(WorkBounds, ListInputsShareTheMemoryBound) {
             "memory");
 }
 
+// A list text is held beside its list while the request is solved: the
+// charges count it up to a shortest double's text a value, and digits written
+// past that count too, so a long text cannot take a request past the bound.
+TEST(WorkBounds, ListTextsPastAShortestDoubleAreChargedToo) {
+  const auto text_list = [](std::size_t n, std::size_t characters) {
+    return NativeInput::vector(std::vector<double>(n, 1.0)).read_from_text(n * characters);
+  };
+  EXPECT_TRUE(check_input_memory("simple_moving_average", {{"x", text_list(12'201'611, 26)}}));
+  EXPECT_EQ(check_input_memory("simple_moving_average", {{"x", text_list(12'201'611, 30)}}).error().message,
+            "x has 12201611 values; with 30 characters a value in its text this computation accepts at most "
+            "11671106, as more would need over 1 GB of memory");
+  EXPECT_TRUE(check_input_memory("simple_moving_average", {{"x", text_list(11'671'106, 30)}}));
+  const NativeInputs two{{"f", text_list(6'000'000, 40)}, {"y", text_list(6'000'000, 40)}};
+  EXPECT_EQ(check_input_memory("mean_absolute_error", two).error().message,
+            "the lists f and y have 12000000 values together; with 40 characters a value in their texts this "
+            "computation accepts at most 11422785, as more would need over 1 GB of memory");
+}
+
 // A charge under a key that names no procedure, or under a key given twice,
 // would quietly leave that procedure with another charge.
 TEST(WorkBounds, EachChargeNamesOneProcedure) {

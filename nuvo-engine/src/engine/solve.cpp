@@ -157,7 +157,12 @@ std::optional<SolveResult> read_input(const Model& model, const Procedure& proce
     return error_answer(kInvalidInput, input.name + ": expected a " + spec->type + ", got " +
                                            display_for_message(input.value) + ".");
   }
-  read.record_coerced(input.name, std::move(*coerced));
+  const bool list = coerced->kind() == NativeKind::Vector || coerced->kind() == NativeKind::Matrix;
+  if (list && input.value.kind() == InputKind::Text) {
+    read.record_coerced(input.name, std::move(*coerced).read_from_text(input.value.as_text().size()));
+  } else {
+    read.record_coerced(input.name, std::move(*coerced));
+  }
   return std::nullopt;
 }
 

@@ -2,9 +2,11 @@
 // A procedure input after coercion: the typed value a native procedure
 // receives. Made by the number reading of the solving front and by input
 // coercion; read by the dispatcher, which turns it into a runtime value.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -41,6 +43,14 @@ class NativeInput {
 
   NativeKind kind() const noexcept { return static_cast<NativeKind>(value_.index()); }
 
+  // The bytes of the text a list was read from, which the request holds
+  // beside the list while it is solved; 0 for a list sent as numbers.
+  std::size_t text_bytes() const noexcept { return text_bytes_; }
+  NativeInput read_from_text(std::size_t bytes) && {
+    text_bytes_ = bytes;
+    return std::move(*this);
+  }
+
   // Accessors; asking a value of another kind panics.
   double as_number() const { return get<0>(); }
   std::int64_t as_integer() const { return get<1>(); }
@@ -50,7 +60,8 @@ class NativeInput {
   const NativeMatrix& as_matrix() const { return get<5>(); }
   const std::vector<Edge>& as_edges() const { return get<6>(); }
 
-  friend bool operator==(const NativeInput&, const NativeInput&) = default;
+  // The same value, wherever it was read from.
+  friend bool operator==(const NativeInput& a, const NativeInput& b) { return a.value_ == b.value_; }
 
  private:
   using Value = std::variant<double, std::int64_t, std::string, bool, std::vector<double>,
@@ -65,6 +76,7 @@ class NativeInput {
   [[noreturn]] void wrong_kind(NativeKind asked) const;
 
   Value value_;
+  std::size_t text_bytes_ = 0;
 };
 
 }  // namespace nuvo

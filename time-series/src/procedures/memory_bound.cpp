@@ -133,21 +133,37 @@ std::expected<void, nuvo::PyError> check_lag_bound(std::string_view name, std::i
 }
 
 std::expected<void, nuvo::PyError> check_input_memory(std::string_view key, const nuvo::NativeInputs& inputs) {
-  const auto max_values = static_cast<std::int64_t>(kWorkingMemoryBytes / list_value_charge(key));
+  const std::uint64_t charge = list_value_charge(key);
   std::vector<std::string_view> lists;
-  std::int64_t total = 0;
+  std::uint64_t total = 0;
+  std::uint64_t text_bytes = 0;
   for (const auto& [symbol, input] : inputs) {
     if (input.kind() == nuvo::NativeKind::Vector) {
-      total += static_cast<std::int64_t>(input.as_vector().size());
+      total += input.as_vector().size();
     } else if (input.kind() == nuvo::NativeKind::Matrix) {
-      for (const std::vector<double>& row : input.as_matrix()) total += static_cast<std::int64_t>(row.size());
+      for (const std::vector<double>& row : input.as_matrix()) total += row.size();
     } else {
       continue;
     }
+    text_bytes += input.text_bytes();
     lists.push_back(symbol);
   }
-  if (total <= max_values) return {};
-  if (lists.size() == 1) return check_memory_bound(lists.front(), total, max_values);
+  // The charges count a list's text up to the longest shortest text of a
+  // double with its separator; digits written past it are held too.
+  const std::uint64_t counted_text = kTextBytesPerListValue * total;
+  const std::uint64_t beyond = text_bytes > counted_text ? text_bytes - counted_text : 0;
+  if (total * charge + beyond <= kWorkingMemoryBytes) return {};
+  std::uint64_t per_value = charge;
+  std::string given;
+  if (beyond > 0) {
+    const std::uint64_t text_per_value = (text_bytes + total - 1) / total;
+    per_value += text_per_value - kTextBytesPerListValue;
+    given = std::to_string(text_per_value) + (lists.size() == 1 ? " characters a value in its text"
+                                                                 : " characters a value in their texts");
+  }
+  const auto max_values = static_cast<std::int64_t>(kWorkingMemoryBytes / per_value);
+  const auto values = static_cast<std::int64_t>(total);
+  if (lists.size() == 1) return check_memory_bound(lists.front(), values, max_values, given);
   // The lists by name, whatever the inputs' order.
   std::sort(lists.begin(), lists.end());
   std::string names = "the lists ";
@@ -155,7 +171,7 @@ std::expected<void, nuvo::PyError> check_input_memory(std::string_view key, cons
     if (i > 0) names += i + 1 == lists.size() ? " and " : ", ";
     names += lists[i];
   }
-  return check_bound(names, " have ", total, " values together", max_values, {}, kMemory);
+  return check_bound(names, " have ", values, " values together", max_values, given, kMemory);
 }
 
 }  // namespace time_series

@@ -30,9 +30,16 @@ std::uint64_t list_value_charge(std::string_view key);
 // least charge.
 std::vector<std::string_view> charged_keys();
 
+// The most bytes of a list's text a value's charge counts: the longest
+// shortest text of a double ("-1.2345678901234567e-308") with its ", ".
+inline constexpr std::uint64_t kTextBytesPerListValue = 26;
+
 // Refuses list inputs whose values together would make the procedure of
 // `key` pass the bound: one list by check_memory_bound, several as "the lists
-// f and y have <total> values together; ...".
+// f and y have <total> values together; ...". A list text written with more
+// characters a value than kTextBytesPerListValue is charged them too, and
+// its refusal says so: "x has <n> values; with 30 characters a value in its
+// text this computation accepts at most <m>, ...".
 std::expected<void, nuvo::PyError> check_input_memory(std::string_view key, const nuvo::NativeInputs& inputs);
 
 // The most pairs of doubles a computation keeps: the bound less room for the
