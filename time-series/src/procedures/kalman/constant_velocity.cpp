@@ -1,7 +1,6 @@
 #include "procedures/kalman/constant_velocity.h"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -49,9 +48,8 @@ std::expected<CvModel, PyError> checked_model(const PyValue& dt, const PyValue& 
 // The dict of the state and its covariance, back from the frame they were
 // filtered in.
 PyResult filtered_state(const PyValue& position, const PyValue& velocity, const PyValue& P, SeriesFrame frame) {
-  NUVO_TRY(p11, cv_entry(P, 0, 0));
-  NUVO_TRY(p12, cv_entry(P, 0, 1));
-  NUVO_TRY(p22, cv_entry(P, 1, 1));
+  NUVO_TRY(entries, cv_entries(P));
+  const auto& [p11, p12, p22] = entries;
   return outputs({{"position", mean_back(position, frame)},
                   {"velocity", scaled_back(velocity, frame, 1)},
                   {"p11", scaled_back(p11, frame, 2)},
@@ -80,9 +78,8 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   NUVO_TRY(initial_position, check_finite(p0, make_str("the initial position")));
   NUVO_TRY(initial_velocity, check_finite(v0, make_str("the initial velocity")));
   // The filter runs in the series' frame, the noise of the model with it.
-  NUVO_TRY(q11, cv_entry(model.Q, 0, 0));
-  NUVO_TRY(q12, cv_entry(model.Q, 0, 1));
-  NUVO_TRY(q22, cv_entry(model.Q, 1, 1));
+  NUVO_TRY(noise_entries, cv_entries(model.Q));
+  const auto& [q11, q12, q22] = noise_entries;
   const KalmanInFrame framed = kalman_in_frame(positions, {{noise, 2},
                                                            {initial_position, kOnLevel},
                                                            {initial_velocity, 1},
@@ -130,17 +127,7 @@ constexpr std::int64_t kMaxRiccatiIterations = 10'000;
 // How many of the latest predicted covariances are kept to recognise a cycle.
 constexpr std::size_t kCycleMemory = 16;
 
-// The entries [0][0], [0][1] and [1][1] of a predicted covariance.
-using Entries = std::array<PyValue, 3>;
-
-std::expected<Entries, PyError> entries_of(const PyValue& P) {
-  NUVO_TRY(p11, cv_entry(P, 0, 0));
-  NUVO_TRY(p12, cv_entry(P, 0, 1));
-  NUVO_TRY(p22, cv_entry(P, 1, 1));
-  return Entries{std::move(p11), std::move(p12), std::move(p22)};
-}
-
-bool same_entries(const Entries& a, const Entries& b) {
+bool same_entries(const CvEntries& a, const CvEntries& b) {
   return std::ranges::equal(a, b, [](const PyValue& x, const PyValue& y) { return values_equal(x, y); });
 }
 
@@ -174,9 +161,8 @@ PyResult settling_tolerance(const PyValue& P) {
 // settled within kMaxRiccatiIterations steps.
 std::expected<std::optional<PyValue>, PyError> settled_covariance(const PyValue& F, const PyValue& Q,
                                                                   const PyValue& r) {
-  NUVO_TRY(q11, cv_entry(Q, 0, 0));
-  NUVO_TRY(q12, cv_entry(Q, 0, 1));
-  NUVO_TRY(q22, cv_entry(Q, 1, 1));
+  NUVO_TRY(noise, cv_entries(Q));
+  const auto& [q11, q12, q22] = noise;
   NUVO_TRY(start11, py_add(q11, r));
   NUVO_TRY(start22, py_add(q22, r));
   // Q is q g g^T, of rank one: the conditional velocity variance of
@@ -185,7 +171,7 @@ std::expected<std::optional<PyValue>, PyError> settled_covariance(const PyValue&
   NUVO_TRY(explained, py_mul(q22, share));
   NUVO_TRY(given, py_add(r, explained));
   CvCovariance P{symmetric(start11, q12, start22), std::move(given)};
-  std::deque<Entries> recent;
+  std::deque<CvEntries> recent;
   for (std::int64_t iteration = 1; iteration <= kMaxRiccatiIterations; ++iteration) {
     NUVO_TRY(update, cv_update(P, r));
     NUVO_TRY(following, cv_predict(update.covariance, F, Q));
@@ -199,8 +185,8 @@ std::expected<std::optional<PyValue>, PyError> settled_covariance(const PyValue&
     // variance flips by one unit in its last place). Every step of the
     // cycle has then failed the test and would fail it forever: the
     // covariance is as settled as the arithmetic allows.
-    NUVO_TRY(entries, entries_of(next));
-    if (std::ranges::any_of(recent, [&](const Entries& seen) { return same_entries(seen, entries); })) return next;
+    NUVO_TRY(entries, cv_entries(next));
+    if (std::ranges::any_of(recent, [&](const CvEntries& seen) { return same_entries(seen, entries); })) return next;
     recent.push_back(std::move(entries));
     if (recent.size() > kCycleMemory) recent.pop_front();
     P = std::move(following);
@@ -219,9 +205,8 @@ PyResult kalman_steady_state_constant_velocity(PyValue dt, PyValue q, PyValue r)
   // beside r) fall below the float range only where q and r do.
   const FramedVariances given = variances_in_frame({acceleration, r_checked});
   NUVO_TRY(model, checked_model(step, given.variances[0]));
-  NUVO_TRY(q11_checked, cv_entry(model.Q, 0, 0));
-  NUVO_TRY(q12_checked, cv_entry(model.Q, 0, 1));
-  NUVO_TRY(q22_checked, cv_entry(model.Q, 1, 1));
+  NUVO_TRY(noise_entries, cv_entries(model.Q));
+  const auto& [q11_checked, q12_checked, q22_checked] = noise_entries;
   // The variances in their own frame: far from 1 the settling test's
   // absolute part would stop the recursion at once, and its products leave
   // the float range.

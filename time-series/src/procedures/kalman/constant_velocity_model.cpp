@@ -57,6 +57,13 @@ PyResult cv_entry(const PyValue& M, std::int64_t i, std::int64_t j) {
   return py_getitem(row, make_int(j));
 }
 
+std::expected<CvEntries, PyError> cv_entries(const PyValue& M) {
+  NUVO_TRY(m11, cv_entry(M, 0, 0));
+  NUVO_TRY(m12, cv_entry(M, 0, 1));
+  NUVO_TRY(m22, cv_entry(M, 1, 1));
+  return CvEntries{std::move(m11), std::move(m12), std::move(m22)};
+}
+
 std::expected<CvModel, PyError> cv_model_matrices(const PyValue& dt, const PyValue& q) {
   PyValue F = matrix(make_float(1.0), dt, make_float(0.0), make_float(1.0));
   NUVO_TRY(Q11, noise_term(q, dt, 4, 4));
@@ -70,10 +77,11 @@ std::expected<CvModel, PyError> cv_model_matrices(const PyValue& dt, const PyVal
 
 std::expected<CvCovariance, PyError> cv_predict(const CvCovariance& covariance, const PyValue& F, const PyValue& Q) {
   const PyValue& P = covariance.P;
-  NUVO_TRY(p11, cv_entry(P, 0, 0));
-  NUVO_TRY(p12, cv_entry(P, 0, 1));
-  NUVO_TRY(p22, cv_entry(P, 1, 1));
+  NUVO_TRY(entries, cv_entries(P));
+  const auto& [p11, p12, p22] = entries;
   NUVO_TRY(dt, cv_entry(F, 0, 1));
+  NUVO_TRY(noise, cv_entries(Q));
+  const auto& [q11, q12, q22] = noise;
   // a = ((p11 + (2 dt) p12) + (dt dt) p22) + Q[0][0]
   NUVO_TRY(two_dt, py_mul(make_int(2), dt));
   NUVO_TRY(cross, py_mul(two_dt, p12));
@@ -81,15 +89,12 @@ std::expected<CvCovariance, PyError> cv_predict(const CvCovariance& covariance, 
   NUVO_TRY(dt2, py_mul(dt, dt));
   NUVO_TRY(spread, py_mul(dt2, p22));
   NUVO_TRY(a2, py_add(a1, spread));
-  NUVO_TRY(q11, cv_entry(Q, 0, 0));
   NUVO_TRY(a, py_add(a2, q11));
   // b = (p12 + dt p22) + Q[0][1]
   NUVO_TRY(drift, py_mul(dt, p22));
   NUVO_TRY(b1, py_add(p12, drift));
-  NUVO_TRY(q12, cv_entry(Q, 0, 1));
   NUVO_TRY(b, py_add(b1, q12));
   // c = p22 + Q[1][1]
-  NUVO_TRY(q22, cv_entry(Q, 1, 1));
   NUVO_TRY(c, py_add(p22, q22));
   NUVO_TRY(conditional, conditional_after_predict(covariance.conditional, p11, p12, p22, a, c, q11, q12, q22));
   return CvCovariance{matrix(a, b, b, c), std::move(conditional)};
@@ -97,9 +102,8 @@ std::expected<CvCovariance, PyError> cv_predict(const CvCovariance& covariance, 
 
 std::expected<CvUpdate, PyError> cv_update(const CvCovariance& covariance, const PyValue& r) {
   const PyValue& P = covariance.P;
-  NUVO_TRY(p11, cv_entry(P, 0, 0));
-  NUVO_TRY(p12, cv_entry(P, 0, 1));
-  NUVO_TRY(p22, cv_entry(P, 1, 1));
+  NUVO_TRY(entries, cv_entries(P));
+  const auto& [p11, p12, p22] = entries;
   NUVO_TRY(S, py_add(p11, r));
   NUVO_TRY(k1, py_truediv(p11, S));
   NUVO_TRY(k2, py_truediv(p12, S));

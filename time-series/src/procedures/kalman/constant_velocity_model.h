@@ -8,6 +8,7 @@
 // operations read the entries [0][0], [0][1] and [1][1] only, write the same
 // value to both off-diagonal places, and build new lists, leaving their
 // arguments unchanged.
+#include <array>
 #include <cstdint>
 #include <expected>
 
@@ -55,5 +56,9 @@ std::expected<CvUpdate, nuvo::PyError> cv_update(const CvCovariance& covariance,
 
 // M[i][j].
 nuvo::PyResult cv_entry(const nuvo::PyValue& M, std::int64_t i, std::int64_t j);
+
+// The entries [0][0], [0][1] and [1][1] of a symmetric 2 x 2 matrix.
+using CvEntries = std::array<nuvo::PyValue, 3>;
+std::expected<CvEntries, nuvo::PyError> cv_entries(const nuvo::PyValue& M);
 
 }  // namespace time_series
