@@ -219,19 +219,22 @@ double gram_conditioning(const Design& gram) {
   return 1.0 / least_sine;
 }
 
-double design_conditioning(const Design& X) {
-  // Each column over the power of two of its largest entry, so that no
-  // product under- or overflows; the sines do not see the scaling.
-  std::vector<int> exponents(X.columns);
-  for (std::size_t j = 0; j < X.columns; ++j) scaled_norm({&X.entries[j * X.rows], X.rows}, exponents[j]);
-  Design gram(X.columns, X.columns);
-  for (std::size_t j = 0; j < X.columns; ++j)
-    for (std::size_t k = 0; k <= j; ++k) {
-      double sum = 0.0;
-      for (std::size_t i = 0; i < X.rows; ++i)
-        sum += std::ldexp(X.at(i, k), -exponents[k]) * std::ldexp(X.at(i, j), -exponents[j]);
-      gram.at(k, j) = gram.at(j, k) = sum;
-    }
+double trend_conditioning(std::int64_t n, bool with_square) {
+  // The Gram matrix of the columns 1, t (and t^2) for t = 1..n, from the
+  // sums of the powers of t in closed form: no pass over the rows.
+  const auto m = static_cast<double>(n);
+  const double s1 = m * (m + 1.0) / 2.0;
+  const double s2 = s1 * (2.0 * m + 1.0) / 3.0;
+  const std::size_t p = with_square ? 3 : 2;
+  Design gram(p, p);
+  gram.at(0, 0) = m;
+  gram.at(0, 1) = gram.at(1, 0) = s1;
+  gram.at(1, 1) = s2;
+  if (with_square) {
+    gram.at(0, 2) = gram.at(2, 0) = s2;
+    gram.at(1, 2) = gram.at(2, 1) = s1 * s1;
+    gram.at(2, 2) = s2 * (3.0 * m * m + 3.0 * m - 1.0) / 5.0;
+  }
   return gram_conditioning(gram);
 }
 

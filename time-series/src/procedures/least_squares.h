@@ -5,6 +5,7 @@
 // steps of that order, so the digits of the results (and the steps) follow
 // from the order written in least_squares.cpp.
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <span>
 #include <vector>
@@ -41,13 +42,15 @@ struct LeastSquaresFit {
 // supplies.
 std::expected<LeastSquaresFit, nuvo::PyError> least_squares_fit(const Design& X, std::span<const double> y);
 
-// How much the fit magnifies an error common to every y (the rounding of a
-// level): 1 over the least sine between a column of X and the span of the
-// columns before it, at least 1; infinite for collinear columns. It depends
-// on X alone and counts no step. The same from the Gram matrix X^T X, for a
-// design known without its rows.
-double design_conditioning(const Design& X);
+// How much a fit magnifies an error common to every y (the rounding of a
+// level): 1 over the least sine between a column of the design and the span
+// of the columns before it, at least 1; infinite for collinear columns. From
+// the design's Gram matrix X^T X; it counts no step.
 double gram_conditioning(const Design& gram);
+
+// The same for trend_design(n, with_square), from its Gram matrix in closed
+// form.
+double trend_conditioning(std::int64_t n, bool with_square);
 
 // The rows [1.0, t] (or [1.0, t, t * t] with the square) for t = 1..n, with
 // the steps of the time index 1.0 .. n (from the runtime's int n) and of the

@@ -50,11 +50,20 @@ std::vector<double> with_target(const PyValue& x, const PyValue& target) {
 // The frame the statistics run in: that of the series and its target, where
 // the sums keep their digits whatever the level or the unit, with the
 // allowance and the interval in its unit; the unit stays the series' own
-// where either would not scale into it exactly.
-SeriesFrame cusum_frame(const PyValue& x, const PyValue& target, const PyValue& allowance, const PyValue& interval) {
-  SeriesFrame frame = series_frame(with_target(x, target));
+// where either would not scale into it exactly. The four inputs are moved
+// into it.
+SeriesFrame into_cusum_frame(PyValue& x, PyValue& target, PyValue& allowance, PyValue& interval) {
+  std::vector<double> carriers = with_target(x, target);
+  SeriesFrame frame = series_frame(carriers);
   for (const double v : {allowance.as_float(), interval.as_float()})
     if (!scales_exactly(v, frame)) frame.exponent = 0;
+  if (frame.is_identity()) return frame;
+  for (double& v : carriers) v = series_into(v, frame);
+  target = make_float(carriers.back());
+  carriers.pop_back();
+  x = float_list(carriers);
+  allowance = make_float(unit_into(allowance.as_float(), frame));
+  interval = make_float(unit_into(interval.as_float(), frame));
   return frame;
 }
 
@@ -108,15 +117,7 @@ PyResult tabular_cusum(PyValue x, PyValue mu0, PyValue k, PyValue h) {
     refused = no_interval;
   }
   if (refused) return refuse("the allowance k must be >= 0 and the decision interval h > 0");
-  const SeriesFrame frame = cusum_frame(x, target, allowance, interval);
-  if (!frame.is_identity()) {
-    std::vector<double> values = in_frame(with_target(x, target), frame);
-    target = make_float(values.back());
-    values.pop_back();
-    x = float_list(values);
-    allowance = make_float(unit_into(allowance.as_float(), frame));
-    interval = make_float(unit_into(interval.as_float(), frame));
-  }
+  const SeriesFrame frame = into_cusum_frame(x, target, allowance, interval);
   PyValue c_plus = make_float(0.0);
   PyValue c_minus = make_float(0.0);
   PyValue alarm = make_int(0);

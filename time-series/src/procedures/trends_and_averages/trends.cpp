@@ -142,7 +142,7 @@ PyResult linear_trend_forecast(PyValue x, PyValue h) {
   // arithmetic would lose the slope's digits.
   return fitted_in_frame(
       x, [&](const PyValue& framed) { return linear_trend_of(framed, design, n, h); },
-      {{"slope", 1}, {"intercept", kOnLevel}, {"forecast", kOnLevel}}, design_conditioning(design));
+      {{"slope", 1}, {"intercept", kOnLevel}, {"forecast", kOnLevel}}, trend_conditioning(n.as_int(), false));
 }
 
 PyResult quadratic_trend_forecast(PyValue x, PyValue h) {
@@ -156,7 +156,7 @@ PyResult quadratic_trend_forecast(PyValue x, PyValue h) {
   NUVO_TRY(design, trend_design(n, true));
   return fitted_in_frame(
       x, [&](const PyValue& framed) { return quadratic_trend_of(framed, design, n, h); },
-      {{"b0", kOnLevel}, {"b1", 1}, {"b2", 1}, {"forecast", kOnLevel}}, design_conditioning(design));
+      {{"b0", kOnLevel}, {"b1", 1}, {"b2", 1}, {"forecast", kOnLevel}}, trend_conditioning(n.as_int(), true));
 }
 
 PyResult exponential_trend_forecast(PyValue x, PyValue h) {
