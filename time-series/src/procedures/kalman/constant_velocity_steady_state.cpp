@@ -1,18 +1,19 @@
 #include "procedures/kalman/constant_velocity_steady_state.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "procedures/kalman/constant_velocity_fixed_point.h"
 #include "procedures/kalman/constant_velocity_model.h"
+#include "procedures/kalman/fixed_point_agreement.h"
 #include "procedures/kalman/kalman_frame.h"
 #include "py/arith.h"
 #include "py/builtins.h"
@@ -24,18 +25,17 @@ using namespace nuvo;
 
 namespace {
 
-// The model matrices, refused when the powers of dt, or q times them, leave
+// The model matrices, or none where the powers of dt, or q times them, leave
 // the float range.
-std::expected<CvModel, PyError> checked_model(const PyValue& dt, const PyValue& q) {
-  constexpr std::string_view too_large =
-      "the time step and the acceleration variance are too large for this computation in double precision";
+std::expected<std::optional<CvModel>, PyError> model_in_range(const PyValue& dt, const PyValue& q) {
   auto model = cv_model_matrices(dt, q);
   if (!model) {
-    if (model.error().kind == ErrorKind::Overflow) return refuse(std::string(too_large));
+    if (model.error().kind == ErrorKind::Overflow) return std::nullopt;
     return std::unexpected(std::move(model.error()));
   }
-  NUVO_CHECK(check_in_double_range(model->Q, too_large));
-  return model;
+  NUVO_TRY(noise, cv_entries(model->Q));
+  if (!std::ranges::all_of(noise, [](const PyValue& v) { return std::isfinite(v.as_float()); })) return std::nullopt;
+  return std::move(*model);
 }
 
 // A symmetric 2 x 2 matrix.
@@ -44,9 +44,9 @@ PyValue symmetric(const PyValue& a, const PyValue& b, const PyValue& c) {
 }
 
 // The settling test is met within 9,983 steps even where the recursion
-// contracts slowly (dt 1, q 1e-12, r 1); a recursion that has not settled by
-// then has its gain near 0 or is held off its test by rounding, and the closed
-// form answers for it.
+// contracts slowly (dt 1, q 1e-12, r 1, though there 1.4e-6 short of its
+// fixed point); a recursion that has not settled by then has its gain near 0
+// or is held off its test by rounding, and the closed form answers for it.
 constexpr std::int64_t kMaxRiccatiIterations = 10'000;
 
 // How many of the latest predicted covariances are kept to recognise a cycle.
@@ -119,48 +119,56 @@ std::expected<std::optional<PyValue>, PyError> settled_covariance(const PyValue&
   return std::nullopt;
 }
 
+// The steady state where the Riccati recursion settles, or none where its
+// model leaves the float range or it does not settle.
+std::expected<std::optional<CvSteadyState>, PyError> iterated_steady_state(const PyValue& dt, const PyValue& q,
+                                                                           const PyValue& r) {
+  // The gains depend on q / r and dt alone, the variance moves with r: q and
+  // r in their own frame first, so that the model's noise terms (q dt^4 / 4
+  // beside r) fall below the float range only where q and r do.
+  const FramedVariances given = variances_in_frame({q, r});
+  NUVO_TRY(model, model_in_range(dt, given.variances[0]));
+  if (!model) return std::nullopt;
+  NUVO_TRY(noise_entries, cv_entries(model->Q));
+  const auto& [q11, q12, q22] = noise_entries;
+  // The variances in their own frame: far from 1 the settling test's
+  // absolute part would stop the recursion at once, and its products leave
+  // the float range.
+  const FramedVariances framed = variances_in_frame({given.variances[1], q11, q12, q22});
+  const PyValue& noise = framed.variances[0];
+  const PyValue Q = symmetric(framed.variances[1], framed.variances[2], framed.variances[3]);
+  NUVO_TRY(settled, settled_covariance(model->F, Q, noise));
+  if (!settled) return std::nullopt;
+  NUVO_TRY(p11, cv_entry(*settled, 0, 0));
+  NUVO_TRY(p12, cv_entry(*settled, 0, 1));
+  NUVO_TRY(S, py_add(p11, noise));
+  NUVO_TRY(k_position, py_truediv(p11, S));
+  NUVO_TRY(k_velocity, py_truediv(p12, S));
+  return CvSteadyState{k_position.as_float(), k_velocity.as_float(),
+                       scaled_back(scaled_back(p11, framed.frame, 1), given.frame, 1).as_float()};
+}
+
 }  // namespace
 
 PyResult kalman_steady_state_constant_velocity(PyValue dt, PyValue q, PyValue r) {
   NUVO_TRY(step, check_positive(dt, make_str("the time step")));
   NUVO_TRY(acceleration, check_positive(q, make_str("the acceleration variance")));
-  NUVO_TRY(r_checked, check_positive(r, make_str("the measurement variance")));
-  // The gains depend on q / r and dt alone, the variance moves with r: q and
-  // r in their own frame first, so that the model's noise terms (q dt^4 / 4
-  // beside r) fall below the float range only where q and r do.
-  const FramedVariances given = variances_in_frame({acceleration, r_checked});
-  NUVO_TRY(model, checked_model(step, given.variances[0]));
-  NUVO_TRY(noise_entries, cv_entries(model.Q));
-  const auto& [q11_checked, q12_checked, q22_checked] = noise_entries;
-  // The variances in their own frame: far from 1 the settling test's
-  // absolute part would stop the recursion at once, and its products leave
-  // the float range.
-  const FramedVariances framed = variances_in_frame({given.variances[1], q11_checked, q12_checked, q22_checked});
-  const PyValue& noise = framed.variances[0];
-  const PyValue Q = symmetric(framed.variances[1], framed.variances[2], framed.variances[3]);
-  NUVO_TRY(settled, settled_covariance(model.F, Q, noise));
-  // The iteration's answer stands where it settles; where it does not, the
-  // closed form's answer is given.
-  PyValue k_position, k_velocity, prior_p11;
-  if (settled) {
-    NUVO_TRY(p11, cv_entry(*settled, 0, 0));
-    NUVO_TRY(p12, cv_entry(*settled, 0, 1));
-    NUVO_TRY(S, py_add(p11, noise));
-    NUVO_TRY(position_gain, py_truediv(p11, S));
-    NUVO_TRY(velocity_gain, py_truediv(p12, S));
-    k_position = std::move(position_gain);
-    k_velocity = std::move(velocity_gain);
-    prior_p11 = scaled_back(scaled_back(p11, framed.frame, 1), given.frame, 1);
-  } else {
-    const CvFixedPoint exact = cv_fixed_point(step.as_float(), acceleration.as_float(), r_checked.as_float());
-    k_position = make_float(exact.k_position);
-    k_velocity = make_float(exact.k_velocity);
-    prior_p11 = make_float(exact.prior_p11);
-  }
-  return in_double_range(outputs({{"k_position", std::move(k_position)},
-                                  {"k_velocity", std::move(k_velocity)},
-                                  {"prior_p11", std::move(prior_p11)}}),
-                         too_large_to_compute("the time step and the variances"));
+  NUVO_TRY(noise, check_positive(r, make_str("the measurement variance")));
+  NUVO_TRY(iterated, iterated_steady_state(step, acceleration, noise));
+  const CvSteadyState fixed = cv_fixed_point(step.as_float(), acceleration.as_float(), noise.as_float());
+  // The settling test looks at one step's change: a slow recursion meets it
+  // far from its fixed point, and variances at the ends of the range settle
+  // on rounded model terms.
+  const bool iteration_stands =
+      iterated && agrees_with_fixed_point({{iterated->k_position, fixed.k_position},
+                                           {iterated->k_velocity, fixed.k_velocity},
+                                           {iterated->prior_p11, fixed.prior_p11}});
+  const CvSteadyState& steady = iteration_stands ? *iterated : fixed;
+  // The gains always fit; the variance is r times a function of the tracking index.
+  if (!std::isfinite(steady.prior_p11)) return refuse(too_large_to_compute("the variances"));
+  return outputs({{"k_position", make_float(steady.k_position)},
+                  {"k_velocity", make_float(steady.k_velocity)},
+                  {"prior_p11", make_float(steady.prior_p11)}});
 }
 
 }  // namespace time_series
