@@ -164,7 +164,8 @@ PyResult kalman_steady_state_constant_velocity(PyValue dt, PyValue q, PyValue r)
                                            {iterated->k_velocity, fixed.k_velocity},
                                            {iterated->prior_p11, fixed.prior_p11}});
   const CvSteadyState& steady = iteration_stands ? *iterated : fixed;
-  // The gains always fit; the variance is r times a function of the tracking index.
+  // k_position lies in [0, 1] and k_velocity below sqrt(2) (q / r)^(1/4): only
+  // the variance, in the square of the positions' unit, can pass the float range.
   if (!std::isfinite(steady.prior_p11)) return refuse(too_large_to_compute("the variances"));
   return outputs({{"k_position", make_float(steady.k_position)},
                   {"k_velocity", make_float(steady.k_velocity)},
