@@ -69,6 +69,14 @@ It writes, under time-series/tests/data/kalman/:
                    largest magnitude (of a list), or one step of the
                    subnormals; the log-likelihood, rounded to 12 digits,
                    within 1e-11 (near_exact).
+  steady.jsonl     one JSON object a line:
+                   {"key": key, "args": [...], "expect": {name: v}, "nearest": b}
+                   or {"key": key, "args": [...], "refused": message}
+                   with v the double nearest the exact steady state (the
+                   fixed point, checked to solve the Riccati equation at 300
+                   digits); b true where the answer must be v itself, false
+                   where the procedure's own arithmetic stands within a
+                   relative 1e-12 of v.
 
 The files are deterministic.
 """
@@ -274,16 +282,43 @@ def rts_smoother_local_level(x, q, r, m0, p0):
             "first_variance": scaled_back(ps[0], frame, 2)}
 
 
+# The steady states in closed form, as wide_real.cpp evaluates them: the
+# given doubles exactly (decimal.Decimal converts a float exactly) and every
+# step at 800 digits, beyond wide_real.cpp's 256 bits; float() rounds each
+# output once to the nearest double (inf past the float range).
+WIDE = decimal.Context(prec=800, Emin=-999999, Emax=999999)
+
+
+def local_level_fixed_point(q, r):
+    with decimal.localcontext(WIDE):
+        q, r = decimal.Decimal(q), decimal.Decimal(r)
+        prior = (q + (q * q + 4 * q * r).sqrt()) / 2
+        S = prior + r
+        return float(prior / S), float(prior), float(prior * r / S)
+
+
+def agrees_with_fixed_point(computed, fixed):
+    """As fixed_point_agreement.cpp."""
+    return all(abs(a - b) <= 1e-12 * abs(b) for a, b in zip(computed, fixed))
+
+
+def root_in_doubles(q, r):
+    frame, (q, r) = variances_in_frame([q, r])
+    d = add(mul(q, q), mul(mul(4, q), r))
+    prior = div(add(q, math.sqrt(d)), 2)
+    K = div(prior, add(prior, r))
+    return K, scaled_back(prior, frame, 1), scaled_back(filtered_variance(K, prior, r), frame, 1)
+
+
 def kalman_steady_state_gain(q, r):
     q = check_positive(q, "the process variance")
     r = check_positive(r, "the measurement variance")
-    frame, (q, r) = variances_in_frame([q, r])
-    d = in_double_range(add(mul(q, q), mul(mul(4, q), r)), "the variances are too large to combine")
-    prior = div(add(q, math.sqrt(d)), 2)
-    K = div(prior, add(prior, r))
-    return in_double_range({"gain": K, "prior_variance": scaled_back(prior, frame, 1),
-                            "posterior_variance": scaled_back(filtered_variance(K, prior, r), frame, 1)},
-                           "the variances are too large to combine")
+    in_doubles = root_in_doubles(q, r)
+    wide = local_level_fixed_point(q, r)
+    steady = in_doubles if agrees_with_fixed_point(in_doubles, wide) else wide
+    if not math.isfinite(steady[1]):
+        raise ValueError(too_large("the variances"))
+    return dict(zip(("gain", "prior_variance", "posterior_variance"), steady))
 
 
 # ------------------------------------------------------ constant velocity
@@ -370,30 +405,14 @@ def kalman_filter_constant_velocity(x, dt, q, r, p0, v0, var0):
 
 
 def cv_fixed_point(dt, q, r):
-    """As constant_velocity_fixed_point.cpp, on plain doubles (uncounted)."""
-    mq, eq = math.frexp(q)
-    mr, er = math.frexp(r)
-    mt, et = math.frexp(dt)
-    if (eq - er) % 2 != 0:
-        mq *= 2.0
-        eq -= 1
-    root_exponent = (eq - er) // 2
-    root = math.sqrt(mq / mr)
-    m = mt * mt * root
-    e = 2 * et + root_exponent
-    if e % 2 != 0:
-        m *= 2.0
-        e -= 1
-    if e < -500:
-        k = math.ldexp(math.sqrt(2.0 * m), e // 2)
-        return k, math.ldexp(mt * root, et + root_exponent), r * k
-    if e > 500:
-        return 1.0, 2.0 / dt, cores.unit_back(mr * (m * m / 4.0), (0.0, er + 2 * e))
-    lam = math.ldexp(m, e)
-    s = math.sqrt(lam) * math.sqrt(lam + 8.0)
-    u = lam + s
-    w = u + 4.0
-    return (u / w) * ((u + 8.0) / w), (4.0 * lam / w) / dt, r * ((u / 4.0) * ((u + 8.0) / 4.0))
+    with decimal.localcontext(WIDE):
+        dt, q, r = decimal.Decimal(dt), decimal.Decimal(q), decimal.Decimal(r)
+        lam = dt * dt * (q / r).sqrt()
+        s = (lam * (lam + 8)).sqrt()
+        u = lam + s
+        w = u + 4
+        spread = u * (u + 8)
+        return float(spread / (w * w)), float(4 * lam / (w * dt)), float(r * spread / 16)
 
 
 def settled_covariance(F, Q, r):
@@ -416,21 +435,39 @@ def settled_covariance(F, Q, r):
     return None
 
 
+def model_in_range(dt, q):
+    """(F, Q), or None where the powers of dt, or q times them, leave the float range."""
+    try:
+        F, Q = cv_model_matrices(dt, q)
+    except OverflowError:
+        return None
+    return (F, Q) if all(math.isfinite(v) for v in (Q[0][0], Q[0][1], Q[1][1])) else None
+
+
+def iterated_steady_state(dt, q, r):
+    given, (q_framed, r_framed) = variances_in_frame([q, r])
+    model = model_in_range(dt, q_framed)
+    if model is None:
+        return None
+    F, Q = model
+    frame, (noise, q11, q12, q22) = variances_in_frame([r_framed, Q[0][0], Q[0][1], Q[1][1]])
+    P = settled_covariance(F, [[q11, q12], [q12, q22]], noise)
+    if P is None:
+        return None
+    S = add(P[0][0], noise)
+    return div(P[0][0], S), div(P[0][1], S), scaled_back(scaled_back(P[0][0], frame, 1), given, 1)
+
+
 def kalman_steady_state_constant_velocity(dt, q, r):
     dt = check_positive(dt, "the time step")
     q = check_positive(q, "the acceleration variance")
     r = check_positive(r, "the measurement variance")
-    given, (q_framed, r_framed) = variances_in_frame([q, r])
-    F, Q = checked_model(dt, q_framed)
-    frame, (noise, q11, q12, q22) = variances_in_frame([r_framed, Q[0][0], Q[0][1], Q[1][1]])
-    P = settled_covariance(F, [[q11, q12], [q12, q22]], noise)
-    if P is None:
-        outputs = cv_fixed_point(dt, q, r)
-    else:
-        S = add(P[0][0], noise)
-        outputs = (div(P[0][0], S), div(P[0][1], S), scaled_back(scaled_back(P[0][0], frame, 1), given, 1))
-    return in_double_range(dict(zip(("k_position", "k_velocity", "prior_p11"), outputs)),
-                           too_large("the time step and the variances"))
+    iterated = iterated_steady_state(dt, q, r)
+    fixed = cv_fixed_point(dt, q, r)
+    steady = iterated if iterated is not None and agrees_with_fixed_point(iterated, fixed) else fixed
+    if not math.isfinite(steady[2]):
+        raise ValueError(too_large("the variances"))
+    return dict(zip(("k_position", "k_velocity", "prior_p11"), steady))
 
 
 BODIES = {
@@ -939,9 +976,7 @@ def exact_cases():
     for q in (1e12, 1e17, 1e300):
         rows.append(("kalman_steady_state_gain", [q, 4.0], exact_steady_state_gain(q, 4.0)))
     # Steady states of the constant-velocity model: the gains depend on q / r
-    # and dt alone. (The iteration's settling test, which looks at one step's
-    # change, stops it short of its fixed point at dt 1000 and 20000 or with
-    # q 1e-12 beside r 1: those answers are the iteration's, not exact.)
+    # and dt alone (steady_rows below holds more of them).
     ss = "kalman_steady_state_constant_velocity"
     for dt in (1.0, 3000.0, 6225.0):
         for q in (1.0, 5e-324):
@@ -975,6 +1010,93 @@ def exact_rows():
     return rows
 
 
+# ---------------------------------------------- steady states at the fixed point
+# Each steady state beside its exact value: the fixed point of the Riccati
+# recursion from the given doubles (exactly) at 300 digits, checked to map
+# onto itself under one update and prediction, and rounded once to the
+# nearest double. Where the procedure's own arithmetic stands (it lies within
+# 1e-12 of the fixed point) a row allows that; elsewhere it must give the
+# nearest double itself.
+
+FIXED = decimal.Context(prec=300, Emin=-999999, Emax=999999)
+RESIDUAL = decimal.Decimal("1e-100")
+
+
+def exact_local_level_steady_state(q, r):
+    """{gain, prior_variance, posterior_variance}, P- checked to solve
+    P-^2 - q P- - q r = 0."""
+    with decimal.localcontext(FIXED):
+        q, r = decimal.Decimal(q), decimal.Decimal(r)
+        prior = (q + (q * q + 4 * q * r).sqrt()) / 2
+        assert abs(prior * prior - q * prior - q * r) <= RESIDUAL * prior * prior, (q, r)
+        return {"gain": prior / (prior + r), "prior_variance": prior, "posterior_variance": prior * r / (prior + r)}
+
+
+def exact_constant_velocity_steady_state(dt, q, r):
+    """{k_position, k_velocity, prior_p11} from the closed form, checked: the
+    predicted covariance M it gives (M[1][1] from the off-diagonal equation)
+    comes back from one update and prediction of the model in its other two
+    entries."""
+    with decimal.localcontext(FIXED):
+        dt, q, r = decimal.Decimal(dt), decimal.Decimal(q), decimal.Decimal(r)
+        lam = dt * dt * (q / r).sqrt()
+        s = (lam * lam + 8 * lam).sqrt()
+        u, w = lam + s, lam + s + 4
+        m11 = r * u * (u + 8) / 16
+        S = m11 + r
+        k1, k2 = m11 / S, 4 * lam / (w * dt)
+        m12 = k2 * S
+        q11, q12, q22 = q * dt ** 4 / 4, q * dt ** 3 / 2, q * dt * dt
+        m22 = (m12 * m11 / S - q12) / dt + m12 * m12 / S
+        u11, u12, u22 = m11 * r / S, m12 * r / S, m22 - m12 * m12 / S
+        assert abs(u11 + 2 * dt * u12 + dt * dt * u22 + q11 - m11) <= RESIDUAL * m11, (dt, q, r)
+        assert abs(u22 + q22 - m22) <= RESIDUAL * m22, (dt, q, r)
+        return {"k_position": k1, "k_velocity": k2, "prior_p11": m11}
+
+
+def steady_cases():
+    """(key, args) of steady states: the documented ones, slow recursions
+    over q dt^4 / r from 1e-13 to 3e-8, and variances and time steps at the
+    ends of the range, with some refused."""
+    gain, cv = "kalman_steady_state_gain", "kalman_steady_state_constant_velocity"
+    rows = [(gain, q, r) for q, r in ((1.0, 4.0), (2.0, 4.0), (0.05, 2.5), (5e-324, 1e-10), (1e300, 1e-10),
+                                      (1e-10, 1.7e308), (5e-324, 1.7e308), (1.7e308, 5e-324), (3e-320, 7e-321),
+                                      (1e308, 1e308), (1.5e308, 1.5e308))]
+    # The documented ones (dt 1, q 1e-12, r 1 is among the slow recursions).
+    rows += [(cv, 1.0, 0.1, 1.0), (cv, 0.5, 2.0, 0.3), (cv, 2.0, 0.1, 1.0), (cv, 1.0, 0.24, 1.0),
+             (cv, 1000.0, 1000.0, 1e-6), (cv, 0.001, 1e-6, 1000.0)]
+    for ratio in (1e-13, 3e-13, 1e-12, 3e-12, 1e-11, 3e-11, 1e-10, 3e-10, 1e-9, 3e-9, 1e-8, 3e-8):
+        rows.append((cv, 1.0, ratio, 1.0))
+        rows.append((cv, 0.05, ratio * 3.0 / 0.05 ** 4, 3.0))
+    rows += [(cv, dt, q, r) for dt, q, r in ((1.0, 5e-324, 1e-10), (0.001, 1e-300, 1e-10), (1000.0, 5e-324, 1e-10),
+                                             (1000.0, 1e-10, 1.7e308), (1.0, 1e-10, 1.7e308), (1e78, 1e-100, 1.0),
+                                             (1e-300, 1e300, 1e-300), (1e-150, 1e300, 1e-300),
+                                             (0.5, 5e-324, 5e-324), (1.0, 1.7e308, 1.7e308),
+                                             (1e78, 0.1, 1.0))]
+    return rows
+
+
+def steady_rows():
+    """Each steady state with its exact outputs, or the procedure's refusal
+    where the variance passes the float range, and whether the procedure
+    must round to the nearest double."""
+    exact = {"kalman_steady_state_gain": exact_local_level_steady_state,
+             "kalman_steady_state_constant_velocity": exact_constant_velocity_steady_state}
+    rows = []
+    for key, *args in steady_cases():
+        expect = {name: float(v) for name, v in exact[key](*args).items()}
+        try:
+            ours = BODIES[key](*args)
+        except ValueError as refusal:
+            assert any(math.isinf(v) for v in expect.values()), (key, args)
+            rows.append({"key": key, "args": args, "refused": str(refusal)})
+            continue
+        nearest_double = all(ours[name] == v for name, v in expect.items())
+        assert nearest_double or agrees_with_fixed_point([ours[n] for n in expect], list(expect.values())), (key, args)
+        rows.append({"key": key, "args": args, "expect": expect, "nearest": nearest_double})
+    return rows
+
+
 def main():
     os.makedirs(OUT_DIR, exist_ok=True)
     rng = random.Random(10104)
@@ -982,6 +1104,7 @@ def main():
     write_rows(OUT_DIR, "cases.jsonl", worked_cases() + [case(key, *args) for key, *args in inputs])
     write_rows(OUT_DIR, "reference.jsonl", references(inputs))
     write_rows(OUT_DIR, "exact.jsonl", exact_rows())
+    write_rows(OUT_DIR, "steady.jsonl", steady_rows())
 
 
 if __name__ == "__main__":

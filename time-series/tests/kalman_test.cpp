@@ -182,8 +182,9 @@ TEST(LocalLevel, SteadyStateThroughTheFront) {
        "gain=0.6180339887498949 prior_variance=1.6180339887498948e-200 posterior_variance=6.1803398874989476e-201"},
       {"kalman_steady_state_gain", R"({"q": "1e200", "r": "1e200"})",
        "gain=0.6180339887498949 prior_variance=1.618033988749895e+200 posterior_variance=6.180339887498948e+199"},
+      // P- = 1.618 q passes the float range; the gain alone would fit.
       {"kalman_steady_state_gain", R"({"q": "1.5e308", "r": "1.5e308"})",
-       invalid(steady, "the variances are too large to combine")},
+       invalid(steady, "the values are too large for this computation in double precision: rescale the variances")},
       {"kalman_steady_state_gain", R"({"q": "0", "r": "4"})", invalid(steady, "the process variance must be positive")},
       {"kalman_steady_state_gain", R"({"q": "1", "r": "-1"})",
        invalid(steady, "the measurement variance must be positive")},
@@ -287,13 +288,13 @@ TEST(ConstantVelocity, SteadyStateThroughTheFront) {
        "k_position=0.7880395687166079 k_velocity=0.29117721839690147 prior_p11=3.717861696851311"},
       {"kalman_steady_state_constant_velocity", R"({"dt": "1", "q": "0.24", "r": "1"})",
        "k_position=0.6246935829630892 k_velocity=0.3001225417872816 prior_p11=1.66448948007636"},
-      // The settling test stops the recursion where it is met: after two
-      // steps at dt 1000 (k_velocity within 1e-10 of its fixed point, k_position
-      // 1 taking the cancellation-free variances), after 9,983 for q 1e-12.
+      // The settling test stops the recursion short of its fixed point: after
+      // two steps at dt 1000 (k_velocity 1.3e-10 from it), after 9,983 for q
+      // 1e-12 (1.4e-6): the fixed point answers.
       {"kalman_steady_state_constant_velocity", R"({"dt": "1000", "q": "1000", "r": "0.000001"})",
-       "k_position=1.0 k_velocity=0.0019999999999999957 prior_p11=250000000000001.0"},
+       "k_position=1.0 k_velocity=0.001999999999747018 prior_p11=250000000063245.56"},
       {"kalman_steady_state_constant_velocity", R"({"dt": "1", "q": "0.000000000001", "r": "1"})",
-       "k_position=0.0014132160517613891 k_velocity=9.992960394865904e-07 prior_p11=0.001415216057810998"},
+       "k_position=0.0014132140041898526 k_velocity=9.992931431746194e-07 prior_p11=0.0014152140044398527"},
       // A cycle of rounding in the velocity variance never meets the change
       // test; it ends the iteration instead of a million steps and a refusal.
       {"kalman_steady_state_constant_velocity",
@@ -301,16 +302,16 @@ TEST(ConstantVelocity, SteadyStateThroughTheFront) {
        "k_position=0.8025493501903481 k_velocity=1.4480703560308674 prior_p11=1.2175864761746706"},
       // Far too slow to settle: the closed form's answer at once.
       {"kalman_steady_state_constant_velocity", R"({"dt": "0.001", "q": "0.000001", "r": "1000"})",
-       "k_position=7.952675664972491e-06 k_velocity=3.1622650858590817e-08 prior_p11=0.007952738910525696"},
+       "k_position=7.952675664972495e-06 k_velocity=3.162265085859082e-08 prior_p11=0.007952738910525697"},
       {"kalman_steady_state_constant_velocity", R"({"dt": "1", "q": "0", "r": "1"})",
        invalid(steady, "the acceleration variance must be positive")},
       {"kalman_steady_state_constant_velocity", R"({"dt": "-1", "q": "0", "r": "1"})",
        invalid(steady, "the time step must be positive")},
       {"kalman_steady_state_constant_velocity", R"({"dt": "1", "q": "0.1", "r": "0"})",
        invalid(steady, "the measurement variance must be positive")},
+      // prior_p11 = q dt^4 / 4 passes the float range (dt^4 already does).
       {"kalman_steady_state_constant_velocity", R"({"dt": "1e78", "q": "0.1", "r": "1"})",
-       invalid(steady, "the time step and the acceleration variance are too large for this computation in double "
-                       "precision")},
+       invalid(steady, "the values are too large for this computation in double precision: rescale the variances")},
   }, AnswerText::Named);
 }
 
@@ -561,6 +562,37 @@ TEST(KalmanGroup, AgreesWithTheExactValuesAtEachPriorAndLevel) {
       for (std::size_t i = 0; i < mine.size(); ++i)
         EXPECT_LE(std::abs(mine[i] - exact[i]), bound)
             << line << " " << expect.key << "[" << i << "]: " << mine[i] << " vs " << exact[i];
+    }
+  }
+}
+
+// Steady states beside their fixed point, exact from the given doubles and
+// rounded once: the documented ones, slow recursions over q dt^4 / r from
+// 1e-13 to 3e-8, and variances and time steps at the ends of the range.
+// Where the procedure's own arithmetic stands ("nearest" false) it lies
+// within 1e-12 of the fixed point; elsewhere the answer is the nearest double,
+// a subnormal or 0 included. Only a variance past the float range is refused.
+TEST(KalmanGroup, SteadyStatesLieAtTheirFixedPoint) {
+  const std::vector<Json> rows = golden_rows("kalman/steady.jsonl");
+  ASSERT_GT(rows.size(), 40u) << "missing golden file";
+  for (const Json& c : rows) {
+    const std::string line = json_text(c);
+    const PyResult got = call_body(c.find("key")->as_string(), args_of(c));
+    if (const Json* refusal = c.find("refused")) {
+      ASSERT_FALSE(got) << line;
+      EXPECT_EQ(got.error().kind, ErrorKind::Value) << line;
+      EXPECT_EQ(got.error().message, refusal->as_string()) << line;
+      continue;
+    }
+    ASSERT_TRUE(got) << line << ": " << shown(got);
+    const bool nearest = c.find("nearest")->as_bool();
+    for (const JsonMember& expect : c.find("expect")->members()) {
+      const double ours = py_getitem(*got, make_str(expect.key))->as_float();
+      const double exact = *expect.value.number_as_double();
+      if (nearest)
+        EXPECT_EQ(ours, exact) << line << " " << expect.key;
+      else
+        EXPECT_LE(std::abs(ours - exact), 1e-12 * std::abs(exact)) << line << " " << expect.key;
     }
   }
 }

@@ -1,21 +1,13 @@
 #include "procedures/kalman/constant_velocity.h"
 
-#include <algorithm>
-#include <cstddef>
-#include <cstdint>
-#include <deque>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
-#include "procedures/kalman/constant_velocity_fixed_point.h"
 #include "procedures/kalman/constant_velocity_model.h"
 #include "procedures/kalman/kalman_frame.h"
 #include "py/arith.h"
-#include "py/builtins.h"
 #include "py/compare.h"
 
 namespace time_series {
@@ -114,128 +106,6 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   }
   return in_double_range(filtered_state(position, velocity, P.P, framed.frame),
                          too_large_to_compute("the positions, the variances and the initial state"));
-}
-
-namespace {
-
-// The settling test is met within 9,983 steps even where the recursion
-// contracts slowly (dt 1, q 1e-12, r 1); a recursion that has not settled by
-// then has its gain near 0 or is held off its test by rounding, and the closed
-// form answers for it.
-constexpr std::int64_t kMaxRiccatiIterations = 10'000;
-
-// How many of the latest predicted covariances are kept to recognise a cycle.
-constexpr std::size_t kCycleMemory = 16;
-
-bool same_entries(const CvEntries& a, const CvEntries& b) {
-  return std::ranges::equal(a, b, [](const PyValue& x, const PyValue& y) { return values_equal(x, y); });
-}
-
-// The largest |next[i][j] - P[i][j]| over all four entries, row by row.
-PyResult largest_change(const PyValue& next, const PyValue& P) {
-  std::vector<PyValue> changes;
-  for (std::int64_t i = 0; i < 2; ++i) {
-    for (std::int64_t j = 0; j < 2; ++j) {
-      NUVO_TRY(after, cv_entry(next, i, j));
-      NUVO_TRY(before, cv_entry(P, i, j));
-      NUVO_TRY(difference, py_sub(after, before));
-      NUVO_TRY(size, py_abs(difference));
-      changes.push_back(std::move(size));
-    }
-  }
-  const PyValue args[] = {make_list(std::move(changes))};
-  return py_min_max(args, true);
-}
-
-// 1e-15 * max(1.0, |P[0][0]|): absolute up to a position variance of 1, relative above.
-PyResult settling_tolerance(const PyValue& P) {
-  NUVO_TRY(p11, cv_entry(P, 0, 0));
-  NUVO_TRY(size, py_abs(p11));
-  const PyValue args[] = {make_float(1.0), std::move(size)};
-  NUVO_TRY(scale, py_min_max(args, true));
-  return py_mul(make_float(1e-15), scale);
-}
-
-// The predicted covariance where the Riccati recursion (update, then
-// predict) from Q with r on the diagonal settles, or none when it has not
-// settled within kMaxRiccatiIterations steps.
-std::expected<std::optional<PyValue>, PyError> settled_covariance(const PyValue& F, const PyValue& Q,
-                                                                  const PyValue& r) {
-  NUVO_TRY(noise, cv_entries(Q));
-  const auto& [q11, q12, q22] = noise;
-  NUVO_TRY(start11, py_add(q11, r));
-  NUVO_TRY(start22, py_add(q22, r));
-  // Q is q g g^T, of rank one: the conditional velocity variance of
-  // Q + r I is r + Q[1][1] r / (Q[0][0] + r).
-  NUVO_TRY(share, py_truediv(r, start11));
-  NUVO_TRY(explained, py_mul(q22, share));
-  NUVO_TRY(given, py_add(r, explained));
-  CvCovariance P{symmetric(start11, q12, start22), std::move(given)};
-  std::deque<CvEntries> recent;
-  for (std::int64_t iteration = 1; iteration <= kMaxRiccatiIterations; ++iteration) {
-    NUVO_TRY(update, cv_update(P, r));
-    NUVO_TRY(following, cv_predict(update.covariance, F, Q));
-    const PyValue next = following.P;
-    NUVO_TRY(d, largest_change(next, P.P));
-    NUVO_TRY(tol, settling_tolerance(next));
-    NUVO_TRY(settled, py_le(d, tol));
-    if (settled) return next;
-    // Rounding can trap the recursion in a short cycle whose steps stay
-    // above the tolerance (a velocity variance larger than the position
-    // variance flips by one unit in its last place). Every step of the
-    // cycle has then failed the test and would fail it forever: the
-    // covariance is as settled as the arithmetic allows.
-    NUVO_TRY(entries, cv_entries(next));
-    if (std::ranges::any_of(recent, [&](const CvEntries& seen) { return same_entries(seen, entries); })) return next;
-    recent.push_back(std::move(entries));
-    if (recent.size() > kCycleMemory) recent.pop_front();
-    P = std::move(following);
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
-PyResult kalman_steady_state_constant_velocity(PyValue dt, PyValue q, PyValue r) {
-  NUVO_TRY(step, check_positive(dt, make_str("the time step")));
-  NUVO_TRY(acceleration, check_positive(q, make_str("the acceleration variance")));
-  NUVO_TRY(r_checked, check_positive(r, make_str("the measurement variance")));
-  // The gains depend on q / r and dt alone, the variance moves with r: q and
-  // r in their own frame first, so that the model's noise terms (q dt^4 / 4
-  // beside r) fall below the float range only where q and r do.
-  const FramedVariances given = variances_in_frame({acceleration, r_checked});
-  NUVO_TRY(model, checked_model(step, given.variances[0]));
-  NUVO_TRY(noise_entries, cv_entries(model.Q));
-  const auto& [q11_checked, q12_checked, q22_checked] = noise_entries;
-  // The variances in their own frame: far from 1 the settling test's
-  // absolute part would stop the recursion at once, and its products leave
-  // the float range.
-  const FramedVariances framed = variances_in_frame({given.variances[1], q11_checked, q12_checked, q22_checked});
-  const PyValue& noise = framed.variances[0];
-  const PyValue Q = symmetric(framed.variances[1], framed.variances[2], framed.variances[3]);
-  NUVO_TRY(settled, settled_covariance(model.F, Q, noise));
-  // The iteration's answer stands where it settles; where it does not, the
-  // closed form's answer is given.
-  PyValue k_position, k_velocity, prior_p11;
-  if (settled) {
-    NUVO_TRY(p11, cv_entry(*settled, 0, 0));
-    NUVO_TRY(p12, cv_entry(*settled, 0, 1));
-    NUVO_TRY(S, py_add(p11, noise));
-    NUVO_TRY(position_gain, py_truediv(p11, S));
-    NUVO_TRY(velocity_gain, py_truediv(p12, S));
-    k_position = std::move(position_gain);
-    k_velocity = std::move(velocity_gain);
-    prior_p11 = scaled_back(scaled_back(p11, framed.frame, 1), given.frame, 1);
-  } else {
-    const CvFixedPoint exact = cv_fixed_point(step.as_float(), acceleration.as_float(), r_checked.as_float());
-    k_position = make_float(exact.k_position);
-    k_velocity = make_float(exact.k_velocity);
-    prior_p11 = make_float(exact.prior_p11);
-  }
-  return in_double_range(outputs({{"k_position", std::move(k_position)},
-                                  {"k_velocity", std::move(k_velocity)},
-                                  {"prior_p11", std::move(prior_p11)}}),
-                         too_large_to_compute("the time step and the variances"));
 }
 
 }  // namespace time_series

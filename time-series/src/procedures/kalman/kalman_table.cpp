@@ -1,5 +1,6 @@
 #include "procedures/families.h"
 #include "procedures/kalman/constant_velocity.h"
+#include "procedures/kalman/constant_velocity_steady_state.h"
 #include "procedures/kalman/kalman_scalar.h"
 #include "procedures/kalman/local_level_filter.h"
 #include "procedures/kalman/local_level_smoother.h"

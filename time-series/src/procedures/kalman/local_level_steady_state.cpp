@@ -1,10 +1,13 @@
 #include "procedures/kalman/local_level_steady_state.h"
 
-#include <string_view>
+#include <cmath>
+#include <string>
 
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
+#include "procedures/kalman/fixed_point_agreement.h"
 #include "procedures/kalman/kalman_frame.h"
+#include "procedures/kalman/local_level_fixed_point.h"
 #include "procedures/kalman/scalar_update.h"
 #include "py/arith.h"
 #include "pymath.h"
@@ -13,12 +16,12 @@ namespace time_series {
 
 using namespace nuvo;
 
-PyResult kalman_steady_state_gain(PyValue q, PyValue r) {
-  NUVO_TRY(q_checked, check_positive(q, make_str("the process variance")));
-  NUVO_TRY(r_checked, check_positive(r, make_str("the measurement variance")));
-  // The variances in their own frame: q^2 and q r neither overflow nor
-  // underflow.
-  const FramedVariances framed = variances_in_frame({q_checked, r_checked});
+namespace {
+
+// The positive root in doubles, in the variances' own frame, where q^2 and
+// q r neither overflow nor underflow unless q and r lie too far apart.
+std::expected<LocalLevelFixedPoint, PyError> root_in_doubles(const PyValue& q, const PyValue& r) {
+  const FramedVariances framed = variances_in_frame({q, r});
   const PyValue& process = framed.variances[0];
   const PyValue& noise = framed.variances[1];
   // P- repeats from step to step: P-^2 - q P- - q r = 0, its positive root.
@@ -26,8 +29,6 @@ PyResult kalman_steady_state_gain(PyValue q, PyValue r) {
   NUVO_TRY(b, py_mul(make_int(4), process));
   NUVO_TRY(c, py_mul(b, noise));
   NUVO_TRY(d, py_add(a, c));
-  constexpr std::string_view too_large = "the variances are too large to combine";
-  NUVO_CHECK(check_in_double_range(d, too_large));
   NUVO_TRY(e, math_call("sqrt", d));
   NUVO_TRY(f, py_add(process, e));
   NUVO_TRY(prior, py_truediv(f, make_int(2)));
@@ -35,10 +36,25 @@ PyResult kalman_steady_state_gain(PyValue q, PyValue r) {
   NUVO_TRY(K, py_truediv(prior, S));
   // (1 - K) P-, or K r for a gain near 1; either equals P- - q only up to rounding.
   NUVO_TRY(posterior, filtered_variance(K, prior, noise));
-  return in_double_range(outputs({{"gain", std::move(K)},
-                                  {"prior_variance", scaled_back(prior, framed.frame, 1)},
-                                  {"posterior_variance", scaled_back(posterior, framed.frame, 1)}}),
-                         too_large);
+  return LocalLevelFixedPoint{K.as_float(), scaled_back(prior, framed.frame, 1).as_float(),
+                              scaled_back(posterior, framed.frame, 1).as_float()};
+}
+
+}  // namespace
+
+PyResult kalman_steady_state_gain(PyValue q, PyValue r) {
+  NUVO_TRY(q_checked, check_positive(q, make_str("the process variance")));
+  NUVO_TRY(r_checked, check_positive(r, make_str("the measurement variance")));
+  NUVO_TRY(in_doubles, root_in_doubles(q_checked, r_checked));
+  const LocalLevelFixedPoint wide = local_level_fixed_point(q_checked.as_float(), r_checked.as_float());
+  const bool doubles_stand = agrees_with_fixed_point({{in_doubles.gain, wide.gain},
+                                                      {in_doubles.prior_variance, wide.prior_variance},
+                                                      {in_doubles.posterior_variance, wide.posterior_variance}});
+  const LocalLevelFixedPoint& steady = doubles_stand ? in_doubles : wide;
+  if (!std::isfinite(steady.prior_variance)) return refuse(too_large_to_compute("the variances"));
+  return outputs({{"gain", make_float(steady.gain)},
+                  {"prior_variance", make_float(steady.prior_variance)},
+                  {"posterior_variance", make_float(steady.posterior_variance)}});
 }
 
 }  // namespace time_series
