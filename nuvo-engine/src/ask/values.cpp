@@ -68,7 +68,7 @@ std::optional<Json> parse_list_lenient(const std::vector<char32_t>& chars, std::
       std::string run;
       while (pos < chars.size() && is_number_char(chars[pos])) run += static_cast<char>(chars[pos++]);
       const std::optional<double> x = read_decimal(run);
-      if (!x || std::isnan(*x)) return std::nullopt;
+      if (!x) return std::nullopt;
       list.push_back(std::isinf(*x) ? beyond_range_number(run) : Json::real(*x));
     }
     if (list.items().size() > kListEntryLimit) return std::nullopt;
