@@ -1,8 +1,10 @@
 // nuvo-figures: reads requests, one JSON object a line on standard input, in
 // the form of nuvo-solve, solves each with the time-series model and plans
 // its figures as the desktop does: the planner starts from that solve. It
-// prints one line {"outcome": ..., "figures": [{"kind", "slug", "title",
-// "caption", "svg"}, ...]} per request; the SVG is the light-theme document.
+// prints one line {"outcome": ..., "message": ..., "figures": [{"kind",
+// "slug", "title", "caption", "svg"}, ...]} per request, the message being
+// the solve's sentence as nuvo-solve prints it (empty when solved); the SVG
+// is the light-theme document.
 // A line that is not a request, or whose solve or planning stops on a defect,
 // prints one line {"error": "..."} instead. Blank lines are skipped.
 // With --stopped-clock the planner's clock stands still, so that its time
@@ -41,6 +43,7 @@ tools::LineAnswer figures_line(std::string_view text) {
   const nuvo::Model& model = time_series::model();
   nuvo::GivenAnswer solved = nuvo::timed_solve(model, *request, &nuvo::planning_now);
   const std::string outcome = solved.answer.outcome;
+  const std::string message = solved.answer.message;
   nuvo::Json figures = nuvo::Json::array();
   if (outcome == nuvo::kSolved) {
     if (const std::optional<nuvo::ReadFigureRequest> read = nuvo::read_figure_request(text))
@@ -49,6 +52,7 @@ tools::LineAnswer figures_line(std::string_view text) {
   }
   nuvo::Json line = nuvo::Json::object();
   line.add("outcome", nuvo::Json::string(outcome));
+  line.add("message", nuvo::Json::string(message));
   line.add("figures", std::move(figures));
   return nuvo::json_text(line);
 }

@@ -32,6 +32,15 @@ CASES = [
      {"capability": "sens_slope", "inputs": {"x": [13.0, 17.0, 16.0, 19.0, 25.0]}, "outcome": "NEEDS_INPUT"}),
     ("Find Sen's slope of 12, 14, 13, 17, 16, 19, 10^3.",
      {"capability": "sens_slope", "inputs": {"x": [12.0, 14.0, 13.0, 17.0, 16.0, 19.0]}, "outcome": "NEEDS_INPUT"}),
+    # A number past the double range, or a whole number past the 64-bit
+    # integers for an integer input, is refused quoting what was typed.
+    ("Mann-Kendall trend test of 3, 5, 1e999, 6, 8, 7, 9",
+     {"capability": "mann_kendall_test", "outcome": "INVALID_INPUT",
+      "message": "x: 1e999 is too large for double precision."}),
+    ("Forecast 99999999999999999999 periods ahead with the drift method for 100, 104, 103, 109, 112.",
+     {"capability": "drift_forecast", "inputs": {"x": [100.0, 104.0, 103.0, 109.0, 112.0], "h": "99999999999999999999"},
+      "outcome": "INVALID_INPUT",
+      "message": "h: expected a whole number written exactly, got '99999999999999999999'."}),
 ]
 
 # Questions of the formula test pack: one read through its documented form,

@@ -35,13 +35,19 @@ OPERATORS = set("+*/^=<>")
 # (request line, expected output line, or a check of the parsed line); blank
 # lines print nothing.
 CASES = [
-    ('{"key": "ar1_forecast", "inputs": {"x": "58", "phi": "0.7"}}', {"outcome": "NEEDS_INPUT", "figures": []}),
+    ('{"key": "ar1_forecast", "inputs": {"x": "58", "phi": "0.7"}}',
+     {"outcome": "NEEDS_INPUT", "message": "ar1_forecast needs mu (the process mean). Example: solve('ar1_forecast', "
+      "x=58, phi=0.7, mu=50, h=3).", "figures": []}),
     ('not json', {"error": "line 2: Expecting value: line 1 column 1"}),
     ('', None),
     ('[1, 2]', {"error": "line 4: a request is a JSON object"}),
-    ('{"key": "no_such_thing", "inputs": {}}', {"outcome": "INVALID_INPUT", "figures": []}),
+    ('{"key": "no_such_thing", "inputs": {}}',
+     {"outcome": "INVALID_INPUT", "message": "unknown capability 'no_such_thing'", "figures": []}),
+    # A refusal carries the solve's sentence, quoting what was written.
+    ('{"key": "mann_kendall_test", "inputs": {"x": [3, 5, 1e999, 6, 8, 7, 9]}}',
+     {"outcome": "INVALID_INPUT", "message": "x: 1e999 is too large for double precision.", "figures": []}),
     ('{"key": "ar1_forecast", "inputs": {"x": "58", "phi": "0.7", "mu": "50", "h": "3"}, "target": null}',
-     lambda line: line["outcome"] == "SOLVED" and line["figures"][0]["kind"] == "sweep_chart"
+     lambda line: line["outcome"] == "SOLVED" and line["message"] == "" and line["figures"][0]["kind"] == "sweep_chart"
      and line["figures"][0]["slug"] == "ar1-forecast-live-1"
      and line["figures"][0]["svg"].startswith('<svg class="nuvop" viewBox="0 0 520 340"')
      and all(list(f) == ["kind", "slug", "title", "caption", "svg"] for f in line["figures"])),

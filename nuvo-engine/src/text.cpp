@@ -167,4 +167,13 @@ std::string repr_str(std::string_view text) {
   return out;
 }
 
+std::string join_texts(std::span<const std::string> parts, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out.append(separator);
+    out.append(parts[i]);
+  }
+  return out;
+}
+
 }  // namespace nuvo

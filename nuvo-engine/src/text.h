@@ -1,8 +1,8 @@
 #pragma once
 // UTF-8 text helpers on Unicode code points:
 // taking a text apart into code points and back, the Unicode White_Space set,
-// trimming, ASCII digits, ASCII letters and their case, and Python's repr()
-// of a str.
+// trimming, ASCII digits, ASCII letters and their case, Python's repr()
+// of a str, and joining a list of texts.
 #include <span>
 #include <string>
 #include <string_view>
@@ -83,5 +83,10 @@ std::string ascii_lower(std::string_view text);
 // return, backslash, the chosen quote, other characters below 32 and 127
 // (\xNN, lowercase); everything else, also outside ASCII, copied unchanged.
 std::string repr_str(std::string_view text);
+
+// The parts in order with the separator between neighbours; empty for none.
+// An empty part still takes its separators ("a", "", "b" joined by "*" give
+// "a**b").
+std::string join_texts(std::span<const std::string> parts, std::string_view separator);
 
 }  // namespace nuvo

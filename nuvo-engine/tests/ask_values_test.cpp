@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ask/answer_json.h"
 #include "ask/tokens.h"
 #include "ask/values.h"
 #include "json.h"
@@ -71,8 +72,11 @@ TEST(ParseListLiteral, StrictThenLenient) {
       {"[null]", "none"},
       {"5", "none"},
       {"[[[[1]]]]", "none"},
-      {"[1e999]", "[1e999]"},  // strict JSON keeps the text; the solve refuses it
-      {"[1e999,]", "none"},
+      // Past the double range both readers keep the typed digits, which the
+      // solve refuses quoting them.
+      {"[1e999]", "[1e999]"},
+      {"[1e999,]", "[1e999]"},
+      {"[+.5e999, 2,]", "[0.5e999,2.0]"},
       {"[1, 2] x", "none"},
       {"[1, 2", "none"},
   };
@@ -85,6 +89,48 @@ TEST(ParseListLiteral, EntryLimit) {
   EXPECT_EQ(parse_list_literal(text + "]")->items().size(), 2000u);
   EXPECT_FALSE(parse_list_literal(text + ",1]"));
   EXPECT_FALSE(parse_list_literal(text + ",.1]"));  // the lenient reader stops too
+}
+
+TEST(BeyondRangeNumber, KeepsTheTypedDigitsInJsonGrammar) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"1e999", "1e999"},       {"-1e999", "-1e999"},   {"+1e999", "1e999"},
+      {".5e999", "0.5e999"},    {"5.e999", "5e999"},    {"007.50E+400", "7.50E+400"},
+      {"-00.0001e400", "-0.0001e400"},
+  };
+  for (const auto& [typed, json] : cases) EXPECT_EQ(nuvo::json_text(nuvo::beyond_range_number(typed)), json) << typed;
+}
+
+TEST(NumberInput, AFloatOrTheTypedDigitsPastTheDoubleRange) {
+  const auto tokens = nuvo::tokenize_question("2.5 1e999");
+  EXPECT_EQ(nuvo::json_text(nuvo::input_to_json(nuvo::number_input(tokens[0], tokens[0].value))), "2.5");
+  EXPECT_EQ(nuvo::json_text(nuvo::number_entry(tokens[0])), "2.5");
+  EXPECT_EQ(nuvo::json_text(nuvo::input_to_json(nuvo::number_input(tokens[1], tokens[1].value))), "1e999");
+  EXPECT_EQ(nuvo::json_text(nuvo::number_entry(tokens[1])), "1e999");
+}
+
+// What an integer input takes from a typed whole number, as its JSON text;
+// "none" where the token's double holds it exactly.
+TEST(ExactWholeNumber, DigitsPastTwoToThe53) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"9007199254740991", "none"},
+      {"-9007199254740991", "none"},
+      {"1e999", "none"},
+      {"9007199254740992", "9007199254740992"},
+      {"9007199254740993", "9007199254740993"},
+      {"+9007199254740993", "9007199254740993"},
+      {"-9223372036854775808", "-9223372036854775808"},
+      {"9223372036854775808", "\"9223372036854775808\""},
+      {"99999999999999999999", "\"99999999999999999999\""},
+      {"-99999999999999999999", "\"-99999999999999999999\""},
+      {"1e17", "\"1e17\""},
+      {"9007199254740993.5", "\"9007199254740993.5\""},
+  };
+  for (const auto& [typed, json] : cases) {
+    const auto tokens = nuvo::tokenize_question(typed);
+    ASSERT_EQ(tokens.size(), 1u) << typed;
+    const std::optional<nuvo::InputValue> value = nuvo::exact_whole_number(tokens[0]);
+    EXPECT_EQ(value ? nuvo::json_text(nuvo::input_to_json(*value)) : "none", json) << typed;
+  }
 }
 
 TEST(JsonValuesClose, Table) {

@@ -1,8 +1,9 @@
-// UTF-8 helpers: code points, White_Space, trimming and repr of a str.
+// UTF-8 helpers: code points, White_Space, trimming, repr of a str and joins.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "text.h"
@@ -92,6 +93,17 @@ TEST(ReprStr, Escapes) {
   EXPECT_EQ(repr_str("caf\xc3\xa9 \xe2\x82\xac \xc2\x85"), "'caf\xc3\xa9 \xe2\x82\xac \xc2\x85'");
   EXPECT_EQ(repr_str("'"), "\"'\"");
   EXPECT_EQ(repr_str("\""), "'\"'");
+}
+
+TEST(JoinTexts, SeparatorBetweenNeighboursOnly) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{}, ""},
+      {{"a"}, "a"},
+      {{"a", "b", "c"}, "a, b, c"},
+      {{"", "b"}, ", b"},  // an empty part keeps its place
+      {{"a", "", "c"}, "a, , c"},
+  };
+  for (const auto& [parts, joined] : cases) EXPECT_EQ(nuvo::join_texts(parts, ", "), joined) << joined;
 }
 
 }  // namespace

@@ -137,6 +137,52 @@ TEST(AskModel, LimitsAndEmptyQuestions) {
             "examples.");
 }
 
+// A number a double cannot carry as typed reaches the solve as typed: its
+// refusal quotes what the question wrote, never None or a saturated integer.
+TEST(AskModel, NumbersPastTheDoubleOrTheIntegersAreQuotedAsTyped) {
+  struct Case {
+    const char* question;
+    const char* inputs;
+    const char* message;  // the start of the answer's message
+  };
+  const Case cases[] = {
+      {"Mann-Kendall trend test of 3, 5, 1e999, 6, 8, 7, 9", R"({"x":[3.0,5.0,1e999,6.0,8.0,7.0,9.0]})",
+       "x: 1e999 is too large for double precision."},
+      {"Mann-Kendall trend test of 3, 5, +.5E999, 6, 8, 7, 9", R"({"x":[3.0,5.0,0.5E999,6.0,8.0,7.0,9.0]})",
+       "x: 0.5E999 is too large for double precision."},
+      {"Mann-Kendall trend test of [3, 5, -1e999, 6, 8, 7, 9,]", R"({"x":[3.0,5.0,-1e999,6.0,8.0,7.0,9.0]})",
+       "x: -1e999 is too large for double precision."},
+      {"simple moving average of 1, 2, 3, 4 with window 99999999999999999999",
+       R"({"x":[1.0,2.0,3.0,4.0],"k":"99999999999999999999"})", "This looks like Simple moving average"},
+      {"simple moving average of 1, 2, 3, 4 with k = 99999999999999999999",
+       R"({"x":[1.0,2.0,3.0,4.0],"k":"99999999999999999999"})", "This looks like Simple moving average"},
+      {"Forecast 99999999999999999999 periods ahead with the drift method for 100, 104, 103, 109, 112.",
+       R"({"x":[100.0,104.0,103.0,109.0,112.0],"h":"99999999999999999999"})",
+       "h: expected a whole number written exactly, got '99999999999999999999'."},
+      {"Forecast 1e19 periods ahead with the drift method for 100, 104, 103, 109, 112.",
+       R"({"x":[100.0,104.0,103.0,109.0,112.0],"h":"1e19"})",
+       "h: expected a whole number written exactly, got '1e19'."},
+      {"Forecast 9007199254740993 periods ahead with the drift method for 100, 104, 103, 109, 112.",
+       R"({"x":[100.0,104.0,103.0,109.0,112.0],"h":9007199254740993})",
+       "Random walk with drift forecast: the horizon h must be at most 100000."},
+      {"Forecast with the drift method for 100, 104, 103, 109, 112 with h = -99999999999999999999.",
+       R"({"x":[100.0,104.0,103.0,109.0,112.0],"h":"-99999999999999999999"})",
+       "h: expected a whole number written exactly, got '-99999999999999999999'."},
+      {"Forecast with the drift method for 100, 104, 103, 109, 112 with h = 1e999.",
+       R"({"x":[100.0,104.0,103.0,109.0,112.0],"h":1e999})", "h: 1e999 is too large for double precision."},
+      // Through the documented question of the drift forecast.
+      {"Forecast 99999999999999999999 periods ahead with the drift method for [100, 104, 103, 109, 112].",
+       R"({"h":"99999999999999999999","x":"[100, 104, 103, 109, 112]"})",
+       "h: expected a whole number written exactly, got '99999999999999999999'."},
+  };
+  for (const Case& c : cases) {
+    const Json answer = nuvo::ask(model(), c.question);
+    EXPECT_EQ(nuvo::json_text(*answer.find("inputs")), c.inputs) << c.question;
+    EXPECT_TRUE(text_of(answer.find("message")).starts_with(c.message)) << c.question << "\n"
+                                                                       << text_of(answer.find("message"));
+  }
+}
+
 TEST(AskModel, NegationKeepsEveryReadingIncomplete) {
   const Json answer = nuvo::ask(model(), "Forecast 3 steps ahead without the mean for an AR(1) process with phi = 0.7.");
   EXPECT_EQ(outcome_of(answer), "NEEDS_INPUT");

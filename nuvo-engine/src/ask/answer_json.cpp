@@ -8,6 +8,7 @@
 #include "ask/ranking.h"
 #include "engine/answer.h"
 #include "engine/solve.h"
+#include "text.h"
 
 namespace nuvo {
 
@@ -22,15 +23,6 @@ Json ask_error_answer(std::string_view outcome, std::string_view message) {
 }
 
 namespace {
-
-std::string join(const std::vector<std::string>& texts, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i > 0) out += separator;
-    out += texts[i];
-  }
-  return out;
-}
 
 std::string count_text(std::size_t count) {
   char digits[24];
@@ -67,13 +59,13 @@ Json answer_json(const Model& model, const Candidate& reading, std::string_view 
 
   if (!reading.complete()) {
     std::vector<std::string> notes;
-    if (!reading.needs.empty()) notes.push_back("it needs: " + join(reading.needs, ", "));
+    if (!reading.needs.empty()) notes.push_back("it needs: " + join_texts(reading.needs, ", "));
     if (reading.unread > 0) notes.push_back(count_text(reading.unread) + " stated value(s) could not be placed");
     notes.insert(notes.end(), reading.doubt.begin(), reading.doubt.end());
     answer.add("outcome", Json::string("NEEDS_INPUT"));
     answer.add("needs", json_text_array(reading.needs));
     answer.add("message", Json::string("This looks like " + capability.name +
-                                       ", but the question could not be read completely (" + join(notes, "; ") +
+                                       ", but the question could not be read completely (" + join_texts(notes, "; ") +
                                        "). Check the inputs and solve it from the form."));
     return answer;
   }

@@ -99,7 +99,11 @@ struct FormValueReader {
   const QuestionToken& q;
   const QuestionToken& f;
 
-  std::optional<InputValue> operator()(const PlainNumber& way) const { return number_value(q.value, way.whole); }
+  std::optional<InputValue> operator()(const PlainNumber& way) const {
+    if (way.integer_input)
+      if (std::optional<InputValue> exact = exact_whole_number(q)) return exact;
+    return number_value(q.value, way.whole);
+  }
   std::optional<InputValue> operator()(const Percent&) const { return InputValue::real(q.value / 100.0); }
   std::optional<InputValue> operator()(const NumberText& way) const {
     if (way.negated) {
@@ -402,6 +406,13 @@ std::vector<Placement> confirmed_placements(std::vector<Placement> placements, c
   return placements;
 }
 
+bool takes_whole_numbers(const Model& model, std::string_view key, std::string_view symbol) {
+  const Procedure* procedure = find_capability(model.procedures, key);
+  return procedure != nullptr && std::ranges::any_of(procedure->inputs, [symbol](const InputSpec& input) {
+           return input.symbol == symbol && input.type == "integer";
+         });
+}
+
 std::string text_member(const Json& form, std::string_view key) {
   const Json* value = form.find(key);
   return value != nullptr && value->is_string() ? value->as_string() : std::string();
@@ -547,7 +558,10 @@ std::optional<DocumentedForm> index_forms(const Model& model, const Json& form) 
   for (const JsonMember& input : inputs->members()) {
     const auto placed = std::ranges::find(placements, input.key, &Placement::name);
     if (placed != placements.end()) {
-      record.bindings.push_back({input.key, FormPosition{placed->way, placed->position}});
+      FormValue way = placed->way;
+      if (auto* plain = std::get_if<PlainNumber>(&way))
+        plain->integer_input = takes_whole_numbers(model, record.key, input.key);
+      record.bindings.push_back({input.key, FormPosition{std::move(way), placed->position}});
       const auto* text = std::get_if<NumberText>(&placed->way);
       const auto* unit = std::get_if<NumberUnit>(&placed->way);
       if ((text != nullptr && !text->suffix.empty()) || (unit != nullptr && !unit->unit_text.empty())) {

@@ -22,7 +22,8 @@ namespace nuvo {
 
 // How a question writes an input's value at its token.
 struct PlainNumber {
-  bool whole = false;  // the documented number is written as an integer
+  bool whole = false;          // the documented number is written as an integer
+  bool integer_input = false;  // the input takes whole numbers only
   bool operator==(const PlainNumber&) const = default;
 };
 struct Percent {

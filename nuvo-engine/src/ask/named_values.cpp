@@ -52,9 +52,11 @@ std::optional<InputValue> named_number(ReadingState& state, const InputSpec& inp
   }
   if (at + 1 < state.tokens.size() && is_symbol(state.tokens[at + 1], "%")) {
     state.consumed[at + 1] = true;
-    return InputValue::real(token.value / 100.0);
+    return number_input(token, token.value / 100.0);
   }
-  return InputValue::real(token.value);
+  if (input.type == "integer")
+    if (std::optional<InputValue> exact = exact_whole_number(token)) return exact;
+  return number_input(token, token.value);
 }
 
 std::optional<InputValue> named_value(ReadingState& state, const InputSpec& input, std::size_t at) {
@@ -151,7 +153,7 @@ void read_list_values(ReadingState& state, bool has_list_inputs) {
       if (run.size() < 3) continue;
       Json list = Json::array();
       for (std::size_t at : run) {
-        list.push_back(Json::real(tokens[at].value));
+        list.push_back(number_entry(tokens[at]));
         state.consumed[at] = true;
       }
       state.lists.push_back({p, InputValue::json(std::move(list))});

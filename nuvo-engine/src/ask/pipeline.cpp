@@ -156,15 +156,6 @@ void trace(const std::vector<Candidate>& candidates) {
 
 // ------------------------------------------------------------ word road
 
-std::string join(const std::vector<std::string>& texts, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i > 0) out += separator;
-    out += texts[i];
-  }
-  return out;
-}
-
 void add_negation_doubt(std::vector<Candidate>& candidates, std::span<const QuestionToken> tokens) {
   for (const std::string& piece : word_pieces(tokens)) {
     if (!is_one_of(piece, kNegationWords)) continue;
@@ -178,7 +169,7 @@ void add_negation_doubt(std::vector<Candidate>& candidates, std::span<const Ques
 // What the formula reader could not read, shown in parentheses when the
 // question has no reading at all.
 std::string notes_text(const std::vector<std::string>& notes) {
-  return notes.empty() ? std::string() : " (" + join(notes, "; ") + ")";
+  return notes.empty() ? std::string() : " (" + join_texts(notes, "; ") + ")";
 }
 
 // Once a formula reading is complete, only formula readings stay in the
@@ -231,7 +222,7 @@ Json decide(const Model& model, const AskIndex& index, const std::vector<Candida
                             alternatives_json(model, std::vector<std::string>(keys.begin() + 1, keys.end())));
   answer.set("outcome", Json::string("AMBIGUOUS"));
   take_answer_field(answer);
-  answer.set("message", Json::string("This question can be read by several capabilities (" + join(keys, ", ") +
+  answer.set("message", Json::string("This question can be read by several capabilities (" + join_texts(keys, ", ") +
                                      "): choose one."));
   return answer;
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 
 #include "ask/assignment.h"
 #include "ask/values.h"
@@ -95,14 +94,6 @@ void check_result_words(ReadingState& state, const StatedNumber& number, const I
   }
 }
 
-// Truncation toward zero, saturating at the 64-bit range; NaN gives 0.
-std::int64_t truncate_to_int(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
-  if (value < -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(value);
-}
-
 InputValue placed_value(const ReadingState& state, const StatedNumber& number, const InputSpec& input) {
   const QuestionToken& token = state.tokens[number.position];
   if (!kind_is_dimensionless(state.model, input.kind)) {
@@ -110,9 +101,13 @@ InputValue placed_value(const ReadingState& state, const StatedNumber& number, c
     return InputValue::text(token.text + " " + number.unit->text);
   }
   if (number.percent && lower_text(input.meaning).find("percent") == std::string::npos)
-    return InputValue::real(token.value / 100.0);
-  if (input.type == "integer") return InputValue::integer(truncate_to_int(token.value));
-  return InputValue::real(token.value);
+    return number_input(token, token.value / 100.0);
+  if (input.type == "integer") {
+    // Only whole numbers reach an integer input; within 2^53 the double is exact.
+    if (std::optional<InputValue> exact = exact_whole_number(token)) return *exact;
+    return InputValue::integer(static_cast<std::int64_t>(token.value));
+  }
+  return number_input(token, token.value);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "ask/values.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "engine/input_value.h"
@@ -12,6 +15,9 @@ namespace {
 constexpr std::size_t kUnitTokenLimit = 7;
 constexpr std::size_t kListEntryLimit = 2000;
 constexpr std::size_t kLenientDepthLimit = 3;
+// A double holds every whole number below 2^53, and from it on only some:
+// 2^53 + 1 reads as 2^53.
+constexpr double kExactWholeLimit = 9007199254740992.0;
 
 bool is_unit_symbol(std::string_view text, bool first) {
   if (first) return text == "%" || text == "°";
@@ -62,8 +68,8 @@ std::optional<Json> parse_list_lenient(const std::vector<char32_t>& chars, std::
       std::string run;
       while (pos < chars.size() && is_number_char(chars[pos])) run += static_cast<char>(chars[pos++]);
       const std::optional<double> x = read_decimal(run);
-      if (!x || !std::isfinite(*x)) return std::nullopt;
-      list.push_back(Json::real(*x));
+      if (!x) return std::nullopt;
+      list.push_back(std::isinf(*x) ? beyond_range_number(run) : Json::real(*x));
     }
     if (list.items().size() > kListEntryLimit) return std::nullopt;
     skip_white_space(chars, pos);
@@ -84,6 +90,41 @@ std::optional<Json> parse_list_lenient(const std::vector<char32_t>& chars, std::
 bool numbers_close(double a, double b) {
   if (!std::isfinite(a) || !std::isfinite(b)) return false;
   return std::fabs(a - b) <= 1e-9 * std::fmax(std::fmax(std::fabs(a), std::fabs(b)), 1e-300);
+}
+
+Json beyond_range_number(std::string_view decimal) {
+  std::string text;
+  std::string_view rest = decimal;
+  if (rest.starts_with('-')) text += '-';
+  if (rest.starts_with('-') || rest.starts_with('+')) rest.remove_prefix(1);
+  const std::size_t exponent = std::min(rest.find_first_of("eE"), rest.size());
+  const std::string_view mantissa = rest.substr(0, exponent);
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const std::string_view whole = mantissa.substr(0, point);
+  const std::size_t first_digit = std::min(whole.find_first_not_of('0'), whole.size());
+  text += first_digit == whole.size() ? "0" : whole.substr(first_digit);
+  if (point + 1 < mantissa.size()) text += mantissa.substr(point);
+  text += rest.substr(exponent);
+  return Json::number(text);
+}
+
+Json number_entry(const QuestionToken& token) {
+  return std::isinf(token.value) ? beyond_range_number(token.text) : Json::real(token.value);
+}
+
+InputValue number_input(const QuestionToken& token, double value) {
+  if (std::isinf(value)) return json_to_input(beyond_range_number(token.text));
+  return InputValue::real(value);
+}
+
+std::optional<InputValue> exact_whole_number(const QuestionToken& token) {
+  if (!std::isfinite(token.value) || std::fabs(token.value) < kExactWholeLimit) return std::nullopt;
+  std::string_view digits = token.text;
+  if (digits.starts_with('+')) digits.remove_prefix(1);
+  std::int64_t n = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  if (error == std::errc() && end == digits.data() + digits.size()) return InputValue::integer(n);
+  return InputValue::text(token.text);
 }
 
 std::optional<UnitReading> read_unit_after(std::span<const QuestionToken> tokens, std::size_t p) {

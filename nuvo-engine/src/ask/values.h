@@ -1,6 +1,7 @@
 #pragma once
 // Values as a question writes them: the unit after a number, a vector or
-// matrix literal, and the comparisons of values read from questions.
+// matrix literal, numbers a double cannot carry as typed, and the
+// comparisons of values read from questions.
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "ask/tokens.h"
+#include "engine/input_value.h"
 #include "json.h"
 #include "units/units.h"
 
@@ -33,6 +35,29 @@ std::optional<UnitReading> read_unit_after(std::span<const QuestionToken> tokens
 // a trailing comma). Only arrays of numbers nested at most three levels deep,
 // each of at most 2000 entries, are accepted.
 std::optional<Json> parse_list_literal(std::string_view text);
+
+// A decimal text past the double range ("1e999", "+.5e400") as the JSON
+// number it writes: its digits kept, without a "+" or leading zeros, with
+// "0" before a bare point and no point without digits after it. Keeping the
+// digits lets the solve's refusal quote what was typed, where a double
+// would hold only an infinity and JSON only null.
+Json beyond_range_number(std::string_view decimal);
+
+// A number of the question as a list entry: the double it reads as, or, past
+// the double range, its typed digits (beyond_range_number).
+Json number_entry(const QuestionToken& token);
+
+// `value`, read from the number token, as an input value: a float, or, when
+// it lies past the double range, the token's typed number as JSON, which the
+// solve refuses quoting it.
+InputValue number_input(const QuestionToken& token, double value);
+
+// The value an integer input takes from a typed whole number that a double
+// may not hold exactly (from 2^53 on): the integer its digits write, or,
+// past the 64-bit integers, the typed text, which the solve refuses quoting
+// it ("expected a whole number written exactly"). Nothing when the token's
+// double holds the number exactly.
+std::optional<InputValue> exact_whole_number(const QuestionToken& token);
 
 // Numbers within the closeness tolerance, arrays element by element; any
 // other pair (equal strings included) is not close.

@@ -32,15 +32,6 @@ struct Givens {
   }
 };
 
-std::string join(const std::vector<std::string>& texts, std::string_view separator) {
-  std::string out;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    if (i > 0) out += separator;
-    out += texts[i];
-  }
-  return out;
-}
-
 // "s (length, m), t (time/elapsed, s)"
 std::string quantity_list(const Relation& relation, const Model& model) {
   std::vector<std::string> entries;
@@ -50,7 +41,7 @@ std::string quantity_list(const Relation& relation, const Model& model) {
     entry += ", " + kind_unit_text(model, quantity.kind) + ")";
     entries.push_back(std::move(entry));
   }
-  return join(entries, ", ");
+  return join_texts(entries, ", ");
 }
 
 const QuantityKind& kind_of(const Model& model, const Quantity& quantity) {
@@ -91,9 +82,9 @@ SolveResult needs_answer(const Model& model, const Relation& relation, std::stri
                          const std::vector<std::string>& others, const std::optional<std::string>& target) {
   const std::string left_out = target ? *target : relation.lhs;
   return error_answer(kNeedsInput, std::string(key) + " needs " +
-                                       join(missing_descriptions(others, relation, model), ", ") +
+                                       join_texts(missing_descriptions(others, relation, model), ", ") +
                                        ". Example: solve(" + repr_str(key) + ", " +
-                                       join(example_arguments(relation.symbols, left_out, model), ", ") + ").");
+                                       join_texts(example_arguments(relation.symbols, left_out, model), ", ") + ").");
 }
 
 // An answer that carries only the target and the si pairs besides its message.
@@ -167,7 +158,7 @@ SolveResult solve_and_answer(const Model& model, const Relation& relation, const
   if (!relation.requires_.empty()) {
     std::vector<std::string> situation;
     for (const std::string& text : relation.requires_) situation.push_back(blank_underscores(text));
-    givens.assumptions.push_back("the situation is: " + join(situation, ", "));
+    givens.assumptions.push_back("the situation is: " + join_texts(situation, ", "));
   }
   SolveResult answer;
   answer.outcome = solved ? kSolved : kInternalError;

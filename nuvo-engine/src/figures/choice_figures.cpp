@@ -7,7 +7,6 @@
 
 #include "figures/bars.h"
 #include "figures/count_texts.h"
-#include "figures/join_texts.h"
 #include "figures/labels.h"
 #include "figures/resolve.h"
 #include "py/str_methods.h"

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "figures/axes.h"
-#include "figures/join_texts.h"
 #include "figures/labels.h"
 #include "figures/lines.h"
 #include "figures/plane_vectors.h"
@@ -17,6 +16,7 @@
 #include "figures/sweep_samples.h"
 #include "num/float_text.h"
 #include "py/lookup.h"
+#include "text.h"
 
 namespace nuvo {
 namespace {

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "figures/bars.h"
-#include "figures/join_texts.h"
 #include "figures/labels.h"
 #include "figures/vector_output.h"
 #include "num/float_text.h"
+#include "text.h"
 
 namespace nuvo {
 namespace {

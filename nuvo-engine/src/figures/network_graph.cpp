@@ -13,7 +13,6 @@
 #include "engine/coerce.h"
 #include "figures/axes.h"
 #include "figures/count_texts.h"
-#include "figures/join_texts.h"
 #include "figures/labels.h"
 #include "figures/svg.h"
 #include "num/float_text.h"

@@ -6,7 +6,6 @@
 #include "engine/solve.h"
 #include "figures/axes.h"
 #include "figures/choice.h"
-#include "figures/join_texts.h"
 #include "figures/labels.h"
 #include "num/float_text.h"
 #include "py/lookup.h"

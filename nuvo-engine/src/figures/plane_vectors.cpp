@@ -7,11 +7,11 @@
 
 #include "engine/coerce.h"
 #include "figures/axes.h"
-#include "figures/join_texts.h"
 #include "figures/plane_points.h"
 #include "figures/svg.h"
 #include "figures/text_width.h"
 #include "num/float_text.h"
+#include "text.h"
 
 namespace nuvo {
 namespace {

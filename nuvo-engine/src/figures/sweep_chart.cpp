@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "figures/axes.h"
-#include "figures/join_texts.h"
 #include "figures/labels.h"
 #include "figures/lines.h"
 #include "figures/resolve.h"

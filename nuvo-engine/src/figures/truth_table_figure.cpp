@@ -9,7 +9,6 @@
 
 #include "figures/assignments.h"
 #include "figures/count_texts.h"
-#include "figures/join_texts.h"
 #include "figures/labels.h"
 #include "figures/resolve.h"
 #include "figures/sweep_ranges.h"

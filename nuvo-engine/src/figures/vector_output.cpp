@@ -8,7 +8,6 @@
 #include "figures/axes.h"
 #include "figures/bars.h"
 #include "figures/count_texts.h"
-#include "figures/join_texts.h"
 #include "figures/labels.h"
 #include "figures/lines.h"
 #include "figures/svg.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "sym/power.h"
+#include "text.h"
 
 namespace nuvo {
 
@@ -12,15 +13,6 @@ namespace {
 std::string ratio_text(const Rational& r) {
   if (r.get_den() == 1) return r.get_num().get_str(10);
   return r.get_num().get_str(10) + "/" + r.get_den().get_str(10);
-}
-
-std::string join(const std::vector<std::string>& texts, std::string_view separator) {
-  std::string out;
-  for (const std::string& t : texts) {
-    if (!out.empty()) out += separator;
-    out += t;
-  }
-  return out;
 }
 
 std::string print_sum(const Expr& x) {
@@ -64,11 +56,11 @@ std::string print_product(const Expr& x) {
   if (c.get_den() != 1) d_texts.push_back(c.get_den().get_str(10));
   for (const Expr& f : denominator) d_texts.push_back(print_factor(f));
   std::string out = c < 0 ? "-" : "";
-  out += join(n_texts, "*");
+  out += join_texts(n_texts, "*");
   if (d_texts.size() == 1) {
     out += "/" + d_texts.front();
   } else if (d_texts.size() > 1) {
-    out += "/(" + join(d_texts, "*") + ")";
+    out += "/(" + join_texts(d_texts, "*") + ")";
   }
   return out;
 }
