@@ -265,5 +265,54 @@ TEST(Cores, NumbersMoveIntoTheFrameOnlyExactly) {
   for (const Case& c : cases) EXPECT_EQ(exactly_into_frame(c.v, c.frame, c.move), c.framed) << c.v;
 }
 
+// The series' own frame is {1e-300, -1030}: a unit of 1 passes the range
+// there, and 0.5 less the level rounds. Each companion that does not move in
+// exactly gives way to the level alone, then the unit alone (2^-998), then
+// the identity.
+TEST(Cores, CompanionsChooseTheFirstFrameThatTakesThemExactly) {
+  struct Case {
+    std::vector<Companion> companions;
+    SeriesFrame frame;
+  };
+  const std::vector<double> x = {1e-300, 1e-300 + 1e-310};
+  const std::vector<Case> cases = {
+      {{}, {1e-300, -1030}},
+      {{{0x1p-1000, 1}, {1e-300 + 2e-310, kOnLevel}}, {1e-300, -1030}},
+      {{{1.0, 1}}, {1e-300, 0}},
+      {{{0.5, kOnLevel}}, {0.0, -998}},
+      {{{1.0, 1}, {0.5, kOnLevel}}, {0.0, -998}},
+      {{{1e300, 1}, {0.5, kOnLevel}}, {0.0, 0}},
+  };
+  for (const Case& c : cases) {
+    const SeriesFrame frame = frame_taking(x, c.companions);
+    EXPECT_EQ(frame.level, c.frame.level) << c.companions.size();
+    EXPECT_EQ(frame.exponent, c.frame.exponent) << c.companions.size();
+    for (const Companion& companion : c.companions)
+      EXPECT_EQ(moved_back(moved_into(companion.value, frame, companion.move), frame, companion.move), companion.value);
+  }
+}
+
+// The finer unit keeps the quantity normal, and it is the largest that does:
+// one binary place of unit more takes it below the normal range.
+TEST(Cores, FrameKeepingNormalIsTheLargestNormalUnit) {
+  struct Case {
+    double v;
+    int power;
+    int exponent;
+  };
+  const std::vector<Case> cases = {
+      {0x1p-1000, 2, 11}, {0x1.8p-1000, 2, 11}, {0x1p-1001, 2, 10}, {0x1p-1073, 2, -26},
+      {0x1p-1000, 1, 22}, {1e-320, 1, -42},
+  };
+  constexpr double kNormal = std::numeric_limits<double>::min();
+  for (const Case& c : cases) {
+    const SeriesFrame frame = frame_keeping_normal({7.0, 600}, c.v, c.power);
+    EXPECT_EQ(frame.level, 7.0);
+    EXPECT_EQ(frame.exponent, c.exponent) << c.v;
+    EXPECT_GE(unit_into(c.v, frame, c.power), kNormal) << c.v;
+    EXPECT_LT(unit_into(c.v, {7.0, frame.exponent + 1}, c.power), kNormal) << c.v;
+  }
+}
+
 }  // namespace
 }  // namespace time_series
