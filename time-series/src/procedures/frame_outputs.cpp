@@ -6,6 +6,7 @@
 
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
+#include "procedures/framed_series.h"
 #include "py/repr.h"
 
 namespace time_series {
@@ -43,7 +44,7 @@ PyResult fitted_in_frame(const PyValue& x, const std::function<PyResult(const Py
                          double conditioning) {
   const SeriesFrame frame = series_frame(float_view(x), conditioning);
   if (frame.is_identity()) return fit(x);
-  NUVO_TRY(framed_fit, fit(float_list(in_frame(float_view(x), frame))));
+  NUVO_TRY(framed_fit, fit(framed_series(x, frame).list));
   return in_double_range(outputs_back(framed_fit, frame, moves), too_large_to_compute("the series"));
 }
 

@@ -23,8 +23,8 @@ double slope_with_room(double from, double to, double run) {
 }
 
 double mean_beyond_range(std::span<const double> values, double divisor) {
-  const SeriesFrame frame = sum_frame(values);
-  return unit_back(nuvo::exact_sum(in_frame(values, frame)) / divisor, frame);
+  return sum_with_headroom(values, 1.0,
+                           [divisor](std::span<const double> scaled) { return nuvo::exact_sum(scaled) / divisor; });
 }
 
 }  // namespace time_series

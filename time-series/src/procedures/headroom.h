@@ -10,6 +10,7 @@
 // way down, far below the rounding of any result that needs the room.
 #include <cstddef>
 #include <span>
+#include <vector>
 
 #include "procedures/series_frame.h"
 #include "py/value.h"
@@ -31,6 +32,16 @@ double with_headroom(Compute compute, Operands... operands) {
 // weight of at most `weight`, sum below 2^1020; the identity where they
 // already do.
 SeriesFrame sum_frame(std::span<const double> values, double weight = 1.0);
+
+// `compute` of the values, a sum of them each multiplied by a weight of at
+// most `weight` (and divided as it likes), with room for the sum: run on the
+// values in their sum_frame, its result, of the values' unit, scaled back.
+template <class Compute>
+double sum_with_headroom(std::span<const double> values, double weight, Compute compute) {
+  const SeriesFrame frame = sum_frame(values, weight);
+  const std::vector<double> scaled = in_frame(values, frame);
+  return unit_back(compute(std::span<const double>(scaled)), frame);
+}
 
 // (to - from) / run where to - from passes the float range though the
 // quotient may not: the same on the values in the frame of half the unit,

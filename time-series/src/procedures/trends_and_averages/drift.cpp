@@ -43,7 +43,8 @@ PyResult drift_forecast(PyValue x, PyValue h) {
     NUVO_TRY(per_step, to_float(drift));
     // With room for the step that passed the float range; infinite when
     // the forecast itself does.
-    forecast = make_float(with_headroom<2>([times](double from, double slope) { return from + times * slope; }, to, per_step));
+    const auto ahead_of = [times](double from, double slope) { return from + times * slope; };
+    forecast = make_float(with_headroom<2>(ahead_of, to, per_step));
   }
   NUVO_CHECK(check_in_double_range(forecast, "the forecast is too large for double precision at this horizon h"));
   return outputs({{"drift", drift}, {"forecast", forecast}});

@@ -74,7 +74,8 @@ std::expected<double, nuvo::PyError> series_median(std::span<double> values) {
   const auto midpoint = [](double a, double b) { return (a + b) / 2.0; };
   const double mean = midpoint(below, above);
   // Two values near the float range's top: their sum needs the room.
-  if (std::isinf(mean) && std::isfinite(below) && std::isfinite(above)) return with_headroom<1>(midpoint, below, above);
+  if (std::isinf(mean) && std::isfinite(below) && std::isfinite(above))
+    return with_headroom<1>(midpoint, below, above);
   return mean;
 }
 
