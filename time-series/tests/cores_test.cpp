@@ -13,7 +13,9 @@
 
 #include "procedure_test_support.h"
 #include "procedures/autocorrelation.h"
+#include "procedures/body_support.h"
 #include "procedures/float_function.h"
+#include "procedures/frame_outputs.h"
 #include "procedures/least_squares.h"
 #include "procedures/linear_solve.h"
 #include "procedures/range_list.h"
@@ -290,6 +292,20 @@ TEST(Cores, CompanionsChooseTheFirstFrameThatTakesThemExactly) {
     for (const Companion& companion : c.companions)
       EXPECT_EQ(moved_back(moved_into(companion.value, frame, companion.move), frame, companion.move), companion.value);
   }
+}
+
+// Outputs come back as they move: on the level, in the unit's powers, a
+// list item by item, an output not named as it is; in the identity frame
+// the whole dict is left as it is, the sign of a zero included.
+TEST(Cores, OutputsComeBackAsTheyMove) {
+  const PyValue result =
+      outputs({{"forecast", f(-0.0)}, {"trend", f(3)}, {"sse", f(0.5)}, {"fit", floats({1, -2})}, {"n", i(2)}});
+  const OutputMoves moves = {{"forecast", kOnLevel}, {"trend", 1}, {"sse", 2}, {"fit", kOnLevel}};
+  EXPECT_EQ(py_repr(*outputs_back(result, {}, moves)),
+            "{'forecast': -0.0, 'trend': 3.0, 'sse': 0.5, 'fit': [1.0, -2.0], 'n': 2}");
+  EXPECT_EQ(py_repr(*outputs_back(result, {1e12, 2}, moves)),
+            "{'forecast': 1000000000000.0, 'trend': 12.0, 'sse': 8.0, 'fit': [1000000000004.0, 999999999992.0], "
+            "'n': 2}");
 }
 
 // The finer unit keeps the quantity normal, and it is the largest that does:

@@ -14,6 +14,7 @@ namespace time_series {
 using namespace nuvo;
 
 PyResult outputs_back(const PyValue& result, const SeriesFrame& frame, OutputMoves moves) {
+  if (frame.is_identity()) return result;
   std::vector<std::pair<PyValue, PyValue>> entries;
   for (const auto& [key, value] : dict_pairs(result)) {
     PyValue moved = value;

@@ -49,8 +49,8 @@ std::vector<double> with_target(const PyValue& x, const PyValue& target) {
 
 // The frame the statistics run in: that of the series and its target, where
 // the sums keep their digits whatever the level or the unit, with the
-// allowance and the interval in its unit, where both scale into it exactly.
-// The four inputs are moved into it.
+// allowance and the interval in its unit; where either would not scale into
+// it exactly, the level alone. The four inputs are moved into it.
 SeriesFrame into_cusum_frame(PyValue& x, PyValue& target, PyValue& allowance, PyValue& interval) {
   std::vector<double> carriers = with_target(x, target);
   const Companion in_unit[] = {{allowance.as_float(), 1}, {interval.as_float(), 1}};
