@@ -84,7 +84,7 @@ def split_inputs(x, min_size, segments, too_short):
 
 def mean_in_range(x):
     """series_mean, or where the sum passes the float range, the same on the
-    values scaled down by a power of two (scaled_sums.cpp)."""
+    values scaled down by a power of two (headroom.cpp)."""
     try:
         return series_mean(x)
     except OverflowError:

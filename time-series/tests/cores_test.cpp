@@ -13,7 +13,9 @@
 
 #include "procedure_test_support.h"
 #include "procedures/autocorrelation.h"
+#include "procedures/body_support.h"
 #include "procedures/float_function.h"
+#include "procedures/frame_outputs.h"
 #include "procedures/least_squares.h"
 #include "procedures/linear_solve.h"
 #include "procedures/range_list.h"
@@ -263,6 +265,69 @@ TEST(Cores, NumbersMoveIntoTheFrameOnlyExactly) {
       {0x1p1000, {0.0, -600}, 1, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(exactly_into_frame(c.v, c.frame, c.move), c.framed) << c.v;
+}
+
+// The series' own frame is {1e-300, -1030}: a unit of 1 passes the range
+// there, and 0.5 less the level rounds. Each companion that does not move in
+// exactly gives way to the level alone, then the unit alone (2^-998), then
+// the identity.
+TEST(Cores, CompanionsChooseTheFirstFrameThatTakesThemExactly) {
+  struct Case {
+    std::vector<Companion> companions;
+    SeriesFrame frame;
+  };
+  const std::vector<double> x = {1e-300, 1e-300 + 1e-310};
+  const std::vector<Case> cases = {
+      {{}, {1e-300, -1030}},
+      {{{0x1p-1000, 1}, {1e-300 + 2e-310, kOnLevel}}, {1e-300, -1030}},
+      {{{1.0, 1}}, {1e-300, 0}},
+      {{{0.5, kOnLevel}}, {0.0, -998}},
+      {{{1.0, 1}, {0.5, kOnLevel}}, {0.0, -998}},
+      {{{1e300, 1}, {0.5, kOnLevel}}, {0.0, 0}},
+  };
+  for (const Case& c : cases) {
+    const SeriesFrame frame = frame_taking(x, c.companions);
+    EXPECT_EQ(frame.level, c.frame.level) << c.companions.size();
+    EXPECT_EQ(frame.exponent, c.frame.exponent) << c.companions.size();
+    for (const Companion& companion : c.companions)
+      EXPECT_EQ(moved_back(moved_into(companion.value, frame, companion.move), frame, companion.move), companion.value);
+  }
+}
+
+// Outputs come back as they move: on the level, in the unit's powers, a
+// list item by item, an output not named as it is; in the identity frame
+// the whole dict is left as it is, the sign of a zero included.
+TEST(Cores, OutputsComeBackAsTheyMove) {
+  const PyValue result =
+      outputs({{"forecast", f(-0.0)}, {"trend", f(3)}, {"sse", f(0.5)}, {"fit", floats({1, -2})}, {"n", i(2)}});
+  const OutputMoves moves = {{"forecast", kOnLevel}, {"trend", 1}, {"sse", 2}, {"fit", kOnLevel}};
+  EXPECT_EQ(py_repr(*outputs_back(result, {}, moves)),
+            "{'forecast': -0.0, 'trend': 3.0, 'sse': 0.5, 'fit': [1.0, -2.0], 'n': 2}");
+  EXPECT_EQ(py_repr(*outputs_back(result, {1e12, 2}, moves)),
+            "{'forecast': 1000000000000.0, 'trend': 12.0, 'sse': 8.0, 'fit': [1000000000004.0, 999999999992.0], "
+            "'n': 2}");
+}
+
+// The finer unit keeps the quantity normal, and it is the largest that does:
+// one binary place of unit more takes it below the normal range.
+TEST(Cores, FrameKeepingNormalIsTheLargestNormalUnit) {
+  struct Case {
+    double v;
+    int power;
+    int exponent;
+  };
+  const std::vector<Case> cases = {
+      {0x1p-1000, 2, 11}, {0x1.8p-1000, 2, 11}, {0x1p-1001, 2, 10}, {0x1p-1073, 2, -26},
+      {0x1p-1000, 1, 22}, {1e-320, 1, -42},
+  };
+  constexpr double kNormal = std::numeric_limits<double>::min();
+  for (const Case& c : cases) {
+    const SeriesFrame frame = frame_keeping_normal({7.0, 600}, c.v, c.power);
+    EXPECT_EQ(frame.level, 7.0);
+    EXPECT_EQ(frame.exponent, c.exponent) << c.v;
+    EXPECT_GE(unit_into(c.v, frame, c.power), kNormal) << c.v;
+    EXPECT_LT(unit_into(c.v, {7.0, frame.exponent + 1}, c.power), kNormal) << c.v;
+  }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "procedures/float_arith.h"
-#include "procedures/scaled_sums.h"
+#include "procedures/series_frame.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"

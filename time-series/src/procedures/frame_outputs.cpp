@@ -6,6 +6,7 @@
 
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
+#include "procedures/framed_series.h"
 #include "py/repr.h"
 
 namespace time_series {
@@ -13,6 +14,7 @@ namespace time_series {
 using namespace nuvo;
 
 PyResult outputs_back(const PyValue& result, const SeriesFrame& frame, OutputMoves moves) {
+  if (frame.is_identity()) return result;
   std::vector<std::pair<PyValue, PyValue>> entries;
   for (const auto& [key, value] : dict_pairs(result)) {
     PyValue moved = value;
@@ -43,7 +45,7 @@ PyResult fitted_in_frame(const PyValue& x, const std::function<PyResult(const Py
                          double conditioning) {
   const SeriesFrame frame = series_frame(float_view(x), conditioning);
   if (frame.is_identity()) return fit(x);
-  NUVO_TRY(framed_fit, fit(float_list(in_frame(float_view(x), frame))));
+  NUVO_TRY(framed_fit, fit(framed_series(x, frame).list));
   return in_double_range(outputs_back(framed_fit, frame, moves), too_large_to_compute("the series"));
 }
 

@@ -13,7 +13,8 @@ namespace time_series {
 
 // The dict with each named output (a float, or a list of floats) taken back
 // from the frame as it moves (kOnLevel or its power of the unit, as in
-// series_frame.h); outputs not named stay as they are.
+// series_frame.h); outputs not named stay as they are, and so does the whole
+// dict where the frame is the identity.
 using OutputMoves = std::initializer_list<std::pair<std::string_view, int>>;
 nuvo::PyResult outputs_back(const nuvo::PyValue& result, const SeriesFrame& frame, OutputMoves moves);
 

@@ -32,9 +32,9 @@ std::optional<std::vector<double>> finite_doubles(const PyValue& x) {
 
 FramedSeries in_its_frame(const PyValue& x, std::vector<double> values, SeriesFrame frame) {
   if (frame.is_identity()) return {frame, std::move(values), x};
-  std::vector<double> framed = in_frame(values, frame);
-  PyValue list = make_float_list(framed);
-  return {frame, std::move(framed), std::move(list)};
+  move_into_frame(values, frame);
+  PyValue list = make_float_list(values);
+  return {frame, std::move(values), std::move(list)};
 }
 
 }  // namespace

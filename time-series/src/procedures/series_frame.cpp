@@ -5,8 +5,6 @@
 #include <cstddef>
 #include <limits>
 
-#include "procedures/scaled_sums.h"
-
 namespace time_series {
 
 namespace {
@@ -87,6 +85,12 @@ SeriesFrame series_frame(std::span<const double> x, double conditioning) {
   return {level, unit_exponent(std::max(*high - level, level - *low))};
 }
 
+double largest_magnitude(std::span<const double> values) {
+  double largest = 0.0;
+  for (const double v : values) largest = std::max(largest, std::fabs(v));
+  return largest;
+}
+
 SeriesFrame unit_frame(std::span<const double> x) { return {0.0, unit_exponent(largest_magnitude(x))}; }
 
 SeriesFrame ratio_frame(std::span<const double> x) {
@@ -96,6 +100,24 @@ SeriesFrame ratio_frame(std::span<const double> x) {
   return frame;
 }
 
+SeriesFrame frame_taking(std::span<const double> x, std::span<const Companion> companions) {
+  const SeriesFrame own = series_frame(x);
+  const auto takes_all = [companions](SeriesFrame frame) {
+    return std::ranges::all_of(
+        companions, [frame](Companion c) { return exactly_into_frame(c.value, frame, c.move).has_value(); });
+  };
+  for (const SeriesFrame candidate : {own, SeriesFrame{own.level, 0}, unit_frame(x)})
+    if (!candidate.is_identity() && takes_all(candidate)) return candidate;
+  return {};
+}
+
+SeriesFrame frame_keeping_normal(SeriesFrame frame, double v, int power) {
+  constexpr int kLowestNormal = std::numeric_limits<double>::min_exponent - 1;
+  // v 2^(-power e) >= 2^kLowestNormal while e <= (ilogb(v) - kLowestNormal) / power.
+  const double largest = std::floor((std::ilogb(v) - kLowestNormal) / static_cast<double>(power));
+  return {frame.level, static_cast<int>(largest)};
+}
+
 double series_into(double v, SeriesFrame frame) { return std::ldexp(v - frame.level, -frame.exponent); }
 
 double unit_into(double v, SeriesFrame frame, int power) { return std::ldexp(v, -power * frame.exponent); }
@@ -103,6 +125,10 @@ double unit_into(double v, SeriesFrame frame, int power) { return std::ldexp(v, 
 double unit_back(double v, SeriesFrame frame, int power) { return std::ldexp(v, power * frame.exponent); }
 
 double series_back(double v, SeriesFrame frame) { return unit_back(v, frame) + frame.level; }
+
+double moved_into(double v, SeriesFrame frame, int move) {
+  return move == kOnLevel ? series_into(v, frame) : unit_into(v, frame, move);
+}
 
 double moved_back(double v, SeriesFrame frame, int move) {
   return move == kOnLevel ? series_back(v, frame) : unit_back(v, frame, move);
@@ -114,18 +140,20 @@ bool scales_exactly(double v, SeriesFrame frame, int power) {
 }
 
 std::optional<double> exactly_into_frame(double v, SeriesFrame frame, int move) {
-  if (move != kOnLevel) {
-    if (!scales_exactly(v, frame, move)) return std::nullopt;
-    return unit_into(v, frame, move);
-  }
-  if (!subtracts_exactly(v, frame.level) || !scales_exactly(v - frame.level, frame)) return std::nullopt;
-  return series_into(v, frame);
+  const bool exact = move == kOnLevel ? subtracts_exactly(v, frame.level) && scales_exactly(v - frame.level, frame)
+                                      : scales_exactly(v, frame, move);
+  if (!exact) return std::nullopt;
+  return moved_into(v, frame, move);
 }
 
 std::vector<double> in_frame(std::span<const double> x, SeriesFrame frame) {
-  std::vector<double> out(x.size());
-  for (std::size_t t = 0; t < x.size(); ++t) out[t] = series_into(x[t], frame);
+  std::vector<double> out(x.begin(), x.end());
+  move_into_frame(out, frame);
   return out;
+}
+
+void move_into_frame(std::span<double> x, SeriesFrame frame) {
+  for (double& v : x) v = series_into(v, frame);
 }
 
 }  // namespace time_series

@@ -8,13 +8,17 @@
 // The level. A mean or fitted line of values near a level L rounds at L's
 // last place, and every deviation carries that error: relative to the
 // variation v the statistics use it is up to about 2^-53 max|x| / v, and a
-// fit multiplies it by its conditioning. The variation is the range, or the
-// typical step |x_{t+1} - x_t| where that is smaller: one outlier widens the
-// range but leaves the statistics of the other values at the scale of their
-// steps. A series takes its first value as its level when
-// max|x| * conditioning > 2^16 v, that is when the error could pass about
-// 2^-37 (7e-12) of the variation, and when every x_t - x_1 is exact: it is
-// when max|x| > 2^16 (max - min) (Sterbenz), and is checked otherwise.
+// fit multiplies it by its conditioning. The variation is the typical step
+// |x_{t+1} - x_t| (the median of up to 4096 evenly spaced steps), or the
+// range where that is 0: one outlier widens the range but moves only two
+// steps. A series takes a level when max|x| * conditioning > 2^16 v, that
+// is when the error could pass about 2^-37 (7e-12) of the variation.
+// Where max|x| > 2^16 (max - min) every x_t - x_1 is exact (Sterbenz) and
+// the first value is the level, unless a value lies more than 2^16 v /
+// conditioning from it (the first may be an outlier beside which the others
+// stand on a level of their own). Otherwise the level is a typical value of
+// the series (the median of up to 4096 evenly spaced values), taken only
+// where every x_t less it is exact. A constant series is its own level.
 //
 // The unit. Products of two values under- or overflow once the values pass
 // about 2^±511; scaling by a power of two is exact and commutes with every
@@ -46,6 +50,9 @@ inline constexpr int kOnLevel = -1;
 // least 1; least_squares.h measures it for a design).
 SeriesFrame series_frame(std::span<const double> x, double conditioning = 1.0);
 
+// The largest |v| of the values, 0.0 for none: what the unit is chosen by.
+double largest_magnitude(std::span<const double> values);
+
 // The frame that scales only (level 0), for statistics that move with the
 // level but not with the unit, or for series already taken less their level.
 SeriesFrame unit_frame(std::span<const double> x);
@@ -54,6 +61,23 @@ SeriesFrame unit_frame(std::span<const double> x);
 // the identity where scaling would take a value below the normal range: a
 // ratio needs the digits of its smallest operand as much as its largest.
 SeriesFrame ratio_frame(std::span<const double> x);
+
+// A number that runs in the frame beside the series (a start level, an
+// allowance, a variance) and how it moves: kOnLevel or its power of the unit.
+struct Companion {
+  double value;
+  int move;
+};
+
+// The frame of the series in which every companion moves in exactly, each
+// tried in turn: the series' own, its level alone, its unit alone; the
+// identity where none takes them all.
+SeriesFrame frame_taking(std::span<const double> x, std::span<const Companion> companions);
+
+// The frame's level in the largest unit (2^exponent) in which a quantity of
+// the unit's `power` (above 0) stays in the normal range, and so moves in
+// exactly: for a quantity that the series' own unit would take below it.
+SeriesFrame frame_keeping_normal(SeriesFrame frame, double v, int power);
 
 // One number into the frame: a value on the series' level as the series,
 // (v - level) * 2^-exponent, exact only where the caller knows it to be; a
@@ -70,7 +94,9 @@ double unit_back(double v, SeriesFrame frame, int power = 1);
 // series' unit and plus the level.
 double series_back(double v, SeriesFrame frame);
 
-// A value back as it moves: kOnLevel or a power of the unit.
+// A value into the frame, and back, as it moves: kOnLevel or a power of the
+// unit.
+double moved_into(double v, SeriesFrame frame, int move);
 double moved_back(double v, SeriesFrame frame, int move);
 
 // Whether a quantity of the unit's `power` (not a level) scales into the
@@ -84,7 +110,9 @@ bool scales_exactly(double v, SeriesFrame frame, int power = 1);
 // rounds, and the number is then to be kept apart from the frame.
 std::optional<double> exactly_into_frame(double v, SeriesFrame frame, int move);
 
-// The series in the frame: (x_t - level) * 2^-exponent, each exact.
+// The series in the frame: (x_t - level) * 2^-exponent, each exact; the
+// same in place.
 std::vector<double> in_frame(std::span<const double> x, SeriesFrame frame);
+void move_into_frame(std::span<double> x, SeriesFrame frame);
 
 }  // namespace time_series

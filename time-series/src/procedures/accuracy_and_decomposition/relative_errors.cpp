@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "procedures/body_support.h"
 #include "procedures/accuracy_and_decomposition/accuracy.h"
+#include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
-#include "procedures/scaled_sums.h"
+#include "procedures/headroom.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -49,14 +49,15 @@ double relative_term(double y, double f, int room) {
   return std::ldexp(std::fabs(std::ldexp(y, -1) - std::ldexp(f, -1)) / std::fabs(y), 1 - room);
 }
 
-// 2 |y - f| / (|y| + |f|), on the quarters of y and f when the plain steps
-// pass the float range (twice the gap of halves still could).
+// 2 |y - f| / (|y| + |f|), a ratio, with room of two binary places where
+// the plain steps pass the float range (twice the gap of halves still could).
 double symmetric_term(double y, double f) {
-  const double term = 2.0 * std::fabs(y - f) / size_sum(y, f);
+  const auto term_of = [](double actual, double forecast) {
+    return 2.0 * std::fabs(actual - forecast) / size_sum(actual, forecast);
+  };
+  const double term = term_of(y, f);
   if (std::isfinite(term)) return term;
-  const double y_quarter = std::ldexp(y, -2);
-  const double f_quarter = std::ldexp(f, -2);
-  return 2.0 * std::fabs(y_quarter - f_quarter) / size_sum(y_quarter, f_quarter);
+  return with_headroom<2, 0>(term_of, y, f);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
-#include "procedures/scaled_sums.h"
+#include "procedures/headroom.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -30,14 +30,6 @@ PyResult check_stationary(const PyValue& phi) {
 PyResult one_minus_square(const PyValue& phi) {
   NUVO_TRY(square, py_mul(phi, phi));
   return py_sub(make_int(1), square);
-}
-
-// mean + decay * (last - mean) on the values halved and doubled back, for
-// when last - mean passes the float range: halving is exact in the normal
-// range, so this is the double the same operations give with room for the gap.
-double pulled_with_room(double mean, double decay, double last) {
-  const double half_mean = std::ldexp(mean, -1);
-  return std::ldexp(half_mean + decay * (std::ldexp(last, -1) - half_mean), 1);
 }
 
 // One end of the 95 % interval: round12(f - z * s), or round12(f + z * s) for the upper.
@@ -82,7 +74,8 @@ PyResult ar1_forecast(PyValue x, PyValue phi, PyValue mu, PyValue h, PyValue sig
     NUVO_TRY(d, to_float(decay));
     NUVO_TRY(m, to_float(mean));
     NUVO_TRY(z, to_float(last));
-    raw = make_float(pulled_with_room(m, d, z));
+    // With room for the gap that passed the float range.
+    raw = make_float(with_headroom<1>([d](double centre, double from) { return centre + d * (from - centre); }, m, z));
   }
   NUVO_CHECK(check_in_double_range(raw, too_large_to_compute("the last value and the mean")));
   NUVO_TRY(f, round12(raw));

@@ -6,6 +6,7 @@
 
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
+#include "procedures/series_frame.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -43,11 +44,13 @@ PyResult verdict(std::string_view name, const PyValue& p, const PyValue& q, std:
 PyResult scaled_root_modulus(double p, double q, std::string_view too_large) {
   const int for_p = p == 0.0 ? 0 : std::ilogb(p) - 510;
   const int for_q = q == 0.0 ? 0 : (std::ilogb(q) - 1018) / 2 + 1;
-  const int k = std::max({1, for_p, for_q});
-  NUVO_TRY(found, quadratic_root_modulus(make_float(std::ldexp(p, -k)), make_float(std::ldexp(q, -2 * k)), too_large));
+  // The roots' unit is 2^k: p is of its first power, q of its second.
+  const SeriesFrame roots_unit{0.0, std::max({1, for_p, for_q})};
+  NUVO_TRY(found, quadratic_root_modulus(make_float(unit_into(p, roots_unit)), make_float(unit_into(q, roots_unit, 2)),
+                                         too_large));
   NUVO_TRY(scaled_modulus, py_getitem(found, make_int(0)));
   NUVO_TRY(kind, py_getitem(found, make_int(1)));
-  const PyValue modulus = make_float(std::ldexp(scaled_modulus.as_float(), k));
+  const PyValue modulus = make_float(unit_back(scaled_modulus.as_float(), roots_unit));
   NUVO_CHECK(check_in_double_range(modulus, too_large));
   return make_tuple({modulus, kind});
 }

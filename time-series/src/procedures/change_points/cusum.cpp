@@ -49,21 +49,19 @@ std::vector<double> with_target(const PyValue& x, const PyValue& target) {
 
 // The frame the statistics run in: that of the series and its target, where
 // the sums keep their digits whatever the level or the unit, with the
-// allowance and the interval in its unit; the unit stays the series' own
-// where either would not scale into it exactly. The four inputs are moved
-// into it.
+// allowance and the interval in its unit; where either would not scale into
+// it exactly, the level alone. The four inputs are moved into it.
 SeriesFrame into_cusum_frame(PyValue& x, PyValue& target, PyValue& allowance, PyValue& interval) {
   std::vector<double> carriers = with_target(x, target);
-  SeriesFrame frame = series_frame(carriers);
-  for (const double v : {allowance.as_float(), interval.as_float()})
-    if (!scales_exactly(v, frame)) frame.exponent = 0;
+  const Companion in_unit[] = {{allowance.as_float(), 1}, {interval.as_float(), 1}};
+  const SeriesFrame frame = frame_taking(carriers, in_unit);
   if (frame.is_identity()) return frame;
-  for (double& v : carriers) v = series_into(v, frame);
+  move_into_frame(carriers, frame);
   target = make_float(carriers.back());
   carriers.pop_back();
   x = float_list(carriers);
-  allowance = make_float(unit_into(allowance.as_float(), frame));
-  interval = make_float(unit_into(interval.as_float(), frame));
+  allowance = make_float(moved_into(allowance.as_float(), frame, 1));
+  interval = make_float(moved_into(interval.as_float(), frame, 1));
   return frame;
 }
 

@@ -160,15 +160,13 @@ struct PenalisedFrame {
 };
 
 std::optional<PenalisedFrame> penalised_frame(const std::vector<double>& x, double penalty) {
-  SeriesFrame frame = series_frame(x);
-  const double scaled = unit_into(penalty, frame, 2);
-  if (std::isinf(scaled)) return PenalisedFrame{frame, 0x1p1000};
-  if (scales_exactly(penalty, frame, 2)) return PenalisedFrame{frame, scaled};
+  const SeriesFrame frame = series_frame(x);
+  if (std::isinf(unit_into(penalty, frame, 2))) return PenalisedFrame{frame, 0x1p1000};
+  if (const std::optional<double> scaled = exactly_into_frame(penalty, frame, 2)) return PenalisedFrame{frame, *scaled};
   // The largest deviation lies below 2^(exponent + 2).
-  const int normal_unit = static_cast<int>(std::floor((std::ilogb(penalty) + 1022) / 2.0));
-  if (normal_unit < frame.exponent - 478) return std::nullopt;
-  frame.exponent = normal_unit;
-  return PenalisedFrame{frame, unit_into(penalty, frame, 2)};
+  const SeriesFrame finer = frame_keeping_normal(frame, penalty, 2);
+  if (finer.exponent < frame.exponent - 478) return std::nullopt;
+  return PenalisedFrame{finer, moved_into(penalty, finer, 2)};
 }
 
 }  // namespace

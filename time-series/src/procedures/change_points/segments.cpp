@@ -4,7 +4,7 @@
 
 #include "procedures/autocorrelation.h"
 #include "procedures/body_support.h"
-#include "procedures/scaled_sums.h"
+#include "procedures/headroom.h"
 #include "procedures/segment_costs.h"
 
 namespace time_series {

@@ -210,7 +210,7 @@ PyResult change_point_mean_shift(PyValue x, PyValue min_size) {
   // four times the float range, the reduction or the cost is past it
   // whichever split is best, and no search needs to run to say so.
   NUVO_TRY(total, segment_sse(series.list));
-  if (std::isinf(std::ldexp(total.as_float(), 2 * series.frame.exponent - 2)))
+  if (std::isinf(unit_back(total.as_float() / 4.0, series.frame, 2)))
     return refuse(too_large_to_compute("the series"));
   NUVO_TRY(best, best_split(series.values, from, to));
   NUVO_TRY(mean_before, slice_mean(in.x, start, best.k));

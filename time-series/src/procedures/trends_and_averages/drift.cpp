@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "procedures/checks.h"
-#include "procedures/scaled_sums.h"
 #include "procedures/body_support.h"
+#include "procedures/checks.h"
+#include "procedures/headroom.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/convert.h"
@@ -12,18 +12,6 @@
 namespace time_series {
 
 using namespace nuvo;
-
-namespace {
-
-// last + h * drift on the values scaled down by a power of two and scaled
-// back: exact in the normal range, so this is the double the same operations
-// give with room for the product that passed the float range. Infinite when
-// the result itself does.
-double forecast_with_room(double last, double h, double drift) {
-  return std::ldexp(std::ldexp(last, -2) + h * std::ldexp(drift, -2), 2);
-}
-
-}  // namespace
 
 PyResult drift_forecast(PyValue x, PyValue h) {
   const PyValue name = make_str("the series");
@@ -53,7 +41,10 @@ PyResult drift_forecast(PyValue x, PyValue h) {
     NUVO_TRY(to, to_float(last));
     NUVO_TRY(times, to_float(h));
     NUVO_TRY(per_step, to_float(drift));
-    forecast = make_float(forecast_with_room(to, times, per_step));
+    // With room for the step that passed the float range; infinite when
+    // the forecast itself does.
+    const auto ahead_of = [times](double from, double slope) { return from + times * slope; };
+    forecast = make_float(with_headroom<2>(ahead_of, to, per_step));
   }
   NUVO_CHECK(check_in_double_range(forecast, "the forecast is too large for double precision at this horizon h"));
   return outputs({{"drift", drift}, {"forecast", forecast}});

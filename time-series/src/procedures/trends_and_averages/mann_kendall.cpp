@@ -10,9 +10,9 @@
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
+#include "procedures/headroom.h"
 #include "procedures/large_array.h"
 #include "procedures/memory_bound.h"
-#include "procedures/scaled_sums.h"
 #include "procedures/trends_and_averages/stable_median.h"
 #include "py/arith.h"
 #include "py/builtins.h"
@@ -125,12 +125,6 @@ double pair_slope(double earlier, double later, double run) {
   return slope_with_room(earlier, later, run);
 }
 
-// centre - slope * times / 2 on the values scaled down by 4 and back up, for
-// when slope * times passes the float range.
-double intercept_with_room(double centre, double slope, double times) {
-  return std::ldexp(std::ldexp(centre, -2) - std::ldexp(slope, -2) * times / 2.0, 2);
-}
-
 }  // namespace
 
 PyResult mann_kendall_test(PyValue x) {
@@ -190,7 +184,9 @@ PyResult sens_slope(PyValue x) {
   PyValue intercept = std::move(difference);
   if (passed_float_range(spread)) {
     NUVO_TRY(count_f, to_float(times));
-    intercept = make_float(intercept_with_room(centre, median_slope, count_f));
+    // With room for the spread that passed the float range.
+    intercept = make_float(with_headroom<2>(
+        [count_f](double middle, double per_step) { return middle - per_step * count_f / 2.0; }, centre, median_slope));
   }
   NUVO_CHECK(check_in_double_range(intercept, too_large_to_compute("the series")));
   return outputs({{"slope", slope}, {"intercept", intercept}});

@@ -12,8 +12,8 @@
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
+#include "procedures/headroom.h"
 #include "procedures/memory_bound.h"
-#include "procedures/scaled_sums.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -75,22 +75,22 @@ std::expected<void, PyError> check_weighted_window_bound(std::int64_t k, std::in
 // down, the quotient scaled back.
 double weighted_mean_beyond_range(std::span<const double> window, double divisor) {
   const std::size_t w = window.size();
-  const SeriesFrame frame = sum_frame(window, static_cast<double>(w));
-  const std::vector<double> scaled = in_frame(window, frame);
-  std::vector<double> weighted(w);
-  for (std::size_t j = 0; j < w; ++j) weighted[j] = static_cast<double>(j + 1) * scaled[j];
-  return unit_back(nuvo::exact_sum(weighted) / divisor, frame);
+  return sum_with_headroom(window, static_cast<double>(w), [w, divisor](std::span<const double> scaled) {
+    std::vector<double> weighted(w);
+    for (std::size_t j = 0; j < w; ++j) weighted[j] = static_cast<double>(j + 1) * scaled[j];
+    return nuvo::exact_sum(weighted) / divisor;
+  });
 }
 
 // The 2 x k centred mean of the k + 1 values `around` when a sum on its way
 // passes the float range: the ends at half weight, the same three additions,
 // on the values scaled down.
 double half_weighted_mean_beyond_range(std::span<const double> around, double divisor) {
-  const SeriesFrame frame = sum_frame(around);
-  const std::vector<double> scaled = in_frame(around, frame);
-  const double inner = nuvo::exact_sum(std::span<const double>(scaled).subspan(1, scaled.size() - 2));
-  const double head = 0.5 * scaled.front() + inner;
-  return unit_back((head + 0.5 * scaled.back()) / divisor, frame);
+  return sum_with_headroom(around, 1.0, [divisor](std::span<const double> scaled) {
+    const double inner = nuvo::exact_sum(scaled.subspan(1, scaled.size() - 2));
+    const double head = 0.5 * scaled.front() + inner;
+    return (head + 0.5 * scaled.back()) / divisor;
+  });
 }
 
 }  // namespace

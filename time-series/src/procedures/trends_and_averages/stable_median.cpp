@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "procedures/float_arith.h"
+#include "procedures/headroom.h"
 
 namespace time_series {
 
@@ -70,10 +71,11 @@ std::expected<double, nuvo::PyError> series_median(std::span<double> values) {
   if (!even) return above;
   double below = *std::max_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle));
   if (below == 0.0) below = zero_below;
-  const double mean = (below + above) / 2.0;
-  // Two values near the float range's top: halving each first is exact and
-  // gives the mean their sum would with room.
-  if (std::isinf(mean) && std::isfinite(below) && std::isfinite(above)) return below / 2.0 + above / 2.0;
+  const auto midpoint = [](double a, double b) { return (a + b) / 2.0; };
+  const double mean = midpoint(below, above);
+  // Two values near the float range's top: their sum needs the room.
+  if (std::isinf(mean) && std::isfinite(below) && std::isfinite(above))
+    return with_headroom<1>(midpoint, below, above);
   return mean;
 }
 

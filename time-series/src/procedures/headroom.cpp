@@ -1,4 +1,4 @@
-#include "procedures/scaled_sums.h"
+#include "procedures/headroom.h"
 
 #include <algorithm>
 #include <bit>
@@ -10,12 +10,6 @@ namespace time_series {
 
 bool passed_float_range(const nuvo::PyValue& v) { return v.is(nuvo::Kind::Float) && !std::isfinite(v.as_float()); }
 
-double largest_magnitude(std::span<const double> values) {
-  double largest = 0.0;
-  for (const double v : values) largest = std::max(largest, std::fabs(v));
-  return largest;
-}
-
 SeriesFrame sum_frame(std::span<const double> values, double weight) {
   const double largest = largest_magnitude(values);
   if (largest == 0.0) return {};
@@ -25,13 +19,12 @@ SeriesFrame sum_frame(std::span<const double> values, double weight) {
 }
 
 double slope_with_room(double from, double to, double run) {
-  constexpr SeriesFrame kHalves{0.0, 1};
-  return unit_back((unit_into(to, kHalves) - unit_into(from, kHalves)) / run, kHalves);
+  return with_headroom<1>([run](double a, double b) { return (b - a) / run; }, from, to);
 }
 
 double mean_beyond_range(std::span<const double> values, double divisor) {
-  const SeriesFrame frame = sum_frame(values);
-  return unit_back(nuvo::exact_sum(in_frame(values, frame)) / divisor, frame);
+  return sum_with_headroom(values, 1.0,
+                           [divisor](std::span<const double> scaled) { return nuvo::exact_sum(scaled) / divisor; });
 }
 
 }  // namespace time_series
