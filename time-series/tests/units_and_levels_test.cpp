@@ -10,6 +10,7 @@
 // At ordinary units and levels the answer is never a refusal; at the far
 // ends it may be, in a sentence that does not blame the series for being
 // constant, collinear or exact.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -370,6 +371,40 @@ TEST_P(UnitsAndLevels, SameDigitsInEveryUnitAndOnEveryLevel) {
 
 INSTANTIATE_TEST_SUITE_P(Procedures, UnitsAndLevels, ::testing::ValuesIn(procedures()),
                          [](const ::testing::TestParamInfo<Procedure>& row) { return std::string(row.param.key); });
+
+// A recursion's state at a scale of its own: a start far from a
+// level-dominated series (which a state rounded at its own last place would
+// lose), a far guess under a gain near 1, variances at the ends of the
+// float range. Each output lies within the row's units in the last place of
+// its largest exact magnitude (tools/golden_far_states.py, rational
+// arithmetic on the given doubles).
+TEST(FarStates, EachStateKeepsItsDigitsWhereItLives) {
+  const std::vector<Json> rows = golden_rows("units_and_levels/far_states.jsonl");
+  ASSERT_FALSE(rows.empty()) << "missing golden file";
+  for (const Json& row : rows) {
+    const std::string line = json_text(row).substr(0, 160);
+    std::vector<PyValue> args;
+    for (const Json& arg : row.find("args")->items()) args.push_back(value_of(arg));
+    const PyResult got = call_body(row.find("key")->as_string(), args);
+    ASSERT_TRUE(got) << line << ": " << shown(got);
+    const double ulps = *row.find("ulps")->number_as_double();
+    for (const JsonMember& expect : row.find("expect")->members()) {
+      const PyValue ours = *py_getitem(*got, make_str(expect.key));
+      const bool list = expect.value.kind() == JsonKind::Array;
+      std::vector<double> exact;
+      for (const Json& v : list ? expect.value.items() : std::vector<Json>{expect.value})
+        exact.push_back(*v.number_as_double());
+      const std::vector<double> mine = list ? floats_of(ours) : std::vector{ours.as_float()};
+      ASSERT_EQ(mine.size(), exact.size()) << line << " " << expect.key;
+      double largest = 0.0;
+      for (const double v : exact) largest = std::max(largest, std::abs(v));
+      const double ulp = std::nextafter(largest, kInf) - largest;
+      for (std::size_t i = 0; i < mine.size(); ++i)
+        EXPECT_LE(std::abs(mine[i] - exact[i]), ulps * ulp)
+            << line << " " << expect.key << "[" << i << "]: " << mine[i] << " vs " << exact[i];
+    }
+  }
+}
 
 }  // namespace
 }  // namespace time_series
