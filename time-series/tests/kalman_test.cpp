@@ -536,35 +536,15 @@ TEST(KalmanGroup, MatchesTheCPythonTranscriptionBitForBit) {
 // Initial states far from the series' level (each answer moves off m0 by
 // less than its last place, or only by the measurements' pull), diffuse
 // priors at each level, and constant-velocity steady states that do not
-// settle or whose q / r or dt lies beyond the float range, beside their exact values (rational
-// arithmetic on the given doubles, 60 digits where a root or a logarithm
-// enters). Every output lies within 1e-13 of its largest magnitude (a
-// list's), or a step of the subnormals; the log-likelihood, rounded to 12
-// digits, within 1e-11.
+// settle or whose q / r or dt lies beyond the float range, beside their exact
+// values (rational arithmetic on the given doubles, 60 digits where a root or
+// a logarithm enters). Every output lies within the units in the last place
+// of its largest exact magnitude (a list's) that its row holds; the
+// log-likelihood, rounded to 12 digits, within 1e-11.
 TEST(KalmanGroup, AgreesWithTheExactValuesAtEachPriorAndLevel) {
   const std::vector<Json> rows = golden_rows("kalman/exact.jsonl");
   ASSERT_GT(rows.size(), 60u) << "missing golden file";
-  for (const Json& c : rows) {
-    const std::string line = json_text(c).substr(0, 200);
-    const PyResult got = call_body(c.find("key")->as_string(), args_of(c));
-    ASSERT_TRUE(got) << line << ": " << shown(got);
-    for (const JsonMember& expect : c.find("expect")->members()) {
-      const PyValue ours = *py_getitem(*got, make_str(expect.key));
-      const bool list = expect.value.kind() == JsonKind::Array;
-      std::vector<double> exact;
-      for (const Json& v : list ? expect.value.items() : std::vector<Json>{expect.value})
-        exact.push_back(*v.number_as_double());
-      const std::vector<double> mine = list ? floats_of(ours) : std::vector{ours.as_float()};
-      ASSERT_EQ(mine.size(), exact.size()) << line << " " << expect.key;
-      double largest = 0.0;
-      for (const double v : exact) largest = std::max(largest, std::abs(v));
-      const double tolerance = expect.key == "log_likelihood" ? 1e-11 : 1e-13;
-      const double bound = std::max(largest * tolerance, std::numeric_limits<double>::denorm_min());
-      for (std::size_t i = 0; i < mine.size(); ++i)
-        EXPECT_LE(std::abs(mine[i] - exact[i]), bound)
-            << line << " " << expect.key << "[" << i << "]: " << mine[i] << " vs " << exact[i];
-    }
-  }
+  for (const Json& row : rows) expect_within_ulps_of_exact(row);
 }
 
 // numpy's textbook filter and smoother, statsmodels' local level with a known

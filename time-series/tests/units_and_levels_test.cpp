@@ -10,7 +10,6 @@
 // At ordinary units and levels the answer is never a refusal; at the far
 // ends it may be, in a sentence that does not blame the series for being
 // constant, collinear or exact.
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -381,29 +380,7 @@ INSTANTIATE_TEST_SUITE_P(Procedures, UnitsAndLevels, ::testing::ValuesIn(procedu
 TEST(FarStates, EachStateKeepsItsDigitsWhereItLives) {
   const std::vector<Json> rows = golden_rows("units_and_levels/far_states.jsonl");
   ASSERT_FALSE(rows.empty()) << "missing golden file";
-  for (const Json& row : rows) {
-    const std::string line = json_text(row).substr(0, 160);
-    std::vector<PyValue> args;
-    for (const Json& arg : row.find("args")->items()) args.push_back(value_of(arg));
-    const PyResult got = call_body(row.find("key")->as_string(), args);
-    ASSERT_TRUE(got) << line << ": " << shown(got);
-    const double ulps = *row.find("ulps")->number_as_double();
-    for (const JsonMember& expect : row.find("expect")->members()) {
-      const PyValue ours = *py_getitem(*got, make_str(expect.key));
-      const bool list = expect.value.kind() == JsonKind::Array;
-      std::vector<double> exact;
-      for (const Json& v : list ? expect.value.items() : std::vector<Json>{expect.value})
-        exact.push_back(*v.number_as_double());
-      const std::vector<double> mine = list ? floats_of(ours) : std::vector{ours.as_float()};
-      ASSERT_EQ(mine.size(), exact.size()) << line << " " << expect.key;
-      double largest = 0.0;
-      for (const double v : exact) largest = std::max(largest, std::abs(v));
-      const double ulp = std::nextafter(largest, kInf) - largest;
-      for (std::size_t i = 0; i < mine.size(); ++i)
-        EXPECT_LE(std::abs(mine[i] - exact[i]), ulps * ulp)
-            << line << " " << expect.key << "[" << i << "]: " << mine[i] << " vs " << exact[i];
-    }
-  }
+  for (const Json& row : rows) expect_within_ulps_of_exact(row);
 }
 
 }  // namespace
