@@ -113,6 +113,10 @@ def cases():
          kalman.exact_constant_velocity(far_guess, 1.0, 1e10, 1.0, -1e16, 1.0, 1e6)),
         ("kalman_filter_local_level", [[10.4, 11.1, 10.7, 11.9, 12.3], 0.5, 2.0, 3e17, 1e100], 2,
          local_level([10.4, 11.1, 10.7, 11.9, 12.3], 0.5, 2.0, 3e17, 1e100)),
+        # The far guess at the end of the float range: the smoothed means stand
+        # some 1e8 below the measurements, (1 - K) v being 1e-300 times 1.7e308.
+        ("rts_smoother_local_level", [[1.0, 2.0, 3.0], 1.0, 1.0, -1.7e308, 1e300], 2,
+         smoother([1.0, 2.0, 3.0], 1.0, 1.0, -1.7e308, 1e300)),
         # Variances at the ends of the range.
         (cv, [[-3.0, -3.0, 0.0, -3.0, 0.0, 0.0, -3.0], 0.1, 0.0, 5e-324, 10.0, -1.297030086310145, 8536838.83556638], 8,
          kalman.exact_constant_velocity([-3.0, -3.0, 0.0, -3.0, 0.0, 0.0, -3.0], 0.1, 0.0, 5e-324, 10.0,

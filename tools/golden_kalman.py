@@ -207,6 +207,8 @@ class Carried:
 
     @staticmethod
     def normalised(total, error):
+        if not math.isfinite(total):
+            return Carried(total, True)
         high = total + error
         if not math.isfinite(high):
             return Carried(high, True)

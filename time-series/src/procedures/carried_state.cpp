@@ -43,6 +43,8 @@ Rounded two_product(double a, double b) {
 }  // namespace
 
 CarriedState CarriedState::normalised(double sum, double error, bool carry) {
+  // Past the float range the error means nothing: the state is the plain one.
+  if (!std::isfinite(sum)) return {sum, 0.0, carry};
   const double high = sum + error;
   if (!std::isfinite(high)) return {high, 0.0, carry};
   return {high, error - (high - sum), carry};

@@ -10,6 +10,7 @@
 #include "procedures/carried_state.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
+#include "procedures/frame_outputs.h"
 #include "procedures/series_frame.h"
 #include "procedures/exponential_smoothing/blend.h"
 #include "procedures/exponential_smoothing/recursion_steps.h"
@@ -93,10 +94,12 @@ PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
   // The forecast, level + D * trend: two counted steps.
   NUVO_CHECK(charge_steps(2));
   const CarriedState forecast = level.plus(trend.times(D.as_float()));
-  return outputs({{"forecast", make_float(forecast.on_level_back(frame))},
-                  {"level", make_float(level.on_level_back(frame))},
-                  {"trend", make_float(unit_back(trend.value(), frame))},
-                  {"sse", make_float(unit_back(sse, frame, 2))}});
+  const PyValue result = outputs({{"forecast", make_float(forecast.on_level_back(frame))},
+                                  {"level", make_float(level.on_level_back(frame))},
+                                  {"trend", make_float(trend.value())},
+                                  {"sse", make_float(sse)}});
+  if (frame.is_identity()) return result;
+  return outputs_back(result, frame, {{"trend", 1}, {"sse", 2}});
 }
 
 }  // namespace time_series

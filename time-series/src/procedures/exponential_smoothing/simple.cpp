@@ -9,6 +9,7 @@
 #include "procedures/carried_state.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
+#include "procedures/frame_outputs.h"
 #include "procedures/memory_bound.h"
 #include "procedures/series_frame.h"
 #include "py/arith.h"
@@ -64,9 +65,12 @@ PyResult simple_exponential_smoothing(PyValue x, PyValue alpha, PyValue l0) {
     level = level.plus(gap.times(a));
   }
   NUVO_CHECK(charge_steps(5 * values.size()));
-  return in_double_range(
-      outputs({{"forecast", make_float(level.on_level_back(frame))}, {"sse", make_float(unit_back(sse, frame, 2))}}),
-      too_large_to_compute("the series"));
+  PyValue result = outputs({{"forecast", make_float(level.on_level_back(frame))}, {"sse", make_float(sse)}});
+  if (!frame.is_identity()) {
+    NUVO_TRY(back, outputs_back(result, frame, {{"sse", 2}}));
+    result = std::move(back);
+  }
+  return in_double_range(std::move(result), too_large_to_compute("the series"));
 }
 
 PyResult ses_best_alpha(PyValue x, PyValue alphas) {
@@ -107,11 +111,9 @@ PyResult ses_best_alpha(PyValue x, PyValue alphas) {
   NUVO_TRY(alpha, py_getitem(best, make_int(0)));
   NUVO_TRY(sse, py_getitem(best, make_int(1)));
   NUVO_TRY(forecast, py_getitem(best, make_int(2)));
-  if (frame.is_identity())
-    return outputs({{"alpha", std::move(alpha)}, {"sse", std::move(sse)}, {"forecast", std::move(forecast)}});
-  return in_double_range(outputs({{"alpha", std::move(alpha)},
-                                  {"sse", make_float(unit_back(sse.as_float(), frame, 2))},
-                                  {"forecast", make_float(series_back(forecast.as_float(), frame))}}),
+  const PyValue result = outputs({{"alpha", std::move(alpha)}, {"sse", std::move(sse)}, {"forecast", std::move(forecast)}});
+  if (frame.is_identity()) return result;
+  return in_double_range(outputs_back(result, frame, {{"sse", 2}, {"forecast", kOnLevel}}),
                          too_large_to_compute("the series"));
 }
 
