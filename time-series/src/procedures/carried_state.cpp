@@ -29,14 +29,18 @@ Rounded two_sum(double a, double b) {
 Rounded two_product(double a, double b) {
   const double product = a * b;
   if (!std::isfinite(product) || std::fabs(a) > kSplitLimit || std::fabs(b) > kSplitLimit) return {product, 0.0};
+  // Each factor as two halves of 26 bits, whose products are exact.
+  struct Halves {
+    double high, low;
+  };
   const auto split = [](double v) {
     const double scaled = (0x1p27 + 1.0) * v;
     const double high = scaled - (scaled - v);
-    return Rounded{high, v - high};
+    return Halves{high, v - high};
   };
-  const Rounded x = split(a);
-  const Rounded y = split(b);
-  const double error = ((x.value * y.value - product) + x.value * y.error + x.error * y.value) + x.error * y.error;
+  const Halves x = split(a);
+  const Halves y = split(b);
+  const double error = ((x.high * y.high - product) + x.high * y.low + x.low * y.high) + x.low * y.low;
   return {product, error};
 }
 

@@ -103,9 +103,7 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
                                         framed.inputs[4].as_float(), framed.inputs[5].as_float(),
                                         framed.inputs[6].as_float()};
   const SeriesFrame spread = variance_spread_frame(variances);
-  const auto variance = [&](std::size_t i) {
-    return spread.is_identity() ? framed.inputs[i] : make_float(unit_into(framed.inputs[i].as_float(), spread));
-  };
+  const auto variance = [&](std::size_t i) { return make_float(unit_into(framed.inputs[i].as_float(), spread)); };
   const PyValue framed_noise = variance(0);
   const PyValue framed_variance = variance(3);
   const PyValue Q = symmetric(variance(4), variance(5), variance(6));
