@@ -263,7 +263,7 @@ def filtered_variance(K, prior, r):
 
 
 def cancels_near_one(gain, innovation, target):
-    return gain > NEAR_ONE and abs(innovation) > 4.0 * abs(target)
+    return gain > NEAR_ONE and abs(innovation) > 16.0 * abs(target)
 
 
 def corrected_mean(mean, z, v, K, r, S):

@@ -77,10 +77,15 @@ PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
     auto e2 = float_square(y.minus(f).value());
     if (!e2) return fail_after(14 * t + 3, std::move(e2).error());
     sse = sse + *e2;
-    // L = alpha * y + (1 - alpha) * f, as blend() forms it.
-    const CarriedState L = y.times(a).plus(f.times(1.0 - a));
-    // trend = beta * (L - level) + ((1 - beta) * phi) * trend
-    trend = L.minus(level).times(b).plus(trend.times((1.0 - b) * damping_factor));
+    // L = alpha * y + (1 - alpha) * f, as blend() forms it, and trend =
+    // beta * (L - level) + ((1 - beta) * phi) * trend. A carried state takes
+    // the same weights unrounded, f + alpha (y - f) and phi trend + beta
+    // ((L - level) - phi trend): a rounded 1 - alpha or (1 - beta) phi would
+    // cost a far state its last place at every step again.
+    const CarriedState L = carry ? f.plus(y.minus(f).times(a)) : y.times(a).plus(f.times(1.0 - a));
+    const CarriedState damped = trend.times(damping_factor);
+    trend = carry ? damped.plus(L.minus(level).minus(damped).times(b))
+                  : L.minus(level).times(b).plus(trend.times((1.0 - b) * damping_factor));
     level = L;
   }
   NUVO_CHECK(charge_steps(14 * values.size()));

@@ -32,7 +32,7 @@ PyResult filtered_variance(const PyValue& K, const PyValue& prior, const PyValue
 }
 
 bool cancels_near_one(double gain, double innovation, double target) {
-  return gain > kNearOne && std::fabs(innovation) > 4.0 * std::fabs(target);
+  return gain > kNearOne && std::fabs(innovation) > 16.0 * std::fabs(target);
 }
 
 std::expected<CarriedState, PyError> corrected_mean(const CarriedState& mean, const CarriedState& z,

@@ -29,8 +29,8 @@ bool gain_near_one(const nuvo::PyValue& K);
 nuvo::PyResult filtered_variance(const nuvo::PyValue& K, const nuvo::PyValue& prior, const nuvo::PyValue& r);
 
 // Whether mean + gain * (target - mean) cancels: for a gain near 1 and an
-// innovation more than 4 times the target (a far guess) the sum would lose
-// more than a few bits to the gain's rounding, and target - (1 - gain) *
+// innovation more than 16 times the target (a far guess) the sum would lose
+// more than 4 bits to the gain's rounding, and target - (1 - gain) *
 // innovation keeps them. Elsewhere the two forms differ in rounding alone.
 bool cancels_near_one(double gain, double innovation, double target);
 
