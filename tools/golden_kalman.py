@@ -6,7 +6,10 @@ operation in the order the native bodies run them, with the work-budget steps
 counted the way the runtime counts them (one step for each +, -, *, / and each
 < or <=; none for **, abs, negation, isfinite, subscripts and list building).
 Loop positions (the smoother's t and t + 1, the Riccati iteration count) are
-plain bookkeeping and count nothing. The budget helpers come from
+plain bookkeeping and count nothing. The filters' means are carried states
+(time-series/src/procedures/carried_state.h, class Carried here): their
+operations run uncounted and charge the steps of the plain operations they
+stand for, as the bodies do. The budget helpers come from
 tools/golden_cores.py.
 
 Outside references, written independently of the transcription:
