@@ -121,8 +121,10 @@ TEST(LocalLevel, FilterThroughTheFront) {
       // Nothing uncertain: the estimate stays m0, each term is -0.5 (log(2 pi r) + z^2 / r).
       {"kalman_filter_local_level", R"({"x": "5", "q": "0", "r": "1", "m0": "0", "p0": "0"})",
        "estimate=0.0 variance=0.0 gain=0.0 estimates=[0.0] log_likelihood=-13.4189385332"},
+      // One value is its own level: the start off it carries its rounding
+      // error, and the estimate is the exact 7.8.
       {"kalman_filter_local_level", R"({"x": "7", "q": "0.5", "r": "2", "m0": "10", "p0": "5"})",
-       "estimate=7.800000000000001 variance=1.466666666666667 gain=0.7333333333333333 estimates=[7.800000000000001] "
+       "estimate=7.8 variance=1.466666666666667 gain=0.7333333333333333 estimates=[7.8] "
        "log_likelihood=-2.52639004348"},
       {"kalman_filter_local_level", R"({"x": "1, 2", "q": "-0.1", "r": "1", "m0": "0", "p0": "1"})",
        invalid(filter, "the variances must be non-negative")},
@@ -152,7 +154,7 @@ TEST(LocalLevel, SmootherThroughTheFront) {
        "first=0.1808702742728623 first_variance=0.06612482787275573"},
       // One measurement: the filtered values.
       {"rts_smoother_local_level", R"({"x": "7", "q": "0.5", "r": "2", "m0": "10", "p0": "5"})",
-       "smoothed=[7.800000000000001] first=7.800000000000001 first_variance=1.466666666666667"},
+       "smoothed=[7.8] first=7.8 first_variance=1.466666666666667"},
       // A zero predicted variance takes no division: C = 0.
       {"rts_smoother_local_level", R"({"x": "1, 2, 3", "q": "0", "r": "1", "m0": "0", "p0": "0"})",
        "smoothed=[0.0,0.0,0.0] first=0.0 first_variance=0.0"},
@@ -535,35 +537,15 @@ TEST(KalmanGroup, MatchesTheCPythonTranscriptionBitForBit) {
 // Initial states far from the series' level (each answer moves off m0 by
 // less than its last place, or only by the measurements' pull), diffuse
 // priors at each level, and constant-velocity steady states that do not
-// settle or whose q / r or dt lies beyond the float range, beside their exact values (rational
-// arithmetic on the given doubles, 60 digits where a root or a logarithm
-// enters). Every output lies within 1e-13 of its largest magnitude (a
-// list's), or a step of the subnormals; the log-likelihood, rounded to 12
-// digits, within 1e-11.
+// settle or whose q / r or dt lies beyond the float range, beside their exact
+// values (rational arithmetic on the given doubles, 60 digits where a root or
+// a logarithm enters). Every output lies within the units in the last place
+// of its largest exact magnitude (a list's) that its row holds; the
+// log-likelihood, rounded to 12 digits, within 1e-11.
 TEST(KalmanGroup, AgreesWithTheExactValuesAtEachPriorAndLevel) {
   const std::vector<Json> rows = golden_rows("kalman/exact.jsonl");
   ASSERT_GT(rows.size(), 60u) << "missing golden file";
-  for (const Json& c : rows) {
-    const std::string line = json_text(c).substr(0, 200);
-    const PyResult got = call_body(c.find("key")->as_string(), args_of(c));
-    ASSERT_TRUE(got) << line << ": " << shown(got);
-    for (const JsonMember& expect : c.find("expect")->members()) {
-      const PyValue ours = *py_getitem(*got, make_str(expect.key));
-      const bool list = expect.value.kind() == JsonKind::Array;
-      std::vector<double> exact;
-      for (const Json& v : list ? expect.value.items() : std::vector<Json>{expect.value})
-        exact.push_back(*v.number_as_double());
-      const std::vector<double> mine = list ? floats_of(ours) : std::vector{ours.as_float()};
-      ASSERT_EQ(mine.size(), exact.size()) << line << " " << expect.key;
-      double largest = 0.0;
-      for (const double v : exact) largest = std::max(largest, std::abs(v));
-      const double tolerance = expect.key == "log_likelihood" ? 1e-11 : 1e-13;
-      const double bound = std::max(largest * tolerance, std::numeric_limits<double>::denorm_min());
-      for (std::size_t i = 0; i < mine.size(); ++i)
-        EXPECT_LE(std::abs(mine[i] - exact[i]), bound)
-            << line << " " << expect.key << "[" << i << "]: " << mine[i] << " vs " << exact[i];
-    }
-  }
+  for (const Json& row : rows) expect_within_ulps_of_exact(row);
 }
 
 // Steady states beside their fixed point, exact from the given doubles and

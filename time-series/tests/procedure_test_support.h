@@ -300,4 +300,33 @@ inline std::vector<double> floats_of(const PyValue& list) {
   return out;
 }
 
+// A golden row {"key", "args", "ulps", "expect": {name: exact}}: the body's
+// answer to the arguments, each output within "ulps" units in the last
+// place of its largest exact magnitude (a list's); a log_likelihood, which
+// is rounded to 12 digits, within 1e-11 of it.
+inline void expect_within_ulps_of_exact(const Json& row) {
+  const std::string line = json_text(row).substr(0, 200);
+  std::vector<PyValue> args;
+  for (const Json& arg : row.find("args")->items()) args.push_back(value_of(arg));
+  const PyResult got = call_body(row.find("key")->as_string(), args);
+  ASSERT_TRUE(got) << line << ": " << shown(got);
+  const double ulps = *row.find("ulps")->number_as_double();
+  for (const JsonMember& expect : row.find("expect")->members()) {
+    const PyValue ours = *py_getitem(*got, make_str(expect.key));
+    const bool list = expect.value.kind() == JsonKind::Array;
+    std::vector<double> exact;
+    for (const Json& v : list ? expect.value.items() : std::vector<Json>{expect.value})
+      exact.push_back(*v.number_as_double());
+    const std::vector<double> mine = list ? floats_of(ours) : std::vector{ours.as_float()};
+    ASSERT_EQ(mine.size(), exact.size()) << line << " " << expect.key;
+    double largest = 0.0;
+    for (const double v : exact) largest = std::max(largest, std::abs(v));
+    const double bound = expect.key == "log_likelihood" ? largest * 1e-11
+                                                        : ulps * (std::nextafter(largest, kInf) - largest);
+    for (std::size_t i = 0; i < mine.size(); ++i)
+      EXPECT_LE(std::abs(mine[i] - exact[i]), bound)
+          << line << " " << expect.key << "[" << i << "]: " << mine[i] << " vs " << exact[i];
+  }
+}
+
 }  // namespace time_series::testing

@@ -371,5 +371,17 @@ TEST_P(UnitsAndLevels, SameDigitsInEveryUnitAndOnEveryLevel) {
 INSTANTIATE_TEST_SUITE_P(Procedures, UnitsAndLevels, ::testing::ValuesIn(procedures()),
                          [](const ::testing::TestParamInfo<Procedure>& row) { return std::string(row.param.key); });
 
+// A recursion's state at a scale of its own: a start far from a
+// level-dominated series (which a state rounded at its own last place would
+// lose), a far guess under a gain near 1, variances at the ends of the
+// float range. Each output lies within the row's units in the last place of
+// its largest exact magnitude (tools/golden_far_states.py, rational
+// arithmetic on the given doubles).
+TEST(FarStates, EachStateKeepsItsDigitsWhereItLives) {
+  const std::vector<Json> rows = golden_rows("units_and_levels/far_states.jsonl");
+  ASSERT_FALSE(rows.empty()) << "missing golden file";
+  for (const Json& row : rows) expect_within_ulps_of_exact(row);
+}
+
 }  // namespace
 }  // namespace time_series

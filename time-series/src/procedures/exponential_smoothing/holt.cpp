@@ -8,6 +8,7 @@
 #include "procedures/checks.h"
 #include "procedures/exponential_smoothing/blend.h"
 #include "procedures/exponential_smoothing/holt_core.h"
+#include "procedures/frame_outputs.h"
 #include "procedures/series_frame.h"
 #include "py/arith.h"
 
@@ -50,13 +51,12 @@ PyResult holt_update(PyValue l, PyValue b, PyValue y, PyValue alpha, PyValue bet
   NUVO_TRY(T, blend(beta_f, rise, trend));
   NUVO_TRY(ahead, py_mul(horizon, T));
   NUVO_TRY(forecast, py_add(L, ahead));
+  PyValue result = outputs({{"level", std::move(L)}, {"trend", std::move(T)}, {"forecast", std::move(forecast)}});
   if (!frame.is_identity()) {
-    L = make_float(series_back(L.as_float(), frame));
-    T = make_float(unit_back(T.as_float(), frame));
-    forecast = make_float(series_back(forecast.as_float(), frame));
+    NUVO_TRY(back, outputs_back(result, frame, {{"level", kOnLevel}, {"trend", 1}, {"forecast", kOnLevel}}));
+    result = std::move(back);
   }
-  return in_double_range(outputs({{"level", std::move(L)}, {"trend", std::move(T)}, {"forecast", std::move(forecast)}}),
-                         too_large_to_compute("the level, the trend and the observation"));
+  return in_double_range(std::move(result), too_large_to_compute("the level, the trend and the observation"));
 }
 
 }  // namespace time_series

@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "procedures/body_support.h"
+#include "procedures/carried_state.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
+#include "procedures/frame_outputs.h"
 #include "procedures/series_frame.h"
 #include "procedures/exponential_smoothing/blend.h"
 #include "procedures/exponential_smoothing/recursion_steps.h"
@@ -56,28 +58,34 @@ PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
   const double a = in.alpha.as_float();
   const double b = in.beta.as_float();
   const double damping_factor = phi.as_float();
-  double level = in.l0.as_float();
-  double trend = in.b0.as_float();
   // The recursion runs in the frame of the series and its start level.
-  values.push_back(level);
-  const SeriesFrame frame = trend_frame(values, trend);
-  if (!frame.is_identity()) {
-    values = in_frame(values, frame);
-    trend = unit_into(trend, frame);
-  }
-  level = values.back();
+  values.push_back(in.l0.as_float());
+  const SeriesFrame frame = trend_frame(values, in.b0.as_float());
+  if (!frame.is_identity()) values = in_frame(values, frame);
+  const double start_level = values.back();
   values.pop_back();
+  // A start far from the series keeps the level far from it for as long as
+  // alpha is small: level and trend then carry their rounding errors.
+  const bool carry = starts_off_series(values, {start_level});
+  CarriedState level(start_level, carry);
+  CarriedState trend(unit_into(in.b0.as_float(), frame), carry);
   double sse = 0.0;
   // Per value 14 counted steps; the error's square comes after the third.
   for (std::size_t t = 0; t < values.size(); ++t) {
-    const double y = values[t];
-    const double f = level + damping_factor * trend;
-    auto e2 = float_square(y - f);
+    const CarriedState y(values[t], false);
+    const CarriedState f = level.plus(trend.times(damping_factor));
+    auto e2 = float_square(y.minus(f).value());
     if (!e2) return fail_after(14 * t + 3, std::move(e2).error());
     sse = sse + *e2;
-    const double L = blend(a, y, f);
-    // trend = beta * (L - level) + ((1 - beta) * phi) * trend
-    trend = b * (L - level) + ((1.0 - b) * damping_factor) * trend;
+    // L = alpha * y + (1 - alpha) * f, as blend() forms it, and trend =
+    // beta * (L - level) + ((1 - beta) * phi) * trend. A carried state takes
+    // the same weights unrounded, f + alpha (y - f) and phi trend + beta
+    // ((L - level) - phi trend): a rounded 1 - alpha or (1 - beta) phi would
+    // cost a far state its last place at every step again.
+    const CarriedState L = carry ? f.plus(y.minus(f).times(a)) : y.times(a).plus(f.times(1.0 - a));
+    const CarriedState damped = trend.times(damping_factor);
+    trend = carry ? damped.plus(L.minus(level).minus(damped).times(b))
+                  : L.minus(level).times(b).plus(trend.times((1.0 - b) * damping_factor));
     level = L;
   }
   NUVO_CHECK(charge_steps(14 * values.size()));
@@ -88,17 +96,15 @@ PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
     powers.push_back(std::move(p));
   }
   NUVO_TRY(D, py_fsum(make_list(std::move(powers))));
-  const PyValue final_level = make_float(level);
-  const PyValue final_trend = make_float(trend);
-  NUVO_TRY(ahead, py_mul(D, final_trend));
-  NUVO_TRY(forecast, py_add(final_level, ahead));
-  if (frame.is_identity())
-    return outputs(
-        {{"forecast", std::move(forecast)}, {"level", final_level}, {"trend", final_trend}, {"sse", make_float(sse)}});
-  return outputs({{"forecast", make_float(series_back(forecast.as_float(), frame))},
-                  {"level", make_float(series_back(level, frame))},
-                  {"trend", make_float(unit_back(trend, frame))},
-                  {"sse", make_float(unit_back(sse, frame, 2))}});
+  // The forecast, level + D * trend: two counted steps.
+  NUVO_CHECK(charge_steps(2));
+  const CarriedState forecast = level.plus(trend.times(D.as_float()));
+  const PyValue result = outputs({{"forecast", make_float(forecast.on_level_back(frame))},
+                                  {"level", make_float(level.on_level_back(frame))},
+                                  {"trend", make_float(trend.value())},
+                                  {"sse", make_float(sse)}});
+  if (frame.is_identity()) return result;
+  return outputs_back(result, frame, {{"trend", 1}, {"sse", 2}});
 }
 
 }  // namespace time_series

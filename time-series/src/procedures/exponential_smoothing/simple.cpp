@@ -6,8 +6,10 @@
 
 #include "panic.h"
 #include "procedures/body_support.h"
+#include "procedures/carried_state.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
+#include "procedures/frame_outputs.h"
 #include "procedures/memory_bound.h"
 #include "procedures/series_frame.h"
 #include "py/arith.h"
@@ -45,24 +47,30 @@ PyResult simple_exponential_smoothing(PyValue x, PyValue alpha, PyValue l0) {
   const SeriesFrame frame = series_frame(values);
   if (!frame.is_identity()) values = in_frame(values, frame);
   const double a = alpha_f.as_float();
-  double level = values.back();
+  const double start_level = values.back();
   values.pop_back();
+  // A start far from the series keeps the level far from it for as long as
+  // alpha is small: the level then carries its rounding errors.
+  CarriedState level(start_level, starts_off_series(values, {start_level}));
   double sse = 0.0;
   // Per value five counted steps: the error, the sum of squares, the gap, the
   // step and the new level. The level stays among the start and the values,
   // all within 2^400 of 0, so no square leaves the float range.
   for (const double xt : values) {
-    const auto e2 = float_square(xt - level);
+    const CarriedState gap = CarriedState(xt, false).minus(level);
+    const auto e2 = float_square(gap.value());
     if (!e2) panic("simple smoothing: a square outside the finite domain");
     sse = sse + *e2;
     // level + alpha * (x_t - level): this operand order fixes the last bits.
-    level = level + a * (xt - level);
+    level = level.plus(gap.times(a));
   }
   NUVO_CHECK(charge_steps(5 * values.size()));
-  const double forecast = frame.is_identity() ? level : series_back(level, frame);
-  return in_double_range(
-      outputs({{"forecast", make_float(forecast)}, {"sse", make_float(unit_back(sse, frame, 2))}}),
-      too_large_to_compute("the series"));
+  PyValue result = outputs({{"forecast", make_float(level.on_level_back(frame))}, {"sse", make_float(sse)}});
+  if (!frame.is_identity()) {
+    NUVO_TRY(back, outputs_back(result, frame, {{"sse", 2}}));
+    result = std::move(back);
+  }
+  return in_double_range(std::move(result), too_large_to_compute("the series"));
 }
 
 PyResult ses_best_alpha(PyValue x, PyValue alphas) {
@@ -103,11 +111,9 @@ PyResult ses_best_alpha(PyValue x, PyValue alphas) {
   NUVO_TRY(alpha, py_getitem(best, make_int(0)));
   NUVO_TRY(sse, py_getitem(best, make_int(1)));
   NUVO_TRY(forecast, py_getitem(best, make_int(2)));
-  if (frame.is_identity())
-    return outputs({{"alpha", std::move(alpha)}, {"sse", std::move(sse)}, {"forecast", std::move(forecast)}});
-  return in_double_range(outputs({{"alpha", std::move(alpha)},
-                                  {"sse", make_float(unit_back(sse.as_float(), frame, 2))},
-                                  {"forecast", make_float(series_back(forecast.as_float(), frame))}}),
+  const PyValue result = outputs({{"alpha", std::move(alpha)}, {"sse", std::move(sse)}, {"forecast", std::move(forecast)}});
+  if (frame.is_identity()) return result;
+  return in_double_range(outputs_back(result, frame, {{"sse", 2}, {"forecast", kOnLevel}}),
                          too_large_to_compute("the series"));
 }
 

@@ -1,12 +1,18 @@
 #include "procedures/kalman/constant_velocity.h"
 
+#include <array>
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "procedures/body_support.h"
+#include "procedures/carried_state.h"
 #include "procedures/checks.h"
+#include "procedures/frame_outputs.h"
 #include "procedures/kalman/constant_velocity_model.h"
 #include "procedures/kalman/kalman_frame.h"
+#include "procedures/kalman/scalar_update.h"
 #include "py/arith.h"
 #include "py/compare.h"
 
@@ -39,14 +45,16 @@ std::expected<CvModel, PyError> checked_model(const PyValue& dt, const PyValue& 
 
 // The dict of the state and its covariance, back from the frame they were
 // filtered in.
-PyResult filtered_state(const PyValue& position, const PyValue& velocity, const PyValue& P, SeriesFrame frame) {
+PyResult filtered_state(const CarriedState& position, const CarriedState& velocity, const PyValue& P,
+                        SeriesFrame frame, SeriesFrame variances) {
   NUVO_TRY(entries, cv_entries(P));
   const auto& [p11, p12, p22] = entries;
-  return outputs({{"position", mean_back(position, frame)},
-                  {"velocity", scaled_back(velocity, frame, 1)},
-                  {"p11", scaled_back(p11, frame, 2)},
-                  {"p12", scaled_back(p12, frame, 2)},
-                  {"p22", scaled_back(p22, frame, 2)}});
+  return outputs_back(outputs({{"position", make_float(position.on_level_back(frame))},
+                               {"velocity", make_float(velocity.value())},
+                               {"p11", scaled_back(p11, variances, 1)},
+                               {"p12", scaled_back(p12, variances, 1)},
+                               {"p22", scaled_back(p22, variances, 1)}}),
+                      frame, {{"velocity", 1}, {"p11", 2}, {"p12", 2}, {"p22", 2}});
 }
 
 // A symmetric 2 x 2 matrix.
@@ -79,32 +87,47 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
                                                            {q11, 2},
                                                            {q12, 2},
                                                            {q22, 2}});
-  const PyValue& framed_noise = framed.inputs[0];
-  PyValue position = framed.inputs[1];
-  PyValue velocity = framed.inputs[2];
-  const PyValue& framed_variance = framed.inputs[3];
-  const PyValue Q = symmetric(framed.inputs[4], framed.inputs[5], framed.inputs[6]);
+  const double start_position = framed.inputs[1].as_float();
+  const double start_velocity = framed.inputs[2].as_float();
+  // The variances, of which only the ratios matter, in a frame of their own
+  // where they lie too far apart for the float range.
+  const std::array<double, 5> variances{framed.inputs[0].as_float(), framed.inputs[3].as_float(),
+                                        framed.inputs[4].as_float(), framed.inputs[5].as_float(),
+                                        framed.inputs[6].as_float()};
+  const SeriesFrame spread = variance_spread_frame(variances);
+  const auto variance = [&](std::size_t i) { return make_float(unit_into(framed.inputs[i].as_float(), spread)); };
+  const PyValue framed_noise = variance(0);
+  const PyValue framed_variance = variance(3);
+  const PyValue Q = symmetric(variance(4), variance(5), variance(6));
+  // A start far off the series, in place or in its travel over a step,
+  // keeps the state far from the measurements: it then carries its
+  // rounding errors.
+  const double time_step = step.as_float();
+  const std::span<const double> measurements = float_view(framed.series);
+  const bool carry = starts_off_series(measurements, {start_position, time_step * start_velocity});
+  CarriedState position(start_position, carry);
+  CarriedState velocity(start_velocity, carry);
   // Position and velocity start uncorrelated: the conditional velocity
   // variance is the velocity's.
   CvCovariance P{symmetric(framed_variance, make_float(0.0), framed_variance), framed_variance};
   // (p0, v0) is the state one step before the first measurement, so every
   // measurement is predicted first.
-  for (const PyValue& z : seq_view(framed.series)) {
-    NUVO_TRY(travel, py_mul(step, velocity));
-    NUVO_TRY(predicted, py_add(position, travel));
-    position = std::move(predicted);
+  for (const double measured : measurements) {
+    NUVO_CHECK(charge_steps(2));
+    position = position.plus(velocity.times(time_step));
     NUVO_TRY(P_predicted, cv_predict(P, model.F, Q));
     NUVO_TRY(update, cv_update(P_predicted, framed_noise));
     P = std::move(update.covariance);
-    NUVO_TRY(y, py_sub(z, position));
-    NUVO_TRY(position_step, py_mul(update.k1, y));
-    NUVO_TRY(new_position, py_add(position, position_step));
-    NUVO_TRY(velocity_step, py_mul(update.k2, y));
-    NUVO_TRY(new_velocity, py_add(velocity, velocity_step));
-    position = std::move(new_position);
-    velocity = std::move(new_velocity);
+    const CarriedState z(measured, false);
+    NUVO_CHECK(charge_steps(1));
+    const CarriedState y = z.minus(position);
+    NUVO_TRY(new_position,
+             corrected_mean(position, z, y, update.k1.as_float(), framed_noise.as_float(), update.S.as_float()));
+    NUVO_CHECK(charge_steps(2));
+    velocity = velocity.plus(y.times(update.k2.as_float()));
+    position = new_position;
   }
-  return in_double_range(filtered_state(position, velocity, P.P, framed.frame),
+  return in_double_range(filtered_state(position, velocity, P.P, framed.frame, spread),
                          too_large_to_compute("the positions, the variances and the initial state"));
 }
 

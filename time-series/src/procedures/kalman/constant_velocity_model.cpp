@@ -1,5 +1,8 @@
 #include "procedures/kalman/constant_velocity_model.h"
 
+#include <cmath>
+#include <limits>
+
 #include "procedures/kalman/scalar_update.h"
 #include "py/arith.h"
 #include "py/builtins.h"
@@ -30,6 +33,17 @@ PyResult filtered_covariance(const PyValue& k1, const PyValue& k2, const PyValue
   return py_mul(kept, p12);
 }
 
+// weight * (part / a); where part / a falls below the normal range (a
+// variance beside one some 2^1000 times larger) it would lose its digits,
+// and (weight / a) * part keeps them.
+PyResult weighted_share(const PyValue& weight, const PyValue& part, const PyValue& a) {
+  NUVO_TRY(share, py_truediv(part, a));
+  if (std::fabs(share.as_float()) >= std::numeric_limits<double>::min() || part.as_float() == 0.0)
+    return py_mul(weight, share);
+  NUVO_TRY(scaled, py_truediv(weight, a));
+  return py_mul(scaled, part);
+}
+
 // The conditional velocity variance of a predicted covariance
 // (constant_velocity_model.h) from that of the covariance P it was predicted
 // from: entries p of P, a and c22 the new [0][0] and [1][1]. Where a is 0 the
@@ -39,13 +53,10 @@ PyResult conditional_after_predict(const PyValue& conditional, const PyValue& p1
                                    const PyValue& q12, const PyValue& q22) {
   if (a.as_float() == 0.0) return c22;
   NUVO_TRY(kept, py_add(conditional, q22));
-  NUVO_TRY(position_share, py_truediv(p11, a));
-  NUVO_TRY(from_position, py_mul(kept, position_share));
-  NUVO_TRY(velocity_share, py_truediv(p22, a));
-  NUVO_TRY(from_velocity, py_mul(q11, velocity_share));
-  NUVO_TRY(cross_share, py_truediv(p12, a));
+  NUVO_TRY(from_position, weighted_share(kept, p11, a));
+  NUVO_TRY(from_velocity, weighted_share(q11, p22, a));
   NUVO_TRY(two_q12, py_mul(make_int(2), q12));
-  NUVO_TRY(from_cross, py_mul(two_q12, cross_share));
+  NUVO_TRY(from_cross, weighted_share(two_q12, p12, a));
   NUVO_TRY(sum, py_add(from_position, from_velocity));
   return py_add(sum, from_cross);
 }
@@ -122,7 +133,7 @@ std::expected<CvUpdate, PyError> cv_update(const CvCovariance& covariance, const
     u22 = std::move(kept);
   }
   return CvUpdate{{matrix(std::move(u11), std::move(u12), std::move(u21), std::move(u22)), covariance.conditional},
-                  std::move(k1), std::move(k2)};
+                  std::move(k1), std::move(k2), std::move(S)};
 }
 
 }  // namespace time_series

@@ -43,7 +43,7 @@ std::expected<CvCovariance, nuvo::PyError> cv_predict(const CvCovariance& covari
                                                       const nuvo::PyValue& Q);
 
 // The update of the predicted covariance P by one position measurement:
-// (I - K H) P and the gains K = (k1, k2) = P H^T / (P[0][0] + r); the
+// (I - K H) P and the gains K = (k1, k2) = P H^T / S, S = P[0][0] + r; the
 // conditional velocity variance stays. The entries (1 - k1) P[0][0] and
 // (1 - k1) P[0][1] are k1 r and k2 r for a gain k1 near 1 (scalar_update.h),
 // and P[1][1] - k2 P[0][1] is conditional + (P[0][1] / P[0][0]) (k2 r) where
@@ -51,6 +51,7 @@ std::expected<CvCovariance, nuvo::PyError> cv_predict(const CvCovariance& covari
 struct CvUpdate {
   CvCovariance covariance;
   nuvo::PyValue k1, k2;
+  nuvo::PyValue S;  // the innovation variance P[0][0] + r
 };
 std::expected<CvUpdate, nuvo::PyError> cv_update(const CvCovariance& covariance, const nuvo::PyValue& r);
 

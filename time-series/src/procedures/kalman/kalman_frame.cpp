@@ -1,5 +1,8 @@
 #include "procedures/kalman/kalman_frame.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <optional>
 #include <span>
 
@@ -63,15 +66,19 @@ FramedVariances variances_in_frame(std::initializer_list<PyValue> variances) {
   return {frame, std::move(*framed)};
 }
 
-PyValue mean_back(const PyValue& v, SeriesFrame frame) {
-  return frame.is_identity() ? v : make_float(series_back(v.as_float(), frame));
-}
-
-PyValue means_back(const PyValue& means, SeriesFrame frame) {
-  if (frame.is_identity()) return means;
-  std::vector<double> back = float_items(means);
-  for (double& v : back) v = series_back(v, frame);
-  return float_list(back);
+SeriesFrame variance_spread_frame(std::span<const double> variances) {
+  constexpr int kExponentLimit = 400;
+  int smallest = std::numeric_limits<int>::max();
+  int largest = std::numeric_limits<int>::min();
+  for (const double v : variances) {
+    if (v == 0.0) continue;
+    smallest = std::min(smallest, std::ilogb(v));
+    largest = std::max(largest, std::ilogb(v));
+  }
+  if (smallest > largest || (-kExponentLimit <= smallest && largest < kExponentLimit)) return {};
+  const SeriesFrame frame{0.0, (smallest + largest) / 2};
+  if (!std::ranges::all_of(variances, [frame](double v) { return scales_exactly(v, frame); })) return {};
+  return frame;
 }
 
 PyValue scaled_back(const PyValue& v, SeriesFrame frame, int power) {

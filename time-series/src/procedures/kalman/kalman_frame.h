@@ -6,6 +6,7 @@
 // gains unchanged. The means no longer round at the level's last place and
 // the products of innovations stay in range.
 #include <initializer_list>
+#include <span>
 #include <vector>
 
 #include "procedures/series_frame.h"
@@ -46,12 +47,17 @@ struct FramedVariances {
 };
 FramedVariances variances_in_frame(std::initializer_list<nuvo::PyValue> variances);
 
-// Outputs of a run in the frame back for the series: a mean (a float), a
-// list of means, and a value that moves with the `power` of the unit (1 for
-// a velocity, 2 for a variance). Where the frame is the identity they are
-// the values given, unchanged.
-nuvo::PyValue mean_back(const nuvo::PyValue& v, SeriesFrame frame);
-nuvo::PyValue means_back(const nuvo::PyValue& means, SeriesFrame frame);
+// The frame of a filter's variances apart from its series: the gains and
+// the means depend on the variances' ratios alone, so all of them may be
+// scaled by one power of two. Where the smallest nonzero variance lies
+// below 2^-400 or the largest above 2^400, the power that brings their
+// middle (in exponent) to 1, so that neither end under- or overflows beside
+// the other; the identity elsewhere, or where a variance would not scale
+// exactly. Applied and put back with power 1.
+SeriesFrame variance_spread_frame(std::span<const double> variances);
+
+// A value computed in a frame of variances, back with the `power` of its
+// unit; where the frame is the identity, the value given, unchanged.
 nuvo::PyValue scaled_back(const nuvo::PyValue& v, SeriesFrame frame, int power);
 
 }  // namespace time_series

@@ -1,9 +1,14 @@
 #include "procedures/kalman/local_level_filter.h"
 
+#include <cstddef>
 #include <numbers>
+#include <span>
+#include <vector>
 
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
+#include "procedures/float_arith.h"
+#include "procedures/frame_outputs.h"
 #include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/scalar_update.h"
 #include "py/arith.h"
@@ -41,9 +46,9 @@ std::expected<bool, PyError> any_negative(const PyValue& q, const PyValue& p) {
 // The log-likelihood of the series from the one of its frame: each
 // innovation's log-density there is log(2^e) higher, its variance being
 // 2^-2e times the series'. n e is exact; the product with log 2 rounds once.
-PyValue log_likelihood_back(const PyValue& ll, const PyValue& estimates, SeriesFrame frame) {
+PyValue log_likelihood_back(const PyValue& ll, std::size_t count, SeriesFrame frame) {
   if (frame.exponent == 0) return ll;
-  const double n = static_cast<double>(seq_view(estimates).size());
+  const double n = static_cast<double>(count);
   return make_float(ll.as_float() - n * frame.exponent * std::numbers::ln2);
 }
 
@@ -66,41 +71,52 @@ std::expected<LocalLevelRun, PyError> local_level_filter(const PyValue& x, const
       series, {{process, 2}, {noise, 2}, {m, kOnLevel}, {p, 2}});
   process = framed.inputs[0];
   noise = framed.inputs[1];
-  m = framed.inputs[2];
   p = framed.inputs[3];
-  PyValue estimates = make_list({});
+  const std::span<const double> measurements = float_view(framed.series);
+  const double guess = framed.inputs[2].as_float();
+  CarriedState mean(guess, starts_off_series(measurements, {guess}));
+  std::vector<CarriedState> means;
   PyValue variances = make_list({});
   PyValue ll = make_float(0.0);
   PyValue K = make_float(0.0);
-  for (const PyValue z : seq_view(framed.series)) {
+  for (const double measured : measurements) {
     // The random walk predicts the same mean; only the variance grows.
     NUVO_TRY(prior, py_add(p, process));
     NUVO_TRY(gain, scalar_gain(prior, noise));
-    NUVO_TRY(v, py_sub(z, m));
-    NUVO_TRY(term, innovation_log_density(v, gain.S));
+    const CarriedState z(measured, false);
+    NUVO_CHECK(charge_steps(1));
+    const CarriedState v = z.minus(mean);
+    NUVO_TRY(term, innovation_log_density(make_float(v.value()), gain.S));
     NUVO_TRY(total, py_add(ll, term));
     ll = std::move(total);
-    NUVO_TRY(posterior, scalar_correct(m, prior, noise, gain.K, z, v));
-    m = std::move(posterior.mean);
+    NUVO_TRY(posterior, scalar_correct(mean, z, v, prior, noise, gain));
+    mean = posterior.mean;
     p = std::move(posterior.variance);
     K = std::move(gain.K);
-    NUVO_CHECK(call_method(estimates, "append", {&m, 1}));
+    means.push_back(mean);
     NUVO_CHECK(call_method(variances, "append", {&p, 1}));
   }
-  return LocalLevelRun{std::move(estimates), std::move(variances), std::move(ll), std::move(K), std::move(process),
+  return LocalLevelRun{std::move(means), std::move(variances), std::move(ll), std::move(K), std::move(process),
                        framed.frame};
+}
+
+PyValue means_back(std::span<const CarriedState> means, SeriesFrame frame) {
+  std::vector<double> back;
+  for (const CarriedState& mean : means) back.push_back(mean.on_level_back(frame));
+  return float_list(back);
 }
 
 PyResult kalman_filter_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, PyValue p0) {
   NUVO_TRY(run, local_level_filter(x, q, r, m0, p0));
-  NUVO_TRY(estimate, py_getitem(run.estimates, make_int(-1)));
   NUVO_TRY(variance, py_getitem(run.variances, make_int(-1)));
-  NUVO_TRY(log_likelihood, round12(log_likelihood_back(run.log_likelihood, run.estimates, run.frame)));
-  return in_double_range(outputs({{"estimate", mean_back(estimate, run.frame)},
-                                  {"variance", scaled_back(variance, run.frame, 2)},
-                                  {"gain", std::move(run.gain)},
-                                  {"estimates", means_back(run.estimates, run.frame)},
-                                  {"log_likelihood", std::move(log_likelihood)}}),
+  NUVO_TRY(log_likelihood, round12(log_likelihood_back(run.log_likelihood, run.means.size(), run.frame)));
+  NUVO_TRY(in_frame, outputs_back(outputs({{"estimate", make_float(run.means.back().on_level_back(run.frame))},
+                                           {"variance", std::move(variance)},
+                                           {"gain", std::move(run.gain)},
+                                           {"estimates", means_back(run.means, run.frame)},
+                                           {"log_likelihood", std::move(log_likelihood)}}),
+                                   run.frame, {{"variance", 2}}));
+  return in_double_range(std::move(in_frame),
                          too_large_to_compute("the measurements, the initial estimate and the variances"));
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "procedures/body_support.h"
+#include "procedures/float_arith.h"
 #include "py/arith.h"
 #include "py/convert.h"
 #include "pymath.h"
@@ -30,19 +31,31 @@ PyResult filtered_variance(const PyValue& K, const PyValue& prior, const PyValue
   return py_mul(kept, prior);
 }
 
-std::expected<ScalarPosterior, PyError> scalar_correct(const PyValue& mean, const PyValue& prior, const PyValue& r,
-                                                       const PyValue& K, const PyValue& z, const PyValue& v) {
-  NUVO_TRY(step, py_mul(K, v));
-  NUVO_TRY(corrected, py_add(mean, step));
-  NUVO_TRY(variance, filtered_variance(K, prior, r));
-  if (!std::isfinite(v.as_float())) {
+bool cancels_near_one(double gain, double innovation, double target) {
+  return gain > kNearOne && std::fabs(innovation) > 16.0 * std::fabs(target);
+}
+
+std::expected<CarriedState, PyError> corrected_mean(const CarriedState& mean, const CarriedState& z,
+                                                   const CarriedState& v, double K, double r, double S) {
+  if (cancels_near_one(K, v.value(), z.value())) {
+    NUVO_CHECK(charge_steps(3));
+    return z.minus(v.times(r / S));
+  }
+  NUVO_CHECK(charge_steps(2));
+  return mean.plus(v.times(K));
+}
+
+std::expected<ScalarPosterior, PyError> scalar_correct(const CarriedState& mean, const CarriedState& z,
+                                                       const CarriedState& v, const PyValue& prior, const PyValue& r,
+                                                       const ScalarGain& gain) {
+  NUVO_TRY(corrected, corrected_mean(mean, z, v, gain.K.as_float(), r.as_float(), gain.S.as_float()));
+  NUVO_TRY(variance, filtered_variance(gain.K, prior, r));
+  if (!std::isfinite(v.value())) {
     // z - mean passed the float range, but the corrected mean lies between
     // mean and z: weigh the two apart instead.
-    NUVO_TRY(kept, py_sub(make_int(1), K));
-    NUVO_TRY(from_mean, py_mul(kept, mean));
-    NUVO_TRY(from_z, py_mul(K, z));
-    NUVO_TRY(weighed, py_add(from_mean, from_z));
-    corrected = std::move(weighed);
+    NUVO_CHECK(charge_steps(4));
+    const double K = gain.K.as_float();
+    corrected = mean.times(1.0 - K).plus(z.times(K));
   }
   return ScalarPosterior{std::move(corrected), std::move(variance)};
 }
@@ -50,9 +63,12 @@ std::expected<ScalarPosterior, PyError> scalar_correct(const PyValue& mean, cons
 std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const PyValue& prior, const PyValue& z,
                                                    const PyValue& r) {
   NUVO_TRY(gain, scalar_gain(prior, r));
-  NUVO_TRY(v, py_sub(z, mean));
-  NUVO_TRY(posterior, scalar_correct(mean, prior, r, gain.K, z, v));
-  return ScalarUpdate{std::move(posterior.mean), std::move(posterior.variance), std::move(gain.K)};
+  NUVO_CHECK(charge_steps(1));
+  const CarriedState guess(mean.as_float(), false);
+  const CarriedState measured(z.as_float(), false);
+  const CarriedState v = measured.minus(guess);
+  NUVO_TRY(posterior, scalar_correct(guess, measured, v, prior, r, gain));
+  return ScalarUpdate{make_float(posterior.mean.value()), std::move(posterior.variance), std::move(gain.K)};
 }
 
 }  // namespace time_series

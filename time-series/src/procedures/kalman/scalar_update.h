@@ -4,6 +4,7 @@
 // that the local-level filter can score the innovation between them.
 #include <expected>
 
+#include "procedures/carried_state.h"
 #include "py/value.h"
 
 namespace time_series {
@@ -27,15 +28,28 @@ bool gain_near_one(const nuvo::PyValue& K);
 // the same quantity without the cancellation.
 nuvo::PyResult filtered_variance(const nuvo::PyValue& K, const nuvo::PyValue& prior, const nuvo::PyValue& r);
 
-// mean + K * v with K * v formed first, and the filtered variance; v is the
-// innovation z - mean. When v passed the float range the mean is
-// (1 - K) * mean + K * z, which stays between mean and z.
+// Whether mean + gain * (target - mean) cancels: for a gain near 1 and an
+// innovation more than 16 times the target (a far guess) the sum would lose
+// more than 4 bits to the gain's rounding, and target - (1 - gain) *
+// innovation keeps them. Elsewhere the two forms differ in rounding alone.
+bool cancels_near_one(double gain, double innovation, double target);
+
+// The mean corrected by the innovation v = z - mean with the gain K =
+// prior / S: mean + K * v with K * v formed first, or, where that cancels,
+// z - (r / S) * v. Charges its counted steps.
+std::expected<CarriedState, nuvo::PyError> corrected_mean(const CarriedState& mean, const CarriedState& z,
+                                                         const CarriedState& v, double K, double r, double S);
+
+// The corrected mean and the filtered variance; v is the innovation z -
+// mean. When v passed the float range the mean is (1 - K) * mean + K * z,
+// which stays between mean and z.
 struct ScalarPosterior {
-  nuvo::PyValue mean, variance;
+  CarriedState mean;
+  nuvo::PyValue variance;
 };
-std::expected<ScalarPosterior, nuvo::PyError> scalar_correct(const nuvo::PyValue& mean, const nuvo::PyValue& prior,
-                                                             const nuvo::PyValue& r, const nuvo::PyValue& K,
-                                                             const nuvo::PyValue& z, const nuvo::PyValue& v);
+std::expected<ScalarPosterior, nuvo::PyError> scalar_correct(const CarriedState& mean, const CarriedState& z,
+                                                             const CarriedState& v, const nuvo::PyValue& prior,
+                                                             const nuvo::PyValue& r, const ScalarGain& gain);
 
 // The whole update of `mean` (variance `prior`) by the measurement z with
 // noise variance r: the gain, the innovation z - mean, the correction.

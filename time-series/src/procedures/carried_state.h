@@ -1,0 +1,51 @@
+#pragma once
+// A recursion's state that may live far from the values updating it: a
+// smoothed level started far from its series, a Kalman mean after a guess
+// far from the measurements. Rounded at its own last place at every step,
+// such a state loses the small updates it receives, in the series' frame or
+// out of it. So a state that starts off the series carries the rounding
+// error of each step beside its double (a compensated state: a pair whose
+// sum holds the value to about twice the double's digits), which is right
+// wherever the state lives. A state that starts among the values carries
+// none and rounds as the plain arithmetic does, to the bit.
+#include <initializer_list>
+#include <span>
+
+#include "procedures/series_frame.h"
+
+namespace time_series {
+
+class CarriedState {
+ public:
+  // An exact value; `carry` says whether the state keeps its rounding errors.
+  CarriedState(double value, bool carry) : high_(value), low_(0.0), carry_(carry) {}
+
+  // The double nearest the state.
+  double value() const { return high_; }
+
+  // this + other, this - other, and k * this: each one rounding of the plain
+  // arithmetic, or exact to about twice the digits where either carries.
+  CarriedState plus(const CarriedState& other) const;
+  CarriedState minus(const CarriedState& other) const;
+  CarriedState times(double k) const;
+
+  // The state, a value on the series' level computed in `frame`, back in
+  // the series' unit and plus its level, rounded once.
+  double on_level_back(SeriesFrame frame) const;
+
+ private:
+  CarriedState(double high, double low, bool carry) : high_(high), low_(low), carry_(carry) {}
+  static CarriedState normalised(double sum, double error, bool carry);
+
+  double high_;
+  double low_;  // the error: the state is high_ + low_, |low_| at most half high_'s last place
+  bool carry_;
+};
+
+// Whether a recursion over `series` (as it runs, in its frame) started at
+// `starts` must carry its rounding errors: when a start lies more than 2^16
+// times the series' largest magnitude from 0, the state's last place can
+// pass the updates the series gives it.
+bool starts_off_series(std::span<const double> series, std::initializer_list<double> starts);
+
+}  // namespace time_series
