@@ -121,14 +121,16 @@ def input_in_frame(v, moves, frame):
         v = float(v)
     except OverflowError:
         return None
-    if moves == MEAN and Fraction(v - level) != Fraction(v) - Fraction(level):
-        return None
-    shifted = v - level if moves == MEAN else v
     power = 2 if moves == VARIANCE else 1
-    scaled = cores.unit_back(shifted, frame, -power)
-    if not math.isfinite(scaled) or cores.unit_back(scaled, frame, power) != shifted:
+    scaled = cores.unit_back(v, frame, -power)
+    if not math.isfinite(scaled) or cores.unit_back(scaled, frame, power) != v:
         return None
-    return scaled
+    if moves != MEAN:
+        return scaled
+    # A mean whose shift rounds is carried whole (Carried.on_level_into);
+    # this is its nearest double.
+    shifted = scaled - cores.unit_back(level, frame, -1)
+    return shifted if math.isfinite(shifted) else None
 
 
 def inputs_in_frame(inputs, frame):
@@ -240,6 +242,11 @@ class Carried:
         product, error = two_product(k, self.high)
         return Carried.normalised(product, error + k * self.low)
 
+    @staticmethod
+    def on_level_into(v, frame, carry):
+        total, error = two_sum(cores.unit_back(v, frame, -1), -cores.unit_back(frame[0], frame, -1))
+        return Carried(total, carry or error != 0.0, error)
+
     def on_level_back(self, frame):
         if frame == IDENTITY:
             return self.high
@@ -342,8 +349,9 @@ def local_level_filter(x, q, r, m0, p0):
     p = check_finite(p0, "the initial variance")
     if lt(q, 0) or lt(p, 0):
         raise ValueError("the variances must be non-negative")
+    given = m
     frame, x, (q, r, m, p) = kalman_in_frame(x, [(q, VARIANCE), (r, VARIANCE), (m, MEAN), (p, VARIANCE)])
-    m = Carried(m, starts_off_series(x, [m]))
+    m = Carried.on_level_into(given, frame, starts_off_series(x, [m]))
     means, variances = [], []
     ll = 0.0
     K = 0.0
@@ -513,6 +521,7 @@ def kalman_filter_constant_velocity(x, dt, q, r, p0, v0, var0):
     F, Q = checked_model(dt, q)
     p0 = check_finite(p0, "the initial position")
     v0 = check_finite(v0, "the initial velocity")
+    given = p0
     frame, x, (r, p0, v0, var0, q11, q12, q22) = kalman_in_frame(
         x, [(r, VARIANCE), (p0, MEAN), (v0, UNIT), (var0, VARIANCE), (Q[0][0], VARIANCE), (Q[0][1], VARIANCE),
             (Q[1][1], VARIANCE)])
@@ -520,7 +529,7 @@ def kalman_filter_constant_velocity(x, dt, q, r, p0, v0, var0):
     r, var0, q11, q12, q22 = (scaled_back(v, spread, -1) for v in (r, var0, q11, q12, q22))
     Q = [[q11, q12], [q12, q22]]
     carry = starts_off_series(x, [p0, dt * v0])
-    position, velocity = Carried(p0, carry), Carried(v0, carry)
+    position, velocity = Carried.on_level_into(given, frame, carry), Carried(v0, carry)
     P, c = [[var0, 0.0], [0.0, var0]], var0
     for z in x:
         charge(2)
@@ -530,7 +539,11 @@ def kalman_filter_constant_velocity(x, dt, q, r, p0, v0, var0):
         z = Carried(z, False)
         charge(1)
         y = z.minus(position)
-        new_position = corrected_mean(position, z, y, k1, r, S)
+        if carry:
+            new_position = corrected_mean(position, z, y, k1, r, S)
+        else:
+            charge(2)
+            new_position = position.plus(y.times(k1))
         charge(2)
         velocity = velocity.plus(y.times(k2))
         position = new_position

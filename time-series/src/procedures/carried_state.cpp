@@ -54,6 +54,13 @@ CarriedState CarriedState::normalised(double sum, double error, bool carry) {
   return {high, error - (high - sum), carry};
 }
 
+CarriedState CarriedState::on_level_into(double v, SeriesFrame frame, bool carry) {
+  // v and the level scale exactly, so the shift of the scaled values is the
+  // scaled shift, and two-sum gives it whole.
+  const Rounded shift = two_sum(unit_into(v, frame), -unit_into(frame.level, frame));
+  return {shift.value, shift.error, carry || shift.error != 0.0};
+}
+
 CarriedState CarriedState::plus(const CarriedState& other) const {
   const bool carry = carry_ || other.carry_;
   if (!carry) return {high_ + other.high_, 0.0, false};

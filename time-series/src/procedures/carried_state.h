@@ -20,6 +20,12 @@ class CarriedState {
   // An exact value; `carry` says whether the state keeps its rounding errors.
   CarriedState(double value, bool carry) : high_(value), low_(0.0), carry_(carry) {}
 
+  // A value on the series' level moved into `frame`, (v - level) *
+  // 2^-exponent, where v scales into the frame's unit exactly: held exactly
+  // by the pair, which carries where the shift rounds in one double, or
+  // where `carry` says so.
+  static CarriedState on_level_into(double v, SeriesFrame frame, bool carry);
+
   // The double nearest the state.
   double value() const { return high_; }
 

@@ -9,6 +9,7 @@
 #include "procedures/body_support.h"
 #include "procedures/carried_state.h"
 #include "procedures/checks.h"
+#include "procedures/float_arith.h"
 #include "procedures/frame_outputs.h"
 #include "procedures/kalman/constant_velocity_model.h"
 #include "procedures/kalman/kalman_frame.h"
@@ -105,7 +106,7 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   const double time_step = step.as_float();
   const std::span<const double> measurements = float_view(framed.series);
   const bool carry = starts_off_series(measurements, {start_position, time_step * start_velocity});
-  CarriedState position(start_position, carry);
+  CarriedState position = CarriedState::on_level_into(initial_position.as_float(), framed.frame, carry);
   CarriedState velocity(start_velocity, carry);
   // Position and velocity start uncorrelated: the conditional velocity
   // variance is the velocity's.
@@ -121,8 +122,17 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
     const CarriedState z(measured, false);
     NUVO_CHECK(charge_steps(1));
     const CarriedState y = z.minus(position);
-    NUVO_TRY(new_position,
-             corrected_mean(position, z, y, update.k1.as_float(), framed_noise.as_float(), update.S.as_float()));
+    // Only a state started off the measurements takes the cancellation-free
+    // form: among them the velocity follows the position's last bits, and
+    // there the plain form cancels no more than the gains round.
+    const double k1 = update.k1.as_float();
+    CarriedState new_position = position.plus(y.times(k1));
+    if (carry) {
+      NUVO_TRY(corrected, corrected_mean(position, z, y, k1, framed_noise.as_float(), update.S.as_float()));
+      new_position = corrected;
+    } else {
+      NUVO_CHECK(charge_steps(2));
+    }
     NUVO_CHECK(charge_steps(2));
     velocity = velocity.plus(y.times(update.k2.as_float()));
     position = new_position;

@@ -16,11 +16,17 @@ using namespace nuvo;
 namespace {
 
 // The input in the frame, or none when it does not convert to a float or
-// does not move into the frame exactly.
+// does not move into the frame exactly. A mean needs only to scale exactly:
+// where its shift rounds, the filter carries it whole
+// (CarriedState::on_level_into), and this is its nearest double.
 std::optional<double> input_in_frame(const FramedInput& input, SeriesFrame frame) {
   const auto v = to_float(input.value);
   if (!v) return std::nullopt;
-  return exactly_into_frame(*v, frame, input.move);
+  if (input.move != kOnLevel) return exactly_into_frame(*v, frame, input.move);
+  if (!scales_exactly(*v, frame)) return std::nullopt;
+  const double shifted = unit_into(*v, frame) - unit_into(frame.level, frame);
+  if (!std::isfinite(shifted)) return std::nullopt;
+  return shifted;
 }
 
 std::optional<std::vector<PyValue>> inputs_in_frame(std::span<const FramedInput> inputs, SeriesFrame frame) {

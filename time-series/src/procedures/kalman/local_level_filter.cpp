@@ -74,7 +74,8 @@ std::expected<LocalLevelRun, PyError> local_level_filter(const PyValue& x, const
   p = framed.inputs[3];
   const std::span<const double> measurements = float_view(framed.series);
   const double guess = framed.inputs[2].as_float();
-  CarriedState mean(guess, starts_off_series(measurements, {guess}));
+  CarriedState mean =
+      CarriedState::on_level_into(m.as_float(), framed.frame, starts_off_series(measurements, {guess}));
   std::vector<CarriedState> means;
   PyValue variances = make_list({});
   PyValue ll = make_float(0.0);
