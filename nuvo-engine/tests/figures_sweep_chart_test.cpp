@@ -70,7 +70,7 @@ TEST_F(FigureSweepChart, TextsReadTheForecastAsPreciselyAsItsAxis) {
   ASSERT_TRUE(spec.has_value());
   EXPECT_NE(spec->body.find(">forecast = -1099.9698 at x = 2</text>"), std::string::npos) << spec->body;
   EXPECT_NE(spec->body.find(">forecast = -1099.9698 kg;  variance = 0</text>"), std::string::npos) << spec->body;
-  EXPECT_NE(spec->body.find(" + 1099.9700 (×1e-04)</text>"), std::string::npos) << spec->body;
+  EXPECT_NE(spec->body.find(">×1e-04 - 1099.9700</text>"), std::string::npos) << spec->body;
   EXPECT_NE(spec->body.find("text-anchor=\"end\">-5</text>"), std::string::npos) << spec->body;
   EXPECT_NE(spec->caption.find("Marked: your x = 2 gives forecast = -1099.9698."), std::string::npos) << spec->caption;
 }
