@@ -262,6 +262,22 @@ TEST(FigureLegend, RightAlignedLastFourLabelledEntries) {
             "<text class=\"nuvop-lt\" x=\"420.5\" y=\"37\">c</text>"
             "<rect class=\"nuvop-b2\" x=\"366.0\" y=\"28\" width=\"12\" height=\"10\"/>"
             "<text class=\"nuvop-lt\" x=\"382.0\" y=\"37\">bb</text>");
+  // The y axis's scale text holds the band above the plot up to x 420:
+  // only the entries right of it are drawn.
+  body.clear();
+  nuvo::draw_legend(body, {{"c", "nuvop-b4"}, {"d", "nuvop-b"}, {"e&", "nuvop-b2"}}, 420);
+  EXPECT_EQ(count_of(body, "<rect"), 2u) << body;
+  EXPECT_EQ(body.find(">c</text>"), std::string::npos) << body;
+}
+
+TEST(FigureLegend, KeepsClearOfTheYAxisScaleText) {
+  // draw_axes gives the legend the room right of the y axis's scale text.
+  std::string body;
+  const double free_from = nuvo::draw_axes(body, std::nullopt, y_scale(1000000.0001, 1000000.0009), "", "", "");
+  EXPECT_NE(body.find("y=\"38\">×1e-04 + 1000000.0004</text>"), std::string::npos) << body;
+  EXPECT_GT(free_from, 96 + 21 * 8);  // 21 characters of the monospaced face at 14 units
+  std::string none;
+  EXPECT_EQ(nuvo::draw_axes(none, std::nullopt, y_scale(0, 1), "", "", ""), 0);
 }
 
 TEST(FigureShortenLeft, KeepsTheEnd) {
