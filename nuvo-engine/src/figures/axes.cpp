@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "figures/labels.h"
 #include "figures/svg.h"
@@ -129,7 +131,7 @@ void draw_x_ticks(std::string& body, const PlacedTicks& ticks) {
 // The y ticks with their labels, right-aligned left of the plot. A label so
 // wide (an exponent form) that it would run into the y title or leave the
 // document is not written; its grid line stays.
-void draw_y_ticks(std::string& body, const PlacedTicks& ticks, const TextBox& title) {
+void draw_y_ticks(std::string& body, const PlacedTicks& ticks, const std::optional<TextBox>& title) {
   for (std::size_t i = 0; i < ticks.pixels.size(); ++i) {
     const double py = ticks.pixels[i];
     const std::string line_y = svg_fixed(py, 1);
@@ -138,7 +140,7 @@ void draw_y_ticks(std::string& body, const PlacedTicks& ticks, const TextBox& ti
     const double baseline = py + 5;
     const TextBox box{kYTickRight - text_width(label, FigureFont::Mono, kTickSize) - kTickLabelGap, kYTickRight,
                       baseline - kTextAscent * kTickSize, baseline + kTextDescent * kTickSize};
-    if (box.left + kTickLabelGap < 0 || box.overlaps(title)) continue;
+    if (box.left + kTickLabelGap < 0 || (title && box.overlaps(*title))) continue;
     append_filled(body, "<text class=\"nuvop-t\" x=\"90\" y=\"{}\" text-anchor=\"end\">{}</text>",
                   {svg_fixed(baseline, 1), xml_escape(label)});
   }
@@ -170,11 +172,11 @@ std::vector<std::string> y_title_lines(std::string_view title, double widest_lab
   return {fit_text(whole, FigureFont::SansBold, kTitleSize, kYTitleWidth)};
 }
 
-// Where the lines of the y title are drawn: turned upwards about their
-// centres at y 161, their letters reach left of each line's x by the
-// ascender and right of it by the descender.
-TextBox y_title_box(const std::vector<std::string>& lines) {
-  if (lines.empty() || lines.front().empty()) return TextBox{};
+// Where the lines of the y title are drawn, when there is a title: turned
+// upwards about their centres at y 161, their letters reach left of each
+// line's x by the ascender and right of it by the descender.
+std::optional<TextBox> y_title_box(const std::vector<std::string>& lines) {
+  if (lines.empty() || lines.front().empty()) return std::nullopt;
   double longest = 0;
   for (const std::string& line : lines) longest = std::max(longest, text_width(line, FigureFont::SansBold, kTitleSize));
   const double first_x = lines.size() == 1 ? kYTitleX : kYTitleLineX[0];

@@ -87,7 +87,8 @@ std::vector<Bar> bars_of(const std::vector<BarSeries>& series, const std::vector
                          std::max(std::fabs(y - layout.baseline), 0.5), value, {}});
     }
   }
-  // The value texts tell the bars' different values apart.
+  // The value texts, when the bars carry them, tell their different values apart.
+  if (!layout.value_texts) return bars;
   std::vector<double> values;
   for (const Bar& bar : bars) values.push_back(bar.value);
   std::vector<std::string> texts = listed_number_texts(values);
