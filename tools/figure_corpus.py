@@ -4,8 +4,9 @@ scaled to huge (1e300) and tiny (1e-300) magnitudes and made negative; bar
 charts of 1 to 16 bars, on linear and log axes; the inputs that once drew
 repeated tick texts, thinned exponent labels and value texts over bars; and
 answers that move in their 7th to 10th digit: series near -1100 in steps of
-0.01, a level of 1e9 in unit steps, a Kalman filter of 36 values near 100,
-moving averages of mixed signs and autocorrelations near -1100.
+0.01, a level of 1e9 in unit steps, Kalman filters of 36 values near 100
+and near 98.6 (in steps of 1e-6, and within 5e-5 of it), moving averages
+of mixed signs and of a level of 1e9, and autocorrelations near -1100.
 Every value comes from a fixed generator, so the corpus never changes.
 """
 import json
@@ -125,6 +126,13 @@ def precise_requests():
     for series, m0 in ((near, "-1100"), (level, "1e9"), (text_of(noisy_series(36, 7)), "100")):
         yield {"key": "kalman_filter_local_level", "inputs": {"x": series, "q": "0.5", "r": "2", "m0": m0, "p0": "5"},
                "target": None}
+    yield {"key": "simple_moving_average", "inputs": {"x": ", ".join(str(1000000000 + t) for t in
+                                                                       (1, 2, 4, 3, 7, 5, 6, 9, 8, 10)), "k": "3"},
+           "target": None}
+    for series in (text_of([98.6 + 1e-6 * t for t in range(36)], 10),
+                   text_of([98.6 + 1e-5 * (7 * t % 11 - 5) for t in range(36)], 10)):
+        yield {"key": "kalman_filter_local_level", "inputs": {"x": series, "q": "0.5", "r": "2", "m0": "98.6",
+                                                              "p0": "5"}, "target": None}
     for seed in (3, 11):
         yield {"key": "sample_autocorrelation",
                "inputs": {"x": text_of(noisy_series(36, seed, level=-1100.0), 8), "k": "1"}, "target": None}

@@ -16,10 +16,16 @@ that span it, the labels beside them), not from fixed coordinates.
 - value_texts_off_bars: a bar's value text over another bar, across its own
   bar's end, not over its own bar's middle, or across the plot's frame;
 - curves_through_marker: a curve drawn through the marker's text (one
-  drawn over a halo of the page is counted apart, by haloed_marker_texts).
+  drawn over a halo of the page is counted apart, by haloed_marker_texts);
+- titles_cut_for_room: an axis title cut shorter than the length rules cut
+  it, its words given up for room.
+
+An axis whose tick labels leave out a factor or an offset names them in its
+scale text (scale_texts), at its end, apart from its title.
 
 Each returns a list of fault sentences.
 """
+import copy
 import math
 import re
 import xml.etree.ElementTree as ET
@@ -33,6 +39,8 @@ ROUNDING = 0.05
 MARKER_REACH = 2.5
 # A y label belongs to the grid line its middle lies this close to.
 LABEL_REACH = 8.0
+# The length rules cut a title to 48 characters at the fewest.
+SHORTEST_RULED_CUT = 48
 GREEK = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta", "iota", "kappa", "lambda", "mu",
          "nu", "xi", "omicron", "pi", "rho", "sigma", "tau", "upsilon", "phi", "chi", "psi", "omega"}
 NUMBER = r"-?\d+(?:\.\d*)?(?:e[-+]\d+)?"
@@ -118,16 +126,62 @@ def overlaps(a, b):
     return a[0] < b[1] and b[0] < a[1] and a[2] < b[3] and b[2] < a[3]
 
 
+def joined_lines(lines):
+    """The lines of one title as one Text: their words joined, their boxes united."""
+    if not lines:
+        return None
+    title = copy.copy(lines[0])
+    title.text = " ".join(line.text for line in lines)
+    title.left, title.right = min(t.left for t in lines), max(t.right for t in lines)
+    title.top, title.bottom = min(t.top for t in lines), max(t.bottom for t in lines)
+    return title
+
+
 def axis_titles(svg):
-    """The x title (level under the plot) and the y title (turned upwards), as Texts or None."""
-    x_title = y_title = None
+    """The x title (level under the plot) and the y title (turned upwards,
+    on one or two lines), as Texts or None."""
+    x_title, y_lines = None, []
     for t in texts_of(svg):
         if t.cls == "nuvop-l":
             if t.transform is not None:
-                y_title = t
+                y_lines.append(t)
             else:
                 x_title = t
-    return x_title, y_title
+    return x_title, joined_lines(y_lines)
+
+
+def scale_texts(svg):
+    """What the tick labels of each axis leave out (a factor, an offset), as
+    Texts or None: the x axis's right-aligned under its tick labels, the y
+    axis's above the frame's top left corner."""
+    frame = plot_frame(svg)
+    x_scale = y_scale = None
+    if frame is None:
+        return None, None
+    for t in texts_of(svg):
+        if t.cls != "nuvop-t" or t.transform is not None:
+            continue
+        if t.anchor == "start" and t.bottom <= frame[2] + ROUNDING:
+            y_scale = t
+        elif t.anchor == "end" and t.left >= frame[0] and t.top > frame[3] + 2 * TICK_GAP:
+            x_scale = t
+    return x_scale, y_scale
+
+
+def cut_titles(svg):
+    """The axis titles drawn shorter than they were written (with a
+    "..."), each as (axis, text, whether its axis has a scale text)."""
+    x_scale, y_scale = scale_texts(svg)
+    return [(axis, title.text, scale is not None)
+            for axis, title, scale in zip("xy", axis_titles(svg), (x_scale, y_scale))
+            if title is not None and "..." in title.text]
+
+
+def titles_cut_for_room(svg):
+    """An axis title cut to fewer characters than the length rules keep (48
+    to 62): it gave up its words for room, to a scale or to the labels."""
+    return [f"the {axis} title {text!r} is cut to {len(text)} characters"
+            for axis, text, _ in cut_titles(svg) if len(text) < SHORTEST_RULED_CUT]
 
 
 def y_title_box(svg):
@@ -331,31 +385,26 @@ def mixed_tick_forms(svg):
     return faults
 
 
-def title_scale(title):
-    """(factor, offset) of an axis title: 'Level - 1099.975 (×1e-06)' gives
-    (1e-06, 1099.975): a label l reads the value l × factor + offset."""
-    if title is None:
+def read_scale(scale):
+    """(factor, offset) of an axis's scale text: '×1e-06 + 98.600030' gives
+    (1e-06, 98.60003): a label l reads the value l × factor + offset."""
+    if scale is None:
         return 1.0, 0.0
-    text = title.text
-    factor = 1.0
-    match = re.search(r" \(×1e([-+]\d+)\)$", text)
-    if match:
-        factor = 10.0 ** int(match.group(1))
-        text = text[:match.start()]
-    match = re.search(r" ([-+]) (" + NUMBER + r")$", text)
-    offset = 0.0
-    if match:
-        offset = float(match.group(2)) * (1 if match.group(1) == "-" else -1)
+    match = re.fullmatch(r"(?:×1e([-+]\d+))? ?(?:([-+]) (" + NUMBER + r"))?", scale.text)
+    if match is None:
+        raise ValueError(f"unreadable scale text {scale.text!r}")
+    factor = 10.0 ** int(match.group(1)) if match.group(1) else 1.0
+    offset = float(match.group(3)) * (1 if match.group(2) == "+" else -1) if match.group(3) else 0.0
     return factor, offset
 
 
-def axis_range(ticks, low_end, high_end, title):
+def axis_range(ticks, low_end, high_end, scale):
     """The values at the two ends of a linear axis, read from its labels and
-    title; None when they cannot be read."""
+    scale text; None when they cannot be read."""
     known = linear_labels(ticks)
     if known is None:
         return None
-    factor, offset = title_scale(title)
+    factor, offset = read_scale(scale)
     (pa, va), (pb, vb) = known[0], known[-1]
     at = lambda p: (va + (vb - va) * (p - pa) / (pb - pa)) * factor + offset
     return sorted((at(low_end), at(high_end)))
@@ -369,9 +418,9 @@ def notes_off_axis(svg):
     if frame is None:
         return []
     _, _, x_ticks, y_ticks = tick_texts(svg)
-    x_title, y_title = axis_titles(svg)
-    y_range = axis_range(y_ticks, frame[3], frame[2], y_title)
-    x_range = axis_range(x_ticks, frame[0], frame[1], x_title)
+    x_scale, y_scale = scale_texts(svg)
+    y_range = axis_range(y_ticks, frame[3], frame[2], y_scale)
+    x_range = axis_range(x_ticks, frame[0], frame[1], x_scale)
     faults = []
     for t in texts_of(svg):
         if "nuvop-mt" not in t.cls.split() or t.bottom <= frame[2]:

@@ -11,12 +11,16 @@ no tick text twice on one axis, no y axis of three or more grid lines with
 at most one number, no grid line with room and no label, no axis whose
 labels differ in form, no note naming a value outside the axis it marks, no
 marker off its curve, no symbol capitalised, no value text off its own bar
-or over another bar or the frame, no curve through the marker's text.
+or over another bar or the frame, no curve through the marker's text, no
+axis title cut for room; and, against each answer as nuvo-solve gives it
+(figure_value_texts), no caption, value texts or note writing one text for
+two different values.
 
 Prints the counts, then each fault. Usage:
-figure_text_boxes_check.py PATH_TO_NUVO_FIGURES
+figure_text_boxes_check.py PATH_TO_NUVO_FIGURES (nuvo-solve beside it)
 """
 import json
+import pathlib
 import re
 import subprocess
 import sys
@@ -25,7 +29,9 @@ from figure_text_metrics import VIEW_HEIGHT, VIEW_WIDTH, text_boxes
 from figure_corpus import corpus, noisy_series
 from figure_reading_faults import (axis_titles, bare_axes, begins_with_word, capitalised_symbols, curves_through_marker,
                                    haloed_marker_texts, markers_off_curves, mixed_tick_forms, notes_off_axis,
-                                   plot_frame, repeated_ticks, tick_texts, unlabelled_room, value_texts_off_bars)
+                                   plot_frame, repeated_ticks, tick_texts, titles_cut_for_room, unlabelled_room,
+                                   value_texts_off_bars)
+from figure_value_texts import answer_values, caption_faults, note_faults, value_text_faults
 from nuvo_figures_check import PACK
 
 # Coordinates are written with one decimal.
@@ -90,10 +96,11 @@ def meanings_of(pack):
 KINDS = ("overlapping pairs", "outside texts", "fractional whole-number ticks", "repeated tick texts",
          "y axes without numbers", "grid lines with room and no label", "axes of mixed label forms",
          "notes off their axis", "markers off their curve", "capitalised symbols", "value texts off their bar",
-         "curves through a marker's text")
+         "curves through a marker's text", "titles cut for room", "captions repeating a text",
+         "value texts repeating a text", "notes repeating a text")
 
 
-def figure_faults(figure, whole_number_titles_of_key, meanings):
+def figure_faults(figure, whole_number_titles_of_key, meanings, request, outputs):
     """Each kind of fault of one figure, as a list of sentences."""
     svg = figure["svg"]
     boxes = [box for box in text_boxes(svg) if box[0]]
@@ -118,7 +125,22 @@ def figure_faults(figure, whole_number_titles_of_key, meanings):
     found["capitalised symbols"] = capitalised_symbols(figure, meanings)
     found["value texts off their bar"] = value_texts_off_bars(svg)
     found["curves through a marker's text"] = curves_through_marker(svg)
+    found["titles cut for room"] = titles_cut_for_room(svg)
+    found["captions repeating a text"] = caption_faults(figure, request, outputs)
+    found["value texts repeating a text"] = value_text_faults(figure, outputs)
+    found["notes repeating a text"] = note_faults(figure, request, outputs)
     return found
+
+
+def solved_outputs(program, requests):
+    """Each request's outputs by name, as nuvo-solve beside nuvo-figures answers it."""
+    solver = pathlib.Path(program).with_name("nuvo-solve")
+    run = subprocess.run([solver], input="\n".join(json.dumps(r) for r in requests) + "\n", capture_output=True,
+                         text=True, timeout=900)
+    lines = run.stdout.splitlines()
+    if run.returncode != 0 or len(lines) != len(requests):
+        raise RuntimeError(f"nuvo-solve: {len(lines)} lines for {len(requests)} requests, status {run.returncode}")
+    return [answer_values(json.loads(line)) for line in lines]
 
 
 def main():
@@ -132,6 +154,7 @@ def main():
         return 1
     titles = whole_number_titles(pack)
     meanings = meanings_of(pack)
+    outputs = solved_outputs(sys.argv[1], requests)
     figures = haloed = 0
     counts = dict.fromkeys(KINDS, 0)
     faults = []
@@ -140,7 +163,8 @@ def main():
         for figure in answer.get("figures", []):
             figures += 1
             haloed += haloed_marker_texts(figure["svg"])
-            for kind, sentences in figure_faults(figure, titles[request["key"]], meanings[request["key"]]).items():
+            found = figure_faults(figure, titles[request["key"]], meanings[request["key"]], request, outputs[number - 1])
+            for kind, sentences in found.items():
                 counts[kind] += len(sentences)
                 faults += [f"request {number} ({request['key']}) {figure['slug']}: {s}" for s in sentences]
     print(f"requests {len(requests)}, figures checked {figures}, "

@@ -109,23 +109,27 @@ TEST(FigureAxes, TicksThatCannotBePlacedAreLeftOut) {
   }
 }
 
-TEST(FigureAxes, ExponentLabelsShareTheirPowerOfTenInTheTitle) {
+TEST(FigureAxes, ExponentLabelsShareTheirPowerOfTenAtTheAxisEnd) {
   // Ticks -1.6e+300, -1.4e+300, ..., -4e+299: seven grid lines, each labelled
-  // as a multiple of 1e+300, which the title names once.
+  // as a multiple of 1e+300, which the x axis names once at its right end
+  // under the labels, its title whole at the middle.
   std::string body;
   nuvo::draw_axes(body, x_scale(-1.7e300, -2.6e299), std::nullopt, "Level", "", "");
   EXPECT_EQ(count_of(body, "y1=\"44\" x2="), 7u);
   EXPECT_EQ(count_of(body, "y=\"298\" text-anchor=\"middle\""), 7u) << body;
-  for (const char* label : {">-1.6</text>", ">-1.0</text>", ">-0.4</text>", ">Level (×1e+300)</text>"})
+  for (const char* label : {">-1.6</text>", ">-1.0</text>", ">-0.4</text>",
+                            "<text class=\"nuvop-l\" x=\"300.0\" y=\"326\" text-anchor=\"middle\">Level</text>",
+                            "<text class=\"nuvop-t\" x=\"504\" y=\"326\" text-anchor=\"end\">×1e+300</text>"})
     EXPECT_NE(body.find(label), std::string::npos) << label;
 
-  // The short labels leave the y title room: every y label is written; a
-  // title cut to its width keeps the factor whole.
+  // The y axis names it above its top left corner; the title stays whole
+  // and every y label is written.
   body.clear();
   nuvo::draw_axes(body, std::nullopt, y_scale(-1.3e300, 0), "", "The forecast h periods ahead", "");
   EXPECT_EQ(count_of(body, "x1=\"96\""), 7u);
   EXPECT_EQ(count_of(body, "text-anchor=\"end\""), 7u) << body;
-  EXPECT_NE(body.find(">The forecast h period... (×1e+300)</text>"), std::string::npos) << body;
+  EXPECT_NE(body.find(">The forecast h periods ahead</text>"), std::string::npos) << body;
+  EXPECT_NE(body.find("<text class=\"nuvop-t\" x=\"96\" y=\"38\">×1e+300</text>"), std::string::npos) << body;
 }
 
 TEST(FigureAxes, EveryLabelWithRoomIsWritten) {
@@ -134,17 +138,60 @@ TEST(FigureAxes, EveryLabelWithRoomIsWritten) {
   nuvo::draw_axes(body, x_scale(-1136.5, -1135.5), std::nullopt, "", "", "");
   EXPECT_EQ(count_of(body, "y=\"298\" text-anchor=\"middle\""), count_of(body, "y1=\"44\" x2=")) << body;
   // 0.0002 apart at 11 digits: short differences from an offset, each
-  // written, the offset named once in the title.
+  // written, the offset and the factor named once at the axis's end.
   body.clear();
   nuvo::draw_axes(body, x_scale(1000000.0001, 1000000.0009), std::nullopt, "Level", "", "");
   EXPECT_EQ(count_of(body, "y=\"298\" text-anchor=\"middle\""), count_of(body, "y1=\"44\" x2=")) << body;
-  EXPECT_NE(body.find(">Level - 1000000.0004 (×1e-04)</text>"), std::string::npos) << body;
+  EXPECT_NE(body.find(">Level</text><text class=\"nuvop-t\" x=\"504\" y=\"326\" text-anchor=\"end\">"
+                      "×1e-04 + 1000000.0004</text>"),
+            std::string::npos)
+      << body;
   // A y axis near -1100 stepped by 0.005 beside a long title: every grid
-  // line has its number.
+  // line has its number, and the title is whole, on two lines.
   body.clear();
   nuvo::draw_axes(body, std::nullopt, y_scale(-1099.99, -1099.97), "", "The h-step-ahead forecast of the series", "");
   EXPECT_EQ(count_of(body, "text-anchor=\"end\""), count_of(body, "x1=\"96\"")) << body;
-  EXPECT_NE(body.find("The h-step-ahead for... + 1099.980</text>"), std::string::npos) << body;
+  EXPECT_NE(body.find(">The h-step-ahead</text>"), std::string::npos) << body;
+  EXPECT_NE(body.find(">forecast of the series</text>"), std::string::npos) << body;
+  EXPECT_NE(body.find("y=\"38\">- 1099.980</text>"), std::string::npos) << body;
+}
+
+TEST(FigureAxes, AnXTitleMakesWayForTheScaleText) {
+  // A title whose middle at 300 would reach the scale text moves left of it,
+  // whole; one too long for the room left is cut to it.
+  const std::string title = "Observations in the window";
+  std::string body;
+  nuvo::draw_axes(body, x_scale(1000000.0001, 1000000.0009), std::nullopt, title, "", "");
+  EXPECT_EQ(body.find("x=\"300.0\" y=\"326\""), std::string::npos) << body;
+  EXPECT_NE(body.find("text-anchor=\"middle\">" + title + "</text>"), std::string::npos) << body;
+  body.clear();
+  nuvo::draw_axes(body, x_scale(1000000.0001, 1000000.0009), std::nullopt, "The number of " + title, "", "");
+  EXPECT_NE(body.find("...</text><text class=\"nuvop-t\" x=\"504\""), std::string::npos) << body;
+}
+
+TEST(FigureAxes, LongYTitlesTakeTwoLinesWhereTheLabelsLeaveRoom) {
+  const std::string title = "The moving averages, one per window of k values";  // 47 characters
+  std::string body;
+  nuvo::draw_axes(body, std::nullopt, y_scale(0, 1), "", title, "");
+  EXPECT_NE(body.find("translate(13,161.0) rotate(-90)\" text-anchor=\"middle\">The moving averages, one</text>"),
+            std::string::npos)
+      << body;
+  EXPECT_NE(body.find("translate(29,161.0) rotate(-90)\" text-anchor=\"middle\">per window of k values</text>"),
+            std::string::npos)
+      << body;
+  EXPECT_EQ(count_of(body, "text-anchor=\"end\""), count_of(body, "x1=\"96\"")) << body;
+  // Past 52 characters the title is cut; labels of 7 characters leave no
+  // room for a second line, so the title is cut to one.
+  body.clear();
+  nuvo::draw_axes(body, std::nullopt, y_scale(0, 1), "", title + " over the series", "");
+  EXPECT_NE(body.find(">per window of k values o...</text>"), std::string::npos) << body;
+  body.clear();
+  nuvo::draw_axes(body, std::nullopt, y_scale(-1136.5, -1135.5), "", title, "");
+  EXPECT_EQ(count_of(body, "rotate(-90)"), 1u) << body;
+  EXPECT_NE(body.find("translate(16,161.0) rotate(-90)\" text-anchor=\"middle\">The moving averages, one per win..."),
+            std::string::npos)
+      << body;
+  EXPECT_EQ(count_of(body, "text-anchor=\"end\""), count_of(body, "x1=\"96\"")) << body;
 }
 
 TEST(FigureTickLabels, NeighboursNeverReadTheSame) {
@@ -215,6 +262,22 @@ TEST(FigureLegend, RightAlignedLastFourLabelledEntries) {
             "<text class=\"nuvop-lt\" x=\"420.5\" y=\"37\">c</text>"
             "<rect class=\"nuvop-b2\" x=\"366.0\" y=\"28\" width=\"12\" height=\"10\"/>"
             "<text class=\"nuvop-lt\" x=\"382.0\" y=\"37\">bb</text>");
+  // The y axis's scale text holds the band above the plot up to x 420:
+  // only the entries right of it are drawn.
+  body.clear();
+  nuvo::draw_legend(body, {{"c", "nuvop-b4"}, {"d", "nuvop-b"}, {"e&", "nuvop-b2"}}, 420);
+  EXPECT_EQ(count_of(body, "<rect"), 2u) << body;
+  EXPECT_EQ(body.find(">c</text>"), std::string::npos) << body;
+}
+
+TEST(FigureLegend, KeepsClearOfTheYAxisScaleText) {
+  // draw_axes gives the legend the room right of the y axis's scale text.
+  std::string body;
+  const double free_from = nuvo::draw_axes(body, std::nullopt, y_scale(1000000.0001, 1000000.0009), "", "", "");
+  EXPECT_NE(body.find("y=\"38\">×1e-04 + 1000000.0004</text>"), std::string::npos) << body;
+  EXPECT_GT(free_from, 96 + 21 * 8);  // 21 characters of the monospaced face at 14 units
+  std::string none;
+  EXPECT_EQ(nuvo::draw_axes(none, std::nullopt, y_scale(0, 1), "", "", ""), 0);
 }
 
 TEST(FigureShortenLeft, KeepsTheEnd) {

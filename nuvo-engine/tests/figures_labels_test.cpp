@@ -135,6 +135,10 @@ TEST(FigureLabels, ParentheticalsAndValueLists) {
   const std::vector<std::string> labels{"a", "b", "c"};
   const std::vector<std::optional<double>> values{1.23456, std::nullopt};
   EXPECT_EQ(value_list_texts(labels, values), (std::vector<std::string>{"a: 1.235", "b: no answer"}));
+  // Values that read alike at 4 digits get the digits that tell them apart.
+  const std::vector<std::optional<double>> near{-1099.99, -1099.98, std::nullopt};
+  EXPECT_EQ(value_list_texts(labels, near),
+            (std::vector<std::string>{"a: -1099.99", "b: -1099.98", "c: no answer"}));
 }
 
 }  // namespace

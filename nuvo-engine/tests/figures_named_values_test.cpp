@@ -108,6 +108,13 @@ TEST(FigureSideBySide, OnlyNumbersTakePart) {
   EXPECT_EQ(spec->caption, "Every answer of one unit for your inputs: f (forecast value) = 3; g (g) = 4.");
   EXPECT_EQ(bars_in(spec->body), 2u);
   EXPECT_FALSE(side_by_side_figure(context_of({output("none", "null"), output("text", "\"x\"")}), 1));
+  // Answers of one level that differ in their 10th digit: the caption
+  // tells them apart.
+  const auto level = side_by_side_figure(
+      context_of({output("f", "1000000001", "kg", "forecast value"), output("g", "1000000002", "kg")}), 2);
+  ASSERT_TRUE(level);
+  EXPECT_EQ(level->caption,
+            "Every answer of one unit for your inputs: f (forecast value) = 1000000001; g (g) = 1000000002.");
 }
 
 TEST(FigureSideBySide, OneMember) {

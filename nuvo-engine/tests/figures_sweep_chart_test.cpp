@@ -70,7 +70,7 @@ TEST_F(FigureSweepChart, TextsReadTheForecastAsPreciselyAsItsAxis) {
   ASSERT_TRUE(spec.has_value());
   EXPECT_NE(spec->body.find(">forecast = -1099.9698 at x = 2</text>"), std::string::npos) << spec->body;
   EXPECT_NE(spec->body.find(">forecast = -1099.9698 kg;  variance = 0</text>"), std::string::npos) << spec->body;
-  EXPECT_NE(spec->body.find(" + 1099.9700 (×1e-04)</text>"), std::string::npos) << spec->body;
+  EXPECT_NE(spec->body.find(">×1e-04 - 1099.9700</text>"), std::string::npos) << spec->body;
   EXPECT_NE(spec->body.find("text-anchor=\"end\">-5</text>"), std::string::npos) << spec->body;
   EXPECT_NE(spec->caption.find("Marked: your x = 2 gives forecast = -1099.9698."), std::string::npos) << spec->caption;
 }
@@ -174,6 +174,51 @@ TEST_F(FigureSweepChart, NeighbourSearchStopsAfterSixteenAnswers) {
   EXPECT_NE(spec->caption.find("as h runs from 1 to 16, every other input as you entered it (16 solutions)."),
             std::string::npos)
       << spec->caption;
+}
+
+TEST_F(FigureSweepChart, TheUsersEntryIsToldFromTheEntriesBesideIt) {
+  // The forecast is the mean of the weights w; the chart sweeps w[2] of
+  // three entries on a level. The marker's note and the caption name the
+  // user's entry with the digits that tell it from w[1] and w[3]; the
+  // range's ends with those that tell them apart.
+  figures_fixture::answer = [](const NativeInputs& inputs) -> NativeResult {
+    const std::vector<double>& w = inputs.at("w").as_vector();
+    double sum = 0;
+    for (const double v : w) sum += v;
+    return Solved{{{"forecast", Json::real(sum / static_cast<double>(w.size()))}, {"variance", Json::real(0)}}, 0.0};
+  };
+  const struct {
+    const char* w;
+    const char* entry;
+  } cases[] = {
+      {"[1000000001, 1000000002, 1000000004]", "w[2] = 1000000002"},
+      {"[-1100, -1099.99, -1099.98]", "w[2] = -1099.99"},
+      {"[98.6, 98.600001, 98.600002]", "w[2] = 98.600001"},
+  };
+  for (const auto& [w, entry] : cases) {
+    PlanFront front = front_of({json_input("w", w)});
+    const auto plan = std::ranges::find(front.plans, std::size_t{1}, &SweepPlan::index);
+    ASSERT_NE(plan, front.plans.end());
+    SweepPlan followed_plan = *plan;
+    followed_plan.followed_series = {{"forecast", std::nullopt}};
+    const std::optional<FigureSpec> spec = sweep_chart(front.budget, front.context, followed_plan, 9);
+    ASSERT_TRUE(spec.has_value()) << w;
+    EXPECT_NE(spec->body.find(" at " + std::string(entry) + "</text>"), std::string::npos) << spec->body;
+    EXPECT_NE(spec->caption.find("Marked: your " + std::string(entry) + " gives"), std::string::npos)
+        << spec->caption;
+    EXPECT_NE(spec->body.find(">Forecast value (kg)</text>"), std::string::npos) << spec->body;
+  }
+}
+
+TEST_F(FigureSweepChart, ARangeNarrowerThanFourDigitsIsToldApart) {
+  // Steps of 1 about 1e9: the caption's range ends would both read 1e+09.
+  answer_where([](double) { return true; });
+  PlanFront front = front_of({json_input("x", "1000000000")});
+  SweepPlan plan = followed(front.plans[0]);
+  plan.step = 1;
+  const std::optional<FigureSpec> spec = sweep_chart(front.budget, front.context, plan, 9);
+  ASSERT_TRUE(spec.has_value());
+  EXPECT_NE(spec->caption.find("as x runs from 999999996 to 1000000004,"), std::string::npos) << spec->caption;
 }
 
 }  // namespace

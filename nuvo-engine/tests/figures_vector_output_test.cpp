@@ -2,6 +2,7 @@
 // and entries layouts, their texts, and the shared title and companion rules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <regex>
 #include <string>
@@ -162,6 +163,73 @@ TEST(FigureVectorOutput, EntriesCaptionQuotesEightValues) {
   const auto eight = vector_figure(context_of({output("f", "[1.23456, 2, 3, 4, 5, 6, 7, 8]")}));
   ASSERT_TRUE(eight);
   EXPECT_EQ(eight->caption, "Every entry of f as computed for your inputs (8 entries: 1.235, 2, 3, 4, 5, 6, 7, 8).");
+}
+
+// The texts of the body's text elements whose attributes begin as given:
+// the y title's lines, the value texts, the y axis's scale text.
+std::vector<std::string> texts_of(const std::string& body, const std::string& attributes) {
+  const std::regex text("<text " + attributes + "[^>]*>([^<]*)</text>");
+  std::vector<std::string> texts;
+  for (auto it = std::sregex_iterator(body.begin(), body.end(), text); it != std::sregex_iterator(); ++it)
+    texts.push_back((*it)[1]);
+  return texts;
+}
+
+template <typename T>
+std::size_t distinct(std::vector<T> items) {
+  std::ranges::sort(items);
+  return static_cast<std::size_t>(std::ranges::unique(items).begin() - items.begin());
+}
+
+// The numbers a caption lists after "entries: ", up to ", ..." or ")".
+std::vector<std::string> listed_entries(const std::string& caption) {
+  std::vector<std::string> listed;
+  std::size_t at = caption.find("entries: ") + 9;
+  for (std::size_t end = at; caption[end] != ')'; at = end + 2) {
+    end = std::min(caption.find(", ", at), caption.find(')', at));
+    if (caption.compare(at, end - at, "...") != 0) listed.push_back(caption.substr(at, end - at));
+  }
+  return listed;
+}
+
+TEST(FigureVectorOutput, ListsOnALevelKeepTheirNameAndTellTheirEntriesApart) {
+  // Entries that differ in their 7th to 10th digit: the y title keeps the
+  // list's name whole; the caption and the value texts give each different
+  // entry its own text (the bars' values all differ; three bars have room
+  // for theirs); a line chart's axis names its offset at its top.
+  const struct {
+    double level;
+    double step;
+    const char* scale;  // of the line chart
+  } levels[] = {{1e9, 1, "+ 1000000004"}, {-1100, 0.01, "- 1099.96"}, {98.6, 1e-6, "×1e-06 + 98.600004"}};
+  for (const auto& [level, step, scale] : levels) {
+    for (const std::size_t n : {3u, 8u, 45u}) {
+      std::vector<double> values;
+      for (std::size_t i = 0; i < n; ++i) values.push_back(level + step * static_cast<double>(i * 3 % 11));
+      std::string list = "[";
+      for (const double v : values) list += (list.size() > 1 ? "," : "") + json_text(Json::real(v));
+      const auto spec = vector_figure(
+          context_of({output("sma", list + "]", "", "the moving averages, one per window of k values")}));
+      ASSERT_TRUE(spec);
+      const std::string where = std::to_string(level) + " x" + std::to_string(n);
+      EXPECT_EQ(texts_of(spec->body, "class=\"nuvop-l\" transform"),
+                (std::vector<std::string>{"The moving averages, one", "per window of k values"}))
+          << where;
+      if (n > 40) {
+        EXPECT_EQ(texts_of(spec->body, "class=\"nuvop-t\" x=\"96\" y=\"38\""), std::vector<std::string>{scale})
+            << where;
+      }
+      const std::vector<double> shown(values.begin(), values.begin() + std::min<std::ptrdiff_t>(n, 8));
+      const std::vector<std::string> listed = listed_entries(spec->caption);
+      EXPECT_EQ(listed.size(), shown.size()) << spec->caption;
+      EXPECT_EQ(distinct(listed), distinct(shown)) << spec->caption;
+      const std::vector<std::string> value_texts = texts_of(spec->body, "class=\"nuvop-bt\"");
+      EXPECT_EQ(distinct(value_texts), value_texts.size()) << where;  // the bars' values all differ
+      if (n == 3) {
+        EXPECT_EQ(value_texts.size(), 3u) << where;
+      }
+    }
+  }
 }
 
 TEST(FigureVectorOutput, EntriesWithCompanions) {

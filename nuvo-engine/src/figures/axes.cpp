@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <utility>
 
 #include "figures/labels.h"
 #include "figures/svg.h"
@@ -20,12 +22,22 @@ constexpr std::size_t kTickGuard = 12;
 constexpr std::size_t kLegendEntries = 4;
 constexpr std::size_t kLegendLabelLength = 22;
 constexpr std::size_t kXTitleLength = 62;
-constexpr std::size_t kYTitleLength = 34;
+// A y title is whole up to the length of the titles of swept inputs.
+constexpr std::size_t kYTitleLength = 52;
 // Axis titles are 15 units bold; the x title is centred at 300 and the y
 // title at 161, each kept 4 units inside the document's edge.
 constexpr double kTitleSize = 15;
-constexpr double kXTitleWidth = 2 * (520 - 300 - 4);
-constexpr double kYTitleWidth = 2 * (161 - 4);
+constexpr double kDocumentMargin = 4;
+constexpr double kXTitleCentre = 300;
+constexpr double kXTitleWidth = 2 * (520 - kXTitleCentre - kDocumentMargin);
+constexpr double kYTitleWidth = 2 * (161 - kDocumentMargin);
+// A y title too long for one line takes two, the first nearer the edge.
+constexpr double kYTitleLineX[] = {13, 29};
+// What the tick labels leave out of the values (a factor, an offset) stands
+// at the axis's end: above the y axis's top left corner, and at the x
+// axis's right end on the title's line, as far from the x title as a tick
+// label from the next.
+constexpr double kYScaleBaseline = 38;
 constexpr double kNoteSize = 15;
 constexpr double kLegendSize = 13;
 constexpr double kTickSize = 14;
@@ -116,19 +128,10 @@ void draw_x_ticks(std::string& body, const PlacedTicks& ticks) {
   }
 }
 
-// Where the y title is drawn: turned upwards about its centre (16, 161), its
-// letters reach left of 16 by the ascender and right of it by the descender.
-TextBox y_title_box(std::string_view title) {
-  const double half = text_width(title, FigureFont::SansBold, kTitleSize) / 2;
-  return TextBox{kYTitleX - kTextAscent * kTitleSize, kYTitleX + kTextDescent * kTitleSize, kYTitleY - half,
-                 kYTitleY + half};
-}
-
 // The y ticks with their labels, right-aligned left of the plot. A label so
 // wide (an exponent form) that it would run into the y title or leave the
 // document is not written; its grid line stays.
-void draw_y_ticks(std::string& body, const PlacedTicks& ticks, std::string_view y_title) {
-  const TextBox title = y_title_box(y_title);
+void draw_y_ticks(std::string& body, const PlacedTicks& ticks, const std::optional<TextBox>& title) {
   for (std::size_t i = 0; i < ticks.pixels.size(); ++i) {
     const double py = ticks.pixels[i];
     const std::string line_y = svg_fixed(py, 1);
@@ -137,25 +140,94 @@ void draw_y_ticks(std::string& body, const PlacedTicks& ticks, std::string_view 
     const double baseline = py + 5;
     const TextBox box{kYTickRight - text_width(label, FigureFont::Mono, kTickSize) - kTickLabelGap, kYTickRight,
                       baseline - kTextAscent * kTickSize, baseline + kTextDescent * kTickSize};
-    if (box.left + kTickLabelGap < 0 || (!y_title.empty() && box.overlaps(title))) continue;
+    if (box.left + kTickLabelGap < 0 || (title && box.overlaps(*title))) continue;
     append_filled(body, "<text class=\"nuvop-t\" x=\"90\" y=\"{}\" text-anchor=\"end\">{}</text>",
                   {svg_fixed(baseline, 1), xml_escape(label)});
   }
 }
 
-// An axis title cut to its length and width; what its tick labels leave
-// out (an offset, a factor), when they leave something out, follows it whole.
-std::string axis_title(std::string_view title, std::size_t length, double width, const TickLabels& labels) {
-  if (labels.factor.empty() && labels.offset.empty())
-    return fit_text(truncate_text(title, length), FigureFont::SansBold, kTitleSize, width);
-  const std::string whole = title_with_scale(title, labels);
-  if (title.empty()) return whole;
-  const std::size_t suffix_length = count_chars(whole) - count_chars(title);
-  const double suffix_width = text_width(whole, FigureFont::SansBold, kTitleSize) -
-                              text_width(title, FigureFont::SansBold, kTitleSize);
-  const std::string cut = fit_text(truncate_text(title, length - std::min(suffix_length, length)), FigureFont::SansBold,
-                                   kTitleSize, width - suffix_width);
-  return title_with_scale(cut, labels);
+// The lines of the y title: the whole title on one line when it fits the
+// axis's height, else on two split at a blank when the tick labels leave
+// them room, else one line cut to the height.
+std::vector<std::string> y_title_lines(std::string_view title, double widest_label) {
+  const std::string whole = truncate_text(title, kYTitleLength);
+  const auto width = [](std::string_view line) { return text_width(line, FigureFont::SansBold, kTitleSize); };
+  if (width(whole) <= kYTitleWidth) return {whole};
+  const double labels_left = kYTickRight - widest_label - kTickLabelGap;
+  if (kYTitleLineX[1] + kTextDescent * kTitleSize <= labels_left) {
+    // The blank that leaves the longer line shortest.
+    std::optional<std::pair<std::string, std::string>> best;
+    double best_width = kYTitleWidth;
+    for (std::size_t at = whole.find(' '); at != std::string::npos; at = whole.find(' ', at + 1)) {
+      std::string first = whole.substr(0, at);
+      std::string second = whole.substr(at + 1);
+      const double longer = std::max(width(first), width(second));
+      if (longer <= best_width) {
+        best_width = longer;
+        best = std::pair{std::move(first), std::move(second)};
+      }
+    }
+    if (best) return {best->first, best->second};
+  }
+  return {fit_text(whole, FigureFont::SansBold, kTitleSize, kYTitleWidth)};
+}
+
+// Where the lines of the y title are drawn, when there is a title: turned
+// upwards about their centres at y 161, their letters reach left of each
+// line's x by the ascender and right of it by the descender.
+std::optional<TextBox> y_title_box(const std::vector<std::string>& lines) {
+  if (lines.empty() || lines.front().empty()) return std::nullopt;
+  double longest = 0;
+  for (const std::string& line : lines) longest = std::max(longest, text_width(line, FigureFont::SansBold, kTitleSize));
+  const double first_x = lines.size() == 1 ? kYTitleX : kYTitleLineX[0];
+  const double last_x = lines.size() == 1 ? kYTitleX : kYTitleLineX[1];
+  return TextBox{first_x - kTextAscent * kTitleSize, last_x + kTextDescent * kTitleSize, kYTitleY - longest / 2,
+                 kYTitleY + longest / 2};
+}
+
+void draw_y_title(std::string& body, const std::vector<std::string>& lines) {
+  if (lines.empty() || lines.front().empty()) return;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const double x = lines.size() == 1 ? kYTitleX : kYTitleLineX[i];
+    append_filled(body,
+                  "<text class=\"nuvop-l\" transform=\"translate({},161.0) rotate(-90)\" "
+                  "text-anchor=\"middle\">{}</text>",
+                  {svg_shortest(x), xml_escape(lines[i])});
+  }
+}
+
+// The x title, centred at 300 where it keeps clear of the scale text at the
+// axis's right end, else moved left of it, else cut to the room left.
+void draw_x_title(std::string& body, std::string_view title, std::string_view scale) {
+  const double scale_left =
+      scale.empty() ? kDocumentWidth : kPlotRight - text_width(scale, FigureFont::Mono, kTickSize);
+  const double room_right = std::min(kDocumentWidth - kDocumentMargin, scale_left - kTickLabelGap);
+  const double room = std::min(kXTitleWidth, room_right - kDocumentMargin);
+  const std::string fitted = fit_text(truncate_text(title, kXTitleLength), FigureFont::SansBold, kTitleSize, room);
+  if (!fitted.empty()) {
+    const double half = text_width(fitted, FigureFont::SansBold, kTitleSize) / 2;
+    const double centre = std::min(kXTitleCentre, room_right - half);
+    append_filled(body, "<text class=\"nuvop-l\" x=\"{}\" y=\"326\" text-anchor=\"middle\">{}</text>",
+                  {svg_fixed(centre, 1), xml_escape(fitted)});
+  }
+  if (!scale.empty())
+    append_filled(body, "<text class=\"nuvop-t\" x=\"504\" y=\"326\" text-anchor=\"end\">{}</text>",
+                  {xml_escape(scale)});
+}
+
+// The y axis's scale text above its top left corner; returns where the
+// band above the plot is free from.
+double draw_y_scale(std::string& body, std::string_view scale) {
+  if (scale.empty()) return 0;
+  append_filled(body, "<text class=\"nuvop-t\" x=\"96\" y=\"{}\">{}</text>",
+                {svg_shortest(kYScaleBaseline), xml_escape(scale)});
+  return kPlotLeft + text_width(scale, FigureFont::Mono, kTickSize) + kTickLabelGap;
+}
+
+double widest_text(const std::vector<std::string>& texts, FigureFont font, double size) {
+  double widest = 0;
+  for (const std::string& text : texts) widest = std::max(widest, text_width(text, font, size));
+  return widest;
 }
 
 std::string_view class_cycle(const std::array<std::string_view, 4>& classes, std::size_t k) {
@@ -170,28 +242,20 @@ std::vector<double> tick_values(const AxisScale& scale) {
 
 int axis_digits(const AxisScale& scale) { return placed_ticks(scale).labels.digits; }
 
-void draw_axes(std::string& body, const std::optional<AxisScale>& x, const std::optional<AxisScale>& y,
-               std::string_view x_title, std::string_view y_title, std::string_view note) {
+double draw_axes(std::string& body, const std::optional<AxisScale>& x, const std::optional<AxisScale>& y,
+                 std::string_view x_title, std::string_view y_title, std::string_view note) {
   const std::optional<PlacedTicks> x_ticks = x ? std::optional(placed_ticks(*x)) : std::nullopt;
   const std::optional<PlacedTicks> y_ticks = y ? std::optional(placed_ticks(*y)) : std::nullopt;
   if (x_ticks) draw_x_ticks(body, *x_ticks);
-  const std::string fitted_y_title =
-      axis_title(y_title, kYTitleLength, kYTitleWidth, y_ticks ? y_ticks->labels : TickLabels{});
-  if (y_ticks) draw_y_ticks(body, *y_ticks, fitted_y_title);
+  const std::vector<std::string> y_title_texts =
+      y_title_lines(y_title, y_ticks ? widest_text(y_ticks->labels.texts, FigureFont::Mono, kTickSize) : 0);
+  if (y_ticks) draw_y_ticks(body, *y_ticks, y_title_box(y_title_texts));
   body += "<rect class=\"nuvop-f\" x=\"96\" y=\"44\" width=\"408\" height=\"234\"/>";
-  const std::string fitted_x_title =
-      axis_title(x_title, kXTitleLength, kXTitleWidth, x_ticks ? x_ticks->labels : TickLabels{});
-  if (!fitted_x_title.empty()) {
-    append_filled(body, "<text class=\"nuvop-l\" x=\"300.0\" y=\"326\" text-anchor=\"middle\">{}</text>",
-                  {xml_escape(fitted_x_title)});
-  }
-  if (!fitted_y_title.empty()) {
-    append_filled(body,
-                  "<text class=\"nuvop-l\" transform=\"translate(16,161.0) rotate(-90)\" "
-                  "text-anchor=\"middle\">{}</text>",
-                  {xml_escape(fitted_y_title)});
-  }
+  draw_x_title(body, x_title, x_ticks ? scale_text(x_ticks->labels) : std::string());
+  draw_y_title(body, y_title_texts);
+  const double free_from = draw_y_scale(body, y_ticks ? scale_text(y_ticks->labels) : std::string());
   draw_note(body, note);
+  return free_from;
 }
 
 void draw_note(std::string& body, std::string_view note) {
@@ -202,7 +266,7 @@ void draw_note(std::string& body, std::string_view note) {
 
 std::size_t note_characters() { return mono_characters_within(kPlotWidth, kNoteSize); }
 
-void draw_legend(std::string& body, const std::vector<LegendEntry>& entries) {
+void draw_legend(std::string& body, const std::vector<LegendEntry>& entries, double free_from) {
   double x = kPlotRight;
   std::size_t drawn = 0;
   for (auto entry = entries.rbegin(); entry != entries.rend() && drawn < kLegendEntries; ++entry) {
@@ -210,7 +274,7 @@ void draw_legend(std::string& body, const std::vector<LegendEntry>& entries) {
     const std::string label = truncate_text(entry->label, kLegendLabelLength);
     // The swatch and a gap take 16 units before the text, 6 follow it.
     const double width = text_width(label, FigureFont::Sans, kLegendSize) + 22;
-    if (x - width < 0) break;  // an entry that would leave the document is not drawn
+    if (x - width < free_from) break;  // an entry that would leave its room is not drawn
     x -= width;
     append_filled(body,
                   "<rect class=\"{}\" x=\"{}\" y=\"28\" width=\"12\" height=\"10\"/>"

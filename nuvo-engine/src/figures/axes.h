@@ -32,7 +32,11 @@ int axis_digits(const AxisScale& scale);
 // Appends the x grid and labels, the y grid and labels, the frame of the plot,
 // the x title, the y title and the note. An absent scale draws no ticks; an
 // empty title or note draws nothing. A category axis passes no x scale.
-void draw_axes(std::string& body, const std::optional<AxisScale>& x, const std::optional<AxisScale>& y,
+// What an axis's labels leave out of its values (a factor, an offset) is
+// named once at the axis's end, so the title stays whole: a y title of up to
+// 52 characters takes two lines where one is too short. Returns the x from
+// which the band above the plot is free for a legend.
+double draw_axes(std::string& body, const std::optional<AxisScale>& x, const std::optional<AxisScale>& y,
                std::string_view x_title, std::string_view y_title, std::string_view note);
 
 // Appends the note line above the plot (when the note is not empty), cut
@@ -42,8 +46,8 @@ void draw_note(std::string& body, std::string_view note);
 std::size_t note_characters();
 
 // Appends the legend, right-aligned above the plot: the last labelled entries
-// (at most four), the last one rightmost.
-void draw_legend(std::string& body, const std::vector<LegendEntry>& entries);
+// (at most four), the last one rightmost, as many as stay right of free_from.
+void draw_legend(std::string& body, const std::vector<LegendEntry>& entries, double free_from = 0);
 
 // Opens the group that cuts drawing to the plot area; the caller closes it
 // with "</g>". The frame puts in the clip-path id.

@@ -8,9 +8,9 @@
 #include "figures/axes.h"
 #include "figures/bar_values.h"
 #include "figures/labels.h"
+#include "figures/listed_numbers.h"
 #include "figures/svg.h"
 #include "figures/text_width.h"
-#include "num/float_text.h"
 #include "text.h"
 
 namespace nuvo {
@@ -63,6 +63,7 @@ struct Bar {
   double top = 0;
   double height = 0;
   double value = 0;
+  std::string value_text;
 };
 
 // The bars in drawing order: entry by entry, series by series. Missing and
@@ -83,9 +84,15 @@ std::vector<Bar> bars_of(const std::vector<BarSeries>& series, const std::vector
       const double x =
           slot_centre(layout, l) - static_cast<double>(layout.series_count) * b / 2 + static_cast<double>(k) * b;
       bars.push_back(Bar{l, bar_fill(layout, marked, k, l), x, std::min(y, layout.baseline),
-                         std::max(std::fabs(y - layout.baseline), 0.5), value});
+                         std::max(std::fabs(y - layout.baseline), 0.5), value, {}});
     }
   }
+  // The value texts, when the bars carry them, tell their different values apart.
+  if (!layout.value_texts) return bars;
+  std::vector<double> values;
+  for (const Bar& bar : bars) values.push_back(bar.value);
+  std::vector<std::string> texts = listed_number_texts(values);
+  for (std::size_t i = 0; i < bars.size(); ++i) bars[i].value_text = std::move(texts[i]);
   return bars;
 }
 
@@ -98,7 +105,7 @@ BarValueLayout place_values(const std::vector<Bar>& bars, const BarLayout& layou
     // Under a bar that hangs below zero.
     const bool hangs = bar.value < 0 && !layout.scale.log;
     values.push_back(BarValue{bar.x + layout.bar_width / 2, bar.top, bar.height, hangs,
-                              format_significant(bar.value, 4), bar.x, bar.x + drawn_width(layout)});
+                              bar.value_text, bar.x, bar.x + drawn_width(layout)});
   }
   return place_bar_values(values);
 }
@@ -152,7 +159,7 @@ void draw_value(std::string& body, const Bar& bar, const PlacedBarValue& placed,
       size == kBarValueSize ? std::string() : " style=\"font-size:" + svg_fixed(size, 0) + "px\"";
   append_filled(body, "<text class=\"nuvop-bt\" x=\"{}\" y=\"{}\" text-anchor=\"middle\"{}>{}</text>",
                 {svg_fixed(placed.x, 1), svg_fixed(placed.baseline, 1), size_attribute,
-                 xml_escape(format_significant(bar.value, 4))});
+                 xml_escape(bar.value_text)});
 }
 
 }  // namespace
@@ -182,7 +189,7 @@ std::string draw_bar_chart(const std::vector<std::string>& labels, const std::ve
   BarLayout layout;
   layout.scale = bar_value_scale(values);
   std::string body;
-  draw_axes(body, std::nullopt, layout.scale, x_title, y_title, note);
+  const double legend_from = draw_axes(body, std::nullopt, layout.scale, x_title, y_title, note);
 
   const std::size_t label_count = labels.size();
   const auto count = static_cast<double>(label_count);
@@ -209,7 +216,7 @@ std::string draw_bar_chart(const std::vector<std::string>& labels, const std::ve
   if (series.size() > 1) {
     std::vector<LegendEntry> legend;
     for (std::size_t k = 0; k < series.size(); ++k) legend.push_back(LegendEntry{series[k].name, bar_class(k)});
-    draw_legend(body, legend);
+    draw_legend(body, legend, legend_from);
   }
   return body;
 }

@@ -124,7 +124,8 @@ std::optional<FigureSpec> grid_sweep_figure(EvalBudget& budget, const PlanContex
 
   std::string body;
   draw_cells(body, cells, xs, ys, *x, *y);
-  draw_axes(body, *x, *y, sweep_axis_label(plan_x), sweep_axis_label(plan_y), context.headline);
+  const double legend_from =
+      draw_axes(body, *x, *y, sweep_axis_label(plan_x), sweep_axis_label(plan_y), context.headline);
   const std::string px = svg_fixed(x->position(plan_x.value), 1);
   const std::string py = svg_fixed(y->position(plan_y.value), 1);
   append_filled(body,
@@ -133,7 +134,7 @@ std::optional<FigureSpec> grid_sweep_figure(EvalBudget& budget, const PlanContex
                 {px, py, px, py});
   std::vector<LegendEntry> legend;
   for (std::size_t k = 0; k < categories.size(); ++k) legend.push_back(LegendEntry{categories[k], bar_class(k)});
-  draw_legend(body, legend);
+  draw_legend(body, legend, legend_from);
 
   const std::string label = capitalize_first(output_label(context.outputs, *plan_x.text_output));
   const std::string a = swept_value_name(plan_x);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 
+#include "figures/listed_numbers.h"
 #include "num/float_text.h"
 #include "py/str_methods.h"
 #include "text.h"
@@ -248,9 +249,13 @@ std::vector<std::string> value_list_texts(std::span<const std::string> labels,
                                           std::span<const std::optional<double>> values) {
   std::vector<std::string> texts;
   const std::size_t n = std::min(labels.size(), values.size());
+  std::vector<double> present;
+  for (std::size_t i = 0; i < n; ++i)
+    if (values[i]) present.push_back(*values[i]);
+  const int digits = listed_digits(present);
   texts.reserve(n);
   for (std::size_t i = 0; i < n; ++i)
-    texts.push_back(labels[i] + ": " + (values[i] ? format_significant(*values[i], 4) : "no answer"));
+    texts.push_back(labels[i] + ": " + (values[i] ? format_significant(*values[i], digits) : "no answer"));
   return texts;
 }
 

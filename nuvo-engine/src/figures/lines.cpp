@@ -256,7 +256,7 @@ std::string draw_line_chart(const LineChart& chart) {
   const std::optional<AxisScale> y = line_chart_y_scale(chart);
   std::optional<TextBox> category_list;
   if (!chart.shading.empty()) category_list = draw_shading(body, chart.shading, x);
-  draw_axes(body, x, y, chart.x_title, chart.y_title, chart.note);
+  const double legend_from = draw_axes(body, x, y, chart.x_title, chart.y_title, chart.note);
   if (!y) return body;
 
   open_plot_clip(body);
@@ -272,7 +272,7 @@ std::string draw_line_chart(const LineChart& chart) {
     legend.push_back(LegendEntry{series.name, bar_class(k)});
   }
   body += "</g>";
-  if (chart.series.size() > 1) draw_legend(body, legend);
+  if (chart.series.size() > 1) draw_legend(body, legend, legend_from);
   if (chart.marker) draw_marker(body, *chart.marker, chart.marker_text, x, *y, curves, category_list);
   return body;
 }

@@ -8,8 +8,8 @@
 
 #include "figures/bars.h"
 #include "figures/labels.h"
+#include "figures/listed_numbers.h"
 #include "figures/vector_output.h"
-#include "num/float_text.h"
 #include "text.h"
 
 namespace nuvo {
@@ -70,12 +70,15 @@ std::optional<FigureSpec> named_values_figure(const PlanContext& context, std::s
 
     std::vector<std::string> labels;
     BarSeries series{output.name, {}};
-    std::vector<std::string> items;
+    std::vector<double> values;
     for (const NamedNumber& number : numbers) {
       labels.push_back(truncate_text(number.key, kNameLabelLength));
       series.values.push_back(number.value);
-      items.push_back(number.key + " " + format_significant(number.value, 4));
+      values.push_back(number.value);
     }
+    const std::vector<std::string> value_texts = listed_number_texts(values);
+    std::vector<std::string> items;
+    for (std::size_t i = 0; i < numbers.size(); ++i) items.push_back(numbers[i].key + " " + value_texts[i]);
     const std::string label = series_axis_label(context.outputs, SeriesSelector{output.name, std::nullopt});
     const std::string stripped = strip_trailing_parenthetical(label);
     FigureSpec spec;
@@ -95,13 +98,18 @@ std::optional<FigureSpec> side_by_side_figure(const PlanContext& context, std::s
 
   std::vector<std::string> labels;
   BarSeries series;
-  std::vector<std::string> items;
+  std::vector<double> values;
   for (const NumericOutput& member : members) {
-    const OutputEntry& output = *member.output;
-    labels.push_back(truncate_text(output.name, kSideLabelLength));
+    labels.push_back(truncate_text(member.output->name, kSideLabelLength));
     series.values.push_back(member.value);
+    values.push_back(member.value);
+  }
+  const std::vector<std::string> value_texts = listed_number_texts(values);
+  std::vector<std::string> items;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const OutputEntry& output = *members[i].output;
     items.push_back(output.name + " (" + (output.meaning.empty() ? output.name : output.meaning) +
-                    ") = " + format_significant(member.value, 4));
+                    ") = " + value_texts[i]);
   }
   const OutputEntry& first = *members.front().output;
   const bool one = members.size() == 1;

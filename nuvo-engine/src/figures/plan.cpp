@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "engine/solve.h"
 #include "figures/axes.h"
 #include "figures/choice.h"
 #include "figures/labels.h"
+#include "figures/listed_numbers.h"
 #include "num/float_text.h"
 #include "py/lookup.h"
 #include "text.h"
@@ -35,25 +37,51 @@ std::string join_phrases(const std::string& first, const std::string& second) {
   return first + ";  " + second;
 }
 
+// The numbers a phrase shows: its number, or its list's first `listed` entries.
+std::vector<double> phrase_numbers(const OutputEntry& entry, std::size_t listed) {
+  if (const std::optional<double> x = json_finite_number(entry.value)) return {*x};
+  std::vector<double> numbers = short_number_list(entry.value, kMaxListItems).value_or(std::vector<double>{});
+  numbers.resize(std::min(numbers.size(), listed));
+  return numbers;
+}
+
+// The phrases of first and of second (when given), their numbers read as
+// precisely as their axes and with the digits that tell apart every two
+// different numbers the note shows.
+std::pair<std::string, std::string> note_phrases(const OutputEntry& first, const OutputEntry* second,
+                                                 std::size_t listed, const PreciseOutputs& precise) {
+  std::vector<double> shown = phrase_numbers(first, listed);
+  if (second != nullptr) std::ranges::copy(phrase_numbers(*second, listed), std::back_inserter(shown));
+  const int told = listed_digits(shown);
+  const auto phrase = [&](const OutputEntry& entry) {
+    return value_phrase(entry, listed, std::max(precise.digits_of(entry.name), told)).value_or("");
+  };
+  return {phrase(first), second != nullptr ? phrase(*second) : std::string()};
+}
+
 // The phrases of first and of second (when given) joined, their lists
 // showing as many entries as let the line hold at most `most` characters;
 // nothing when one entry each is still too many.
 std::optional<std::string> fitted_phrases(const OutputEntry& first, const OutputEntry* second, std::size_t most,
                                           const PreciseOutputs& precise) {
   for (std::size_t listed = kPlottedEntries; listed > 0; --listed) {
-    std::string text = value_phrase(first, listed, precise.digits_of(first.name)).value_or("");
-    if (second != nullptr)
-      text = join_phrases(text, value_phrase(*second, listed, precise.digits_of(second->name)).value_or(""));
+    const auto [first_phrase, second_phrase] = note_phrases(first, second, listed, precise);
+    std::string text = join_phrases(first_phrase, second_phrase);
     if (count_chars(text) <= most) return text;
   }
   return std::nullopt;
 }
 
-// The phrase of one output within `most` characters: fewer list entries,
-// else cut with a visible "...".
-std::string fitted_phrase(const OutputEntry& entry, std::size_t most, const PreciseOutputs& precise) {
-  return fitted_phrases(entry, nullptr, most, precise)
-      .value_or(truncate_text(value_phrase(entry, kPlottedEntries, precise.digits_of(entry.name)).value_or(""), most));
+// The phrases of first and of second (when given) joined within `most`
+// characters: fewer list entries, else the first alone rather than the
+// second's numbers cut, else cut with a visible "...".
+std::string fitted_note(const OutputEntry& first, const OutputEntry* second, std::size_t most,
+                        const PreciseOutputs& precise) {
+  if (std::optional<std::string> fitted = fitted_phrases(first, second, most, precise)) return *std::move(fitted);
+  if (second != nullptr && !phrase_numbers(*second, kPlottedEntries).empty())
+    if (std::optional<std::string> alone = fitted_phrases(first, nullptr, most, precise)) return *std::move(alone);
+  const auto [first_phrase, second_phrase] = note_phrases(first, second, kPlottedEntries, precise);
+  return truncate_text(join_phrases(first_phrase, second_phrase), most);
 }
 
 // A value's text within n characters: a list keeps its first whole items
@@ -202,16 +230,13 @@ std::string plan_headline(std::span<const OutputEntry> outputs, std::string_view
   // edge: lists give up entries until the line fits, and a line still too
   // long is cut with a visible "...".
   const std::size_t most = note_characters();
-  auto with = [&](const OutputEntry& first, const OutputEntry& second) {
-    return fitted_phrases(first, &second, most, precise)
-        .value_or(truncate_text(join_phrases(phrase_of(first).value_or(""), phrase_of(second).value_or("")), most));
-  };
   if (!json_finite_number(chosen->value)) {
     // A value that is not a number is best read beside a number.
     for (const OutputEntry& other : outputs) {
       if (other.name == chosen->name || !json_finite_number(other.value)) continue;
       if (const std::optional<std::string> second = phrase_of(other))
-        return count_chars(phrase) + count_chars(*second) < 61 ? with(*chosen, other) : with(other, *chosen);
+        return count_chars(phrase) + count_chars(*second) < 61 ? fitted_note(*chosen, &other, most, precise)
+                                                               : fitted_note(other, chosen, most, precise);
       break;
     }
   }
@@ -220,10 +245,10 @@ std::string plan_headline(std::span<const OutputEntry> outputs, std::string_view
     const std::optional<std::string> second = phrase_of(other);
     if (!second) continue;
     const std::size_t length = count_chars(phrase);
-    if (length <= 34 && length + count_chars(*second) <= 55) return with(*chosen, other);
+    if (length <= 34 && length + count_chars(*second) <= 55) return fitted_note(*chosen, &other, most, precise);
     break;
   }
-  return fitted_phrase(*chosen, most, precise);
+  return fitted_note(*chosen, nullptr, most, precise);
 }
 
 std::string inputs_sentence(std::span<const NamedInput> inputs) {

@@ -189,7 +189,7 @@ std::optional<FigureSpec> plane_points_figure(const PlanContext& context, const 
   const PlotPlane plane(x, y);
 
   std::string body;
-  draw_axes(body, x, y, "First column", "Second column", context.headline);
+  const double legend_from = draw_axes(body, x, y, "First column", "Second column", context.headline);
   open_plot_clip(body);
   if (line) plane.draw_line(body, *line);
   std::vector<std::string> distinct;
@@ -211,7 +211,7 @@ std::optional<FigureSpec> plane_points_figure(const PlanContext& context, const 
     std::vector<LegendEntry> legend;
     for (std::size_t j = 0; j < distinct.size(); ++j)
       legend.push_back(LegendEntry{labels->source + " " + distinct[j], dot_class(j)});
-    draw_legend(body, legend);
+    draw_legend(body, legend, legend_from);
   }
 
   const std::string rows = count_text(matrix.rows.size());

@@ -1,6 +1,7 @@
 #include "figures/sweep_chart.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "figures/axes.h"
 #include "figures/labels.h"
 #include "figures/lines.h"
+#include "figures/listed_numbers.h"
 #include "figures/resolve.h"
 #include "figures/sweep_ranges.h"
 #include "figures/sweep_samples.h"
@@ -33,8 +35,6 @@ struct SweepSample {
 
   bool valued() const { return shade || std::ranges::any_of(values, [](const auto& v) { return v.has_value(); }); }
 };
-
-std::string significant(double x) { return format_significant(x, 4); }
 
 std::string integer_count(std::size_t n) { return integer_text(static_cast<std::int64_t>(n)); }
 
@@ -249,8 +249,9 @@ std::optional<FigureSpec> sweep_chart(EvalBudget& budget, const PlanContext& con
   chart.discrete = plan.integer || plan.step.has_value();
   chart.whole_number_x = plan.integer;
   chart.log_x = plan.log;
-  // The texts name values as precisely as the axes that show them read.
-  const int x_digits = axis_digits(line_chart_x_scale(chart));
+  // The texts name values as precisely as the axes that show them read, and
+  // the user's entry of a list as told from the entries beside it.
+  const int x_digits = std::max(axis_digits(line_chart_x_scale(chart)), digits_apart(v, plan.base_values));
   const std::optional<AxisScale> y_scale = line_chart_y_scale(chart);
   const int y_digits = y_scale ? axis_digits(*y_scale) : kFewestValueDigits;
   const std::string x_text = format_significant(v, x_digits);
@@ -280,8 +281,9 @@ std::optional<FigureSpec> sweep_chart(EvalBudget& budget, const PlanContext& con
                       lowercase_leading_word(strip_trailing_parenthetical(plan.label)) + " varies";
 
   const std::string unit = unit_part(plan.unit);
-  std::string caption = capitalize_first(plain_subject) + " as " + name + " runs from " + significant(valued_lo) +
-                        " to " + significant(valued_hi) + unit + ", every other input as you entered it (" +
+  const std::vector<std::string> ends = listed_number_texts(std::array{valued_lo, valued_hi});
+  std::string caption = capitalize_first(plain_subject) + " as " + name + " runs from " + ends[0] + " to " + ends[1] +
+                        unit + ", every other input as you entered it (" +
                         integer_count(valued) + " solutions).";
   const auto unanswered =
       static_cast<std::size_t>(std::ranges::count_if(samples, [](const SweepSample& s) { return !s.valued(); }));

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "figures/labels.h"
+#include "figures/listed_numbers.h"
 #include "figures/svg.h"
 #include "num/float_text.h"
 
@@ -32,15 +33,6 @@ constexpr int kLowestWrittenStepPower = -3;
 constexpr int kHighestWrittenStepPower = 3;
 
 double power_of_ten(int power) { return std::pow(10.0, static_cast<double>(power)); }
-
-// The power of ten of the first digit of x > 0; 0 for 0.
-int leading_power(double x) {
-  if (x == 0) return 0;
-  int power = static_cast<int>(std::floor(std::log10(x)));
-  if (power_of_ten(power + 1) <= x) ++power;
-  if (power_of_ten(power) > x) --power;
-  return power;
-}
 
 // The power of ten of a ladder step: steps are 1, 2 or 5 times a power of
 // ten, so the mean difference of the values, rounded, gives it.
@@ -77,29 +69,13 @@ std::string factor_text(int power) {
   return std::string("×1e") + (power < 0 ? "-" : "+") + (digits.size() < 2 ? "0" : "") + digits;
 }
 
-// The digits a value read to the ticks' precision takes, 4 at least; a
-// whole number needing more is read to its last digit, not in exponent form.
-int value_digits(int lead, int digits) {
-  if (digits <= kFewestDigits) return kFewestDigits;
-  const bool whole = 0 <= lead && lead < kMostDigits;
-  return std::max(digits, whole ? lead + 1 : 0);
-}
-
-bool all_differ(const std::vector<std::string>& texts) {
-  return std::ranges::adjacent_find(texts) == texts.end();
-}
-
 // Each value with as few significant digits (4 at least) as tell every
 // neighbour apart: the labels of a log axis, a lone tick, and ticks too close
 // for doubles to step between.
 TickLabels significant_labels(const std::vector<double>& values) {
   TickLabels labels;
-  for (labels.digits = kFewestDigits; labels.digits <= kMostDigits; ++labels.digits) {
-    labels.texts.clear();
-    for (const double v : values) labels.texts.push_back(format_significant(v, labels.digits));
-    if (all_differ(labels.texts)) break;
-  }
-  labels.digits = std::min(labels.digits, kMostDigits);
+  labels.digits = telling_digits(values);
+  for (const double v : values) labels.texts.push_back(format_significant(v, labels.digits));
   return labels;
 }
 
@@ -132,27 +108,21 @@ TickLabels tick_labels(const std::vector<double>& values, bool log) {
   const int lead = leading_power(largest);
   const int digits = lead - *unit_power + 1;
   if (digits > kMostDigits) return significant_labels(values);
-  if (digits > kMostPlainDigits) return offset_labels(values, *unit_power, value_digits(lead, digits));
+  if (digits > kMostPlainDigits) return offset_labels(values, *unit_power, readable_digits(lead, digits));
   const bool written_out = kLowestWrittenPower <= lead && lead <= kHighestWrittenPower;
   const int scale_power = written_out ? 0 : lead;
   std::vector<std::string> texts = scaled_texts(values, *unit_power, scale_power);
   const bool too_long =
       std::ranges::any_of(texts, [](const std::string& t) { return t.size() > kMostPlainCharacters; });
-  if (too_long && digits > kMostShortDigits) return offset_labels(values, *unit_power, value_digits(lead, digits));
-  return TickLabels{std::move(texts), written_out ? "" : factor_text(scale_power), "", value_digits(lead, digits)};
+  if (too_long && digits > kMostShortDigits) return offset_labels(values, *unit_power, readable_digits(lead, digits));
+  return TickLabels{std::move(texts), written_out ? "" : factor_text(scale_power), "", readable_digits(lead, digits)};
 }
 
-std::string title_with_scale(std::string_view title, const TickLabels& labels) {
-  std::string text(title);
-  if (!labels.offset.empty()) {
-    if (text.empty()) text = "Value";
-    if (reads_as_formula(text)) text = "(" + text + ")";
-    const bool negative = labels.offset.starts_with('-');
-    text += (negative ? " + " : " - ") + labels.offset.substr(negative ? 1 : 0);
-  }
-  if (labels.factor.empty()) return text;
-  if (text.empty()) return labels.factor;
-  return text + " (" + labels.factor + ")";
+std::string scale_text(const TickLabels& labels) {
+  if (labels.offset.empty()) return labels.factor;
+  const bool negative = labels.offset.starts_with('-');
+  const std::string offset = (negative ? "- " : "+ ") + labels.offset.substr(negative ? 1 : 0);
+  return labels.factor.empty() ? offset : labels.factor + " " + offset;
 }
 
 }  // namespace nuvo

@@ -3,11 +3,10 @@
 // many decimals as the tick step needs, so neighbours never read the same
 // and all labels share one form. Labels that would need more than six
 // significant digits to differ are written as differences from one tick,
-// the offset, which the axis title names once ("Level - 1099.975"); labels
-// of huge or tiny values are written as multiples of one power of ten, which
-// the title names once ("x1e+299"). Either way the labels stay short.
+// the offset; labels of huge or tiny values are written as multiples of one
+// power of ten, the factor. The axis names both once, at its end
+// ("×1e-06 + 98.600030"), so the labels stay short and the title whole.
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace nuvo {
@@ -24,10 +23,8 @@ struct TickLabels {
 // The labels of increasing tick values on a linear or a log axis.
 TickLabels tick_labels(const std::vector<double>& values, bool log);
 
-// The axis title followed by what its labels leave out: the offset
-// subtracted ("Level - 1099.975") and the factor in parentheses
-// ("Level (×1e+299)"). A title that is a formula goes in parentheses before
-// an offset; an absent title reads "Value" there.
-std::string title_with_scale(std::string_view title, const TickLabels& labels);
+// What the labels leave out, read as label × factor + offset: "×1e+299",
+// "- 1099.975", "×1e-06 + 98.600030"; empty when they leave out nothing.
+std::string scale_text(const TickLabels& labels);
 
 }  // namespace nuvo

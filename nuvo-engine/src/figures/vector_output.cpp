@@ -10,8 +10,8 @@
 #include "figures/count_texts.h"
 #include "figures/labels.h"
 #include "figures/lines.h"
+#include "figures/listed_numbers.h"
 #include "figures/svg.h"
-#include "num/float_text.h"
 #include "text.h"
 
 namespace nuvo {
@@ -135,14 +135,14 @@ FigureSpec against_figure(const PlanContext& context, const AgainstLayout& layou
   const std::string x_label = output_label(context.outputs, axis);
 
   std::string body;
-  draw_axes(body, x, y, x_label, y_label, context.headline);
+  const double legend_from = draw_axes(body, x, y, x_label, y_label, context.headline);
   std::vector<LegendEntry> legend;
   for (std::size_t k = 0; k < points.size(); ++k) {
     append_filled(body, "<path class=\"{}\" d=\"{}\"/>", {curve_class(k), path_data(points[k], x, y)});
     draw_points(body, points[k], k, x, y);
     legend.push_back({layout.series[k]->output->name, bar_class(k)});
   }
-  if (legend.size() > 1) draw_legend(body, legend);
+  if (legend.size() > 1) draw_legend(body, legend, legend_from);
 
   FigureSpec spec;
   spec.title = strip_trailing_parenthetical(y_label) + " against " +
@@ -205,9 +205,9 @@ FigureSpec entries_figure(const PlanContext& context, const std::vector<NumericV
       several ? value_axis_title(reference.output->unit) : output_label(context.outputs, reference);
   const std::vector<std::string> names = output_names(series);
 
-  std::vector<std::string> shown;
   const std::size_t n = reference.values.size();
-  for (std::size_t i = 0; i < n && i < kCaptionValues; ++i) shown.push_back(format_significant(reference.values[i], 4));
+  const std::vector<std::string> shown =
+      listed_number_texts(std::span(reference.values).first(std::min(n, kCaptionValues)));
 
   FigureSpec spec;
   spec.title =

@@ -1,0 +1,140 @@
+"""Number texts of a figure that cannot tell values apart, read against the
+answer the figure was drawn from (nuvo-solve's "values") and the request's
+inputs. A group of number texts shown side by side names each value once;
+the group fails when two different values of it read the same:
+
+- captions: the entries a vector figure's caption lists ("8 entries: a, b,
+  ..."), the ends of a sweep's range ("runs from a to b"), and the user's
+  entry of a list that a caption marks ("your x[5] = t"), told from the
+  other entries of that list;
+- value texts: the texts over the bars of a vector figure, bar by bar;
+- notes: the values the note line above the plot names ("last = a;  sma =
+  [b, c, ...]"), and the user's entry a marker's note names.
+
+Each function returns a list of fault sentences.
+"""
+import re
+import xml.etree.ElementTree as ET
+
+from figure_reading_faults import plot_frame, texts_of
+from figure_text_metrics import SVG
+
+NUMBER = r"-?\d+(?:\.\d*)?(?:e[-+]\d+)?"
+LEAST_DIGITS, MOST_DIGITS = 4, 17
+
+
+def counts_reading(value, text):
+    """The counts of significant digits (4 to 17) at which the value is written as the text."""
+    return {digits for digits in range(LEAST_DIGITS, MOST_DIGITS + 1) if f"{value:.{digits}g}" == text}
+
+
+def repeats(pairs):
+    """The texts of (text, value) pairs that stand for two different values."""
+    seen = {}
+    repeated = set()
+    for text, value in pairs:
+        if text in seen and seen[text] != value:
+            repeated.add(text)
+        seen.setdefault(text, value)
+    return sorted(repeated)
+
+
+def answer_values(solved):
+    """Output name to value of a nuvo-solve answer."""
+    return {name: value for name, value, _ in solved.get("values", [])}
+
+
+def input_numbers(request, name):
+    """The numbers of a list input, or None."""
+    text = request["inputs"].get(name)
+    if text is None:
+        return None
+    try:
+        return [float(part) for part in text.split(",")]
+    except ValueError:
+        return None
+
+
+def entry_faults(request, phrase, where):
+    """"name[i] = t": t names the entry at some count of digits at which no
+    other entry of the list input reads t."""
+    faults = []
+    for name, index, text in re.findall(r"(\w+)\[(\d+)\] = (" + NUMBER + r")", phrase):
+        entries = input_numbers(request, name)
+        i = int(index) - 1
+        if entries is None or not 0 <= i < len(entries):
+            continue
+        counts = counts_reading(entries[i], text)
+        others = [e for e in entries if e != entries[i]]
+        if counts and all(any(f"{e:.{digits}g}" == text for e in others) for digits in counts):
+            alike = next(e for e in others if counts_reading(e, text))
+            faults.append(f"{where} names {name}[{index}] = {text}, as {name} has {alike!r} too")
+    return faults
+
+
+def caption_faults(figure, request, outputs):
+    caption = figure["caption"]
+    faults = []
+    listed = re.search(r"Every entry of (\S+?)(?:,| as).*?\(\d+ entries(?:, (\S+) first)?: ([^)]*)\)", caption)
+    if listed:
+        name = listed.group(2) or listed.group(1)
+        texts = [t for t in listed.group(3).split(", ") if t != "..."]
+        values = outputs.get(name)
+        if isinstance(values, list):
+            faults += [f"the caption lists {text!r} for different entries of {name}"
+                       for text in repeats(zip(texts, values))]
+    span = re.search(r" runs from (" + NUMBER + r") to (" + NUMBER + r")", caption)
+    if span and span.group(1) == span.group(2):
+        faults.append(f"the caption's range runs from {span.group(1)} to {span.group(2)}")
+    marked = re.search(r"Marked: your (.*?) gives", caption)
+    if marked:
+        faults += entry_faults(request, marked.group(1), "the caption")
+    return faults
+
+
+def value_text_faults(figure, outputs):
+    """The bars of a vector figure are its outputs' entries, entry by entry
+    and output by output; each value text follows its bar."""
+    if figure["kind"] != "vector":
+        return []
+    named = re.match(r"Every entry of (.*?) as computed", figure["caption"])
+    if named is None:
+        return []
+    names = named.group(1).split(", ")
+    lists = [outputs.get(name) for name in names]
+    if not all(isinstance(values, list) for values in lists):
+        return []
+    bars = -1
+    pairs = []
+    texts = iter(texts_of(figure["svg"]))
+    for element in ET.fromstring(figure["svg"]).iter():
+        if element.tag == SVG + "rect" and re.fullmatch(r"nuvop-b\d?", element.get("class") or ""):
+            bars += 1
+        elif element.tag == SVG + "text":
+            t = next(texts)
+            if t.cls == "nuvop-bt" and bars >= 0:
+                entry, series = divmod(bars, len(lists))
+                if entry < len(lists[series]):
+                    pairs.append((t.text, lists[series][entry]))
+    return [f"the value text {text!r} stands over bars of different values" for text in repeats(pairs)]
+
+
+def note_faults(figure, request, outputs):
+    """The note line's values, and the user's entry a marker's note names."""
+    frame = plot_frame(figure["svg"])
+    faults = []
+    for t in texts_of(figure["svg"]):
+        if "nuvop-mt" not in t.cls.split():
+            continue
+        if frame is not None and t.top >= frame[2]:
+            faults += entry_faults(request, t.text, "the marker's note")
+            continue
+        pairs = []
+        for name, number, items in re.findall(r"(\w+) = (?:(" + NUMBER + r")|\[([^\]]*)\])", t.text):
+            value = outputs.get(name)
+            if number and isinstance(value, (int, float)):
+                pairs.append((number, value))
+            elif items and isinstance(value, list):
+                pairs += zip([item for item in items.split(", ") if item != "..."], value)
+        faults += [f"the note {t.text!r} writes {text!r} for different values" for text in repeats(pairs)]
+    return faults
