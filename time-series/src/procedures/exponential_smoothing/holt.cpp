@@ -51,12 +51,10 @@ PyResult holt_update(PyValue l, PyValue b, PyValue y, PyValue alpha, PyValue bet
   NUVO_TRY(T, blend(beta_f, rise, trend));
   NUVO_TRY(ahead, py_mul(horizon, T));
   NUVO_TRY(forecast, py_add(L, ahead));
-  PyValue result = outputs({{"level", std::move(L)}, {"trend", std::move(T)}, {"forecast", std::move(forecast)}});
-  if (!frame.is_identity()) {
-    NUVO_TRY(back, outputs_back(result, frame, {{"level", kOnLevel}, {"trend", 1}, {"forecast", kOnLevel}}));
-    result = std::move(back);
-  }
-  return in_double_range(std::move(result), too_large_to_compute("the level, the trend and the observation"));
+  return in_double_range(
+      outputs_back(outputs({{"level", std::move(L)}, {"trend", std::move(T)}, {"forecast", std::move(forecast)}}),
+                   frame, {{"level", kOnLevel}, {"trend", 1}, {"forecast", kOnLevel}}),
+      too_large_to_compute("the level, the trend and the observation"));
 }
 
 }  // namespace time_series

@@ -99,12 +99,11 @@ PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
   // The forecast, level + D * trend: two counted steps.
   NUVO_CHECK(charge_steps(2));
   const CarriedState forecast = level.plus(trend.times(D.as_float()));
-  const PyValue result = outputs({{"forecast", make_float(forecast.on_level_back(frame))},
-                                  {"level", make_float(level.on_level_back(frame))},
-                                  {"trend", make_float(trend.value())},
-                                  {"sse", make_float(sse)}});
-  if (frame.is_identity()) return result;
-  return outputs_back(result, frame, {{"trend", 1}, {"sse", 2}});
+  return outputs_back(outputs({{"forecast", make_float(forecast.on_level_back(frame))},
+                               {"level", make_float(level.on_level_back(frame))},
+                               {"trend", make_float(trend.value())},
+                               {"sse", make_float(sse)}}),
+                      frame, {{"trend", 1}, {"sse", 2}});
 }
 
 }  // namespace time_series

@@ -154,7 +154,6 @@ PyResult holt_winters_fit(PyValue x, PyValue m, PyValue alpha, PyValue beta, PyV
   PyResult run = holt_winters_run(framed, season, alpha_f.as_float(), beta_f.as_float(), gamma_f.as_float(),
                                   horizon, multiplicative);
   NUVO_TRY(fit, refuse_underflow(in_double_range(std::move(run), refusal), refusal));
-  if (frame.is_identity()) return fit;
   return outputs_back(fit, frame, {{"forecast", kOnLevel}, {"level", kOnLevel}, {"trend", 1}, {"sse", 2}});
 }
 

@@ -65,12 +65,10 @@ PyResult simple_exponential_smoothing(PyValue x, PyValue alpha, PyValue l0) {
     level = level.plus(gap.times(a));
   }
   NUVO_CHECK(charge_steps(5 * values.size()));
-  PyValue result = outputs({{"forecast", make_float(level.on_level_back(frame))}, {"sse", make_float(sse)}});
-  if (!frame.is_identity()) {
-    NUVO_TRY(back, outputs_back(result, frame, {{"sse", 2}}));
-    result = std::move(back);
-  }
-  return in_double_range(std::move(result), too_large_to_compute("the series"));
+  return in_double_range(
+      outputs_back(outputs({{"forecast", make_float(level.on_level_back(frame))}, {"sse", make_float(sse)}}), frame,
+                   {{"sse", 2}}),
+      too_large_to_compute("the series"));
 }
 
 PyResult ses_best_alpha(PyValue x, PyValue alphas) {

@@ -58,11 +58,6 @@ PyResult filtered_state(const CarriedState& position, const CarriedState& veloci
                       frame, {{"velocity", 1}, {"p11", 2}, {"p12", 2}, {"p22", 2}});
 }
 
-// A symmetric 2 x 2 matrix.
-PyValue symmetric(const PyValue& a, const PyValue& b, const PyValue& c) {
-  return make_list({make_list({a, b}), make_list({b, c})});
-}
-
 }  // namespace
 
 PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyValue r, PyValue p0, PyValue v0,
@@ -99,7 +94,7 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   const auto variance = [&](std::size_t i) { return make_float(unit_into(framed.inputs[i].as_float(), spread)); };
   const PyValue framed_noise = variance(0);
   const PyValue framed_variance = variance(3);
-  const PyValue Q = symmetric(variance(4), variance(5), variance(6));
+  const PyValue Q = cv_symmetric(variance(4), variance(5), variance(6));
   // A start far off the series, in place or in its travel over a step,
   // keeps the state far from the measurements: it then carries its
   // rounding errors.
@@ -110,7 +105,7 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   CarriedState velocity(start_velocity, carry);
   // Position and velocity start uncorrelated: the conditional velocity
   // variance is the velocity's.
-  CvCovariance P{symmetric(framed_variance, make_float(0.0), framed_variance), framed_variance};
+  CvCovariance P{cv_symmetric(framed_variance, make_float(0.0), framed_variance), framed_variance};
   // (p0, v0) is the state one step before the first measurement, so every
   // measurement is predicted first.
   for (const double measured : measurements) {

@@ -68,6 +68,10 @@ PyResult cv_entry(const PyValue& M, std::int64_t i, std::int64_t j) {
   return py_getitem(row, make_int(j));
 }
 
+PyValue cv_symmetric(const PyValue& a, const PyValue& b, const PyValue& c) {
+  return make_list({make_list({a, b}), make_list({b, c})});
+}
+
 std::expected<CvEntries, PyError> cv_entries(const PyValue& M) {
   NUVO_TRY(m11, cv_entry(M, 0, 0));
   NUVO_TRY(m12, cv_entry(M, 0, 1));

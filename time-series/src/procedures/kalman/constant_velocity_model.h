@@ -62,4 +62,7 @@ nuvo::PyResult cv_entry(const nuvo::PyValue& M, std::int64_t i, std::int64_t j);
 using CvEntries = std::array<nuvo::PyValue, 3>;
 std::expected<CvEntries, nuvo::PyError> cv_entries(const nuvo::PyValue& M);
 
+// The symmetric 2 x 2 matrix [[a, b], [b, c]].
+nuvo::PyValue cv_symmetric(const nuvo::PyValue& a, const nuvo::PyValue& b, const nuvo::PyValue& c);
+
 }  // namespace time_series

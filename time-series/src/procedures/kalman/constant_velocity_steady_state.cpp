@@ -38,11 +38,6 @@ std::expected<std::optional<CvModel>, PyError> model_in_range(const PyValue& dt,
   return std::move(*model);
 }
 
-// A symmetric 2 x 2 matrix.
-PyValue symmetric(const PyValue& a, const PyValue& b, const PyValue& c) {
-  return make_list({make_list({a, b}), make_list({b, c})});
-}
-
 // The settling test is met within 9,983 steps even where the recursion
 // contracts slowly (dt 1, q 1e-12, r 1, though there 1.4e-6 short of its
 // fixed point); a recursion that has not settled by then has its gain near 0
@@ -95,7 +90,7 @@ std::expected<std::optional<PyValue>, PyError> settled_covariance(const PyValue&
   NUVO_TRY(share, py_truediv(r, start11));
   NUVO_TRY(explained, py_mul(q22, share));
   NUVO_TRY(given, py_add(r, explained));
-  CvCovariance P{symmetric(start11, q12, start22), std::move(given)};
+  CvCovariance P{cv_symmetric(start11, q12, start22), std::move(given)};
   std::deque<CvEntries> recent;
   for (std::int64_t iteration = 1; iteration <= kMaxRiccatiIterations; ++iteration) {
     NUVO_TRY(update, cv_update(P, r));
@@ -136,7 +131,7 @@ std::expected<std::optional<CvSteadyState>, PyError> iterated_steady_state(const
   // the float range.
   const FramedVariances framed = variances_in_frame({given.variances[1], q11, q12, q22});
   const PyValue& noise = framed.variances[0];
-  const PyValue Q = symmetric(framed.variances[1], framed.variances[2], framed.variances[3]);
+  const PyValue Q = cv_symmetric(framed.variances[1], framed.variances[2], framed.variances[3]);
   NUVO_TRY(settled, settled_covariance(model->F, Q, noise));
   if (!settled) return std::nullopt;
   NUVO_TRY(p11, cv_entry(*settled, 0, 0));
