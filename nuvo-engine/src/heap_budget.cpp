@@ -43,10 +43,24 @@ void count_out(void* p) noexcept {
   if (heap.open && p != nullptr) heap.held -= block_bytes(p);
 }
 
+// Whether `size` more bytes could fit: a block far past the budget is
+// refused before the allocator is asked for it.
 bool has_room_for(std::size_t size) noexcept {
   if (!heap.open) return true;
   const std::int64_t room = heap.budget - heap.held;
   return room >= 0 && size <= static_cast<std::uint64_t>(room);
+}
+
+// Counts a new block in; false, with the block freed, when it takes the
+// scope past its budget.
+bool take(void* p) noexcept {
+  if (!heap.open) return true;
+  if (heap.held + block_bytes(p) > heap.budget) {
+    std::free(p);
+    return false;
+  }
+  count_in(p);
+  return true;
 }
 
 void* raw_allocate(std::size_t size, std::size_t alignment) noexcept {
@@ -60,8 +74,7 @@ void* allocate_or_null(std::size_t size, std::size_t alignment) noexcept {
   ++heap.allocations;
   if (!has_room_for(size)) return nullptr;
   void* p = raw_allocate(size, alignment);
-  if (p != nullptr) count_in(p);
-  return p;
+  return p != nullptr && take(p) ? p : nullptr;
 }
 
 void* allocate(std::size_t size, std::size_t alignment) {
@@ -73,7 +86,7 @@ void* allocate(std::size_t size, std::size_t alignment) {
     if (handler == nullptr) throw std::bad_alloc();
     handler();
   }
-  count_in(p);
+  if (!take(p)) throw HeapBudgetExceeded();
   return p;
 }
 
