@@ -58,6 +58,7 @@ TEST(HeapBudget, EveryFormOfNewIsRefusedPastTheBudgetAndCountedBackWhenFreed) {
 }
 
 TEST(HeapBudget, ABudgetOfExactlyThePeakHoldsIt) {
+  hold_three_quarters();  // whatever the first run sets up once is not counted below
   std::int64_t peak = 0;
   {
     const HeapBudgetScope scope(kBudget);

@@ -12,6 +12,7 @@
 #include <span>
 #include <string_view>
 
+#include "engine/list_budget.h"
 #include "panic.h"
 #include "py/value.h"
 
@@ -62,6 +63,15 @@ struct KeyRow {
   std::array<Param, kMaxParams> params{};
   std::size_t count = 0;
   std::optional<Flag> flag;
+  // What the procedure holds per value of its list inputs at its peak: the
+  // request's text and packed numbers, the lists made of them for the body's
+  // two runs (the answer and its self-check), its working and result lists
+  // and the answer's text. It gives the early refusal of a list too long its
+  // count; the heap budget holds whatever a request holds. A procedure that
+  // holds more than reading a request does was measured at its bound on
+  // ordinary series, series dominated by their level and series far in scale,
+  // and is charged the most with some room above.
+  std::uint64_t list_value_bytes = nuvo::kLeastBytesPerListValue;
 
   constexpr KeyRow(std::string_view row_key, std::initializer_list<Param> inputs,
                    std::optional<Flag> shared_flag = std::nullopt)
