@@ -29,7 +29,7 @@ std::atomic<std::uint64_t> budget_setting{kRequestMemoryBytes - kProgramResident
 // A block's share of the heap: what it can hold and the size word before it.
 // Counting what the allocator handed out, rather than what was asked for,
 // keeps many small blocks from passing the budget by their rounding.
-std::int64_t block_bytes(void* p) noexcept {
+[[gnu::always_inline]] inline std::int64_t block_bytes(void* p) noexcept {
   return static_cast<std::int64_t>(malloc_usable_size(p) + sizeof(std::size_t));
 }
 
@@ -39,60 +39,71 @@ void count_in(void* p) noexcept {
   heap.peak = std::max(heap.peak, heap.held);
 }
 
-void count_out(void* p) noexcept {
+[[gnu::always_inline]] inline void release(void* p) noexcept {
   if (heap.open && p != nullptr) heap.held -= block_bytes(p);
+  std::free(p);
 }
 
-// Whether `size` more bytes could fit: a block far past the budget is
-// refused before the allocator is asked for it.
-bool has_room_for(std::size_t size) noexcept {
-  if (!heap.open) return true;
-  const std::int64_t room = heap.budget - heap.held;
-  return room >= 0 && size <= static_cast<std::uint64_t>(room);
-}
-
-// Counts a new block in; false, with the block freed, when it takes the
-// scope past its budget.
-bool take(void* p) noexcept {
-  if (!heap.open) return true;
-  if (heap.held + block_bytes(p) > heap.budget) {
-    std::free(p);
-    return false;
-  }
-  count_in(p);
-  return true;
-}
-
-void* raw_allocate(std::size_t size, std::size_t alignment) noexcept {
+[[gnu::always_inline]] inline void* raw_allocate(std::size_t size, std::size_t alignment) noexcept {
   if (size == 0) size = 1;
   if (alignment <= __STDCPP_DEFAULT_NEW_ALIGNMENT__) return std::malloc(size);
   if (size > std::numeric_limits<std::size_t>::max() - alignment) return nullptr;
   return std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
 }
 
-void* allocate_or_null(std::size_t size, std::size_t alignment) noexcept {
-  ++heap.allocations;
-  if (!has_room_for(size)) return nullptr;
-  void* p = raw_allocate(size, alignment);
-  return p != nullptr && take(p) ? p : nullptr;
-}
+// Why a counted allocation gave no block.
+enum class Refusal : std::uint8_t { None, Budget, Memory };
 
-void* allocate(std::size_t size, std::size_t alignment) {
-  ++heap.allocations;
-  if (!has_room_for(size)) throw HeapBudgetExceeded();
-  void* p;
-  while ((p = raw_allocate(size, alignment)) == nullptr) {
-    const std::new_handler handler = std::get_new_handler();
-    if (handler == nullptr) throw std::bad_alloc();
-    handler();
+// An allocation on a thread with an open scope. A block far past the budget
+// is refused before the allocator is asked for it; a block that takes the
+// scope past it is given back.
+[[gnu::noinline]] void* allocate_counted(std::size_t size, std::size_t alignment, Refusal& refusal) noexcept {
+  const std::int64_t room = heap.budget - heap.held;
+  if (room < 0 || size > static_cast<std::uint64_t>(room)) {
+    refusal = Refusal::Budget;
+    return nullptr;
   }
-  if (!take(p)) throw HeapBudgetExceeded();
+  void* p = raw_allocate(size, alignment);
+  if (p == nullptr) {
+    refusal = Refusal::Memory;
+    return nullptr;
+  }
+  const std::int64_t held = heap.held + block_bytes(p);
+  if (held > heap.budget) {
+    std::free(p);
+    refusal = Refusal::Budget;
+    return nullptr;
+  }
+  heap.held = held;
+  heap.peak = std::max(heap.peak, held);
   return p;
 }
 
-void release(void* p) noexcept {
-  count_out(p);
-  std::free(p);
+[[gnu::always_inline]] inline void* allocate_or_null(std::size_t size, std::size_t alignment) noexcept {
+  ++heap.allocations;
+  if (!heap.open) return raw_allocate(size, alignment);
+  Refusal refusal = Refusal::None;
+  return allocate_counted(size, alignment, refusal);
+}
+
+[[gnu::noinline]] void* allocate_after_refusal(std::size_t size, std::size_t alignment, Refusal refusal) {
+  while (true) {
+    if (refusal == Refusal::Budget) throw HeapBudgetExceeded();
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) throw std::bad_alloc();
+    handler();
+    void* p = heap.open ? allocate_counted(size, alignment, refusal) : raw_allocate(size, alignment);
+    if (p != nullptr) return p;
+  }
+}
+
+[[gnu::always_inline]] inline void* allocate(std::size_t size, std::size_t alignment) {
+  ++heap.allocations;
+  Refusal refusal = Refusal::Memory;
+  void* p = heap.open ? allocate_counted(size, alignment, refusal) : raw_allocate(size, alignment);
+  if (p != nullptr) [[likely]]
+    return p;
+  return allocate_after_refusal(size, alignment, refusal);
 }
 
 // GMP cannot let an allocation fail: its numbers are counted, never refused,
@@ -111,7 +122,7 @@ void* gmp_allocate(std::size_t size) {
 }
 
 void* gmp_reallocate(void* p, std::size_t, std::size_t size) {
-  count_out(p);
+  if (heap.open) heap.held -= block_bytes(p);
   void* moved = std::realloc(p, size);
   if (moved == nullptr) gmp_out_of_memory();
   count_in(moved);
