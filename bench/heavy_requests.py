@@ -344,10 +344,10 @@ def at_bound_row(program, scratch, timeout, key, kind, first_n):
 
 
 def at_bound_rows(program, scratch, timeout, keep, kinds, first_n, jobs):
-    """Each list procedure at its list bound on each kind of series, `jobs`
-    processes at a time, printed in order."""
-    tasks = [(key, kind) for key, _, _ in list_procedures() if not keep or any(r in key for r in keep)
-             for kind in kinds]
+    """Each list procedure at its list bound on each kind of series in turn,
+    `jobs` processes at a time, printed in order."""
+    tasks = [(key, kind) for kind in kinds for key, _, _ in list_procedures()
+             if not keep or any(r in key for r in keep)]
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
         done = pool.map(lambda task: at_bound_row(program, scratch, timeout, *task, first_n), tasks)
         for shown_rows in done:
@@ -374,13 +374,16 @@ def main():
                         help="with --at-bound, the kinds of series to try, among %(default)s")
     parser.add_argument("--jobs", type=int, default=1,
                         help="with --at-bound, the requests run at once (each may hold 1 GiB)")
+    parser.add_argument("--scratch", help="a folder to write the requests and keep the drawn lists in, so that "
+                                          "another run draws them no more (default: a temporary one)")
     parser.add_argument("rows", nargs="*", help="keep only rows whose name contains one of these")
     args = parser.parse_args()
     program = os.path.join(args.bin, "nuvo-solve")
     if not os.access(program, os.X_OK):
         sys.exit(f"no nuvo-solve in {args.bin}")
 
-    with tempfile.TemporaryDirectory() as scratch:
+    with tempfile.TemporaryDirectory() as temporary:
+        scratch = args.scratch or temporary
         if args.at_bound:
             kinds = args.kinds.split(",")
             if unknown := [kind for kind in kinds if kind not in SERIES_KINDS]:
