@@ -36,6 +36,12 @@ struct NativeProcedure {
     charged.row.list_value_bytes = bytes;
     return charged;
   }
+  // The entry accepting at most `values` list values in time (KeyRow::max_list_values).
+  constexpr NativeProcedure at_most_list_values_in_time(std::int64_t values) const {
+    NativeProcedure bounded = *this;
+    bounded.row.max_list_values = values;
+    return bounded;
+  }
 };
 
 namespace kernel_detail {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -72,6 +73,9 @@ struct KeyRow {
   // ordinary series, series dominated by their level and series far in scale,
   // and is charged the most with some room above.
   std::uint64_t list_value_bytes = nuvo::kLeastBytesPerListValue;
+  // The most list values the procedure works through in about half a
+  // minute, for one whose time at its memory bound is longer.
+  std::int64_t max_list_values = std::numeric_limits<std::int64_t>::max();
 
   constexpr KeyRow(std::string_view row_key, std::initializer_list<Param> inputs,
                    std::optional<Flag> shared_flag = std::nullopt)

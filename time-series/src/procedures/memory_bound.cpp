@@ -1,5 +1,6 @@
 #include "procedures/memory_bound.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -90,8 +91,21 @@ std::expected<void, nuvo::PyError> check_lag_bound(std::string_view name, std::i
   return check_count_time_bound(name, k, max_k, values_in(n, "the series"));
 }
 
-std::expected<void, nuvo::PyError> check_input_memory(const KeyRow& row, const nuvo::NativeInputs& inputs) {
-  const std::uint64_t charge = row.list_value_bytes;
+namespace {
+
+// Refuses `values` list values past `max_values`: "x has <n> values; ..." for
+// one list, "the lists f and y have <n> values together; ..." for several.
+std::expected<void, nuvo::PyError> check_lists_bound(std::vector<std::string_view> lists, std::int64_t values,
+                                                     std::int64_t max_values, std::string_view given,
+                                                     std::string_view because) {
+  if (lists.size() == 1) return check_bound(lists.front(), " has ", values, " values", max_values, given, because);
+  return check_bound(nuvo::list_names(std::move(lists)), " have ", values, " values together", max_values, given,
+                     because);
+}
+
+}  // namespace
+
+std::expected<void, nuvo::PyError> check_list_inputs(const KeyRow& row, const nuvo::NativeInputs& inputs) {
   std::vector<std::string_view> lists;
   std::uint64_t total = 0;
   std::uint64_t text_bytes = 0;
@@ -110,20 +124,23 @@ std::expected<void, nuvo::PyError> check_input_memory(const KeyRow& row, const n
   // double with its separator; digits written past it are held too.
   const std::uint64_t counted_text = kTextBytesPerListValue * total;
   const std::uint64_t beyond = text_bytes > counted_text ? text_bytes - counted_text : 0;
-  if (total * charge + beyond <= kWorkingMemoryBytes) return {};
-  std::uint64_t per_value = charge;
+  std::int64_t max_in_memory = std::numeric_limits<std::int64_t>::max();
   std::string given;
-  if (beyond > 0) {
-    const std::uint64_t text_per_value = (text_bytes + total - 1) / total;
-    per_value += text_per_value - kTextBytesPerListValue;
-    given = std::to_string(text_per_value) + (lists.size() == 1 ? " characters a value in its text"
-                                                                 : " characters a value in their texts");
+  if (total * row.list_value_bytes + beyond > kWorkingMemoryBytes) {
+    std::uint64_t per_value = row.list_value_bytes;
+    if (beyond > 0) {
+      const std::uint64_t text_per_value = (text_bytes + total - 1) / total;
+      per_value += text_per_value - kTextBytesPerListValue;
+      given = std::to_string(text_per_value) + (lists.size() == 1 ? " characters a value in its text"
+                                                                   : " characters a value in their texts");
+    }
+    max_in_memory = static_cast<std::int64_t>(kWorkingMemoryBytes / per_value);
   }
-  const auto max_values = static_cast<std::int64_t>(kWorkingMemoryBytes / per_value);
+  // The smaller bound speaks, so that a request within it passes the other.
   const auto values = static_cast<std::int64_t>(total);
-  if (lists.size() == 1) return check_memory_bound(lists.front(), values, max_values, given);
-  return check_bound(nuvo::list_names(std::move(lists)), " have ", values, " values together", max_values, given,
-                     kMemory);
+  if (row.max_list_values < max_in_memory)
+    return check_lists_bound(std::move(lists), values, row.max_list_values, {}, kTime);
+  return check_lists_bound(std::move(lists), values, max_in_memory, given, kMemory);
 }
 
 }  // namespace time_series

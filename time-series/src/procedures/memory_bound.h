@@ -30,8 +30,10 @@ inline constexpr std::uint64_t kTextBytesPerListValue = 26;
 // values together; ...". A list text written with more characters a value
 // than kTextBytesPerListValue is charged them too, and its refusal says so:
 // "x has <n> values; with 30 characters a value in its text this computation
-// accepts at most <m>, ...".
-std::expected<void, nuvo::PyError> check_input_memory(const KeyRow& row, const nuvo::NativeInputs& inputs);
+// accepts at most <m>, ...". Lists past the row's KeyRow::max_list_values
+// are refused as taking more than about half a minute, when that bound is
+// the smaller.
+std::expected<void, nuvo::PyError> check_list_inputs(const KeyRow& row, const nuvo::NativeInputs& inputs);
 
 // The most pairs of doubles a computation keeps: the bound less room for the
 // series and the rest of the request.
