@@ -72,7 +72,7 @@ class LineReader {
       if (pos_ == end_) {
         pos_ = 0;
         end_ = std::fread(chunk_.data(), 1, chunk_.size(), in_);
-        if (end_ == 0) return started ? std::optional<Line>(std::move(line)) : std::nullopt;
+        if (end_ == 0) return started ? std::optional<Line>(ended(std::move(line))) : std::nullopt;
       }
       started = true;
       const char* run = chunk_.data() + pos_;
@@ -87,12 +87,20 @@ class LineReader {
       pos_ += length;
       if (feed != nullptr) {
         ++pos_;
-        return line;
+        return ended(std::move(line));
       }
     }
   }
 
  private:
+  // The line as it is held while its request is answered: a long one grew
+  // by doubling, and up to half of what the budget counts for it would be
+  // room it never fills.
+  static Line ended(Line line) {
+    line.text.shrink_to_fit();
+    return line;
+  }
+
   static void hold(Line& line, const char* run, std::size_t length) {
     try {
       line.text.append(run, length);

@@ -147,6 +147,7 @@ void set_request_heap_budget(std::uint64_t bytes) { budget_setting.store(bytes, 
 
 HeapBudgetScope::HeapBudgetScope(std::uint64_t budget_bytes) : owner_(!heap.open) {
   if (!owner_) return;
+  malloc_trim(0);
   heap.held = 0;
   heap.peak = 0;
   heap.budget = static_cast<std::int64_t>(

@@ -15,9 +15,11 @@ inline constexpr std::uint64_t kRequestMemoryBytes = std::uint64_t{1} << 30;
 
 // What a developer program holds besides its requests' heap: its code and
 // libraries, the model, stacks, and the allocator's slack over the bytes it
-// hands out (headers, free blocks it keeps between requests). The programs
-// start at some 8-10 MiB resident; the rest is room for the slack.
-inline constexpr std::uint64_t kProgramResidentBytes = std::uint64_t{96} << 20;
+// hands out (free blocks between those in use). The programs start at some
+// 8-10 MiB resident; requests at their bound held up to 24 MiB more than
+// their budget counted, and the budget counts the room a growing list or text
+// has not filled yet (some tenth of a request at its bound) as well.
+inline constexpr std::uint64_t kProgramResidentBytes = std::uint64_t{64} << 20;
 
 // Thrown by an allocation that would take an open scope past its budget.
 class HeapBudgetExceeded : public std::bad_alloc {
@@ -31,10 +33,12 @@ class HeapBudgetExceeded : public std::bad_alloc {
 std::uint64_t request_heap_budget();
 void set_request_heap_budget(std::uint64_t bytes);
 
-// Counts this thread's heap against a budget while it lives. A scope opened
-// while another is open on the thread leaves the outer one counting. A
-// refused allocation unwinds what the request built, so where it is caught
-// the room to write the refusal is back.
+// Counts this thread's heap against a budget while it lives. Opening one
+// gives the free memory the allocator keeps back to the system, so that what
+// the scope counts is all a request adds. A scope opened while another is
+// open on the thread leaves the outer one counting. A refused allocation
+// unwinds what the request built, so where it is caught the room to write
+// the refusal is back.
 class HeapBudgetScope {
  public:
   explicit HeapBudgetScope(std::uint64_t budget_bytes = request_heap_budget());
