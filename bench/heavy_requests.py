@@ -18,8 +18,8 @@ the sentence, or "killed after T s" when it ran past the timeout (default
 With --at-bound every procedure that takes a list runs at its list bound
 instead: its structured example with the lists grown to N values together
 (by default 2^30 bytes at its row's charge a value), and again at the most it
-accepts when it refuses that many as needing over 1 GB. Its data lists are
-drawn as each kind of series in turn: ordinary, dominated by a level (1e12
+accepts when it refuses that many as needing over 1 GB or taking more than
+about half a minute. Its data lists are drawn as each kind of series in turn: ordinary, dominated by a level (1e12
 plus whole numbers), far in scale (near 1e300), far in scale with squares
 that doubles hold (near 1e140), near 1e-300 (the longest shortest texts), two
 thirds subnormal, and written with 17 significant digits and an exponent;
@@ -264,7 +264,9 @@ def list_value_charges():
     return charges
 
 
-ACCEPTS = re.compile(r"accepts at most (\d+), as more would need over 1 GB")
+# A refusal of the lists' length by memory or time, with the most accepted.
+ACCEPTS = re.compile(r"values?(?: together)?; (?:with [^;]* )?this computation accepts at most (\d+), as more would "
+                     r"(?:need over 1 GB|take more than about half a minute)")
 
 
 ANSWER_HEAD = re.compile(r'"(outcome|error)":"((?:[^"\\]|\\.)*)"(?:,"message":"((?:[^"\\]|\\.)*))?')
@@ -326,7 +328,8 @@ def write_bound_request(key, n, kind, path):
 def at_bound_row(program, scratch, timeout, key, kind, first_n):
     """The table rows of `key` on series of `kind`: first at first_n values
     (by default its row's bound); when the procedure refuses that many as
-    needing over 1 GB, again at the most it accepts."""
+    needing over 1 GB or taking over half a minute, again at the most it
+    accepts."""
     path = os.path.join(scratch, f"{key}-{kind}.json")
     shown_rows = []
     n = first_n or REQUEST_MEMORY_BYTES // list_value_charges().get(key, LEAST_LIST_VALUE_BYTES)
