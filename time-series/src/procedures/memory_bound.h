@@ -35,9 +35,10 @@ inline constexpr std::uint64_t kTextBytesPerListValue = 26;
 // the smaller.
 std::expected<void, nuvo::PyError> check_list_inputs(const KeyRow& row, const nuvo::NativeInputs& inputs);
 
-// The most pairs of doubles a computation keeps: the bound less room for the
-// series and the rest of the request.
-inline constexpr std::uint64_t kPairwiseBytes = kWorkingMemoryBytes - (std::uint64_t{64} << 20);
+// The most pairs of doubles a computation keeps: a program's heap budget for
+// a request less room for the series and the rest of the request.
+inline constexpr std::uint64_t kPairwiseBytes =
+    kWorkingMemoryBytes - nuvo::kProgramResidentBytes - (std::uint64_t{64} << 20);
 
 // The largest n whose n (n - 1) / 2 pairs of doubles fit in kPairwiseBytes.
 std::int64_t max_pairwise_length();
