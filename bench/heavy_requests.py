@@ -17,11 +17,13 @@ the sentence, or "killed after T s" when it ran past the timeout (default
 
 With --at-bound every procedure that takes a list runs at its list bound
 instead: its structured example with the lists grown to N values together
-(by default the most a request holds), and again at the most it accepts when
-it refuses that many as needing over 1 GB. Its data lists are drawn as each
-kind of series in turn: ordinary, dominated by a level (1e12 plus whole
-numbers), far in scale (near 1e300) and far in scale with squares that
-doubles hold (near 1e140); J requests run at once (default 1).
+(by default 2^30 bytes at its row's charge a value), and again at the most it
+accepts when it refuses that many as needing over 1 GB or taking more than
+about half a minute. Its data lists are drawn as each kind of series in turn: ordinary, dominated by a level (1e12
+plus whole numbers), far in scale (near 1e300), far in scale with squares
+that doubles hold (near 1e140), near 1e-300 (the longest shortest texts), two
+thirds subnormal, and written with 17 significant digits and an exponent;
+each kind's lists are drawn once a run. J requests run at once (default 1).
 Run by hand on a release build, not by CI.
 """
 import argparse
@@ -42,7 +44,9 @@ RNG = random.Random(20261213)
 # The list bound as it stood first: 2^30 bytes at 120 a value.
 LIST_BOUND = 8_947_848
 # The most list values a request holds: 2^30 bytes at the least charge, 80 a value.
-REQUEST_LIST_VALUES = 13_421_772
+REQUEST_MEMORY_BYTES = 1 << 30
+LEAST_LIST_VALUE_BYTES = 80
+REQUEST_LIST_VALUES = REQUEST_MEMORY_BYTES // LEAST_LIST_VALUE_BYTES
 
 
 def walk(n):
@@ -171,6 +175,12 @@ def list_procedures():
         yield procedure["key"], procedure["inputs"], example
 
 
+def every_third(often, third):
+    """A value maker drawing `third` for every third value and `often` otherwise."""
+    count = iter(range(1 << 62))
+    return lambda: third() if next(count) % 3 == 2 else often()
+
+
 # The kinds of series a data list is drawn as: a procedure may hold more for
 # one kind than another (a series far from 1 or dominated by its level is
 # copied into a frame, and its values are longer texts), so each is tried.
@@ -185,30 +195,78 @@ SERIES_KINDS = {
     # and sums of squares that doubles hold, for the procedures whose outputs
     # (a variance, a sum of squares) are refused as too large near 1e300
     "far_squares": lambda: repr((100.0 + RNG.gauss(0.0, 1.0)) * 1e138),
+    # near 1e-300: the longest shortest texts, some 24 characters a value
+    "tiny": lambda: repr((100.0 + RNG.gauss(0.0, 1.0)) * 1e-302),
+    # two thirds subnormal, every third value near 1e-304
+    "subnormal": every_third(lambda: repr(abs(RNG.gauss(0.0, 1.0)) * 1e-310 + 5e-324),
+                             lambda: repr((100.0 + RNG.gauss(0.0, 1.0)) * 1e-306)),
+    # noise around 100 written with 17 significant digits and an exponent
+    "exponent17": lambda: f"{100.0 + RNG.gauss(0.0, 1.0):.16e}",
 }
 
 
-def at_bound_request(key, specs, example, n, kind):
+def series_text(scratch, kind, index, share):
+    """The first `share` values of the data list `index` of a request, drawn
+    as `kind`, as a list text. Each kind's lists are drawn once a run, at the
+    most a request holds, one value a line, and cut from there."""
+    path = os.path.join(scratch, f"series-{kind}-{index}.txt")
+    if not os.path.exists(path):
+        value = SERIES_KINDS[kind]
+        part = f"{path}.{os.getpid()}.part"
+        with open(part, "w") as f:
+            for start in range(0, REQUEST_LIST_VALUES, 1_000_000):
+                f.write("".join(value() + "\n" for _ in range(min(1_000_000, REQUEST_LIST_VALUES - start))))
+        os.replace(part, path)
+    with open(path, "rb") as f:
+        data = f.read()
+    return data[:line_end(data, share)].replace(b"\n", b", ").decode()
+
+
+def line_end(data, lines, chunk=1 << 20):
+    """The offset of the line feed ending line `lines` of `data`."""
+    start = 0
+    while (count := data.count(b"\n", start, start + chunk)) < lines:
+        lines -= count
+        start += chunk
+    for _ in range(lines):
+        start = data.index(b"\n", start) + 1
+    return start - 1
+
+
+def at_bound_request(key, specs, example, n, kind, scratch):
     """The procedure's example with its lists grown to n values together:
     data lists as a series of `kind`, times as 0, 1, 2, ..., other lists
     (coefficients, alphas) as their example's values repeated."""
     lists = [s["symbol"] for s in specs if s["type"] in ("vector", "matrix") and s["symbol"] in example]
     inputs = {k: v if isinstance(v, str) else json.dumps(v) for k, v in example.items()}
     share = n // len(lists)
+    data_lists = 0
     for symbol in lists:
         if symbol == "t":
-            values = [str(i) for i in range(share)]
+            inputs[symbol] = ", ".join(str(i) for i in range(share))
         elif symbol in DATA_LISTS:
-            value = SERIES_KINDS[kind]
-            values = [value() for _ in range(share)]
+            inputs[symbol] = series_text(scratch, kind, data_lists, share)
+            data_lists += 1
         else:
             given = [v.strip() for v in str(example[symbol]).strip("[]").split(",")]
-            values = [given[i % len(given)] for i in range(share)]
-        inputs[symbol] = ", ".join(values)
+            inputs[symbol] = ", ".join(given[i % len(given)] for i in range(share))
     return request(key, **inputs)
 
 
-ACCEPTS = re.compile(r"accepts at most (\d+), as more would need over 1 GB")
+def list_value_charges():
+    """Each key's charge per list value where its row in a family table sets one."""
+    charges = {}
+    for table in (ROOT / "time-series" / "src" / "procedures").glob("*/*_table.cpp"):
+        for entry in table.read_text().split("body<")[1:]:
+            charge = re.search(r"holding_per_list_value\((\d+)\)", entry)
+            if charge:
+                charges[re.search(r'\("(\w+)"', entry).group(1)] = int(charge.group(1))
+    return charges
+
+
+# A refusal of the lists' length by memory or time, with the most accepted.
+ACCEPTS = re.compile(r"values?(?: together)?; (?:with [^;]* )?this computation accepts at most (\d+), as more would "
+                     r"(?:need over 1 GB|take more than about half a minute)")
 
 
 ANSWER_HEAD = re.compile(r'"(outcome|error)":"((?:[^"\\]|\\.)*)"(?:,"message":"((?:[^"\\]|\\.)*))?')
@@ -256,22 +314,25 @@ def write_request(name, path):
 
 
 def write_bound_request(key, n, kind, path):
-    """Writes the request of `key` at n list values of `kind` to `path`."""
+    """Writes the request of `key` at n list values of `kind` to `path`,
+    drawing its data lists in the folder of `path` once a run."""
     for k, specs, example in list_procedures():
         if k == key:
+            made = at_bound_request(k, specs, example, n, kind, os.path.dirname(path))
             with open(path, "w") as f:
-                f.write(json.dumps(at_bound_request(k, specs, example, n, kind)) + "\n")
+                f.write(json.dumps(made) + "\n")
             return
     sys.exit(f"no list procedure {key}")
 
 
 def at_bound_row(program, scratch, timeout, key, kind, first_n):
-    """The table rows of `key` on series of `kind`: first at first_n values;
-    when the procedure refuses that many as needing over 1 GB, again at the
-    most it accepts."""
+    """The table rows of `key` on series of `kind`: first at first_n values
+    (by default its row's bound); when the procedure refuses that many as
+    needing over 1 GB or taking over half a minute, again at the most it
+    accepts."""
     path = os.path.join(scratch, f"{key}-{kind}.json")
     shown_rows = []
-    n = first_n
+    n = first_n or REQUEST_MEMORY_BYTES // list_value_charges().get(key, LEAST_LIST_VALUE_BYTES)
     while True:
         subprocess.run([sys.executable, __file__, "--write-bound", key, str(n), kind, path], check=True)
         wall, cpu, peak, answer = run(program, path, timeout)
@@ -286,10 +347,10 @@ def at_bound_row(program, scratch, timeout, key, kind, first_n):
 
 
 def at_bound_rows(program, scratch, timeout, keep, kinds, first_n, jobs):
-    """Each list procedure at its list bound on each kind of series, `jobs`
-    processes at a time, printed in order."""
-    tasks = [(key, kind) for key, _, _ in list_procedures() if not keep or any(r in key for r in keep)
-             for kind in kinds]
+    """Each list procedure at its list bound on each kind of series in turn,
+    `jobs` processes at a time, printed in order."""
+    tasks = [(key, kind) for kind in kinds for key, _, _ in list_procedures()
+             if not keep or any(r in key for r in keep)]
     with concurrent.futures.ThreadPoolExecutor(max_workers=jobs) as pool:
         done = pool.map(lambda task: at_bound_row(program, scratch, timeout, *task, first_n), tasks)
         for shown_rows in done:
@@ -309,19 +370,23 @@ def main():
     parser.add_argument("--timeout", type=float, default=60.0, help="seconds before a row is killed")
     parser.add_argument("--at-bound", action="store_true",
                         help="run every procedure taking a list at its list bound instead of the rows")
-    parser.add_argument("--values", type=int, default=REQUEST_LIST_VALUES,
-                        help="with --at-bound, the list values to try first (default %(default)s)")
+    parser.add_argument("--values", type=int,
+                        help="with --at-bound, the list values to try first (default: each procedure's bound, "
+                             "2^30 bytes at its row's charge a value)")
     parser.add_argument("--kinds", default=",".join(SERIES_KINDS),
                         help="with --at-bound, the kinds of series to try, among %(default)s")
     parser.add_argument("--jobs", type=int, default=1,
                         help="with --at-bound, the requests run at once (each may hold 1 GiB)")
+    parser.add_argument("--scratch", help="a folder to write the requests and keep the drawn lists in, so that "
+                                          "another run draws them no more (default: a temporary one)")
     parser.add_argument("rows", nargs="*", help="keep only rows whose name contains one of these")
     args = parser.parse_args()
     program = os.path.join(args.bin, "nuvo-solve")
     if not os.access(program, os.X_OK):
         sys.exit(f"no nuvo-solve in {args.bin}")
 
-    with tempfile.TemporaryDirectory() as scratch:
+    with tempfile.TemporaryDirectory() as temporary:
+        scratch = args.scratch or temporary
         if args.at_bound:
             kinds = args.kinds.split(",")
             if unknown := [kind for kind in kinds if kind not in SERIES_KINDS]:

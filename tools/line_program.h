@@ -13,6 +13,7 @@
 
 #include "engine/list_budget.h"
 #include "engine/solve.h"
+#include "heap_budget.h"
 #include "json.h"
 #include "panic.h"
 #include "text.h"
@@ -54,9 +55,10 @@ inline std::expected<nuvo::Request, std::string> request_of_line(std::string_vie
 class LineReader {
  public:
   struct Line {
-    std::string text;        // empty when the line was too long to hold
-    std::size_t bytes = 0;   // without the line feed
-    bool held() const { return bytes <= nuvo::kMaxRequestLineBytes; }
+    std::string text;          // empty when the line was too long to hold
+    std::size_t bytes = 0;     // without the line feed
+    bool over_budget = false;  // holding it passed the heap budget: it was only counted
+    bool held() const { return bytes <= nuvo::kMaxRequestLineBytes && !over_budget; }
   };
 
   explicit LineReader(std::FILE* in) : in_(in) {}
@@ -70,7 +72,7 @@ class LineReader {
       if (pos_ == end_) {
         pos_ = 0;
         end_ = std::fread(chunk_.data(), 1, chunk_.size(), in_);
-        if (end_ == 0) return started ? std::optional<Line>(std::move(line)) : std::nullopt;
+        if (end_ == 0) return started ? std::optional<Line>(ended(std::move(line))) : std::nullopt;
       }
       started = true;
       const char* run = chunk_.data() + pos_;
@@ -78,19 +80,36 @@ class LineReader {
       const std::size_t length = feed != nullptr ? static_cast<std::size_t>(feed - run) : end_ - pos_;
       line.bytes += length;
       if (line.held()) {
-        line.text.append(run, length);
+        hold(line, run, length);
       } else {
         std::string().swap(line.text);
       }
       pos_ += length;
       if (feed != nullptr) {
         ++pos_;
-        return line;
+        return ended(std::move(line));
       }
     }
   }
 
  private:
+  // The line as it is held while its request is answered: a long one grew
+  // by doubling, and up to half of what the budget counts for it would be
+  // room it never fills.
+  static Line ended(Line line) {
+    line.text.shrink_to_fit();
+    return line;
+  }
+
+  static void hold(Line& line, const char* run, std::size_t length) {
+    try {
+      line.text.append(run, length);
+    } catch (const nuvo::HeapBudgetExceeded&) {
+      std::string().swap(line.text);
+      line.over_budget = true;
+    }
+  }
+
   std::FILE* in_;
   std::array<char, std::size_t{1} << 16> chunk_{};
   std::size_t pos_ = 0;
@@ -100,13 +119,20 @@ class LineReader {
 // Prints what `answer` makes of each line of standard input; a reason in
 // place of an answer, or a defect, prints {"error": "line N: ..."} and the
 // next line is read. With `skip_blank`, a blank line prints nothing. A line
-// too long to hold is refused by its length. The line is handed over, so
-// that a program may free a long one once it is read.
+// too long to hold is refused by its length, and one whose reading or answer
+// passes the heap budget by that. The line is handed over, so that a program
+// may free a long one once it is read.
 inline int answer_lines(bool skip_blank, const std::function<LineAnswer(std::string)>& answer) {
   LineReader lines(stdin);
-  std::size_t line_number = 0;
-  while (std::optional<LineReader::Line> line = lines.next()) {
-    ++line_number;
+  for (std::size_t line_number = 1;; ++line_number) {
+    // All a line holds, from its reading to its printed answer, is one request's.
+    const nuvo::HeapBudgetScope budget;
+    std::optional<LineReader::Line> line = lines.next();
+    if (!line) return 0;
+    if (line->over_budget) {
+      print_line_error(line_number, nuvo::over_budget_line_refusal());
+      continue;
+    }
     if (!line->held()) {
       print_line_error(line_number, nuvo::overlong_line_refusal(line->bytes));
       continue;
@@ -119,11 +145,12 @@ inline int answer_lines(bool skip_blank, const std::function<LineAnswer(std::str
       } else {
         print_line_error(line_number, printed.error());
       }
+    } catch (const nuvo::HeapBudgetExceeded&) {
+      print_line_error(line_number, nuvo::over_budget_line_refusal());
     } catch (const nuvo::Panic& defect) {
       print_line_error(line_number, std::string("panic: ") + defect.what());
     }
   }
-  return 0;
 }
 
 }  // namespace tools

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "data.h"
+#include "heap_budget.h"
 #include "json.h"
 #include "stopped_planning_clock.h"
 
@@ -124,6 +125,57 @@ TEST(ComputeJobs, ADefectBecomesAnInternalError) {
   EXPECT_EQ(computed.answer.elapsed_ms, 0.0);
   EXPECT_EQ(computed.figure_request, "");
   EXPECT_TRUE(computed.figures.empty());
+}
+
+// Sets the request heap budget for a test and restores it.
+class RequestHeapBudget {
+ public:
+  explicit RequestHeapBudget(std::uint64_t bytes) { nuvo::set_request_heap_budget(bytes); }
+  ~RequestHeapBudget() { nuvo::set_request_heap_budget(before_); }
+
+ private:
+  std::uint64_t before_ = nuvo::request_heap_budget();
+};
+
+TEST(ComputeJobs, AJobPastTheHeapBudgetIsRefusedAndTheNextAnswered) {
+  const StoppedPlanningClock stopped;
+  ResultChannel channel = ResultChannel::make();
+  Repaints repaints;
+  CapabilityForm long_series = build_capability_form("simple_moving_average").value_or(CapabilityForm{});
+  for (FormRow& row : long_series.rows) {
+    if (row.name != "x") continue;
+    row.text = "1";
+    for (int t = 0; t < 100'000; ++t) row.text += ", " + std::to_string(t % 7);
+  }
+  const struct {
+    CapabilityForm form;
+    std::uint64_t budget;
+    std::string message;
+  } cases[] = {
+      // The solve fits; its figures' rasters do not.
+      {ar1_form(), 1 << 20, "This computation would need over 1 GB of memory. Give fewer or shorter values."},
+      {long_series, 4 << 20,
+       "Simple moving average: x would need over 1 GB of memory in this computation; give fewer values."},
+  };
+  std::uint64_t id = 20;
+  for (const auto& c : cases) {
+    const RequestHeapBudget small(c.budget);
+    ASSERT_TRUE(start_compute_job(compute_job(channel, repaints, c.form, ++id)));
+    ASSERT_TRUE(repaints.wait_for(static_cast<int>(id - 20)));
+    const std::vector<JobResult> results = take_current_results(channel.receiver, id, true);
+    ASSERT_EQ(results.size(), 1u);
+    const Computed& computed = std::get<Computed>(results[0]);
+    EXPECT_EQ(computed.answer.outcome, "INVALID_INPUT");
+    EXPECT_EQ(computed.answer.message, c.message);
+    EXPECT_TRUE(computed.figures.empty());
+  }
+  ASSERT_TRUE(start_compute_job(compute_job(channel, repaints, ar1_form(), ++id)));
+  ASSERT_TRUE(repaints.wait_for(3));
+  const std::vector<JobResult> results = take_current_results(channel.receiver, id, true);
+  ASSERT_EQ(results.size(), 1u);
+  const Computed& computed = std::get<Computed>(results[0]);
+  EXPECT_EQ(computed.answer.outcome, "SOLVED");
+  EXPECT_EQ(computed.figures.size(), 2u);
 }
 
 TEST(ComputeJobs, RedrawDrawsTheFiguresInTheNewTheme) {

@@ -5,8 +5,6 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -16,34 +14,7 @@
 #include "py_test_support.h"
 #include "pyfmt.h"
 #include "golden.h"
-
-// Counts this thread's heap allocations, for the allocation test below. Every
-// unaligned form of new and delete is replaced, so that no allocation made by one
-// allocator (a sanitizer's, say, for the nothrow form behind std::stable_sort's
-// buffer) is released by the other.
-namespace {
-thread_local std::size_t g_allocations = 0;
-
-void* counted_alloc(std::size_t size) noexcept {
-  ++g_allocations;
-  return std::malloc(size == 0 ? 1 : size);
-}
-void* counted_alloc_or_throw(std::size_t size) {
-  if (void* p = counted_alloc(size)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return counted_alloc_or_throw(size); }
-void* operator new[](std::size_t size) { return counted_alloc_or_throw(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return counted_alloc(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return counted_alloc(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+#include "heap_budget.h"
 
 namespace {
 
@@ -341,9 +312,9 @@ TEST(PyFormat, TwelveDigitsMatchCPythonBitForBit) {
 TEST(PyFormat, TwelveDigitsAllocateOnlyTheResult) {
   for (const double x : {2.0 / 3.0, -1.23456789012345e-100, 1e300, 42.0}) {
     const PyValue v = make_float(x);
-    const std::size_t before = g_allocations;
+    const std::uint64_t before = thread_allocations();
     const PyResult r = py_format(v, ".12g");
-    const std::size_t used = g_allocations - before;
+    const std::uint64_t used = thread_allocations() - before;
     ASSERT_TRUE(r);
     const std::size_t text_buffer = str_text(*r).size() > std::string().capacity() ? 1 : 0;
     EXPECT_EQ(used, 1 + text_buffer) << str_text(*r);

@@ -297,7 +297,7 @@ TEST(ChangePointGroup, SeriesTooLongToSearchAreRefusedAtOnce) {
            std::to_string(most) + ", as more would take more than about half a minute";
   };
   expect_refusals({
-      {"two_change_points", {series(50'001, 1.0), make_int(2)}, sentence(50'001, 50'000)},
+      {"two_change_points", {series(44'001, 1.0), make_int(2)}, sentence(44'001, 44'000)},
       {"penalised_change_points", {series(50'001, 1e150), make_float(1)}, sentence(50'001, 50'000)},
       {"change_point_mean_shift", {make_float_list(near_tie_series(100'000)), make_int(2)},
        "the number of splits of nearly equal least cost is 99997; with 100000 values in the series this "

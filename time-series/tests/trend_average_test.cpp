@@ -278,10 +278,10 @@ TEST(MannKendallAndSen, SelectionMatchesACountedStableSort) {
 // the memory bound is refused before any is made.
 TEST(MannKendallAndSen, TooManyPairsAreRefusedUpFront) {
   const std::int64_t most = max_pairwise_length();
-  EXPECT_EQ(most, 15864);
+  EXPECT_EQ(most, 15326);
   const PyValue too_long = floats(std::vector<double>(static_cast<std::size_t>(most) + 1, 1.0));
   EXPECT_EQ(shown(call_body("sens_slope", {too_long})),
-            refused("the series has 15865 values; this computation accepts at most 15864, as more would need "
+            refused("the series has 15327 values; this computation accepts at most 15326, as more would need "
                     "over 1 GB of memory"));
 }
 

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -25,6 +24,8 @@ PyValue series(std::size_t n) {
 }
 
 PyValue repeated(std::size_t n, double value) { return floats(std::vector<double>(n, value)); }
+
+const KeyRow& row_of(std::string_view key) { return native_table().find(key)->row; }
 
 TEST(WorkBounds, EachBoundRefusesJustPastIt) {
   const std::string minutes = ", as more would take more than about half a minute";
@@ -109,18 +110,33 @@ TEST(WorkBounds, ListInputsShareTheMemoryBound) {
   inputs.emplace("y", vector(7'000'000));
   inputs.emplace("f", vector(7'000'000));
   inputs.emplace("sp", NativeInput::integer(1));
-  EXPECT_EQ(check_input_memory("mean_absolute_scaled_error", inputs).error().message,
+  EXPECT_EQ(check_list_inputs(row_of("mean_absolute_scaled_error"), inputs).error().message,
             "the lists f, y and y_train have 14000003 values together; this computation accepts at most 13421772, as "
             "more would need over 1 GB of memory");
   inputs.at("y") = vector(6'421'769);
-  EXPECT_TRUE(check_input_memory("mean_absolute_scaled_error", inputs));
+  EXPECT_TRUE(check_list_inputs(row_of("mean_absolute_scaled_error"), inputs));
   const NativeInputs one{{"x", vector(12'201'612)}};
-  EXPECT_EQ(check_input_memory("simple_moving_average", one).error().message,
+  EXPECT_EQ(check_list_inputs(row_of("simple_moving_average"), one).error().message,
             "x has 12201612 values; this computation accepts at most 12201611, as more would need over 1 GB of "
             "memory");
-  EXPECT_EQ(check_input_memory("ar_least_squares", one).error().message,
+  EXPECT_EQ(check_list_inputs(row_of("ar_least_squares"), one).error().message,
             "x has 12201612 values; this computation accepts at most 3121342, as more would need over 1 GB of "
             "memory");
+}
+
+// A procedure slower per value than its memory bound allows for is refused
+// by its row's time bound; past both bounds, the smaller one speaks.
+TEST(WorkBounds, ARowsTimeBoundOnListValuesSpeaksWhenTheSmaller) {
+  const auto vector = [](std::size_t n) { return NativeInput::vector(std::vector<double>(n, 1.0)); };
+  const KeyRow& velocity = row_of("kalman_filter_constant_velocity");
+  EXPECT_TRUE(check_list_inputs(velocity, {{"x", vector(9'000'000)}}));
+  EXPECT_EQ(check_list_inputs(velocity, {{"x", vector(13'421'773)}}).error().message,
+            "x has 13421773 values; this computation accepts at most 9000000, as more would take more than about "
+            "half a minute");
+  KeyRow slow_and_large = row_of("ar_least_squares");
+  slow_and_large.max_list_values = 5'000'000;
+  EXPECT_EQ(check_list_inputs(slow_and_large, {{"x", vector(6'000'000)}}).error().message,
+            "x has 6000000 values; this computation accepts at most 3121342, as more would need over 1 GB of memory");
 }
 
 // A list text is held beside its list while the request is solved: the
@@ -130,26 +146,23 @@ TEST(WorkBounds, ListTextsPastAShortestDoubleAreChargedToo) {
   const auto text_list = [](std::size_t n, std::size_t characters) {
     return NativeInput::vector(std::vector<double>(n, 1.0)).read_from_text(n * characters);
   };
-  EXPECT_TRUE(check_input_memory("simple_moving_average", {{"x", text_list(12'201'611, 26)}}));
-  EXPECT_EQ(check_input_memory("simple_moving_average", {{"x", text_list(12'201'611, 30)}}).error().message,
+  EXPECT_TRUE(check_list_inputs(row_of("simple_moving_average"), {{"x", text_list(12'201'611, 26)}}));
+  EXPECT_EQ(check_list_inputs(row_of("simple_moving_average"), {{"x", text_list(12'201'611, 30)}}).error().message,
             "x has 12201611 values; with 30 characters a value in its text this computation accepts at most "
             "11671106, as more would need over 1 GB of memory");
-  EXPECT_TRUE(check_input_memory("simple_moving_average", {{"x", text_list(11'671'106, 30)}}));
+  EXPECT_TRUE(check_list_inputs(row_of("simple_moving_average"), {{"x", text_list(11'671'106, 30)}}));
   const NativeInputs two{{"f", text_list(6'000'000, 40)}, {"y", text_list(6'000'000, 40)}};
-  EXPECT_EQ(check_input_memory("mean_absolute_error", two).error().message,
+  EXPECT_EQ(check_list_inputs(row_of("mean_absolute_error"), two).error().message,
             "the lists f and y have 12000000 values together; with 40 characters a value in their texts this "
             "computation accepts at most 11422785, as more would need over 1 GB of memory");
 }
 
-// A charge under a key that names no procedure, or under a key given twice,
-// would quietly leave that procedure with another charge.
-TEST(WorkBounds, EachChargeNamesOneProcedure) {
-  std::set<std::string_view> seen;
-  for (const std::string_view key : charged_keys()) {
-    EXPECT_NE(native_table().find(key), nullptr) << key << " names no procedure";
-    EXPECT_TRUE(seen.insert(key).second) << key << " is charged twice";
-    EXPECT_GE(list_value_charge(key), nuvo::kLeastBytesPerListValue) << key;
-  }
+// No procedure is charged less per list value than reading a request holds.
+TEST(WorkBounds, EveryRowChargesAtLeastWhatReadingHolds) {
+  for (const NativeProcedure* procedure : native_table().procedures())
+    EXPECT_GE(procedure->row.list_value_bytes, nuvo::kLeastBytesPerListValue) << procedure->row.key;
+  EXPECT_EQ(row_of("ar_least_squares").list_value_bytes, 344u);
+  EXPECT_EQ(row_of("sens_slope").list_value_bytes, nuvo::kLeastBytesPerListValue);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include "compute/bridge.h"
+#include "heap_budget.h"
 
 namespace qorven {
 namespace {
@@ -68,15 +69,27 @@ ComputedAnswer stopped_answer() {
   return answer;
 }
 
+ComputedAnswer over_budget_answer() {
+  ComputedAnswer answer;
+  answer.outcome = "INVALID_INPUT";
+  answer.message = "This computation would need over 1 GB of memory. Give fewer or shorter values.";
+  return answer;
+}
+
 void run_compute_job(ComputeJob job) {
   Computed result;
   try {
+    // The job is one request: its solve, its figures and their rasters.
+    const nuvo::HeapBudgetScope budget;
     ComputeResult computed = compute_answer(*job.model, job.form);
     if (computed.answer.solved)
       result.figures =
           request_figures(model_accessor(*job.model), computed.request_text, job.dark, kWindowScale);
     result.answer = std::move(computed.answer);
     result.figure_request = std::move(computed.request_text);
+  } catch (const nuvo::HeapBudgetExceeded&) {  // past the solve, which answers such a request itself
+    result = Computed{};
+    result.answer = over_budget_answer();
   } catch (...) {  // the payload is not shown: the user gets one sentence
     result = Computed{};
     result.answer = stopped_answer();

@@ -114,8 +114,17 @@ struct RedrawJob {
 
 // The answer of a job that stopped on a defect.
 ComputedAnswer stopped_answer();
+// The answer of a job whose figures passed the request's heap budget.
+ComputedAnswer over_budget_answer();
 
-// The bodies of the job threads.
+// What the window holds besides its compute job: code and libraries, the GL
+// context and font atlas, the figure rasteriser, the open page's texts and
+// answer (the window starts at some 100 MiB resident). A job's heap budget is
+// the request's memory less this.
+inline constexpr std::uint64_t kWindowResidentBytes = std::uint64_t{256} << 20;
+
+// The bodies of the job threads. A compute job counts its heap against the
+// request heap budget (nuvo::request_heap_budget()).
 void run_compute_job(ComputeJob job);
 void redraw_figures_job(RedrawJob job);
 

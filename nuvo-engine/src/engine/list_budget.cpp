@@ -57,14 +57,29 @@ std::optional<std::string> unheld_lists_refusal(std::span<const NamedInput> inpu
   }
   if (!total.unheld) return std::nullopt;
   if (lists.size() == 1) return refusal(lists.front(), " has ", total.values, " values");
-  // The lists by name, whatever the inputs' order.
+  return refusal(list_names(std::move(lists)), " have ", total.values, " values together");
+}
+
+std::string list_names(std::vector<std::string_view> lists) {
+  if (lists.size() == 1) return std::string(lists.front());
+  // Whatever the inputs' order.
   std::sort(lists.begin(), lists.end());
   std::string names = "the lists ";
   for (std::size_t i = 0; i < lists.size(); ++i) {
     if (i > 0) names += i + 1 == lists.size() ? " and " : ", ";
     names += lists[i];
   }
-  return refusal(names, " have ", total.values, " values together");
+  return names;
+}
+
+std::string over_budget_refusal(std::vector<std::string_view> lists) {
+  constexpr std::string_view need = " would need over 1 GB of memory in this computation; give ";
+  if (lists.empty()) return "these inputs" + std::string(need) + "smaller ones";
+  return list_names(std::move(lists)) + std::string(need) + "fewer values";
+}
+
+std::string over_budget_line_refusal() {
+  return "the request on this line would need over 1 GB of memory; give fewer or shorter values";
 }
 
 std::string overlong_list_refusal(std::string_view name, std::size_t length) {

@@ -1,20 +1,23 @@
 #pragma once
 // The one memory budget of a request: it holds at most 1 GiB at its peak,
-// reading included. Each procedure charges its list values what it holds for
-// each of them; the reading of a request holds no more list values than the
-// cheapest procedure could take, and a list past that is refused while it is
-// read.
+// reading included. The heap budget (heap_budget.h) holds it: an allocation
+// past it ends the request with over_budget_refusal. Before that, each
+// procedure charges its list values what it holds for each of them, so that
+// a list too long is refused at once with the count it may have; the reading
+// of a request holds no more list values than the cheapest procedure could
+// take, and a list past that is refused while it is read.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/input_value.h"
+#include "heap_budget.h"
 
 namespace nuvo {
-
-inline constexpr std::uint64_t kRequestMemoryBytes = std::uint64_t{1} << 30;
 
 // The least any procedure holds per list value at its peak, whatever it
 // computes (measured): the request's text, the packed double read, its
@@ -41,6 +44,21 @@ std::string overlong_line_refusal(std::size_t bytes);
 // have <n> values together; ..." when several lists were given. Nothing when
 // every list was held.
 std::optional<std::string> unheld_lists_refusal(std::span<const NamedInput> inputs);
+
+// Lists by name: "x" for one, "the lists f and y" (sorted) for several.
+std::string list_names(std::vector<std::string_view> lists);
+
+// The refusal of a request whose computation passed the heap budget, naming
+// the lists given: "x would need over 1 GB of memory in this computation;
+// give fewer values", "the lists f and y would need ...", or, with no list,
+// "these inputs would need over 1 GB of memory in this computation; give
+// smaller ones".
+std::string over_budget_refusal(std::vector<std::string_view> lists);
+
+// The refusal of a request line whose reading, or the writing of its answer,
+// passed the heap budget: "the request on this line would need over 1 GB of
+// memory; give fewer or shorter values".
+std::string over_budget_line_refusal();
 
 // The refusal of one list of `length` values past kMaxRequestListValues,
 // counted while its text was read.

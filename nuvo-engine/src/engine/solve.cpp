@@ -13,6 +13,7 @@
 #include "engine/formula_quantity.h"
 #include "engine/list_budget.h"
 #include "engine/relation_solve.h"
+#include "heap_budget.h"
 #include "pack/native_result.h"
 #include "panic.h"
 #include "text.h"
@@ -166,6 +167,16 @@ std::optional<SolveResult> read_input(const Model& model, const Procedure& proce
   return std::nullopt;
 }
 
+// The inputs given as lists, by the procedure's declared types.
+std::vector<std::string_view> given_lists(const Procedure& procedure, std::span<const NamedInput> inputs) {
+  std::vector<std::string_view> lists;
+  for (const NamedInput& input : inputs) {
+    const InputSpec* spec = find_input(procedure, input.name);
+    if (spec != nullptr && (spec->type == "vector" || spec->type == "matrix")) lists.push_back(input.name);
+  }
+  return lists;
+}
+
 std::vector<ValueRow> output_rows(const Model& model, const Procedure& procedure,
                                   std::vector<NativeOutput> outputs) {
   std::vector<ValueRow> rows;
@@ -209,12 +220,20 @@ SolveResult solve_capability(const Model& model, std::string_view key, std::span
   const std::optional<std::string> unheld = unheld_lists_refusal(inputs);
   if (const Procedure* procedure = find_procedure(model, key)) {
     if (unheld) return reject_answer(*procedure, {}, *unheld);
-    return run_procedure(model, key, inputs);
+    try {
+      return run_procedure(model, key, inputs);
+    } catch (const HeapBudgetExceeded&) {
+      return reject_answer(*procedure, {}, over_budget_refusal(given_lists(*procedure, inputs)));
+    }
   }
   for (const Relation& relation : model.relations) {
     if (relation.key != key) continue;
     if (unheld) return error_answer(kInvalidInput, *unheld + ".");
-    return solve_relation(model, relation, key, inputs, target);
+    try {
+      return solve_relation(model, relation, key, inputs, target);
+    } catch (const HeapBudgetExceeded&) {
+      return error_answer(kInvalidInput, over_budget_refusal({}) + ".");
+    }
   }
   return unknown_capability(key);
 }

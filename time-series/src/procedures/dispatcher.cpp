@@ -59,7 +59,7 @@ std::optional<std::vector<nuvo::PyValue>> body_arguments(const KeyRow& row, cons
 }  // namespace
 
 nuvo::NativeResult run_native(const NativeProcedure& procedure, const nuvo::NativeInputs& inputs) {
-  if (auto fits = check_input_memory(procedure.row.key, inputs); !fits) return nuvo::Rejected{std::move(fits.error().message)};
+  if (auto fits = check_list_inputs(procedure.row, inputs); !fits) return nuvo::Rejected{std::move(fits.error().message)};
   std::optional<std::vector<nuvo::PyValue>> args = body_arguments(procedure.row, inputs);
   if (!args) return nuvo::NotNative{};
   nuvo::PyResult first = procedure.kernel(*args);

@@ -7,6 +7,7 @@
 // family's table that registers F for a key; in a constant table a body that
 // takes another number of arguments than its row does not compile.
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -28,6 +29,19 @@ using ProcedureKernel = nuvo::PyResult (*)(std::span<nuvo::PyValue> args);
 struct NativeProcedure {
   KeyRow row;
   ProcedureKernel kernel;
+
+  // The entry with its list values charged `bytes` each (KeyRow::list_value_bytes).
+  constexpr NativeProcedure holding_per_list_value(std::uint64_t bytes) const {
+    NativeProcedure charged = *this;
+    charged.row.list_value_bytes = bytes;
+    return charged;
+  }
+  // The entry accepting at most `values` list values in time (KeyRow::max_list_values).
+  constexpr NativeProcedure at_most_list_values_in_time(std::int64_t values) const {
+    NativeProcedure bounded = *this;
+    bounded.row.max_list_values = values;
+    return bounded;
+  }
 };
 
 namespace kernel_detail {

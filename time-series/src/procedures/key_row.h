@@ -8,10 +8,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
 
+#include "engine/list_budget.h"
 #include "panic.h"
 #include "py/value.h"
 
@@ -62,6 +64,18 @@ struct KeyRow {
   std::array<Param, kMaxParams> params{};
   std::size_t count = 0;
   std::optional<Flag> flag;
+  // What the procedure holds per value of its list inputs at its peak: the
+  // request's text and packed numbers, the lists made of them for the body's
+  // two runs (the answer and its self-check), its working and result lists
+  // and the answer's text. It gives the early refusal of a list too long its
+  // count; the heap budget holds whatever a request holds. A procedure that
+  // holds more than reading a request does was measured at its bound on
+  // ordinary series, series dominated by their level and series far in scale,
+  // and is charged the most with some room above.
+  std::uint64_t list_value_bytes = nuvo::kLeastBytesPerListValue;
+  // The most list values the procedure works through in about half a
+  // minute, for one whose time at its memory bound is longer.
+  std::int64_t max_list_values = std::numeric_limits<std::int64_t>::max();
 
   constexpr KeyRow(std::string_view row_key, std::initializer_list<Param> inputs,
                    std::optional<Flag> shared_flag = std::nullopt)

@@ -2,7 +2,6 @@
 
 #include <sys/mman.h>
 
-#include <cstdlib>
 #include <new>
 
 namespace time_series {
@@ -13,12 +12,12 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 LargeArray::LargeArray(std::size_t size) : size_(size) {
   const std::size_t bytes = (size * sizeof(double) + kHugePage - 1) / kHugePage * kHugePage;
-  void* memory = std::aligned_alloc(kHugePage, bytes == 0 ? kHugePage : bytes);
-  if (memory == nullptr) throw std::bad_alloc();
+  // Through operator new, so that the request's heap budget counts it.
+  void* memory = ::operator new(bytes == 0 ? kHugePage : bytes, std::align_val_t{kHugePage});
   madvise(memory, bytes, MADV_HUGEPAGE);  // advice only: plain pages serve as well
   data_.reset(static_cast<double*>(memory));
 }
 
-void LargeArray::Free::operator()(double* p) const { std::free(p); }
+void LargeArray::Free::operator()(double* p) const { ::operator delete(p, std::align_val_t{kHugePage}); }
 
 }  // namespace time_series

@@ -1,53 +1,12 @@
 #include "procedures/memory_bound.h"
 
-#include <algorithm>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "procedures/body_support.h"
 
 namespace time_series {
-
-namespace {
-
-// The procedures that hold more per list value than reading a request does:
-// the most each held at its bound on three kinds of series, with some room
-// above. An ordinary series is held as it is read; one dominated by its level
-// (1e12 plus whole numbers) or far in scale (near 1e300, or 1e140 where the
-// squares of those are refused) is copied into its frame as well, and the far
-// one's values are the longest texts.
-struct ListValueCharge {
-  std::string_view key;
-  std::uint64_t bytes;
-};
-constexpr ListValueCharge kListValueCharges[] = {
-    {"ar_least_squares", 344},           {"ar_yule_walker", 88},
-    {"augmented_dickey_fuller_test", 184},
-    {"centred_moving_average", 96},      {"change_point_mean_shift", 136},
-    {"dickey_fuller_test", 152},         {"differencing", 88},
-    {"exponential_moving_average", 96},  {"exponential_trend_forecast", 144},
-    {"kalman_filter_local_level", 96},   {"linear_trend_forecast", 160},
-    {"linearly_weighted_moving_average", 96}, {"quadratic_trend_forecast", 168},
-    {"rts_smoother_local_level", 104},   {"seasonally_adjusted_additive", 104},
-    {"seasonally_adjusted_multiplicative", 104}, {"seasonal_indices_additive", 88},
-    {"seasonal_indices_multiplicative", 88},
-    {"simple_moving_average", 88},
-    {"trend_seasonal_regression", 400},
-};
-
-}  // namespace
-
-std::uint64_t list_value_charge(std::string_view key) {
-  for (const ListValueCharge& charge : kListValueCharges)
-    if (charge.key == key) return charge.bytes;
-  return nuvo::kLeastBytesPerListValue;
-}
-
-std::vector<std::string_view> charged_keys() {
-  std::vector<std::string_view> keys;
-  for (const ListValueCharge& charge : kListValueCharges) keys.push_back(charge.key);
-  return keys;
-}
 
 std::int64_t max_pairwise_length() {
   constexpr std::uint64_t pairs = kPairwiseBytes / sizeof(double);
@@ -132,8 +91,21 @@ std::expected<void, nuvo::PyError> check_lag_bound(std::string_view name, std::i
   return check_count_time_bound(name, k, max_k, values_in(n, "the series"));
 }
 
-std::expected<void, nuvo::PyError> check_input_memory(std::string_view key, const nuvo::NativeInputs& inputs) {
-  const std::uint64_t charge = list_value_charge(key);
+namespace {
+
+// Refuses `values` list values past `max_values`: "x has <n> values; ..." for
+// one list, "the lists f and y have <n> values together; ..." for several.
+std::expected<void, nuvo::PyError> check_lists_bound(std::vector<std::string_view> lists, std::int64_t values,
+                                                     std::int64_t max_values, std::string_view given,
+                                                     std::string_view because) {
+  if (lists.size() == 1) return check_bound(lists.front(), " has ", values, " values", max_values, given, because);
+  return check_bound(nuvo::list_names(std::move(lists)), " have ", values, " values together", max_values, given,
+                     because);
+}
+
+}  // namespace
+
+std::expected<void, nuvo::PyError> check_list_inputs(const KeyRow& row, const nuvo::NativeInputs& inputs) {
   std::vector<std::string_view> lists;
   std::uint64_t total = 0;
   std::uint64_t text_bytes = 0;
@@ -141,7 +113,7 @@ std::expected<void, nuvo::PyError> check_input_memory(std::string_view key, cons
     if (input.kind() == nuvo::NativeKind::Vector) {
       total += input.as_vector().size();
     } else if (input.kind() == nuvo::NativeKind::Matrix) {
-      for (const std::vector<double>& row : input.as_matrix()) total += row.size();
+      for (const std::vector<double>& matrix_row : input.as_matrix()) total += matrix_row.size();
     } else {
       continue;
     }
@@ -152,26 +124,23 @@ std::expected<void, nuvo::PyError> check_input_memory(std::string_view key, cons
   // double with its separator; digits written past it are held too.
   const std::uint64_t counted_text = kTextBytesPerListValue * total;
   const std::uint64_t beyond = text_bytes > counted_text ? text_bytes - counted_text : 0;
-  if (total * charge + beyond <= kWorkingMemoryBytes) return {};
-  std::uint64_t per_value = charge;
+  std::int64_t max_in_memory = std::numeric_limits<std::int64_t>::max();
   std::string given;
-  if (beyond > 0) {
-    const std::uint64_t text_per_value = (text_bytes + total - 1) / total;
-    per_value += text_per_value - kTextBytesPerListValue;
-    given = std::to_string(text_per_value) + (lists.size() == 1 ? " characters a value in its text"
-                                                                 : " characters a value in their texts");
+  if (total * row.list_value_bytes + beyond > kWorkingMemoryBytes) {
+    std::uint64_t per_value = row.list_value_bytes;
+    if (beyond > 0) {
+      const std::uint64_t text_per_value = (text_bytes + total - 1) / total;
+      per_value += text_per_value - kTextBytesPerListValue;
+      given = std::to_string(text_per_value) + (lists.size() == 1 ? " characters a value in its text"
+                                                                   : " characters a value in their texts");
+    }
+    max_in_memory = static_cast<std::int64_t>(kWorkingMemoryBytes / per_value);
   }
-  const auto max_values = static_cast<std::int64_t>(kWorkingMemoryBytes / per_value);
+  // The smaller bound speaks, so that a request within it passes the other.
   const auto values = static_cast<std::int64_t>(total);
-  if (lists.size() == 1) return check_memory_bound(lists.front(), values, max_values, given);
-  // The lists by name, whatever the inputs' order.
-  std::sort(lists.begin(), lists.end());
-  std::string names = "the lists ";
-  for (std::size_t i = 0; i < lists.size(); ++i) {
-    if (i > 0) names += i + 1 == lists.size() ? " and " : ", ";
-    names += lists[i];
-  }
-  return check_bound(names, " have ", values, " values together", max_values, given, kMemory);
+  if (row.max_list_values < max_in_memory)
+    return check_lists_bound(std::move(lists), values, row.max_list_values, {}, kTime);
+  return check_lists_bound(std::move(lists), values, max_in_memory, given, kMemory);
 }
 
 }  // namespace time_series

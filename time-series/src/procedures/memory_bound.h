@@ -3,48 +3,42 @@
 // length would make it pass 1 GB, or take more than about half a minute, is
 // refused before anything is allocated or computed. Each procedure whose work grows faster than its
 // input estimates that work from the input sizes and finds, with
-// largest_within, the largest size it accepts.
+// largest_within, the largest size it accepts. The heap budget
+// (heap_budget.h) holds the memory bound whatever these estimates miss.
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "engine/list_budget.h"
 #include "pack/native_result.h"
+#include "procedures/key_row.h"
 #include "py/value.h"
 
 namespace time_series {
 
 inline constexpr std::uint64_t kWorkingMemoryBytes = nuvo::kRequestMemoryBytes;
 
-// What the procedure of `key` holds per value of its list inputs at its peak,
-// measured on long series: the request's text and packed numbers, the lists
-// made of them for the two runs of the body (the answer and its self-check),
-// the working lists, the result lists and the answer's text. At least
-// nuvo::kLeastBytesPerListValue, what reading a request charges.
-std::uint64_t list_value_charge(std::string_view key);
-
-// The keys whose charge list_value_charge looks up; any other key takes the
-// least charge.
-std::vector<std::string_view> charged_keys();
-
 // The most bytes of a list's text a value's charge counts: the longest
 // shortest text of a double ("-1.2345678901234567e-308") with its ", ".
 inline constexpr std::uint64_t kTextBytesPerListValue = 26;
 
-// Refuses list inputs whose values together would make the procedure of
-// `key` pass the bound: one list by check_memory_bound, several as "the lists
-// f and y have <total> values together; ...". A list text written with more
-// characters a value than kTextBytesPerListValue is charged them too, and
-// its refusal says so: "x has <n> values; with 30 characters a value in its
-// text this computation accepts at most <m>, ...".
-std::expected<void, nuvo::PyError> check_input_memory(std::string_view key, const nuvo::NativeInputs& inputs);
+// Refuses list inputs whose values together, at the row's
+// KeyRow::list_value_bytes each, would make its procedure pass the bound: one
+// list by check_memory_bound, several as "the lists f and y have <total>
+// values together; ...". A list text written with more characters a value
+// than kTextBytesPerListValue is charged them too, and its refusal says so:
+// "x has <n> values; with 30 characters a value in its text this computation
+// accepts at most <m>, ...". Lists past the row's KeyRow::max_list_values
+// are refused as taking more than about half a minute, when that bound is
+// the smaller.
+std::expected<void, nuvo::PyError> check_list_inputs(const KeyRow& row, const nuvo::NativeInputs& inputs);
 
-// The most pairs of doubles a computation keeps: the bound less room for the
-// series and the rest of the request.
-inline constexpr std::uint64_t kPairwiseBytes = kWorkingMemoryBytes - (std::uint64_t{64} << 20);
+// The most pairs of doubles a computation keeps: a program's heap budget for
+// a request less room for the series and the rest of the request.
+inline constexpr std::uint64_t kPairwiseBytes =
+    kWorkingMemoryBytes - nuvo::kProgramResidentBytes - (std::uint64_t{64} << 20);
 
 // The largest n whose n (n - 1) / 2 pairs of doubles fit in kPairwiseBytes.
 std::int64_t max_pairwise_length();

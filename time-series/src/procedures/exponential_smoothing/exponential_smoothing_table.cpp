@@ -21,7 +21,7 @@ std::span<const NativeProcedure> exponential_smoothing_table() {
       body<holt_winters>("holt_winters_multiplicative",
           {req("x"), req("m"), req("alpha"), req("beta"), req("gamma"), opt_int("h", 1)}, Flag{"_m", true}),
       body<exponential_smoothing_update>("exponential_smoothing_update", {req("F"), req("A"), req("alpha")}),
-      body<exponential_moving_average>("exponential_moving_average", {req("x"), req("k")}),
+      body<exponential_moving_average>("exponential_moving_average", {req("x"), req("k")}).holding_per_list_value(96),
   };
   return table;
 }

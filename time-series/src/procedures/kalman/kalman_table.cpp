@@ -13,11 +13,14 @@ std::span<const NativeProcedure> kalman_table() {
       body<kalman_update>("kalman_update", {req("m"), req("p"), req("z"), req("r")}),
       body<kalman_step>("kalman_step", {req("m"), req("p"), req("z"), req("q"), req("r")}),
       body<kalman_filter_local_level>("kalman_filter_local_level",
-          {req("x"), req("q"), req("r"), req("m0"), req("p0")}),
-      body<rts_smoother_local_level>("rts_smoother_local_level", {req("x"), req("q"), req("r"), req("m0"), req("p0")}),
+          {req("x"), req("q"), req("r"), req("m0"), req("p0")}).holding_per_list_value(96),
+      body<rts_smoother_local_level>("rts_smoother_local_level", {req("x"), req("q"), req("r"), req("m0"), req("p0")})
+          .holding_per_list_value(104),
       body<kalman_steady_state_gain>("kalman_steady_state_gain", {req("q"), req("r")}),
+      // Some 2.3 us a value on the longest value texts (31 s at 13.4 M).
       body<kalman_filter_constant_velocity>("kalman_filter_constant_velocity",
-          {req("x"), req("dt"), req("q"), req("r"), req("p0"), req("v0"), req("var0")}),
+          {req("x"), req("dt"), req("q"), req("r"), req("p0"), req("v0"), req("var0")})
+          .at_most_list_values_in_time(9'000'000),
       body<kalman_steady_state_constant_velocity>("kalman_steady_state_constant_velocity",
           {req("dt"), req("q"), req("r")}),
   };

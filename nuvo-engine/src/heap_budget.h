@@ -1,0 +1,62 @@
+#pragma once
+// The hard limit on the heap a request holds. Every form of operator new and
+// delete, and GMP's allocation functions, pass through this module: while a
+// thread has a budget scope open, what it allocates is counted against the
+// scope's budget, and an allocation that would take it past the budget
+// throws HeapBudgetExceeded instead of growing the heap. A budget thus holds
+// whatever the request holds, however its data is written.
+#include <cstdint>
+#include <new>
+
+namespace nuvo {
+
+// The most a request may make the program hold at its peak, reading included.
+inline constexpr std::uint64_t kRequestMemoryBytes = std::uint64_t{1} << 30;
+
+// What a developer program holds besides its requests' heap: its code and
+// libraries, the model, stacks, and the allocator's slack over the bytes it
+// hands out (free blocks between those in use). The programs start at some
+// 8-10 MiB resident; requests at their bound held up to 24 MiB more than
+// their budget counted, and the budget counts the room a growing list or text
+// has not filled yet (some tenth of a request at its bound) as well.
+inline constexpr std::uint64_t kProgramResidentBytes = std::uint64_t{64} << 20;
+
+// Thrown by an allocation that would take an open scope past its budget.
+class HeapBudgetExceeded : public std::bad_alloc {
+ public:
+  const char* what() const noexcept override;
+};
+
+// The budget a new scope takes: kRequestMemoryBytes less kProgramResidentBytes
+// unless a program (the window, with more resident before its requests) or a
+// test has set another.
+std::uint64_t request_heap_budget();
+void set_request_heap_budget(std::uint64_t bytes);
+
+// Counts this thread's heap against a budget while it lives. Opening one
+// gives the free memory the allocator keeps back to the system, so that what
+// the scope counts is all a request adds. A scope opened while another is
+// open on the thread leaves the outer one counting. A refused allocation
+// unwinds what the request built, so where it is caught the room to write
+// the refusal is back.
+class HeapBudgetScope {
+ public:
+  explicit HeapBudgetScope(std::uint64_t budget_bytes = request_heap_budget());
+  ~HeapBudgetScope();
+  HeapBudgetScope(const HeapBudgetScope&) = delete;
+  HeapBudgetScope& operator=(const HeapBudgetScope&) = delete;
+
+  // The bytes allocated and not yet freed on this thread since the scope
+  // opened (less what it freed of earlier blocks), and the most at once.
+  std::int64_t held_bytes() const;
+  std::int64_t peak_bytes() const;
+
+ private:
+  bool owner_;
+};
+
+// The allocations made on this thread through operator new, in or out of a
+// scope.
+std::uint64_t thread_allocations();
+
+}  // namespace nuvo

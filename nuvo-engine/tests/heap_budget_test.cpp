@@ -1,0 +1,114 @@
+#include "heap_budget.h"
+
+#include <gmpxx.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace nuvo {
+namespace {
+
+constexpr std::int64_t kBudget = std::int64_t{1} << 20;
+
+// Keeps a block's allocation from being optimised away.
+volatile char sink;
+
+// The forms of new a request's containers reach, each asked for `bytes`.
+struct NewForm {
+  const char* name;
+  void (*allocate_and_free)(std::size_t bytes);
+};
+const NewForm kForms[] = {
+    {"new", [](std::size_t bytes) { ::operator delete(::operator new(bytes)); }},
+    {"new[]", [](std::size_t bytes) { ::operator delete[](::operator new[](bytes)); }},
+    {"aligned new",
+     [](std::size_t bytes) {
+       ::operator delete(::operator new(bytes, std::align_val_t{4096}), std::align_val_t{4096});
+     }},
+    {"aligned new[]",
+     [](std::size_t bytes) {
+       ::operator delete[](::operator new[](bytes, std::align_val_t{64}), std::align_val_t{64});
+     }},
+    {"a vector", [](std::size_t bytes) { sink = std::vector<char>(bytes).front(); }},
+    {"a string", [](std::size_t bytes) { sink = std::string(bytes, 'x').back(); }},
+};
+
+// Three blocks of a quarter budget held together.
+void hold_three_quarters() {
+  std::vector<std::unique_ptr<char[]>> held;
+  for (int i = 0; i < 3; ++i) held.push_back(std::make_unique<char[]>(kBudget / 4));
+  sink = held.back()[0];
+}
+
+TEST(HeapBudget, EveryFormOfNewIsRefusedPastTheBudgetAndCountedBackWhenFreed) {
+  for (const NewForm& form : kForms) {
+    const HeapBudgetScope scope(kBudget);
+    EXPECT_NO_THROW(form.allocate_and_free(kBudget / 2)) << form.name;
+    EXPECT_EQ(scope.held_bytes(), 0) << form.name;
+    EXPECT_GE(scope.peak_bytes(), kBudget / 2) << form.name;
+    EXPECT_THROW(form.allocate_and_free(kBudget), HeapBudgetExceeded) << form.name;
+    EXPECT_EQ(scope.held_bytes(), 0) << form.name;
+    // A refusal leaves the scope as it was: what fits still fits.
+    EXPECT_NO_THROW(form.allocate_and_free(kBudget / 2)) << form.name;
+  }
+}
+
+TEST(HeapBudget, ABudgetOfExactlyThePeakHoldsIt) {
+  hold_three_quarters();  // whatever the first run sets up once is not counted below
+  std::int64_t peak = 0;
+  {
+    const HeapBudgetScope scope(kBudget);
+    hold_three_quarters();
+    peak = scope.peak_bytes();
+  }
+  EXPECT_GT(peak, 3 * (kBudget / 4));
+  {
+    const HeapBudgetScope scope(peak);
+    EXPECT_NO_THROW(hold_three_quarters());
+  }
+  const HeapBudgetScope scope(peak - 1);
+  EXPECT_THROW(hold_three_quarters(), HeapBudgetExceeded);
+}
+
+TEST(HeapBudget, AnInnerScopeLeavesTheOuterOneCounting) {
+  const HeapBudgetScope outer(kBudget);
+  const HeapBudgetScope inner(4 * kBudget);
+  EXPECT_THROW(sink = std::vector<char>(2 * kBudget).front(), HeapBudgetExceeded);
+}
+
+TEST(HeapBudget, NothrowNewAnswersNothingPastTheBudget) {
+  const HeapBudgetScope scope(kBudget);
+  EXPECT_EQ(::operator new(2 * kBudget, std::nothrow), nullptr);
+  EXPECT_EQ(::operator new[](2 * kBudget, std::align_val_t{64}, std::nothrow), nullptr);
+  void* fits = ::operator new(kBudget / 2, std::nothrow);
+  EXPECT_NE(fits, nullptr);
+  ::operator delete(fits, std::nothrow);
+  EXPECT_EQ(scope.held_bytes(), 0);
+}
+
+TEST(HeapBudget, BigNumbersAreCountedThoughNeverRefused) {
+  const HeapBudgetScope scope(kBudget);
+  mpz_class big;
+  mpz_ui_pow_ui(big.get_mpz_t(), 3, 4'000'000);  // some 800 KB
+  EXPECT_GT(scope.held_bytes(), kBudget / 2);
+  // The next allocation of the request meets the budget.
+  EXPECT_THROW(sink = std::vector<char>(kBudget / 2).front(), HeapBudgetExceeded);
+  big = 0;
+  mpz_class().swap(big);
+  EXPECT_LT(scope.held_bytes(), 1024);
+}
+
+TEST(HeapBudget, OnlyAnOpenScopeRefuses) {
+  { const HeapBudgetScope scope(kBudget); }
+  EXPECT_NO_THROW(sink = std::vector<char>(2 * kBudget).front());
+  const std::uint64_t before = thread_allocations();
+  sink = std::vector<char>(16).front();
+  EXPECT_EQ(thread_allocations(), before + 1);
+}
+
+}  // namespace
+}  // namespace nuvo
