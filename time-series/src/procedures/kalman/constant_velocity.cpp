@@ -121,13 +121,9 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
     // form: among them the velocity follows the position's last bits, and
     // there the plain form cancels no more than the gains round.
     const double k1 = update.k1.as_float();
-    CarriedState new_position = position.plus(y.times(k1));
-    if (carry) {
-      NUVO_TRY(corrected, corrected_mean(position, z, y, k1, framed_noise.as_float(), update.S.as_float()));
-      new_position = corrected;
-    } else {
-      NUVO_CHECK(charge_steps(2));
-    }
+    NUVO_TRY(new_position,
+             carry ? corrected_mean(position, z, y, k1, framed_noise.as_float(), update.S.as_float())
+                   : gain_corrected_mean(position, y, k1));
     NUVO_CHECK(charge_steps(2));
     velocity = velocity.plus(y.times(update.k2.as_float()));
     position = new_position;

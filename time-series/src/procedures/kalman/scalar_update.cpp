@@ -41,6 +41,10 @@ std::expected<CarriedState, PyError> corrected_mean(const CarriedState& mean, co
     NUVO_CHECK(charge_steps(3));
     return z.minus(v.times(r / S));
   }
+  return gain_corrected_mean(mean, v, K);
+}
+
+std::expected<CarriedState, PyError> gain_corrected_mean(const CarriedState& mean, const CarriedState& v, double K) {
   NUVO_CHECK(charge_steps(2));
   return mean.plus(v.times(K));
 }
