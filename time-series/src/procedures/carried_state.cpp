@@ -87,8 +87,7 @@ double CarriedState::on_level_back(SeriesFrame frame) const {
 }
 
 bool starts_off_series(std::span<const double> series, std::initializer_list<double> starts) {
-  double largest = 0.0;
-  for (const double v : series) largest = std::max(largest, std::fabs(v));
+  const double largest = largest_magnitude(series);
   return std::ranges::any_of(starts, [largest](double start) { return std::fabs(start) > kOffSeries * largest; });
 }
 
