@@ -30,11 +30,12 @@ struct KalmanInFrame {
 };
 
 // `series` a list of finite floats. A frame is taken only when every input
-// goes into it exactly: a mean whose difference from the level would round
-// (an initial state far from the series, beyond a factor of 2 of the level)
-// keeps the run off the level, and a variance or mean that would leave the
-// normal range keeps it off the unit. The series' frame is tried first, then
-// its level alone, then its unit alone.
+// goes into it exactly, a mean up to its shift: a mean whose difference from
+// the level rounds (an initial state far from the series) comes in as its
+// nearest double, and the filter carries it whole from the value given
+// (CarriedState::on_level_into); a variance or mean that would leave the
+// normal range keeps the run off the unit. The series' frame is tried first,
+// then its level alone, then its unit alone.
 KalmanInFrame kalman_in_frame(const nuvo::PyValue& series, std::initializer_list<FramedInput> inputs);
 
 // Variances with no series (one update, a steady state) in a frame of their
