@@ -114,8 +114,8 @@ MEAN, UNIT, VARIANCE = "mean", "unit", "variance"
 
 
 def input_in_frame(v, moves, frame):
-    """v in the frame, or None when it is no float, or shifts or scales
-    inexactly."""
+    """v in the frame, or None when it is no float or scales inexactly; a
+    mean whose shift rounds comes in as its nearest double."""
     level, e = frame
     try:
         v = float(v)
@@ -146,7 +146,7 @@ def inputs_in_frame(inputs, frame):
 def kalman_in_frame(series, inputs):
     """(frame, series, inputs) the filter runs on: the series' frame, else
     its level alone, else its unit alone, the first that takes every input
-    in exactly."""
+    in exactly (a mean up to its shift)."""
     frame = cores.series_frame(series)
     for candidate in (frame, (frame[0], 0), (0.0, cores.unit_exponent(series))):
         framed = inputs_in_frame(inputs, candidate) if candidate != IDENTITY else None
