@@ -10,8 +10,6 @@
 #include "allocator.h"
 #include "app/command_line.h"
 #include "app/window.h"
-#include "compute/jobs.h"
-#include "heap_budget.h"
 #include "panic.h"
 #include "selftest/runner.h"
 
@@ -33,7 +31,6 @@ int run(const std::vector<std::string_view>& args) {
       nuvo::keep_freed_memory();
       return qorven::run_self_test();
     case Command::Window:
-      nuvo::set_request_heap_budget(nuvo::kRequestMemoryBytes - qorven::kWindowResidentBytes);
       break;
   }
   if (const auto opened = qorven::run_window(line.options); !opened) {

@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "compute/request.h"
 #include "data.h"
+#include "heap_budget.h"
 #include "json.h"
 #include "lib.h"
 
@@ -46,7 +47,7 @@ CapabilityForm length_form() {
   return form;
 }
 
-TEST(ComputeRequest, FormsToRequestTexts) {
+TEST(ComputeRequest, FormsToRequests) {
   CapabilityForm empty = ar1_form();
   for (FormRow& row : empty.rows) row.text.clear();
   CapabilityForm formula = length_form();
@@ -67,7 +68,6 @@ TEST(ComputeRequest, FormsToRequestTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(request_text(c.form), c.text);
     // The engine's request of the form is the one its reader makes of the text.
     const std::expected<nuvo::Json, nuvo::JsonError> object = nuvo::parse_json(c.text);
     ASSERT_TRUE(object.has_value());
@@ -84,25 +84,27 @@ TEST(ComputeRequest, FormsToRequestTexts) {
   }
 }
 
-// -------------------------------------------------------------- last solve
+// ------------------------------------------------------------ pasted series
 
-TEST(ComputeBridge, LastSolveFollowsEverySolve) {
-  std::thread([] {
-    const std::string key = R"(["ar1_forecast",{"x":"58","phi":"0.7","mu":"50","h":"3"},null])";
-    EXPECT_FALSE(last_solve_for(key).has_value());  // fresh on a new thread
-
-    EXPECT_TRUE(compute_answer(time_series_entry(), ar1_form()).answer.solved);
-    const std::optional<LastSolve> solved = last_solve_for(key);
-    ASSERT_TRUE(solved.has_value());
-    EXPECT_EQ(solved->answer.outcome, "SOLVED");
-    EXPECT_GT(solved->steps, 0u);
-    EXPECT_FALSE(last_solve_for(R"(["ar1_forecast",{},null])").has_value());
-
-    CapabilityForm needs_input = ar1_form();
-    row_named(needs_input, "mu").text.clear();
-    EXPECT_EQ(compute_answer(time_series_entry(), needs_input).answer.outcome, "NEEDS_INPUT");
-    EXPECT_FALSE(last_solve_for(key).has_value());
-  }).join();
+// A pasted series is held once more while it is solved, in the engine's
+// request, and the figure request takes that copy over; the explanation
+// copies only the inputs its sentences name. The same values written with
+// more digits show it: the peak grows by the longer text once.
+TEST(ComputeBridge, APastedSeriesIsCopiedOnceIntoTheRequest) {
+  const auto peak_with_zeros = [](std::size_t zeros) {
+    CapabilityForm form = build_capability_form("simple_moving_average").value_or(CapabilityForm{});
+    FormRow& x = row_named(form, "x");
+    x.text.clear();
+    for (int t = 0; t < 200'000; ++t) x.text += std::to_string(1000 + t % 89) + ".125" + std::string(zeros, '0') + ", ";
+    x.text += "7";
+    const nuvo::HeapBudgetScope scope(std::uint64_t{1} << 30);
+    const ComputeResult result = compute_answer(time_series_entry(), form);
+    EXPECT_TRUE(result.solved.has_value());
+    return std::pair{scope.peak_bytes(), static_cast<std::int64_t>(x.text.size())};
+  };
+  const auto [short_peak, short_text] = peak_with_zeros(0);
+  const auto [long_peak, long_text] = peak_with_zeros(40);
+  EXPECT_LT(long_peak - short_peak, (long_text - short_text) * 5 / 4);
 }
 
 // ---------------------------------------------------------- whole bridge
@@ -111,8 +113,17 @@ TEST(ComputeBridge, WorkedExampleEndToEnd) {
   CapabilityForm form = ar1_form();
   row_named(form, "sigma2").text = "4";
   const ComputeResult result = compute_answer(time_series_entry(), form);
-  EXPECT_EQ(result.request_text,
-            R"({"key":"ar1_forecast","inputs":{"x":"58","phi":"0.7","mu":"50","h":"3","sigma2":"4"},"target":null})");
+  // The solved request and its solve go on to the figure planner.
+  ASSERT_TRUE(result.solved.has_value());
+  const nuvo::FigureRequest& request = result.solved->request;
+  EXPECT_EQ(request.key, "ar1_forecast");
+  EXPECT_FALSE(request.target.has_value());
+  std::vector<std::pair<std::string, std::string>> sent;
+  for (const nuvo::NamedInput& input : request.inputs) sent.emplace_back(input.name, input.value.as_text());
+  EXPECT_EQ(sent, (std::vector<std::pair<std::string, std::string>>{
+                      {"x", "58"}, {"phi", "0.7"}, {"mu", "50"}, {"h", "3"}, {"sigma2", "4"}}));
+  EXPECT_EQ(result.solved->solve.answer.outcome, "SOLVED");
+  EXPECT_GT(result.solved->solve.steps, 0u);
   const ComputedAnswer& answer = result.answer;
   EXPECT_EQ(answer.outcome, "SOLVED");
   EXPECT_TRUE(answer.solved);
@@ -154,7 +165,9 @@ TEST(ComputeBridge, WorkedExampleEndToEnd) {
 TEST(ComputeBridge, AnswersThatAreNotSolvedKeepOnlyTheirSentence) {
   CapabilityForm form = ar1_form();
   row_named(form, "phi").text = "1.3";
-  const ComputedAnswer invalid = compute_answer(time_series_entry(), form).answer;
+  const ComputeResult invalid_result = compute_answer(time_series_entry(), form);
+  EXPECT_FALSE(invalid_result.solved.has_value());
+  const ComputedAnswer& invalid = invalid_result.answer;
   EXPECT_EQ(invalid.outcome, "INVALID_INPUT");
   EXPECT_FALSE(invalid.solved);
   EXPECT_FALSE(invalid.message.empty());

@@ -1,4 +1,5 @@
 #include "compute/jobs.h"
+#include "compute/job_turn.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -32,9 +33,9 @@ class Repaints {
       state->changed.notify_all();
     };
   }
-  bool wait_for(int count) {
+  bool wait_for(int count, std::chrono::milliseconds patience = std::chrono::seconds(30)) {
     std::unique_lock lock(state_->mutex);
-    return state_->changed.wait_for(lock, std::chrono::seconds(30), [&] { return state_->count >= count; });
+    return state_->changed.wait_for(lock, patience, [&] { return state_->count >= count; });
   }
 
  private:
@@ -65,8 +66,6 @@ TEST(ComputeJobs, WorkedExampleOnAWorkerThread) {
   const Computed& computed = std::get<Computed>(results[0]);
   EXPECT_EQ(computed.job_id, 1u);
   EXPECT_TRUE(computed.dark);
-  EXPECT_EQ(computed.figure_request,
-            R"({"key":"ar1_forecast","inputs":{"x":"58","phi":"0.7","mu":"50","h":"3"},"target":null})");
   ASSERT_EQ(computed.figures.size(), 2u);
   EXPECT_EQ(computed.figures[0].slug, "ar1-forecast-live-1");
   for (const FigureImage& figure : computed.figures) EXPECT_NE(figure.image, nullptr) << figure.slug;
@@ -123,7 +122,6 @@ TEST(ComputeJobs, ADefectBecomesAnInternalError) {
   EXPECT_EQ(computed.answer.heading, "");
   EXPECT_FALSE(computed.answer.explanation.has_value());
   EXPECT_EQ(computed.answer.elapsed_ms, 0.0);
-  EXPECT_EQ(computed.figure_request, "");
   EXPECT_TRUE(computed.figures.empty());
 }
 
@@ -176,6 +174,40 @@ TEST(ComputeJobs, AJobPastTheHeapBudgetIsRefusedAndTheNextAnswered) {
   const Computed& computed = std::get<Computed>(results[0]);
   EXPECT_EQ(computed.answer.outcome, "SOLVED");
   EXPECT_EQ(computed.figures.size(), 2u);
+}
+
+// Two jobs at once would each take a whole budget: a job computes only in its
+// turn, and its budget is what the process may still take then.
+TEST(ComputeJobs, JobsTakeTurnsWithinTheProcesssMemory) {
+  ResultChannel channel = ResultChannel::make();
+  Repaints repaints;
+  {
+    const std::unique_lock turn = take_compute_turn();  // another job computes
+    ASSERT_TRUE(start_compute_job(compute_job(channel, repaints, ar1_form(), 30)));
+    EXPECT_FALSE(repaints.wait_for(1, std::chrono::milliseconds(300)));
+  }
+  ASSERT_TRUE(repaints.wait_for(1));
+  const std::vector<JobResult> results = take_current_results(channel.receiver, 30, true);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(std::get<Computed>(results[0]).answer.outcome, "SOLVED");
+
+  constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
+  const RequestHeapBudget request_budget(900 * MiB);
+  const struct {
+    std::uint64_t resident, budget;
+  } cases[] = {
+      {0, 900 * MiB},  // a request's budget at most
+      {200 * MiB, 1024 * MiB - 200 * MiB - kUncountedJobBytes},
+      {1000 * MiB, 0},
+      {4096 * MiB, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(job_heap_budget(c.resident), c.budget) << c.resident;
+
+  // What the process touches is counted resident.
+  const std::uint64_t before = resident_bytes();
+  std::vector<std::uint8_t> touched(64 * MiB, 1);
+  EXPECT_GE(resident_bytes(), before + 60 * MiB);
+  EXPECT_EQ(touched.back(), 1);
 }
 
 TEST(ComputeJobs, RedrawDrawsTheFiguresInTheNewTheme) {

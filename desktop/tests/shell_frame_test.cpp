@@ -125,13 +125,12 @@ TEST_F(ShellFrame, OnlyTheCurrentJobReachesTheOpenPage) {
   CapabilityPage& page = open_page();
   app->job_id = 2;
   page.computing = true;
-  send(Computed{answer("SOLVED", "old"), "{\"old\":1}", {figure("a", true)}, 1, false});
-  send(Computed{answer("SOLVED", "new"), "{\"new\":1}", {figure("b", false), figure("c", true)}, 2, true});
+  send(Computed{answer("SOLVED", "old"), {figure("a", true)}, 1, false});
+  send(Computed{answer("SOLVED", "new"), {figure("b", false), figure("c", true)}, 2, true});
   frame();
   EXPECT_FALSE(page.computing);
   ASSERT_TRUE(page.answer);
   EXPECT_EQ(page.answer->message, "new");
-  EXPECT_EQ(page.figure_request, "{\"new\":1}");
   ASSERT_EQ(page.figures.size(), 2u);
   EXPECT_FALSE(page.figures[0].texture);  // no image, no texture, place kept
   EXPECT_EQ(page.figures[0].slug, "b");
@@ -153,7 +152,7 @@ TEST_F(ShellFrame, OnlyTheCurrentJobReachesTheOpenPage) {
   EXPECT_EQ(toolkit->live.size(), 1u);  // the replaced figures' textures are released
 
   // A finished job with no figures empties them and still takes its theme.
-  send(Computed{answer("INVALID_INPUT", "bad"), "", {}, 2, true});
+  send(Computed{answer("INVALID_INPUT", "bad"), {}, 2, true});
   send(Redrawn{{figure("e", true)}, 1, true});  // an older job: dropped
   frame();
   EXPECT_TRUE(page.figures.empty());
@@ -162,7 +161,7 @@ TEST_F(ShellFrame, OnlyTheCurrentJobReachesTheOpenPage) {
 }
 
 TEST_F(ShellFrame, ResultsArrivingWithoutACapabilityPageAreDropped) {
-  send(Computed{answer("SOLVED", ""), "", {figure("a", true)}, 0, false});
+  send(Computed{answer("SOLVED", ""), {figure("a", true)}, 0, false});
   frame();
   EXPECT_TRUE(toolkit->live.empty());
   CapabilityPage& page = open_page();

@@ -16,7 +16,6 @@ namespace {
 void apply(CapabilityPage& page, Toolkit& toolkit, Computed message) {
   page.computing = false;
   page.answer = std::move(message.answer);
-  page.figure_request = std::move(message.figure_request);
   page.figures = upload_figures(toolkit, std::move(message.figures));
   page.figures_dark = message.dark;
 }

@@ -37,7 +37,6 @@ struct CapabilityPage {
   const CapData* cap_data = nullptr;  // the display index's record, when it has one
   std::vector<ShownFigure> figures;
   std::optional<ComputedAnswer> answer;
-  std::optional<std::string> figure_request;
   bool figures_dark = false;
   bool computing = false;
 };

@@ -73,17 +73,34 @@ Json entry(Json value, std::string unit) {
   return out;
 }
 
+// The names the templates' placeholders name.
+std::vector<std::string_view> placeholder_names(const Explain& templates) {
+  std::vector<std::string_view> names;
+  for (const std::optional<std::string>* text : {&templates.standard, &templates.short_text}) {
+    if (!*text) continue;
+    const std::string_view sentence = **text;
+    for (std::size_t at = sentence.find('{'); at != std::string_view::npos; at = sentence.find('{', at + 1))
+      if (const std::optional<nuvo::Placeholder> placeholder = nuvo::parse_placeholder(sentence.substr(at + 1)))
+        names.push_back(placeholder->name);
+  }
+  return names;
+}
+
 // {"inputs": {...}, "outputs": {...}} with the inputs the request sent and
-// the output triples.
-Json explanation_data(const CapabilityForm& form, const std::vector<Triple>& triples) {
+// the output triples, of those the names list: a pasted series that no
+// placeholder names is not copied.
+Json explanation_data(const CapabilityForm& form, const std::vector<Triple>& triples,
+                      const std::vector<std::string_view>& names) {
+  const auto named = [&](std::string_view name) { return std::ranges::find(names, name) != names.end(); };
   Json inputs = Json::object();
   for (const FormRow& row : form.rows) {
     const std::optional<SentInput> sent = sent_input(form, row);
-    if (!sent) continue;
-    inputs.add(row.name, entry(typed_input_value(row.type, sent->text), sent->unit));
+    if (!sent || !named(row.name)) continue;
+    inputs.add(row.name, entry(typed_input_value(row.type, sent->text), std::string(sent->unit)));
   }
   Json outputs = Json::object();
-  for (const Triple& triple : triples) outputs.set(triple.name, entry(triple.value, triple.unit));
+  for (const Triple& triple : triples)
+    if (named(triple.name)) outputs.set(triple.name, entry(triple.value, triple.unit));
   Json data = Json::object();
   data.add("inputs", std::move(inputs));
   data.add("outputs", std::move(outputs));
@@ -142,7 +159,7 @@ ComputedAnswer read_answer(const nuvo::SolveResult& answer, const CapabilityForm
   out.heading = heading_of(answer);
   out.assumptions = answer.assumptions;
   if (const Explain* templates = index != nullptr ? index->find_explain(form.key) : nullptr)
-    out.explanation = explanation_of(*templates, explanation_data(form, triples));
+    out.explanation = explanation_of(*templates, explanation_data(form, triples, placeholder_names(*templates)));
   return out;
 }
 

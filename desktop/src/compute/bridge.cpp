@@ -1,11 +1,9 @@
 #include "compute/bridge.h"
 
 #include <chrono>
-#include <optional>
 #include <utility>
 
 #include "compute/request.h"
-#include "engine/input_value.h"
 #include "engine/timed_solve.h"
 #include "figures/planning_clock.h"
 #include "lib.h"
@@ -15,21 +13,19 @@ namespace qorven {
 
 ComputeResult compute_answer(const ModelEntry& entry, const CapabilityForm& form) {
   const nuvo::Model& model = model_accessor(entry)();
-  const nuvo::Json request = request_object(form);
-  const nuvo::Request engine = engine_request(form);
+  nuvo::Request engine = engine_request(form);
 
   // The shown time is the engine's: the solve and the record for the planner.
   const auto start = std::chrono::steady_clock::now();
-  nuvo::GivenAnswer solved = nuvo::timed_solve(model, engine, &nuvo::planning_now);
+  nuvo::GivenAnswer solve = nuvo::timed_solve(model, engine, &nuvo::planning_now);
   const std::chrono::duration<double, std::milli> elapsed = std::chrono::steady_clock::now() - start;
 
-  ComputedAnswer answer = read_answer(solved.answer, form, elapsed.count(), entry);
-  if (answer.solved) {
-    set_last_solve(LastSolve{std::move(solved.answer), nuvo::figure_cache_key(request), solved.steps, solved.ms});
-  } else {
-    set_last_solve(std::nullopt);
-  }
-  return ComputeResult{std::move(answer), nuvo::json_text(request)};
+  ComputeResult result{read_answer(solve.answer, form, elapsed.count(), entry), std::nullopt};
+  if (result.answer.solved)
+    result.solved = SolvedRequest{
+        nuvo::FigureRequest{std::move(engine.key), std::move(engine.inputs), std::move(engine.target), {}, {}},
+        std::move(solve)};
+  return result;
 }
 
 ModelAccessor model_accessor(const ModelEntry& entry) {

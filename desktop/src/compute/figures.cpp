@@ -8,8 +8,6 @@
 namespace qorven {
 namespace {
 
-thread_local std::optional<LastSolve> last_solve;
-
 // The figures document is read with a tighter nesting limit than other JSON.
 constexpr std::size_t kFiguresDocumentDepth = 128;
 
@@ -33,15 +31,8 @@ std::string text_member(const nuvo::Json& figure, std::string_view key) {
 
 }  // namespace
 
-std::vector<FigureImage> request_figures(ModelAccessor model, std::string_view request_text, bool dark,
-                                         float scale) {
-  const nuvo::Model& built = model();
-  const std::optional<nuvo::ReadFigureRequest> read = nuvo::read_figure_request(request_text);
-  if (!read) return {};
-  std::optional<nuvo::GivenAnswer> given;
-  if (std::optional<LastSolve> last = last_solve_for(read->cache_key))
-    given = nuvo::GivenAnswer{std::move(last->answer), last->steps, last->ms};
-  return read_figures(nuvo::figures_document(built, read->request, std::move(given)), dark, scale);
+std::vector<FigureImage> solved_figures(ModelAccessor model, SolvedRequest solved, bool dark, float scale) {
+  return read_figures(nuvo::figures_document(model(), solved.request, std::move(solved.solve)), dark, scale);
 }
 
 std::vector<FigureImage> read_figures(std::string_view document, bool dark, float scale) {
@@ -57,13 +48,6 @@ std::vector<FigureImage> read_figures(std::string_view document, bool dark, floa
     figures.push_back(std::move(image));
   }
   return figures;
-}
-
-void set_last_solve(std::optional<LastSolve> record) { last_solve = std::move(record); }
-
-std::optional<LastSolve> last_solve_for(std::string_view key) {
-  if (!last_solve || last_solve->key != key) return std::nullopt;
-  return last_solve;
 }
 
 }  // namespace qorven

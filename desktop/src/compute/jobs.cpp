@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include "compute/bridge.h"
+#include "compute/job_turn.h"
 #include "heap_budget.h"
 
 namespace qorven {
@@ -79,14 +80,13 @@ ComputedAnswer over_budget_answer() {
 void run_compute_job(ComputeJob job) {
   Computed result;
   try {
+    const std::unique_lock turn = take_compute_turn();
     // The job is one request: its solve, its figures and their rasters.
-    const nuvo::HeapBudgetScope budget;
+    const nuvo::HeapBudgetScope budget(job_heap_budget(resident_bytes()));
     ComputeResult computed = compute_answer(*job.model, job.form);
-    if (computed.answer.solved)
-      result.figures =
-          request_figures(model_accessor(*job.model), computed.request_text, job.dark, kWindowScale);
+    if (computed.solved)
+      result.figures = solved_figures(model_accessor(*job.model), std::move(*computed.solved), job.dark, kWindowScale);
     result.answer = std::move(computed.answer);
-    result.figure_request = std::move(computed.request_text);
   } catch (const nuvo::HeapBudgetExceeded&) {  // past the solve, which answers such a request itself
     result = Computed{};
     result.answer = over_budget_answer();

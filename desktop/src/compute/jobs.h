@@ -1,7 +1,8 @@
 #pragma once
 // No computation runs on the UI thread. A compute job is a new worker thread
 // that solves a copy of the page's form and, when the answer is solved, draws
-// its figures; a redraw job draws the figures shown again in a new theme.
+// its figures; compute jobs take turns (compute/job_turn.h). A redraw job
+// draws the figures shown again in a new theme.
 // Both post their result on the application's result channel and ask the
 // window to repaint. Jobs are numbered, never cancelled and never joined: the
 // frame loop keeps only the results of the newest job and drops the others.
@@ -24,7 +25,6 @@ namespace qorven {
 
 struct Computed {
   ComputedAnswer answer;
-  std::string figure_request;  // empty after a job that stopped on a defect
   std::vector<FigureImage> figures;
   std::uint64_t job_id = 0;
   bool dark = false;
@@ -117,14 +117,8 @@ ComputedAnswer stopped_answer();
 // The answer of a job whose figures passed the request's heap budget.
 ComputedAnswer over_budget_answer();
 
-// What the window holds besides its compute job: code and libraries, the GL
-// context and font atlas, the figure rasteriser, the open page's texts and
-// answer (the window starts at some 100 MiB resident). A job's heap budget is
-// the request's memory less this.
-inline constexpr std::uint64_t kWindowResidentBytes = std::uint64_t{256} << 20;
-
 // The bodies of the job threads. A compute job counts its heap against the
-// request heap budget (nuvo::request_heap_budget()).
+// budget its turn gives it.
 void run_compute_job(ComputeJob job);
 void redraw_figures_job(RedrawJob job);
 

@@ -217,6 +217,20 @@ struct HandleDeleter {
 };
 using Handle = std::unique_ptr<RsvgHandle, HandleDeleter>;
 
+// A refused allocation may unwind through drawing: the surface and its
+// context are freed on that path as on every other.
+struct SurfaceDeleter {
+  const SvgLibrary* library;
+  void operator()(cairo_surface_t* surface) const { library->cairo_surface_destroy(surface); }
+};
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
+
+struct ContextDeleter {
+  const SvgLibrary* library;
+  void operator()(cairo_t* context) const { library->cairo_destroy(context); }
+};
+using Context = std::unique_ptr<cairo_t, ContextDeleter>;
+
 Handle parse_svg(const SvgLibrary& library, std::string_view text) {
   GError* error = nullptr;
   RsvgHandle* handle =
@@ -252,6 +266,20 @@ std::uint32_t raster_side(double size, float scale) {
   if (!(side >= 1.0f)) return 1;
   if (side >= static_cast<float>(kMaxSide)) return kMaxSide;
   return static_cast<std::uint32_t>(side);
+}
+
+// Renders the document onto the surface at the scale; false when the surface
+// is unusable or the document could not be fully drawn.
+bool draw_document(const SvgLibrary& library, RsvgHandle* handle, cairo_surface_t* surface, float scale,
+                   std::pair<double, double> size) {
+  if (library.cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return false;
+  const Context cr(library.cairo_create(surface), ContextDeleter{&library});
+  library.cairo_scale(cr.get(), scale, scale);
+  const RsvgRectangle viewport{0.0, 0.0, size.first, size.second};
+  GError* error = nullptr;
+  const bool drawn = library.rsvg_handle_render_document(handle, cr.get(), &viewport, &error);
+  if (error != nullptr) library.g_error_free(error);
+  return drawn;
 }
 
 // Cairo's premultiplied native-endian ARGB words to straight RGBA bytes.
@@ -384,21 +412,13 @@ std::optional<RasterImage> render_figure(std::string_view svg, bool dark, float 
   RasterImage image;
   image.width = raster_side(tree_width, scale);
   image.height = raster_side(tree_height, scale);
-  cairo_surface_t* surface = library->cairo_image_surface_create(
-      CAIRO_FORMAT_ARGB32, static_cast<int>(image.width), static_cast<int>(image.height));
-  cairo_t* cr = library->cairo_create(surface);
-  library->cairo_scale(cr, scale, scale);
-  const RsvgRectangle viewport{0.0, 0.0, tree_width, tree_height};
-  GError* error = nullptr;
+  const Surface surface(library->cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(image.width),
+                                                           static_cast<int>(image.height)),
+                        SurfaceDeleter{library});
   // A raster that could not be made or fully drawn is no figure: the page
   // says so instead of showing a blank or partial image.
-  const bool drawn = library->cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
-                     library->rsvg_handle_render_document(handle.get(), cr, &viewport, &error);
-  if (error != nullptr) library->g_error_free(error);
-  library->cairo_destroy(cr);
-  if (drawn) image.pixels = straight_rgba(*library, surface, image.width, image.height);
-  library->cairo_surface_destroy(surface);
-  if (!drawn) return std::nullopt;
+  if (!draw_document(*library, handle.get(), surface.get(), scale, {tree_width, tree_height})) return std::nullopt;
+  image.pixels = straight_rgba(*library, surface.get(), image.width, image.height);
   return image;
 }
 

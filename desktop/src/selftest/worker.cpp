@@ -17,8 +17,7 @@ void write_error(const std::string& line) { std::fwrite(line.data(), 1, line.siz
 Answered compute_worked_example(const ModelEntry& entry, const CapabilityForm& form) {
   ComputeResult computed = compute_answer(entry, form);
   Answered answered{std::move(computed.answer), {}};
-  if (answered.answer.solved)
-    answered.figures = request_figures(model_accessor(entry), computed.request_text, false, 1.0f);
+  if (computed.solved) answered.figures = solved_figures(model_accessor(entry), std::move(*computed.solved), false, 1.0f);
   return answered;
 }
 
