@@ -14,23 +14,26 @@ namespace {
 using nuvo::is_ascii_digit;
 using nuvo::Json;
 
+// An output row of the answer; its value is the answer's own, not a copy (a
+// list output may hold millions of values).
 struct Triple {
   std::string name;
-  Json value;
+  const Json* value;
   std::string unit;
 };
 
 // The output rows of the answer; without rows, its single finite value named
-// by its target, else the form's target, else "value".
-std::vector<Triple> value_triples(const nuvo::SolveResult& answer, const CapabilityForm& form) {
+// by its target, else the form's target, else "value", kept in `single`.
+std::vector<Triple> value_triples(const nuvo::SolveResult& answer, const CapabilityForm& form, Json& single) {
   std::vector<Triple> triples;
   if (!answer.values.empty()) {
-    for (const nuvo::ValueRow& row : answer.values) triples.push_back(Triple{row.name, row.value, row.unit});
+    for (const nuvo::ValueRow& row : answer.values) triples.push_back(Triple{row.name, &row.value, row.unit});
     return triples;
   }
   if (!answer.value || !std::isfinite(answer.value->number)) return triples;
   std::string name = answer.target ? *answer.target : form.target.value_or("value");
-  triples.push_back(Triple{std::move(name), Json::number(answer.value->text), answer.unit.value_or("")});
+  single = Json::number(answer.value->text);
+  triples.push_back(Triple{std::move(name), &single, answer.unit.value_or("")});
   return triples;
 }
 
@@ -57,8 +60,8 @@ std::string full_text(const Json& value) {
 }
 
 ValueRow value_row(const Triple& triple, const CapabilityForm& form, const CapData* cap) {
-  return ValueRow{triple.name, meaning_of(triple.name, form, cap), shown_text(triple.value),
-                  full_text(triple.value), triple.unit == "1" ? std::string() : triple.unit};
+  return ValueRow{triple.name, meaning_of(triple.name, form, cap), shown_text(*triple.value),
+                  full_text(*triple.value), triple.unit == "1" ? std::string() : triple.unit};
 }
 
 std::string heading_of(const nuvo::SolveResult& answer) {
@@ -100,7 +103,7 @@ Json explanation_data(const CapabilityForm& form, const std::vector<Triple>& tri
   }
   Json outputs = Json::object();
   for (const Triple& triple : triples)
-    if (named(triple.name)) outputs.set(triple.name, entry(triple.value, triple.unit));
+    if (named(triple.name)) outputs.set(triple.name, entry(*triple.value, triple.unit));
   Json data = Json::object();
   data.add("inputs", std::move(inputs));
   data.add("outputs", std::move(outputs));
@@ -154,7 +157,8 @@ ComputedAnswer read_answer(const nuvo::SolveResult& answer, const CapabilityForm
   if (!out.solved) return out;
 
   const CapData* cap = index != nullptr ? index->find_cap(form.key) : nullptr;
-  const std::vector<Triple> triples = value_triples(answer, form);
+  Json single;
+  const std::vector<Triple> triples = value_triples(answer, form, single);
   for (const Triple& triple : triples) out.values.push_back(value_row(triple, form, cap));
   out.heading = heading_of(answer);
   out.assumptions = answer.assumptions;
