@@ -3,11 +3,13 @@
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "app/shell.h"
@@ -189,6 +191,32 @@ TEST_F(ShellFrame, ShortcutsControlKAndEnter) {
   frame();
   ImGui::GetIO().KeysDown[GLFW_KEY_ENTER] = false;
   EXPECT_EQ(app->job_id, 3u);
+}
+
+// A field being edited holds its text several times over in the toolkit's
+// buffers; once it has lost focus those go, and only the app's text stays.
+TEST_F(ShellFrame, AFieldsEditBuffersGoWhenItLosesFocus) {
+  const ImGuiInputTextState& state = ImGui::GetCurrentContext()->InputTextState;
+  ImGuiIO& io = ImGui::GetIO();
+  open_page();
+  frame();
+  app->focus_search = true;
+  for (int settle = 0; settle < 3; ++settle) frame();
+  const std::string pasted(200'000, '7');
+  io.AddInputCharactersUTF8(pasted.c_str());
+  frame();
+  ASSERT_EQ(app->search_query.size(), pasted.size());
+  EXPECT_GE(state.TextW.Capacity, static_cast<int>(pasted.size()));  // still focused: kept
+
+  io.MousePos = ImVec2(900, 700);  // a click on the empty page
+  io.MouseDown[0] = true;
+  frame();
+  io.MouseDown[0] = false;
+  frame();
+  EXPECT_EQ(state.TextW.Capacity, 0);
+  EXPECT_EQ(state.TextA.Capacity, 0);
+  EXPECT_EQ(state.InitialTextA.Capacity, 0);
+  EXPECT_EQ(app->search_query.size(), pasted.size());
 }
 
 TEST_F(ShellFrame, ThemeSwitchRedrawsOnlyFiguresOfTheOtherTheme) {

@@ -1,6 +1,7 @@
 #include "app/frame.h"
 
 #include <GLFW/glfw3.h>
+#include <imgui_internal.h>
 
 #include <cstdint>
 #include <utility>
@@ -47,6 +48,16 @@ bool consume_enter() {
   const bool main = consume_press(io.KeyMap[ImGuiKey_Enter]);
   const bool keypad = consume_press(io.KeyMap[ImGuiKey_KeyPadEnter]);
   return main || keypad;
+}
+
+// The toolkit keeps the buffers of the last edited text field (a pasted
+// series four times over) after the field has lost focus; they are made
+// again from the form's text when a field gains it.
+void release_idle_text_buffers() {
+  ImGuiContext& context = *ImGui::GetCurrentContext();
+  if (context.InputTextState.ID == context.ActiveId) return;
+  context.InputTextState.ClearFreeMemory();
+  context.InputTextState.ID = 0;
 }
 
 }  // namespace
@@ -99,6 +110,7 @@ void update(DesktopApp& app, const ToolkitHandle& toolkit) {
   draw_central_panel(top, left, app, toolkit, palette);
   draw_about_window(app, palette);
   if (std::exchange(app.theme_switch_requested, false)) switch_theme(app, toolkit);
+  release_idle_text_buffers();
 }
 
 }  // namespace qorven
