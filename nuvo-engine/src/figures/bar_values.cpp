@@ -9,10 +9,6 @@ namespace nuvo {
 namespace {
 
 constexpr double kLeastSize = 9;
-// A text above a bar stands this far over its top, and never higher than
-// this baseline, so that it stays under the plot's top edge.
-constexpr double kAboveBar = 4;
-constexpr double kHighestBaseline = 55;
 // The least room between two value texts side by side, and between a text
 // and the plot's frame.
 constexpr double kGap = 3;
