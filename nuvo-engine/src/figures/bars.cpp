@@ -96,6 +96,13 @@ std::vector<Bar> bars_of(const std::vector<BarSeries>& series, const std::vector
   return bars;
 }
 
+// The top of a linear axis from `low` that leaves `room` units of the
+// plot's height over `highest`: (top - highest) / (top - low) of it.
+double room_top(double highest, double low, double room) {
+  const double height = kPlotBottom - kPlotTop;
+  return (highest * height - low * room) / (height - room);
+}
+
 // Neighbouring bars keep a gap of one unit.
 double drawn_width(const BarLayout& layout) { return std::max(layout.bar_width - 1, 1.0); }
 
@@ -181,15 +188,18 @@ AxisScale bar_value_scale(const std::vector<double>& values, double top_room) {
     g = std::fmin(g, v);
     h = std::fmax(h, v);
   }
-  if (g > 0 && h / g > kLogRatio) return AxisScale{g / 1.3, 1.3 * h, kPlotBottom, kPlotTop, true};
+  if (g > 0 && h / g > kLogRatio) {
+    const double lo = g / 1.3;
+    const double hi = top_room > 0 ? std::max(1.3 * h, std::exp(room_top(std::log(h), std::log(lo), top_room)))
+                                   : 1.3 * h;
+    return AxisScale{lo, hi, kPlotBottom, kPlotTop, true};
+  }
   // Zero is always inside a linear value axis.
   double u = std::fmin(g, 0);
   double t = std::fmax(h, 0);
   widen_degenerate(u, t);
   add_margin(u, t, 0.06);
-  // (t - h) / (t - u) of the plot's height is the room over the highest value.
-  const double height = kPlotBottom - kPlotTop;
-  if (h > 0 && top_room > 0) t = std::max(t, (h * height - u * top_room) / (height - top_room));
+  if (h > 0 && top_room > 0) t = std::max(t, room_top(h, u, top_room));
   return AxisScale{u, t, kPlotBottom, kPlotTop, false};
 }
 

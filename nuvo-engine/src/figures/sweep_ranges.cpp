@@ -33,8 +33,8 @@ std::pair<double, double> unclamped_range(const SweepPlan& plan) {
 // A long label of a list's entry or a matrix's cell within the length,
 // its index kept: the meaning before the index loses its closing
 // parenthetical, then its end.
-std::string label_keeping_index(const std::string& label, std::string_view index_start) {
-  const std::size_t at = label.rfind(index_start);
+std::string label_keeping_index(const std::string& label) {
+  const std::size_t at = trailing_index_start(label);
   if (at == std::string::npos || count_chars(label) <= kAxisLabelLength) return label;
   const std::string index = label.substr(at);
   const std::size_t room = kAxisLabelLength - std::min(count_chars(index), kAxisLabelLength - 8);
@@ -64,7 +64,7 @@ std::string swept_value_name(const SweepPlan& plan) {
 
 std::string sweep_axis_label(const SweepPlan& plan) {
   std::string label = capitalize_first(plan.label);
-  if (plan.element) label = label_keeping_index(label, plan.matrix ? ", row " : ", entry ");
+  if (plan.element) label = label_keeping_index(label);
   label = truncate_text(label, kAxisLabelLength);
   if (!plan.unit.empty() && plan.unit != "1") label += " (" + plan.unit + ")";
   return label;
