@@ -46,19 +46,30 @@ std::vector<double> phrase_numbers(const OutputEntry& entry, std::size_t listed)
 }
 
 // The phrases of first and of second (when given), their numbers read as
-// precisely as their axes and with the digits that tell apart every two
-// different numbers the note shows.
+// precisely as their axes, with the digits that tell apart every two
+// different numbers the note shows, and each single number in its place
+// among the numbers beside it.
 std::pair<std::string, std::string> note_phrases(const OutputEntry& first, const OutputEntry* second,
                                                  std::size_t listed, const PreciseOutputs& precise) {
   std::vector<double> shown = phrase_numbers(first, listed);
   if (second != nullptr) std::ranges::copy(phrase_numbers(*second, listed), std::back_inserter(shown));
+  // A single number reads in its place among the numbers beside it; a list
+  // takes the digits of the numbers that needed more, so that a value it
+  // shares with them reads alike.
   const int told = listed_digits(shown);
-  const auto phrase = [&](const OutputEntry& entry) {
-    int digits = std::max(precise.digits_of(entry.name), told);
-    if (const std::optional<double> x = json_finite_number(entry.value)) digits = digits_beside(*x, precise.beside, digits);
-    return value_phrase(entry, listed, digits).value_or("");
+  const auto single_digits = [&](const OutputEntry* entry) {
+    const std::optional<double> x = entry != nullptr ? json_finite_number(entry->value) : std::nullopt;
+    const int digits = std::max(precise.digits_of(entry != nullptr ? entry->name : ""), told);
+    return x ? std::optional(digits_beside(*x, precise.beside, digits)) : std::nullopt;
   };
-  return {phrase(first), second != nullptr ? phrase(*second) : std::string()};
+  const std::optional<int> first_digits = single_digits(&first);
+  const std::optional<int> second_digits = single_digits(second);
+  const int list_digits = std::max({told, first_digits.value_or(told), second_digits.value_or(told)});
+  const auto phrase = [&](const OutputEntry& entry, const std::optional<int>& single) {
+    return value_phrase(entry, listed, single.value_or(std::max(precise.digits_of(entry.name), list_digits)))
+        .value_or("");
+  };
+  return {phrase(first, first_digits), second != nullptr ? phrase(*second, second_digits) : std::string()};
 }
 
 // The phrases of first and of second (when given) joined, their lists
