@@ -76,7 +76,8 @@ void add_number_plan(const InputDescription& description, const NamedInput& inpu
   plan.value = value;
   // The typed text less its unit.
   const std::string_view typed = trim_white_space(*text);
-  if (typed.ends_with(rest)) plan.written = std::string(trim_white_space(typed.substr(0, typed.size() - rest.size())));
+  if (typed.ends_with(rest))
+    plan.written = std::string(trim_white_space(typed.substr(0, typed.size() - rest.size())));
   plan.integer = integer;
   plans.push_back(std::move(plan));
 }

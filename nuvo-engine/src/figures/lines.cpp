@@ -134,14 +134,6 @@ std::vector<ShadeRun> shade_runs(const std::vector<ShadeSample>& shading, std::v
   return runs;
 }
 
-// How many curve pieces pass through the box.
-std::size_t pieces_through(const TextBox& box, const std::vector<Polyline>& curves) {
-  std::size_t n = 0;
-  for (const Polyline& line : curves)
-    for (std::size_t i = 0; i + 1 < line.size(); ++i) n += segment_meets_box(line[i], line[i + 1], box);
-  return n;
-}
-
 // Where the category list of m lines, its longest label this wide, stands:
 // in the corner of the plot no curve crosses, the lower left first, then
 // the upper left, the lower right and the upper right; else in the corner
@@ -150,7 +142,8 @@ TextBox category_list_box(std::size_t m, double label_width, const std::vector<P
   const double height = kCategoryLineStep * static_cast<double>(m - 1) + kLegendTextSize + kCategoryDescent;
   const double width = kCategorySwatchRoom + label_width;
   const double left = kPlotLeft + kCategoryInset;
-  const double right = kPlotRight - kCategoryInset - width;
+  // Whole units, as the left corners stand.
+  const double right = std::floor(kPlotRight - kCategoryInset - width);
   const double lower = kCategoryLastBaseline + kCategoryDescent;
   const double upper = kPlotTop + kCategoryInset + height;
   const TextBox corners[] = {{left, left + width, lower - height, lower},

@@ -113,7 +113,8 @@ std::vector<double> shown_numbers(std::span<const OutputEntry> outputs, std::spa
   std::vector<double> numbers;
   for (const OutputEntry& output : outputs) {
     if (const std::optional<double> x = json_finite_number(output.value)) numbers.push_back(*x);
-    if (const auto list = short_number_list(output.value, kMaxListItems)) std::ranges::copy(*list, std::back_inserter(numbers));
+    if (const auto list = short_number_list(output.value, kMaxListItems))
+      std::ranges::copy(*list, std::back_inserter(numbers));
   }
   for (const SweepPlan& plan : plans) {
     numbers.push_back(plan.value);
