@@ -18,7 +18,13 @@ that span it, the labels beside them), not from fixed coordinates.
 - curves_through_marker: a curve drawn through the marker's text (one
   drawn over a halo of the page is counted apart, by haloed_marker_texts);
 - titles_cut_for_room: an axis title cut shorter than the length rules cut
-  it, its words given up for room.
+  it, its words given up for room;
+- titles_losing_index: the x title of a sweep over a list's entry (or a
+  matrix's cell) cut so that its index is lost;
+- legends_under_curves: a curve drawn through the category list of a
+  shaded chart;
+- value_texts_out_of_bars: a value text written inside its bar that sticks
+  out of the bar's sides (against the frame and the tick labels).
 
 An axis whose tick labels leave out a factor or an offset names them in its
 scale text (scale_texts), at its end, apart from its title.
@@ -523,3 +529,57 @@ def curves_through_marker(svg):
 def haloed_marker_texts(svg):
     """How many marker texts a curve crosses over their halo."""
     return sum(1 for _, crossings, halo in marker_texts(svg) if crossings and halo)
+
+
+def titles_losing_index(figure):
+    """A sweep over an entry says so in its title ("..., entry 3 varies"):
+    its x title keeps the index."""
+    index = re.search(r", ((?:entry|row) \d+(?: column \d+)?) varies$", figure["title"])
+    x_title, _ = axis_titles(figure["svg"])
+    if index is None or x_title is None or index.group(1) in x_title.text:
+        return []
+    return [f"the x title {x_title.text!r} has lost its index {index.group(1)!r}"]
+
+
+def curve_segments(svg):
+    root = ET.fromstring(svg)
+    return [s for p in root.iter(SVG + "path") if re.fullmatch(r"nuvop-c\d?", p.get("class") or "")
+            for s in segments(p.get("d"))]
+
+
+def legends_under_curves(svg):
+    """The category list of a shaded chart (its texts inside the plot) is
+    crossed by no curve."""
+    frame = plot_frame(svg)
+    if frame is None:
+        return []
+    pieces = curve_segments(svg)
+    faults = []
+    for t in texts_of(svg):
+        if t.cls != "nuvop-lt" or t.top < frame[2]:
+            continue
+        # The swatch stands 16 units before the text.
+        box = (t.left - 16, t.right, t.top, t.bottom)
+        crossing = sum(segment_meets_box(piece, box) for piece in pieces)
+        if crossing:
+            faults.append(f"a curve runs through the category {t.text!r} ({crossing} segments)")
+    return faults
+
+
+def value_texts_out_of_bars(svg):
+    """A value text written inside its own bar (under its top) keeps within
+    the bar's sides. Its own bar is the one drawn just before it."""
+    root = ET.fromstring(svg)
+    rect, texts, faults = None, iter(texts_of(svg)), []
+    for element in root.iter():
+        if element.tag == SVG + "rect" and re.fullmatch(r"nuvop-b\d?", element.get("class") or ""):
+            x, y = float(element.get("x")), float(element.get("y"))
+            rect = (x, x + float(element.get("width")), y, y + float(element.get("height")))
+        elif element.tag == SVG + "text":
+            t = next(texts)
+            if t.cls != "nuvop-bt" or rect is None:
+                continue
+            inside = rect[2] - ROUNDING <= t.top and t.bottom <= rect[3] + ROUNDING
+            if inside and (t.left < rect[0] - ROUNDING or t.right > rect[1] + ROUNDING):
+                faults.append(f"the value text {t.text!r} is written inside its bar and out of its sides")
+    return faults

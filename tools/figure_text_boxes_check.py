@@ -12,9 +12,13 @@ at most one number, no grid line with room and no label, no axis whose
 labels differ in form, no note naming a value outside the axis it marks, no
 marker off its curve, no symbol capitalised, no value text off its own bar
 or over another bar or the frame, no curve through the marker's text, no
-axis title cut for room; and, against each answer as nuvo-solve gives it
-(figure_value_texts), no caption, value texts or note writing one text for
-two different values.
+axis title cut for room or cut past its entry's index, no curve through a
+shaded chart's category list, no value text inside its bar and out of its
+sides; and, against each answer as nuvo-solve gives it (figure_value_texts),
+no caption, value texts or note writing one text for two different values,
+no single number of a note out of its place among the numbers around it or
+a whole number not written whole, no typed value quoted otherwise than typed.
+Besides the corpus, the requests whose figures once read wrong this way.
 
 Prints the counts, then each fault. Usage:
 figure_text_boxes_check.py PATH_TO_NUVO_FIGURES (nuvo-solve beside it)
@@ -28,10 +32,11 @@ import sys
 from figure_text_metrics import VIEW_HEIGHT, VIEW_WIDTH, text_boxes
 from figure_corpus import corpus, noisy_series
 from figure_reading_faults import (axis_titles, bare_axes, begins_with_word, capitalised_symbols, curves_through_marker,
-                                   haloed_marker_texts, markers_off_curves, mixed_tick_forms, notes_off_axis,
-                                   plot_frame, repeated_ticks, tick_texts, titles_cut_for_room, unlabelled_room,
-                                   value_texts_off_bars)
-from figure_value_texts import answer_values, caption_faults, note_faults, value_text_faults
+                                   haloed_marker_texts, legends_under_curves, markers_off_curves, mixed_tick_forms,
+                                   notes_off_axis, plot_frame, repeated_ticks, tick_texts, titles_cut_for_room,
+                                   titles_losing_index, unlabelled_room, value_texts_off_bars, value_texts_out_of_bars)
+from figure_value_texts import (answer_values, caption_faults, note_faults, placed_number_faults, typed_faults,
+                                value_text_faults)
 from nuvo_figures_check import PACK
 
 # Coordinates are written with one decimal.
@@ -52,6 +57,31 @@ def extra_requests():
         yield {"key": "ar1_forecast", "inputs": {"x": "1e300", "phi": phi, "mu": "-1e300", "h": "3"}, "target": None}
     yield {"key": "ar_least_squares", "inputs": {"x": series(40, 12, 7), "p": "2"}, "target": None}
     yield {"key": "differencing", "inputs": {"x": series(40, 12, 9), "d": "1"}, "target": None}
+    yield from misread_requests()
+
+
+def misread_requests():
+    """Requests whose figures once quoted a typed value rounded, named a
+    number with too few digits to tell it from its neighbours, wrote a whole
+    number in exponent form or drew a text under a curve or out of its bar."""
+    near_98_6 = ", ".join(f"{98.6 + 1e-6 * t:.10g}" for t in range(36))
+    falling = ", ".join(f"{v - 0.02 * t:.8g}" for t, v in enumerate(noisy_series(5000, 7)))
+    billions = {"y": "1000000010, 1000000012, 1000000014, 1000000013",
+                "f": "1000000011, 1000000012, 1000000013, 1000000015"}
+    for inputs in ({"key": "holt_update", "inputs": {"l": "-1100", "b": "0.01", "y": "-1099.98", "alpha": "0.5",
+                                                     "beta": "0.3", "h": "1"}},
+                   {"key": "ar1_forecast", "inputs": {"x": "58", "phi": "0.7", "mu": "123456789", "h": "3"}},
+                   {"key": "ar1_forecast", "inputs": {"x": "123456800", "phi": "0.7", "mu": "123456789", "h": "3"}},
+                   {"key": "kalman_step", "inputs": {"m": "98.6", "p": "1", "z": "98.600001", "q": "1", "r": "1"}},
+                   {"key": "kalman_filter_local_level", "inputs": {"x": near_98_6, "q": "1e-12", "r": "1e-12",
+                                                                   "m0": "98.6", "p0": "5"}},
+                   {"key": "mann_kendall_test", "inputs": {"x": falling}},
+                   {"key": "ar2_stationarity", "inputs": {"phi1": "0.5", "phi2": "0.3"}},
+                   {"key": "psi_weights", "inputs": {"phi": "0.95", "theta": "0.3", "K": "16"}},
+                   {"key": "mean_squared_error", "inputs": billions},
+                   {"key": "holt_linear_trend", "inputs": {"x": "10, 12, 13, 15, 16", "alpha": "0.5",
+                                                           "beta": "0.3"}}):
+        yield {**inputs, "target": None}
 
 
 def whole_number_titles(pack):
@@ -96,8 +126,10 @@ def meanings_of(pack):
 KINDS = ("overlapping pairs", "outside texts", "fractional whole-number ticks", "repeated tick texts",
          "y axes without numbers", "grid lines with room and no label", "axes of mixed label forms",
          "notes off their axis", "markers off their curve", "capitalised symbols", "value texts off their bar",
-         "curves through a marker's text", "titles cut for room", "captions repeating a text",
-         "value texts repeating a text", "notes repeating a text")
+         "curves through a marker's text", "titles cut for room", "titles losing their index",
+         "curves through a category list", "value texts out of their bar's sides", "captions repeating a text",
+         "value texts repeating a text", "notes repeating a text", "numbers out of their place",
+         "typed values quoted otherwise")
 
 
 def figure_faults(figure, whole_number_titles_of_key, meanings, request, outputs):
@@ -126,9 +158,14 @@ def figure_faults(figure, whole_number_titles_of_key, meanings, request, outputs
     found["value texts off their bar"] = value_texts_off_bars(svg)
     found["curves through a marker's text"] = curves_through_marker(svg)
     found["titles cut for room"] = titles_cut_for_room(svg)
+    found["titles losing their index"] = titles_losing_index(figure)
+    found["curves through a category list"] = legends_under_curves(svg)
+    found["value texts out of their bar's sides"] = value_texts_out_of_bars(svg)
     found["captions repeating a text"] = caption_faults(figure, request, outputs)
     found["value texts repeating a text"] = value_text_faults(figure, outputs)
     found["notes repeating a text"] = note_faults(figure, request, outputs)
+    found["numbers out of their place"] = placed_number_faults(figure, request, outputs)
+    found["typed values quoted otherwise"] = typed_faults(figure, request)
     return found
 
 

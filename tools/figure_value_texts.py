@@ -11,8 +11,16 @@ the group fails when two different values of it read the same:
 - notes: the values the note line above the plot names ("last = a;  sma =
   [b, c, ...]"), and the user's entry a marker's note names.
 
+A single number a note names reads in its place (placed_number_faults): its
+text, read back, lies between the nearest different numbers of the answer
+and of the inputs on either side of its value, as the value does ("mean =
+98.6" for 98.6000007 beside m = 98.6 does not), and a whole number reads
+back as itself. A value the user typed is quoted as typed (typed_faults).
+
 Each function returns a list of fault sentences.
 """
+import json
+import math
 import re
 import xml.etree.ElementTree as ET
 
@@ -20,6 +28,10 @@ from figure_reading_faults import plot_frame, texts_of
 from figure_text_metrics import SVG
 
 NUMBER = r"-?\d+(?:\.\d*)?(?:e[-+]\d+)?"
+# A number as a user may type it.
+TYPED = r"[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?"
+# The inputs' lists that figures vary entry by entry are this long at most.
+VARIED_ENTRIES = 64
 LEAST_DIGITS, MOST_DIGITS = 4, 17
 
 
@@ -137,4 +149,74 @@ def note_faults(figure, request, outputs):
             elif items and isinstance(value, list):
                 pairs += zip([item for item in items.split(", ") if item != "..."], value)
         faults += [f"the note {t.text!r} writes {text!r} for different values" for text in repeats(pairs)]
+    return faults
+
+
+def typed_texts(request, name):
+    """The texts the user typed for an input ("mu") or a list's entry ("x[3]"); None when unknown."""
+    entry = re.fullmatch(r"(\w+)\[(\d+)\]", name)
+    text = request["inputs"].get(entry.group(1) if entry else name)
+    if isinstance(text, list):
+        text = ", ".join(json.dumps(item) for item in text)
+    if not isinstance(text, str):
+        return None
+    items = [item for item in re.split(r"[\s,;\[\]]+", text.strip()) if item]
+    if entry:
+        i = int(entry.group(2)) - 1
+        return items[i] if 0 <= i < len(items) and re.fullmatch(TYPED, items[i]) else None
+    number = re.match(TYPED, text.strip())
+    return number.group(0) if number else None
+
+
+def typed_faults(figure, request):
+    """The caption's "your x = t" and the marker note's "at x = t" quote what was typed."""
+    quoted = re.findall(r"Marked: your (\S+) = (\S+?)(?: \S+)? gives", figure["caption"])
+    quoted += [(m.group(1), m.group(2)) for t in texts_of(figure["svg"]) if "nuvop-mt" in t.cls.split()
+               for m in [re.search(r" at (\S+) = (\S+)$", t.text)] if m]
+    faults = []
+    for name, text in quoted:
+        typed = typed_texts(request, name)
+        if typed is not None and text != typed:
+            faults.append(f"{name} = {text} quotes {typed!r} as typed otherwise")
+    return faults
+
+
+def numbers_of(request, outputs):
+    """The answer's numbers and list entries, and the inputs' numbers and
+    entries of lists a figure may vary."""
+    numbers = []
+    for value in outputs.values():
+        if isinstance(value, (int, float)) and not isinstance(value, bool):
+            numbers.append(value)
+        elif isinstance(value, list) and len(value) <= 400 and all(isinstance(v, (int, float)) for v in value):
+            numbers += value
+    for text in request["inputs"].values():
+        items = re.split(r"[\s,;\[\]]+", text.strip()) if isinstance(text, str) else []
+        read = [float(item) for item in items if re.fullmatch(TYPED, item)]
+        if len(read) <= VARIED_ENTRIES:
+            numbers += read
+    return [n for n in numbers if math.isfinite(n)]
+
+
+def placed_number_faults(figure, request, outputs):
+    """Each single number of the note line and of the marker's note, read
+    back, keeps its value's place among the nearest numbers around it; a
+    whole number reads back as itself."""
+    numbers = numbers_of(request, outputs)
+    faults = []
+    for t in texts_of(figure["svg"]):
+        if "nuvop-mt" not in t.cls.split():
+            continue
+        for name, text in re.findall(r"(?:^|;\s+)(\w+) = (" + NUMBER + r")(?=;|$| at )", t.text):
+            value = outputs.get(name)
+            if not isinstance(value, (int, float)) or isinstance(value, bool) or not math.isfinite(value):
+                continue
+            read = float(text)
+            below = max((n for n in numbers if n < value), default=None)
+            above = min((n for n in numbers if n > value), default=None)
+            if (below is not None and read <= below) or (above is not None and read >= above):
+                faults.append(f"{t.text!r} names {name} = {text} for {value!r}, out of its place between "
+                              f"{below!r} and {above!r}")
+            elif value == int(value) and abs(value) < 1e17 and read != value:
+                faults.append(f"{t.text!r} writes the whole number {name} = {value!r} as {text}")
     return faults

@@ -125,12 +125,14 @@ TEST(FigureBarChart, ValueTextsAndLabelsThinOut) {
 
 TEST(FigureBarChart, CrowdedValueTextsAreWrittenSmaller) {
   // The twelve adjusted values of a short quarterly series: at full size
-  // each would run into the next, so all are written at one smaller size.
+  // each would run into the next, so all are written at one smaller size;
+  // the axis leaves room for the tallest bar's text, wider than its bar,
+  // above it.
   const std::vector<double> adjusted{23.52, 27.45, 28.83, 31.2, 33.52, 36.45, 38.83, 41.2, 43.52, 45.45, 47.83, 51.2};
   const std::string body = draw_bar_chart(labels_of(12), {series_of(adjusted)}, {}, "", "", "");
   EXPECT_EQ(count_of(body, "<text class=\"nuvop-bt\""), 12u);
   EXPECT_EQ(count_of(body, "style=\"font-size:9px\""), 12u) << body;
-  EXPECT_NE(body.find("<text class=\"nuvop-bt\" x=\"113.0\" y=\"165.5\" text-anchor=\"middle\" "
+  EXPECT_NE(body.find("<text class=\"nuvop-bt\" x=\"113.0\" y=\"166.7\" text-anchor=\"middle\" "
                       "style=\"font-size:9px\">23.52</text>"),
             std::string::npos)
       << body;

@@ -109,6 +109,25 @@ TEST_F(FigureSweepPlans, ListEntriesCellsAndNumbersInTexts) {
   EXPECT_TRUE(plans({text_input("spec", "a and 1")}).empty());
 }
 
+TEST_F(FigureSweepPlans, TheValueIsKeptAsTyped) {
+  const struct {
+    NamedInput input;
+    std::size_t plan;
+    const char* written;
+  } cases[] = {
+      {text_input("x", " -1099.980 "), 0, "-1099.980"},
+      {text_input("load", "12.50 kg"), 0, "12.50"},
+      {text_input("w", "98.6, 98.600001, 9.86e1"), 2, "9.86e1"},
+      {json_input("w", "[1.50, 2, 3]"), 0, "1.50"},
+      {text_input("m", "1.0 2; 3 4"), 0, ""},  // a matrix cell's text is not kept
+  };
+  for (const auto& c : cases) {
+    const std::vector<SweepPlan> p = plans({c.input});
+    ASSERT_GT(p.size(), c.plan) << c.input.name;
+    EXPECT_EQ(p[c.plan].written, c.written) << c.input.name;
+  }
+}
+
 TEST_F(FigureSweepPlans, MergingKeepsTenPlans) {
   std::vector<NamedInput> twelve;
   for (int i = 0; i < 12; ++i) twelve.push_back(json_input("x", std::to_string(i + 1)));

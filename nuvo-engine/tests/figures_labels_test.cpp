@@ -118,6 +118,20 @@ TEST(FigureLabels, CaseOfTheFirstLetter) {
   for (const auto& [text, lowered] : words) EXPECT_EQ(lowercase_leading_word(text), lowered) << text;
 }
 
+TEST(FigureLabels, TrailingIndexOfAnEntryOrACell) {
+  const struct {
+    const char* label;
+    std::size_t start;
+  } cases[] = {
+      {"the series, entry 3", 10},
+      {"the grid, row 2 column 1", 8},
+      {"the series, entry of x", std::string_view::npos},
+      {"the series, entry 3 (kg)", std::string_view::npos},
+      {"mass", std::string_view::npos},
+  };
+  for (const auto& c : cases) EXPECT_EQ(trailing_index_start(c.label), c.start) << c.label;
+}
+
 TEST(FigureLabels, ParentheticalsAndValueLists) {
   EXPECT_EQ(strip_trailing_parenthetical("Mean (of the series)"), "Mean");
   EXPECT_EQ(strip_trailing_parenthetical("f(x)"), "f(x)");

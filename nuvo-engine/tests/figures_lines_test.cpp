@@ -277,6 +277,33 @@ TEST(FigureLineChart, ShadedBandsAndCategoryLegend) {
   EXPECT_TRUE(body.ends_with("height=\"234\"/>"));
 }
 
+TEST(FigureLineChart, CategoryListTakesACornerNoCurveCrosses) {
+  // The plot spans 0..10 both ways; each curve is a straight piece. The
+  // list "yes"/"no" takes the first corner, lower left, upper left, lower
+  // right, upper right, that no piece crosses, else the least crossed.
+  const struct {
+    std::vector<std::vector<ChartPoint>> curves;
+    const char* first_swatch;  // where the first swatch stands
+  } cases[] = {
+      {{{{0, 5}, {10, 5}}}, "x=\"104\" y=\"245.0\""},                      // across the middle
+      {{{{0, 0}, {10, 10}}}, "x=\"104\" y=\"56.0\""},                      // rising through the lower left
+      {{{{0, 0}, {10, 10}}, {{0, 10}, {2, 10}}}, "x=\"457\" y=\"245.0\""},  // and along the top left
+      {{{{0, 0}, {10, 10}}, {{0, 10}, {10, 0}}}, "x=\"104\" y=\"245.0\""},    // every corner: the first
+  };
+  for (const auto& c : cases) {
+    LineChart chart;
+    chart.x_hi = 10;
+    for (const auto& piece : c.curves) {
+      ChartSeries series;
+      for (const ChartPoint& p : piece) series.points.push_back(p);
+      chart.series.push_back(series);
+    }
+    for (int i = 0; i <= 10; ++i) chart.shading.push_back(nuvo::ShadeSample{double(i), i < 5 ? "yes" : "no"});
+    const std::string body = nuvo::draw_line_chart(chart);
+    EXPECT_NE(body.find("<rect class=\"nuvop-s\" " + std::string(c.first_swatch)), std::string::npos) << body;
+  }
+}
+
 TEST(FigureSeriesLabel, CountsEntriesFromOne) {
   EXPECT_EQ(nuvo::series_label(nuvo::SeriesSelector{"forecast", std::nullopt}), "forecast");
   EXPECT_EQ(nuvo::series_label(nuvo::SeriesSelector{"forecast", 0}), "forecast[1]");

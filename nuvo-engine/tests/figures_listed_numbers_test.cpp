@@ -61,5 +61,39 @@ TEST(FigureListedNumbers, TellingDigitsAloneAreNotRaisedForWholeNumbers) {
   EXPECT_EQ(readable_digits(-3, 6), 6);
 }
 
+TEST(FigureListedNumbers, WholeNumbersReadWholeAndLongNumbersWithoutExponent) {
+  const struct {
+    double v;
+    int digits;
+    const char* text;
+  } cases[] = {
+      {-43576, 4, "-43576"},              // -4.358e+04 would not read back
+      {30000000, 4, "3e+07"},             // reads back as itself
+      {81111130.27, 4, "8.111e+07"},      // not whole: the digits asked for
+      {123456792.773, 9, "123456793"},    // to its units rather than 1.2345679e+08
+      {1.5, 4, "1.5"},
+      {1.2345678901234568e17, 4, "1.235e+17"},  // past 17 digits no whole form
+  };
+  for (const auto& c : cases) EXPECT_EQ(value_text(c.v, c.digits), c.text) << c.v;
+  EXPECT_EQ(listed_number_texts(std::vector<double>{-43576, 12}), (std::vector<std::string>{"-43576", "12"}));
+}
+
+TEST(FigureListedNumbers, ANumberReadsBetweenTheValuesAroundIt) {
+  const struct {
+    double v;
+    std::vector<double> around;
+    int digits;
+  } cases[] = {
+      // 98.60001 would read past z = 98.600001, 98.600001 as z itself.
+      {98.6 + 2.0 / 3 * 1e-6, {98.6, 98.600001}, 9},
+      // -1100 would read below y = -1099.98.
+      {-1099.97, {-1100, -1099.99, -1099.98}, 6},
+      {0.6667, {1, 2}, 4},
+      {5, {5}, 4},  // an equal value is no neighbour
+  };
+  for (const auto& c : cases) EXPECT_EQ(digits_beside(c.v, c.around, 4), c.digits) << c.v;
+  EXPECT_EQ(digits_beside(std::numeric_limits<double>::infinity(), std::vector<double>{1}, 5), 5);
+}
+
 }  // namespace
 }  // namespace nuvo

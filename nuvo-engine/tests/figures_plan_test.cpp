@@ -99,7 +99,7 @@ TEST(FigurePlanFront, Headlines) {
   // An axis that reads the forecast to 7 digits: the forecast's numbers
   // carry them, the other output's as many as tell the two apart (6).
   const std::vector<OutputEntry> near{output("forecast", "-1099.97512"), output("level", "-1099.97031")};
-  EXPECT_EQ(plan_headline(near, "forecast", answer_series(near, "forecast"), PreciseOutputs{{"forecast"}, 7}),
+  EXPECT_EQ(plan_headline(near, "forecast", answer_series(near, "forecast"), PreciseOutputs{{"forecast"}, 7, {}}),
             "forecast = -1099.975;  level = -1099.97");
   // The numbers of a note tell its different values apart: a level of 1e9
   // with a list of moving averages, and two outputs that would read alike;
@@ -109,8 +109,20 @@ TEST(FigurePlanFront, Headlines) {
                                        output("sma", "[1000000002.3333334, 1000000003, 1000000004.6666666]")};
   EXPECT_EQ(plan_headline(level, "last", answer_series(level, "last")), "last = 1000000009;  sma = [1000000002, ...]");
   const std::vector<OutputEntry> alike{output("forecast", "1000000035.4594604"), output("level", "1000000034.7297305")};
-  EXPECT_EQ(plan_headline(alike, "forecast", answer_series(alike, "forecast"), PreciseOutputs{{"forecast"}, 10}),
+  EXPECT_EQ(plan_headline(alike, "forecast", answer_series(alike, "forecast"), PreciseOutputs{{"forecast"}, 10, {}}),
             "forecast = 1000000035");
+  // A single number reads between the inputs and answers beside it: the
+  // mean of a step from m = 98.6 towards z = 98.600001 is neither 98.6 nor
+  // 98.60001; the variance keeps its 4 digits. A whole number reads whole,
+  // and a list sharing a value with a single number reads it alike.
+  const std::vector<OutputEntry> step{output("mean", "98.60000066666667"), output("variance", "1.4285714285714286")};
+  EXPECT_EQ(plan_headline(step, "mean", {}, PreciseOutputs{{}, 4, {98.6, 98.600001, 4, 1, 2}}),
+            "mean = 98.6000007;  variance = 1.429");
+  const std::vector<OutputEntry> whole{output("s", "-43576"), output("z", "-2.5")};
+  EXPECT_EQ(plan_headline(whole, "s", {}), "s = -43576;  z = -2.5");
+  const std::vector<OutputEntry> shared{output("first", "1.00002"), output("indices", "[1.00002, 1.0011, 0.9989]")};
+  EXPECT_EQ(plan_headline(shared, "first", {}, PreciseOutputs{{}, 4, {1.00002, 1.00001, 1.0011}}),
+            "first = 1.00002;  indices = [1.00002, ...]");
   const std::vector<OutputEntry> long_one{output(std::string(70, 'a'), "1")};
   const std::string cut = plan_headline(long_one, "", answer_series(long_one, ""));
   EXPECT_EQ(cut, std::string(42, 'a') + "...");

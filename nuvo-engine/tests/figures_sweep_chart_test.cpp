@@ -190,12 +190,15 @@ TEST_F(FigureSweepChart, TheUsersEntryIsToldFromTheEntriesBesideIt) {
   const struct {
     const char* w;
     const char* entry;
+    const char* marker;
   } cases[] = {
-      {"[1000000001, 1000000002, 1000000004]", "w[2] = 1000000002"},
-      {"[-1100, -1099.99, -1099.98]", "w[2] = -1099.99"},
-      {"[98.6, 98.600001, 98.600002]", "w[2] = 98.600001"},
+      // The forecast beside w[2] needs its tenth of a kilogram, and the note
+      // grows too long to say where it was found.
+      {"[1000000001, 1000000002, 1000000004]", "w[2] = 1000000002", "forecast = 1000000002.3"},
+      {"[-1100, -1099.99, -1099.98]", "w[2] = -1099.99", "forecast = -1099.99 at w[2] = -1099.99"},
+      {"[98.6, 98.600001, 98.600002]", "w[2] = 98.600001", "forecast = 98.600001 at w[2] = 98.600001"},
   };
-  for (const auto& [w, entry] : cases) {
+  for (const auto& [w, entry, marker] : cases) {
     PlanFront front = front_of({json_input("w", w)});
     const auto plan = std::ranges::find(front.plans, std::size_t{1}, &SweepPlan::index);
     ASSERT_NE(plan, front.plans.end());
@@ -203,7 +206,7 @@ TEST_F(FigureSweepChart, TheUsersEntryIsToldFromTheEntriesBesideIt) {
     followed_plan.followed_series = {{"forecast", std::nullopt}};
     const std::optional<FigureSpec> spec = sweep_chart(front.budget, front.context, followed_plan, 9);
     ASSERT_TRUE(spec.has_value()) << w;
-    EXPECT_NE(spec->body.find(" at " + std::string(entry) + "</text>"), std::string::npos) << spec->body;
+    EXPECT_NE(spec->body.find(">" + std::string(marker) + "</text>"), std::string::npos) << spec->body;
     EXPECT_NE(spec->caption.find("Marked: your " + std::string(entry) + " gives"), std::string::npos)
         << spec->caption;
     EXPECT_NE(spec->body.find(">Forecast value (kg)</text>"), std::string::npos) << spec->body;

@@ -86,6 +86,12 @@ TEST(FigureSweepRange, NamesAndAxisLabels) {
   plan.label = std::string(60, 'a');
   plan.unit = "";
   EXPECT_EQ(sweep_axis_label(plan), "A" + std::string(48, 'a') + "...");
+  // A long entry's label gives up its words, never its index.
+  plan.element = true;
+  plan.label = "the series, oldest first (at least 2 values), entry 12";
+  EXPECT_EQ(sweep_axis_label(plan), "The series, oldest first, entry 12");
+  plan.label = std::string(60, 'a') + ", row 2 column 3";
+  EXPECT_EQ(sweep_axis_label(plan), "A" + std::string(32, 'a') + "..., row 2 column 3");
 
   const std::vector<OutputEntry> outputs{{"p", "", "the p-value", Json::real(0.5)},
                                          {"verdict", "", "", Json::string("reject")}};

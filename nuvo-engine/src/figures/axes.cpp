@@ -196,6 +196,17 @@ void draw_y_title(std::string& body, const std::vector<std::string>& lines) {
   }
 }
 
+// The x title within the room; a title ending in an entry's index keeps
+// the index and gives up the words before it.
+std::string fitted_x_title(std::string_view title, double room) {
+  const std::string whole = fit_text(truncate_text(title, kXTitleLength), FigureFont::SansBold, kTitleSize, room);
+  const std::size_t at = trailing_index_start(title);
+  if (whole == title || at == std::string_view::npos) return whole;
+  const std::string_view index = title.substr(at);
+  const double index_width = text_width(index, FigureFont::SansBold, kTitleSize);
+  return fit_text(title.substr(0, at), FigureFont::SansBold, kTitleSize, room - index_width) + std::string(index);
+}
+
 // The x title, centred at 300 where it keeps clear of the scale text at the
 // axis's right end, else moved left of it, else cut to the room left.
 void draw_x_title(std::string& body, std::string_view title, std::string_view scale) {
@@ -203,7 +214,7 @@ void draw_x_title(std::string& body, std::string_view title, std::string_view sc
       scale.empty() ? kDocumentWidth : kPlotRight - text_width(scale, FigureFont::Mono, kTickSize);
   const double room_right = std::min(kDocumentWidth - kDocumentMargin, scale_left - kTickLabelGap);
   const double room = std::min(kXTitleWidth, room_right - kDocumentMargin);
-  const std::string fitted = fit_text(truncate_text(title, kXTitleLength), FigureFont::SansBold, kTitleSize, room);
+  const std::string fitted = fitted_x_title(title, room);
   if (!fitted.empty()) {
     const double half = text_width(fitted, FigureFont::SansBold, kTitleSize) / 2;
     const double centre = std::min(kXTitleCentre, room_right - half);

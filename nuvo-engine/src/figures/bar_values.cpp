@@ -9,10 +9,6 @@ namespace nuvo {
 namespace {
 
 constexpr double kLeastSize = 9;
-// A text above a bar stands this far over its top, and never higher than
-// this baseline, so that it stays under the plot's top edge.
-constexpr double kAboveBar = 4;
-constexpr double kHighestBaseline = 55;
 // The least room between two value texts side by side, and between a text
 // and the plot's frame.
 constexpr double kGap = 3;
@@ -46,11 +42,15 @@ PlacedBarValue place(const std::vector<BarValue>& values, std::size_t i, double 
     }
   }
   // The letters never reach over the plot's top edge or under its bottom;
-  // a text pushed back onto its own bar's end goes inside the bar.
+  // a text pushed back onto its own bar's end goes inside the bar when it
+  // keeps within the bar's sides (else it stays across the end, and the
+  // layout tries a smaller size).
   const double highest = std::max(kHighestBaseline, kPlotTop + kFrameRoom + kTextAscent * size);
   const double lowest = kPlotBottom - kFrameRoom - kTextDescent * size;
-  if (baseline < highest && !value.hangs) baseline = value.top + kAboveBar + kTextAscent * size;
-  if (baseline > lowest && value.hangs) baseline = value.top + value.height - kAboveBar - kTextDescent * size;
+  const bool fits_inside = wanted.right - wanted.left <= value.right - value.left;
+  if (baseline < highest && !value.hangs && fits_inside) baseline = value.top + kAboveBar + kTextAscent * size;
+  if (baseline > lowest && value.hangs && fits_inside)
+    baseline = value.top + value.height - kAboveBar - kTextDescent * size;
   return PlacedBarValue{true, x, std::min(std::max(baseline, highest), lowest)};
 }
 

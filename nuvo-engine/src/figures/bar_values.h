@@ -12,6 +12,10 @@ namespace nuvo {
 
 // The full size of a value text, as the style sheet gives it.
 inline constexpr double kBarValueSize = 13;
+// A text above a bar stands this far over its top, and never higher than
+// this baseline, so that it stays under the plot's top edge.
+inline constexpr double kAboveBar = 4;
+inline constexpr double kHighestBaseline = 55;
 
 // One bar's value text before it is placed.
 struct BarValue {

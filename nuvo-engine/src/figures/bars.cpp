@@ -96,8 +96,25 @@ std::vector<Bar> bars_of(const std::vector<BarSeries>& series, const std::vector
   return bars;
 }
 
+// The top of a linear axis from `low` that leaves `room` units of the
+// plot's height over `highest`: (top - highest) / (top - low) of it.
+double room_top(double highest, double low, double room) {
+  const double height = kPlotBottom - kPlotTop;
+  return (highest * height - low * room) / (height - room);
+}
+
 // Neighbouring bars keep a gap of one unit.
 double drawn_width(const BarLayout& layout) { return std::max(layout.bar_width - 1, 1.0); }
+
+// The room over the highest bar that keeps its value text above it, when
+// the text is wider than the bar: inside the bar it would stick out of its
+// sides, against the frame and the tick labels.
+double highest_text_room(const std::vector<double>& values, const BarLayout& layout) {
+  const auto highest = std::ranges::max_element(values);
+  const std::string text = listed_number_texts(values)[static_cast<std::size_t>(highest - values.begin())];
+  if (text_width(text, FigureFont::SansBold, kBarValueSize) <= drawn_width(layout)) return 0;
+  return kHighestBaseline + kAboveBar - kPlotTop;
+}
 
 BarValueLayout place_values(const std::vector<Bar>& bars, const BarLayout& layout) {
   std::vector<BarValue> values;
@@ -164,19 +181,25 @@ void draw_value(std::string& body, const Bar& bar, const PlacedBarValue& placed,
 
 }  // namespace
 
-AxisScale bar_value_scale(const std::vector<double>& values) {
+AxisScale bar_value_scale(const std::vector<double>& values, double top_room) {
   double g = std::numeric_limits<double>::quiet_NaN();
   double h = g;
   for (const double v : values) {
     g = std::fmin(g, v);
     h = std::fmax(h, v);
   }
-  if (g > 0 && h / g > kLogRatio) return AxisScale{g / 1.3, 1.3 * h, kPlotBottom, kPlotTop, true};
+  if (g > 0 && h / g > kLogRatio) {
+    const double lo = g / 1.3;
+    const double hi = top_room > 0 ? std::max(1.3 * h, std::exp(room_top(std::log(h), std::log(lo), top_room)))
+                                   : 1.3 * h;
+    return AxisScale{lo, hi, kPlotBottom, kPlotTop, true};
+  }
   // Zero is always inside a linear value axis.
   double u = std::fmin(g, 0);
   double t = std::fmax(h, 0);
   widen_degenerate(u, t);
   add_margin(u, t, 0.06);
+  if (h > 0 && top_room > 0) t = std::max(t, room_top(h, u, top_room));
   return AxisScale{u, t, kPlotBottom, kPlotTop, false};
 }
 
@@ -187,17 +210,16 @@ std::string draw_bar_chart(const std::vector<std::string>& labels, const std::ve
   if (labels.empty() || values.empty()) return {};
 
   BarLayout layout;
-  layout.scale = bar_value_scale(values);
-  std::string body;
-  const double legend_from = draw_axes(body, std::nullopt, layout.scale, x_title, y_title, note);
-
   const std::size_t label_count = labels.size();
   const auto count = static_cast<double>(label_count);
   layout.series_count = series.size();
   layout.slot = kPlotWidth / count;
   layout.bar_width = std::min(kGroupWidth * layout.slot / static_cast<double>(layout.series_count), kMostBarWidth);
-  layout.baseline = layout.scale.log ? kPlotBottom : layout.scale.position(0);
   layout.value_texts = layout.series_count * label_count <= kMostValueTexts;
+  layout.scale = bar_value_scale(values, layout.value_texts ? highest_text_room(values, layout) : 0);
+  layout.baseline = layout.scale.log ? kPlotBottom : layout.scale.position(0);
+  std::string body;
+  const double legend_from = draw_axes(body, std::nullopt, layout.scale, x_title, y_title, note);
   const auto [label_step, label_length] = category_labels(labels, layout.slot);
 
   const std::vector<Bar> bars = bars_of(series, marked, layout, label_count);

@@ -5,6 +5,7 @@
 
 #include "engine/answer.h"
 #include "engine/coerce.h"
+#include "engine/coerce_texts.h"
 #include "figures/assignments.h"
 #include "figures/labels.h"
 #include "py/lookup.h"
@@ -29,6 +30,24 @@ std::optional<double> bound_value(const std::optional<InputBound>& bound) {
 }
 
 std::string index_text(std::size_t i) { return integer_text(static_cast<std::int64_t>(i)); }
+
+// The texts of a list input's entries as typed, when each reads as the entry
+// it stands for; else nothing.
+std::optional<std::vector<std::string>> written_entries(const InputValue& input, const std::vector<double>& entries) {
+  std::vector<std::string> texts;
+  if (const std::optional<std::string> text = input_value_text(input)) {
+    for (const std::string_view item : split_list_text(*text)) texts.emplace_back(item);
+  } else if (input.as_json().is_array()) {
+    for (const Json& item : input.as_json().items()) {
+      if (!item.is_number()) return std::nullopt;
+      texts.push_back(item.number_text());
+    }
+  }
+  if (texts.size() != entries.size()) return std::nullopt;
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    if (read_decimal(texts[i]) != entries[i]) return std::nullopt;
+  return texts;
+}
 
 // The plans of the three kinds, before they are merged.
 struct PlanLists {
@@ -55,6 +74,10 @@ void add_number_plan(const InputDescription& description, const NamedInput& inpu
   }
   plan.label = description.label();
   plan.value = value;
+  // The typed text less its unit.
+  const std::string_view typed = trim_white_space(*text);
+  if (typed.ends_with(rest))
+    plan.written = std::string(trim_white_space(typed.substr(0, typed.size() - rest.size())));
   plan.integer = integer;
   plans.push_back(std::move(plan));
 }
@@ -65,6 +88,7 @@ void add_vector_plans(const InputDescription& description, const NamedInput& inp
   if (!coerced || coerced->kind() != NativeKind::Vector) return;
   const std::vector<double>& entries = coerced->as_vector();
   if (entries.empty() || entries.size() > kVectorEntries) return;
+  const std::optional<std::vector<std::string>> written = written_entries(input.value, entries);
   for (std::size_t i = 0; i < std::min(entries.size(), kPlannedEntries); ++i) {
     SweepPlan plan;
     plan.element = true;
@@ -74,6 +98,7 @@ void add_vector_plans(const InputDescription& description, const NamedInput& inp
     plan.label = description.label() + ", entry " + index_text(i + 1);
     plan.base_values = entries;
     plan.value = entries[i];
+    if (written) plan.written = (*written)[i];
     plans.push_back(std::move(plan));
   }
 }

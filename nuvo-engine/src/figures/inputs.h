@@ -55,6 +55,9 @@ struct SweepPlan {
   std::vector<double> base_values;
   std::optional<TextTemplate> text_template;
   double value = 0;
+  // The value as the user typed it, to be quoted so; empty when the typed
+  // text is not known (a matrix cell).
+  std::string written;
   bool integer = false;
 
   // Set by the probing.

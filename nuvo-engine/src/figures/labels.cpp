@@ -236,6 +236,19 @@ std::string strip_trailing_parenthetical(std::string_view text) {
   return std::string(before);
 }
 
+std::size_t trailing_index_start(std::string_view label) {
+  for (const std::string_view start : {", entry ", ", row "}) {
+    const std::size_t at = label.rfind(start);
+    if (at == std::string_view::npos) continue;
+    const std::string_view index = label.substr(at + start.size());
+    const bool numbered = !index.empty() && std::ranges::all_of(index, [](char c) {
+      return is_ascii_digit(c) || c == ' ' || std::string_view("column").find(c) != std::string_view::npos;
+    });
+    if (numbered && is_ascii_digit(index.back())) return at;
+  }
+  return std::string_view::npos;
+}
+
 std::string series_axis_label(std::span<const OutputEntry> outputs, const SeriesSelector& series) {
   const std::string entry = series.index ? ", entry " + integer_text(static_cast<std::int64_t>(*series.index) + 1) : std::string();
   const auto output = std::ranges::find(outputs, series.name, &OutputEntry::name);

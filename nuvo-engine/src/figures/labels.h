@@ -55,6 +55,10 @@ bool reads_as_formula(std::string_view text);
 // mu + phi^h (x_n - mu) and c / (1 - phi) stay whole.
 std::string strip_trailing_parenthetical(std::string_view text);
 
+// Where the index of a list's entry or a matrix's cell that ends a label
+// begins (", entry 3", ", row 2 column 1"); npos when none does.
+std::size_t trailing_index_start(std::string_view label);
+
 // The label of an answer series: its output's meaning (or name),
 // capitalised, then ", entry i" and " (unit)". It is whole, for titles and
 // captions; an axis cuts it to its own length.

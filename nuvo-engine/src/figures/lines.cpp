@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <tuple>
+#include <utility>
 
 #include "figures/axes.h"
 #include "figures/labels.h"
@@ -24,6 +26,14 @@ constexpr std::size_t kCategoryLegendLines = 4;
 constexpr std::size_t kCategoryLabelLength = 40;
 constexpr double kMarkerTextSize = 15;
 constexpr double kLegendTextSize = 13;
+// The category list: its lines this far apart, the swatch and a gap before
+// each label, the letters under the baseline, this far inside the plot's
+// frame, its last line at this baseline in a lower corner.
+constexpr double kCategoryLineStep = 16;
+constexpr double kCategorySwatchRoom = 16;
+constexpr double kCategoryDescent = 4;
+constexpr double kCategoryInset = 8;
+constexpr double kCategoryLastBaseline = 270;
 // y values spanning more than this ratio get a log axis.
 constexpr double kLogRatio = 1000;
 
@@ -124,8 +134,29 @@ std::vector<ShadeRun> shade_runs(const std::vector<ShadeSample>& shading, std::v
   return runs;
 }
 
-// Draws the bands and their category list; returns where the list stands.
-std::optional<TextBox> draw_shading(std::string& body, const std::vector<ShadeSample>& shading, const AxisScale& x) {
+// Where the category list of m lines, its longest label this wide, stands:
+// in the corner of the plot no curve crosses, the lower left first, then
+// the upper left, the lower right and the upper right; else in the corner
+// the fewest curve pieces cross. Its box spans the swatches and the labels.
+TextBox category_list_box(std::size_t m, double label_width, const std::vector<Polyline>& curves) {
+  const double height = kCategoryLineStep * static_cast<double>(m - 1) + kLegendTextSize + kCategoryDescent;
+  const double width = kCategorySwatchRoom + label_width;
+  const double left = kPlotLeft + kCategoryInset;
+  // Whole units, as the left corners stand.
+  const double right = std::floor(kPlotRight - kCategoryInset - width);
+  const double lower = kCategoryLastBaseline + kCategoryDescent;
+  const double upper = kPlotTop + kCategoryInset + height;
+  const TextBox corners[] = {{left, left + width, lower - height, lower},
+                             {left, left + width, upper - height, upper},
+                             {right, right + width, lower - height, lower},
+                             {right, right + width, upper - height, upper}};
+  return *std::ranges::min_element(corners, {}, [&](const TextBox& box) { return pieces_through(box, curves); });
+}
+
+// Draws the bands and their category list clear of the curves; returns
+// where the list stands.
+std::optional<TextBox> draw_shading(std::string& body, const std::vector<ShadeSample>& shading, const AxisScale& x,
+                                    const std::vector<Polyline>& curves) {
   std::vector<std::string> categories;
   for (const ShadeRun& run : shade_runs(shading, categories)) {
     const double first_x = shading[run.first].x;
@@ -140,18 +171,22 @@ std::optional<TextBox> draw_shading(std::string& body, const std::vector<ShadeSa
     append_filled(body, "<rect class=\"{}\" x=\"{}\" y=\"44\" width=\"{}\" height=\"234\"/>",
                   {shade_class(run.category), svg_fixed(left, 1), svg_fixed(right - left, 1)});
   }
-  // The category list stands in the lower left of the plot, its last line at 270.
   const std::size_t m = std::min(categories.size(), kCategoryLegendLines);
   if (m == 0) return std::nullopt;
-  TextBox list{104, 120, 270 - 16 * static_cast<double>(m - 1) - kLegendTextSize, 270 + 4};
+  std::vector<std::string> labels;
+  double label_width = 0;
   for (std::size_t k = 0; k < m; ++k) {
-    const double y0 = 270 - 16 * static_cast<double>(m - 1) + 16 * static_cast<double>(k);
-    const std::string label = truncate_text(categories[k], kCategoryLabelLength);
-    list.right = std::max(list.right, 120 + text_width(label, FigureFont::Sans, kLegendTextSize));
+    labels.push_back(truncate_text(categories[k], kCategoryLabelLength));
+    label_width = std::max(label_width, text_width(labels.back(), FigureFont::Sans, kLegendTextSize));
+  }
+  const TextBox list = category_list_box(m, label_width, curves);
+  for (std::size_t k = 0; k < m; ++k) {
+    const double baseline = list.top + kLegendTextSize + kCategoryLineStep * static_cast<double>(k);
     append_filled(body,
-                  "<rect class=\"{}\" x=\"104\" y=\"{}\" width=\"12\" height=\"10\"/>"
-                  "<text class=\"nuvop-lt\" x=\"120\" y=\"{}\">{}</text>",
-                  {shade_class(k), svg_fixed(y0 - 9, 1), svg_fixed(y0, 1), xml_escape(label)});
+                  "<rect class=\"{}\" x=\"{}\" y=\"{}\" width=\"12\" height=\"10\"/>"
+                  "<text class=\"nuvop-lt\" x=\"{}\" y=\"{}\">{}</text>",
+                  {shade_class(k), svg_shortest(list.left), svg_fixed(baseline - 9, 1),
+                   svg_shortest(list.left + kCategorySwatchRoom), svg_fixed(baseline, 1), xml_escape(labels[k])});
   }
   return list;
 }
@@ -175,15 +210,22 @@ std::size_t present_points(const ChartSeries& series) {
   return static_cast<std::size_t>(std::ranges::count_if(series.points, [](const auto& p) { return p.has_value(); }));
 }
 
-void draw_marker(std::string& body, ChartPoint marker, std::string_view marker_text, const AxisScale& x,
-                 const AxisScale& y, const std::vector<Polyline>& curves, const std::optional<TextBox>& category_list) {
-  const double px = x.position(marker.x);
-  const double py = y.position(marker.y);
+void draw_marker(std::string& body, const LineChart& chart, const AxisScale& x, const AxisScale& y,
+                 const std::vector<Polyline>& curves, const std::optional<TextBox>& category_list) {
+  const double px = x.position(chart.marker->x);
+  const double py = y.position(chart.marker->y);
   // A marker that cannot be placed (not positive on a log axis) is left out.
   if (!std::isfinite(px) || !std::isfinite(py)) return;
-  const std::string label = truncate_text(marker_text, kMarkerTextLength);
-  const double w = text_width(label, FigureFont::Mono, kMarkerTextSize);
-  const MarkerTextPlace place = marker_text_place(PixelPoint{px, py}, w, curves, category_list);
+  const auto placed = [&](std::string_view text) {
+    std::string label = truncate_text(text, kMarkerTextLength);
+    const double w = text_width(label, FigureFont::Mono, kMarkerTextSize);
+    return std::pair{std::move(label), marker_text_place(PixelPoint{px, py}, w, curves, category_list)};
+  };
+  auto [label, place] = placed(chart.marker_text);
+  if (place.crossed && !chart.marker_short_text.empty()) {
+    auto shorter = placed(chart.marker_short_text);
+    if (!shorter.second.crossed) std::tie(label, place) = std::move(shorter);
+  }
   append_filled(body,
                 "<circle class=\"nuvop-m\" cx=\"{}\" cy=\"{}\" r=\"6\"/>"
                 "<text class=\"{}\" x=\"{}\" y=\"{}\" text-anchor=\"{}\">{}</text>",
@@ -254,26 +296,32 @@ std::string draw_line_chart(const LineChart& chart) {
   std::string body;
   const AxisScale x = line_chart_x_scale(chart);
   const std::optional<AxisScale> y = line_chart_y_scale(chart);
+  // The curves are laid out first, so that the category list keeps off them.
+  std::vector<std::vector<Polyline>> runs;
+  std::vector<Polyline> curves;
+  if (y) {
+    for (const ChartSeries& series : chart.series) {
+      runs.push_back(curve_runs(series.points, x, *y, !chart.whole_number_x));
+      curves.insert(curves.end(), runs.back().begin(), runs.back().end());
+    }
+  }
   std::optional<TextBox> category_list;
-  if (!chart.shading.empty()) category_list = draw_shading(body, chart.shading, x);
+  if (!chart.shading.empty()) category_list = draw_shading(body, chart.shading, x, curves);
   const double legend_from = draw_axes(body, x, y, chart.x_title, chart.y_title, chart.note);
   if (!y) return body;
 
   open_plot_clip(body);
   std::vector<LegendEntry> legend;
-  std::vector<Polyline> curves;
   for (std::size_t k = 0; k < chart.series.size(); ++k) {
     const ChartSeries& series = chart.series[k];
-    std::vector<Polyline> runs = curve_runs(series.points, x, *y, !chart.whole_number_x);
-    const std::string d = path_data(runs);
+    const std::string d = path_data(runs[k]);
     if (!d.empty()) append_filled(body, "<path class=\"{}\" d=\"{}\"/>", {curve_class(k), d});
-    curves.insert(curves.end(), std::make_move_iterator(runs.begin()), std::make_move_iterator(runs.end()));
     if (chart.discrete || present_points(series) <= kDotsWhenFew) draw_dots(body, series, k, x, *y);
     legend.push_back(LegendEntry{series.name, bar_class(k)});
   }
   body += "</g>";
   if (chart.series.size() > 1) draw_legend(body, legend, legend_from);
-  if (chart.marker) draw_marker(body, *chart.marker, chart.marker_text, x, *y, curves, category_list);
+  if (chart.marker) draw_marker(body, chart, x, *y, curves, category_list);
   return body;
 }
 

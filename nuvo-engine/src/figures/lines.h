@@ -26,6 +26,9 @@ struct LineChart {
   std::string y_title;
   std::optional<ChartPoint> marker;
   std::string marker_text;
+  // The marker's text without where the value was found, which the x axis
+  // shows: written instead where a curve would cross the whole text.
+  std::string marker_short_text;
   std::string note;
   // The x values are separate values (whole numbers, list entries) rather
   // than a continuous sweep: the x range gets a margin and curves get dots.

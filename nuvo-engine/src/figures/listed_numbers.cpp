@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "num/float_text.h"
 
@@ -32,6 +33,18 @@ double largest_magnitude(std::span<const double> values) {
   for (const double v : values)
     if (std::isfinite(v)) largest = std::max(largest, std::fabs(v));
   return largest;
+}
+
+// The nearest finite values of the list below and above v.
+std::pair<std::optional<double>, std::optional<double>> nearest_around(double v, std::span<const double> list) {
+  std::optional<double> below;
+  std::optional<double> above;
+  for (const double other : list) {
+    if (!std::isfinite(other)) continue;
+    if (other < v && (!below || other > *below)) below = other;
+    if (other > v && (!above || other < *above)) above = other;
+  }
+  return {below, above};
 }
 
 // The finite values, increasing, each once.
@@ -78,18 +91,30 @@ std::vector<std::string> listed_number_texts(std::span<const double> values) {
   const int digits = listed_digits(values);
   std::vector<std::string> texts;
   texts.reserve(values.size());
-  for (const double v : values) texts.push_back(format_significant(v, digits));
+  for (const double v : values) texts.push_back(value_text(v, digits));
   return texts;
 }
 
-int digits_apart(double v, std::span<const double> list) {
-  std::optional<double> below;
-  std::optional<double> above;
-  for (const double other : list) {
-    if (!std::isfinite(other)) continue;
-    if (other < v && (!below || other > *below)) below = other;
-    if (other > v && (!above || other < *above)) above = other;
+std::string value_text(double v, int digits) {
+  if (!std::isfinite(v)) return format_significant(v, digits);
+  const int lead = leading_power(std::fabs(v));
+  const std::string text = format_significant(v, readable_digits(lead, digits));
+  if (v != std::trunc(v) || parse_float_text(text) == v) return text;
+  return lead < kMostDigits ? format_significant(v, lead + 1) : text;
+}
+
+int digits_beside(double v, std::span<const double> list, int fewest) {
+  if (!std::isfinite(v)) return fewest;
+  const auto [below, above] = nearest_around(v, list);
+  for (int digits = fewest; digits < kMostDigits; ++digits) {
+    const std::optional<double> read = parse_float_text(value_text(v, digits));
+    if (read && (!below || *read > *below) && (!above || *read < *above)) return digits;
   }
+  return kMostDigits;
+}
+
+int digits_apart(double v, std::span<const double> list) {
+  const auto [below, above] = nearest_around(v, list);
   std::vector<double> neighbourhood;
   if (below) neighbourhood.push_back(*below);
   neighbourhood.push_back(v);

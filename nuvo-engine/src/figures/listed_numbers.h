@@ -25,8 +25,19 @@ int telling_digits(std::span<const double> values);
 // readable for the largest of them.
 int listed_digits(std::span<const double> values);
 
-// Each value with the list's digits.
+// Each value with the list's digits (value_text).
 std::vector<std::string> listed_number_texts(std::span<const double> values);
+
+// v to `digits` significant digits, made readable (readable_digits); a
+// whole number that text would not read back as exactly (-43576 as
+// -4.358e+04) is written whole, to 17 digits.
+std::string value_text(double v, int digits);
+
+// The digits, `fewest` at least, at which v's text still reads between the
+// nearest different values of the list on either side: beside a value
+// quoted exactly (a typed input), 98.6000007 is not written 98.60001 next
+// to 98.600001.
+int digits_beside(double v, std::span<const double> list, int fewest);
 
 // The digits, readable and 4 at least, at which v reads differently from
 // the nearest different values of the list on either side.

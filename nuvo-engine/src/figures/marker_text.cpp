@@ -63,15 +63,6 @@ MarkerTextPlace beside(PixelPoint marker, double width, const std::optional<Text
   return place;
 }
 
-std::size_t crossings(const TextBox& box, const std::vector<Polyline>& curves) {
-  std::size_t n = 0;
-  for (const Polyline& line : curves) {
-    for (std::size_t i = 0; i + 1 < line.size(); ++i) n += segment_meets_box(line[i], line[i + 1], box);
-    if (line.size() == 1) n += segment_meets_box(line[0], line[0], box);
-  }
-  return n;
-}
-
 double distance_to(const TextBox& box, PixelPoint p) {
   const double dx = std::max({box.left - p.x, 0.0, p.x - box.right});
   const double dy = std::max({box.top - p.y, 0.0, p.y - box.bottom});
@@ -112,10 +103,19 @@ bool segment_meets_box(PixelPoint a, PixelPoint b, const TextBox& box) {
   return true;
 }
 
+std::size_t pieces_through(const TextBox& box, const std::vector<Polyline>& curves) {
+  std::size_t n = 0;
+  for (const Polyline& line : curves) {
+    for (std::size_t i = 0; i + 1 < line.size(); ++i) n += segment_meets_box(line[i], line[i + 1], box);
+    if (line.size() == 1) n += segment_meets_box(line[0], line[0], box);
+  }
+  return n;
+}
+
 MarkerTextPlace marker_text_place(PixelPoint marker, double width, const std::vector<Polyline>& curves,
                                   const std::optional<TextBox>& keep_clear) {
   const MarkerTextPlace first = beside(marker, width, keep_clear);
-  std::size_t fewest = crossings(box_of(first, width), curves);
+  std::size_t fewest = pieces_through(box_of(first, width), curves);
   if (fewest == 0) return first;
   // The first choice stays unless a place crosses fewer pieces.
   MarkerTextPlace best = first;
@@ -132,7 +132,7 @@ MarkerTextPlace marker_text_place(PixelPoint marker, double width, const std::ve
     for (const MarkerTextPlace& place : candidates) {
       const TextBox box = box_of(place, width);
       if (!fits(box, marker, keep_clear)) continue;
-      const std::size_t n = crossings(box, curves);
+      const std::size_t n = pieces_through(box, curves);
       const double d = distance_to(box, marker);
       if (n < fewest || (n == fewest && d < nearest)) {
         fewest = n;

@@ -5,6 +5,7 @@
 // the category list when it would cover it; when a curve crosses that place,
 // the nearest place inside the plot that no curve crosses; when there is
 // none, the place the fewest curve pieces cross, and the text gets a halo.
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -35,5 +36,8 @@ MarkerTextPlace marker_text_place(PixelPoint marker, double width, const std::ve
 
 // Whether the segment from a to b passes through the box.
 bool segment_meets_box(PixelPoint a, PixelPoint b, const TextBox& box);
+
+// How many drawn pieces of the curves pass through the box.
+std::size_t pieces_through(const TextBox& box, const std::vector<Polyline>& curves);
 
 }  // namespace nuvo

@@ -46,17 +46,30 @@ std::vector<double> phrase_numbers(const OutputEntry& entry, std::size_t listed)
 }
 
 // The phrases of first and of second (when given), their numbers read as
-// precisely as their axes and with the digits that tell apart every two
-// different numbers the note shows.
+// precisely as their axes, with the digits that tell apart every two
+// different numbers the note shows, and each single number in its place
+// among the numbers beside it.
 std::pair<std::string, std::string> note_phrases(const OutputEntry& first, const OutputEntry* second,
                                                  std::size_t listed, const PreciseOutputs& precise) {
   std::vector<double> shown = phrase_numbers(first, listed);
   if (second != nullptr) std::ranges::copy(phrase_numbers(*second, listed), std::back_inserter(shown));
+  // A single number reads in its place among the numbers beside it; a list
+  // takes the digits of the numbers that needed more, so that a value it
+  // shares with them reads alike.
   const int told = listed_digits(shown);
-  const auto phrase = [&](const OutputEntry& entry) {
-    return value_phrase(entry, listed, std::max(precise.digits_of(entry.name), told)).value_or("");
+  const auto single_digits = [&](const OutputEntry* entry) {
+    const std::optional<double> x = entry != nullptr ? json_finite_number(entry->value) : std::nullopt;
+    const int digits = std::max(precise.digits_of(entry != nullptr ? entry->name : ""), told);
+    return x ? std::optional(digits_beside(*x, precise.beside, digits)) : std::nullopt;
   };
-  return {phrase(first), second != nullptr ? phrase(*second) : std::string()};
+  const std::optional<int> first_digits = single_digits(&first);
+  const std::optional<int> second_digits = single_digits(second);
+  const int list_digits = std::max({told, first_digits.value_or(told), second_digits.value_or(told)});
+  const auto phrase = [&](const OutputEntry& entry, const std::optional<int>& single) {
+    return value_phrase(entry, listed, single.value_or(std::max(precise.digits_of(entry.name), list_digits)))
+        .value_or("");
+  };
+  return {phrase(first, first_digits), second != nullptr ? phrase(*second, second_digits) : std::string()};
 }
 
 // The phrases of first and of second (when given) joined, their lists
@@ -92,6 +105,22 @@ std::string shortened_value(const std::string& text, std::size_t n) {
   const std::size_t last_item = cut.rfind(", ");
   if (last_item == std::string::npos) return cut;
   return cut.substr(0, last_item + 2) + "...";
+}
+
+// The answer's numbers, its short lists' entries among them, and the
+// values of the inputs the plans may vary.
+std::vector<double> shown_numbers(std::span<const OutputEntry> outputs, std::span<const SweepPlan> plans) {
+  std::vector<double> numbers;
+  for (const OutputEntry& output : outputs) {
+    if (const std::optional<double> x = json_finite_number(output.value)) numbers.push_back(*x);
+    if (const auto list = short_number_list(output.value, kMaxListItems))
+      std::ranges::copy(*list, std::back_inserter(numbers));
+  }
+  for (const SweepPlan& plan : plans) {
+    numbers.push_back(plan.value);
+    std::ranges::copy(plan.base_values, std::back_inserter(numbers));
+  }
+  return numbers;
 }
 
 std::string unit_suffix(std::string_view unit) {
@@ -142,13 +171,13 @@ int PreciseOutputs::digits_of(std::string_view name) const {
 std::optional<std::string> value_phrase(const OutputEntry& entry, std::size_t listed, int digits) {
   const std::string suffix = unit_suffix(entry.unit);
   if (const std::optional<double> x = json_finite_number(entry.value))
-    return entry.name + " = " + format_significant(*x, digits) + suffix;
+    return entry.name + " = " + value_text(*x, digits) + suffix;
   if (const auto parts = complex_parts(entry.value))
     return entry.name + " = " + complex_text(parts->first, parts->second);
   if (const auto numbers = short_number_list(entry.value, kMaxListItems)) {
     std::vector<std::string> items;
     for (std::size_t i = 0; i < std::min(numbers->size(), listed); ++i)
-      items.push_back(format_significant((*numbers)[i], digits));
+      items.push_back(value_text((*numbers)[i], digits));
     if (numbers->size() > listed) items.emplace_back("...");
     return entry.name + " = [" + join_texts(items, ", ") + "]" + suffix;
   }
@@ -286,10 +315,12 @@ std::optional<PlanFront> plan_front(const Model& model, const FigureRequest& req
   context.primary = primary_output_name(model, request.key, *answer);
   context.series = answer_series(context.outputs, context.primary);
   context.text_output = text_output_name(context.outputs);
-  context.headline = plan_headline(context.outputs, context.primary, context.series);
   context.inputs = describe_inputs(model, request.key);
   context.request_inputs = request.inputs;
   std::vector<SweepPlan> plans = sweep_plans(context.inputs, request.inputs);
+  context.numbers = shown_numbers(context.outputs, plans);
+  context.headline = plan_headline(context.outputs, context.primary, context.series,
+                                   PreciseOutputs{{}, kFewestValueDigits, context.numbers});
   return PlanFront{std::move(context), slug_base(request.key), inputs_sentence(request.inputs), std::move(plans),
                    std::move(budget)};
 }

@@ -42,6 +42,9 @@ struct PlanContext {
   std::vector<InputDescription> inputs;  // one per declared input
   std::optional<std::string> text_output;
   std::vector<NamedInput> request_inputs;
+  // The numbers of the answer and of the inputs a figure may vary, beside
+  // which a single number a text names reads in its place.
+  std::vector<double> numbers;
 };
 
 // The planner's front, ready for the figure choice.
@@ -75,10 +78,12 @@ std::optional<std::string> text_output_name(std::span<const OutputEntry> outputs
 inline constexpr int kFewestValueDigits = 4;
 
 // The outputs whose numbers a text names with more digits: those an axis
-// shows, as precisely as its ticks read.
+// shows, as precisely as its ticks read; and the numbers beside which a
+// single number of the text still reads in its place (digits_beside).
 struct PreciseOutputs {
   std::vector<std::string> names;
   int digits = kFewestValueDigits;
+  std::vector<double> beside;
 
   // The digits of the named output's numbers.
   int digits_of(std::string_view name) const;

@@ -251,22 +251,28 @@ std::optional<FigureSpec> sweep_chart(EvalBudget& budget, const PlanContext& con
   chart.log_x = plan.log;
   // The texts name values as precisely as the axes that show them read, and
   // the user's entry of a list as told from the entries beside it.
+  // A value the user typed is quoted as typed; the answer at it reads in its
+  // place beside that value and the answer's other numbers.
   const int x_digits = std::max(axis_digits(line_chart_x_scale(chart)), digits_apart(v, plan.base_values));
   const std::optional<AxisScale> y_scale = line_chart_y_scale(chart);
-  const int y_digits = y_scale ? axis_digits(*y_scale) : kFewestValueDigits;
-  const std::string x_text = format_significant(v, x_digits);
-  const std::string y_text = y0 ? format_significant(*y0, y_digits) : std::string();
+  std::vector<double> beside = context.numbers;
+  beside.push_back(v);
+  const int y_axis_digits = y_scale ? axis_digits(*y_scale) : kFewestValueDigits;
+  const int y_digits = y0 ? digits_beside(*y0, beside, y_axis_digits) : y_axis_digits;
+  const std::string x_text = plan.written.empty() ? value_text(v, x_digits) : plan.written;
+  const std::string y_text = y0 ? value_text(*y0, y_digits) : std::string();
   if (marked) {
     // A text too long for the marker gives up where the value was found,
     // which the x axis shows, rather than cut a number.
-    chart.marker_text = first_name + " = " + y_text + " at " + name + " = " + x_text;
-    if (count_chars(chart.marker_text) > kMarkerTextLength) chart.marker_text = first_name + " = " + y_text;
+    chart.marker_short_text = first_name + " = " + y_text;
+    chart.marker_text = chart.marker_short_text + " at " + name + " = " + x_text;
+    if (count_chars(chart.marker_text) > kMarkerTextLength) chart.marker_text = chart.marker_short_text;
   } else {
     chart.marker_text = "your " + name + " = " + x_text;
   }
   chart.x_title = sweep_axis_label(plan);
   chart.y_title = y_title(context, plan, chart.series.size());
-  PreciseOutputs shown{{}, y_digits};
+  PreciseOutputs shown{{}, y_digits, std::move(beside)};
   for (const SeriesSelector& series : plan.followed_series) shown.names.push_back(series.name);
   chart.note = plan_headline(context.outputs, context.primary, context.series, shown);
 

@@ -5,6 +5,7 @@
 #include <deque>
 
 #include "figures/labels.h"
+#include "text.h"
 
 namespace nuvo {
 namespace {
@@ -29,6 +30,17 @@ std::pair<double, double> unclamped_range(const SweepPlan& plan) {
   return {-1, 1};
 }
 
+// A long label of a list's entry or a matrix's cell within the length,
+// its index kept: the meaning before the index loses its closing
+// parenthetical, then its end.
+std::string label_keeping_index(const std::string& label) {
+  const std::size_t at = trailing_index_start(label);
+  if (at == std::string::npos || count_chars(label) <= kAxisLabelLength) return label;
+  const std::string index = label.substr(at);
+  const std::size_t room = kAxisLabelLength - std::min(count_chars(index), kAxisLabelLength - 8);
+  return truncate_text(strip_trailing_parenthetical(std::string_view(label).substr(0, at)), room) + index;
+}
+
 }  // namespace
 
 std::pair<double, double> sweep_range(const SweepPlan& plan) {
@@ -51,7 +63,9 @@ std::string swept_value_name(const SweepPlan& plan) {
 }
 
 std::string sweep_axis_label(const SweepPlan& plan) {
-  std::string label = truncate_text(capitalize_first(plan.label), kAxisLabelLength);
+  std::string label = capitalize_first(plan.label);
+  if (plan.element) label = label_keeping_index(label);
+  label = truncate_text(label, kAxisLabelLength);
   if (!plan.unit.empty() && plan.unit != "1") label += " (" + plan.unit + ")";
   return label;
 }
