@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "compute/request.h"
+#include "compute/told_apart_numbers.h"
 #include "engine/input_value.h"
 #include "explain.h"
 #include "text.h"
@@ -56,8 +58,9 @@ std::string full_text(const Json& value) {
   return nuvo::json_text(value);
 }
 
-ValueRow value_row(const Triple& triple, const CapabilityForm& form, const CapData* cap) {
-  return ValueRow{triple.name, meaning_of(triple.name, form, cap), shown_text(triple.value),
+ValueRow value_row(const Triple& triple, const CapabilityForm& form, const CapData* cap,
+                   std::span<const double> neighbours) {
+  return ValueRow{triple.name, meaning_of(triple.name, form, cap), shown_text(told_apart(triple.value, neighbours)),
                   full_text(triple.value), triple.unit == "1" ? std::string() : triple.unit};
 }
 
@@ -88,6 +91,32 @@ Json explanation_data(const CapabilityForm& form, const std::vector<Triple>& tri
   data.add("inputs", std::move(inputs));
   data.add("outputs", std::move(outputs));
   return data;
+}
+
+// The single numbers typed as inputs: what a shown output must read apart
+// from. Other outputs are other quantities, and a list is told apart within
+// itself.
+std::vector<double> typed_numbers(const Json& data) {
+  std::vector<double> numbers;
+  for (const nuvo::JsonMember& input : data.find("inputs")->members())
+    if (const Json& value = *input.value.find("value"); value.is_number())
+      if (const std::optional<double> v = value.number_as_double(); v && std::isfinite(*v)) numbers.push_back(*v);
+  return numbers;
+}
+
+// The explanation data as its sentences quote it: typed numbers as typed,
+// outputs told apart from the numbers around them.
+Json quoted_data(const Json& data, std::span<const double> neighbours) {
+  Json quoted = data;
+  for (nuvo::JsonMember& input : quoted.find("inputs")->members()) {
+    Json& value = *input.value.find("value");
+    if (const double* typed = value.real_value()) value = Json::string(typed_number_text(*typed));
+  }
+  for (nuvo::JsonMember& output : quoted.find("outputs")->members()) {
+    Json& value = *output.value.find("value");
+    value = told_apart(value, neighbours);
+  }
+  return quoted;
 }
 
 std::optional<std::string> explanation_of(const Explain& templates, const Json& data) {
@@ -138,11 +167,13 @@ ComputedAnswer read_answer(const nuvo::SolveResult& answer, const CapabilityForm
 
   const CapData* cap = index != nullptr ? index->find_cap(form.key) : nullptr;
   const std::vector<Triple> triples = value_triples(answer, form);
-  for (const Triple& triple : triples) out.values.push_back(value_row(triple, form, cap));
+  const Json data = explanation_data(form, triples);
+  const std::vector<double> neighbours = typed_numbers(data);
+  for (const Triple& triple : triples) out.values.push_back(value_row(triple, form, cap, neighbours));
   out.heading = heading_of(answer);
   out.assumptions = answer.assumptions;
   if (const Explain* templates = index != nullptr ? index->find_explain(form.key) : nullptr)
-    out.explanation = explanation_of(*templates, explanation_data(form, triples));
+    out.explanation = explanation_of(*templates, quoted_data(data, neighbours));
   return out;
 }
 

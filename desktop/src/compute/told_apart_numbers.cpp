@@ -1,0 +1,103 @@
+#include "compute/told_apart_numbers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <optional>
+
+#include "explain.h"
+#include "figures/listed_numbers.h"
+#include "num/float_text.h"
+
+namespace qorven {
+namespace {
+
+using nuvo::Json;
+
+// The digits a number is shown with wherever they tell it apart.
+constexpr int kShownDigits = 6;
+// 17 significant digits read back as any double.
+constexpr int kAllDigits = 17;
+
+// A number written without fraction or exponent keeps every digit when shown.
+bool is_whole_text(const Json& number) { return number.number_text().find_first_of(".eE") == std::string::npos; }
+
+double number_value(const Json& number) { return number.number_as_double().value_or(NAN); }
+
+std::string shown_digits(double v) { return nuvo::format_significant(v, kShownDigits); }
+
+// Whether different values of the list have different texts.
+bool texts_tell_apart(const std::vector<double>& values, const std::vector<std::string>& texts) {
+  std::vector<std::size_t> order(values.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::ranges::sort(order, {}, [&](std::size_t i) { return values[i]; });
+  for (std::size_t k = 1; k < order.size(); ++k) {
+    const std::size_t a = order[k - 1];
+    const std::size_t b = order[k];
+    if (values[a] != values[b] && texts[a] == texts[b]) return false;
+  }
+  return true;
+}
+
+Json told_apart_list(const Json& list) {
+  const nuvo::JsonArray& items = list.items();
+  std::vector<double> values;
+  std::vector<std::string> texts;
+  values.reserve(items.size());
+  texts.reserve(items.size());
+  for (const Json& item : items) {
+    values.push_back(number_value(item));
+    texts.push_back(nuvo::format_value_text(item).value_or(""));
+  }
+  if (texts_tell_apart(values, texts)) return list;
+  const std::vector<std::string> listed = nuvo::listed_number_texts(values);
+  Json told = Json::array();
+  for (std::size_t i = 0; i < items.size(); ++i)
+    told.push_back(is_whole_text(items[i]) ? items[i] : Json::string(listed[i]));
+  return told;
+}
+
+// Whether v's shown digits differ from those of the nearest different
+// neighbours; rounding keeps order, so farther ones differ as well.
+bool shown_digits_tell_apart(double v, std::span<const double> neighbours) {
+  std::optional<double> below;
+  std::optional<double> above;
+  for (const double other : neighbours) {
+    if (!std::isfinite(other)) continue;
+    if (other < v && (!below || other > *below)) below = other;
+    if (other > v && (!above || other < *above)) above = other;
+  }
+  const std::string text = shown_digits(v);
+  return (!below || shown_digits(*below) != text) && (!above || shown_digits(*above) != text);
+}
+
+Json told_apart_number(const Json& number, std::span<const double> neighbours) {
+  if (is_whole_text(number)) return number;
+  const double v = number_value(number);
+  if (!std::isfinite(v) || shown_digits_tell_apart(v, neighbours)) return number;
+  return Json::string(nuvo::format_significant(v, nuvo::digits_apart(v, neighbours)));
+}
+
+bool is_number(const Json& value) { return value.is_number(); }
+
+}  // namespace
+
+Json told_apart(const Json& value, std::span<const double> neighbours) {
+  if (value.is_number()) return told_apart_number(value, neighbours);
+  if (!value.is_array()) return value;
+  const nuvo::JsonArray& items = value.items();
+  if (!items.empty() && std::ranges::all_of(items, is_number)) return told_apart_list(value);
+  Json told = Json::array();
+  for (const Json& item : items) told.push_back(told_apart(item, neighbours));
+  return told;
+}
+
+std::string typed_number_text(double typed) {
+  for (int digits = kShownDigits; digits < kAllDigits; ++digits) {
+    std::string text = nuvo::format_significant(typed, digits);
+    if (nuvo::parse_float_text(text) == typed) return text;
+  }
+  return nuvo::format_significant(typed, kAllDigits);
+}
+
+}  // namespace qorven
