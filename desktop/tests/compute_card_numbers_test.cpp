@@ -105,6 +105,13 @@ TEST(CardNumbers, EveryNumberNamesItsValueAndReadsApart) {
   for (const Request& request : requests) {
     SCOPED_TRACE(request.key);
     const ComputedAnswer answer = solved(request);
+    std::map<double, std::string> listed;  // the entries of the lists, by value
+    for (const ValueRow& row : answer.values) {
+      const std::vector<double> values = row_values(row);
+      const std::vector<std::string> entries = shown_entries(row.text);
+      if (row.text.starts_with('[') && values.size() == entries.size())
+        for (std::size_t i = 0; i < values.size(); ++i) listed.emplace(values[i], entries[i]);
+    }
     for (const ValueRow& row : answer.values) {
       SCOPED_TRACE(row.name);
       const std::vector<double> values = row_values(row);
@@ -118,7 +125,11 @@ TEST(CardNumbers, EveryNumberNamesItsValueAndReadsApart) {
           }
         }
       }
-      // A single output does not read as a different number typed beside it.
+      // A single output reads as the list entry it equals, and not as a
+      // different number typed beside it.
+      if (const auto entry = listed.find(values[0]); !row.text.starts_with('[') && entry != listed.end()) {
+        EXPECT_EQ(row.text, entry->second);
+      }
       for (const auto& [name, typed] : request.inputs) {
         const std::optional<double> input = nuvo::parse_float_text(typed);
         if (!row.text.starts_with('[') && input && *input != values[0]) {
@@ -147,26 +158,32 @@ TEST(CardNumbers, TypedNumbersAreQuotedAsTyped) {
   }
 }
 
-TEST(CardNumbers, ToldApartValues) {
+TEST(CardNumbers, ToldApartOutputs) {
   struct Case {
-    const char* value;
-    std::vector<double> neighbours;
+    const char* outputs;  // a list of output values
+    std::vector<double> typed;
     const char* shown;
   };
   const std::vector<Case> cases = {
-      {"98.6000001", {}, "98.6"},
-      {"98.6000001", {98.6, 1.0}, "98.6000001"},
-      {"98.6000001", {98.6000001}, "98.6"},
-      {"[98.6, 98.6000001, 98.6]", {}, "[98.6, 98.6000001, 98.6]"},
-      {"[3, 3.0000001, 123456789012]", {}, "[3, 3.0000001, 123456789012]"},
+      {"[98.6000001]", {}, "[98.6]"},
+      {"[98.6000001]", {98.6, 1.0}, "[98.6000001]"},
+      {"[98.6000001]", {98.6000001}, "[98.6]"},
+      {"[[98.6, 98.6000001, 98.6]]", {}, "[[98.6, 98.6000001, 98.6]]"},
+      {"[[3, 3.0000001, 123456789012]]", {}, "[[3, 3.0000001, 123456789012]]"},
       // Apart at 4 digits but not at 6: the fewest digits that part them.
-      {"[1.0004999, 1.0005001]", {}, "[1, 1.001]"},
-      {"[[0.1, 0.1000001], [2.5], 7.50000001]", {7.5}, "[[0.1, 0.1000001], [2.5], 7.50000001]"},
-      {R"({"re": 98.6000001, "im": 0})", {98.6}, "98.6 + 0i"},
-      {R"("98.6000001")", {98.6}, "98.6000001"},
+      {"[[1.0004999, 1.0005001]]", {}, "[[1, 1.001]]"},
+      {"[[[0.1, 0.1000001], [2.5], 7.50000001]]", {7.5}, "[[[0.1, 0.1000001], [2.5], 7.50000001]]"},
+      // A single number reads as the entry it equals, and apart from the
+      // entries it does not.
+      {"[5.123456789, [2.0000001, 2.00000011, 5.123456789]]", {}, "[5.12345679, [2.0000001, 2.00000011, 5.12345679]]"},
+      {"[2.00000012, [2.0000001, 2.00000011]]", {}, "[2.00000012, [2.0000001, 2.00000011]]"},
+      {R"([{"re": 98.6000001, "im": 0}, "98.6000001", true])", {98.6}, "[98.6 + 0i, 98.6000001, yes]"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(nuvo::format_value_text(told_apart(*nuvo::parse_json(c.value), c.neighbours)), c.shown) << c.value;
+  for (const Case& c : cases) {
+    const Json outputs = *nuvo::parse_json(c.outputs);
+    EXPECT_EQ(nuvo::format_value_text(Json::array(told_apart_outputs(outputs.items(), c.typed))), c.shown)
+        << c.outputs;
+  }
 
   const std::vector<std::pair<double, std::string>> typed = {
       {0.1, "0.1"}, {98.600001, "98.600001"}, {1e-7, "1e-07"}, {0.1 + 0.2, "0.30000000000000004"},

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <span>
 
 #include "compute/request.h"
 #include "compute/told_apart_numbers.h"
@@ -58,10 +57,10 @@ std::string full_text(const Json& value) {
   return nuvo::json_text(value);
 }
 
-ValueRow value_row(const Triple& triple, const CapabilityForm& form, const CapData* cap,
-                   std::span<const double> neighbours) {
-  return ValueRow{triple.name, meaning_of(triple.name, form, cap), shown_text(told_apart(triple.value, neighbours)),
-                  full_text(triple.value), triple.unit == "1" ? std::string() : triple.unit};
+// A row of the card: `shown` is the triple's value as the card shows it.
+ValueRow value_row(const Triple& triple, const Json& shown, const CapabilityForm& form, const CapData* cap) {
+  return ValueRow{triple.name, meaning_of(triple.name, form, cap), shown_text(shown), full_text(triple.value),
+                  triple.unit == "1" ? std::string() : triple.unit};
 }
 
 std::string heading_of(const nuvo::SolveResult& answer) {
@@ -93,9 +92,7 @@ Json explanation_data(const CapabilityForm& form, const std::vector<Triple>& tri
   return data;
 }
 
-// The single numbers typed as inputs: what a shown output must read apart
-// from. Other outputs are other quantities, and a list is told apart within
-// itself.
+// The numbers typed as single inputs.
 std::vector<double> typed_numbers(const Json& data) {
   std::vector<double> numbers;
   for (const nuvo::JsonMember& input : data.find("inputs")->members())
@@ -105,17 +102,15 @@ std::vector<double> typed_numbers(const Json& data) {
 }
 
 // The explanation data as its sentences quote it: typed numbers as typed,
-// outputs told apart from the numbers around them.
-Json quoted_data(const Json& data, std::span<const double> neighbours) {
+// the outputs as the card shows them.
+Json quoted_data(const Json& data, const std::vector<Triple>& triples, const std::vector<Json>& shown) {
   Json quoted = data;
   for (nuvo::JsonMember& input : quoted.find("inputs")->members()) {
     Json& value = *input.value.find("value");
     if (const double* typed = value.real_value()) value = Json::string(typed_number_text(*typed));
   }
-  for (nuvo::JsonMember& output : quoted.find("outputs")->members()) {
-    Json& value = *output.value.find("value");
-    value = told_apart(value, neighbours);
-  }
+  Json& outputs = *quoted.find("outputs");
+  for (std::size_t i = 0; i < triples.size(); ++i) outputs.set(triples[i].name, entry(shown[i], triples[i].unit));
   return quoted;
 }
 
@@ -168,12 +163,14 @@ ComputedAnswer read_answer(const nuvo::SolveResult& answer, const CapabilityForm
   const CapData* cap = index != nullptr ? index->find_cap(form.key) : nullptr;
   const std::vector<Triple> triples = value_triples(answer, form);
   const Json data = explanation_data(form, triples);
-  const std::vector<double> neighbours = typed_numbers(data);
-  for (const Triple& triple : triples) out.values.push_back(value_row(triple, form, cap, neighbours));
+  std::vector<Json> values;
+  for (const Triple& triple : triples) values.push_back(triple.value);
+  const std::vector<Json> shown = told_apart_outputs(values, typed_numbers(data));
+  for (std::size_t i = 0; i < triples.size(); ++i) out.values.push_back(value_row(triples[i], shown[i], form, cap));
   out.heading = heading_of(answer);
   out.assumptions = answer.assumptions;
   if (const Explain* templates = index != nullptr ? index->find_explain(form.key) : nullptr)
-    out.explanation = explanation_of(*templates, quoted_data(data, neighbours));
+    out.explanation = explanation_of(*templates, quoted_data(data, triples, shown));
   return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <numeric>
 #include <optional>
 
@@ -80,8 +81,6 @@ Json told_apart_number(const Json& number, std::span<const double> neighbours) {
 
 bool is_number(const Json& value) { return value.is_number(); }
 
-}  // namespace
-
 Json told_apart(const Json& value, std::span<const double> neighbours) {
   if (value.is_number()) return told_apart_number(value, neighbours);
   if (!value.is_array()) return value;
@@ -90,6 +89,46 @@ Json told_apart(const Json& value, std::span<const double> neighbours) {
   Json told = Json::array();
   for (const Json& item : items) told.push_back(told_apart(item, neighbours));
   return told;
+}
+
+void collect_numbers(const Json& value, std::vector<double>& numbers) {
+  if (value.is_number()) {
+    if (const double v = number_value(value); std::isfinite(v)) numbers.push_back(v);
+  } else if (value.is_array()) {
+    for (const Json& item : value.items()) collect_numbers(item, numbers);
+  } else if (value.is_object()) {
+    for (const nuvo::JsonMember& member : value.members()) collect_numbers(member.value, numbers);
+  }
+}
+
+// Notes the shown form of each number of a list, by its value.
+void note_entries(const Json& list, const Json& told, std::map<double, Json>& entries) {
+  if (list.is_number()) {
+    entries.emplace(number_value(list), told);
+  } else if (list.is_array()) {
+    for (std::size_t i = 0; i < list.items().size(); ++i) note_entries(list.items()[i], told.items()[i], entries);
+  }
+}
+
+}  // namespace
+
+std::vector<Json> told_apart_outputs(std::span<const Json> outputs, std::span<const double> typed) {
+  std::vector<Json> shown(outputs.size());
+  std::vector<double> neighbours(typed.begin(), typed.end());
+  std::map<double, Json> entries;
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (!outputs[i].is_array()) continue;
+    shown[i] = told_apart(outputs[i], typed);
+    note_entries(outputs[i], shown[i], entries);
+    collect_numbers(outputs[i], neighbours);
+  }
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (outputs[i].is_array()) continue;
+    const bool real = outputs[i].is_number() && !is_whole_text(outputs[i]);
+    const auto entry = real ? entries.find(number_value(outputs[i])) : entries.end();
+    shown[i] = entry != entries.end() ? entry->second : told_apart(outputs[i], neighbours);
+  }
+  return shown;
 }
 
 std::string typed_number_text(double typed) {

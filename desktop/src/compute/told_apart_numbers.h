@@ -1,22 +1,25 @@
 #pragma once
 // The texts of the numbers an answer card and its explanation show. A number
 // keeps its 6 significant digits when they read differently from the numbers
-// around it (the other values of its list; for a single number the nearest
-// numbers typed as inputs); where they do not, it takes the digits that tell
-// it apart, as the figures' listed numbers do. A typed number is quoted with
-// the digits it was typed with.
+// around it (the other values of its list; for a single number the numbers
+// typed beside it and the lists it is shown with); where they do not, it
+// takes the digits that tell it apart, as the figures' listed numbers do. A
+// typed number is quoted with the digits it was typed with.
 #include <span>
 #include <string>
+#include <vector>
 
 #include "json.h"
 
 namespace qorven {
 
-// The value with each number that 6 significant digits would not tell apart
-// replaced by a text (a JSON string) that does: a list of numbers is told
-// apart within itself, a single number from the nearest `neighbours` on
-// either side. Integers keep their digits; everything else is unchanged.
-nuvo::Json told_apart(const nuvo::Json& value, std::span<const double> neighbours);
+// The values of an answer's outputs as shown, each number that 6 significant
+// digits would not tell apart replaced by a text (a JSON string) that does. A
+// list of numbers is told apart within itself. A single number equal to an
+// entry of a list reads as that entry; any other is told apart from the
+// nearest numbers on either side among the `typed` inputs and the lists'
+// entries. Integers keep their digits; everything else is unchanged.
+std::vector<nuvo::Json> told_apart_outputs(std::span<const nuvo::Json> outputs, std::span<const double> typed);
 
 // A typed number as its text: the fewest significant digits, 6 at least,
 // that read back as it.
