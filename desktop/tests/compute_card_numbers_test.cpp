@@ -173,10 +173,10 @@ TEST(CardNumbers, ToldApartOutputs) {
       // Apart at 4 digits but not at 6: the fewest digits that part them.
       {"[[1.0004999, 1.0005001]]", {}, "[[1, 1.001]]"},
       {"[[[0.1, 0.1000001], [2.5], 7.50000001]]", {7.5}, "[[[0.1, 0.1000001], [2.5], 7.50000001]]"},
-      // A single number reads as the entry it equals, and apart from the
-      // entries it does not.
+      // A single number reads as the entry it equals; other outputs are
+      // other quantities, told apart from the typed inputs only.
       {"[5.123456789, [2.0000001, 2.00000011, 5.123456789]]", {}, "[5.12345679, [2.0000001, 2.00000011, 5.12345679]]"},
-      {"[2.00000012, [2.0000001, 2.00000011]]", {}, "[2.00000012, [2.0000001, 2.00000011]]"},
+      {"[2.00000012, 0.6666666666666666, 0.6666666666666667]", {2.0}, "[2.0000001, 0.666667, 0.666667]"},
       {R"([{"re": 98.6000001, "im": 0}, "98.6000001", true])", {98.6}, "[98.6 + 0i, 98.6000001, yes]"},
   };
   for (const Case& c : cases) {

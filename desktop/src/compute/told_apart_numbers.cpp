@@ -91,16 +91,6 @@ Json told_apart(const Json& value, std::span<const double> neighbours) {
   return told;
 }
 
-void collect_numbers(const Json& value, std::vector<double>& numbers) {
-  if (value.is_number()) {
-    if (const double v = number_value(value); std::isfinite(v)) numbers.push_back(v);
-  } else if (value.is_array()) {
-    for (const Json& item : value.items()) collect_numbers(item, numbers);
-  } else if (value.is_object()) {
-    for (const nuvo::JsonMember& member : value.members()) collect_numbers(member.value, numbers);
-  }
-}
-
 // Notes the shown form of each number of a list, by its value.
 void note_entries(const Json& list, const Json& told, std::map<double, Json>& entries) {
   if (list.is_number()) {
@@ -114,19 +104,17 @@ void note_entries(const Json& list, const Json& told, std::map<double, Json>& en
 
 std::vector<Json> told_apart_outputs(std::span<const Json> outputs, std::span<const double> typed) {
   std::vector<Json> shown(outputs.size());
-  std::vector<double> neighbours(typed.begin(), typed.end());
   std::map<double, Json> entries;
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     if (!outputs[i].is_array()) continue;
     shown[i] = told_apart(outputs[i], typed);
     note_entries(outputs[i], shown[i], entries);
-    collect_numbers(outputs[i], neighbours);
   }
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     if (outputs[i].is_array()) continue;
     const bool real = outputs[i].is_number() && !is_whole_text(outputs[i]);
     const auto entry = real ? entries.find(number_value(outputs[i])) : entries.end();
-    shown[i] = entry != entries.end() ? entry->second : told_apart(outputs[i], neighbours);
+    shown[i] = entry != entries.end() ? entry->second : told_apart(outputs[i], typed);
   }
   return shown;
 }

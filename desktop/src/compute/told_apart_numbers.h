@@ -2,9 +2,9 @@
 // The texts of the numbers an answer card and its explanation show. A number
 // keeps its 6 significant digits when they read differently from the numbers
 // around it (the other values of its list; for a single number the numbers
-// typed beside it and the lists it is shown with); where they do not, it
-// takes the digits that tell it apart, as the figures' listed numbers do. A
-// typed number is quoted with the digits it was typed with.
+// typed beside it); where they do not, it takes the digits that tell it
+// apart, as the figures' listed numbers do. A typed number is quoted with the
+// digits it was typed with.
 #include <span>
 #include <string>
 #include <vector>
@@ -17,8 +17,8 @@ namespace qorven {
 // digits would not tell apart replaced by a text (a JSON string) that does. A
 // list of numbers is told apart within itself. A single number equal to an
 // entry of a list reads as that entry; any other is told apart from the
-// nearest numbers on either side among the `typed` inputs and the lists'
-// entries. Integers keep their digits; everything else is unchanged.
+// nearest `typed` inputs on either side (other outputs are other quantities).
+// Integers keep their digits; everything else is unchanged.
 std::vector<nuvo::Json> told_apart_outputs(std::span<const nuvo::Json> outputs, std::span<const double> typed);
 
 // A typed number as its text: the fewest significant digits, 6 at least,
