@@ -67,5 +67,35 @@ TEST_F(Hover, LongListsWrapBetweenEntriesInsideTheWindow) {
   }
 }
 
+TEST_F(Hover, PlacedInsideTheWindow) {
+  const ImVec2 window(1320.0f, 860.0f);
+  const ImVec2 margin = ImGui::GetStyle().DisplaySafeAreaPadding;
+  struct Case {
+    ImVec2 mouse, hover;
+    const char* where;
+  };
+  const std::vector<Case> cases = {
+      {{100, 100}, {300, 40}, "below right of the mouse"},
+      {{1200, 100}, {300, 40}, "moved left at the right edge"},
+      {{600, 820}, {300, 100}, "above the mouse at the bottom"},
+      {{700, 680}, {1290, 2000}, "from the top when taller than the window"},
+      {{700, 400}, {1400, 60}, "from the left when wider than the window"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    const ImVec2 at = hover_position(c.mouse, c.hover, window);
+    EXPECT_GE(at.x, margin.x);
+    EXPECT_GE(at.y, margin.y);
+    if (c.hover.x <= window.x - 2.0f * margin.x) {
+      EXPECT_LE(at.x + c.hover.x, window.x - margin.x);
+    }
+    if (c.hover.y <= window.y - 2.0f * margin.y) {
+      EXPECT_LE(at.y + c.hover.y, window.y - margin.y);
+      // Clear of the cursor: wholly below or wholly above it.
+      EXPECT_TRUE(at.y > c.mouse.y || at.y + c.hover.y < c.mouse.y);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qorven

@@ -223,9 +223,31 @@ std::vector<std::string_view> hover_lines(std::string_view text, float window_wi
                        Breaks::AlsoAfterCommas);
 }
 
+ImVec2 hover_position(ImVec2 mouse, ImVec2 hover, ImVec2 window) {
+  // Clear of the cursor's arrow, as the toolkit places its own hovers.
+  constexpr float kBesideCursor = 24.0f;
+  constexpr float kBelowCursor = 24.0f;
+  constexpr float kAboveCursor = 8.0f;
+  const ImVec2 margin = ImGui::GetStyle().DisplaySafeAreaPadding;
+  const float x = std::max(std::min(mouse.x + kBesideCursor, window.x - margin.x - hover.x), margin.x);
+  const bool fits_below = mouse.y + kBelowCursor + hover.y <= window.y - margin.y;
+  const float y = fits_below ? mouse.y + kBelowCursor : mouse.y - kAboveCursor - hover.y;
+  return ImVec2(x, std::max(y, margin.y));
+}
+
 void tooltip(std::string_view text) {
+  const ImVec2 window = ImGui::GetMainViewport()->WorkSize;
+  const std::vector<std::string_view> lines = hover_lines(text, window.x);
+  const ImGuiStyle& toolkit = ImGui::GetStyle();
+  const TextStyle style = body();
+  const ImVec2 frame(2.0f * (toolkit.WindowPadding.x + toolkit.PopupBorderSize),
+                     2.0f * (toolkit.WindowPadding.y + toolkit.PopupBorderSize));
+  const ImVec2 written = lines_size(*style_font(style), style.size, lines);
+  // The toolkit's own placement leaves a hover taller than the window at the
+  // cursor, running past the window's right edge.
+  ImGui::SetNextWindowPos(hover_position(ImGui::GetIO().MousePos, ImVec2(written.x + frame.x, written.y + frame.y), window));
   ImGui::BeginTooltip();
-  draw_lines(hover_lines(text, ImGui::GetMainViewport()->WorkSize.x), body());
+  draw_lines(lines, style);
   ImGui::EndTooltip();
 }
 
