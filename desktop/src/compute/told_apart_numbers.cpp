@@ -91,29 +91,35 @@ Json told_apart(const Json& value, std::span<const double> neighbours) {
   return told;
 }
 
-// Notes the shown form of each number of a list, by its value.
-void note_entries(const Json& list, const Json& told, std::map<double, Json>& entries) {
+bool is_single_real(const Json& value) { return value.is_number() && !is_whole_text(value); }
+
+// Notes the shown form of each entry of a list that equals one of `singles`.
+void note_entries(const Json& list, const Json& told, const std::vector<double>& singles,
+                  std::map<double, Json>& entries) {
   if (list.is_number()) {
-    entries.emplace(number_value(list), told);
+    if (const double v = number_value(list); std::ranges::find(singles, v) != singles.end()) entries.emplace(v, told);
   } else if (list.is_array()) {
-    for (std::size_t i = 0; i < list.items().size(); ++i) note_entries(list.items()[i], told.items()[i], entries);
+    for (std::size_t i = 0; i < list.items().size(); ++i)
+      note_entries(list.items()[i], told.items()[i], singles, entries);
   }
 }
 
 }  // namespace
 
 std::vector<Json> told_apart_outputs(std::span<const Json> outputs, std::span<const double> typed) {
+  std::vector<double> singles;
+  for (const Json& output : outputs)
+    if (is_single_real(output)) singles.push_back(number_value(output));
   std::vector<Json> shown(outputs.size());
-  std::map<double, Json> entries;
+  std::map<double, Json> entries;  // the entries that single outputs equal, as shown
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     if (!outputs[i].is_array()) continue;
     shown[i] = told_apart(outputs[i], typed);
-    note_entries(outputs[i], shown[i], entries);
+    note_entries(outputs[i], shown[i], singles, entries);
   }
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     if (outputs[i].is_array()) continue;
-    const bool real = outputs[i].is_number() && !is_whole_text(outputs[i]);
-    const auto entry = real ? entries.find(number_value(outputs[i])) : entries.end();
+    const auto entry = is_single_real(outputs[i]) ? entries.find(number_value(outputs[i])) : entries.end();
     shown[i] = entry != entries.end() ? entry->second : told_apart(outputs[i], typed);
   }
   return shown;
