@@ -148,7 +148,8 @@ TEST(CardNumbers, TypedNumbersAreQuotedAsTyped) {
   const std::vector<std::pair<Request, std::string>> cases = {
       {{"kalman_step", {{"m", "98.6"}, {"z", "98.600001"}}}, "the new measurement 98.600001,"},
       {{"holt_update", {{"y", "-1099.98"}, {"l", "-1100"}}}, "The new observation -1099.98 is blended"},
-      {{"ar1_forecast", {{"x", "58.123456789"}, {"mu", "123456789"}}}, "last value 58.123456789 toward the mean 123456789"},
+      {{"ar1_forecast", {{"x", "58.123456789"}, {"mu", "123456789"}}},
+       "last value 58.123456789 toward the mean 123456789"},
       {{"kalman_step", {{"q", "0.50"}, {"r", "1e-6"}}}, "process variance 0.5, which"},
   };
   for (const auto& [request, quoted] : cases) {

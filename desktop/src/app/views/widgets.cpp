@@ -120,6 +120,13 @@ ImVec2 lines_size(const ImFont& font, float size, const std::vector<std::string_
   return ImVec2(widest, size * static_cast<float>(lines.size()));
 }
 
+// What a hover's frame adds to its text: padding and outline on both sides.
+ImVec2 hover_frame() {
+  const ImGuiStyle& toolkit = ImGui::GetStyle();
+  return ImVec2(2.0f * (toolkit.WindowPadding.x + toolkit.PopupBorderSize),
+                2.0f * (toolkit.WindowPadding.y + toolkit.PopupBorderSize));
+}
+
 // Lines of text one under the other, as one item.
 void draw_lines(const std::vector<std::string_view>& lines, const TextStyle& style) {
   ImFont* font = style_font(style);
@@ -215,12 +222,9 @@ std::string fit_with_ellipsis(std::string_view text, const TextStyle& style, flo
 }
 
 std::vector<std::string_view> hover_lines(std::string_view text, float window_width) {
-  const ImGuiStyle& toolkit = ImGui::GetStyle();
-  // The hover's frame: its padding and outline inside the window's margin.
-  const float frame = toolkit.DisplaySafeAreaPadding.x + toolkit.WindowPadding.x + toolkit.PopupBorderSize;
+  const float room = window_width - 2.0f * ImGui::GetStyle().DisplaySafeAreaPadding.x - hover_frame().x;
   const TextStyle style = body();
-  return wrapped_lines(*style_font(style), style.size, text, std::max(window_width - 2.0f * frame, 1.0f),
-                       Breaks::AlsoAfterCommas);
+  return wrapped_lines(*style_font(style), style.size, text, std::max(room, 1.0f), Breaks::AlsoAfterCommas);
 }
 
 ImVec2 hover_position(ImVec2 mouse, ImVec2 hover, ImVec2 window) {
@@ -238,14 +242,12 @@ ImVec2 hover_position(ImVec2 mouse, ImVec2 hover, ImVec2 window) {
 void tooltip(std::string_view text) {
   const ImVec2 window = ImGui::GetMainViewport()->WorkSize;
   const std::vector<std::string_view> lines = hover_lines(text, window.x);
-  const ImGuiStyle& toolkit = ImGui::GetStyle();
   const TextStyle style = body();
-  const ImVec2 frame(2.0f * (toolkit.WindowPadding.x + toolkit.PopupBorderSize),
-                     2.0f * (toolkit.WindowPadding.y + toolkit.PopupBorderSize));
   const ImVec2 written = lines_size(*style_font(style), style.size, lines);
   // The toolkit's own placement leaves a hover taller than the window at the
   // cursor, running past the window's right edge.
-  ImGui::SetNextWindowPos(hover_position(ImGui::GetIO().MousePos, ImVec2(written.x + frame.x, written.y + frame.y), window));
+  const ImVec2 hover(written.x + hover_frame().x, written.y + hover_frame().y);
+  ImGui::SetNextWindowPos(hover_position(ImGui::GetIO().MousePos, hover, window));
   ImGui::BeginTooltip();
   draw_lines(lines, style);
   ImGui::EndTooltip();
