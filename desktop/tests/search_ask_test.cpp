@@ -58,7 +58,7 @@ TEST(SearchReadInput, ValuesOfEveryKind) {
       {"-0", "-0", ""},
       {R"("12.5 kg")", "12.5", "kg"},
       {"[1, 2, 3]", "1, 2, 3", ""},
-      {R"(["a", null, true, 2.0])", "a, null, true, 2.0", ""},
+      {R"(["a", null, true, 2.0, 2.50])", "a, null, true, 2, 2.50", ""},
       {"[[1, 2], [3, 4]]", "[[1,2],[3,4]]", ""},
       {"[]", "", ""},
       {R"({"re": 1, "im": 2})", R"({"re":1,"im":2})", ""},
@@ -92,7 +92,7 @@ TEST(SearchAsk, ARecognisedCapability) {
   EXPECT_EQ(read->inputs[0].name, "mu");
   EXPECT_EQ(read->inputs[0].text, "50");
   EXPECT_EQ(read->inputs[0].unit, "kg");
-  EXPECT_EQ(read->inputs[1].text, "3.0");
+  EXPECT_EQ(read->inputs[1].text, "3");
   EXPECT_EQ(read->target, std::optional<std::string>(""));
   EXPECT_EQ(keys_of(read->alternatives), (std::vector<std::string>{"ar_forecast", "a3", "a4", "a5", "a6", "a7"}));
   EXPECT_EQ(read->alternatives[0].name, "Forecasts of an AR(p) model");
@@ -193,7 +193,7 @@ TEST(SearchAsk, QuestionsThroughTheReader) {
   EXPECT_TRUE(read->answered);
   std::vector<std::string> texts;
   for (const ReadInput& input : read->inputs) texts.push_back(input.name + "=" + input.text);
-  EXPECT_EQ(texts, (std::vector<std::string>{"h=3.0", "mu=50.0", "phi=0.7", "x=58.0"}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"h=3", "mu=50", "phi=0.7", "x=58"}));
 
   const AskResult weather = ask_question("What is the weather tomorrow?");
   const NotRead* not_read = std::get_if<NotRead>(&weather);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "compute/request.h"
+#include "compute/told_apart_numbers.h"
 #include "engine/input_value.h"
 #include "explain.h"
 #include "text.h"
@@ -59,9 +60,10 @@ std::string full_text(const Json& value) {
   return nuvo::json_text(value);
 }
 
-ValueRow value_row(const Triple& triple, const CapabilityForm& form, const CapData* cap) {
-  return ValueRow{triple.name, meaning_of(triple.name, form, cap), shown_text(*triple.value),
-                  full_text(*triple.value), triple.unit == "1" ? std::string() : triple.unit};
+// A row of the card: `shown` is the triple's value as the card shows it.
+ValueRow value_row(const Triple& triple, const Json& shown, const CapabilityForm& form, const CapData* cap) {
+  return ValueRow{triple.name, meaning_of(triple.name, form, cap), shown_text(shown), full_text(*triple.value),
+                  triple.unit == "1" ? std::string() : triple.unit};
 }
 
 std::string heading_of(const nuvo::SolveResult& answer) {
@@ -110,6 +112,19 @@ Json explanation_data(const CapabilityForm& form, const std::vector<Triple>& tri
   return data;
 }
 
+// The explanation data as its sentences quote it: typed numbers as typed,
+// the outputs the card tells apart as the card shows them.
+Json quoted_data(Json data, const std::vector<Triple>& triples, const std::vector<std::optional<Json>>& told) {
+  for (nuvo::JsonMember& input : data.find("inputs")->members()) {
+    Json& value = *input.value.find("value");
+    if (const double* typed = value.real_value()) value = Json::string(typed_number_text(*typed));
+  }
+  Json& outputs = *data.find("outputs");
+  for (std::size_t i = 0; i < triples.size(); ++i)
+    if (told[i] && outputs.find(triples[i].name) != nullptr) outputs.set(triples[i].name, entry(*told[i], triples[i].unit));
+  return data;
+}
+
 std::optional<std::string> explanation_of(const Explain& templates, const Json& data) {
   for (const std::optional<std::string>* text : {&templates.standard, &templates.short_text}) {
     if (!*text || (*text)->empty()) continue;
@@ -147,6 +162,19 @@ Json typed_input_value(std::string_view type, std::string_view text) {
   return Json::string(std::string(text));
 }
 
+// The numbers typed as single inputs.
+std::vector<double> typed_numbers(const CapabilityForm& form) {
+  std::vector<double> numbers;
+  for (const FormRow& row : form.rows) {
+    if (row.type == "vector") continue;
+    const std::optional<SentInput> sent = sent_input(form, row);
+    if (!sent) continue;
+    if (const Json value = typed_input_value(row.type, sent->text); value.is_number())
+      if (const std::optional<double> v = value.number_as_double(); v && std::isfinite(*v)) numbers.push_back(*v);
+  }
+  return numbers;
+}
+
 ComputedAnswer read_answer(const nuvo::SolveResult& answer, const CapabilityForm& form, double elapsed_ms,
                            const ModelData* index) {
   ComputedAnswer out;
@@ -159,11 +187,17 @@ ComputedAnswer read_answer(const nuvo::SolveResult& answer, const CapabilityForm
   const CapData* cap = index != nullptr ? index->find_cap(form.key) : nullptr;
   Json single;
   const std::vector<Triple> triples = value_triples(answer, form, single);
-  for (const Triple& triple : triples) out.values.push_back(value_row(triple, form, cap));
+  std::vector<const Json*> values;
+  for (const Triple& triple : triples) values.push_back(triple.value);
+  const std::vector<std::optional<Json>> told = told_apart_outputs(values, typed_numbers(form));
+  for (std::size_t i = 0; i < triples.size(); ++i)
+    out.values.push_back(value_row(triples[i], told[i] ? *told[i] : *triples[i].value, form, cap));
   out.heading = heading_of(answer);
   out.assumptions = answer.assumptions;
-  if (const Explain* templates = index != nullptr ? index->find_explain(form.key) : nullptr)
-    out.explanation = explanation_of(*templates, explanation_data(form, triples, placeholder_names(*templates)));
+  if (const Explain* templates = index != nullptr ? index->find_explain(form.key) : nullptr) {
+    Json data = explanation_data(form, triples, placeholder_names(*templates));
+    out.explanation = explanation_of(*templates, quoted_data(std::move(data), triples, told));
+  }
   return out;
 }
 

@@ -31,11 +31,19 @@ std::size_t number_prefix(std::string_view text, bool& has_digit) {
 
 bool is_scalar(const Json& value) { return !value.is_array() && !value.is_object(); }
 
+// A scalar's JSON text, a whole number without the ".0" the reader's double
+// carries ("3.0" reads as 3).
+std::string scalar_text(const Json& value) {
+  std::string text = nuvo::json_text(value);
+  if (value.is_number() && text.ends_with(".0")) text.resize(text.size() - 2);
+  return text;
+}
+
 std::string joined_scalars(const nuvo::JsonArray& items) {
   std::string text;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i > 0) text += ", ";
-    text += items[i].is_string() ? items[i].as_string() : nuvo::json_text(items[i]);
+    text += items[i].is_string() ? items[i].as_string() : scalar_text(items[i]);
   }
   return text;
 }
@@ -66,8 +74,10 @@ ReadInput read_input(std::string name, const Json& value) {
     case nuvo::JsonKind::Array:
       if (std::ranges::all_of(value.items(), is_scalar)) return {std::move(name), joined_scalars(value.items()), {}};
       break;
-    default:
+    case nuvo::JsonKind::Object:
       break;
+    default:
+      return {std::move(name), scalar_text(value), {}};
   }
   return {std::move(name), nuvo::json_text(value), {}};
 }

@@ -15,9 +15,10 @@ struct ReadInput {
 };
 
 // The text and unit of a read value: null gives an empty text; true/false
-// and numbers their JSON text; a text is split into a leading number and a
-// unit ("12.5 kg"); an array of scalars is joined with ", "; other arrays
-// and objects give their compact JSON text.
+// and numbers their JSON text, a whole number without ".0" (3.0 gives 3); a
+// text is split into a leading number and a unit ("12.5 kg"); an array of
+// scalars is joined with ", "; other arrays and objects give their compact
+// JSON text.
 ReadInput read_input(std::string name, const nuvo::Json& value);
 
 struct TextAndUnit {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdint>
 #include <memory>
 
 #include "app/fonts.h"
@@ -52,17 +53,23 @@ float advance(const ImFont& font, float scale, const char*& at, const char* end)
   return font.GetCharAdvance(static_cast<ImWchar>(c)) * scale;
 }
 
+// Where lines may break: at spaces, so that a number such as 0.5 or a name
+// such as x_n stays on one line; in a hover also after commas, which part the
+// entries of a list written without blanks ("[98.6,98.600001]").
+enum class Breaks : std::uint8_t { AtSpaces, AlsoAfterCommas };
+
 // The end of the longest run of whole words from `begin` that is at most
-// `width` wide: lines break at spaces only, so that a number such as 0.5 or a
-// name such as x_n stays on one line. Stops at a line feed; returns `begin`
-// when not even the first word fits.
-const char* words_end(const ImFont& font, float scale, const char* begin, const char* end, float width) {
+// `width` wide. Stops at a line feed; returns `begin` when not even the first
+// word fits.
+const char* words_end(const ImFont& font, float scale, const char* begin, const char* end, float width,
+                      Breaks breaks) {
   const char* fits = begin;
   float x = 0.0f;
   for (const char* at = begin; at < end && *at != '\n';) {
+    const bool comma = *at == ',';
     x += advance(font, scale, at, end);
     if (x > width) return fits;
-    if (at == end || *at == ' ' || *at == '\n') fits = at;
+    if (at == end || *at == ' ' || *at == '\n' || (comma && breaks == Breaks::AlsoAfterCommas)) fits = at;
   }
   return fits;
 }
@@ -87,7 +94,8 @@ const char* skip_spaces(const char* at, const char* end) {
 }
 
 // The text's lines when it wraps at `width` (no wrapping when width <= 0).
-std::vector<std::string_view> wrapped_lines(const ImFont& font, float size, std::string_view text, float width) {
+std::vector<std::string_view> wrapped_lines(const ImFont& font, float size, std::string_view text, float width,
+                                            Breaks breaks = Breaks::AtSpaces) {
   want_glyphs(text);
   const float scale = size / font.FontSize;
   const float limit = width > 0.0f ? width : FLT_MAX;
@@ -95,7 +103,7 @@ std::vector<std::string_view> wrapped_lines(const ImFont& font, float size, std:
   const char* at = text.data();
   const char* end = end_of(text);
   while (true) {
-    const char* cut = words_end(font, scale, at, end, limit);
+    const char* cut = words_end(font, scale, at, end, limit, breaks);
     if (cut == at && at < end && *at != '\n') cut = characters_end(font, scale, at, end, limit);
     lines.emplace_back(at, static_cast<std::size_t>(cut - at));
     if (cut == end) break;
@@ -110,6 +118,26 @@ ImVec2 lines_size(const ImFont& font, float size, const std::vector<std::string_
   for (std::string_view line : lines)
     widest = std::max(widest, font.CalcTextSizeA(size, FLT_MAX, 0.0f, line.data(), end_of(line)).x);
   return ImVec2(widest, size * static_cast<float>(lines.size()));
+}
+
+// What a hover's frame adds to its text: padding and outline on both sides.
+ImVec2 hover_frame() {
+  const ImGuiStyle& toolkit = ImGui::GetStyle();
+  return ImVec2(2.0f * (toolkit.WindowPadding.x + toolkit.PopupBorderSize),
+                2.0f * (toolkit.WindowPadding.y + toolkit.PopupBorderSize));
+}
+
+// Lines of text one under the other, as one item.
+void draw_lines(const std::vector<std::string_view>& lines, const TextStyle& style) {
+  ImFont* font = style_font(style);
+  ImGui::Dummy(lines_size(*font, style.size, lines));
+  if (!ImGui::IsItemVisible()) return;
+  ImDrawList& painter = *ImGui::GetWindowDrawList();
+  ImVec2 at = ImGui::GetItemRectMin();
+  for (std::string_view line : lines) {
+    painter.AddText(font, style.size, at, colour_of(style), line.data(), end_of(line));
+    at.y += style.size;
+  }
 }
 
 }  // namespace
@@ -143,18 +171,9 @@ FontScope::~FontScope() {
 }
 
 void label(std::string_view text, const TextStyle& style, float wrap) {
-  ImFont* font = style_font(style);
-  const std::vector<std::string_view> lines = wrapped_lines(*font, style.size, text, wrap);
-  ImGui::Dummy(lines_size(*font, style.size, lines));
-  if (!ImGui::IsItemVisible()) return;
-  ImDrawList& painter = *ImGui::GetWindowDrawList();
-  ImVec2 at = ImGui::GetItemRectMin();
-  for (std::string_view line : lines) {
-    painter.AddText(font, style.size, at, colour_of(style), line.data(), end_of(line));
-    at.y += style.size;
-  }
+  const ImFont& font = *style_font(style);
+  draw_lines(wrapped_lines(font, style.size, text, wrap), style);
 }
-
 void wrapped_label(std::string_view text, const TextStyle& style) {
   label(text, style, std::max(ImGui::GetContentRegionAvail().x, 1.0f));
 }
@@ -202,10 +221,35 @@ std::string fit_with_ellipsis(std::string_view text, const TextStyle& style, flo
   return std::string(head) + std::string(kEllipsis);
 }
 
+std::vector<std::string_view> hover_lines(std::string_view text, float window_width) {
+  const float room = window_width - 2.0f * ImGui::GetStyle().DisplaySafeAreaPadding.x - hover_frame().x;
+  const TextStyle style = body();
+  return wrapped_lines(*style_font(style), style.size, text, std::max(room, 1.0f), Breaks::AlsoAfterCommas);
+}
+
+ImVec2 hover_position(ImVec2 mouse, ImVec2 hover, ImVec2 window) {
+  // Clear of the cursor's arrow, as the toolkit places its own hovers.
+  constexpr float kBesideCursor = 24.0f;
+  constexpr float kBelowCursor = 24.0f;
+  constexpr float kAboveCursor = 8.0f;
+  const ImVec2 margin = ImGui::GetStyle().DisplaySafeAreaPadding;
+  const float x = std::max(std::min(mouse.x + kBesideCursor, window.x - margin.x - hover.x), margin.x);
+  const bool fits_below = mouse.y + kBelowCursor + hover.y <= window.y - margin.y;
+  const float y = fits_below ? mouse.y + kBelowCursor : mouse.y - kAboveCursor - hover.y;
+  return ImVec2(x, std::max(y, margin.y));
+}
+
 void tooltip(std::string_view text) {
-  want_glyphs(text);
+  const ImVec2 window = ImGui::GetMainViewport()->WorkSize;
+  const std::vector<std::string_view> lines = hover_lines(text, window.x);
+  const TextStyle style = body();
+  const ImVec2 written = lines_size(*style_font(style), style.size, lines);
+  // The toolkit's own placement leaves a hover taller than the window at the
+  // cursor, running past the window's right edge.
+  const ImVec2 hover(written.x + hover_frame().x, written.y + hover_frame().y);
+  ImGui::SetNextWindowPos(hover_position(ImGui::GetIO().MousePos, hover, window));
   ImGui::BeginTooltip();
-  ImGui::TextUnformatted(text.data(), end_of(text));
+  draw_lines(lines, style);
   ImGui::EndTooltip();
 }
 
@@ -326,7 +370,7 @@ bool runs_label(std::string_view id, const std::vector<TextRun>& runs, float wra
     const char* at = run.text.data();
     const char* end = at + run.text.size();
     while (at < end) {
-      const char* cut = words_end(*font, scale, at, end, wrap - x);
+      const char* cut = words_end(*font, scale, at, end, wrap - x, Breaks::AtSpaces);
       if (cut == at) {
         if (x > 0.0f) {
           x = 0.0f;

@@ -61,7 +61,16 @@ bool link(std::string_view id, std::string_view text, const TextStyle& style, Im
 // characters that fits with "…" after it.
 std::string fit_with_ellipsis(std::string_view text, const TextStyle& style, float width);
 
-// A hover text of the body style.
+// The lines of a hover text in a window `window_width` points wide: wrapped
+// at blanks and after commas, so that the hover stays inside the window and
+// a long list breaks between its entries.
+std::vector<std::string_view> hover_lines(std::string_view text, float window_width);
+// Where a hover `hover` points large goes in a window `window` points large:
+// below and right of the mouse, moved left to keep inside the window, above
+// the mouse when there is no room below, and from the window's top when there
+// is room neither below nor above.
+ImVec2 hover_position(ImVec2 mouse, ImVec2 hover, ImVec2 window);
+// A hover text of the body style, wrapped and placed inside the window.
 void tooltip(std::string_view text);
 
 // A text in upper case at 11.5 points in the bold family.

@@ -1,0 +1,144 @@
+#include "compute/told_apart_numbers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <numeric>
+#include <optional>
+
+#include "explain.h"
+#include "figures/listed_numbers.h"
+#include "num/float_text.h"
+
+namespace qorven {
+namespace {
+
+using nuvo::Json;
+
+// The digits a number is shown with wherever they tell it apart.
+constexpr int kShownDigits = 6;
+// 17 significant digits read back as any double.
+constexpr int kAllDigits = 17;
+
+// A number written without fraction or exponent keeps every digit when shown.
+bool is_whole_text(const Json& number) { return number.number_text().find_first_of(".eE") == std::string::npos; }
+
+double number_value(const Json& number) { return number.number_as_double().value_or(NAN); }
+
+std::string shown_digits(double v) { return nuvo::format_significant(v, kShownDigits); }
+
+// Whether different values of the list have different texts.
+bool texts_tell_apart(const std::vector<double>& values, const std::vector<std::string>& texts) {
+  std::vector<std::size_t> order(values.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::ranges::sort(order, {}, [&](std::size_t i) { return values[i]; });
+  for (std::size_t k = 1; k < order.size(); ++k) {
+    const std::size_t a = order[k - 1];
+    const std::size_t b = order[k];
+    if (values[a] != values[b] && texts[a] == texts[b]) return false;
+  }
+  return true;
+}
+
+// Each told_apart* gives nothing where the value is shown as it is: a list
+// of millions of values is not copied to be shown unchanged.
+std::optional<Json> told_apart_list(const Json& list) {
+  const nuvo::JsonArray& items = list.items();
+  std::vector<double> values;
+  std::vector<std::string> texts;
+  values.reserve(items.size());
+  texts.reserve(items.size());
+  for (const Json& item : items) {
+    values.push_back(number_value(item));
+    texts.push_back(nuvo::format_value_text(item).value_or(""));
+  }
+  if (texts_tell_apart(values, texts)) return std::nullopt;
+  const std::vector<std::string> listed = nuvo::listed_number_texts(values);
+  Json told = Json::array();
+  for (std::size_t i = 0; i < items.size(); ++i)
+    told.push_back(is_whole_text(items[i]) ? items[i] : Json::string(listed[i]));
+  return told;
+}
+
+// Whether v's shown digits differ from those of the nearest different
+// neighbours; rounding keeps order, so farther ones differ as well.
+bool shown_digits_tell_apart(double v, std::span<const double> neighbours) {
+  std::optional<double> below;
+  std::optional<double> above;
+  for (const double other : neighbours) {
+    if (!std::isfinite(other)) continue;
+    if (other < v && (!below || other > *below)) below = other;
+    if (other > v && (!above || other < *above)) above = other;
+  }
+  const std::string text = shown_digits(v);
+  return (!below || shown_digits(*below) != text) && (!above || shown_digits(*above) != text);
+}
+
+std::optional<Json> told_apart_number(const Json& number, std::span<const double> neighbours) {
+  if (is_whole_text(number)) return std::nullopt;
+  const double v = number_value(number);
+  if (!std::isfinite(v) || shown_digits_tell_apart(v, neighbours)) return std::nullopt;
+  return Json::string(nuvo::format_significant(v, nuvo::digits_apart(v, neighbours)));
+}
+
+bool is_number(const Json& value) { return value.is_number(); }
+
+std::optional<Json> told_apart(const Json& value, std::span<const double> neighbours) {
+  if (value.is_number()) return told_apart_number(value, neighbours);
+  if (!value.is_array()) return std::nullopt;
+  const nuvo::JsonArray& items = value.items();
+  if (!items.empty() && std::ranges::all_of(items, is_number)) return told_apart_list(value);
+  std::vector<std::optional<Json>> told_items;
+  told_items.reserve(items.size());
+  for (const Json& item : items) told_items.push_back(told_apart(item, neighbours));
+  if (std::ranges::none_of(told_items, [](const std::optional<Json>& item) { return item.has_value(); }))
+    return std::nullopt;
+  Json told = Json::array();
+  for (std::size_t i = 0; i < items.size(); ++i) told.push_back(told_items[i] ? std::move(*told_items[i]) : items[i]);
+  return told;
+}
+
+bool is_single_real(const Json& value) { return value.is_number() && !is_whole_text(value); }
+
+// Notes the shown form of each entry of a list that equals one of `singles`.
+void note_entries(const Json& list, const Json& told, const std::vector<double>& singles,
+                  std::map<double, Json>& entries) {
+  if (list.is_number()) {
+    if (const double v = number_value(list); std::ranges::find(singles, v) != singles.end()) entries.emplace(v, told);
+  } else if (list.is_array()) {
+    for (std::size_t i = 0; i < list.items().size(); ++i)
+      note_entries(list.items()[i], told.items()[i], singles, entries);
+  }
+}
+
+}  // namespace
+
+std::vector<std::optional<Json>> told_apart_outputs(std::span<const Json* const> outputs,
+                                                    std::span<const double> typed) {
+  std::vector<double> singles;
+  for (const Json* output : outputs)
+    if (is_single_real(*output)) singles.push_back(number_value(*output));
+  std::vector<std::optional<Json>> shown(outputs.size());
+  std::map<double, Json> entries;  // the entries that single outputs equal, as shown
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (!outputs[i]->is_array()) continue;
+    shown[i] = told_apart(*outputs[i], typed);
+    note_entries(*outputs[i], shown[i] ? *shown[i] : *outputs[i], singles, entries);
+  }
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (outputs[i]->is_array()) continue;
+    const auto entry = is_single_real(*outputs[i]) ? entries.find(number_value(*outputs[i])) : entries.end();
+    shown[i] = entry != entries.end() ? entry->second : told_apart(*outputs[i], typed);
+  }
+  return shown;
+}
+
+std::string typed_number_text(double typed) {
+  for (int digits = kShownDigits; digits < kAllDigits; ++digits) {
+    std::string text = nuvo::format_significant(typed, digits);
+    if (nuvo::parse_float_text(text) == typed) return text;
+  }
+  return nuvo::format_significant(typed, kAllDigits);
+}
+
+}  // namespace qorven
