@@ -10,7 +10,7 @@ Usage:
 A build is a directory holding nuvo-solve. Exact values follow each
 procedure's recursion in rational arithmetic on the given doubles
 (fractions.Fraction; the damping sum phi + ... + phi^h exactly). An output's
-error is relative to its exact value, or to 2^-40 of the series' largest
+error is relative to its exact value, or to 2^-53 of the series' largest
 magnitude where the exact value is smaller than that (an output near zero is
 measured on the data's scale). A request that is not SOLVED is a refusal. The
 corpus is drawn with a fixed seed, so it is the same on every run.
@@ -136,11 +136,12 @@ def solve(bin_dir, cases):
     return [json.loads(line) for line in done.stdout.splitlines()]
 
 
-def error(ours, exact, scale):
-    """Relative error of one output (see the module's note); None for no number."""
+def error(ours, exact, scale, power):
+    """Relative error of one output of the unit's `power` (2 for the sum of
+    squares), see the module's note; None for no number."""
     if not isinstance(ours, (int, float)) or not math.isfinite(ours):
         return None
-    floor = Fraction(scale) * Fraction(1, 2 ** 40)
+    floor = (Fraction(scale) * Fraction(1, 2 ** 53)) ** power
     if exact.numerator and abs(exact) < Fraction(1, 10 ** 300) and floor == 0:
         floor = abs(exact)
     denominator = max(abs(exact), floor) or Fraction(1)
@@ -157,7 +158,7 @@ def measure(bin_dir, cases):
             refused += 1
         else:
             values = dict((name, value) for name, value, _ in answer.get("values", []))
-            errors = [error(values.get(name), want, scale) for name, want in exact.items()]
+            errors = [error(values.get(name), want, scale, 2 if name == "sse" else 1) for name, want in exact.items()]
             worst_here = max(math.inf if e is None else e for e in errors)
             worst = max(worst, worst_here)
             over += worst_here > 1e-9

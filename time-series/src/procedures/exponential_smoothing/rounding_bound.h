@@ -29,11 +29,12 @@ inline constexpr double kTrustedError = 1e-12;
 
 // Whether `error` bounds an output `value` of the unit's `power` (1 for a
 // level, a trend or a forecast; 2 for a sum of squares) to within
-// kTrustedError of it. An output within 2^-40 of the data's `scale` (the
-// series' largest magnitude) is measured against that instead: a trend of
-// 1e-30 on a series near 1 is a cancellation to be bounded, not relatively.
+// kTrustedError of it. An output below the last place of the data's `scale`
+// (the series' largest magnitude) is measured against that last place
+// instead: a trend of 1e-30 on a series near 1 is bounded on the data's
+// scale, not relatively.
 inline double allowed_error(double value, double scale, int power) {
-  const double floor = std::pow(0x1p-40 * scale, power);
+  const double floor = std::pow(0x1p-53 * scale, power);
   return kTrustedError * std::max(std::fabs(value), floor);
 }
 
