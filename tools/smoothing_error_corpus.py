@@ -12,7 +12,8 @@ procedure's recursion in rational arithmetic on the given doubles
 (fractions.Fraction; the damping sum phi + ... + phi^h exactly). An output's
 error is relative to its exact value, or to 2^-53 of the series' largest
 magnitude where the exact value is smaller than that (an output near zero is
-measured on the data's scale). A request that is not SOLVED is a refusal. The
+measured on the data's scale); the nearest double has no error. A request
+that is not SOLVED is a refusal. The
 corpus is drawn with a fixed seed, so it is the same on every run.
 """
 import json
@@ -141,6 +142,8 @@ def error(ours, exact, scale, power):
     squares), see the module's note; None for no number."""
     if not isinstance(ours, (int, float)) or not math.isfinite(ours):
         return None
+    if ours == float(exact):
+        return 0.0  # the nearest double, also where the exact value lies below the doubles
     floor = (Fraction(scale) * Fraction(1, 2 ** 53)) ** power
     if exact.numerator and abs(exact) < Fraction(1, 10 ** 300) and floor == 0:
         floor = abs(exact)

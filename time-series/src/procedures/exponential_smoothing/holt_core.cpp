@@ -164,7 +164,8 @@ HoltRun exact_holt_run(const HoltRecursion& in, State level, State trend,
   HoltBound bound(in.alpha, in.beta, in.phi);
   for (std::size_t t = 0; t < in.values.size(); ++t) {
     const double y = in.values[t];
-    const State damped = trend.times(in.phi);
+    // Undamped, the trend is its own damped part: no product to round.
+    const State damped = in.phi == 1.0 ? trend : trend.times(in.phi);
     const State f = level.plus(damped);
     const State e = exact(y).minus(f);
     const double e_value = e.value();
