@@ -6,16 +6,26 @@
 
 namespace nuvo {
 
+template <class T = double>
 struct Rounded {
-  double value, error;  // value + error is the exact result
+  T value, error;  // value + error is the exact result
 };
 
-// Knuth's two-sum: a + b rounded and its exact error, for any order of sizes.
-inline Rounded two_sum(double a, double b) {
-  const double sum = a + b;
-  const double b_part = sum - a;
-  const double a_part = sum - b_part;
+// Knuth's two-sum: a + b rounded and its exact error, for any order of sizes;
+// on doubles or on vectors of them, lane by lane (inlined into each target's
+// clone of a vector loop).
+template <class T>
+[[gnu::always_inline]] inline Rounded<T> two_sum(const T& a, const T& b) {
+  const T sum = a + b;
+  const T b_part = sum - a;
+  const T a_part = sum - b_part;
   return {sum, (a - a_part) + (b - b_part)};
+}
+
+// Dekker's fast two-sum: the same where |big| >= |small| (or big is 0).
+inline Rounded<> fast_two_sum(double big, double small) {
+  const double sum = big + small;
+  return {sum, small - (sum - big)};
 }
 
 // Past this magnitude the split of a factor would overflow.
@@ -34,7 +44,7 @@ inline Halves split(double v) {
 // Dekker's product: a * b rounded and its error, exact unless a factor is too
 // large to split (the error is then 0) or the error falls below the normal
 // range.
-inline Rounded two_product(double a, double b) {
+inline Rounded<> two_product(double a, double b) {
   const double product = a * b;
   if (!std::isfinite(product) || std::fabs(a) > kSplitLimit || std::fabs(b) > kSplitLimit) return {product, 0.0};
   const Halves x = split(a);
