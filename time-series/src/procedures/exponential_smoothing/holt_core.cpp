@@ -14,7 +14,6 @@
 #include "procedures/carried_state.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
-#include "procedures/frame_outputs.h"
 #include "procedures/series_frame.h"
 #include "procedures/exponential_smoothing/exact_run.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
