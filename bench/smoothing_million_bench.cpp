@@ -19,16 +19,16 @@ std::vector<double> series(int n) {
   return x;
 }
 
-const std::vector<double> kX = series(1000000);
+const nuvo::PyValue kX = nuvo::make_float_list(series(1000000));
 
 void ses(benchmark::State& state, nuvo::PyValue l0) {
   for (auto _ : state)
     benchmark::DoNotOptimize(
-        time_series::simple_exponential_smoothing(nuvo::make_float_list(kX), nuvo::make_float(0.3), l0));
+        time_series::simple_exponential_smoothing(kX, nuvo::make_float(0.3), l0));
 }
 void holt(benchmark::State& state, nuvo::PyValue l0, nuvo::PyValue b0) {
   for (auto _ : state)
-    benchmark::DoNotOptimize(time_series::holt_linear_trend(nuvo::make_float_list(kX), nuvo::make_float(0.5),
+    benchmark::DoNotOptimize(time_series::holt_linear_trend(kX, nuvo::make_float(0.5),
                                                             nuvo::make_float(0.3), l0, b0, nuvo::make_int(1)));
 }
 

@@ -226,10 +226,16 @@ PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
                                 D.as_float(),
                                 in.h.as_int(),
                                 frame};
-  // Per value 14 counted steps; the forecast two more.
-  NUVO_TRY(plain, plain_holt_run(recursion));
-  HoltRun run = std::move(plain);
-  if (missing_bits(run.outputs, scale) > 0.0) {
+  // Per value 14 counted steps; the forecast two more. A start far off the
+  // series is bound to leave the plain state untrusted (its last place passes
+  // the updates): it goes to the exact run at once.
+  const bool far_start = starts_off_series(values, {start_level});
+  HoltRun run{};
+  if (!far_start) {
+    NUVO_TRY(plain, plain_holt_run(recursion));
+    run = plain;
+  }
+  if (far_start || missing_bits(run.outputs, scale) > 0.0) {
     // The powers round within 0.54 of a unit in the last place each, and
     // their sum once.
     const double damping_error = kDoubleRounding * recursion.damping_sum;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -138,8 +139,13 @@ PyResult simple_exponential_smoothing(PyValue x, PyValue alpha, PyValue l0) {
   // Per value five counted steps: the error, the sum of squares, the gap, the
   // step and the new level.
   NUVO_CHECK(charge_steps(5 * values.size()));
-  LevelRun run = plain_level_run(values, a, start_level, frame);
-  if (missing_bits(run.outputs, scale) > 0.0) {
+  // A start far off the series is bound to leave the plain level untrusted
+  // (its last place passes the updates): it goes to the exact run at once.
+  const bool far_start = starts_off_series(values, {start_level});
+  std::optional<LevelRun> plain;
+  if (!far_start) plain = plain_level_run(values, a, start_level, frame);
+  LevelRun run = plain ? *plain : LevelRun{};
+  if (!plain || missing_bits(run.outputs, scale) > 0.0) {
     run = exact_run(
         scale,
         [&] {
