@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <span>
 #include <vector>
@@ -168,8 +167,10 @@ HoltRun exact_holt_run(const HoltRecursion& in, State level, State trend,
     const State f = level.plus(damped);
     const State e = exact(y).minus(f);
     const double e_value = e.value();
-    // A square past the float range leaves the sum infinite: refused as too large.
-    const auto e2 = float_square(e_value).value_or(std::numeric_limits<double>::infinity());
+    // A plain product: the bound takes its rounding, and no bits are kept
+    // here. A square past the float range leaves the sum infinite: refused as
+    // too large.
+    const double e2 = e_value * e_value;
     squares.add(e2);
     const double size = std::fabs(level.value()) + std::fabs(damped.value()) + std::fabs(f.value()) + std::fabs(y);
     squares_bound.add(e_value, bound.level_error() + in.phi * bound.trend_error() + 2.0 * rounding * size + underflow,

@@ -99,7 +99,8 @@ LevelRun exact_level_run(std::span<const double> values, double a, State level, 
   for (const double xt : values) {
     const State gap = exact(xt).minus(level);
     const double e = gap.value();
-    const double e2 = checked_square(e);
+    // A plain product: the bound takes its rounding, and no bits are kept here.
+    const double e2 = e * e;
     squares.add(e2);
     squares_bound.add(e, bound.error, e2);
     const State step = gap.times(a);
