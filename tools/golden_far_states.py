@@ -80,6 +80,38 @@ def step(m, p, z, q, r):
     return {"mean": mean, "variance": variance, "gain": K, "prior_variance": Fraction(p) + Fraction(q)}
 
 
+def holt_update(l, b, y, alpha, beta, h):
+    """One Holt step from level l and trend b."""
+    alpha, beta = Fraction(alpha), Fraction(beta)
+    level, trend = Fraction(l), Fraction(b)
+    new_level = alpha * Fraction(y) + (1 - alpha) * (level + trend)
+    new_trend = beta * (new_level - level) + (1 - beta) * trend
+    return {"level": new_level, "trend": new_trend, "forecast": new_level + h * new_trend}
+
+
+# A series near -3.3e11 whose last value is an outlier 1e9 below it.
+BELOW_ZERO = [-330000000000.62, -330000000000.04, -330000000000.75, -330000000001.25, -330000000002.81,
+              -330000000000.29, -330000000001.13, -329999999999.3, -329999999998.99, -329999999999.74,
+              -329999999996.2, -331000000001.17]
+ON_1E12_NOISY = [999999999995.84, 1000000000001.11, 1000000000006.07, 999999999998.02, 999999999997.32,
+                 1000000000004.27, 1000000000004.73, 999999999993.99, 999999999998.87, 999999999997.57,
+                 1000000000000.38, 999999999999.61]
+TINY = [2.4325579617305874e-300, -4.746909307315246e-299, 5.863464733148898e-299]
+
+
+def smoothing_starts():
+    """Starts at every distance from the series: near it, far, across zero,
+    one step off, each with the outlier and without; the same answer to the
+    last place or two wherever the start lies."""
+    rows = []
+    for x in (BELOW_ZERO, BELOW_ZERO[:-1]):
+        for l0 in (x[0], 0.0, -x[0], x[0] - 1.0, 1e15):
+            rows.append(("simple_exponential_smoothing", [x, 1e-15, l0], 2, smoothed(x, 1e-15, l0)))
+            rows.append(("holt_damped_trend", [x, 1e-9, 0.5, 0.8, l0, 0.0, 3], 2,
+                         holt(x, 1e-9, 0.5, 0.8, l0, 0.0, 3)))
+    return rows
+
+
 def cases():
     """(key, args, ulps, exact outputs)."""
     holt_x = [-1902180000000000 + 0.25 * k for k in (0, 1, 1, 1, 2, 3, 1, 0, -1, -1, -2, -3, -3, -4, -5, -8)]
@@ -123,7 +155,17 @@ def cases():
                                         -1.297030086310145, 8536838.83556638)),
         (cv, [[1.0, 2.0, 3.0], 1.0, 1e300, 1e-300, 0.0, 1.0, 1e-300], 2,
          kalman.exact_constant_velocity([1.0, 2.0, 3.0], 1.0, 1e300, 1e-300, 0.0, 1.0, 1e-300)),
-    ]
+        # A start across zero from a series with an outlier; a damped trend
+        # of 1e-5 under levels near 1e12; a trend from one step of levels near
+        # 2^52; alpha 1 on values near 1e-299 from a start at -4096.
+        ("simple_exponential_smoothing", [BELOW_ZERO, 1e-15, 0.0], 0, smoothed(BELOW_ZERO, 1e-15, 0.0)),
+        ("holt_damped_trend", [ON_1E12_NOISY, 1e-17, 0.5, 0.1, -1e12, 0.0, 15], 1,
+         holt(ON_1E12_NOISY, 1e-17, 0.5, 0.1, -1e12, 0.0, 15)),
+        ("holt_update", [4503599627370479.0, 3.0, -4503599627370507.0, 1e-12, 0.5, 4], 0,
+         holt_update(4503599627370479.0, 3.0, -4503599627370507.0, 1e-12, 0.5, 4)),
+        ("holt_linear_trend", [TINY, 1.0, 0.8558153129933932, -4096.0, TINY[1] - TINY[0], 1], 0,
+         holt(TINY, 1.0, 0.8558153129933932, 1.0, -4096.0, TINY[1] - TINY[0], 1)),
+    ] + smoothing_starts()
 
 
 def nearest(v):

@@ -36,7 +36,8 @@ CASES = [
     # integers for an integer input, is refused quoting what was typed.
     ("Mann-Kendall trend test of 3, 5, 1e999, 6, 8, 7, 9",
      {"capability": "mann_kendall_test", "outcome": "INVALID_INPUT",
-      "message": "x: 1e999 is too large for double precision."}),
+      "inputs": {"x": [3.0, 5.0, "1e999", 6.0, 8.0, 7.0, 9.0]},
+      "message": "x: '1e999' is too large for double precision."}),
     ("Forecast 99999999999999999999 periods ahead with the drift method for 100, 104, 103, 109, 112.",
      {"capability": "drift_forecast", "inputs": {"x": [100.0, 104.0, 103.0, 109.0, 112.0], "h": "99999999999999999999"},
       "outcome": "INVALID_INPUT",

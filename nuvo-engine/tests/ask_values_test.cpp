@@ -100,12 +100,12 @@ TEST(BeyondRangeNumber, KeepsTheTypedDigitsInJsonGrammar) {
   for (const auto& [typed, json] : cases) EXPECT_EQ(nuvo::json_text(nuvo::beyond_range_number(typed)), json) << typed;
 }
 
-TEST(NumberInput, AFloatOrTheTypedDigitsPastTheDoubleRange) {
+TEST(NumberInput, AFloatOrTheTypedTextPastTheDoubleRange) {
   const auto tokens = nuvo::tokenize_question("2.5 1e999");
   EXPECT_EQ(nuvo::json_text(nuvo::input_to_json(nuvo::number_input(tokens[0], tokens[0].value))), "2.5");
   EXPECT_EQ(nuvo::json_text(nuvo::number_entry(tokens[0])), "2.5");
-  EXPECT_EQ(nuvo::json_text(nuvo::input_to_json(nuvo::number_input(tokens[1], tokens[1].value))), "1e999");
-  EXPECT_EQ(nuvo::json_text(nuvo::number_entry(tokens[1])), "1e999");
+  EXPECT_EQ(nuvo::json_text(nuvo::input_to_json(nuvo::number_input(tokens[1], tokens[1].value))), "\"1e999\"");
+  EXPECT_EQ(nuvo::json_text(nuvo::number_entry(tokens[1])), "\"1e999\"");
 }
 
 // What an integer input takes from a typed whole number, as its JSON text;

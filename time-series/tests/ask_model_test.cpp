@@ -146,10 +146,10 @@ TEST(AskModel, NumbersPastTheDoubleOrTheIntegersAreQuotedAsTyped) {
     const char* message;  // the start of the answer's message
   };
   const Case cases[] = {
-      {"Mann-Kendall trend test of 3, 5, 1e999, 6, 8, 7, 9", R"({"x":[3.0,5.0,1e999,6.0,8.0,7.0,9.0]})",
-       "x: 1e999 is too large for double precision."},
-      {"Mann-Kendall trend test of 3, 5, +.5E999, 6, 8, 7, 9", R"({"x":[3.0,5.0,0.5E999,6.0,8.0,7.0,9.0]})",
-       "x: 0.5E999 is too large for double precision."},
+      {"Mann-Kendall trend test of 3, 5, 1e999, 6, 8, 7, 9", R"({"x":[3.0,5.0,"1e999",6.0,8.0,7.0,9.0]})",
+       "x: '1e999' is too large for double precision."},
+      {"Mann-Kendall trend test of 3, 5, +.5E999, 6, 8, 7, 9", R"({"x":[3.0,5.0,"+.5E999",6.0,8.0,7.0,9.0]})",
+       "x: '+.5E999' is too large for double precision."},
       {"Mann-Kendall trend test of [3, 5, -1e999, 6, 8, 7, 9,]", R"({"x":[3.0,5.0,-1e999,6.0,8.0,7.0,9.0]})",
        "x: -1e999 is too large for double precision."},
       {"simple moving average of 1, 2, 3, 4 with window 99999999999999999999",
@@ -169,7 +169,7 @@ TEST(AskModel, NumbersPastTheDoubleOrTheIntegersAreQuotedAsTyped) {
        R"({"x":[100.0,104.0,103.0,109.0,112.0],"h":"-99999999999999999999"})",
        "h: expected a whole number written exactly, got '-99999999999999999999'."},
       {"Forecast with the drift method for 100, 104, 103, 109, 112 with h = 1e999.",
-       R"({"x":[100.0,104.0,103.0,109.0,112.0],"h":1e999})", "h: 1e999 is too large for double precision."},
+       R"({"x":[100.0,104.0,103.0,109.0,112.0],"h":"1e999"})", "h: '1e999' is too large for double precision."},
       // Through the documented question of the drift forecast.
       {"Forecast 99999999999999999999 periods ahead with the drift method for [100, 104, 103, 109, 112].",
        R"({"h":"99999999999999999999","x":"[100, 104, 103, 109, 112]"})",

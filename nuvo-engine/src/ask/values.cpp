@@ -109,11 +109,11 @@ Json beyond_range_number(std::string_view decimal) {
 }
 
 Json number_entry(const QuestionToken& token) {
-  return std::isinf(token.value) ? beyond_range_number(token.text) : Json::real(token.value);
+  return std::isinf(token.value) ? Json::string(token.text) : Json::real(token.value);
 }
 
 InputValue number_input(const QuestionToken& token, double value) {
-  if (std::isinf(value)) return json_to_input(beyond_range_number(token.text));
+  if (std::isinf(value)) return InputValue::text(token.text);
   return InputValue::real(value);
 }
 

@@ -44,12 +44,13 @@ std::optional<Json> parse_list_literal(std::string_view text);
 Json beyond_range_number(std::string_view decimal);
 
 // A number of the question as a list entry: the double it reads as, or, past
-// the double range, its typed digits (beyond_range_number).
+// the double range, its typed text as a JSON string (a JSON number there
+// would read back as an infinity), which the solve refuses quoting it.
 Json number_entry(const QuestionToken& token);
 
 // `value`, read from the number token, as an input value: a float, or, when
-// it lies past the double range, the token's typed number as JSON, which the
-// solve refuses quoting it.
+// it lies past the double range, the token's typed text, which the solve
+// refuses.
 InputValue number_input(const QuestionToken& token, double value);
 
 // The value an integer input takes from a typed whole number that a double

@@ -13,12 +13,9 @@ void ExactAccumulator::add(double x) {
   for (std::size_t j = 0; j < partials_.size(); ++j) {
     const double y = partials_[j];
     const bool x_is_big = !(std::fabs(x) < std::fabs(y));
-    const double big = x_is_big ? x : y;
-    const double small = x_is_big ? y : x;
-    const double hi = x + y;
-    const double lo = small - (hi - big);
-    if (lo != 0.0) partials_[kept++] = lo;  // kept <= j: that entry was read already
-    x = hi;
+    const Rounded<> sum = x_is_big ? fast_two_sum(x, y) : fast_two_sum(y, x);
+    if (sum.error != 0.0) partials_[kept++] = sum.error;  // kept <= j: that entry was read already
+    x = sum.value;
   }
   partials_.resize(kept);
   partials_.push_back(x);
@@ -30,10 +27,9 @@ double ExactAccumulator::rounded() const {
   double hi = partials_[--n];
   double lo = 0.0;
   while (n > 0) {
-    const double x = hi;
-    const double y = partials_[--n];
-    hi = x + y;
-    lo = y - (hi - x);
+    const Rounded<> sum = fast_two_sum(hi, partials_[--n]);
+    hi = sum.value;
+    lo = sum.error;
     if (lo != 0.0) break;
   }
   // Round half to even across partials: when the rest below lo has lo's sign,
@@ -76,9 +72,7 @@ struct Chain {
 [[gnu::always_inline]] inline void add_to_chain(Chain& chain, const double* at) {
   Quad x;
   std::memcpy(&x, at, sizeof x);
-  const Quad t = chain.sum + x;
-  const Quad z = t - chain.sum;
-  const Quad e = (chain.sum - (t - z)) + (x - z);
+  const auto [t, e] = two_sum(chain.sum, x);
   chain.sum = t;
   chain.error += e;
   chain.error_size += e < 0.0 ? -e : e;
@@ -127,8 +121,7 @@ double short_sum(std::span<const double> items) {
   const double r = sum + error;
   // An exact zero takes the accumulator's sign rule.
   if (r == 0.0) return accumulate(items);
-  const double z = r - sum;
-  const double rest = (sum - (r - z)) + (error - z);  // sum + error less r, exactly
+  const double rest = two_sum(sum, error).error;  // sum + error less r, exactly
   if (is_rounded_sum(r, rest, error_size, items.size())) return r;
   return accumulate(items);
 }

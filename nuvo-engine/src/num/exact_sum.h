@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "num/error_free.h"
+
 namespace nuvo {
 
 // Non-overlapping partial sums, smallest magnitude first (Shewchuk), with the
@@ -32,12 +34,10 @@ struct CompensatedSum {
   double error_size = 0.0;  // the float sum of their magnitudes
 
   void add(double x) {
-    const double t = sum + x;
-    const double z = t - sum;
-    const double e = (sum - (t - z)) + (x - z);
-    sum = t;
-    error += e;
-    error_size += std::fabs(e);
+    const Rounded<> added = two_sum(sum, x);
+    sum = added.value;
+    error += added.error;
+    error_size += std::fabs(added.error);
   }
 };
 

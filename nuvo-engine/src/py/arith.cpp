@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "panic.h"
+#include "num/error_free.h"
 #include "py/bigint.h"
 #include "py/compare.h"
 #include "py/convert.h"
@@ -321,11 +322,10 @@ namespace {
 double scaled_norm(double x, double y) {
   double csum = 1.0, frac1 = 0.0, frac2 = 0.0;
   auto accumulate = [&](double p, double plo) {
-    const double s = csum + p;
-    const double slo = (csum - s) + p;
-    csum = s;
+    const Rounded<> sum = fast_two_sum(csum, p);
+    csum = sum.value;
     frac1 += plo;
-    frac2 += slo;
+    frac2 += sum.error;
   };
   for (double v : {x, y}) {
     const double p = v * v;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "num/error_free.h"
 #include "py/arith.h"
 #include "py/bigint.h"
 #include "py/compare.h"
@@ -36,9 +37,7 @@ inline double proven_square(double x) {
   constexpr std::uint64_t kExponent = 0x7ff0000000000000;
   constexpr std::uint64_t kFraction = 0x000fffffffffffff;
   const double p = x * x;
-  const double c = 134217729.0 * x;
-  const double hi = c - (c - x);
-  const double lo = x - hi;
+  const auto [hi, lo] = split(x);
   const double error = ((hi * hi - p) + 2.0 * hi * lo) + lo * lo;
   const auto bits = std::bit_cast<std::uint64_t>(p);
   const double ulp = std::bit_cast<double>((bits & kExponent) - (std::uint64_t{52} << 52));

@@ -8,9 +8,11 @@
 // sum holds the value to about twice the double's digits), which is right
 // wherever the state lives. A state that starts among the values carries
 // none and rounds as the plain arithmetic does, to the bit.
+#include <cmath>
 #include <initializer_list>
 #include <span>
 
+#include "num/error_free.h"
 #include "procedures/series_frame.h"
 
 namespace time_series {
@@ -31,9 +33,21 @@ class CarriedState {
 
   // this + other, this - other, and k * this: each one rounding of the plain
   // arithmetic, or exact to about twice the digits where either carries.
-  CarriedState plus(const CarriedState& other) const;
-  CarriedState minus(const CarriedState& other) const;
-  CarriedState times(double k) const;
+  // Inline: the recursions call them a few times a step.
+  CarriedState plus(const CarriedState& other) const {
+    const bool carry = carry_ || other.carry_;
+    if (!carry) return {high_ + other.high_, 0.0, false};
+    const nuvo::Rounded sum = nuvo::two_sum(high_, other.high_);
+    return normalised(sum.value, sum.error + (low_ + other.low_), true);
+  }
+  CarriedState minus(const CarriedState& other) const {
+    return plus(CarriedState(-other.high_, -other.low_, other.carry_));
+  }
+  CarriedState times(double k) const {
+    if (!carry_) return {k * high_, 0.0, false};
+    const nuvo::Rounded product = nuvo::two_product(k, high_);
+    return normalised(product.value, product.error + k * low_, true);
+  }
 
   // The state, a value on the series' level computed in `frame`, back in
   // the series' unit and plus its level, rounded once.
@@ -41,7 +55,13 @@ class CarriedState {
 
  private:
   CarriedState(double high, double low, bool carry) : high_(high), low_(low), carry_(carry) {}
-  static CarriedState normalised(double sum, double error, bool carry);
+  static CarriedState normalised(double sum, double error, bool carry) {
+    // Past the float range the error means nothing: the state is the plain one.
+    if (!std::isfinite(sum)) return {sum, 0.0, carry};
+    const double high = sum + error;
+    if (!std::isfinite(high)) return {high, 0.0, carry};
+    return {high, error - (high - sum), carry};
+  }
 
   double high_;
   double low_;  // the error: the state is high_ + low_, |low_| at most half high_'s last place

@@ -1,20 +1,95 @@
 #include "procedures/exponential_smoothing/holt.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "procedures/body_support.h"
+#include "procedures/carried_state.h"
 #include "procedures/checks.h"
-#include "procedures/exponential_smoothing/blend.h"
+#include "procedures/exponential_smoothing/exact_run.h"
 #include "procedures/exponential_smoothing/holt_core.h"
-#include "procedures/frame_outputs.h"
+#include "procedures/exponential_smoothing/rounding_bound.h"
+#include "procedures/exponential_smoothing/wide_state.h"
+#include "procedures/float_arith.h"
 #include "procedures/series_frame.h"
-#include "py/arith.h"
 
 namespace time_series {
 
 using namespace nuvo;
+
+namespace {
+
+// One Holt step's inputs in the frame of the level and the observation.
+struct HoltStep {
+  double level, trend, obs, alpha, beta;
+  std::int64_t horizon;
+  SeriesFrame frame;
+};
+
+// The new level, trend and forecast in the series' own unit, with their bounds.
+struct UpdateRun {
+  std::array<BoundedOutput, 3> outputs;
+};
+
+UpdateRun update_back(double level, double level_error, double trend, double trend_error, double forecast,
+                      double forecast_error, SeriesFrame frame) {
+  return {{BoundedOutput{level, unit_back(level_error, frame) + kDoubleRounding * std::fabs(level), 1},
+           BoundedOutput{unit_back(trend, frame), unit_back(trend_error, frame), 1},
+           BoundedOutput{forecast, unit_back(forecast_error, frame) + kDoubleRounding * std::fabs(forecast), 1}}};
+}
+
+// The step as specified: L = alpha y + (1 - alpha) (l + b), T = beta (L - l)
+// + (1 - beta) b, forecast L + h T, beside the bounds of their roundings.
+UpdateRun plain_update(const HoltStep& in) {
+  const double f = in.level + in.trend;
+  const double new_part = in.alpha * in.obs;
+  const double old_part = (1.0 - in.alpha) * f;
+  const double L = new_part + old_part;
+  const double rise = L - in.level;
+  const double trend_part = in.beta * rise;
+  const double kept_trend = (1.0 - in.beta) * in.trend;
+  const double T = trend_part + kept_trend;
+  const double ahead = static_cast<double>(in.horizon) * T;
+  const double forecast = L + ahead;
+  const double level_error = kDoubleRounding * ((1.0 - in.alpha) * std::fabs(f) + std::fabs(new_part) +
+                                                2.0 * std::fabs(old_part) + std::fabs(L)) +
+                             2.0 * kUnderflow;
+  const double trend_error = in.beta * level_error +
+                             kDoubleRounding * (in.beta * std::fabs(rise) + std::fabs(trend_part) +
+                                                2.0 * std::fabs(kept_trend) + std::fabs(T)) +
+                             2.0 * kUnderflow;
+  const double forecast_error = level_error + static_cast<double>(in.horizon) * trend_error +
+                                kDoubleRounding * (std::fabs(ahead) + std::fabs(forecast));
+  return update_back(on_level_back(L, in.frame), level_error, T, trend_error, on_level_back(forecast, in.frame),
+                     forecast_error, in.frame);
+}
+
+// The same step on a wider State from the level's increment: with e = y - (l
+// + b), L = l + b + alpha e and T = b + beta alpha e exactly.
+template <class Exact>
+UpdateRun exact_update(const HoltStep& in, double rounding, double underflow, Exact exact) {
+  const auto f = exact(in.level).plus(exact(in.trend));
+  const auto e = exact(in.obs).minus(f);
+  const auto increment = e.times(in.alpha);
+  const auto L = f.plus(increment);
+  const auto T = exact(in.trend).plus(increment.times(in.beta));
+  const auto forecast = L.plus(T.times(static_cast<double>(in.horizon)));
+  const double size = std::fabs(in.level) + std::fabs(in.trend) + std::fabs(in.obs) + std::fabs(f.value()) +
+                      std::fabs(e.value()) + 2.0 * std::fabs(increment.value()) + std::fabs(L.value()) +
+                      std::fabs(T.value());
+  const double state_error = 2.0 * rounding * size + 6.0 * underflow;
+  const double forecast_error = state_error * static_cast<double>(1 + in.horizon) +
+                                2.0 * rounding * (std::fabs(forecast.value()) + static_cast<double>(in.horizon) *
+                                                                                    std::fabs(T.value())) +
+                                2.0 * underflow;
+  return update_back(L.on_level_back(in.frame), state_error, T.value(), state_error, forecast.on_level_back(in.frame),
+                     forecast_error, in.frame);
+}
+
+}  // namespace
 
 PyResult holt_linear_trend(PyValue x, PyValue alpha, PyValue beta, PyValue l0, PyValue b0, PyValue h) {
   NUVO_TRY(in, holt_inputs(x, alpha, beta, l0, b0, h));
@@ -39,22 +114,25 @@ PyResult holt_update(PyValue l, PyValue b, PyValue y, PyValue alpha, PyValue bet
   // new trend keeps its digits whatever their level or unit.
   const std::array<double, 2> anchors{level.as_float(), obs.as_float()};
   const SeriesFrame frame = trend_frame(anchors, trend.as_float());
-  if (!frame.is_identity()) {
-    const std::vector<double> framed = in_frame(anchors, frame);
-    level = make_float(framed[0]);
-    obs = make_float(framed[1]);
-    trend = make_float(unit_into(trend.as_float(), frame));
+  const std::vector<double> framed = in_frame(anchors, frame);
+  const HoltStep step{framed[0], unit_into(trend.as_float(), frame), framed[1], alpha_f.as_float(),
+                      beta_f.as_float(), horizon.as_int(), frame};
+  // Twelve counted steps: the sum, two blends of four, the rise, the product
+  // and the forecast.
+  NUVO_CHECK(charge_steps(12));
+  UpdateRun run = plain_update(step);
+  if (missing_bits(run.outputs, std::max(std::fabs(level.as_float()), std::fabs(obs.as_float()))) > 0.0) {
+    run = exact_run(
+        std::max(std::fabs(level.as_float()), std::fabs(obs.as_float())),
+        [&] {
+          return exact_update(step, kCarriedRounding, kCarriedUnderflow, [](double v) { return CarriedState(v, true); });
+        },
+        [&](long bits) { return exact_update(step, wide_rounding(bits), 0.0, [bits](double v) { return WideState(v, bits); }); });
   }
-  NUVO_TRY(f, py_add(level, trend));
-  NUVO_TRY(L, blend(alpha_f, obs, f));
-  NUVO_TRY(rise, py_sub(L, level));
-  NUVO_TRY(T, blend(beta_f, rise, trend));
-  NUVO_TRY(ahead, py_mul(horizon, T));
-  NUVO_TRY(forecast, py_add(L, ahead));
-  return in_double_range(
-      outputs_back(outputs({{"level", std::move(L)}, {"trend", std::move(T)}, {"forecast", std::move(forecast)}}),
-                   frame, {{"level", kOnLevel}, {"trend", 1}, {"forecast", kOnLevel}}),
-      too_large_to_compute("the level, the trend and the observation"));
+  return in_double_range(outputs({{"level", make_float(run.outputs[0].value)},
+                                  {"trend", make_float(run.outputs[1].value)},
+                                  {"forecast", make_float(run.outputs[2].value)}}),
+                         too_large_to_compute("the level, the trend and the observation"));
 }
 
 }  // namespace time_series

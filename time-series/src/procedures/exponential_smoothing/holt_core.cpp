@@ -1,18 +1,22 @@
 #include "procedures/exponential_smoothing/holt_core.h"
 
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
 
+#include "num/exact_sum.h"
 #include "procedures/body_support.h"
 #include "procedures/carried_state.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
-#include "procedures/frame_outputs.h"
 #include "procedures/series_frame.h"
-#include "procedures/exponential_smoothing/blend.h"
+#include "procedures/exponential_smoothing/exact_run.h"
+#include "procedures/exponential_smoothing/rounding_bound.h"
+#include "procedures/exponential_smoothing/wide_state.h"
 #include "procedures/exponential_smoothing/recursion_steps.h"
 #include "procedures/exponential_smoothing/simple.h"
 #include "py/arith.h"
@@ -53,42 +57,160 @@ SeriesFrame trend_frame(std::span<const double> carriers, double trend) {
   return frame;
 }
 
+namespace {
+
+// The four outputs of one run in the series' own unit, with their bounds:
+// forecast, level, trend, sse.
+struct HoltRun {
+  std::array<BoundedOutput, 4> outputs;
+};
+
+// Outputs computed in `frame` with their bounds there, taken back.
+HoltRun holt_run_back(double forecast, double forecast_error, double level, double level_error, double trend,
+                      double trend_error, double sse, double sse_error, SeriesFrame frame) {
+  return {{BoundedOutput{forecast, unit_back(forecast_error, frame) + kDoubleRounding * std::fabs(forecast), 1},
+           BoundedOutput{level, unit_back(level_error, frame) + kDoubleRounding * std::fabs(level), 1},
+           BoundedOutput{unit_back(trend, frame), unit_back(trend_error, frame), 1},
+           BoundedOutput{unit_back(sse, frame, 2), unit_back(sse_error, frame, 2), 2}}};
+}
+
+// The series, its start and the parameters as the recursion runs them.
+struct HoltRecursion {
+  std::span<const double> values;  // in the frame
+  double start_level, start_trend;  // in the frame
+  double alpha, beta, phi;
+  double damping_sum;  // phi + ... + phi^h, each power rounded, summed exactly
+  std::int64_t horizon;
+  SeriesFrame frame;
+};
+
+// The recursion as specified, in doubles, beside its error bound; the sum of
+// squares plain and compensated, as in simple smoothing.
+std::expected<HoltRun, PyError> plain_holt_run(const HoltRecursion& in) {
+  const double a = in.alpha;
+  const double b = in.beta;
+  const double phi = in.phi;
+  const double keep = 1.0 - a;
+  const double trend_keep = (1.0 - b) * phi;
+  double level = in.start_level;
+  double trend = in.start_trend;
+  double sse = 0.0;
+  double sse_rounding = 0.0;
+  nuvo::CompensatedSum squares;
+  SquaresBound squares_bound;
+  HoltBound bound(a, b, phi);
+  for (std::size_t t = 0; t < in.values.size(); ++t) {
+    const double y = in.values[t];
+    const double damped = phi * trend;
+    const double f = level + damped;
+    const double e = y - f;
+    auto e2 = float_square(e);
+    if (!e2) return fail_after(14 * t + 3, std::move(e2).error());
+    sse = sse + *e2;
+    sse_rounding += sse;
+    squares.add(*e2);
+    const double f_rounding = kDoubleRounding * (std::fabs(damped) + std::fabs(f)) + kUnderflow;
+    squares_bound.add(e, bound.level_error() + phi * bound.trend_error() + f_rounding, *e2);
+    // L = alpha * y + (1 - alpha) * f and trend = beta * (L - level) +
+    // ((1 - beta) * phi) * trend, in the order the last bits depend on.
+    const double new_part = a * y;
+    const double old_part = keep * f;
+    const double L = new_part + old_part;
+    const double rise = L - level;
+    const double trend_part = b * rise;
+    const double kept_trend = trend_keep * trend;
+    trend = trend_part + kept_trend;
+    level = L;
+    // The level's: f's roughly kept, the two products (1 - alpha's rounding
+    // with the second) and the sum. The trend's: beta times the level's,
+    // then its own four roundings (two in (1 - beta) phi).
+    const double level_local = f_rounding + kDoubleRounding * (std::fabs(new_part) + 2.0 * std::fabs(old_part) +
+                                                               std::fabs(L)) + 2.0 * kUnderflow;
+    const double trend_local = b * level_local + kDoubleRounding * (b * std::fabs(rise) + std::fabs(trend_part) +
+                                                                    3.0 * std::fabs(kept_trend) + std::fabs(trend)) +
+                               2.0 * kUnderflow;
+    bound.step(level_local, trend_local);
+  }
+  const double D = in.damping_sum;
+  const double ahead = D * trend;
+  const double forecast = level + ahead;
+  // D's powers round, each within 0.54 of a unit in the last place.
+  const double forecast_error = bound.level_error() + D * bound.trend_error() +
+                                kDoubleRounding * (3.0 * std::fabs(ahead) + std::fabs(forecast)) + kUnderflow;
+  double sse_error = squares_bound.error + kDoubleRounding * sse_rounding;
+  if (missing_bits(std::array{BoundedOutput{unit_back(sse, in.frame, 2), unit_back(sse_error, in.frame, 2), 2}}, 0.0) >
+      0.0) {
+    sse = squares.sum + squares.error;
+    sse_error = squares_bound.error + kDoubleRounding * (std::fabs(sse) + static_cast<double>(in.values.size()) *
+                                                                             squares.error_size);
+  }
+  return holt_run_back(on_level_back(forecast, in.frame), forecast_error, on_level_back(level, in.frame),
+                       bound.level_error(), trend, bound.trend_error(), sse, sse_error, in.frame);
+}
+
+// The same recursion on a wider State, from the level's increment: with e =
+// y - f the exact recursion gives L = f + alpha e and trend = phi trend +
+// beta alpha e, so the trend never takes the difference of two rounded
+// levels. `damping` is the damping sum as the State multiplies it, within
+// `damping_error` of the exact one.
+template <class State, class Damping, class Exact>
+HoltRun exact_holt_run(const HoltRecursion& in, State level, State trend,
+                                               const Damping& damping, double damping_error, double rounding,
+                                               double underflow, Exact exact) {
+  nuvo::CompensatedSum squares;
+  SquaresBound squares_bound;
+  HoltBound bound(in.alpha, in.beta, in.phi);
+  for (std::size_t t = 0; t < in.values.size(); ++t) {
+    const double y = in.values[t];
+    // Undamped, the trend is its own damped part: no product to round.
+    const State damped = in.phi == 1.0 ? trend : trend.times(in.phi);
+    const State f = level.plus(damped);
+    const State e = exact(y).minus(f);
+    const double e_value = e.value();
+    // A plain product: the bound takes its rounding, and no bits are kept
+    // here. A square past the float range leaves the sum infinite: refused as
+    // too large.
+    const double e2 = e_value * e_value;
+    squares.add(e2);
+    const double size = std::fabs(level.value()) + std::fabs(damped.value()) + std::fabs(f.value()) + std::fabs(y);
+    squares_bound.add(e_value, bound.level_error() + in.phi * bound.trend_error() + 2.0 * rounding * size + underflow,
+                      e2);
+    const State increment = e.times(in.alpha);
+    const State trend_increment = increment.times(in.beta);
+    level = f.plus(increment);
+    trend = damped.plus(trend_increment);
+    const double level_local =
+        2.0 * rounding * (size + 2.0 * std::fabs(increment.value()) + std::fabs(level.value())) + 4.0 * underflow;
+    const double trend_local = in.beta * level_local +
+                               2.0 * rounding *
+                                   (std::fabs(damped.value()) + 2.0 * std::fabs(trend_increment.value()) +
+                                    std::fabs(trend.value())) +
+                               2.0 * underflow;
+    bound.step(level_local, trend_local);
+  }
+  const State ahead = trend.times(damping);
+  const State forecast = level.plus(ahead);
+  const double forecast_error = bound.level_error() + in.damping_sum * bound.trend_error() +
+                                std::fabs(trend.value()) * damping_error +
+                                2.0 * rounding * (std::fabs(ahead.value()) + std::fabs(level.value())) + underflow;
+  const double sse = squares.sum + squares.error;
+  const double sse_error = squares_bound.error + kDoubleRounding * (std::fabs(sse) + static_cast<double>(in.values.size()) *
+                                                                                     squares.error_size);
+  return holt_run_back(forecast.on_level_back(in.frame), forecast_error, level.on_level_back(in.frame),
+                       bound.level_error(), trend.value(), bound.trend_error(), sse, sse_error, in.frame);
+}
+
+}  // namespace
+
 PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
   std::vector<double> values = float_items(in.x);
-  const double a = in.alpha.as_float();
-  const double b = in.beta.as_float();
-  const double damping_factor = phi.as_float();
+  const double scale = largest_magnitude(values);
   // The recursion runs in the frame of the series and its start level.
   values.push_back(in.l0.as_float());
   const SeriesFrame frame = trend_frame(values, in.b0.as_float());
   if (!frame.is_identity()) values = in_frame(values, frame);
   const double start_level = values.back();
   values.pop_back();
-  // A start far from the series keeps the level far from it for as long as
-  // alpha is small: level and trend then carry their rounding errors.
-  const bool carry = starts_off_series(values, {start_level});
-  CarriedState level(start_level, carry);
-  CarriedState trend(unit_into(in.b0.as_float(), frame), carry);
-  double sse = 0.0;
-  // Per value 14 counted steps; the error's square comes after the third.
-  for (std::size_t t = 0; t < values.size(); ++t) {
-    const CarriedState y(values[t], false);
-    const CarriedState f = level.plus(trend.times(damping_factor));
-    auto e2 = float_square(y.minus(f).value());
-    if (!e2) return fail_after(14 * t + 3, std::move(e2).error());
-    sse = sse + *e2;
-    // L = alpha * y + (1 - alpha) * f, as blend() forms it, and trend =
-    // beta * (L - level) + ((1 - beta) * phi) * trend. A carried state takes
-    // the same weights unrounded, f + alpha (y - f) and phi trend + beta
-    // ((L - level) - phi trend): a rounded 1 - alpha or (1 - beta) phi would
-    // cost a far state its last place at every step again.
-    const CarriedState L = carry ? f.plus(y.minus(f).times(a)) : y.times(a).plus(f.times(1.0 - a));
-    const CarriedState damped = trend.times(damping_factor);
-    trend = carry ? damped.plus(L.minus(level).minus(damped).times(b))
-                  : L.minus(level).times(b).plus(trend.times((1.0 - b) * damping_factor));
-    level = L;
-  }
-  NUVO_CHECK(charge_steps(14 * values.size()));
   // D = phi + phi**2 + ... + phi**h, each power on its own, summed exactly.
   std::vector<PyValue> powers;
   for (std::int64_t i = 1; i <= in.h.as_int(); ++i) {
@@ -96,14 +218,50 @@ PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
     powers.push_back(std::move(p));
   }
   NUVO_TRY(D, py_fsum(make_list(std::move(powers))));
-  // The forecast, level + D * trend: two counted steps.
-  NUVO_CHECK(charge_steps(2));
-  const CarriedState forecast = level.plus(trend.times(D.as_float()));
-  return outputs_back(outputs({{"forecast", make_float(forecast.on_level_back(frame))},
-                               {"level", make_float(level.on_level_back(frame))},
-                               {"trend", make_float(trend.value())},
-                               {"sse", make_float(sse)}}),
-                      frame, {{"trend", 1}, {"sse", 2}});
+  const HoltRecursion recursion{values,
+                                start_level,
+                                unit_into(in.b0.as_float(), frame),
+                                in.alpha.as_float(),
+                                in.beta.as_float(),
+                                phi.as_float(),
+                                D.as_float(),
+                                in.h.as_int(),
+                                frame};
+  // Per value 14 counted steps; the forecast two more. A start far off the
+  // series is bound to leave the plain state untrusted (its last place passes
+  // the updates): it goes to the exact run at once.
+  const bool far_start = starts_off_series(values, {start_level});
+  HoltRun run{};
+  if (!far_start) {
+    NUVO_TRY(plain, plain_holt_run(recursion));
+    run = plain;
+  }
+  if (far_start || missing_bits(run.outputs, scale) > 0.0) {
+    // The powers round within 0.54 of a unit in the last place each, and
+    // their sum once.
+    const double damping_error = kDoubleRounding * recursion.damping_sum;
+    auto exact = exact_run(
+        scale,
+        [&] {
+          return exact_holt_run(recursion, CarriedState(recursion.start_level, true),
+                                CarriedState(recursion.start_trend, true), recursion.damping_sum, damping_error,
+                                kCarriedRounding, kCarriedUnderflow, [](double v) { return CarriedState(v, true); });
+        },
+        [&](long bits) {
+          return exact_holt_run(recursion, WideState(recursion.start_level, bits),
+                                WideState(recursion.start_trend, bits),
+                                WideState::power_sum(recursion.phi, recursion.horizon, bits),
+                                wide_rounding(bits) * static_cast<double>(2 * recursion.horizon) *
+                                    recursion.damping_sum,
+                                wide_rounding(bits), 0.0, [bits](double v) { return WideState(v, bits); });
+        });
+    run = exact;
+  }
+  NUVO_CHECK(charge_steps(14 * values.size() + 2));
+  return outputs({{"forecast", make_float(run.outputs[0].value)},
+                  {"level", make_float(run.outputs[1].value)},
+                  {"trend", make_float(run.outputs[2].value)},
+                  {"sse", make_float(run.outputs[3].value)}});
 }
 
 }  // namespace time_series

@@ -1,15 +1,23 @@
 #include "procedures/exponential_smoothing/simple.h"
 
+#include <array>
+#include <cmath>
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "panic.h"
 #include "procedures/body_support.h"
 #include "procedures/carried_state.h"
-#include "procedures/checks.h"
-#include "procedures/float_arith.h"
+#include "num/exact_sum.h"
 #include "procedures/frame_outputs.h"
+#include "procedures/checks.h"
+#include "procedures/exponential_smoothing/exact_run.h"
+#include "procedures/exponential_smoothing/rounding_bound.h"
+#include "procedures/exponential_smoothing/wide_state.h"
+#include "procedures/float_arith.h"
 #include "procedures/memory_bound.h"
 #include "procedures/series_frame.h"
 #include "py/arith.h"
@@ -27,6 +35,85 @@ namespace {
 // some 31 ns a value over the answer and its self-check, so some 25 s.
 constexpr double kMaxSmoothedValues = 8e8;
 
+// The forecast and the sum of squares of one run, in the series' own unit,
+// with their error bounds.
+struct LevelRun {
+  std::array<BoundedOutput, 2> outputs;
+};
+
+LevelRun level_run_back(double forecast, double forecast_error, double sse, double sse_error, SeriesFrame frame) {
+  return {{BoundedOutput{forecast, unit_back(forecast_error, frame) + kDoubleRounding * std::fabs(forecast), 1},
+           BoundedOutput{unit_back(sse, frame, 2), unit_back(sse_error, frame, 2), 2}}};
+}
+
+double checked_square(double e) {
+  const auto e2 = float_square(e);
+  // The level stays among the start and the values, all within 2^400 of 0
+  // in the frame, so no square leaves the float range.
+  if (!e2) panic("simple smoothing: a square outside the finite domain");
+  return *e2;
+}
+
+// The recursion as specified, level + alpha * (x_t - level) in this operand
+// order, beside its error bound. The sum of squares is kept plain and
+// compensated too: a long plain sum's bound grows with its length.
+LevelRun plain_level_run(std::span<const double> values, double a, double start, SeriesFrame frame) {
+  double level = start;
+  double sse = 0.0;
+  double sse_rounding = 0.0;
+  nuvo::CompensatedSum squares;
+  SquaresBound squares_bound;
+  DecayingBound bound{1.0 - a};
+  for (const double xt : values) {
+    const double gap = xt - level;
+    const double e2 = checked_square(gap);
+    sse = sse + e2;
+    sse_rounding += sse;
+    squares.add(e2);
+    squares_bound.add(gap, bound.error, e2);
+    const double step = gap * a;
+    level = level + step;
+    bound.step(kDoubleRounding * (std::fabs(step) + std::fabs(level)) + 2.0 * kUnderflow);
+  }
+  const double plain_sse_error = squares_bound.error + kDoubleRounding * sse_rounding;
+  const double forecast = on_level_back(level, frame);
+  LevelRun run = level_run_back(forecast, bound.error, sse, plain_sse_error, frame);
+  if (missing_bits(std::span(run.outputs).subspan(1), 0.0) > 0.0) {
+    const double compensated = squares.sum + squares.error;
+    const double error = squares_bound.error + kDoubleRounding * (std::fabs(compensated) +
+                                                                  static_cast<double>(values.size()) * squares.error_size);
+    run = level_run_back(forecast, bound.error, compensated, error, frame);
+  }
+  return run;
+}
+
+// The same recursion on a wider State (a compensated or a multiprecision
+// one) whose operations round at `rounding` relative and `underflow`
+// absolute; `exact` makes a State of a double.
+template <class State, class Exact>
+LevelRun exact_level_run(std::span<const double> values, double a, State level, SeriesFrame frame, double rounding,
+                         double underflow, Exact exact) {
+  nuvo::CompensatedSum squares;
+  SquaresBound squares_bound;
+  DecayingBound bound{1.0 - a};
+  for (const double xt : values) {
+    const State gap = exact(xt).minus(level);
+    const double e = gap.value();
+    // A plain product: the bound takes its rounding, and no bits are kept here.
+    const double e2 = e * e;
+    squares.add(e2);
+    squares_bound.add(e, bound.error, e2);
+    const State step = gap.times(a);
+    level = level.plus(step);
+    bound.step(2.0 * rounding * (std::fabs(xt) + std::fabs(e) + std::fabs(step.value()) + std::fabs(level.value())) +
+               2.0 * underflow);
+  }
+  const double sse = squares.sum + squares.error;
+  const double sse_error = squares_bound.error + kDoubleRounding * (std::fabs(sse) + static_cast<double>(values.size()) *
+                                                                                      squares.error_size);
+  return level_run_back(level.on_level_back(frame), bound.error, sse, sse_error, frame);
+}
+
 }  // namespace
 
 PyResult initial_level(const PyValue& series, const PyValue& l0) {
@@ -43,31 +130,36 @@ PyResult simple_exponential_smoothing(PyValue x, PyValue alpha, PyValue l0) {
   // The recursion runs in the frame of the series and its start, where the
   // errors keep their digits whatever the level or the unit.
   std::vector<double> values = float_items(series);
+  const double scale = largest_magnitude(values);
   values.push_back(start.as_float());
   const SeriesFrame frame = series_frame(values);
   if (!frame.is_identity()) values = in_frame(values, frame);
   const double a = alpha_f.as_float();
   const double start_level = values.back();
   values.pop_back();
-  // A start far from the series keeps the level far from it for as long as
-  // alpha is small: the level then carries its rounding errors.
-  CarriedState level(start_level, starts_off_series(values, {start_level}));
-  double sse = 0.0;
   // Per value five counted steps: the error, the sum of squares, the gap, the
-  // step and the new level. The level stays among the start and the values,
-  // all within 2^400 of 0, so no square leaves the float range.
-  for (const double xt : values) {
-    const CarriedState gap = CarriedState(xt, false).minus(level);
-    const auto e2 = float_square(gap.value());
-    if (!e2) panic("simple smoothing: a square outside the finite domain");
-    sse = sse + *e2;
-    // level + alpha * (x_t - level): this operand order fixes the last bits.
-    level = level.plus(gap.times(a));
-  }
+  // step and the new level.
   NUVO_CHECK(charge_steps(5 * values.size()));
+  // A start far off the series is bound to leave the plain level untrusted
+  // (its last place passes the updates): it goes to the exact run at once.
+  const bool far_start = starts_off_series(values, {start_level});
+  std::optional<LevelRun> plain;
+  if (!far_start) plain = plain_level_run(values, a, start_level, frame);
+  LevelRun run = plain ? *plain : LevelRun{};
+  if (!plain || missing_bits(run.outputs, scale) > 0.0) {
+    run = exact_run(
+        scale,
+        [&] {
+          return exact_level_run(values, a, CarriedState(start_level, true), frame, kCarriedRounding,
+                                 kCarriedUnderflow, [](double v) { return CarriedState(v, true); });
+        },
+        [&](long bits) {
+          return exact_level_run(values, a, WideState(start_level, bits), frame, wide_rounding(bits), 0.0,
+                                 [bits](double v) { return WideState(v, bits); });
+        });
+  }
   return in_double_range(
-      outputs_back(outputs({{"forecast", make_float(level.on_level_back(frame))}, {"sse", make_float(sse)}}), frame,
-                   {{"sse", 2}}),
+      outputs({{"forecast", make_float(run.outputs[0].value)}, {"sse", make_float(run.outputs[1].value)}}),
       too_large_to_compute("the series"));
 }
 

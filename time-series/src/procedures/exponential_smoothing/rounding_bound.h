@@ -1,0 +1,148 @@
+#pragma once
+// Bounds on the rounding error a smoothing recursion gathers, run beside it in
+// a few flops a step, and the test that decides whether a result is trusted.
+// A recursion's state error obeys the exact recursion's own linear map: each
+// step multiplies the error so far by it and adds the step's rounding. For a
+// level alone the map is the factor 1 - alpha; for Holt's level and trend it
+// is a 2x2 matrix A whose powers shrink (its spectral radius rho <= 1 for
+// parameters in (0, 1]) though not in every norm step by step, so the bound
+// uses Cayley-Hamilton: A^j = s_j A - det s_(j-1) I with |s_j| <= j rho^(j-1)
+// <= j sigma^(j-1) =: c_j for any sigma >= rho.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <span>
+
+#include "procedures/series_frame.h"
+
+namespace time_series {
+
+// The rounding of one double operation, relative, with room for the second
+// order terms and the roundings of the bound itself; and the absolute error
+// of a product that falls below the normal range.
+inline constexpr double kDoubleRounding = 0x1p-52;
+inline constexpr double kUnderflow = 0x1p-1074;
+
+// A result is trusted when its error bound is within this much of it: far
+// below the 1e-9 promised, so a pessimistic bound still leaves room.
+inline constexpr double kTrustedError = 1e-12;
+
+// Whether `error` bounds an output `value` of the unit's `power` (1 for a
+// level, a trend or a forecast; 2 for a sum of squares) to within
+// kTrustedError of it. An output below the last place of the data's `scale`
+// (the series' largest magnitude) is measured against that last place
+// instead: a trend of 1e-30 on a series near 1 is bounded on the data's
+// scale, not relatively.
+inline double allowed_error(double value, double scale, int power) {
+  const double floor = std::pow(0x1p-53 * scale, power);
+  return kTrustedError * std::max(std::fabs(value), floor);
+}
+
+// An output in the series' own unit with a bound on its error, and its power
+// of the unit as above.
+struct BoundedOutput {
+  double value;
+  double error;
+  int power;
+};
+
+// How many bits the outputs' bounds lie above what trusts them all: at most
+// 0 where every output is trusted, infinite where a bound is not finite.
+inline double missing_bits(std::span<const BoundedOutput> outputs, double scale) {
+  double missing = -std::numeric_limits<double>::infinity();
+  for (const BoundedOutput& out : outputs) {
+    const double allowed = allowed_error(out.value, scale, out.power);
+    if (out.error <= allowed) continue;
+    const double ratio = out.error / allowed;
+    missing = std::isfinite(ratio) ? std::max(missing, std::log2(ratio)) : std::numeric_limits<double>::infinity();
+  }
+  return missing;
+}
+
+// A plain double on the series' level computed in `frame`, back: itself
+// where the frame is the identity (a -0.0 stays -0.0).
+inline double on_level_back(double v, SeriesFrame frame) { return frame.is_identity() ? v : series_back(v, frame); }
+
+// The bound of a state whose error shrinks by `decay` (in [0, 1]) a step:
+// error' = decay error + local.
+struct DecayingBound {
+  double decay;
+  double error = 0.0;
+
+  void step(double local) { error = decay * error + local; }
+};
+
+// sum_k eps_k c_(n-k) over the steps so far, with c_0 = 1 and c_j = j
+// sigma^(j-1) for j >= 1: the last term apart, two running sums.
+class PowerSum {
+ public:
+  explicit PowerSum(double sigma) : sigma_(sigma) {}
+
+  void step(double local, double last) {
+    before_last_ = twice_summed_;
+    summed_ = sigma_ * summed_ + local;
+    twice_summed_ = sigma_ * twice_summed_ + summed_;
+    last_ = last;
+  }
+
+  double value() const { return last_ + before_last_; }
+
+ private:
+  double sigma_;
+  double summed_ = 0.0;        // sum_k sigma^(n-k) eps_k
+  double twice_summed_ = 0.0;  // sum_k (n - k + 1) sigma^(n-k) eps_k
+  double before_last_ = 0.0;   // twice_summed_ before the last step
+  double last_ = 0.0;
+};
+
+// The bounds of Holt's level and trend, whose error map is A = [[1 - alpha,
+// (1 - alpha) phi], [-alpha beta, phi (1 - alpha beta)]]. With a step's local
+// errors (l, t) the two rows of A^j (l, t) are at most c_j (2 |l| + |t|) and
+// c_j (alpha beta |l| + 2 |t|), det s_(j-1) included.
+class HoltBound {
+ public:
+  HoltBound(double alpha, double beta, double phi)
+      : coupling_(alpha * beta), level_(spectral_bound(alpha, beta, phi)), trend_(spectral_bound(alpha, beta, phi)) {}
+
+  // A step's local errors: the new level's, and the new trend's (which holds
+  // beta times the level's where the trend is formed from the new level).
+  void step(double level_local, double trend_local) {
+    level_.step(2.0 * level_local + trend_local, level_local);
+    trend_.step(coupling_ * level_local + 2.0 * trend_local, trend_local);
+  }
+
+  double level_error() const { return level_.value(); }
+  double trend_error() const { return trend_.value(); }
+
+ private:
+  // An upper bound on A's spectral radius: the roots of lambda^2 - trace
+  // lambda + det, det = (1 - alpha) phi; slack for the rounding of the square
+  // root near a double root, and never above 1 (where the powers may grow
+  // linearly, which the sums hold).
+  static double spectral_bound(double alpha, double beta, double phi) {
+    const double keep = 1.0 - alpha;
+    const double trace = keep + phi * (1.0 - alpha * beta);
+    const double det = keep * phi;
+    const double discriminant = trace * trace - 4.0 * det;
+    const double rho = discriminant < 0.0 ? std::sqrt(det) : (trace + std::sqrt(discriminant)) / 2.0;
+    return std::min(1.0, rho + 0x1p-20);
+  }
+
+  double coupling_;
+  PowerSum level_;
+  PowerSum trend_;
+};
+
+// A bound on the error of the compensated sum of squares beside a bounded
+// recursion: the sum of the rounded squares of e_hat, each within `e_error`
+// of its exact e.
+struct SquaresBound {
+  double error = 0.0;
+
+  void add(double e_hat, double e_error, double square) {
+    const double off = e_error + kDoubleRounding * std::fabs(e_hat);
+    error += off * (2.0 * std::fabs(e_hat) + off) + kDoubleRounding * square + kUnderflow;
+  }
+};
+
+}  // namespace time_series

@@ -1,0 +1,74 @@
+// The bounds the smoothing recursions run beside their plain arithmetic: the
+// error a step leaves is carried by the exact recursion's linear map, and
+// the bound must hold it at every later step whatever the parameters (real,
+// double or complex roots of the map, a root at 1).
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "procedures/exponential_smoothing/rounding_bound.h"
+
+namespace time_series {
+namespace {
+
+using Matrix = std::array<std::array<long double, 2>, 2>;
+
+Matrix times(const Matrix& a, const Matrix& b) {
+  Matrix c{};
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j) c[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j];
+  return c;
+}
+
+// One unit error in the level (column 0) or the trend (column 1) at the
+// first step, none after: the bounds must hold that column of A^j.
+TEST(HoltBound, HoldsEveryPowerOfTheErrorMap) {
+  const std::array<std::array<double, 3>, 9> parameters{{
+      {0.5, 0.3, 1.0},     // complex roots
+      {0.4, 0.2, 0.9},     // damped, complex roots
+      {0.9, 0.05, 1.0},    // real roots
+      {1.0, 1.0, 1.0},     // nilpotent
+      {1e-3, 1e-3, 1.0},   // a root near 1, nearly double
+      {1e-17, 0.5, 0.1},   // a root at 1 in doubles
+      {1e-9, 0.5, 0.8},    // a root within 1e-9 of 1
+      {0.2, 1.0, 0.05},    // strong damping
+      {0.05, 0.8, 0.999},  // slow complex roots
+  }};
+  for (const auto& [alpha, beta, phi] : parameters) {
+    const Matrix map{{{1.0L - alpha, (1.0L - alpha) * phi},
+                      {-static_cast<long double>(alpha) * beta, phi * (1.0L - static_cast<long double>(alpha) * beta)}}};
+    for (int column = 0; column < 2; ++column) {
+      HoltBound bound(alpha, beta, phi);
+      bound.step(column == 0 ? 1.0 : 0.0, column == 1 ? 1.0 : 0.0);
+      Matrix power{{{1.0L, 0.0L}, {0.0L, 1.0L}}};
+      for (int j = 0; j <= 3000; ++j) {
+        const std::string where = "alpha " + std::to_string(alpha) + " beta " + std::to_string(beta) + " phi " +
+                                  std::to_string(phi) + " column " + std::to_string(column) + " j " +
+                                  std::to_string(j);
+        ASSERT_GE(bound.level_error(), static_cast<double>(std::fabs(power[0][column]))) << where;
+        ASSERT_GE(bound.trend_error(), static_cast<double>(std::fabs(power[1][column]))) << where;
+        power = times(map, power);
+        bound.step(0.0, 0.0);
+      }
+    }
+  }
+}
+
+// Trusted means within 1e-12 of the output, or of the data's last place for
+// an output below it; an error bound that is not finite trusts nothing.
+TEST(TrustedOutputs, RelativeOrOnTheDataScale) {
+  const std::array<BoundedOutput, 2> trusted{{{100.0, 1e-10, 1}, {1e-20, 1e-28, 1}}};
+  EXPECT_LE(missing_bits(trusted, 1e6), 0.0);
+  const std::array<BoundedOutput, 1> trend_under_levels{{{1.1e-5, 1.1e-4, 1}}};
+  EXPECT_GT(missing_bits(trend_under_levels, 1e12), 0.0);
+  const std::array<BoundedOutput, 1> sum_of_squares{{{0.0, 1e-33, 2}}};
+  EXPECT_LE(missing_bits(sum_of_squares, 1e6), 0.0);
+  const std::array<BoundedOutput, 1> overflowed{{{1.0, std::nan(""), 1}}};
+  EXPECT_EQ(missing_bits(overflowed, 1.0), std::numeric_limits<double>::infinity());
+}
+
+}  // namespace
+}  // namespace time_series
