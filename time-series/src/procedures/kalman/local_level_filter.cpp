@@ -1,7 +1,10 @@
 #include "procedures/kalman/local_level_filter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <numbers>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -52,7 +55,78 @@ PyValue log_likelihood_back(const PyValue& ll, std::size_t count, SeriesFrame fr
   return make_float(ll.as_float() - n * frame.exponent * std::numbers::ln2);
 }
 
+// Outputs within this of the exact recursion keep the plain arithmetic's digits.
+constexpr double kTolerance = 1e-12;
+
+// One run of the filter in the frame taken; m0 is the initial estimate as
+// given. A plain run (carry false) keeps the same recursion carried beside
+// its means and gives up (none) at the first mean, or at a log-likelihood,
+// that the plain arithmetic leaves further than the tolerance from it.
+std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFrame& framed, double m0, bool carry) {
+  const PyValue& process = framed.inputs[0];
+  const PyValue& noise = framed.inputs[1];
+  PyValue p = framed.inputs[3];
+  const SeriesFrame frame = framed.frame;
+  const std::span<const double> measurements = float_view(framed.series);
+  CarriedState mean = CarriedState::on_level_into(m0, frame, carry);
+  // A start whose shift into the frame rounds carries from the outset.
+  const bool carried = carry || carried_error(mean) != 0.0;
+  CarriedState beside = CarriedState::on_level_into(m0, frame, true);
+  const double level_in_frame = unit_into(frame.level, frame);
+  double ll_spread = 0.0;  // how far the plain means move the log-likelihood, at most
+  LocalLevelRun run{{}, {}, make_list({}), make_float(0.0), make_float(0.0), process, frame, framed.series};
+  run.means.reserve(measurements.size());
+  if (carried) run.errors.reserve(measurements.size());
+  for (const double measured : measurements) {
+    // The random walk predicts the same mean; only the variance grows.
+    NUVO_TRY(prior, py_add(p, process));
+    NUVO_TRY(gain, scalar_gain(prior, noise));
+    const CarriedState z(measured, false);
+    NUVO_CHECK(charge_steps(1));
+    const CarriedState v = z.minus(mean);
+    NUVO_TRY(term, innovation_log_density(make_float(v.value()), gain.S));
+    NUVO_TRY(total, py_add(run.log_likelihood, term));
+    run.log_likelihood = std::move(total);
+    NUVO_TRY(posterior, scalar_correct(mean, z, v, prior, noise, gain));
+    if (!carried) {
+      // The innovations part by the means' gap: v^2 / S by about 2 |v| gap / S.
+      ll_spread += std::fabs(v.value()) * std::fabs(beside.minus(mean).value()) / gain.S.as_float();
+      beside = posterior_mean(beside, z, z.minus(beside), gain.K.as_float(), noise.as_float(), gain.S.as_float());
+      if (!within_tolerance(posterior.mean.value(), beside, measured, level_in_frame)) return std::nullopt;
+    }
+    mean = posterior.mean;
+    p = std::move(posterior.variance);
+    run.gain = std::move(gain.K);
+    run.means.push_back(mean.value());
+    if (carried) run.errors.push_back(carried_error(mean));
+    NUVO_CHECK(call_method(run.variances, "append", {&p, 1}));
+  }
+  const double ll = log_likelihood_back(run.log_likelihood, run.means.size(), frame).as_float();
+  if (!carried && ll_spread > kTolerance * 0.1 * std::fabs(ll)) return std::nullopt;
+  return run;
+}
+
 }  // namespace
+
+double carried_error(const CarriedState& state) { return state.minus(CarriedState(state.value(), false)).value(); }
+
+CarriedState carried_pair(double value, double error) {
+  return CarriedState(value, true).plus(CarriedState(error, true));
+}
+
+bool within_tolerance(double plain, const CarriedState& carried, double measured, double level_in_frame) {
+  const CarriedState gap = carried.minus(CarriedState(plain, false));
+  const double scale = std::max(std::fabs(plain + level_in_frame), std::fabs(measured));
+  return std::fabs(gap.value()) <= kTolerance * scale;
+}
+
+CarriedState LocalLevelRun::mean(std::size_t t) const {
+  return carried() ? carried_pair(means[t], errors[t]) : CarriedState(means[t], false);
+}
+
+double LocalLevelRun::mean_back(std::size_t t) const {
+  return carried() ? mean(t).on_level_back(frame) : moved_back(means[t], frame, kOnLevel);
+}
 
 std::expected<LocalLevelRun, PyError> local_level_filter(const PyValue& x, const PyValue& q, const PyValue& r,
                                                          const PyValue& m0, const PyValue& p0) {
@@ -67,54 +141,24 @@ std::expected<LocalLevelRun, PyError> local_level_filter(const PyValue& x, const
   if (negative) return refuse("the variances must be non-negative");
 
   // The run takes place in the series' frame; the outputs put it back.
-  const KalmanInFrame framed = kalman_in_frame(
-      series, {{process, 2}, {noise, 2}, {m, kOnLevel}, {p, 2}});
-  process = framed.inputs[0];
-  noise = framed.inputs[1];
-  p = framed.inputs[3];
-  const std::span<const double> measurements = float_view(framed.series);
-  const double guess = framed.inputs[2].as_float();
-  CarriedState mean =
-      CarriedState::on_level_into(m.as_float(), framed.frame, starts_off_series(measurements, {guess}));
-  std::vector<CarriedState> means;
-  PyValue variances = make_list({});
-  PyValue ll = make_float(0.0);
-  PyValue K = make_float(0.0);
-  for (const double measured : measurements) {
-    // The random walk predicts the same mean; only the variance grows.
-    NUVO_TRY(prior, py_add(p, process));
-    NUVO_TRY(gain, scalar_gain(prior, noise));
-    const CarriedState z(measured, false);
-    NUVO_CHECK(charge_steps(1));
-    const CarriedState v = z.minus(mean);
-    NUVO_TRY(term, innovation_log_density(make_float(v.value()), gain.S));
-    NUVO_TRY(total, py_add(ll, term));
-    ll = std::move(total);
-    NUVO_TRY(posterior, scalar_correct(mean, z, v, prior, noise, gain));
-    mean = posterior.mean;
-    p = std::move(posterior.variance);
-    K = std::move(gain.K);
-    means.push_back(mean);
-    NUVO_CHECK(call_method(variances, "append", {&p, 1}));
-  }
-  return LocalLevelRun{std::move(means), std::move(variances), std::move(ll), std::move(K), std::move(process),
-                       framed.frame};
-}
-
-PyValue means_back(std::span<const CarriedState> means, SeriesFrame frame) {
-  std::vector<double> back;
-  for (const CarriedState& mean : means) back.push_back(mean.on_level_back(frame));
-  return float_list(back);
+  const KalmanInFrame framed = kalman_in_frame(series, {{process, 2}, {noise, 2}, {m, kOnLevel}, {p, 2}});
+  NUVO_TRY(plain, filter_run(framed, m.as_float(), false));
+  if (plain) return std::move(*plain);
+  // Where the plain arithmetic loses the means, the run carries them.
+  NUVO_TRY(carried, filter_run(framed, m.as_float(), true));
+  return std::move(*carried);
 }
 
 PyResult kalman_filter_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, PyValue p0) {
   NUVO_TRY(run, local_level_filter(x, q, r, m0, p0));
   NUVO_TRY(variance, py_getitem(run.variances, make_int(-1)));
   NUVO_TRY(log_likelihood, round12(log_likelihood_back(run.log_likelihood, run.means.size(), run.frame)));
-  NUVO_TRY(in_frame, outputs_back(outputs({{"estimate", make_float(run.means.back().on_level_back(run.frame))},
+  std::vector<double> estimates(run.means.size());
+  for (std::size_t t = 0; t < estimates.size(); ++t) estimates[t] = run.mean_back(t);
+  NUVO_TRY(in_frame, outputs_back(outputs({{"estimate", make_float(estimates.back())},
                                            {"variance", std::move(variance)},
                                            {"gain", std::move(run.gain)},
-                                           {"estimates", means_back(run.means, run.frame)},
+                                           {"estimates", float_list(estimates)},
                                            {"log_likelihood", std::move(log_likelihood)}}),
                                    run.frame, {{"variance", 2}}));
   return in_double_range(std::move(in_frame),

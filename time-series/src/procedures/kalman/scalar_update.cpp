@@ -49,19 +49,25 @@ std::expected<CarriedState, PyError> gain_corrected_mean(const CarriedState& mea
   return mean.plus(v.times(K));
 }
 
+CarriedState posterior_mean(const CarriedState& mean, const CarriedState& z, const CarriedState& v, double K,
+                            double r, double S) {
+  // z - mean passed the float range, but the corrected mean lies between
+  // mean and z: weigh the two apart instead.
+  if (!std::isfinite(v.value())) return mean.times(1.0 - K).plus(z.times(K));
+  if (cancels_near_one(K, v.value(), z.value())) return z.minus(v.times(r / S));
+  return mean.plus(v.times(K));
+}
+
 std::expected<ScalarPosterior, PyError> scalar_correct(const CarriedState& mean, const CarriedState& z,
                                                        const CarriedState& v, const PyValue& prior, const PyValue& r,
                                                        const ScalarGain& gain) {
-  NUVO_TRY(corrected, corrected_mean(mean, z, v, gain.K.as_float(), r.as_float(), gain.S.as_float()));
+  const double K = gain.K.as_float();
+  const double noise = r.as_float();
+  const double S = gain.S.as_float();
+  NUVO_CHECK(charge_steps(cancels_near_one(K, v.value(), z.value()) ? 3 : 2));
+  if (!std::isfinite(v.value())) NUVO_CHECK(charge_steps(4));
   NUVO_TRY(variance, filtered_variance(gain.K, prior, r));
-  if (!std::isfinite(v.value())) {
-    // z - mean passed the float range, but the corrected mean lies between
-    // mean and z: weigh the two apart instead.
-    NUVO_CHECK(charge_steps(4));
-    const double K = gain.K.as_float();
-    corrected = mean.times(1.0 - K).plus(z.times(K));
-  }
-  return ScalarPosterior{std::move(corrected), std::move(variance)};
+  return ScalarPosterior{posterior_mean(mean, z, v, K, noise, S), std::move(variance)};
 }
 
 std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const PyValue& prior, const PyValue& z,

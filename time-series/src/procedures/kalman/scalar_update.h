@@ -45,9 +45,15 @@ std::expected<CarriedState, nuvo::PyError> gain_corrected_mean(const CarriedStat
 std::expected<CarriedState, nuvo::PyError> corrected_mean(const CarriedState& mean, const CarriedState& z,
                                                          const CarriedState& v, double K, double r, double S);
 
-// The corrected mean and the filtered variance; v is the innovation z -
-// mean. When v passed the float range the mean is (1 - K) * mean + K * z,
-// which stays between mean and z.
+// The mean corrected by the innovation v = z - mean, as corrected_mean
+// forms it, or, when v passed the float range, (1 - K) * mean + K * z,
+// which stays between mean and z. Charges nothing: for a state run beside
+// the counted one.
+CarriedState posterior_mean(const CarriedState& mean, const CarriedState& z, const CarriedState& v, double K,
+                            double r, double S);
+
+// The corrected mean (posterior_mean) and the filtered variance; v is the
+// innovation z - mean.
 struct ScalarPosterior {
   CarriedState mean;
   nuvo::PyValue variance;
