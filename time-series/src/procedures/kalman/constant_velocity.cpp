@@ -1,7 +1,10 @@
 #include "procedures/kalman/constant_velocity.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,6 +16,7 @@
 #include "procedures/frame_outputs.h"
 #include "procedures/kalman/constant_velocity_model.h"
 #include "procedures/kalman/kalman_frame.h"
+#include "procedures/kalman/rounding_bound.h"
 #include "procedures/kalman/scalar_update.h"
 #include "py/arith.h"
 #include "py/compare.h"
@@ -58,6 +62,86 @@ PyResult filtered_state(const CarriedState& position, const CarriedState& veloci
                       frame, {{"velocity", 1}, {"p11", 2}, {"p12", 2}, {"p22", 2}});
 }
 
+// The state [position, velocity], plain or carried.
+struct CvState {
+  CarriedState position, velocity;
+};
+
+// A step's gains and their complements formed from the covariance terms:
+// 1 - k1 = r / S and 1 - k2 dt = (S - dt P-[0][1]) / S.
+struct CvGains {
+  double k1, k2, kept_position, kept_velocity;
+};
+
+// The state after a step, and which forms its correction took.
+struct CvCorrection {
+  CvState state;
+  bool position_cancels, velocity_cancels;
+};
+
+// The state predicted over one step and corrected by the measured position
+// z. Where a gain comes near 1 (k1, or k2 dt) the plain correction cancels
+// against the gain's rounding; there the correction takes the gain's
+// complement: z - (1 - k1) y for the position, v (1 - k2 dt) + k2 (z - p)
+// for the velocity, with y = z - (p + v dt) the innovation.
+CvCorrection cv_corrected(const CvState& state, double z, double dt, const CvGains& gains) {
+  const CarriedState measured(z, false);
+  const CarriedState predicted = state.position.plus(state.velocity.times(dt));
+  const CarriedState y = measured.minus(predicted);
+  const bool position_cancels = cancels_near_one(gains.k1, y.value(), z);
+  const CarriedState position = position_cancels ? measured.minus(y.times(gains.kept_position))
+                                                 : predicted.plus(y.times(gains.k1));
+  const CarriedState toward = measured.minus(state.position).times(gains.k2);
+  const bool velocity_cancels = !std::isnan(gains.kept_velocity) &&
+                                cancels_near_one(gains.k2 * dt, state.velocity.value(), toward.value());
+  const CarriedState velocity = velocity_cancels ? state.velocity.times(gains.kept_velocity).plus(toward)
+                                                 : state.velocity.plus(y.times(gains.k2));
+  return {{position, velocity}, position_cancels, velocity_cancels};
+}
+
+// A running bound on the rounding of a plain state (rounding_bound.h), for
+// the position and the velocity. An error e_p, e_v passes through a step as
+// (1 - k1) (e_p + dt e_v) and (1 - k2 dt) e_v - k2 e_p.
+struct CvBound {
+  double position = 0.0, velocity = 0.0;
+};
+constexpr double kInfinite = std::numeric_limits<double>::infinity();
+
+CvBound cv_bound_step(const CvBound& bound, const CvState& before, const CvCorrection& after, double z, double dt,
+                      const CvGains& gains) {
+  const double p = before.position.value();
+  const double v = before.velocity.value();
+  const double travel = std::fabs(v * dt);
+  const double predicted = p + v * dt;
+  const double y = std::fabs(z - predicted);
+  // The prediction's roundings, then the position's error after it.
+  const double predicting = kRoundingUnit * (std::fabs(predicted) + travel);
+  const double position_before = bound.position + dt * bound.velocity + predicting;
+  const double kept_position = after.position_cancels ? gains.kept_position : 1.0 - gains.k1;
+  const double moved_position = after.position_cancels ? gains.kept_position : gains.k1;
+  const double kept_velocity = after.velocity_cancels ? gains.kept_velocity : 1.0 - gains.k2 * dt;
+  const double innovation = std::max(y, std::fabs(z - p));
+  CvBound next;
+  next.position = std::fabs(kept_position) * position_before +
+                  kRoundingUnit * (2.0 * std::fabs(moved_position) * y + std::fabs(after.state.position.value()));
+  next.velocity = (std::fabs(kept_velocity) + kRoundingUnit) * bound.velocity +
+                  std::fabs(gains.k2) * (bound.position + predicting) +
+                  kRoundingUnit * (2.0 * std::fabs(gains.k2) * innovation + std::fabs(v) +
+                                   std::fabs(after.state.velocity.value()));
+  if (!std::isfinite(next.position) || !std::isfinite(next.velocity)) return {kInfinite, kInfinite};
+  return next;
+}
+
+// Whether the bound holds the plain state within the tolerance: the
+// position relative to itself on the series' level or, near zero, to the
+// last measurement's distance from the level; the velocity relative to
+// itself or to that distance over a step.
+bool cv_within(const CvBound& bound, const CvState& plain, double last, double dt, double level_in_frame) {
+  const double position = std::max(std::fabs(plain.position.value() + level_in_frame), std::fabs(last));
+  const double velocity = std::max(std::fabs(plain.velocity.value()), std::fabs(last) / dt);
+  return bound.position <= kPlainTolerance * position && bound.velocity <= kPlainTolerance * velocity;
+}
+
 }  // namespace
 
 PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyValue r, PyValue p0, PyValue v0,
@@ -83,7 +167,6 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
                                                            {q11, 2},
                                                            {q12, 2},
                                                            {q22, 2}});
-  const double start_position = framed.inputs[1].as_float();
   const double start_velocity = framed.inputs[2].as_float();
   // The variances, of which only the ratios matter, in a frame of their own
   // where they lie too far apart for the float range.
@@ -95,40 +178,50 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   const PyValue framed_noise = variance(0);
   const PyValue framed_variance = variance(3);
   const PyValue Q = cv_symmetric(variance(4), variance(5), variance(6));
-  // A start far off the series, in place or in its travel over a step,
-  // keeps the state far from the measurements: it then carries its
-  // rounding errors.
   const double time_step = step.as_float();
+  const double noise_value = framed_noise.as_float();
+  const double framed_q11 = variance(4).as_float();
+  const double framed_q12 = variance(5).as_float();
   const std::span<const double> measurements = float_view(framed.series);
-  const bool carry = starts_off_series(measurements, {start_position, time_step * start_velocity});
-  CarriedState position = CarriedState::on_level_into(initial_position.as_float(), framed.frame, carry);
-  CarriedState velocity(start_velocity, carry);
+  // The state as the plain arithmetic rounds it, a bound on its rounding,
+  // and beside it the same recursion carried (carried_state.h): where the
+  // bound does not hold the plain state within the tolerance at the end,
+  // the carried state is the answer.
+  CvState plain{CarriedState::on_level_into(initial_position.as_float(), framed.frame, false),
+                CarriedState(start_velocity, false)};
+  CvState carried{CarriedState::on_level_into(initial_position.as_float(), framed.frame, true),
+                  CarriedState(start_velocity, true)};
+  CvBound bound;
   // Position and velocity start uncorrelated: the conditional velocity
   // variance is the velocity's.
   CvCovariance P{cv_symmetric(framed_variance, make_float(0.0), framed_variance), framed_variance};
   // (p0, v0) is the state one step before the first measurement, so every
   // measurement is predicted first.
   for (const double measured : measurements) {
-    NUVO_CHECK(charge_steps(2));
-    position = position.plus(velocity.times(time_step));
+    NUVO_CHECK(charge_steps(7));
+    NUVO_TRY(entries, cv_entries(P.P));
+    // S - dt P-[0][1] = (p11 + dt p12 + r) + (Q11 - dt Q12) from the
+    // covariance before the prediction: r S (1 - k2 dt) without the gain's
+    // rounding, where its two parts do not cancel (NaN where they may).
+    const double settled = (entries[0].as_float() + time_step * entries[1].as_float()) + noise_value;
+    const double driven = framed_q11 - time_step * framed_q12;
+    const double kept_velocity = entries[1].as_float() >= 0.0 && std::fabs(driven) <= 0.5 * settled
+                                     ? settled + driven
+                                     : std::numeric_limits<double>::quiet_NaN();
     NUVO_TRY(P_predicted, cv_predict(P, model.F, Q));
     NUVO_TRY(update, cv_update(P_predicted, framed_noise));
     P = std::move(update.covariance);
-    const CarriedState z(measured, false);
-    NUVO_CHECK(charge_steps(1));
-    const CarriedState y = z.minus(position);
-    // Only a state started off the measurements takes the cancellation-free
-    // form: among them the velocity follows the position's last bits, and
-    // there the plain form cancels no more than the gains round.
-    const double k1 = update.k1.as_float();
-    NUVO_TRY(new_position,
-             carry ? corrected_mean(position, z, y, k1, framed_noise.as_float(), update.S.as_float())
-                   : gain_corrected_mean(position, y, k1));
-    NUVO_CHECK(charge_steps(2));
-    velocity = velocity.plus(y.times(update.k2.as_float()));
-    position = new_position;
+    const CvGains gains{update.k1.as_float(), update.k2.as_float(), noise_value / update.S.as_float(),
+                        kept_velocity / update.S.as_float()};
+    const CvCorrection corrected = cv_corrected(plain, measured, time_step, gains);
+    bound = cv_bound_step(bound, plain, corrected, measured, time_step, gains);
+    plain = corrected.state;
+    carried = cv_corrected(carried, measured, time_step, gains).state;
   }
-  return in_double_range(filtered_state(position, velocity, P.P, framed.frame, spread),
+  const double last = measurements.empty() ? 0.0 : measurements.back();
+  const CvState& state =
+      cv_within(bound, plain, last, time_step, unit_into(framed.frame.level, framed.frame)) ? plain : carried;
+  return in_double_range(filtered_state(state.position, state.velocity, P.P, framed.frame, spread),
                          too_large_to_compute("the positions, the variances and the initial state"));
 }
 

@@ -35,20 +35,6 @@ bool cancels_near_one(double gain, double innovation, double target) {
   return gain > kNearOne && std::fabs(innovation) > 16.0 * std::fabs(target);
 }
 
-std::expected<CarriedState, PyError> corrected_mean(const CarriedState& mean, const CarriedState& z,
-                                                   const CarriedState& v, double K, double r, double S) {
-  if (cancels_near_one(K, v.value(), z.value())) {
-    NUVO_CHECK(charge_steps(3));
-    return z.minus(v.times(r / S));
-  }
-  return gain_corrected_mean(mean, v, K);
-}
-
-std::expected<CarriedState, PyError> gain_corrected_mean(const CarriedState& mean, const CarriedState& v, double K) {
-  NUVO_CHECK(charge_steps(2));
-  return mean.plus(v.times(K));
-}
-
 CarriedState posterior_mean(const CarriedState& mean, const CarriedState& z, const CarriedState& v, double K,
                             double r, double S) {
   // z - mean passed the float range, but the corrected mean lies between

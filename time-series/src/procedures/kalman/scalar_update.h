@@ -34,19 +34,9 @@ nuvo::PyResult filtered_variance(const nuvo::PyValue& K, const nuvo::PyValue& pr
 // innovation keeps them. Elsewhere the two forms differ in rounding alone.
 bool cancels_near_one(double gain, double innovation, double target);
 
-// mean + K * v with K * v formed first: the correction where nothing
-// cancels. Charges its two counted steps.
-std::expected<CarriedState, nuvo::PyError> gain_corrected_mean(const CarriedState& mean, const CarriedState& v,
-                                                              double K);
-
 // The mean corrected by the innovation v = z - mean with the gain K =
-// prior / S: gain_corrected_mean, or, where that cancels, z - (r / S) * v.
-// Charges its counted steps.
-std::expected<CarriedState, nuvo::PyError> corrected_mean(const CarriedState& mean, const CarriedState& z,
-                                                         const CarriedState& v, double K, double r, double S);
-
-// The mean corrected by the innovation v = z - mean, as corrected_mean
-// forms it, or, when v passed the float range, (1 - K) * mean + K * z,
+// prior / S: mean + K * v, or, where that cancels, z - (r / S) * v; when v
+// passed the float range, (1 - K) * mean + K * z,
 // which stays between mean and z. Charges nothing: for a state run beside
 // the counted one.
 CarriedState posterior_mean(const CarriedState& mean, const CarriedState& z, const CarriedState& v, double K,
