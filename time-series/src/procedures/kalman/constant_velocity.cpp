@@ -16,7 +16,7 @@
 #include "procedures/frame_outputs.h"
 #include "procedures/kalman/constant_velocity_model.h"
 #include "procedures/kalman/kalman_frame.h"
-#include "procedures/kalman/rounding_bound.h"
+#include "procedures/kalman/local_level_filter.h"
 #include "procedures/kalman/scalar_update.h"
 #include "py/arith.h"
 #include "py/compare.h"
@@ -73,73 +73,33 @@ struct CvGains {
   double k1, k2, kept_position, kept_velocity;
 };
 
-// The state after a step, and which forms its correction took.
-struct CvCorrection {
-  CvState state;
-  bool position_cancels, velocity_cancels;
-};
-
 // The state predicted over one step and corrected by the measured position
 // z. Where a gain comes near 1 (k1, or k2 dt) the plain correction cancels
 // against the gain's rounding; there the correction takes the gain's
 // complement: z - (1 - k1) y for the position, v (1 - k2 dt) + k2 (z - p)
 // for the velocity, with y = z - (p + v dt) the innovation.
-CvCorrection cv_corrected(const CvState& state, double z, double dt, const CvGains& gains) {
+CvState cv_corrected(const CvState& state, double z, double dt, const CvGains& gains) {
   const CarriedState measured(z, false);
   const CarriedState predicted = state.position.plus(state.velocity.times(dt));
   const CarriedState y = measured.minus(predicted);
-  const bool position_cancels = cancels_near_one(gains.k1, y.value(), z);
-  const CarriedState position = position_cancels ? measured.minus(y.times(gains.kept_position))
-                                                 : predicted.plus(y.times(gains.k1));
+  const CarriedState position = cancels_near_one(gains.k1, y.value(), z) ? measured.minus(y.times(gains.kept_position))
+                                                                         : predicted.plus(y.times(gains.k1));
   const CarriedState toward = measured.minus(state.position).times(gains.k2);
   const bool velocity_cancels = !std::isnan(gains.kept_velocity) &&
                                 cancels_near_one(gains.k2 * dt, state.velocity.value(), toward.value());
   const CarriedState velocity = velocity_cancels ? state.velocity.times(gains.kept_velocity).plus(toward)
                                                  : state.velocity.plus(y.times(gains.k2));
-  return {{position, velocity}, position_cancels, velocity_cancels};
+  return {position, velocity};
 }
 
-// A running bound on the rounding of a plain state (rounding_bound.h), for
-// the position and the velocity. An error e_p, e_v passes through a step as
-// (1 - k1) (e_p + dt e_v) and (1 - k2 dt) e_v - k2 e_p.
-struct CvBound {
-  double position = 0.0, velocity = 0.0;
-};
-constexpr double kInfinite = std::numeric_limits<double>::infinity();
-
-CvBound cv_bound_step(const CvBound& bound, const CvState& before, const CvCorrection& after, double z, double dt,
-                      const CvGains& gains) {
-  const double p = before.position.value();
-  const double v = before.velocity.value();
-  const double travel = std::fabs(v * dt);
-  const double predicted = p + v * dt;
-  const double y = std::fabs(z - predicted);
-  // The prediction's roundings, then the position's error after it.
-  const double predicting = kRoundingUnit * (std::fabs(predicted) + travel);
-  const double position_before = bound.position + dt * bound.velocity + predicting;
-  const double kept_position = after.position_cancels ? gains.kept_position : 1.0 - gains.k1;
-  const double moved_position = after.position_cancels ? gains.kept_position : gains.k1;
-  const double kept_velocity = after.velocity_cancels ? gains.kept_velocity : 1.0 - gains.k2 * dt;
-  const double innovation = std::max(y, std::fabs(z - p));
-  CvBound next;
-  next.position = std::fabs(kept_position) * position_before +
-                  kRoundingUnit * (2.0 * std::fabs(moved_position) * y + std::fabs(after.state.position.value()));
-  next.velocity = (std::fabs(kept_velocity) + kRoundingUnit) * bound.velocity +
-                  std::fabs(gains.k2) * (bound.position + predicting) +
-                  kRoundingUnit * (2.0 * std::fabs(gains.k2) * innovation + std::fabs(v) +
-                                   std::fabs(after.state.velocity.value()));
-  if (!std::isfinite(next.position) || !std::isfinite(next.velocity)) return {kInfinite, kInfinite};
-  return next;
-}
-
-// Whether the bound holds the plain state within the tolerance: the
-// position relative to itself on the series' level or, near zero, to the
-// last measurement's distance from the level; the velocity relative to
-// itself or to that distance over a step.
-bool cv_within(const CvBound& bound, const CvState& plain, double last, double dt, double level_in_frame) {
-  const double position = std::max(std::fabs(plain.position.value() + level_in_frame), std::fabs(last));
-  const double velocity = std::max(std::fabs(plain.velocity.value()), std::fabs(last) / dt);
-  return bound.position <= kPlainTolerance * position && bound.velocity <= kPlainTolerance * velocity;
+// Whether the plain state lies within the tolerance of the carried one: the
+// position as a filtered mean (local_level_filter.h), the velocity relative
+// to itself or, near zero, to the last measurement's distance from the level
+// over a step.
+bool cv_within_tolerance(const CvState& plain, const CvState& carried, double last, double dt,
+                         double level_in_frame) {
+  if (!within_tolerance(plain.position.value(), carried.position, last, level_in_frame)) return false;
+  return within_tolerance(plain.velocity.value(), carried.velocity, last / dt, 0.0);
 }
 
 }  // namespace
@@ -183,15 +143,14 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   const double framed_q11 = variance(4).as_float();
   const double framed_q12 = variance(5).as_float();
   const std::span<const double> measurements = float_view(framed.series);
-  // The state as the plain arithmetic rounds it, a bound on its rounding,
-  // and beside it the same recursion carried (carried_state.h): where the
-  // bound does not hold the plain state within the tolerance at the end,
-  // the carried state is the answer.
+  // The state as the plain arithmetic rounds it, and beside it the same
+  // recursion carried (carried_state.h): where the plain state lies further
+  // than the tolerance from the carried one at the end, the carried state is
+  // the answer.
   CvState plain{CarriedState::on_level_into(initial_position.as_float(), framed.frame, false),
                 CarriedState(start_velocity, false)};
   CvState carried{CarriedState::on_level_into(initial_position.as_float(), framed.frame, true),
                   CarriedState(start_velocity, true)};
-  CvBound bound;
   // Position and velocity start uncorrelated: the conditional velocity
   // variance is the velocity's.
   CvCovariance P{cv_symmetric(framed_variance, make_float(0.0), framed_variance), framed_variance};
@@ -213,14 +172,13 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
     P = std::move(update.covariance);
     const CvGains gains{update.k1.as_float(), update.k2.as_float(), noise_value / update.S.as_float(),
                         kept_velocity / update.S.as_float()};
-    const CvCorrection corrected = cv_corrected(plain, measured, time_step, gains);
-    bound = cv_bound_step(bound, plain, corrected, measured, time_step, gains);
-    plain = corrected.state;
-    carried = cv_corrected(carried, measured, time_step, gains).state;
+    plain = cv_corrected(plain, measured, time_step, gains);
+    carried = cv_corrected(carried, measured, time_step, gains);
   }
   const double last = measurements.empty() ? 0.0 : measurements.back();
   const CvState& state =
-      cv_within(bound, plain, last, time_step, unit_into(framed.frame.level, framed.frame)) ? plain : carried;
+      cv_within_tolerance(plain, carried, last, time_step, unit_into(framed.frame.level, framed.frame)) ? plain
+                                                                                                         : carried;
   return in_double_range(filtered_state(state.position, state.velocity, P.P, framed.frame, spread),
                          too_large_to_compute("the positions, the variances and the initial state"));
 }

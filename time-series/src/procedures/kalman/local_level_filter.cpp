@@ -13,7 +13,6 @@
 #include "procedures/float_arith.h"
 #include "procedures/frame_outputs.h"
 #include "procedures/kalman/kalman_frame.h"
-#include "procedures/kalman/rounding_bound.h"
 #include "procedures/kalman/scalar_update.h"
 #include "py/arith.h"
 #include "py/builtins.h"
@@ -56,10 +55,13 @@ PyValue log_likelihood_back(const PyValue& ll, std::size_t count, SeriesFrame fr
   return make_float(ll.as_float() - n * frame.exponent * std::numbers::ln2);
 }
 
+// Outputs within this of the exact recursion keep the plain arithmetic's digits.
+constexpr double kTolerance = 1e-12;
+
 // One run of the filter in the frame taken; m0 is the initial estimate as
-// given. A plain run (carry false) keeps a bound on its means' rounding
-// beside them and gives up (none) at the first mean, or at a
-// log-likelihood, that the bound does not hold within the tolerance.
+// given. A plain run (carry false) keeps the same recursion carried beside
+// its means and gives up (none) at the first mean, or at a log-likelihood,
+// that the plain arithmetic leaves further than the tolerance from it.
 std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFrame& framed, double m0, bool carry) {
   const PyValue& process = framed.inputs[0];
   const PyValue& noise = framed.inputs[1];
@@ -69,9 +71,9 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
   CarriedState mean = CarriedState::on_level_into(m0, frame, carry);
   // A start whose shift into the frame rounds carries from the outset.
   const bool carried = carry || carried_error(mean) != 0.0;
+  CarriedState beside = CarriedState::on_level_into(m0, frame, true);
   const double level_in_frame = unit_into(frame.level, frame);
-  RoundingBound bound;
-  double ll_bound = 0.0;  // how far the means' rounding moves the log-likelihood, at most
+  double ll_spread = 0.0;  // how far the plain means move the log-likelihood, at most
   LocalLevelRun run{{}, {}, make_list({}), make_float(0.0), make_float(0.0), process, frame, framed.series};
   run.means.reserve(measurements.size());
   if (carried) run.errors.reserve(measurements.size());
@@ -86,14 +88,13 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
     NUVO_TRY(total, py_add(run.log_likelihood, term));
     run.log_likelihood = std::move(total);
     NUVO_TRY(posterior, scalar_correct(mean, z, v, prior, noise, gain));
-    mean = posterior.mean;
     if (!carried) {
-      // v^2 / S moves by about 2 |v| e / S for an error e in the mean.
-      ll_bound += std::fabs(v.value()) * bound.value() / gain.S.as_float();
-      step_bound(bound, gain, noise.as_float(), v.value(), measured, mean.value());
-      if (!bound.within(std::max(std::fabs(mean.value() + level_in_frame), std::fabs(measured))))
-        return std::nullopt;
+      // The innovations part by the means' gap: v^2 / S by about 2 |v| gap / S.
+      ll_spread += std::fabs(v.value()) * std::fabs(beside.minus(mean).value()) / gain.S.as_float();
+      beside = posterior_mean(beside, z, z.minus(beside), gain.K.as_float(), noise.as_float(), gain.S.as_float());
+      if (!within_tolerance(posterior.mean.value(), beside, measured, level_in_frame)) return std::nullopt;
     }
+    mean = posterior.mean;
     p = std::move(posterior.variance);
     run.gain = std::move(gain.K);
     run.means.push_back(mean.value());
@@ -101,7 +102,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
     NUVO_CHECK(call_method(run.variances, "append", {&p, 1}));
   }
   const double ll = log_likelihood_back(run.log_likelihood, run.means.size(), frame).as_float();
-  if (!carried && !(ll_bound <= 0.1 * kPlainTolerance * std::fabs(ll))) return std::nullopt;
+  if (!carried && ll_spread > kTolerance * 0.1 * std::fabs(ll)) return std::nullopt;
   return run;
 }
 
@@ -113,13 +114,10 @@ CarriedState carried_pair(double value, double error) {
   return CarriedState(value, true).plus(CarriedState(error, true));
 }
 
-void step_bound(RoundingBound& bound, const ScalarGain& gain, double r, double v, double z, double result) {
-  const double K = gain.K.as_float();
-  if (!std::isfinite(v)) return bound.lose();
-  // The form posterior_mean takes: mean + K v, or z - (r / S) v.
-  const double complement = r / gain.S.as_float();
-  if (cancels_near_one(K, v, z)) return bound.step(complement, complement, v, result);
-  bound.step(1.0 - K, K, v, result);
+bool within_tolerance(double plain, const CarriedState& carried, double measured, double level_in_frame) {
+  const CarriedState gap = carried.minus(CarriedState(plain, false));
+  const double scale = std::max(std::fabs(plain + level_in_frame), std::fabs(measured));
+  return std::fabs(gap.value()) <= kTolerance * scale;
 }
 
 CarriedState LocalLevelRun::mean(std::size_t t) const {

@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "procedures/carried_state.h"
-#include "procedures/kalman/rounding_bound.h"
-#include "procedures/kalman/scalar_update.h"
 #include "procedures/series_frame.h"
 #include "py/value.h"
 
@@ -43,10 +41,11 @@ std::expected<LocalLevelRun, nuvo::PyError> local_level_filter(const nuvo::PyVal
                                                                const nuvo::PyValue& r, const nuvo::PyValue& m0,
                                                                const nuvo::PyValue& p0);
 
-// The bound after one update of a plain mean (scalar_update.h's
-// posterior_mean) by the innovation v = z - mean to `result`, with `gain`
-// and the noise variance r.
-void step_bound(RoundingBound& bound, const ScalarGain& gain, double r, double v, double z, double result);
+// Whether a mean computed by the plain arithmetic lies within 1e-12 of the
+// same recursion carried beside it, both in `frame` (whose level is
+// `level_in_frame` there): relative to the mean on the series' level, or,
+// for a mean near zero, to the measurement's distance from the level.
+bool within_tolerance(double plain, const CarriedState& carried, double measured, double level_in_frame);
 
 // The rounding error a state carries beside its double (0 for a plain one).
 double carried_error(const CarriedState& state);

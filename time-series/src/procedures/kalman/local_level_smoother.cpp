@@ -1,6 +1,5 @@
 #include "procedures/kalman/local_level_smoother.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +10,6 @@
 #include "procedures/float_arith.h"
 #include "procedures/frame_outputs.h"
 #include "procedures/kalman/local_level_filter.h"
-#include "procedures/kalman/rounding_bound.h"
 #include "procedures/kalman/scalar_update.h"
 #include "py/arith.h"
 #include "py/builtins.h"
@@ -35,13 +33,6 @@ CarriedState smoothed_mean(const CarriedState& m, double C, const CarriedState& 
   return m.plus(gap.times(C));
 }
 
-// The bound after one smoothed step (smoothed_mean) of a plain mean: the
-// next smoothed mean's error passes on with the weight C in either form.
-void step_smoother_bound(RoundingBound& bound, double C, double gap, double next, double result) {
-  if (!std::isfinite(gap)) return bound.lose();
-  bound.step(C, cancels_near_one(C, gap, next) ? 1.0 - C : C, gap, result);
-}
-
 // The backward recursion over the filtered run: the smoothed means, as the
 // filter's means are held (carried where the run is, or where `carry` says
 // so), and the smoothed variances. A plain pass gives up (none) at the first
@@ -62,7 +53,7 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun
   // Copies, overwritten from the end; the last entries stay the filtered ones.
   Smoothed out{std::vector<CarriedState>(n, CarriedState(0.0, false)), PyValue()};
   for (std::size_t t = 0; t < n; ++t) out.means[t] = filtered(t);
-  RoundingBound bound;
+  CarriedState beside = carried_pair(run.means[n - 1], 0.0);
   NUVO_TRY(ps, py_slice(run.variances, std::nullopt, std::nullopt));
   for (std::size_t t = n - 1; t-- > 0;) {
     const PyValue at = make_int(static_cast<std::int64_t>(t));
@@ -77,12 +68,10 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun
     }
     const double q = run.q.as_float();
     NUVO_CHECK(charge_steps(3));
-    const CarriedState gap = out.means[t + 1].minus(filtered(t));
     out.means[t] = smoothed_mean(filtered(t), C.as_float(), out.means[t + 1], q, predicted.as_float());
     if (!carried) {
-      step_smoother_bound(bound, C.as_float(), gap.value(), out.means[t + 1].value(), out.means[t].value());
-      if (!bound.within(std::max(std::fabs(out.means[t].value() + level_in_frame), std::fabs(measurements[t]))))
-        return std::nullopt;
+      beside = smoothed_mean(carried_pair(run.means[t], 0.0), C.as_float(), beside, q, predicted.as_float());
+      if (!within_tolerance(out.means[t].value(), beside, measurements[t], level_in_frame)) return std::nullopt;
     }
     NUVO_TRY(C2, py_mul(C, C));
     NUVO_TRY(p_next, py_getitem(ps, make_int(static_cast<std::int64_t>(t + 1))));
