@@ -133,7 +133,9 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   const std::array<double, 5> variances{framed.inputs[0].as_float(), framed.inputs[3].as_float(),
                                         framed.inputs[4].as_float(), framed.inputs[5].as_float(),
                                         framed.inputs[6].as_float()};
-  const SeriesFrame spread = variance_spread_frame(variances);
+  // A prediction multiplies a variance by up to about (1 + dt)^2.
+  const int growth = step.as_float() > 1.0 ? 2 * (std::ilogb(step.as_float()) + 2) : 2;
+  const SeriesFrame spread = variance_spread_frame(variances, growth);
   const auto variance = [&](std::size_t i) { return make_float(unit_into(framed.inputs[i].as_float(), spread)); };
   const PyValue framed_noise = variance(0);
   const PyValue framed_variance = variance(3);

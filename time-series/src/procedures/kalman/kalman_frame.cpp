@@ -78,8 +78,9 @@ FramedVariances variances_in_frame(std::initializer_list<PyValue> variances) {
   return {frame, std::move(*framed)};
 }
 
-SeriesFrame variance_spread_frame(std::span<const double> variances) {
+SeriesFrame variance_spread_frame(std::span<const double> variances, int growth_exponent) {
   constexpr int kExponentLimit = 400;
+  constexpr int kLargestExponent = 1000;
   int smallest = std::numeric_limits<int>::max();
   int largest = std::numeric_limits<int>::min();
   for (const double v : variances) {
@@ -88,7 +89,7 @@ SeriesFrame variance_spread_frame(std::span<const double> variances) {
     largest = std::max(largest, std::ilogb(v));
   }
   if (smallest > largest || (-kExponentLimit <= smallest && largest < kExponentLimit)) return {};
-  const SeriesFrame frame{0.0, (smallest + largest) / 2};
+  const SeriesFrame frame{0.0, std::max((smallest + largest) / 2, largest + growth_exponent - kLargestExponent)};
   if (!std::ranges::all_of(variances, [frame](double v) { return scales_exactly(v, frame); })) return {};
   return frame;
 }

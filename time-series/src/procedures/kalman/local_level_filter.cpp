@@ -1,6 +1,7 @@
 #include "procedures/kalman/local_level_filter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
@@ -27,14 +28,26 @@ using namespace nuvo;
 namespace {
 
 // -0.5 * (log(2 pi S) + v^2 / S), the log-density of the innovation v under
-// N(0, S).
-PyResult innovation_log_density(const PyValue& v, const PyValue& S) {
+// N(0, S), with S in the variances' own unit 2^spread (kalman_frame.h): there
+// v^2 / S is 2^-spread (v^2 / S_spread), and the density is log(2^spread) / 2
+// lower, which log_likelihood_back takes.
+PyResult innovation_log_density(const PyValue& v, const PyValue& S, int spread) {
   NUVO_TRY(c, py_neg(make_float(0.5)));
   NUVO_TRY(two_pi, py_mul(make_int(2), make_float(std::numbers::pi)));
   NUVO_TRY(scaled, py_mul(two_pi, S));
   NUVO_TRY(g, math_call("log", scaled));
-  NUVO_TRY(square, py_mul(v, v));
-  NUVO_TRY(w, py_truediv(square, S));
+  PyValue w;
+  if (spread == 0) {
+    NUVO_TRY(square, py_mul(v, v));
+    NUVO_TRY(ratio, py_truediv(square, S));
+    w = std::move(ratio);
+  } else {
+    // v scaled by half the unit's power first, so that neither v^2 nor the
+    // ratio leaves the float range before the ratio's own scale.
+    const int half = spread / 2;
+    const double root = std::ldexp(v.as_float(), -half);
+    w = make_float(std::ldexp(root * root / S.as_float(), 2 * half - spread));
+  }
   NUVO_TRY(h, py_add(g, w));
   return py_mul(c, h);
 }
@@ -48,11 +61,12 @@ std::expected<bool, PyError> any_negative(const PyValue& q, const PyValue& p) {
 
 // The log-likelihood of the series from the one of its frame: each
 // innovation's log-density there is log(2^e) higher, its variance being
-// 2^-2e times the series'. n e is exact; the product with log 2 rounds once.
-PyValue log_likelihood_back(const PyValue& ll, std::size_t count, SeriesFrame frame) {
-  if (frame.exponent == 0) return ll;
+// 2^-2e times the series', and log(2^s) / 2 lower for variances in their own
+// unit 2^s. n (e + s / 2) is exact; the product with log 2 rounds once.
+PyValue log_likelihood_back(const PyValue& ll, std::size_t count, SeriesFrame frame, SeriesFrame spread) {
+  if (frame.exponent == 0 && spread.exponent == 0) return ll;
   const double n = static_cast<double>(count);
-  return make_float(ll.as_float() - n * frame.exponent * std::numbers::ln2);
+  return make_float(ll.as_float() - n * (frame.exponent + 0.5 * spread.exponent) * std::numbers::ln2);
 }
 
 // Outputs within this of the exact recursion keep the plain arithmetic's digits.
@@ -63,9 +77,13 @@ constexpr double kTolerance = 1e-12;
 // its means and gives up (none) at the first mean, or at a log-likelihood,
 // that the plain arithmetic leaves further than the tolerance from it.
 std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFrame& framed, double m0, bool carry) {
-  const PyValue& process = framed.inputs[0];
-  const PyValue& noise = framed.inputs[1];
-  PyValue p = framed.inputs[3];
+  // The variances, whose ratios alone the gains and means depend on, in a
+  // unit of their own where they lie too far apart for the float range.
+  const SeriesFrame spread = variance_spread_frame(
+      std::array{framed.inputs[0].as_float(), framed.inputs[1].as_float(), framed.inputs[3].as_float()}, 0);
+  const PyValue process = make_float(unit_into(framed.inputs[0].as_float(), spread));
+  const PyValue noise = make_float(unit_into(framed.inputs[1].as_float(), spread));
+  PyValue p = make_float(unit_into(framed.inputs[3].as_float(), spread));
   const SeriesFrame frame = framed.frame;
   const std::span<const double> measurements = float_view(framed.series);
   CarriedState mean = CarriedState::on_level_into(m0, frame, carry);
@@ -74,7 +92,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
   CarriedState beside = CarriedState::on_level_into(m0, frame, true);
   const double level_in_frame = unit_into(frame.level, frame);
   double ll_spread = 0.0;  // how far the plain means move the log-likelihood, at most
-  LocalLevelRun run{{}, {}, make_list({}), make_float(0.0), make_float(0.0), process, frame, framed.series};
+  LocalLevelRun run{{}, {}, make_list({}), make_float(0.0), make_float(0.0), process, frame, spread, framed.series};
   run.means.reserve(measurements.size());
   if (carried) run.errors.reserve(measurements.size());
   for (const double measured : measurements) {
@@ -84,7 +102,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
     const CarriedState z(measured, false);
     NUVO_CHECK(charge_steps(1));
     const CarriedState v = z.minus(mean);
-    NUVO_TRY(term, innovation_log_density(make_float(v.value()), gain.S));
+    NUVO_TRY(term, innovation_log_density(make_float(v.value()), gain.S, spread.exponent));
     NUVO_TRY(total, py_add(run.log_likelihood, term));
     run.log_likelihood = std::move(total);
     NUVO_TRY(posterior, scalar_correct(mean, z, v, prior, noise, gain));
@@ -101,7 +119,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
     if (carried) run.errors.push_back(carried_error(mean));
     NUVO_CHECK(call_method(run.variances, "append", {&p, 1}));
   }
-  const double ll = log_likelihood_back(run.log_likelihood, run.means.size(), frame).as_float();
+  const double ll = log_likelihood_back(run.log_likelihood, run.means.size(), frame, spread).as_float();
   if (!carried && ll_spread > kTolerance * 0.1 * std::fabs(ll)) return std::nullopt;
   return run;
 }
@@ -152,11 +170,11 @@ std::expected<LocalLevelRun, PyError> local_level_filter(const PyValue& x, const
 PyResult kalman_filter_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, PyValue p0) {
   NUVO_TRY(run, local_level_filter(x, q, r, m0, p0));
   NUVO_TRY(variance, py_getitem(run.variances, make_int(-1)));
-  NUVO_TRY(log_likelihood, round12(log_likelihood_back(run.log_likelihood, run.means.size(), run.frame)));
+  NUVO_TRY(log_likelihood, round12(log_likelihood_back(run.log_likelihood, run.means.size(), run.frame, run.spread)));
   std::vector<double> estimates(run.means.size());
   for (std::size_t t = 0; t < estimates.size(); ++t) estimates[t] = run.mean_back(t);
   NUVO_TRY(in_frame, outputs_back(outputs({{"estimate", make_float(estimates.back())},
-                                           {"variance", std::move(variance)},
+                                           {"variance", scaled_back(variance, run.spread, 1)},
                                            {"gain", std::move(run.gain)},
                                            {"estimates", float_list(estimates)},
                                            {"log_likelihood", std::move(log_likelihood)}}),

@@ -16,7 +16,8 @@ namespace time_series {
 // per measurement, the Gaussian log-likelihood of the one-step prediction
 // errors (a running sum, not rounded), the gain of the last step and the
 // process variance q as checked; all of them for the series in `frame`
-// (kalman_frame.h), which the outputs put back. The means round as the
+// (kalman_frame.h), which the outputs put back, the variances (q too) in
+// their own unit `spread` besides. The means round as the
 // plain arithmetic does wherever that keeps them within 1e-12 of the exact
 // recursion; elsewhere the run is carried (carried_state.h) and `errors`
 // holds each mean's rounding error beside it.
@@ -24,7 +25,7 @@ struct LocalLevelRun {
   std::vector<double> means;
   std::vector<double> errors;  // empty for a plain run
   nuvo::PyValue variances, log_likelihood, gain, q;
-  SeriesFrame frame;
+  SeriesFrame frame, spread;
   nuvo::PyValue measurements;  // in the frame
 
   bool carried() const { return !errors.empty(); }

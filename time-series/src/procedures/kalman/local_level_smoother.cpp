@@ -9,6 +9,7 @@
 #include "procedures/body_support.h"
 #include "procedures/float_arith.h"
 #include "procedures/frame_outputs.h"
+#include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/local_level_filter.h"
 #include "procedures/kalman/scalar_update.h"
 #include "py/arith.h"
@@ -102,7 +103,7 @@ PyResult rts_smoother_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, P
   NUVO_TRY(first_variance, py_getitem(smoothed->variances, make_int(0)));
   return outputs_back(outputs({{"smoothed", float_list(back)},
                                {"first", make_float(back.front())},
-                               {"first_variance", std::move(first_variance)}}),
+                               {"first_variance", scaled_back(first_variance, run.spread, 1)}}),
                       run.frame, {{"first_variance", 2}});
 }
 
