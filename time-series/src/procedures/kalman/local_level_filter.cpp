@@ -43,7 +43,9 @@ PyResult innovation_log_density(const PyValue& v, const PyValue& S, int spread) 
     w = std::move(ratio);
   } else {
     // v scaled by half the unit's power first, so that neither v^2 nor the
-    // ratio leaves the float range before the ratio's own scale.
+    // ratio leaves the float range before the ratio's own scale; the
+    // product and the ratio count as the plain ones.
+    NUVO_CHECK(charge_steps(2));
     const int half = spread / 2;
     const double root = std::ldexp(v.as_float(), -half);
     w = make_float(std::ldexp(root * root / S.as_float(), 2 * half - spread));
