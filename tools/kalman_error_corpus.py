@@ -36,6 +36,7 @@ from golden_kalman import (exact_constant_velocity, exact_constant_velocity_stea
                            exact_local_level, exact_local_level_steady_state, exact_smoother, exact_update)
 
 WRONG = 1e-9
+SUBNORMAL_HALF = Fraction(2) ** -1075
 LEVELS = [0.0, 1e6, -3.3e11, 1e12, 2.9e16, 1e-299]
 STARTS = ["on", "steps off", "across zero", "far", "zero"]
 RANGES = {
@@ -87,7 +88,7 @@ def cases(rng):
                             q, r, p0 = float(q), float(r), float(p0)
                         else:
                             q, r, p0 = q * s * s, r * s * s, p0 * s * s
-                        if not all(math.isfinite(v) for v in (q, r, p0)):
+                        if not all(math.isfinite(v) for v in (q, r, p0)) or r <= 0.0:
                             continue
                         tag = (kind, outlier, name)
                         est, var, K, ll, _ = exact_local_level(x, q, r, m0, p0)
@@ -107,7 +108,7 @@ def cases(rng):
                     if name not in ("tiny", "huge"):
                         q, r, var0 = q * s * s / dt ** 4 if dt ** 4 < 1e300 else q, r * s * s, var0 * s * s
                     v0 = rng.choice([0.0, 1.0, s / dt, 1e12])
-                    if all(math.isfinite(v) for v in (q, r, var0)):
+                    if all(math.isfinite(v) for v in (q, r, var0)) and r > 0.0:
                         exact = exact_constant_velocity(x, dt, q, r, m0, v0, var0)
                         yield (("%s, dt %g" % (kind, dt), outlier, name), "kalman_filter_constant_velocity",
                                {"x": x, "dt": dt, "q": q, "r": r, "p0": m0, "v0": v0, "var0": var0}, exact,
@@ -141,7 +142,9 @@ def error(ours, exact, scale):
         return math.inf
     size = max(abs(exact), Fraction(scale) if math.isfinite(scale) and scale > 0 else 0)
     gap = abs(Fraction(ours) - exact)
-    return 0.0 if gap == 0 else (float(gap / size) if size else math.inf)
+    # Below the normal range the nearest double may lie up to half the
+    # smallest subnormal away: that is the answer.
+    return 0.0 if gap <= SUBNORMAL_HALF else (float(gap / size) if size else math.inf)
 
 
 def fits(exact):
@@ -204,6 +207,11 @@ def main():
     totals = [[sum(r[i] for r in t.values()) for i in range(5)] for t in tables]
     for b, t in zip(builds, totals):
         print(f"\n{b}: {t[0]} requests, {t[1]} wrong SOLVED, {t[3]} refused ({t[4]} where no double is the answer)")
+    wrong = [(key, inputs, judged(a, exact, scales)[0]) for (_, key, inputs, exact, scales), a
+             in zip(requests, answers[-1]) if a["outcome"] == "SOLVED" and judged(a, exact, scales)[0] > WRONG]
+    print(f"\nwrong SOLVED in {builds[-1]} (the first 40 of {len(wrong)}):")
+    for key, inputs, e in wrong[:40]:
+        print(f"  {key} {json.dumps(inputs)[:240]}: {e:.3g}")
     if len(builds) == 2:
         for (tag, key, inputs, exact, scales), a, b in zip(requests, *answers):
             (ea, ra, _), (eb, rb, nb) = judged(a, exact, scales), judged(b, exact, scales)

@@ -14,6 +14,7 @@
 #include "procedures/float_arith.h"
 #include "procedures/frame_outputs.h"
 #include "procedures/kalman/kalman_frame.h"
+#include "procedures/kalman/plain_or_carried.h"
 #include "procedures/kalman/scalar_update.h"
 #include "py/arith.h"
 #include "py/builtins.h"
@@ -71,9 +72,6 @@ PyValue log_likelihood_back(const PyValue& ll, std::size_t count, SeriesFrame fr
   return make_float(ll.as_float() - n * (frame.exponent + 0.5 * spread.exponent) * std::numbers::ln2);
 }
 
-// Outputs within this of the exact recursion keep the plain arithmetic's digits.
-constexpr double kTolerance = 1e-12;
-
 // One run of the filter in the frame taken; m0 is the initial estimate as
 // given. A plain run (carry false) keeps the same recursion carried beside
 // its means and gives up (none) at the first mean, or at a log-likelihood,
@@ -122,23 +120,11 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
     NUVO_CHECK(call_method(run.variances, "append", {&p, 1}));
   }
   const double ll = log_likelihood_back(run.log_likelihood, run.means.size(), frame, spread).as_float();
-  if (!carried && ll_spread > kTolerance * 0.1 * std::fabs(ll)) return std::nullopt;
+  if (!carried && ll_spread > kPlainTolerance * 0.1 * std::fabs(ll)) return std::nullopt;
   return run;
 }
 
 }  // namespace
-
-double carried_error(const CarriedState& state) { return state.minus(CarriedState(state.value(), false)).value(); }
-
-CarriedState carried_pair(double value, double error) {
-  return CarriedState(value, true).plus(CarriedState(error, true));
-}
-
-bool within_tolerance(double plain, const CarriedState& carried, double measured, double level_in_frame) {
-  const CarriedState gap = carried.minus(CarriedState(plain, false));
-  const double scale = std::max(std::fabs(plain + level_in_frame), std::fabs(measured));
-  return std::fabs(gap.value()) <= kTolerance * scale;
-}
 
 CarriedState LocalLevelRun::mean(std::size_t t) const {
   return carried() ? carried_pair(means[t], errors[t]) : CarriedState(means[t], false);

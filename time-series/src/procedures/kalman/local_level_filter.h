@@ -42,18 +42,6 @@ std::expected<LocalLevelRun, nuvo::PyError> local_level_filter(const nuvo::PyVal
                                                                const nuvo::PyValue& r, const nuvo::PyValue& m0,
                                                                const nuvo::PyValue& p0);
 
-// Whether a mean computed by the plain arithmetic lies within 1e-12 of the
-// same recursion carried beside it, both in `frame` (whose level is
-// `level_in_frame` there): relative to the mean on the series' level, or,
-// for a mean near zero, to the measurement's distance from the level.
-bool within_tolerance(double plain, const CarriedState& carried, double measured, double level_in_frame);
-
-// The rounding error a state carries beside its double (0 for a plain one).
-double carried_error(const CarriedState& state);
-
-// The state whose double is `value` and whose carried error is `error`.
-CarriedState carried_pair(double value, double error);
-
 // {estimate, variance, gain, estimates, log_likelihood}: the last filtered
 // estimate, its variance and gain, all estimates, and the log-likelihood to
 // 12 significant digits.

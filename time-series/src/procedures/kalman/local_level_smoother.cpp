@@ -11,6 +11,7 @@
 #include "procedures/frame_outputs.h"
 #include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/local_level_filter.h"
+#include "procedures/kalman/plain_or_carried.h"
 #include "procedures/kalman/scalar_update.h"
 #include "py/arith.h"
 #include "py/builtins.h"

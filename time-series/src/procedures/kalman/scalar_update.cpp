@@ -4,6 +4,7 @@
 
 #include "procedures/body_support.h"
 #include "procedures/float_arith.h"
+#include "procedures/kalman/plain_or_carried.h"
 #include "py/arith.h"
 #include "py/convert.h"
 #include "pymath.h"
@@ -64,7 +65,14 @@ std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const Py
   const CarriedState measured(z.as_float(), false);
   const CarriedState v = measured.minus(guess);
   NUVO_TRY(posterior, scalar_correct(guess, measured, v, prior, r, gain));
-  return ScalarUpdate{make_float(posterior.mean.value()), std::move(posterior.variance), std::move(gain.K)};
+  // A mean and a measurement on either side of a level far from both lose
+  // the corrected mean's digits to z - mean: the carried update keeps them.
+  const CarriedState carried_guess(mean.as_float(), true);
+  const CarriedState carried = posterior_mean(carried_guess, measured, measured.minus(carried_guess),
+                                              gain.K.as_float(), r.as_float(), gain.S.as_float());
+  const double plain = posterior.mean.value();
+  const double corrected = within_tolerance(plain, carried, 0.0, 0.0) ? plain : carried.value();
+  return ScalarUpdate{make_float(corrected), std::move(posterior.variance), std::move(gain.K)};
 }
 
 }  // namespace time_series
