@@ -73,6 +73,16 @@ struct CvGains {
   double k1, k2, kept_position, kept_velocity;
 };
 
+// S (1 - k2 dt) = S - dt P-[0][1] = (p11 + dt p12 + r) + (Q11 - dt Q12),
+// from the covariance p before the prediction: without the gain's rounding,
+// where its two parts do not cancel (NaN where they may).
+double velocity_complement(const CvEntries& p, double dt, double r, double q11, double q12) {
+  const double settled = (p[0].as_float() + dt * p[1].as_float()) + r;
+  const double driven = q11 - dt * q12;
+  if (p[1].as_float() < 0.0 || std::fabs(driven) > 0.5 * settled) return std::numeric_limits<double>::quiet_NaN();
+  return settled + driven;
+}
+
 // The state predicted over one step and corrected by the measured position
 // z. Where a gain comes near 1 (k1, or k2 dt) the plain correction cancels
 // against the gain's rounding; there the correction takes the gain's
@@ -84,11 +94,14 @@ CvState cv_corrected(const CvState& state, double z, double dt, const CvGains& g
   const CarriedState y = measured.minus(predicted);
   const CarriedState position = cancels_near_one(gains.k1, y.value(), z) ? measured.minus(y.times(gains.kept_position))
                                                                          : predicted.plus(y.times(gains.k1));
+  // The complement's form only where k2 dt comes near 1 and the plain one
+  // would cancel: the velocity is then mostly gone, the pull toward the
+  // measurement what remains.
+  if (std::isnan(gains.kept_velocity) || gains.k2 * dt <= kNearOne) return {position, state.velocity.plus(y.times(gains.k2))};
   const CarriedState toward = measured.minus(state.position).times(gains.k2);
-  const bool velocity_cancels = !std::isnan(gains.kept_velocity) &&
-                                cancels_near_one(gains.k2 * dt, state.velocity.value(), toward.value());
-  const CarriedState velocity = velocity_cancels ? state.velocity.times(gains.kept_velocity).plus(toward)
-                                                 : state.velocity.plus(y.times(gains.k2));
+  const CarriedState velocity = cancels_near_one(gains.k2 * dt, state.velocity.value(), toward.value())
+                                    ? state.velocity.times(gains.kept_velocity).plus(toward)
+                                    : state.velocity.plus(y.times(gains.k2));
   return {position, velocity};
 }
 
@@ -160,20 +173,18 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   // measurement is predicted first.
   for (const double measured : measurements) {
     NUVO_CHECK(charge_steps(7));
-    NUVO_TRY(entries, cv_entries(P.P));
-    // S - dt P-[0][1] = (p11 + dt p12 + r) + (Q11 - dt Q12) from the
-    // covariance before the prediction: r S (1 - k2 dt) without the gain's
-    // rounding, where its two parts do not cancel (NaN where they may).
-    const double settled = (entries[0].as_float() + time_step * entries[1].as_float()) + noise_value;
-    const double driven = framed_q11 - time_step * framed_q12;
-    const double kept_velocity = entries[1].as_float() >= 0.0 && std::fabs(driven) <= 0.5 * settled
-                                     ? settled + driven
-                                     : std::numeric_limits<double>::quiet_NaN();
+    const PyValue before = P.P;
     NUVO_TRY(P_predicted, cv_predict(P, model.F, Q));
     NUVO_TRY(update, cv_update(P_predicted, framed_noise));
     P = std::move(update.covariance);
-    const CvGains gains{update.k1.as_float(), update.k2.as_float(), noise_value / update.S.as_float(),
-                        kept_velocity / update.S.as_float()};
+    const double k2 = update.k2.as_float();
+    const double S = update.S.as_float();
+    double kept_velocity = std::numeric_limits<double>::quiet_NaN();
+    if (k2 * time_step > kNearOne) {
+      NUVO_TRY(entries, cv_entries(before));
+      kept_velocity = velocity_complement(entries, time_step, noise_value, framed_q11, framed_q12) / S;
+    }
+    const CvGains gains{update.k1.as_float(), k2, noise_value / S, kept_velocity};
     plain = cv_corrected(plain, measured, time_step, gains);
     carried = cv_corrected(carried, measured, time_step, gains);
   }
