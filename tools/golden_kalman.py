@@ -166,6 +166,12 @@ def variances_in_frame(variances):
     return frame, framed
 
 
+def variance_back(v, frame, spread):
+    """As kalman_frame.cpp: back from the variances' own unit and the
+    series' frame in one scaling."""
+    return v if frame[1] == 0 and spread[1] == 0 else math.ldexp(v, spread[1] + 2 * frame[1])
+
+
 def scaled_back(v, frame, power):
     return v if frame == IDENTITY else cores.unit_back(v, frame, power)
 
@@ -424,7 +430,7 @@ def log_likelihood_back(ll, n, frame, spread):
 def kalman_filter_local_level(x, q, r, m0, p0):
     means, variances, ll, K, _, frame, spread, _ = local_level_filter(x, q, r, m0, p0)
     return in_double_range({"estimate": means[-1].on_level_back(frame),
-                            "variance": scaled_back(scaled_back(variances[-1], spread, 1), frame, 2), "gain": K,
+                            "variance": variance_back(variances[-1], frame, spread), "gain": K,
                             "estimates": [m.on_level_back(frame) for m in means],
                             "log_likelihood": round12(log_likelihood_back(ll, len(means), frame, spread))},
                            too_large("the measurements, the initial estimate and the variances"))
@@ -467,7 +473,7 @@ def rts_smoother_local_level(x, q, r, m0, p0):
         smoothed = smoothed_run(m, P, q, frame, framed_x, True)
     xs, ps = smoothed
     return {"smoothed": [v.on_level_back(frame) for v in xs], "first": xs[0].on_level_back(frame),
-            "first_variance": scaled_back(scaled_back(ps[0], spread, 1), frame, 2)}
+            "first_variance": variance_back(ps[0], frame, spread)}
 
 
 # The steady states in closed form, as wide_real.cpp evaluates them: the
@@ -629,9 +635,9 @@ def kalman_filter_constant_velocity(x, dt, q, r, p0, v0, var0):
     position, velocity = plain
     return in_double_range({"position": position.on_level_back(frame),
                             "velocity": scaled_back(velocity.high, frame, 1),
-                            "p11": scaled_back(scaled_back(P[0][0], spread, 1), frame, 2),
-                            "p12": scaled_back(scaled_back(P[0][1], spread, 1), frame, 2),
-                            "p22": scaled_back(scaled_back(P[1][1], spread, 1), frame, 2)},
+                            "p11": variance_back(P[0][0], frame, spread),
+                            "p12": variance_back(P[0][1], frame, spread),
+                            "p22": variance_back(P[1][1], frame, spread)},
                            too_large("the positions, the variances and the initial state"))
 
 

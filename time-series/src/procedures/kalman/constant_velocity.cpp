@@ -13,7 +13,6 @@
 #include "procedures/carried_state.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
-#include "procedures/frame_outputs.h"
 #include "procedures/kalman/constant_velocity_model.h"
 #include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/plain_or_carried.h"
@@ -54,12 +53,11 @@ PyResult filtered_state(const CarriedState& position, const CarriedState& veloci
                         SeriesFrame frame, SeriesFrame variances) {
   NUVO_TRY(entries, cv_entries(P));
   const auto& [p11, p12, p22] = entries;
-  return outputs_back(outputs({{"position", make_float(position.on_level_back(frame))},
-                               {"velocity", make_float(velocity.value())},
-                               {"p11", scaled_back(p11, variances, 1)},
-                               {"p12", scaled_back(p12, variances, 1)},
-                               {"p22", scaled_back(p22, variances, 1)}}),
-                      frame, {{"velocity", 1}, {"p11", 2}, {"p12", 2}, {"p22", 2}});
+  return outputs({{"position", make_float(position.on_level_back(frame))},
+                  {"velocity", make_float(moved_back(velocity.value(), frame, 1))},
+                  {"p11", variance_back(p11, frame, variances)},
+                  {"p12", variance_back(p12, frame, variances)},
+                  {"p22", variance_back(p22, frame, variances)}});
 }
 
 // The state [position, velocity], plain or carried.

@@ -94,6 +94,11 @@ SeriesFrame variance_spread_frame(std::span<const double> variances, int growth_
   return frame;
 }
 
+PyValue variance_back(const PyValue& v, SeriesFrame frame, SeriesFrame spread) {
+  if (frame.exponent == 0 && spread.exponent == 0) return v;
+  return make_float(std::ldexp(v.as_float(), spread.exponent + 2 * frame.exponent));
+}
+
 PyValue scaled_back(const PyValue& v, SeriesFrame frame, int power) {
   return frame.is_identity() ? v : make_float(unit_back(v.as_float(), frame, power));
 }

@@ -59,6 +59,12 @@ FramedVariances variances_in_frame(std::initializer_list<nuvo::PyValue> variance
 // power 1.
 SeriesFrame variance_spread_frame(std::span<const double> variances, int growth_exponent);
 
+// A variance computed in its own unit `spread` (variance_spread_frame)
+// beside a series in `frame`, back in the square of the series' unit: one
+// scaling by 2^(spread + 2 e), so that it rounds once where it lands below
+// the normal range.
+nuvo::PyValue variance_back(const nuvo::PyValue& v, SeriesFrame frame, SeriesFrame spread);
+
 // A value computed in a frame of variances, back with the `power` of its
 // unit; where the frame is the identity, the value given, unchanged.
 nuvo::PyValue scaled_back(const nuvo::PyValue& v, SeriesFrame frame, int power);

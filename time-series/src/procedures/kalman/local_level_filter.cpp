@@ -12,7 +12,6 @@
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
-#include "procedures/frame_outputs.h"
 #include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/plain_or_carried.h"
 #include "procedures/kalman/scalar_update.h"
@@ -161,13 +160,11 @@ PyResult kalman_filter_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, 
   NUVO_TRY(log_likelihood, round12(log_likelihood_back(run.log_likelihood, run.means.size(), run.frame, run.spread)));
   std::vector<double> estimates(run.means.size());
   for (std::size_t t = 0; t < estimates.size(); ++t) estimates[t] = run.mean_back(t);
-  NUVO_TRY(in_frame, outputs_back(outputs({{"estimate", make_float(estimates.back())},
-                                           {"variance", scaled_back(variance, run.spread, 1)},
-                                           {"gain", std::move(run.gain)},
-                                           {"estimates", float_list(estimates)},
-                                           {"log_likelihood", std::move(log_likelihood)}}),
-                                   run.frame, {{"variance", 2}}));
-  return in_double_range(std::move(in_frame),
+  return in_double_range(outputs({{"estimate", make_float(estimates.back())},
+                                  {"variance", variance_back(variance, run.frame, run.spread)},
+                                  {"gain", std::move(run.gain)},
+                                  {"estimates", float_list(estimates)},
+                                  {"log_likelihood", std::move(log_likelihood)}}),
                          too_large_to_compute("the measurements, the initial estimate and the variances"));
 }
 

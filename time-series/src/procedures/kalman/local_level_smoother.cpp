@@ -8,7 +8,6 @@
 
 #include "procedures/body_support.h"
 #include "procedures/float_arith.h"
-#include "procedures/frame_outputs.h"
 #include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/local_level_filter.h"
 #include "procedures/kalman/plain_or_carried.h"
@@ -102,10 +101,9 @@ PyResult rts_smoother_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, P
   back.reserve(smoothed->means.size());
   for (const CarriedState& mean : smoothed->means) back.push_back(mean.on_level_back(run.frame));
   NUVO_TRY(first_variance, py_getitem(smoothed->variances, make_int(0)));
-  return outputs_back(outputs({{"smoothed", float_list(back)},
-                               {"first", make_float(back.front())},
-                               {"first_variance", scaled_back(first_variance, run.spread, 1)}}),
-                      run.frame, {{"first_variance", 2}});
+  return outputs({{"smoothed", float_list(back)},
+                  {"first", make_float(back.front())},
+                  {"first_variance", variance_back(first_variance, run.frame, run.spread)}});
 }
 
 }  // namespace time_series
