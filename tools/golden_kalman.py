@@ -9,7 +9,10 @@ Loop positions (the smoother's t and t + 1, the Riccati iteration count) are
 plain bookkeeping and count nothing. The filters' means are carried states
 (time-series/src/procedures/carried_state.h, class Carried here): their
 operations run uncounted and charge the steps of the plain operations they
-stand for, as the bodies do. The budget helpers come from
+stand for, as the bodies do. A plain run keeps the carried recursion beside
+it and gives way to it where the two part by more than 1e-12
+(time-series/src/procedures/kalman/plain_or_carried.h). The budget helpers
+come from
 tools/golden_cores.py.
 
 Outside references, written independently of the transcription:
