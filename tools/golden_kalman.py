@@ -9,7 +9,10 @@ Loop positions (the smoother's t and t + 1, the Riccati iteration count) are
 plain bookkeeping and count nothing. The filters' means are carried states
 (time-series/src/procedures/carried_state.h, class Carried here): their
 operations run uncounted and charge the steps of the plain operations they
-stand for, as the bodies do. The budget helpers come from
+stand for, as the bodies do. A plain run keeps the carried recursion beside
+it and gives way to it where the two part by more than 1e-12
+(time-series/src/procedures/kalman/plain_or_carried.h). The budget helpers
+come from
 tools/golden_cores.py.
 
 Outside references, written independently of the transcription:
@@ -166,18 +169,25 @@ def variances_in_frame(variances):
     return frame, framed
 
 
+def variance_back(v, frame, spread):
+    """As kalman_frame.cpp: back from the variances' own unit and the
+    series' frame in one scaling."""
+    return v if frame[1] == 0 and spread[1] == 0 else math.ldexp(v, spread[1] + 2 * frame[1])
+
+
 def scaled_back(v, frame, power):
     return v if frame == IDENTITY else cores.unit_back(v, frame, power)
 
 
-def variance_spread_frame(variances):
+def variance_spread_frame(variances, growth):
     """As kalman_frame.cpp: the power of two that centres the nonzero
-    variances' exponents on 0 where one lies beyond 2^-400 or 2^400."""
+    variances' exponents on 0 where one lies beyond 2^-400 or 2^400, unless
+    a prediction's growth by up to 2^growth would then pass 2^1000."""
     exponents = [math.frexp(v)[1] - 1 for v in variances if v != 0.0]
     if not exponents or (-400 <= min(exponents) and max(exponents) < 400):
         return IDENTITY
     e = int((min(exponents) + max(exponents)) / 2)  # C++ division truncates
-    frame = (0.0, e)
+    frame = (0.0, max(e, max(exponents) + growth - 1000))
     if not all(input_in_frame(v, UNIT, frame) is not None for v in variances):
         return IDENTITY
     return frame
@@ -257,9 +267,19 @@ class Carried:
         return total + (error + cores.unit_back(self.low, frame))
 
 
-def starts_off_series(series, starts):
-    largest = max((abs(v) for v in series), default=0.0)
-    return any(abs(v) > 2.0 ** 16 * largest for v in starts)
+TOLERANCE = 1e-12
+
+
+def carried_pair(value, error):
+    return Carried(value, True, error)
+
+
+def within_tolerance(plain, carried, measured, level_in_frame):
+    """Whether a plain state lies within 1e-12 of the same recursion carried
+    beside it: relative to the state on the level, or to the measurement's
+    distance from the level."""
+    gap = carried.minus(Carried(plain, False)).high
+    return abs(gap) <= TOLERANCE * max(abs(plain + level_in_frame), abs(measured))
 
 
 # ------------------------------------------------------- scalar update
@@ -284,23 +304,22 @@ def cancels_near_one(gain, innovation, target):
     return gain > NEAR_ONE and abs(innovation) > 16.0 * abs(target)
 
 
-def corrected_mean(mean, z, v, K, r, S):
-    """Carried states in and out: mean + K v, or z - (r / S) v where that
-    cancels."""
+def posterior_mean(mean, z, v, K, r, S):
+    """Carried states in and out, uncounted: mean + K v, z - (r / S) v where
+    that cancels, or the two weighed apart where v passed the float range."""
+    if not math.isfinite(v.high):
+        return mean.times(1.0 - K).plus(z.times(K))
     if cancels_near_one(K, v.high, z.high):
-        charge(3)
         return z.minus(v.times(r / S))
-    charge(2)
     return mean.plus(v.times(K))
 
 
 def scalar_correct(mean, z, v, prior, r, S, K):
-    corrected = corrected_mean(mean, z, v, K, r, S)
-    variance = filtered_variance(K, prior, r)
+    charge(3 if cancels_near_one(K, v.high, z.high) else 2)
     if not math.isfinite(v.high):
         charge(4)
-        corrected = mean.times(1.0 - K).plus(z.times(K))
-    return corrected, variance
+    variance = filtered_variance(K, prior, r)
+    return posterior_mean(mean, z, v, K, r, S), variance
 
 
 def scalar_update(mean, prior, z, r):
@@ -340,6 +359,54 @@ def kalman_step(m, p, z, q, r):
 # ------------------------------------------------------------ local level
 
 
+def innovation_log_density(v, S, spread):
+    c = -(0.5)
+    g = math.log(mul(mul(2, math.pi), S))
+    if spread == 0:
+        w = div(mul(v, v), S)
+    else:
+        charge(2)
+        half = int(spread / 2)
+        root = math.ldexp(v, -half)
+        w = math.ldexp(root * root / S, 2 * half - spread)
+    return mul(c, add(g, w))
+
+
+def filter_run(x, q, r, given, p, frame, carry):
+    """One run in the frame: (means as Carried, variances, ll, K), or None
+    where a plain run leaves a mean or the log-likelihood further than the
+    tolerance from the carried recursion beside it."""
+    spread = variance_spread_frame([q, r, p], 0)
+    q, r, p = (scaled_back(v, spread, -1) for v in (q, r, p))
+    m = Carried.on_level_into(given, frame, carry)
+    carried = carry or m.low != 0.0
+    beside = Carried.on_level_into(given, frame, True)
+    level_in_frame = cores.unit_back(frame[0], frame, -1)
+    ll_spread = 0.0
+    means, variances = [], []
+    ll = 0.0
+    K = 0.0
+    for z in x:
+        prior = add(p, q)
+        S, K = scalar_gain(prior, r)
+        z = Carried(z, False)
+        charge(1)
+        v = z.minus(m)
+        ll = add(ll, innovation_log_density(v.high, S, spread[1]))
+        corrected, p = scalar_correct(m, z, v, prior, r, S, K)
+        if not carried:
+            ll_spread += abs(v.high) * abs(beside.minus(m).high) / S
+            beside = posterior_mean(beside, z, z.minus(beside), K, r, S)
+            if not within_tolerance(corrected.high, beside, z.high, level_in_frame):
+                return None
+        m = corrected
+        means.append(m)
+        variances.append(p)
+    if not carried and not ll_spread <= TOLERANCE * 0.1 * abs(log_likelihood_back(ll, len(means), frame, spread)):
+        return None
+    return means, variances, ll, K, q, frame, spread
+
+
 def local_level_filter(x, q, r, m0, p0):
     x = check_finite_list(x, "the measurements")
     check_min_length(x, 1, "the measurements")
@@ -351,64 +418,65 @@ def local_level_filter(x, q, r, m0, p0):
         raise ValueError("the variances must be non-negative")
     given = m
     frame, x, (q, r, m, p) = kalman_in_frame(x, [(q, VARIANCE), (r, VARIANCE), (m, MEAN), (p, VARIANCE)])
-    m = Carried.on_level_into(given, frame, starts_off_series(x, [m]))
-    means, variances = [], []
-    ll = 0.0
-    K = 0.0
-    for z in x:
-        prior = add(p, q)
-        S, K = scalar_gain(prior, r)
-        z = Carried(z, False)
-        charge(1)
-        v = z.minus(m)
-        c = -(0.5)
-        g = math.log(mul(mul(2, math.pi), S))
-        w = div(mul(v.high, v.high), S)
-        ll = add(ll, mul(c, add(g, w)))
-        m, p = scalar_correct(m, z, v, prior, r, S, K)
-        means.append(m)
-        variances.append(p)
-    return means, variances, ll, K, q, frame
+    run = filter_run(x, q, r, given, p, frame, False)
+    if run is None:
+        run = filter_run(x, q, r, given, p, frame, True)
+    return run + (x,)
 
 
-def log_likelihood_back(ll, n, frame):
-    return ll if frame[1] == 0 else ll - n * frame[1] * math.log(2)
+def log_likelihood_back(ll, n, frame, spread):
+    if frame[1] == 0 and spread[1] == 0:
+        return ll
+    return ll - n * (frame[1] + 0.5 * spread[1]) * math.log(2)
 
 
 def kalman_filter_local_level(x, q, r, m0, p0):
-    means, variances, ll, K, _, frame = local_level_filter(x, q, r, m0, p0)
+    means, variances, ll, K, _, frame, spread, _ = local_level_filter(x, q, r, m0, p0)
     return in_double_range({"estimate": means[-1].on_level_back(frame),
-                            "variance": scaled_back(variances[-1], frame, 2), "gain": K,
+                            "variance": variance_back(variances[-1], frame, spread), "gain": K,
                             "estimates": [m.on_level_back(frame) for m in means],
-                            "log_likelihood": round12(log_likelihood_back(ll, len(means), frame))},
+                            "log_likelihood": round12(log_likelihood_back(ll, len(means), frame, spread))},
                            too_large("the measurements, the initial estimate and the variances"))
 
 
 def smoothed_mean(m, C, x_next, q, predicted):
-    charge(1)
     gap = x_next.minus(m)
     if not math.isfinite(gap.high):
-        charge(4)
         return m.times(1.0 - C).plus(x_next.times(C))
     if cancels_near_one(C, gap.high, x_next.high):
-        charge(3)
         return x_next.minus(gap.times(q / predicted))
-    charge(2)
     return m.plus(gap.times(C))
 
 
-def rts_smoother_local_level(x, q, r, m0, p0):
-    m, P, _, _, q, frame = local_level_filter(x, q, r, m0, p0)
+def smoothed_run(m, P, q, frame, x, carry):
     n = len(m)
-    xs = m[:]
+    carried = carry or any(v.carry for v in m)
+    filtered = [carried_pair(v.high, v.low) if carried else v for v in m]
+    level_in_frame = cores.unit_back(frame[0], frame, -1)
+    xs = filtered[:]
     ps = P[:]
+    beside = carried_pair(m[n - 1].high, 0.0)
     for t in range(n - 2, -1, -1):
         predicted = add(P[t], q)
         C = div(P[t], predicted) if lt(0, predicted) else 0.0
-        xs[t] = smoothed_mean(m[t], C, xs[t + 1], q, predicted)
+        charge(3)
+        xs[t] = smoothed_mean(filtered[t], C, xs[t + 1], q, predicted)
+        if not carried:
+            beside = smoothed_mean(carried_pair(m[t].high, 0.0), C, beside, q, predicted)
+            if not within_tolerance(xs[t].high, beside, x[t], level_in_frame):
+                return None
         ps[t] = add(P[t], mul(mul(C, C), sub(ps[t + 1], predicted)))
+    return xs, ps
+
+
+def rts_smoother_local_level(x, q, r, m0, p0):
+    m, P, _, _, q, frame, spread, framed_x = local_level_filter(x, q, r, m0, p0)
+    smoothed = smoothed_run(m, P, q, frame, framed_x, False)
+    if smoothed is None:
+        smoothed = smoothed_run(m, P, q, frame, framed_x, True)
+    xs, ps = smoothed
     return {"smoothed": [v.on_level_back(frame) for v in xs], "first": xs[0].on_level_back(frame),
-            "first_variance": scaled_back(ps[0], frame, 2)}
+            "first_variance": variance_back(ps[0], frame, spread)}
 
 
 # The steady states in closed form, as wide_real.cpp evaluates them: the
@@ -510,6 +578,26 @@ def cv_update(P, c, r):
     return [[u11, u12], [u21, u22]], c, (k1, k2), S
 
 
+def cv_corrected(state, z, dt, gains):
+    """As constant_velocity.cpp, uncounted: the complement forms where a gain
+    near 1 would cancel."""
+    position, velocity = state
+    k1, k2, kept_position, kept_velocity = gains
+    measured = Carried(z, False)
+    predicted = position.plus(velocity.times(dt))
+    y = measured.minus(predicted)
+    if cancels_near_one(k1, y.high, z):
+        new_position = measured.minus(y.times(kept_position))
+    else:
+        new_position = predicted.plus(y.times(k1))
+    toward = measured.minus(position).times(k2)
+    if not math.isnan(kept_velocity) and cancels_near_one(k2 * dt, velocity.high, toward.high):
+        new_velocity = velocity.times(kept_velocity).plus(toward)
+    else:
+        new_velocity = velocity.plus(y.times(k2))
+    return new_position, new_velocity
+
+
 def kalman_filter_constant_velocity(x, dt, q, r, p0, v0, var0):
     x = check_finite_list(x, "the measured positions")
     dt = check_positive(dt, "the time step")
@@ -525,33 +613,34 @@ def kalman_filter_constant_velocity(x, dt, q, r, p0, v0, var0):
     frame, x, (r, p0, v0, var0, q11, q12, q22) = kalman_in_frame(
         x, [(r, VARIANCE), (p0, MEAN), (v0, UNIT), (var0, VARIANCE), (Q[0][0], VARIANCE), (Q[0][1], VARIANCE),
             (Q[1][1], VARIANCE)])
-    spread = variance_spread_frame([r, var0, q11, q12, q22])
+    growth = 2 * (math.frexp(dt)[1] - 1 + 2) if dt > 1.0 else 2
+    spread = variance_spread_frame([r, var0, q11, q12, q22], growth)
     r, var0, q11, q12, q22 = (scaled_back(v, spread, -1) for v in (r, var0, q11, q12, q22))
     Q = [[q11, q12], [q12, q22]]
-    carry = starts_off_series(x, [p0, dt * v0])
-    position, velocity = Carried.on_level_into(given, frame, carry), Carried(v0, carry)
+    plain = (Carried.on_level_into(given, frame, False), Carried(v0, False))
+    carried = (Carried.on_level_into(given, frame, True), Carried(v0, True))
     P, c = [[var0, 0.0], [0.0, var0]], var0
     for z in x:
-        charge(2)
-        position = position.plus(velocity.times(dt))
+        charge(7)
+        settled = (P[0][0] + dt * P[0][1]) + r
+        driven = q11 - dt * q12
+        kept_velocity = settled + driven if P[0][1] >= 0.0 and abs(driven) <= 0.5 * settled else math.nan
         P, c = cv_predict(P, c, F, Q)
         P, c, (k1, k2), S = cv_update(P, c, r)
-        z = Carried(z, False)
-        charge(1)
-        y = z.minus(position)
-        if carry:
-            new_position = corrected_mean(position, z, y, k1, r, S)
-        else:
-            charge(2)
-            new_position = position.plus(y.times(k1))
-        charge(2)
-        velocity = velocity.plus(y.times(k2))
-        position = new_position
+        gains = (k1, k2, r / S, kept_velocity / S)
+        plain = cv_corrected(plain, z, dt, gains)
+        carried = cv_corrected(carried, z, dt, gains)
+    last = x[-1] if x else 0.0
+    level_in_frame = cores.unit_back(frame[0], frame, -1)
+    if not (within_tolerance(plain[0].high, carried[0], last, level_in_frame)
+            and within_tolerance(plain[1].high, carried[1], last / dt, 0.0)):
+        plain = carried
+    position, velocity = plain
     return in_double_range({"position": position.on_level_back(frame),
                             "velocity": scaled_back(velocity.high, frame, 1),
-                            "p11": scaled_back(scaled_back(P[0][0], spread, 1), frame, 2),
-                            "p12": scaled_back(scaled_back(P[0][1], spread, 1), frame, 2),
-                            "p22": scaled_back(scaled_back(P[1][1], spread, 1), frame, 2)},
+                            "p11": variance_back(P[0][0], frame, spread),
+                            "p12": variance_back(P[0][1], frame, spread),
+                            "p22": variance_back(P[1][1], frame, spread)},
                            too_large("the positions, the variances and the initial state"))
 
 
@@ -617,7 +706,10 @@ def kalman_steady_state_constant_velocity(dt, q, r):
     fixed = cv_fixed_point(dt, q, r)
     steady = iterated if iterated is not None and agrees_with_fixed_point(iterated, fixed) else fixed
     if not math.isfinite(steady[2]):
-        raise ValueError(too_large("the variances"))
+        down = (math.frexp(q)[1] - 1) + 1074
+        r_down = math.ldexp(r, -down)
+        rescaled = r_down == 0.0 or math.isfinite(cv_fixed_point(dt, math.ldexp(q, -down), r_down)[2])
+        raise ValueError(too_large("the variances" if rescaled else "the time step and the variances"))
     return dict(zip(("k_position", "k_velocity", "prior_p11"), steady))
 
 
@@ -1076,6 +1168,10 @@ def nearest(v):
 
 
 FAR_LEVEL = -2.945809675e16
+# A level with one outlier (the last value, 1e9 below the others).
+OUTLIER_SERIES = [-330000000000.62, -330000000000.04, -330000000000.75, -330000000001.25, -330000000002.81,
+                  -330000000000.29, -330000000001.13, -329999999999.3, -329999999998.99, -329999999999.74,
+                  -329999999996.2, -331000000001.17]
 DIGITS_OF_PI = [0, 3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5]
 
 
@@ -1118,6 +1214,21 @@ def exact_cases():
         smoothed(x, 0.5, 2.0, level + 10.0, 1e10)
         rows.append((cv, [x, 1.0, 0.1, 1.0, level, 1.0, 1e10],
                      exact_constant_velocity(x, 1.0, 0.1, 1.0, level, 1.0, 1e10)))
+    # One outlier on a level, with starts on every side of it and a gain
+    # near 0: the plain means stand only where their own error allows.
+    for m0 in (0.0, OUTLIER_SERIES[0] - 1.0, -OUTLIER_SERIES[0], 1e15):
+        filtered(OUTLIER_SERIES, 1e-17, 1.0, m0, 0.0)
+        smoothed(OUTLIER_SERIES, 1e-17, 1.0, m0, 0.0)
+    # Gains near 1 over a long time step: the complements of the gains come
+    # from the covariance terms.
+    for args in (([1000.0, 1000.0], 1e20, 0.0, 1.0, 1000.0, 1e12, 10.0),
+                 ([1.0, 1.0, 1.0], 1e77, 0.0, 1e300, 1.0, 1.0, 1e300),
+                 ([1.0, 2.0, 3.0], 3000.0, 5e-324, 1.0, 0.0, 0.0, 1e300)):
+        rows.append((cv, list(args), exact_constant_velocity(*args)))
+    # Variances at the bottom of the float range beside values near 1e-299:
+    # they run in a unit of their own.
+    filtered([v * 1e-299 for v in (1.0, 2.0, 3.0, 1.5, 1.2, 2.2, 1.1, 1.7, 2.5, 1.3, 1.9, 2.1, 1.4)],
+             5e-324, 5e-324, 1e-299, 1.0)
     for p in (1e10, 1e14, 1e20, 1e308):
         mean, variance, K = exact_update(10.0, p, 12.0, 4.0)
         rows.append(("kalman_update", [10.0, p, 12.0, 4.0], {"mean": mean, "variance": variance, "gain": K}))

@@ -1,7 +1,10 @@
 #include "procedures/kalman/constant_velocity.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,9 +13,9 @@
 #include "procedures/carried_state.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
-#include "procedures/frame_outputs.h"
 #include "procedures/kalman/constant_velocity_model.h"
 #include "procedures/kalman/kalman_frame.h"
+#include "procedures/kalman/plain_or_carried.h"
 #include "procedures/kalman/scalar_update.h"
 #include "py/arith.h"
 #include "py/compare.h"
@@ -50,12 +53,64 @@ PyResult filtered_state(const CarriedState& position, const CarriedState& veloci
                         SeriesFrame frame, SeriesFrame variances) {
   NUVO_TRY(entries, cv_entries(P));
   const auto& [p11, p12, p22] = entries;
-  return outputs_back(outputs({{"position", make_float(position.on_level_back(frame))},
-                               {"velocity", make_float(velocity.value())},
-                               {"p11", scaled_back(p11, variances, 1)},
-                               {"p12", scaled_back(p12, variances, 1)},
-                               {"p22", scaled_back(p22, variances, 1)}}),
-                      frame, {{"velocity", 1}, {"p11", 2}, {"p12", 2}, {"p22", 2}});
+  return outputs({{"position", make_float(position.on_level_back(frame))},
+                  {"velocity", make_float(moved_back(velocity.value(), frame, 1))},
+                  {"p11", variance_back(p11, frame, variances)},
+                  {"p12", variance_back(p12, frame, variances)},
+                  {"p22", variance_back(p22, frame, variances)}});
+}
+
+// The state [position, velocity], plain or carried.
+struct CvState {
+  CarriedState position, velocity;
+};
+
+// A step's gains and their complements formed from the covariance terms:
+// 1 - k1 = r / S and 1 - k2 dt = (S - dt P-[0][1]) / S.
+struct CvGains {
+  double k1, k2, kept_position, kept_velocity;
+};
+
+// S (1 - k2 dt) = S - dt P-[0][1] = (p11 + dt p12 + r) + (Q11 - dt Q12),
+// from the covariance p before the prediction: without the gain's rounding,
+// where its two parts do not cancel (NaN where they may).
+double velocity_complement(const CvEntries& p, double dt, double r, double q11, double q12) {
+  const double settled = (p[0].as_float() + dt * p[1].as_float()) + r;
+  const double driven = q11 - dt * q12;
+  if (p[1].as_float() < 0.0 || std::fabs(driven) > 0.5 * settled) return std::numeric_limits<double>::quiet_NaN();
+  return settled + driven;
+}
+
+// The state predicted over one step and corrected by the measured position
+// z. Where a gain comes near 1 (k1, or k2 dt) the plain correction cancels
+// against the gain's rounding; there the correction takes the gain's
+// complement: z - (1 - k1) y for the position, v (1 - k2 dt) + k2 (z - p)
+// for the velocity, with y = z - (p + v dt) the innovation.
+CvState cv_corrected(const CvState& state, double z, double dt, const CvGains& gains) {
+  const CarriedState measured(z, false);
+  const CarriedState predicted = state.position.plus(state.velocity.times(dt));
+  const CarriedState y = measured.minus(predicted);
+  const CarriedState position = cancels_near_one(gains.k1, y.value(), z) ? measured.minus(y.times(gains.kept_position))
+                                                                         : predicted.plus(y.times(gains.k1));
+  // The complement's form only where k2 dt comes near 1 and the plain one
+  // would cancel: the velocity is then mostly gone, the pull toward the
+  // measurement what remains.
+  if (std::isnan(gains.kept_velocity) || gains.k2 * dt <= kNearOne) return {position, state.velocity.plus(y.times(gains.k2))};
+  const CarriedState toward = measured.minus(state.position).times(gains.k2);
+  const CarriedState velocity = cancels_near_one(gains.k2 * dt, state.velocity.value(), toward.value())
+                                    ? state.velocity.times(gains.kept_velocity).plus(toward)
+                                    : state.velocity.plus(y.times(gains.k2));
+  return {position, velocity};
+}
+
+// Whether the plain state lies within the tolerance of the carried one: the
+// position as a filtered mean (local_level_filter.h), the velocity relative
+// to itself or, near zero, to the last measurement's distance from the level
+// over a step.
+bool cv_within_tolerance(const CvState& plain, const CvState& carried, double last, double dt,
+                         double level_in_frame) {
+  if (!within_tolerance(plain.position.value(), carried.position, last, level_in_frame)) return false;
+  return within_tolerance(plain.velocity.value(), carried.velocity, last / dt, 0.0);
 }
 
 }  // namespace
@@ -83,52 +138,59 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
                                                            {q11, 2},
                                                            {q12, 2},
                                                            {q22, 2}});
-  const double start_position = framed.inputs[1].as_float();
   const double start_velocity = framed.inputs[2].as_float();
   // The variances, of which only the ratios matter, in a frame of their own
   // where they lie too far apart for the float range.
   const std::array<double, 5> variances{framed.inputs[0].as_float(), framed.inputs[3].as_float(),
                                         framed.inputs[4].as_float(), framed.inputs[5].as_float(),
                                         framed.inputs[6].as_float()};
-  const SeriesFrame spread = variance_spread_frame(variances);
+  // A prediction multiplies a variance by up to about (1 + dt)^2.
+  const int growth = step.as_float() > 1.0 ? 2 * (std::ilogb(step.as_float()) + 2) : 2;
+  const SeriesFrame spread = variance_spread_frame(variances, growth);
   const auto variance = [&](std::size_t i) { return make_float(unit_into(framed.inputs[i].as_float(), spread)); };
   const PyValue framed_noise = variance(0);
   const PyValue framed_variance = variance(3);
   const PyValue Q = cv_symmetric(variance(4), variance(5), variance(6));
-  // A start far off the series, in place or in its travel over a step,
-  // keeps the state far from the measurements: it then carries its
-  // rounding errors.
   const double time_step = step.as_float();
+  const double noise_value = framed_noise.as_float();
+  const double framed_q11 = variance(4).as_float();
+  const double framed_q12 = variance(5).as_float();
   const std::span<const double> measurements = float_view(framed.series);
-  const bool carry = starts_off_series(measurements, {start_position, time_step * start_velocity});
-  CarriedState position = CarriedState::on_level_into(initial_position.as_float(), framed.frame, carry);
-  CarriedState velocity(start_velocity, carry);
+  // The state as the plain arithmetic rounds it, and beside it the same
+  // recursion carried (carried_state.h): where the plain state lies further
+  // than the tolerance from the carried one at the end, the carried state is
+  // the answer.
+  CvState plain{CarriedState::on_level_into(initial_position.as_float(), framed.frame, false),
+                CarriedState(start_velocity, false)};
+  CvState carried{CarriedState::on_level_into(initial_position.as_float(), framed.frame, true),
+                  CarriedState(start_velocity, true)};
   // Position and velocity start uncorrelated: the conditional velocity
   // variance is the velocity's.
   CvCovariance P{cv_symmetric(framed_variance, make_float(0.0), framed_variance), framed_variance};
   // (p0, v0) is the state one step before the first measurement, so every
   // measurement is predicted first.
   for (const double measured : measurements) {
-    NUVO_CHECK(charge_steps(2));
-    position = position.plus(velocity.times(time_step));
+    NUVO_CHECK(charge_steps(7));
+    const PyValue before = P.P;
     NUVO_TRY(P_predicted, cv_predict(P, model.F, Q));
     NUVO_TRY(update, cv_update(P_predicted, framed_noise));
     P = std::move(update.covariance);
-    const CarriedState z(measured, false);
-    NUVO_CHECK(charge_steps(1));
-    const CarriedState y = z.minus(position);
-    // Only a state started off the measurements takes the cancellation-free
-    // form: among them the velocity follows the position's last bits, and
-    // there the plain form cancels no more than the gains round.
-    const double k1 = update.k1.as_float();
-    NUVO_TRY(new_position,
-             carry ? corrected_mean(position, z, y, k1, framed_noise.as_float(), update.S.as_float())
-                   : gain_corrected_mean(position, y, k1));
-    NUVO_CHECK(charge_steps(2));
-    velocity = velocity.plus(y.times(update.k2.as_float()));
-    position = new_position;
+    const double k2 = update.k2.as_float();
+    const double S = update.S.as_float();
+    double kept_velocity = std::numeric_limits<double>::quiet_NaN();
+    if (k2 * time_step > kNearOne) {
+      NUVO_TRY(entries, cv_entries(before));
+      kept_velocity = velocity_complement(entries, time_step, noise_value, framed_q11, framed_q12) / S;
+    }
+    const CvGains gains{update.k1.as_float(), k2, noise_value / S, kept_velocity};
+    plain = cv_corrected(plain, measured, time_step, gains);
+    carried = cv_corrected(carried, measured, time_step, gains);
   }
-  return in_double_range(filtered_state(position, velocity, P.P, framed.frame, spread),
+  const double last = measurements.empty() ? 0.0 : measurements.back();
+  const CvState& state =
+      cv_within_tolerance(plain, carried, last, time_step, unit_into(framed.frame.level, framed.frame)) ? plain
+                                                                                                         : carried;
+  return in_double_range(filtered_state(state.position, state.velocity, P.P, framed.frame, spread),
                          too_large_to_compute("the positions, the variances and the initial state"));
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -143,6 +144,19 @@ std::expected<std::optional<CvSteadyState>, PyError> iterated_steady_state(const
                        scaled_back(scaled_back(p11, framed.frame, 1), given.frame, 1).as_float()};
 }
 
+// What to rescale when the predicted variance passes the float range. It
+// moves with q and r together, so the variances alone bring it back where
+// it fits with them taken as small as q allows (q near the smallest positive
+// double); elsewhere only a shorter time step does.
+std::string what_to_rescale(double dt, double q, double r) {
+  constexpr int kSmallestExponent = std::numeric_limits<double>::min_exponent - std::numeric_limits<double>::digits;
+  const int down = std::ilogb(q) - kSmallestExponent;
+  const double r_down = std::ldexp(r, -down);
+  if (r_down == 0.0 || std::isfinite(cv_fixed_point(dt, std::ldexp(q, -down), r_down).prior_p11))
+    return "the variances";
+  return "the time step and the variances";
+}
+
 }  // namespace
 
 PyResult kalman_steady_state_constant_velocity(PyValue dt, PyValue q, PyValue r) {
@@ -161,7 +175,8 @@ PyResult kalman_steady_state_constant_velocity(PyValue dt, PyValue q, PyValue r)
   const CvSteadyState& steady = iteration_stands ? *iterated : fixed;
   // k_position lies in [0, 1] and k_velocity below sqrt(2) (q / r)^(1/4): only
   // the variance, in the square of the positions' unit, can pass the float range.
-  if (!std::isfinite(steady.prior_p11)) return refuse(too_large_to_compute("the variances"));
+  if (!std::isfinite(steady.prior_p11))
+    return refuse(too_large_to_compute(what_to_rescale(step.as_float(), acceleration.as_float(), noise.as_float())));
   return outputs({{"k_position", make_float(steady.k_position)},
                   {"k_velocity", make_float(steady.k_velocity)},
                   {"prior_p11", make_float(steady.prior_p11)}});

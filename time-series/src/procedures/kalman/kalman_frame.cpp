@@ -15,17 +15,16 @@ using namespace nuvo;
 
 namespace {
 
-// The input in the frame, or none when it does not convert to a float or
-// does not move into the frame exactly. A mean needs only to scale exactly:
-// where its shift rounds, the filter carries it whole
-// (CarriedState::on_level_into), and this is its nearest double.
+// The input in the frame, or none where it does not convert to a float or
+// does not move in exactly. A mean needs only to scale exactly: where its
+// shift rounds, the filter carries it whole (CarriedState::on_level_into),
+// and this is its nearest double.
 std::optional<double> input_in_frame(const FramedInput& input, SeriesFrame frame) {
   const auto v = to_float(input.value);
   if (!v) return std::nullopt;
   if (input.move != kOnLevel) return exactly_into_frame(*v, frame, input.move);
-  if (!scales_exactly(*v, frame)) return std::nullopt;
   const double shifted = unit_into(*v, frame) - unit_into(frame.level, frame);
-  if (!std::isfinite(shifted)) return std::nullopt;
+  if (!scales_exactly(*v, frame) || !std::isfinite(shifted)) return std::nullopt;
   return shifted;
 }
 
@@ -39,21 +38,28 @@ std::optional<std::vector<PyValue>> inputs_in_frame(std::span<const FramedInput>
   return out;
 }
 
+// The run off any frame: the series and the inputs as given.
+KalmanInFrame unframed(const PyValue& series, std::span<const FramedInput> inputs) {
+  std::vector<PyValue> given;
+  for (const FramedInput& input : inputs) given.push_back(input.value);
+  return {SeriesFrame{}, series, std::move(given)};
+}
+
 }  // namespace
 
 KalmanInFrame kalman_in_frame(const PyValue& series, std::initializer_list<FramedInput> inputs) {
   const std::span<const double> values = float_view(series);
-  const SeriesFrame frame = series_frame(values);
-  // The series' frame, else its level alone, else its unit alone: the first
-  // that takes every input in exactly.
-  for (const SeriesFrame candidate : {frame, SeriesFrame{frame.level, 0}, unit_frame(values)}) {
-    if (candidate.is_identity()) continue;
-    std::optional<std::vector<PyValue>> framed = inputs_in_frame(inputs, candidate);
-    if (framed) return {candidate, float_list(in_frame(values, candidate)), std::move(*framed)};
+  // A mean goes in as a quantity of the unit: its shift need not be exact.
+  std::vector<Companion> companions;
+  for (const FramedInput& input : inputs) {
+    const auto v = to_float(input.value);
+    if (!v) return unframed(series, inputs);
+    companions.push_back({*v, input.move == kOnLevel ? 1 : input.move});
   }
-  std::vector<PyValue> plain;
-  for (const FramedInput& input : inputs) plain.push_back(input.value);
-  return {SeriesFrame{}, series, std::move(plain)};
+  const SeriesFrame frame = frame_taking(values, companions);
+  std::optional<std::vector<PyValue>> framed = inputs_in_frame(inputs, frame);
+  if (frame.is_identity() || !framed) return unframed(series, inputs);
+  return {frame, float_list(in_frame(values, frame)), std::move(*framed)};
 }
 
 FramedVariances variances_in_frame(std::initializer_list<PyValue> variances) {
@@ -72,8 +78,9 @@ FramedVariances variances_in_frame(std::initializer_list<PyValue> variances) {
   return {frame, std::move(*framed)};
 }
 
-SeriesFrame variance_spread_frame(std::span<const double> variances) {
+SeriesFrame variance_spread_frame(std::span<const double> variances, int growth_exponent) {
   constexpr int kExponentLimit = 400;
+  constexpr int kLargestExponent = 1000;
   int smallest = std::numeric_limits<int>::max();
   int largest = std::numeric_limits<int>::min();
   for (const double v : variances) {
@@ -82,9 +89,14 @@ SeriesFrame variance_spread_frame(std::span<const double> variances) {
     largest = std::max(largest, std::ilogb(v));
   }
   if (smallest > largest || (-kExponentLimit <= smallest && largest < kExponentLimit)) return {};
-  const SeriesFrame frame{0.0, (smallest + largest) / 2};
+  const SeriesFrame frame{0.0, std::max((smallest + largest) / 2, largest + growth_exponent - kLargestExponent)};
   if (!std::ranges::all_of(variances, [frame](double v) { return scales_exactly(v, frame); })) return {};
   return frame;
+}
+
+PyValue variance_back(const PyValue& v, SeriesFrame frame, SeriesFrame spread) {
+  if (frame.exponent == 0 && spread.exponent == 0) return v;
+  return make_float(std::ldexp(v.as_float(), spread.exponent + 2 * frame.exponent));
 }
 
 PyValue scaled_back(const PyValue& v, SeriesFrame frame, int power) {

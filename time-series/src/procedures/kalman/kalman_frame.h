@@ -53,9 +53,17 @@ FramedVariances variances_in_frame(std::initializer_list<nuvo::PyValue> variance
 // scaled by one power of two. Where the smallest nonzero variance lies
 // below 2^-400 or the largest above 2^400, the power that brings their
 // middle (in exponent) to 1, so that neither end under- or overflows beside
-// the other; the identity elsewhere, or where a variance would not scale
-// exactly. Applied and put back with power 1.
-SeriesFrame variance_spread_frame(std::span<const double> variances);
+// the other, unless a prediction that multiplies a variance by up to
+// 2^growth_exponent would then pass the float range; the identity elsewhere,
+// or where a variance would not scale exactly. Applied and put back with
+// power 1.
+SeriesFrame variance_spread_frame(std::span<const double> variances, int growth_exponent);
+
+// A variance computed in its own unit `spread` (variance_spread_frame)
+// beside a series in `frame`, back in the square of the series' unit: one
+// scaling by 2^(spread + 2 e), so that it rounds once where it lands below
+// the normal range.
+nuvo::PyValue variance_back(const nuvo::PyValue& v, SeriesFrame frame, SeriesFrame spread);
 
 // A value computed in a frame of variances, back with the `power` of its
 // unit; where the frame is the identity, the value given, unchanged.

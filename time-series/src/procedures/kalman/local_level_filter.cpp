@@ -1,15 +1,19 @@
 #include "procedures/kalman/local_level_filter.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstddef>
 #include <numbers>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
-#include "procedures/frame_outputs.h"
 #include "procedures/kalman/kalman_frame.h"
+#include "procedures/kalman/plain_or_carried.h"
 #include "procedures/kalman/scalar_update.h"
 #include "py/arith.h"
 #include "py/builtins.h"
@@ -24,14 +28,28 @@ using namespace nuvo;
 namespace {
 
 // -0.5 * (log(2 pi S) + v^2 / S), the log-density of the innovation v under
-// N(0, S).
-PyResult innovation_log_density(const PyValue& v, const PyValue& S) {
+// N(0, S), with S in the variances' own unit 2^spread (kalman_frame.h): there
+// v^2 / S is 2^-spread (v^2 / S_spread), and the density is log(2^spread) / 2
+// lower, which log_likelihood_back takes.
+PyResult innovation_log_density(const PyValue& v, const PyValue& S, int spread) {
   NUVO_TRY(c, py_neg(make_float(0.5)));
   NUVO_TRY(two_pi, py_mul(make_int(2), make_float(std::numbers::pi)));
   NUVO_TRY(scaled, py_mul(two_pi, S));
   NUVO_TRY(g, math_call("log", scaled));
-  NUVO_TRY(square, py_mul(v, v));
-  NUVO_TRY(w, py_truediv(square, S));
+  PyValue w;
+  if (spread == 0) {
+    NUVO_TRY(square, py_mul(v, v));
+    NUVO_TRY(ratio, py_truediv(square, S));
+    w = std::move(ratio);
+  } else {
+    // v scaled by half the unit's power first, so that neither v^2 nor the
+    // ratio leaves the float range before the ratio's own scale; the
+    // product and the ratio count as the plain ones.
+    NUVO_CHECK(charge_steps(2));
+    const int half = spread / 2;
+    const double root = std::ldexp(v.as_float(), -half);
+    w = make_float(std::ldexp(root * root / S.as_float(), 2 * half - spread));
+  }
   NUVO_TRY(h, py_add(g, w));
   return py_mul(c, h);
 }
@@ -45,14 +63,75 @@ std::expected<bool, PyError> any_negative(const PyValue& q, const PyValue& p) {
 
 // The log-likelihood of the series from the one of its frame: each
 // innovation's log-density there is log(2^e) higher, its variance being
-// 2^-2e times the series'. n e is exact; the product with log 2 rounds once.
-PyValue log_likelihood_back(const PyValue& ll, std::size_t count, SeriesFrame frame) {
-  if (frame.exponent == 0) return ll;
+// 2^-2e times the series', and log(2^s) / 2 lower for variances in their own
+// unit 2^s. n (e + s / 2) is exact; the product with log 2 rounds once.
+PyValue log_likelihood_back(const PyValue& ll, std::size_t count, SeriesFrame frame, SeriesFrame spread) {
+  if (frame.exponent == 0 && spread.exponent == 0) return ll;
   const double n = static_cast<double>(count);
-  return make_float(ll.as_float() - n * frame.exponent * std::numbers::ln2);
+  return make_float(ll.as_float() - n * (frame.exponent + 0.5 * spread.exponent) * std::numbers::ln2);
+}
+
+// One run of the filter in the frame taken; m0 is the initial estimate as
+// given. A plain run (carry false) keeps the same recursion carried beside
+// its means and gives up (none) at the first mean, or at a log-likelihood,
+// that the plain arithmetic leaves further than the tolerance from it.
+std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFrame& framed, double m0, bool carry) {
+  // The variances, whose ratios alone the gains and means depend on, in a
+  // unit of their own where they lie too far apart for the float range.
+  const SeriesFrame spread = variance_spread_frame(
+      std::array{framed.inputs[0].as_float(), framed.inputs[1].as_float(), framed.inputs[3].as_float()}, 0);
+  const PyValue process = make_float(unit_into(framed.inputs[0].as_float(), spread));
+  const PyValue noise = make_float(unit_into(framed.inputs[1].as_float(), spread));
+  PyValue p = make_float(unit_into(framed.inputs[3].as_float(), spread));
+  const SeriesFrame frame = framed.frame;
+  const std::span<const double> measurements = float_view(framed.series);
+  CarriedState mean = CarriedState::on_level_into(m0, frame, carry);
+  // A start whose shift into the frame rounds carries from the outset.
+  const bool carried = carry || carried_error(mean) != 0.0;
+  CarriedState beside = CarriedState::on_level_into(m0, frame, true);
+  const double level_in_frame = unit_into(frame.level, frame);
+  double ll_spread = 0.0;  // how far the plain means move the log-likelihood, at most
+  LocalLevelRun run{{}, {}, make_list({}), make_float(0.0), make_float(0.0), process, frame, spread, framed.series};
+  run.means.reserve(measurements.size());
+  if (carried) run.errors.reserve(measurements.size());
+  for (const double measured : measurements) {
+    // The random walk predicts the same mean; only the variance grows.
+    NUVO_TRY(prior, py_add(p, process));
+    NUVO_TRY(gain, scalar_gain(prior, noise));
+    const CarriedState z(measured, false);
+    NUVO_CHECK(charge_steps(1));
+    const CarriedState v = z.minus(mean);
+    NUVO_TRY(term, innovation_log_density(make_float(v.value()), gain.S, spread.exponent));
+    NUVO_TRY(total, py_add(run.log_likelihood, term));
+    run.log_likelihood = std::move(total);
+    NUVO_TRY(posterior, scalar_correct(mean, z, v, prior, noise, gain));
+    if (!carried) {
+      // The innovations part by the means' gap: v^2 / S by about 2 |v| gap / S.
+      ll_spread += std::fabs(v.value()) * std::fabs(beside.minus(mean).value()) / gain.S.as_float();
+      beside = posterior_mean(beside, z, z.minus(beside), gain.K.as_float(), noise.as_float(), gain.S.as_float());
+      if (!within_tolerance(posterior.mean.value(), beside, measured, level_in_frame)) return std::nullopt;
+    }
+    mean = posterior.mean;
+    p = std::move(posterior.variance);
+    run.gain = std::move(gain.K);
+    run.means.push_back(mean.value());
+    if (carried) run.errors.push_back(carried_error(mean));
+    NUVO_CHECK(call_method(run.variances, "append", {&p, 1}));
+  }
+  const double ll = log_likelihood_back(run.log_likelihood, run.means.size(), frame, spread).as_float();
+  if (!carried && ll_spread > kPlainTolerance * 0.1 * std::fabs(ll)) return std::nullopt;
+  return run;
 }
 
 }  // namespace
+
+CarriedState LocalLevelRun::mean(std::size_t t) const {
+  return carried() ? carried_pair(means[t], errors[t]) : CarriedState(means[t], false);
+}
+
+double LocalLevelRun::mean_back(std::size_t t) const {
+  return carried() ? mean(t).on_level_back(frame) : moved_back(means[t], frame, kOnLevel);
+}
 
 std::expected<LocalLevelRun, PyError> local_level_filter(const PyValue& x, const PyValue& q, const PyValue& r,
                                                          const PyValue& m0, const PyValue& p0) {
@@ -67,57 +146,25 @@ std::expected<LocalLevelRun, PyError> local_level_filter(const PyValue& x, const
   if (negative) return refuse("the variances must be non-negative");
 
   // The run takes place in the series' frame; the outputs put it back.
-  const KalmanInFrame framed = kalman_in_frame(
-      series, {{process, 2}, {noise, 2}, {m, kOnLevel}, {p, 2}});
-  process = framed.inputs[0];
-  noise = framed.inputs[1];
-  p = framed.inputs[3];
-  const std::span<const double> measurements = float_view(framed.series);
-  const double guess = framed.inputs[2].as_float();
-  CarriedState mean =
-      CarriedState::on_level_into(m.as_float(), framed.frame, starts_off_series(measurements, {guess}));
-  std::vector<CarriedState> means;
-  PyValue variances = make_list({});
-  PyValue ll = make_float(0.0);
-  PyValue K = make_float(0.0);
-  for (const double measured : measurements) {
-    // The random walk predicts the same mean; only the variance grows.
-    NUVO_TRY(prior, py_add(p, process));
-    NUVO_TRY(gain, scalar_gain(prior, noise));
-    const CarriedState z(measured, false);
-    NUVO_CHECK(charge_steps(1));
-    const CarriedState v = z.minus(mean);
-    NUVO_TRY(term, innovation_log_density(make_float(v.value()), gain.S));
-    NUVO_TRY(total, py_add(ll, term));
-    ll = std::move(total);
-    NUVO_TRY(posterior, scalar_correct(mean, z, v, prior, noise, gain));
-    mean = posterior.mean;
-    p = std::move(posterior.variance);
-    K = std::move(gain.K);
-    means.push_back(mean);
-    NUVO_CHECK(call_method(variances, "append", {&p, 1}));
-  }
-  return LocalLevelRun{std::move(means), std::move(variances), std::move(ll), std::move(K), std::move(process),
-                       framed.frame};
-}
-
-PyValue means_back(std::span<const CarriedState> means, SeriesFrame frame) {
-  std::vector<double> back;
-  for (const CarriedState& mean : means) back.push_back(mean.on_level_back(frame));
-  return float_list(back);
+  const KalmanInFrame framed = kalman_in_frame(series, {{process, 2}, {noise, 2}, {m, kOnLevel}, {p, 2}});
+  NUVO_TRY(plain, filter_run(framed, m.as_float(), false));
+  if (plain) return std::move(*plain);
+  // Where the plain arithmetic loses the means, the run carries them.
+  NUVO_TRY(carried, filter_run(framed, m.as_float(), true));
+  return std::move(*carried);
 }
 
 PyResult kalman_filter_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, PyValue p0) {
   NUVO_TRY(run, local_level_filter(x, q, r, m0, p0));
   NUVO_TRY(variance, py_getitem(run.variances, make_int(-1)));
-  NUVO_TRY(log_likelihood, round12(log_likelihood_back(run.log_likelihood, run.means.size(), run.frame)));
-  NUVO_TRY(in_frame, outputs_back(outputs({{"estimate", make_float(run.means.back().on_level_back(run.frame))},
-                                           {"variance", std::move(variance)},
-                                           {"gain", std::move(run.gain)},
-                                           {"estimates", means_back(run.means, run.frame)},
-                                           {"log_likelihood", std::move(log_likelihood)}}),
-                                   run.frame, {{"variance", 2}}));
-  return in_double_range(std::move(in_frame),
+  NUVO_TRY(log_likelihood, round12(log_likelihood_back(run.log_likelihood, run.means.size(), run.frame, run.spread)));
+  std::vector<double> estimates(run.means.size());
+  for (std::size_t t = 0; t < estimates.size(); ++t) estimates[t] = run.mean_back(t);
+  return in_double_range(outputs({{"estimate", make_float(estimates.back())},
+                                  {"variance", variance_back(variance, run.frame, run.spread)},
+                                  {"gain", std::move(run.gain)},
+                                  {"estimates", float_list(estimates)},
+                                  {"log_likelihood", std::move(log_likelihood)}}),
                          too_large_to_compute("the measurements, the initial estimate and the variances"));
 }
 

@@ -2,8 +2,8 @@
 // The Kalman filter of the random-walk (local-level) model x_t = x_{t-1} + w_t,
 // z_t = x_t + v_t over a whole series of measurements, shared by the filter
 // procedure and the smoother.
+#include <cstddef>
 #include <expected>
-#include <span>
 #include <vector>
 
 #include "procedures/carried_state.h"
@@ -16,12 +16,23 @@ namespace time_series {
 // per measurement, the Gaussian log-likelihood of the one-step prediction
 // errors (a running sum, not rounded), the gain of the last step and the
 // process variance q as checked; all of them for the series in `frame`
-// (kalman_frame.h), which the outputs put back. A run from a guess far off
-// the series carries its means' rounding errors (carried_state.h).
+// (kalman_frame.h), which the outputs put back, the variances (q too) in
+// their own unit `spread` besides. The means round as the
+// plain arithmetic does wherever that keeps them within 1e-12 of the exact
+// recursion; elsewhere the run is carried (carried_state.h) and `errors`
+// holds each mean's rounding error beside it.
 struct LocalLevelRun {
-  std::vector<CarriedState> means;
+  std::vector<double> means;
+  std::vector<double> errors;  // empty for a plain run
   nuvo::PyValue variances, log_likelihood, gain, q;
-  SeriesFrame frame;
+  SeriesFrame frame, spread;
+  nuvo::PyValue measurements;  // in the frame
+
+  bool carried() const { return !errors.empty(); }
+  // The mean of step t as the recursion holds it.
+  CarriedState mean(std::size_t t) const;
+  // The mean of step t back on the series' level, rounded once.
+  double mean_back(std::size_t t) const;
 };
 
 // Checks x (finite, at least one), q, r > 0, m0, p0, then q and p0 not
@@ -30,9 +41,6 @@ struct LocalLevelRun {
 std::expected<LocalLevelRun, nuvo::PyError> local_level_filter(const nuvo::PyValue& x, const nuvo::PyValue& q,
                                                                const nuvo::PyValue& r, const nuvo::PyValue& m0,
                                                                const nuvo::PyValue& p0);
-
-// The filtered means as values on the series' level, back from `frame`.
-nuvo::PyValue means_back(std::span<const CarriedState> means, SeriesFrame frame);
 
 // {estimate, variance, gain, estimates, log_likelihood}: the last filtered
 // estimate, its variance and gain, all estimates, and the log-likelihood to

@@ -8,8 +8,9 @@
 
 #include "procedures/body_support.h"
 #include "procedures/float_arith.h"
-#include "procedures/frame_outputs.h"
+#include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/local_level_filter.h"
+#include "procedures/kalman/plain_or_carried.h"
 #include "procedures/kalman/scalar_update.h"
 #include "py/arith.h"
 #include "py/builtins.h"
@@ -26,33 +27,37 @@ namespace {
 // (q / (P + q)) * (x_next - m), with C = P / (P + q); when x_next - m
 // passes the float range the smoothed mean, which lies between m and
 // x_next, is (1 - C) * m + C * x_next.
-std::expected<CarriedState, PyError> smoothed_mean(const CarriedState& m, double C, const CarriedState& x_next,
-                                                   double q, double predicted) {
-  NUVO_CHECK(charge_steps(1));
+CarriedState smoothed_mean(const CarriedState& m, double C, const CarriedState& x_next, double q, double predicted) {
   const CarriedState gap = x_next.minus(m);
-  if (!std::isfinite(gap.value())) {
-    NUVO_CHECK(charge_steps(4));
-    return m.times(1.0 - C).plus(x_next.times(C));
-  }
-  if (cancels_near_one(C, gap.value(), x_next.value())) {
-    NUVO_CHECK(charge_steps(3));
-    return x_next.minus(gap.times(q / predicted));
-  }
-  NUVO_CHECK(charge_steps(2));
+  if (!std::isfinite(gap.value())) return m.times(1.0 - C).plus(x_next.times(C));
+  if (cancels_near_one(C, gap.value(), x_next.value())) return x_next.minus(gap.times(q / predicted));
   return m.plus(gap.times(C));
 }
 
-}  // namespace
-
-PyResult rts_smoother_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, PyValue p0) {
-  NUVO_TRY(run, local_level_filter(x, q, r, m0, p0));
-  const std::int64_t n = static_cast<std::int64_t>(run.means.size());
+// The backward recursion over the filtered run: the smoothed means, as the
+// filter's means are held (carried where the run is, or where `carry` says
+// so), and the smoothed variances. A plain pass gives up (none) at the first
+// mean that the plain arithmetic leaves further than the tolerance from the
+// same recursion carried beside it.
+struct Smoothed {
+  std::vector<CarriedState> means;
+  PyValue variances;
+};
+std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun& run, bool carry) {
+  const std::size_t n = run.means.size();
+  const bool carried = carry || run.carried();
+  const auto filtered = [&run, carried](std::size_t t) {
+    return carried ? carried_pair(run.means[t], run.carried() ? run.errors[t] : 0.0) : run.mean(t);
+  };
+  const std::span<const double> measurements = float_view(run.measurements);
+  const double level_in_frame = unit_into(run.frame.level, run.frame);
   // Copies, overwritten from the end; the last entries stay the filtered ones.
-  std::vector<CarriedState> xs = run.means;
+  Smoothed out{std::vector<CarriedState>(n, CarriedState(0.0, false)), PyValue()};
+  for (std::size_t t = 0; t < n; ++t) out.means[t] = filtered(t);
+  CarriedState beside = carried_pair(run.means[n - 1], 0.0);
   NUVO_TRY(ps, py_slice(run.variances, std::nullopt, std::nullopt));
-  for (std::int64_t t = n - 2; t >= 0; --t) {
-    const PyValue at = make_int(t);
-    const PyValue after = make_int(t + 1);
+  for (std::size_t t = n - 1; t-- > 0;) {
+    const PyValue at = make_int(static_cast<std::int64_t>(t));
     NUVO_TRY(P_t, py_getitem(run.variances, at));
     NUVO_TRY(predicted, py_add(P_t, run.q));
     // With q = 0 and p0 = 0 nothing was uncertain: the smoother keeps the filtered values.
@@ -62,23 +67,43 @@ PyResult rts_smoother_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, P
       NUVO_TRY(ratio, py_truediv(P_t, predicted));
       C = std::move(ratio);
     }
-    const auto index = static_cast<std::size_t>(t);
-    NUVO_TRY(smoothed, smoothed_mean(run.means[index], C.as_float(), xs[index + 1], run.q.as_float(),
-                                     predicted.as_float()));
-    xs[index] = smoothed;
+    const double q = run.q.as_float();
+    NUVO_CHECK(charge_steps(3));
+    out.means[t] = smoothed_mean(filtered(t), C.as_float(), out.means[t + 1], q, predicted.as_float());
+    if (!carried) {
+      beside = smoothed_mean(carried_pair(run.means[t], 0.0), C.as_float(), beside, q, predicted.as_float());
+      if (!within_tolerance(out.means[t].value(), beside, measurements[t], level_in_frame)) return std::nullopt;
+    }
     NUVO_TRY(C2, py_mul(C, C));
-    NUVO_TRY(p_next, py_getitem(ps, after));
+    NUVO_TRY(p_next, py_getitem(ps, make_int(static_cast<std::int64_t>(t + 1))));
     NUVO_TRY(excess, py_sub(p_next, predicted));
     NUVO_TRY(change, py_mul(C2, excess));
     NUVO_TRY(variance, py_add(P_t, change));
     NUVO_CHECK(py_setitem(ps, at, std::move(variance)));
   }
+  out.variances = std::move(ps);
+  return out;
+}
+
+}  // namespace
+
+PyResult rts_smoother_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, PyValue p0) {
+  NUVO_TRY(run, local_level_filter(x, q, r, m0, p0));
+  NUVO_TRY(plain, smoothed_run(run, false));
+  std::optional<Smoothed> smoothed = std::move(plain);
+  if (!smoothed) {
+    // Where the plain arithmetic loses the smoothed means, they are carried.
+    NUVO_TRY(carried, smoothed_run(run, true));
+    smoothed = std::move(carried);
+  }
   // The recursion ran in the filter's frame.
-  NUVO_TRY(first_variance, py_getitem(ps, make_int(0)));
-  return outputs_back(outputs({{"smoothed", means_back(xs, run.frame)},
-                               {"first", make_float(xs.front().on_level_back(run.frame))},
-                               {"first_variance", std::move(first_variance)}}),
-                      run.frame, {{"first_variance", 2}});
+  std::vector<double> back;
+  back.reserve(smoothed->means.size());
+  for (const CarriedState& mean : smoothed->means) back.push_back(mean.on_level_back(run.frame));
+  NUVO_TRY(first_variance, py_getitem(smoothed->variances, make_int(0)));
+  return outputs({{"smoothed", float_list(back)},
+                  {"first", make_float(back.front())},
+                  {"first_variance", variance_back(first_variance, run.frame, run.spread)}});
 }
 
 }  // namespace time_series

@@ -4,6 +4,7 @@
 
 #include "procedures/body_support.h"
 #include "procedures/float_arith.h"
+#include "procedures/kalman/plain_or_carried.h"
 #include "py/arith.h"
 #include "py/convert.h"
 #include "pymath.h"
@@ -35,33 +36,25 @@ bool cancels_near_one(double gain, double innovation, double target) {
   return gain > kNearOne && std::fabs(innovation) > 16.0 * std::fabs(target);
 }
 
-std::expected<CarriedState, PyError> corrected_mean(const CarriedState& mean, const CarriedState& z,
-                                                   const CarriedState& v, double K, double r, double S) {
-  if (cancels_near_one(K, v.value(), z.value())) {
-    NUVO_CHECK(charge_steps(3));
-    return z.minus(v.times(r / S));
-  }
-  return gain_corrected_mean(mean, v, K);
-}
-
-std::expected<CarriedState, PyError> gain_corrected_mean(const CarriedState& mean, const CarriedState& v, double K) {
-  NUVO_CHECK(charge_steps(2));
+CarriedState posterior_mean(const CarriedState& mean, const CarriedState& z, const CarriedState& v, double K,
+                            double r, double S) {
+  // z - mean passed the float range, but the corrected mean lies between
+  // mean and z: weigh the two apart instead.
+  if (!std::isfinite(v.value())) return mean.times(1.0 - K).plus(z.times(K));
+  if (cancels_near_one(K, v.value(), z.value())) return z.minus(v.times(r / S));
   return mean.plus(v.times(K));
 }
 
 std::expected<ScalarPosterior, PyError> scalar_correct(const CarriedState& mean, const CarriedState& z,
                                                        const CarriedState& v, const PyValue& prior, const PyValue& r,
                                                        const ScalarGain& gain) {
-  NUVO_TRY(corrected, corrected_mean(mean, z, v, gain.K.as_float(), r.as_float(), gain.S.as_float()));
+  const double K = gain.K.as_float();
+  const double noise = r.as_float();
+  const double S = gain.S.as_float();
+  NUVO_CHECK(charge_steps(cancels_near_one(K, v.value(), z.value()) ? 3 : 2));
+  if (!std::isfinite(v.value())) NUVO_CHECK(charge_steps(4));
   NUVO_TRY(variance, filtered_variance(gain.K, prior, r));
-  if (!std::isfinite(v.value())) {
-    // z - mean passed the float range, but the corrected mean lies between
-    // mean and z: weigh the two apart instead.
-    NUVO_CHECK(charge_steps(4));
-    const double K = gain.K.as_float();
-    corrected = mean.times(1.0 - K).plus(z.times(K));
-  }
-  return ScalarPosterior{std::move(corrected), std::move(variance)};
+  return ScalarPosterior{posterior_mean(mean, z, v, K, noise, S), std::move(variance)};
 }
 
 std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const PyValue& prior, const PyValue& z,
@@ -72,7 +65,14 @@ std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const Py
   const CarriedState measured(z.as_float(), false);
   const CarriedState v = measured.minus(guess);
   NUVO_TRY(posterior, scalar_correct(guess, measured, v, prior, r, gain));
-  return ScalarUpdate{make_float(posterior.mean.value()), std::move(posterior.variance), std::move(gain.K)};
+  // A mean and a measurement on either side of a level far from both lose
+  // the corrected mean's digits to z - mean: the carried update keeps them.
+  const CarriedState carried_guess(mean.as_float(), true);
+  const CarriedState carried = posterior_mean(carried_guess, measured, measured.minus(carried_guess),
+                                              gain.K.as_float(), r.as_float(), gain.S.as_float());
+  const double plain = posterior.mean.value();
+  const double corrected = within_tolerance(plain, carried, 0.0, 0.0) ? plain : carried.value();
+  return ScalarUpdate{make_float(corrected), std::move(posterior.variance), std::move(gain.K)};
 }
 
 }  // namespace time_series

@@ -34,20 +34,16 @@ nuvo::PyResult filtered_variance(const nuvo::PyValue& K, const nuvo::PyValue& pr
 // innovation keeps them. Elsewhere the two forms differ in rounding alone.
 bool cancels_near_one(double gain, double innovation, double target);
 
-// mean + K * v with K * v formed first: the correction where nothing
-// cancels. Charges its two counted steps.
-std::expected<CarriedState, nuvo::PyError> gain_corrected_mean(const CarriedState& mean, const CarriedState& v,
-                                                              double K);
-
 // The mean corrected by the innovation v = z - mean with the gain K =
-// prior / S: gain_corrected_mean, or, where that cancels, z - (r / S) * v.
-// Charges its counted steps.
-std::expected<CarriedState, nuvo::PyError> corrected_mean(const CarriedState& mean, const CarriedState& z,
-                                                         const CarriedState& v, double K, double r, double S);
+// prior / S: mean + K * v, or, where that cancels, z - (r / S) * v; when v
+// passed the float range, (1 - K) * mean + K * z,
+// which stays between mean and z. Charges nothing: for a state run beside
+// the counted one.
+CarriedState posterior_mean(const CarriedState& mean, const CarriedState& z, const CarriedState& v, double K,
+                            double r, double S);
 
-// The corrected mean and the filtered variance; v is the innovation z -
-// mean. When v passed the float range the mean is (1 - K) * mean + K * z,
-// which stays between mean and z.
+// The corrected mean (posterior_mean) and the filtered variance; v is the
+// innovation z - mean.
 struct ScalarPosterior {
   CarriedState mean;
   nuvo::PyValue variance;

@@ -1,0 +1,224 @@
+#!/usr/bin/python3
+"""Measures every Kalman procedure's answers against their exact values over
+a seeded corpus, kind by kind: the procedure, the kind of start (on the
+series, a few steps off, across zero, far, at zero), with or without one
+outlier, and the range of the parameters (ordinary, tiny and huge
+variances, variances far apart, near the ends of the float range).
+
+Usage (from the repository root, with the system CPython):
+  kalman_error_corpus.py BIN_DIR            one table for BIN_DIR's nuvo-solve
+  kalman_error_corpus.py BIN_DIR OTHER_BIN  both side by side, and every
+                                            answer that is right in one and
+                                            wrong or refused in the other
+
+Exact values follow each recursion in rational arithmetic
+(fractions.Fraction) on the given doubles; the steady states come from their
+closed forms in Decimal at 300 digits (tools/golden_kalman.py). An output's
+error is relative to the exact value, or, for a value near zero, to the
+data's scale: the series' typical step (the median |x_t - x_{t-1}|, its
+largest magnitude where every step is 0), over dt for a velocity, and its
+square for a variance. The log-likelihood, rounded to 12 digits by the
+procedure, is checked to 1e-11. An answer is wrong when an output is off by
+more than 1e-9; a refusal is counted apart, as is an exact value past the
+float range (no double is the answer, so a refusal is right).
+"""
+import json
+import math
+import os
+import random
+import statistics
+import subprocess
+import sys
+from fractions import Fraction
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from golden_kalman import (exact_constant_velocity, exact_constant_velocity_steady_state,  # noqa: E402
+                           exact_local_level, exact_local_level_steady_state, exact_smoother, exact_update)
+
+WRONG = 1e-9
+SUBNORMAL_HALF = Fraction(2) ** -1075
+LEVELS = [0.0, 1e6, -3.3e11, 1e12, 2.9e16, 1e-299]
+STARTS = ["on", "steps off", "across zero", "far", "zero"]
+RANGES = {
+    # (q, r, p0) as multiples of the data's variation squared
+    "ordinary": [(0.5, 2.0, 5.0), (1e-3, 1.0, 1.0), (10.0, 0.1, 100.0)],
+    "gain near 0": [(1e-17, 1.0, 0.0), (1e-12, 1.0, 1e-6)],
+    "gain near 1": [(1.0, 1e-10, 1e6), (1e10, 1.0, 1e20)],
+    "tiny": [(5e-324, 5e-324, 5.0), (1e-300, 1e-300, 0.0)],
+    "huge": [(1e300, 1e300, 1e300), (1.0, 1e300, 1e300)],
+}
+CV_STEPS = [1e-6, 1.0, 3000.0, 1e20, 1e77]
+
+
+def variation(x):
+    steps = [abs(b - a) for a, b in zip(x, x[1:]) if b != a]
+    return statistics.median(steps) if steps else max(abs(v) for v in x) or 1.0
+
+
+def series(rng, level, outlier):
+    n = rng.choice([3, 12, 30])
+    unit = abs(level) * 1e-12 if level and abs(level) < 1e-200 else 1.0
+    x = [level + unit * round(rng.uniform(-5, 5), 2) for _ in range(n)]
+    if outlier:
+        x[rng.randrange(n)] += unit * rng.choice([-1, 1]) * 10.0 ** rng.randint(3, 9)
+    return x
+
+
+def start(kind, x, rng):
+    first, step = x[0], variation(x)
+    return {"on": first, "steps off": first + 3 * step, "across zero": -first if first else -1e9,
+            "far": first + rng.choice([-1, 1]) * 1e15 * max(abs(first), step), "zero": 0.0}[kind]
+
+
+def variance_scale(x):
+    return variation(x) ** 2
+
+
+def cases(rng):
+    """(kind, key, inputs, exact outputs, scales) for each request."""
+    for level in LEVELS:
+        for outlier in (False, True):
+            for kind in STARTS:
+                for name, triples in RANGES.items():
+                    x = series(rng, level, outlier)
+                    s = variation(x)
+                    m0 = start(kind, x, rng)
+                    for q, r, p0 in triples:
+                        if name in ("tiny", "huge"):
+                            q, r, p0 = float(q), float(r), float(p0)
+                        else:
+                            q, r, p0 = q * s * s, r * s * s, p0 * s * s
+                        if not all(math.isfinite(v) for v in (q, r, p0)) or r <= 0.0:
+                            continue
+                        tag = (kind, outlier, name)
+                        est, var, K, ll, _ = exact_local_level(x, q, r, m0, p0)
+                        yield (tag, "kalman_filter_local_level", {"x": x, "q": q, "r": r, "m0": m0, "p0": p0},
+                               {"estimates": est, "variance": var[-1], "gain": K, "log_likelihood": ll},
+                               {"estimates": s, "variance": s * s, "gain": 1.0})
+                        xs, ps = exact_smoother(x, q, r, m0, p0)
+                        yield (tag, "rts_smoother_local_level", {"x": x, "q": q, "r": r, "m0": m0, "p0": p0},
+                               {"smoothed": xs, "first_variance": ps[0]}, {"smoothed": s, "first_variance": s * s})
+                        if p0 > 0:
+                            mean, variance, gain = exact_update(m0, p0, x[-1], r)
+                            yield (tag, "kalman_update", {"m": m0, "p": p0, "z": x[-1], "r": r},
+                                   {"mean": mean, "variance": variance, "gain": gain},
+                                   {"mean": s, "variance": s * s, "gain": 1.0})
+                    dt = rng.choice(CV_STEPS)
+                    q, r, var0 = rng.choice(triples)
+                    if name not in ("tiny", "huge"):
+                        q, r, var0 = q * s * s / dt ** 4 if dt ** 4 < 1e300 else q, r * s * s, var0 * s * s
+                    v0 = rng.choice([0.0, 1.0, s / dt, 1e12])
+                    if all(math.isfinite(v) for v in (q, r, var0)) and r > 0.0:
+                        exact = exact_constant_velocity(x, dt, q, r, m0, v0, var0)
+                        yield (("%s, dt %g" % (kind, dt), outlier, name), "kalman_filter_constant_velocity",
+                               {"x": x, "dt": dt, "q": q, "r": r, "p0": m0, "v0": v0, "var0": var0}, exact,
+                               {"position": s, "velocity": s / dt, "p11": s * s, "p12": s * s / dt,
+                                "p22": s * s / dt / dt})
+    for q in (5e-324, 1e-300, 1e-13, 1.0, 1e13, 1e300, 1.7e308):
+        for r in (5e-324, 1e-10, 1.0, 1e10, 1.7e308):
+            yield (("-", False, "steady"), "kalman_steady_state_gain", {"q": q, "r": r},
+                   exact_local_level_steady_state(q, r), {})
+            for dt in (1e-6, 1.0, 1e3, 1e77, 1e300):
+                yield (("dt %g" % dt, False, "steady"), "kalman_steady_state_constant_velocity",
+                       {"dt": dt, "q": q, "r": r}, exact_constant_velocity_steady_state(dt, q, r), {})
+
+
+def text(value):
+    return "[" + ", ".join(repr(float(v)) for v in value) + "]" if isinstance(value, list) else repr(value)
+
+
+def solve(bin_dir, requests):
+    lines = [json.dumps({"key": key, "inputs": {k: text(v) for k, v in inputs.items()}})
+             for _, key, inputs, _, _ in requests]
+    done = subprocess.run([os.path.join(bin_dir, "nuvo-solve")], input="\n".join(lines) + "\n",
+                          capture_output=True, text=True, check=True)
+    return [json.loads(line) for line in done.stdout.splitlines()]
+
+
+def error(ours, exact, scale):
+    """Relative error, or relative to the scale for a value near zero."""
+    exact = Fraction(exact) if not isinstance(exact, Fraction) else exact
+    if ours is None or isinstance(ours, str) or not math.isfinite(ours):
+        return math.inf
+    size = max(abs(exact), Fraction(scale) if math.isfinite(scale) and scale > 0 else 0)
+    gap = abs(Fraction(ours) - exact)
+    # Below the normal range the nearest double may lie up to half the
+    # smallest subnormal away: that is the answer.
+    return 0.0 if gap <= SUBNORMAL_HALF else (float(gap / size) if size else math.inf)
+
+
+def fits(exact):
+    """Whether every exact output is a double."""
+    values = [v for e in exact.values() for v in (e if isinstance(e, list) else [e])]
+    return all(abs(Fraction(v)) <= Fraction(sys.float_info.max) for v in values)
+
+
+def judged(answer, exact, scales):
+    """(worst error, refused, no double is the answer)."""
+    fit = fits(exact)
+    if answer["outcome"] != "SOLVED":
+        return math.nan, True, not fit
+    got = dict((name, value) for name, value, _ in answer.get("values", []))
+    worst = 0.0
+    for name, want in exact.items():
+        if name == "log_likelihood":
+            mine = got.get(name)
+            e = abs(mine - float(want)) / max(abs(float(want)), 1.0) if isinstance(mine, float) else math.inf
+            worst = max(worst, e / 100.0)  # 1e-11 for the rounded log-likelihood counts as 1e-9
+            continue
+        wants = want if isinstance(want, list) else [want]
+        mine = got.get(name)
+        mines = mine if isinstance(mine, list) else [mine]
+        for m, w in zip(mines, wants):
+            worst = max(worst, error(m, w, scales.get(name, 0.0)))
+    return worst, False, not fit
+
+
+def table(requests, answers):
+    """{(procedure, start, outlier, range): [count, wrong, worst, refused, refused where no double]}"""
+    rows = {}
+    for (tag, key, _, exact, scales), answer in zip(requests, answers):
+        kind, outlier, name = tag
+        row = rows.setdefault((key, kind, "outlier" if outlier else "-", name), [0, 0, 0.0, 0, 0])
+        worst, refused, no_double = judged(answer, exact, scales)
+        row[0] += 1
+        if refused:
+            row[3] += 1
+            row[4] += no_double
+        else:
+            row[1] += worst > WRONG
+            row[2] = max(row[2], worst)
+    return rows
+
+
+def main():
+    requests = list(cases(random.Random(43)))
+    builds = sys.argv[1:3]
+    answers = [solve(b, requests) for b in builds]
+    tables = [table(requests, a) for a in answers]
+    head = "| procedure | start | outlier | range | count |"
+    for b in builds:
+        head += f" wrong / worst / refused (no double) {os.path.basename(os.path.dirname(b.rstrip('/'))) or b} |"
+    print(head)
+    print("|" + "---|" * (5 + len(builds)))
+    for key in sorted(tables[0]):
+        cells = [f"{t[key][1]} / {t[key][2]:.2g} / {t[key][3]} ({t[key][4]})" for t in tables]
+        print(f"| {' | '.join(key)} | {tables[0][key][0]} | " + " | ".join(cells) + " |")
+    totals = [[sum(r[i] for r in t.values()) for i in range(5)] for t in tables]
+    for b, t in zip(builds, totals):
+        print(f"\n{b}: {t[0]} requests, {t[1]} wrong SOLVED, {t[3]} refused ({t[4]} where no double is the answer)")
+    wrong = [(key, inputs, judged(a, exact, scales)[0]) for (_, key, inputs, exact, scales), a
+             in zip(requests, answers[-1]) if a["outcome"] == "SOLVED" and judged(a, exact, scales)[0] > WRONG]
+    print(f"\nwrong SOLVED in {builds[-1]} (the first 40 of {len(wrong)}):")
+    for key, inputs, e in wrong[:40]:
+        print(f"  {key} {json.dumps(inputs)[:240]}: {e:.3g}")
+    if len(builds) == 2:
+        for (tag, key, inputs, exact, scales), a, b in zip(requests, *answers):
+            (ea, ra, _), (eb, rb, nb) = judged(a, exact, scales), judged(b, exact, scales)
+            if (not ra and ea <= WRONG) and (rb and not nb or (not rb and eb > WRONG)):
+                print(f"  right in the first, not in the second: {key} {json.dumps(inputs)[:200]}: "
+                      f"{'refused' if rb else eb}")
+
+
+if __name__ == "__main__":
+    main()
