@@ -10,7 +10,8 @@ plain bookkeeping and count nothing. The filters' means are carried states
 (time-series/src/procedures/carried_state.h, class Carried here): their
 operations run uncounted and charge the steps of the plain operations they
 stand for, as the bodies do. A plain run keeps the carried recursion beside
-it and gives way to it where the two part by more than 1e-12
+it and gives way to it where the two part by more than 1e-12, and a start far
+off the series goes to the carried run at once
 (time-series/src/procedures/kalman/plain_or_carried.h). The budget helpers
 come from
 tools/golden_cores.py.
@@ -274,6 +275,14 @@ def carried_pair(value, error):
     return Carried(value, True, error)
 
 
+def starts_off_series(x, starts):
+    """Whether a start lies more than 2^16 times the series' largest
+    magnitude from 0: its plain state is bound to be untrusted, and the run
+    carries from the outset."""
+    largest = max((abs(v) for v in x), default=0.0)
+    return any(abs(s) > 2.0 ** 16 * largest for s in starts)
+
+
 def within_tolerance(plain, carried, measured, level_in_frame):
     """Whether a plain state lies within 1e-12 of the same recursion carried
     beside it: relative to the state on the level, or to the measurement's
@@ -326,8 +335,12 @@ def scalar_update(mean, prior, z, r):
     S, K = scalar_gain(prior, r)
     charge(1)
     guess, measured = Carried(mean, False), Carried(z, False)
-    mean, variance = scalar_correct(guess, measured, measured.minus(guess), prior, r, S, K)
-    return mean.high, variance, K
+    plain, variance = scalar_correct(guess, measured, measured.minus(guess), prior, r, S, K)
+    beside = Carried(mean, True)
+    carried = posterior_mean(beside, measured, measured.minus(beside), K, r, S)
+    if not within_tolerance(plain.high, carried, 0.0, 0.0):
+        return carried.high, variance, K
+    return plain.high, variance, K
 
 
 def kalman_update(m, p, z, r):
@@ -418,7 +431,7 @@ def local_level_filter(x, q, r, m0, p0):
         raise ValueError("the variances must be non-negative")
     given = m
     frame, x, (q, r, m, p) = kalman_in_frame(x, [(q, VARIANCE), (r, VARIANCE), (m, MEAN), (p, VARIANCE)])
-    run = filter_run(x, q, r, given, p, frame, False)
+    run = None if starts_off_series(x, [m]) else filter_run(x, q, r, given, p, frame, False)
     if run is None:
         run = filter_run(x, q, r, given, p, frame, True)
     return run + (x,)
@@ -632,7 +645,8 @@ def kalman_filter_constant_velocity(x, dt, q, r, p0, v0, var0):
         carried = cv_corrected(carried, z, dt, gains)
     last = x[-1] if x else 0.0
     level_in_frame = cores.unit_back(frame[0], frame, -1)
-    if not (within_tolerance(plain[0].high, carried[0], last, level_in_frame)
+    if starts_off_series(x, [p0, dt * v0]) or not (
+            within_tolerance(plain[0].high, carried[0], last, level_in_frame)
             and within_tolerance(plain[1].high, carried[1], last / dt, 0.0)):
         plain = carried
     position, velocity = plain
@@ -851,6 +865,12 @@ def worked_cases():
     c("rts_smoother_local_level", far, 0.5, 2e300, 10.0, 5.0)
     c(cv, far, 1.0, 0.1, 2e300, 10.0, 1.0, 10.0)
     c(cv, far, 1.0, 0.1, 1.0, -2.945809675e16, 1.0, 1e10)
+    # A start far off a small series: the plain digits stay within the
+    # tolerance yet a last place or two off; the run carries from the outset.
+    small = [4.0 * k for k in (0, 3, 1, 4, 1, 5, 9, 2, 6, 5, 3, 5)]
+    c("kalman_filter_local_level", small, 0.0, 1e-10, 1e16, 1e6)
+    c("rts_smoother_local_level", small, 0.0, 1e-10, 1e16, 1e6)
+    c(cv, small, 1.0, 1e10, 1.0, -1e16, 1.0, 1e6)
     c("kalman_update", 10.0, 1e10, 12.0, 4.0)
     c("kalman_step", 10.0, 1e14, 12.0, 0.5, 4.0)
     c("kalman_steady_state_gain", 1e17, 4.0)

@@ -121,10 +121,10 @@ TEST(LocalLevel, FilterThroughTheFront) {
       // Nothing uncertain: the estimate stays m0, each term is -0.5 (log(2 pi r) + z^2 / r).
       {"kalman_filter_local_level", R"({"x": "5", "q": "0", "r": "1", "m0": "0", "p0": "0"})",
        "estimate=0.0 variance=0.0 gain=0.0 estimates=[0.0] log_likelihood=-13.4189385332"},
-      // One value is its own level: the plain arithmetic in its frame lies
-      // an ulp from the exact 7.8, well within what it is trusted to.
+      // One value is its own level: the start off it carries its rounding
+      // error, and the estimate is the exact 7.8.
       {"kalman_filter_local_level", R"({"x": "7", "q": "0.5", "r": "2", "m0": "10", "p0": "5"})",
-       "estimate=7.800000000000001 variance=1.466666666666667 gain=0.7333333333333333 estimates=[7.800000000000001] "
+       "estimate=7.8 variance=1.466666666666667 gain=0.7333333333333333 estimates=[7.8] "
        "log_likelihood=-2.52639004348"},
       {"kalman_filter_local_level", R"({"x": "1, 2", "q": "-0.1", "r": "1", "m0": "0", "p0": "1"})",
        invalid(filter, "the variances must be non-negative")},
@@ -154,7 +154,7 @@ TEST(LocalLevel, SmootherThroughTheFront) {
        "first=0.1808702742728623 first_variance=0.06612482787275573"},
       // One measurement: the filtered values.
       {"rts_smoother_local_level", R"({"x": "7", "q": "0.5", "r": "2", "m0": "10", "p0": "5"})",
-       "smoothed=[7.800000000000001] first=7.800000000000001 first_variance=1.466666666666667"},
+       "smoothed=[7.8] first=7.8 first_variance=1.466666666666667"},
       // A zero predicted variance takes no division: C = 0.
       {"rts_smoother_local_level", R"({"x": "1, 2, 3", "q": "0", "r": "1", "m0": "0", "p0": "0"})",
        "smoothed=[0.0,0.0,0.0] first=0.0 first_variance=0.0"},

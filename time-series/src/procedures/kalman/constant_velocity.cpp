@@ -186,10 +186,14 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
     plain = cv_corrected(plain, measured, time_step, gains);
     carried = cv_corrected(carried, measured, time_step, gains);
   }
+  // A start far off the series, in place or in its travel over a step, is
+  // bound to leave the plain state's last place past the updates: it takes
+  // the carried state whatever the plain one shows.
+  const bool far_start = starts_off_series(measurements, {framed.inputs[1].as_float(), time_step * start_velocity});
   const double last = measurements.empty() ? 0.0 : measurements.back();
+  const double level_in_frame = unit_into(framed.frame.level, framed.frame);
   const CvState& state =
-      cv_within_tolerance(plain, carried, last, time_step, unit_into(framed.frame.level, framed.frame)) ? plain
-                                                                                                         : carried;
+      !far_start && cv_within_tolerance(plain, carried, last, time_step, level_in_frame) ? plain : carried;
   return in_double_range(filtered_state(state.position, state.velocity, P.P, framed.frame, spread),
                          too_large_to_compute("the positions, the variances and the initial state"));
 }

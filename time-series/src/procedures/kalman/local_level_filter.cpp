@@ -147,9 +147,12 @@ std::expected<LocalLevelRun, PyError> local_level_filter(const PyValue& x, const
 
   // The run takes place in the series' frame; the outputs put it back.
   const KalmanInFrame framed = kalman_in_frame(series, {{process, 2}, {noise, 2}, {m, kOnLevel}, {p, 2}});
-  NUVO_TRY(plain, filter_run(framed, m.as_float(), false));
-  if (plain) return std::move(*plain);
-  // Where the plain arithmetic loses the means, the run carries them.
+  if (!starts_off_series(float_view(framed.series), {framed.inputs[2].as_float()})) {
+    NUVO_TRY(plain, filter_run(framed, m.as_float(), false));
+    if (plain) return std::move(*plain);
+  }
+  // Where the plain arithmetic loses the means, or is bound to (a start far
+  // off the series), the run carries them.
   NUVO_TRY(carried, filter_run(framed, m.as_float(), true));
   return std::move(*carried);
 }

@@ -2,7 +2,9 @@
 // A recursion runs as the plain arithmetic rounds it, and the same recursion
 // carried (carried_state.h) beside it measures the plain state's own error:
 // the plain digits stand where that error lies within 1e-12; elsewhere the
-// carried state is the answer.
+// carried state is the answer. A start far off the series
+// (starts_off_series) is bound to leave the plain state untrusted: it takes
+// the carried state at once.
 #include "procedures/carried_state.h"
 
 namespace time_series {
