@@ -15,6 +15,7 @@
 #include "procedures/float_arith.h"
 #include "procedures/series_frame.h"
 #include "procedures/exponential_smoothing/exact_run.h"
+#include "procedures/exponential_smoothing/residual_squares.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
 #include "procedures/exponential_smoothing/wide_state.h"
 #include "procedures/exponential_smoothing/recursion_steps.h"
@@ -67,11 +68,11 @@ struct HoltRun {
 
 // Outputs computed in `frame` with their bounds there, taken back.
 HoltRun holt_run_back(double forecast, double forecast_error, double level, double level_error, double trend,
-                      double trend_error, double sse, double sse_error, SeriesFrame frame) {
+                      double trend_error, double sse, double sse_error, SeriesFrame frame, double sse_trusted) {
   return {{BoundedOutput{forecast, unit_back(forecast_error, frame) + kDoubleRounding * std::fabs(forecast), 1},
            BoundedOutput{level, unit_back(level_error, frame) + kDoubleRounding * std::fabs(level), 1},
            BoundedOutput{unit_back(trend, frame), unit_back(trend_error, frame), 1},
-           BoundedOutput{unit_back(sse, frame, 2), unit_back(sse_error, frame, 2), 2}}};
+           BoundedOutput{unit_back(sse, frame, 2), unit_back(sse_error, frame, 2), 2, sse_trusted}}};
 }
 
 // The series, its start and the parameters as the recursion runs them.
@@ -84,8 +85,8 @@ struct HoltRecursion {
   SeriesFrame frame;
 };
 
-// The recursion as specified, in doubles, beside its error bound; the sum of
-// squares plain and compensated, as in simple smoothing.
+// The recursion as specified, in doubles, beside its error bound; the squared
+// errors added in order.
 std::expected<HoltRun, PyError> plain_holt_run(const HoltRecursion& in) {
   const double a = in.alpha;
   const double b = in.beta;
@@ -94,9 +95,7 @@ std::expected<HoltRun, PyError> plain_holt_run(const HoltRecursion& in) {
   const double trend_keep = (1.0 - b) * phi;
   double level = in.start_level;
   double trend = in.start_trend;
-  double sse = 0.0;
-  double sse_rounding = 0.0;
-  nuvo::CompensatedSum squares;
+  ResidualSquares squares;
   SquaresBound squares_bound;
   HoltBound bound(a, b, phi);
   for (std::size_t t = 0; t < in.values.size(); ++t) {
@@ -104,13 +103,9 @@ std::expected<HoltRun, PyError> plain_holt_run(const HoltRecursion& in) {
     const double damped = phi * trend;
     const double f = level + damped;
     const double e = y - f;
-    auto e2 = float_square(e);
-    if (!e2) return fail_after(14 * t + 3, std::move(e2).error());
-    sse = sse + *e2;
-    sse_rounding += sse;
-    squares.add(*e2);
+    if (!squares.add(e)) return fail_after(14 * squares.count() + 3, overflow_error());
     const double f_rounding = kDoubleRounding * (std::fabs(damped) + std::fabs(f)) + kUnderflow;
-    squares_bound.add(e, bound.level_error() + phi * bound.trend_error() + f_rounding, *e2);
+    squares_bound.add(e, bound.level_error() + phi * bound.trend_error() + f_rounding);
     // L = alpha * y + (1 - alpha) * f and trend = beta * (L - level) +
     // ((1 - beta) * phi) * trend, in the order the last bits depend on.
     const double new_part = a * y;
@@ -137,15 +132,12 @@ std::expected<HoltRun, PyError> plain_holt_run(const HoltRecursion& in) {
   // D's powers round, each within 0.54 of a unit in the last place.
   const double forecast_error = bound.level_error() + D * bound.trend_error() +
                                 kDoubleRounding * (3.0 * std::fabs(ahead) + std::fabs(forecast)) + kUnderflow;
-  double sse_error = squares_bound.error + kDoubleRounding * sse_rounding;
-  if (missing_bits(std::array{BoundedOutput{unit_back(sse, in.frame, 2), unit_back(sse_error, in.frame, 2), 2}}, 0.0) >
-      0.0) {
-    sse = squares.sum + squares.error;
-    sse_error = squares_bound.error + kDoubleRounding * (std::fabs(sse) + static_cast<double>(in.values.size()) *
-                                                                             squares.error_size);
-  }
+  if (!squares.finish()) return fail_after(14 * squares.count() + 3, overflow_error());
+  const double sse = squares.sum();
+  const double sse_error =
+      squares_bound.error(sse, in.values.size()) + sequential_sum_error(sse, in.values.size());
   return holt_run_back(on_level_back(forecast, in.frame), forecast_error, on_level_back(level, in.frame),
-                       bound.level_error(), trend, bound.trend_error(), sse, sse_error, in.frame);
+                       bound.level_error(), trend, bound.trend_error(), sse, sse_error, in.frame, kTrustedSumError);
 }
 
 // The same recursion on a wider State, from the level's increment: with e =
@@ -173,8 +165,7 @@ HoltRun exact_holt_run(const HoltRecursion& in, State level, State trend,
     const double e2 = e_value * e_value;
     squares.add(e2);
     const double size = std::fabs(level.value()) + std::fabs(damped.value()) + std::fabs(f.value()) + std::fabs(y);
-    squares_bound.add(e_value, bound.level_error() + in.phi * bound.trend_error() + 2.0 * rounding * size + underflow,
-                      e2);
+    squares_bound.add(e_value, bound.level_error() + in.phi * bound.trend_error() + 2.0 * rounding * size + underflow);
     const State increment = e.times(in.alpha);
     const State trend_increment = increment.times(in.beta);
     level = f.plus(increment);
@@ -194,10 +185,12 @@ HoltRun exact_holt_run(const HoltRecursion& in, State level, State trend,
                                 std::fabs(trend.value()) * damping_error +
                                 2.0 * rounding * (std::fabs(ahead.value()) + std::fabs(level.value())) + underflow;
   const double sse = squares.sum + squares.error;
-  const double sse_error = squares_bound.error + kDoubleRounding * (std::fabs(sse) + static_cast<double>(in.values.size()) *
-                                                                                     squares.error_size);
+  const double sse_error =
+      squares_bound.error(sse, in.values.size()) +
+      kDoubleRounding * (std::fabs(sse) + static_cast<double>(in.values.size()) * squares.error_size);
   return holt_run_back(forecast.on_level_back(in.frame), forecast_error, level.on_level_back(in.frame),
-                       bound.level_error(), trend.value(), bound.trend_error(), sse, sse_error, in.frame);
+                       bound.level_error(), trend.value(), bound.trend_error(), sse, sse_error, in.frame,
+                       kTrustedError);
 }
 
 }  // namespace
