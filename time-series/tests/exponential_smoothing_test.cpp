@@ -5,17 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "num/exact_sum.h"
 #include "procedure_test_support.h"
 #include "procedures/exponential_smoothing/holt.h"
 #include "procedures/exponential_smoothing/holt_winters.h"
 #include "procedures/exponential_smoothing/simple.h"
 #include "procedures/exponential_smoothing/updates.h"
+#include "py/power.h"
 #include "unit_and_level_support.h"
 
 namespace time_series {
@@ -91,6 +94,28 @@ TEST(SimpleSmoothing, WorkedExamplesThroughTheFront) {
       {"ses_best_alpha", R"("x": "5, 9, 4, 8", "alphas": "0.5, 0.5")", "alpha=0.5 sse=31.25 forecast=6.75"},
       {"ses_best_alpha", R"("x": "5, 9, 4, 8", "alphas": "0.2, 1.2")", invalid(best, "alpha must lie in (0, 1]")},
   });
+}
+
+// A long series on a level far above its one-step errors: each squared error
+// carries the level's last place and the sum rounds at each addition, bounds
+// that pass 1e-12 of the sum but stay within the 1e-9 promised, so the answer
+// is the recursion as specified, its sum added in order to the last bit.
+TEST(SimpleSmoothing, ALongSeriesKeepsTheSumAddedInOrder) {
+  std::vector<double> x;
+  for (int t = 0; t < 20000; ++t) x.push_back(30000.0 + std::round(std::sin(0.7 * t) * 1000.0) / 1000.0);
+  const double alpha = 0.3;
+  double level = x[0];
+  double sse = 0.0;
+  std::vector<double> squares;
+  for (const double xt : x) {
+    squares.push_back(float_pow(xt - level, 2.0)->as_float());
+    sse = sse + squares.back();
+    level = level + alpha * (xt - level);
+  }
+  // A compensated sum would be another double: the case tells them apart.
+  ASSERT_NE(sse, nuvo::exact_sum(squares));
+  EXPECT_EQ(show(simple_exponential_smoothing(floats(x), f(alpha), make_none())),
+            "forecast=" + py_repr(make_float(level)) + " sse=" + py_repr(make_float(sse)));
 }
 
 TEST(SimpleSmoothing, RefusalsInTheirOrder) {

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
+
+#include "num/exact_sum.h"
 
 #include "procedures/exponential_smoothing/rounding_bound.h"
 
@@ -68,6 +71,31 @@ TEST(TrustedOutputs, RelativeOrOnTheDataScale) {
   EXPECT_LE(missing_bits(sum_of_squares, 1e6), 0.0);
   const std::array<BoundedOutput, 1> overflowed{{{1.0, std::nan(""), 1}}};
   EXPECT_EQ(missing_bits(overflowed, 1.0), std::numeric_limits<double>::infinity());
+}
+
+// Terms of one sign added in order round within (n - 1) u of their sum: the
+// bound holds the worst case (each small term lost against a large first one)
+// and is not vacuous there, and holds sums that grow as they go.
+TEST(SequentialSum, BoundHoldsTermsAddedInOrder) {
+  struct Case {
+    const char* what;
+    std::vector<double> terms;
+    double tightest;  // the bound over the actual rounding is at most this
+  };
+  std::vector<Case> cases{{"each term lost against the first", {1.0}, 2.5},
+                          {"a tenth many times", {}, 1e9},
+                          {"growing terms", {}, 1e9}};
+  cases[0].terms.insert(cases[0].terms.end(), 100000, 0x1p-53);
+  cases[1].terms.assign(200000, 0.1);
+  for (int t = 1; t <= 100000; ++t) cases[2].terms.push_back(t * 1e-3 + 1.0 / t);
+  for (const Case& c : cases) {
+    double sum = 0.0;
+    for (const double term : c.terms) sum = sum + term;
+    const double rounding = std::fabs(sum - nuvo::exact_sum(c.terms));
+    const double bound = sequential_sum_error(sum, c.terms.size());
+    EXPECT_GE(bound, rounding) << c.what;
+    EXPECT_LE(bound, c.tightest * rounding) << c.what;
+  }
 }
 
 }  // namespace

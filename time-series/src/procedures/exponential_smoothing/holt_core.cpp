@@ -1,5 +1,6 @@
 #include "procedures/exponential_smoothing/holt_core.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -15,6 +16,7 @@
 #include "procedures/float_arith.h"
 #include "procedures/series_frame.h"
 #include "procedures/exponential_smoothing/exact_run.h"
+#include "procedures/exponential_smoothing/residual_squares.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
 #include "procedures/exponential_smoothing/wide_state.h"
 #include "procedures/exponential_smoothing/recursion_steps.h"
@@ -65,13 +67,17 @@ struct HoltRun {
   std::array<BoundedOutput, 4> outputs;
 };
 
+// A sum of squares computed in `frame` with its bound there, taken back.
+BoundedOutput sse_back(double sse, double sse_error, SeriesFrame frame, double sse_trusted) {
+  return {unit_back(sse, frame, 2), unit_back(sse_error, frame, 2), 2, sse_trusted};
+}
+
 // Outputs computed in `frame` with their bounds there, taken back.
 HoltRun holt_run_back(double forecast, double forecast_error, double level, double level_error, double trend,
-                      double trend_error, double sse, double sse_error, SeriesFrame frame) {
+                      double trend_error, BoundedOutput sse, SeriesFrame frame) {
   return {{BoundedOutput{forecast, unit_back(forecast_error, frame) + kDoubleRounding * std::fabs(forecast), 1},
            BoundedOutput{level, unit_back(level_error, frame) + kDoubleRounding * std::fabs(level), 1},
-           BoundedOutput{unit_back(trend, frame), unit_back(trend_error, frame), 1},
-           BoundedOutput{unit_back(sse, frame, 2), unit_back(sse_error, frame, 2), 2}}};
+           BoundedOutput{unit_back(trend, frame), unit_back(trend_error, frame), 1}, sse}};
 }
 
 // The series, its start and the parameters as the recursion runs them.
@@ -82,52 +88,85 @@ struct HoltRecursion {
   double damping_sum;  // phi + ... + phi^h, each power rounded, summed exactly
   std::int64_t horizon;
   SeriesFrame frame;
+  double scale;  // the series' largest magnitude, in its own unit
 };
 
-// The recursion as specified, in doubles, beside its error bound; the sum of
-// squares plain and compensated, as in simple smoothing.
-std::expected<HoltRun, PyError> plain_holt_run(const HoltRecursion& in) {
-  const double a = in.alpha;
-  const double b = in.beta;
-  const double phi = in.phi;
-  const double keep = 1.0 - a;
-  const double trend_keep = (1.0 - b) * phi;
+// The recursion's factors as the plain step takes them: (1 - alpha) and
+// (1 - beta) * phi rounded once each.
+struct PlainHoltFactors {
+  double alpha, beta, phi, keep, trend_keep;
+
+  explicit PlainHoltFactors(const HoltRecursion& in)
+      : alpha(in.alpha), beta(in.beta), phi(in.phi), keep(1.0 - in.alpha), trend_keep((1.0 - in.beta) * in.phi) {}
+};
+
+// One step of the recursion as specified, in doubles: L = alpha * y + (1 -
+// alpha) * f and trend = beta * (L - level) + ((1 - beta) * phi) * trend, in
+// the order the last bits depend on.
+struct PlainHoltStep {
+  double damped, f, e, new_part, old_part, L, rise, trend_part, kept_trend, trend;
+};
+
+inline PlainHoltStep plain_holt_step(const PlainHoltFactors& k, double level, double trend, double y) {
+  PlainHoltStep s{};
+  s.damped = k.phi * trend;
+  s.f = level + s.damped;
+  s.e = y - s.f;
+  s.new_part = k.alpha * y;
+  s.old_part = k.keep * s.f;
+  s.L = s.new_part + s.old_part;
+  s.rise = s.L - level;
+  s.trend_part = k.beta * s.rise;
+  s.kept_trend = k.trend_keep * trend;
+  s.trend = s.trend_part + s.kept_trend;
+  return s;
+}
+
+// The squared errors of the recursion as specified, added in order.
+std::expected<double, PyError> plain_holt_squares(const HoltRecursion& in) {
+  const PlainHoltFactors factors(in);
   double level = in.start_level;
   double trend = in.start_trend;
-  double sse = 0.0;
-  double sse_rounding = 0.0;
-  nuvo::CompensatedSum squares;
+  ResidualSquares squares;
+  for (const double y : in.values) {
+    const PlainHoltStep s = plain_holt_step(factors, level, trend, y);
+    if (!squares.add(s.e)) return fail_after(14 * squares.count() + 3, overflow_error());
+    level = s.L;
+    trend = s.trend;
+  }
+  if (!squares.finish()) return fail_after(14 * squares.count() + 3, overflow_error());
+  return squares.sum();
+}
+
+// The recursion as specified, in doubles, beside its error bound; nothing
+// where its state is not trusted. The squared errors are only summed, in a
+// second run, once the state is: most untrusted states are Holt's trend
+// under a level whose last place it cannot resolve, and their squares would
+// go unused. A residual whose square could overflow has them summed at once,
+// so that the refusal stays the one the recursion meets.
+std::expected<std::optional<HoltRun>, PyError> plain_holt_run(const HoltRecursion& in) {
+  const PlainHoltFactors factors(in);
+  const double phi = in.phi;
+  double level = in.start_level;
+  double trend = in.start_trend;
+  double largest_error = 0.0;
   SquaresBound squares_bound;
-  HoltBound bound(a, b, phi);
-  for (std::size_t t = 0; t < in.values.size(); ++t) {
-    const double y = in.values[t];
-    const double damped = phi * trend;
-    const double f = level + damped;
-    const double e = y - f;
-    auto e2 = float_square(e);
-    if (!e2) return fail_after(14 * t + 3, std::move(e2).error());
-    sse = sse + *e2;
-    sse_rounding += sse;
-    squares.add(*e2);
-    const double f_rounding = kDoubleRounding * (std::fabs(damped) + std::fabs(f)) + kUnderflow;
-    squares_bound.add(e, bound.level_error() + phi * bound.trend_error() + f_rounding, *e2);
-    // L = alpha * y + (1 - alpha) * f and trend = beta * (L - level) +
-    // ((1 - beta) * phi) * trend, in the order the last bits depend on.
-    const double new_part = a * y;
-    const double old_part = keep * f;
-    const double L = new_part + old_part;
-    const double rise = L - level;
-    const double trend_part = b * rise;
-    const double kept_trend = trend_keep * trend;
-    trend = trend_part + kept_trend;
-    level = L;
+  HoltBound bound(in.alpha, in.beta, phi);
+  for (const double y : in.values) {
+    const PlainHoltStep s = plain_holt_step(factors, level, trend, y);
+    largest_error = std::max(largest_error, std::fabs(s.e));
+    const double f_rounding = kDoubleRounding * (std::fabs(s.damped) + std::fabs(s.f)) + kUnderflow;
+    squares_bound.add(s.e, bound.level_error() + phi * bound.trend_error() + f_rounding);
+    trend = s.trend;
+    level = s.L;
     // The level's: f's roughly kept, the two products (1 - alpha's rounding
     // with the second) and the sum. The trend's: beta times the level's,
     // then its own four roundings (two in (1 - beta) phi).
-    const double level_local = f_rounding + kDoubleRounding * (std::fabs(new_part) + 2.0 * std::fabs(old_part) +
-                                                               std::fabs(L)) + 2.0 * kUnderflow;
-    const double trend_local = b * level_local + kDoubleRounding * (b * std::fabs(rise) + std::fabs(trend_part) +
-                                                                    3.0 * std::fabs(kept_trend) + std::fabs(trend)) +
+    const double level_local = f_rounding + kDoubleRounding * (std::fabs(s.new_part) + 2.0 * std::fabs(s.old_part) +
+                                                               std::fabs(s.L)) + 2.0 * kUnderflow;
+    const double trend_local = in.beta * level_local +
+                               kDoubleRounding * (in.beta * std::fabs(s.rise) + std::fabs(s.trend_part) +
+                                                  3.0 * std::fabs(s.kept_trend) + std::fabs(s.trend)) +
                                2.0 * kUnderflow;
     bound.step(level_local, trend_local);
   }
@@ -137,15 +176,16 @@ std::expected<HoltRun, PyError> plain_holt_run(const HoltRecursion& in) {
   // D's powers round, each within 0.54 of a unit in the last place.
   const double forecast_error = bound.level_error() + D * bound.trend_error() +
                                 kDoubleRounding * (3.0 * std::fabs(ahead) + std::fabs(forecast)) + kUnderflow;
-  double sse_error = squares_bound.error + kDoubleRounding * sse_rounding;
-  if (missing_bits(std::array{BoundedOutput{unit_back(sse, in.frame, 2), unit_back(sse_error, in.frame, 2), 2}}, 0.0) >
-      0.0) {
-    sse = squares.sum + squares.error;
-    sse_error = squares_bound.error + kDoubleRounding * (std::fabs(sse) + static_cast<double>(in.values.size()) *
-                                                                             squares.error_size);
-  }
-  return holt_run_back(on_level_back(forecast, in.frame), forecast_error, on_level_back(level, in.frame),
-                       bound.level_error(), trend, bound.trend_error(), sse, sse_error, in.frame);
+  HoltRun run = holt_run_back(on_level_back(forecast, in.frame), forecast_error, on_level_back(level, in.frame),
+                              bound.level_error(), trend, bound.trend_error(), BoundedOutput{}, in.frame);
+  const bool state_trusted = missing_bits(std::span(run.outputs).first(3), in.scale) <= 0.0;
+  if (!state_trusted && largest_error < 0x1p511) return std::nullopt;
+  NUVO_TRY(sse, plain_holt_squares(in));
+  const double sse_error =
+      squares_bound.error(sse, in.values.size()) + sequential_sum_error(sse, in.values.size());
+  run.outputs[3] = sse_back(sse, sse_error, in.frame, kTrustedSumError);
+  if (!state_trusted) return std::nullopt;
+  return run;
 }
 
 // The same recursion on a wider State, from the level's increment: with e =
@@ -173,8 +213,7 @@ HoltRun exact_holt_run(const HoltRecursion& in, State level, State trend,
     const double e2 = e_value * e_value;
     squares.add(e2);
     const double size = std::fabs(level.value()) + std::fabs(damped.value()) + std::fabs(f.value()) + std::fabs(y);
-    squares_bound.add(e_value, bound.level_error() + in.phi * bound.trend_error() + 2.0 * rounding * size + underflow,
-                      e2);
+    squares_bound.add(e_value, bound.level_error() + in.phi * bound.trend_error() + 2.0 * rounding * size + underflow);
     const State increment = e.times(in.alpha);
     const State trend_increment = increment.times(in.beta);
     level = f.plus(increment);
@@ -194,10 +233,12 @@ HoltRun exact_holt_run(const HoltRecursion& in, State level, State trend,
                                 std::fabs(trend.value()) * damping_error +
                                 2.0 * rounding * (std::fabs(ahead.value()) + std::fabs(level.value())) + underflow;
   const double sse = squares.sum + squares.error;
-  const double sse_error = squares_bound.error + kDoubleRounding * (std::fabs(sse) + static_cast<double>(in.values.size()) *
-                                                                                     squares.error_size);
+  const double sse_error =
+      squares_bound.error(sse, in.values.size()) +
+      kDoubleRounding * (std::fabs(sse) + static_cast<double>(in.values.size()) * squares.error_size);
   return holt_run_back(forecast.on_level_back(in.frame), forecast_error, level.on_level_back(in.frame),
-                       bound.level_error(), trend.value(), bound.trend_error(), sse, sse_error, in.frame);
+                       bound.level_error(), trend.value(), bound.trend_error(),
+                       sse_back(sse, sse_error, in.frame, kTrustedError), in.frame);
 }
 
 }  // namespace
@@ -226,17 +267,19 @@ PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
                                 phi.as_float(),
                                 D.as_float(),
                                 in.h.as_int(),
-                                frame};
+                                frame,
+                                scale};
   // Per value 14 counted steps; the forecast two more. A start far off the
   // series is bound to leave the plain state untrusted (its last place passes
   // the updates): it goes to the exact run at once.
   const bool far_start = starts_off_series(values, {start_level});
-  HoltRun run{};
+  std::optional<HoltRun> plain;
   if (!far_start) {
-    NUVO_TRY(plain, plain_holt_run(recursion));
-    run = plain;
+    NUVO_TRY(trusted_state, plain_holt_run(recursion));
+    plain = trusted_state;
   }
-  if (far_start || missing_bits(run.outputs, scale) > 0.0) {
+  HoltRun run = plain.value_or(HoltRun{});
+  if (!plain || missing_bits(run.outputs, scale) > 0.0) {
     // The powers round within 0.54 of a unit in the last place each, and
     // their sum once.
     const double damping_error = kDoubleRounding * recursion.damping_sum;

@@ -10,6 +10,7 @@
 // <= j sigma^(j-1) =: c_j for any sigma >= rho.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <span>
 
@@ -27,23 +28,30 @@ inline constexpr double kUnderflow = 0x1p-1074;
 // below the 1e-9 promised, so a pessimistic bound still leaves room.
 inline constexpr double kTrustedError = 1e-12;
 
+// A plain recursion's sum of squares is trusted when its bound is within the
+// 1e-9 promised. Its terms carry the level's last place, which is far above
+// a small residual's, and its additions round in order: bounds that hold on
+// n terms each, where the actual errors mostly cancel. The state that forms
+// the residuals still answers to kTrustedError.
+inline constexpr double kTrustedSumError = 1e-9;
+
 // Whether `error` bounds an output `value` of the unit's `power` (1 for a
-// level, a trend or a forecast; 2 for a sum of squares) to within
-// kTrustedError of it. An output below the last place of the data's `scale`
-// (the series' largest magnitude) is measured against that last place
-// instead: a trend of 1e-30 on a series near 1 is bounded on the data's
-// scale, not relatively.
-inline double allowed_error(double value, double scale, int power) {
+// level, a trend or a forecast; 2 for a sum of squares) to within `trusted`
+// of it. An output below the last place of the data's `scale` (the series'
+// largest magnitude) is measured against that last place instead: a trend of
+// 1e-30 on a series near 1 is bounded on the data's scale, not relatively.
+inline double allowed_error(double value, double scale, int power, double trusted) {
   const double floor = std::pow(0x1p-53 * scale, power);
-  return kTrustedError * std::max(std::fabs(value), floor);
+  return trusted * std::max(std::fabs(value), floor);
 }
 
-// An output in the series' own unit with a bound on its error, and its power
-// of the unit as above.
+// An output in the series' own unit with a bound on its error, its power of
+// the unit as above, and the relative error that trusts it.
 struct BoundedOutput {
   double value;
   double error;
   int power;
+  double trusted = kTrustedError;
 };
 
 // How many bits the outputs' bounds lie above what trusts them all: at most
@@ -51,7 +59,7 @@ struct BoundedOutput {
 inline double missing_bits(std::span<const BoundedOutput> outputs, double scale) {
   double missing = -std::numeric_limits<double>::infinity();
   for (const BoundedOutput& out : outputs) {
-    const double allowed = allowed_error(out.value, scale, out.power);
+    const double allowed = allowed_error(out.value, scale, out.power, out.trusted);
     if (out.error <= allowed) continue;
     const double ratio = out.error / allowed;
     missing = std::isfinite(ratio) ? std::max(missing, std::log2(ratio)) : std::numeric_limits<double>::infinity();
@@ -133,16 +141,31 @@ class HoltBound {
   PowerSum trend_;
 };
 
-// A bound on the error of the compensated sum of squares beside a bounded
-// recursion: the sum of the rounded squares of e_hat, each within `e_error`
-// of its exact e.
-struct SquaresBound {
-  double error = 0.0;
+// A bound on what the residuals' own errors and the squares' roundings bring
+// into a sum of squares: with e_hat within `e_error` of its exact e and the
+// residual's own rounding, off = e_error + u |e_hat|, each rounded square is
+// within off (2 |e_hat| + off) + u e_hat^2 of e^2. Summed as (1 + u) times
+// e_error (2 |e_hat| + e_error) a term, the rest from the sum of the squares.
+class SquaresBound {
+ public:
+  void add(double e_hat, double e_error) { spread_ += e_error * (2.0 * std::fabs(e_hat) + e_error); }
 
-  void add(double e_hat, double e_error, double square) {
-    const double off = e_error + kDoubleRounding * std::fabs(e_hat);
-    error += off * (2.0 * std::fabs(e_hat) + off) + kDoubleRounding * square + kUnderflow;
+  // The bound for `count` squares whose sum (rounded, or compensated) is `sum`.
+  double error(double sum, std::size_t count) const {
+    return (1.0 + kDoubleRounding) * spread_ + 4.0 * kDoubleRounding * std::fabs(sum) +
+           static_cast<double>(count) * kUnderflow;
   }
+
+ private:
+  double spread_ = 0.0;
 };
+
+// A bound on the rounding of `count` terms of one sign added in order, whose
+// rounded sum is `sum`: each addition rounds within u of a partial sum, none
+// above the whole, so within (count - 1) u / (1 - 2 (count - 1) u) of it.
+inline double sequential_sum_error(double sum, std::size_t count) {
+  const double spread = static_cast<double>(count) * 0x1p-53;
+  return (1.0 + kDoubleRounding) * spread / (1.0 - 2.0 * spread) * std::fabs(sum);
+}
 
 }  // namespace time_series

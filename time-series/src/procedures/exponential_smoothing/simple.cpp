@@ -15,6 +15,7 @@
 #include "procedures/frame_outputs.h"
 #include "procedures/checks.h"
 #include "procedures/exponential_smoothing/exact_run.h"
+#include "procedures/exponential_smoothing/residual_squares.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
 #include "procedures/exponential_smoothing/wide_state.h"
 #include "procedures/float_arith.h"
@@ -41,50 +42,33 @@ struct LevelRun {
   std::array<BoundedOutput, 2> outputs;
 };
 
-LevelRun level_run_back(double forecast, double forecast_error, double sse, double sse_error, SeriesFrame frame) {
+LevelRun level_run_back(double forecast, double forecast_error, double sse, double sse_error, SeriesFrame frame,
+                        double sse_trusted) {
   return {{BoundedOutput{forecast, unit_back(forecast_error, frame) + kDoubleRounding * std::fabs(forecast), 1},
-           BoundedOutput{unit_back(sse, frame, 2), unit_back(sse_error, frame, 2), 2}}};
-}
-
-double checked_square(double e) {
-  const auto e2 = float_square(e);
-  // The level stays among the start and the values, all within 2^400 of 0
-  // in the frame, so no square leaves the float range.
-  if (!e2) panic("simple smoothing: a square outside the finite domain");
-  return *e2;
+           BoundedOutput{unit_back(sse, frame, 2), unit_back(sse_error, frame, 2), 2, sse_trusted}}};
 }
 
 // The recursion as specified, level + alpha * (x_t - level) in this operand
-// order, beside its error bound. The sum of squares is kept plain and
-// compensated too: a long plain sum's bound grows with its length.
+// order and the squared errors added in order, beside its error bound.
 LevelRun plain_level_run(std::span<const double> values, double a, double start, SeriesFrame frame) {
   double level = start;
-  double sse = 0.0;
-  double sse_rounding = 0.0;
-  nuvo::CompensatedSum squares;
+  // The level stays among the start and the values, all within 2^400 of 0
+  // in the frame, so no square leaves the float range.
+  ResidualSquares squares;
   SquaresBound squares_bound;
   DecayingBound bound{1.0 - a};
   for (const double xt : values) {
     const double gap = xt - level;
-    const double e2 = checked_square(gap);
-    sse = sse + e2;
-    sse_rounding += sse;
-    squares.add(e2);
-    squares_bound.add(gap, bound.error, e2);
+    if (!squares.add(gap)) panic("simple smoothing: a square outside the finite domain");
+    squares_bound.add(gap, bound.error);
     const double step = gap * a;
     level = level + step;
     bound.step(kDoubleRounding * (std::fabs(step) + std::fabs(level)) + 2.0 * kUnderflow);
   }
-  const double plain_sse_error = squares_bound.error + kDoubleRounding * sse_rounding;
-  const double forecast = on_level_back(level, frame);
-  LevelRun run = level_run_back(forecast, bound.error, sse, plain_sse_error, frame);
-  if (missing_bits(std::span(run.outputs).subspan(1), 0.0) > 0.0) {
-    const double compensated = squares.sum + squares.error;
-    const double error = squares_bound.error + kDoubleRounding * (std::fabs(compensated) +
-                                                                  static_cast<double>(values.size()) * squares.error_size);
-    run = level_run_back(forecast, bound.error, compensated, error, frame);
-  }
-  return run;
+  if (!squares.finish()) panic("simple smoothing: a square outside the finite domain");
+  const double sse = squares.sum();
+  const double sse_error = squares_bound.error(sse, values.size()) + sequential_sum_error(sse, values.size());
+  return level_run_back(on_level_back(level, frame), bound.error, sse, sse_error, frame, kTrustedSumError);
 }
 
 // The same recursion on a wider State (a compensated or a multiprecision
@@ -102,16 +86,16 @@ LevelRun exact_level_run(std::span<const double> values, double a, State level, 
     // A plain product: the bound takes its rounding, and no bits are kept here.
     const double e2 = e * e;
     squares.add(e2);
-    squares_bound.add(e, bound.error, e2);
+    squares_bound.add(e, bound.error);
     const State step = gap.times(a);
     level = level.plus(step);
     bound.step(2.0 * rounding * (std::fabs(xt) + std::fabs(e) + std::fabs(step.value()) + std::fabs(level.value())) +
                2.0 * underflow);
   }
   const double sse = squares.sum + squares.error;
-  const double sse_error = squares_bound.error + kDoubleRounding * (std::fabs(sse) + static_cast<double>(values.size()) *
-                                                                                      squares.error_size);
-  return level_run_back(level.on_level_back(frame), bound.error, sse, sse_error, frame);
+  const double sse_error = squares_bound.error(sse, values.size()) +
+                           kDoubleRounding * (std::fabs(sse) + static_cast<double>(values.size()) * squares.error_size);
+  return level_run_back(level.on_level_back(frame), bound.error, sse, sse_error, frame, kTrustedError);
 }
 
 }  // namespace
