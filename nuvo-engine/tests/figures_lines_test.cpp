@@ -268,8 +268,10 @@ TEST(FigureLineChart, ShadedBandsAndCategoryLegend) {
       "<rect class=\"nuvop-s\" x=\"96.0\" y=\"44\" width=\"153.0\" height=\"234\"/>"
       "<rect class=\"nuvop-s\" x=\"351.0\" y=\"44\" width=\"102.0\" height=\"234\"/>"
       "<rect class=\"nuvop-s2\" x=\"453.0\" y=\"44\" width=\"51.0\" height=\"234\"/>"
+      "<rect fill=\"#ffffff\" stroke=\"#8a8794\" x=\"104\" y=\"245.0\" width=\"12\" height=\"10\"/>"
       "<rect class=\"nuvop-s\" x=\"104\" y=\"245.0\" width=\"12\" height=\"10\"/>"
       "<text class=\"nuvop-lt\" x=\"120\" y=\"254.0\">A</text>"
+      "<rect fill=\"#ffffff\" stroke=\"#8a8794\" x=\"104\" y=\"261.0\" width=\"12\" height=\"10\"/>"
       "<rect class=\"nuvop-s2\" x=\"104\" y=\"261.0\" width=\"12\" height=\"10\"/>"
       "<text class=\"nuvop-lt\" x=\"120\" y=\"270.0\">B</text><line"))
       << body;

@@ -182,11 +182,15 @@ std::optional<TextBox> draw_shading(std::string& body, const std::vector<ShadeSa
   const TextBox list = category_list_box(m, label_width, curves);
   for (std::size_t k = 0; k < m; ++k) {
     const double baseline = list.top + kLegendTextSize + kCategoryLineStep * static_cast<double>(k);
+    // The swatch is translucent like its region; on the page colour it shows
+    // the region's own colour whatever region it lies over.
     append_filled(body,
+                  "<rect fill=\"#ffffff\" stroke=\"#8a8794\" x=\"{}\" y=\"{}\" width=\"12\" height=\"10\"/>"
                   "<rect class=\"{}\" x=\"{}\" y=\"{}\" width=\"12\" height=\"10\"/>"
                   "<text class=\"nuvop-lt\" x=\"{}\" y=\"{}\">{}</text>",
-                  {shade_class(k), svg_shortest(list.left), svg_fixed(baseline - 9, 1),
-                   svg_shortest(list.left + kCategorySwatchRoom), svg_fixed(baseline, 1), xml_escape(labels[k])});
+                  {svg_shortest(list.left), svg_fixed(baseline - 9, 1), shade_class(k), svg_shortest(list.left),
+                   svg_fixed(baseline - 9, 1), svg_shortest(list.left + kCategorySwatchRoom), svg_fixed(baseline, 1),
+                   xml_escape(labels[k])});
   }
   return list;
 }
