@@ -14,6 +14,7 @@
 #include "lib.h"
 #include "num/float_text.h"
 #include "panic.h"
+#include "procedures/exponential_smoothing/holt.h"
 #include "procedures/exponential_smoothing/holt_winters.h"
 #include "procedures/exponential_smoothing/simple.h"
 
@@ -107,5 +108,24 @@ const bool registered = [] {
                  &simple_body, x10000});
   return true;
 }();
+
+// One run of each smoothing body on a million values, ordinary and far starts.
+const nuvo::PyValue kMillion = nuvo::make_float_list(series(1000000));
+
+void ses_million(benchmark::State& state, nuvo::PyValue l0) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(time_series::simple_exponential_smoothing(kMillion, nuvo::make_float(0.3), l0));
+}
+
+void holt_million(benchmark::State& state, nuvo::PyValue l0, nuvo::PyValue b0) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(time_series::holt_linear_trend(kMillion, nuvo::make_float(0.5), nuvo::make_float(0.3),
+                                                            l0, b0, nuvo::make_int(1)));
+}
+
+BENCHMARK_CAPTURE(ses_million, ordinary, nuvo::make_none())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ses_million, far, nuvo::make_float(1e15))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(holt_million, ordinary, nuvo::make_none(), nuvo::make_none())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(holt_million, far, nuvo::make_float(1e15), nuvo::make_float(0.0))->Unit(benchmark::kMillisecond);
 
 }  // namespace

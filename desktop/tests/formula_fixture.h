@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "app/fonts.h"
+#include "offscreen_fonts.h"
 #include "json.h"
 #include "math/box.h"
 #include "math/layout.h"
@@ -20,14 +21,8 @@ inline constexpr ImU32 kInk = IM_COL32(10, 20, 30, 255);
 inline const MathFonts& fonts() {
   static const MathFonts built = [] {
     ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    install_fonts(*io.Fonts);
-    unsigned char* pixels = nullptr;
-    int width = 0;
-    int height = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-    return math_fonts(*io.Fonts);
+    install_offscreen_fonts();
+    return math_fonts(*ImGui::GetIO().Fonts);
   }();
   return built;
 }

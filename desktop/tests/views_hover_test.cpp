@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "app/fonts.h"
 #include "app/views/widgets.h"
 #include "json.h"
+#include "offscreen_fonts.h"
 
 namespace qorven {
 namespace {
@@ -26,13 +26,7 @@ class Hover : public ::testing::Test {
  protected:
   void SetUp() override {
     ImGui::SetCurrentContext(ImGui::CreateContext());
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    install_fonts(*io.Fonts);
-    unsigned char* pixels = nullptr;
-    int width = 0;
-    int height = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    install_offscreen_fonts();
   }
   void TearDown() override {
     ImGui::DestroyContext(ImGui::GetCurrentContext());
