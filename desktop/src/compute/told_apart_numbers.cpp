@@ -63,13 +63,7 @@ std::optional<Json> told_apart_list(const Json& list) {
 // Whether v's shown digits differ from those of the nearest different
 // neighbours; rounding keeps order, so farther ones differ as well.
 bool shown_digits_tell_apart(double v, std::span<const double> neighbours) {
-  std::optional<double> below;
-  std::optional<double> above;
-  for (const double other : neighbours) {
-    if (!std::isfinite(other)) continue;
-    if (other < v && (!below || other > *below)) below = other;
-    if (other > v && (!above || other < *above)) above = other;
-  }
+  const auto [below, above] = nuvo::nearest_around(v, neighbours);
   const std::string text = shown_digits(v);
   return (!below || shown_digits(*below) != text) && (!above || shown_digits(*above) != text);
 }

@@ -35,18 +35,6 @@ double largest_magnitude(std::span<const double> values) {
   return largest;
 }
 
-// The nearest finite values of the list below and above v.
-std::pair<std::optional<double>, std::optional<double>> nearest_around(double v, std::span<const double> list) {
-  std::optional<double> below;
-  std::optional<double> above;
-  for (const double other : list) {
-    if (!std::isfinite(other)) continue;
-    if (other < v && (!below || other > *below)) below = other;
-    if (other > v && (!above || other < *above)) above = other;
-  }
-  return {below, above};
-}
-
 // The finite values, increasing, each once.
 std::vector<double> distinct_values(std::span<const double> values) {
   std::vector<double> increasing;
@@ -59,6 +47,17 @@ std::vector<double> distinct_values(std::span<const double> values) {
 }
 
 }  // namespace
+
+std::pair<std::optional<double>, std::optional<double>> nearest_around(double v, std::span<const double> list) {
+  std::optional<double> below;
+  std::optional<double> above;
+  for (const double other : list) {
+    if (!std::isfinite(other)) continue;
+    if (other < v && (!below || other > *below)) below = other;
+    if (other > v && (!above || other < *above)) above = other;
+  }
+  return {below, above};
+}
 
 int leading_power(double x) {
   if (x == 0) return 0;

@@ -3,11 +3,16 @@
 // entries, the value texts of bars, a note's values): as many significant
 // digits as tell the different values apart, 4 at least, the rule the tick
 // labels follow. Equal values keep equal texts.
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nuvo {
+
+// The nearest finite values of the list below and above v.
+std::pair<std::optional<double>, std::optional<double>> nearest_around(double v, std::span<const double> list);
 
 // The power of ten of the first digit of x > 0; 0 for 0.
 int leading_power(double x);
