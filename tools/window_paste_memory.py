@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """By hand: the window's resident memory with a long pasted series. Opens the
 simple moving average under Xvfb, pastes N values (a random walk written as
-shortest doubles, some 20 characters a value) into x, presses Compute, and
+shortest doubles, some 20 characters a value, or with a given number of
+significant digits) into x, presses Compute, and
 prints the process's resident memory after the paste and its peak (VmHWM)
 through the computation; the two screens are written as PNGs to look at.
 Needs xdotool and xclip (apt-get install xdotool xclip).
 
-    tools/window_paste_memory.py build/bin/qorven-time-series 5000000 /tmp/paste
+    tools/window_paste_memory.py build/bin/qorven-time-series 5000000 /tmp/paste [digits]
 """
 
 import random
@@ -25,13 +26,13 @@ X_FIELD = (590, 439)
 COMPUTE = (427, 497)
 
 
-def series_text(n):
+def series_text(n, digits):
     rng = random.Random(7)
     level = 100.0
     parts = []
     for _ in range(n):
         level += rng.gauss(0, 1)
-        parts.append(repr(level))
+        parts.append(f"{level:.{digits}g}" if digits else repr(level))
     return ", ".join(parts)
 
 
@@ -61,10 +62,11 @@ def settle(pid, quiet_seconds, limit_seconds=600):
 
 def main():
     program, n, out = sys.argv[1], int(sys.argv[2]), Path(sys.argv[3])
+    digits = int(sys.argv[4]) if len(sys.argv) > 4 else None
     out.mkdir(parents=True, exist_ok=True)
-    text_file = out / f"series-{n}.txt"
+    text_file = out / f"series-{n}-{digits or 'shortest'}.txt"
     if not text_file.exists():
-        text_file.write_text(series_text(n))
+        text_file.write_text(series_text(n, digits))
     print(f"{n} values, {text_file.stat().st_size} characters")
     with VirtualDisplay(WIDTH, HEIGHT) as screen:
         env = screen.environment()

@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "app/paste_guard.h"
 #include "app/shell.h"
 #include "app/start.h"
 #include "app/views.h"
@@ -217,6 +218,40 @@ TEST_F(ShellFrame, AFieldsEditBuffersGoWhenItLosesFocus) {
   EXPECT_EQ(state.TextA.Capacity, 0);
   EXPECT_EQ(state.InitialTextA.Capacity, 0);
   EXPECT_EQ(app->search_query.size(), pasted.size());
+}
+
+// A paste into a list field past what the form takes never reaches the
+// field: the form shows the count it takes instead, and a paste within it
+// is taken.
+TEST_F(ShellFrame, APastePastWhatTheFormTakesIsRefusedAtOnce) {
+  static std::string clipboard;
+  ImGuiIO& io = ImGui::GetIO();
+  io.KeyMap[ImGuiKey_V] = GLFW_KEY_V;
+  io.GetClipboardTextFn = [](void*) { return clipboard.c_str(); };
+  install_paste_guard();
+  load_capability(*app, toolkit, "time_series", "simple_moving_average", false);
+  CapabilityPage& page = *app->capability_page();
+  FormRow& x = page.form.rows.at(0);
+  ASSERT_EQ(x.name, "x");
+  const std::string example = x.text;
+  app->focus_input = "x";
+  for (int settle = 0; settle < 3; ++settle) frame();
+
+  clipboard.clear();
+  for (std::size_t i = 0; i < 1'615'584; ++i) clipboard += i ? ", 100.00000000000001" : "100.00000000000001";
+  press(GLFW_KEY_V, true);
+  EXPECT_EQ(x.text, example);
+  ASSERT_TRUE(page.answer);
+  EXPECT_EQ(page.answer->outcome, "INVALID_INPUT");
+  EXPECT_EQ(page.answer->message,
+            "Simple moving average: x has 1615584 values; with 20 characters a value in its text this computation "
+            "accepts at most 1615583, as more would need over 1 GB of memory.");
+
+  clipboard = "4, 5, 6";
+  press(GLFW_KEY_V, true);
+  EXPECT_NE(x.text.find("4, 5, 6"), std::string::npos) << x.text;
+  clipboard.clear();
+  clipboard.shrink_to_fit();
 }
 
 TEST_F(ShellFrame, ThemeSwitchRedrawsOnlyFiguresOfTheOtherTheme) {

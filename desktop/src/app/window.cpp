@@ -20,6 +20,7 @@
 #include "app/frame.h"
 #include "app/icon.h"
 #include "app/names.h"
+#include "app/paste_guard.h"
 #include "allocator.h"
 #include "app/start.h"
 #include "compute/jobs.h"
@@ -148,6 +149,7 @@ class Session {
     context_ = ImGui::CreateContext(atlas_.get());
     ImGui::GetIO().IniFilename = nullptr;  // the program writes no files
     ImGui_ImplGlfw_InitForOpenGL(window_, true);
+    install_paste_guard();
     ImGui_ImplOpenGL2_Init();
     backends_ = true;
   }

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "app/fonts.h"
+#include "app/paste_guard.h"
 #include "app/views/widgets.h"
 
 namespace qorven {
@@ -76,6 +77,13 @@ void target_chooser(CapabilityForm& form) {
 }
 
 }  // namespace
+
+ComputedAnswer refused_paste_answer(const CapabilityPage& page, std::string_view refusal) {
+  ComputedAnswer answer;
+  answer.outcome = "INVALID_INPUT";
+  answer.message = page.title + ": " + std::string(refusal) + ".";
+  return answer;
+}
 
 std::string_view form_instruction(bool choose_target) {
   return choose_target
@@ -146,7 +154,8 @@ void draw_row_caption(const FormRow& row, std::size_t index, const Palette& pale
   ImGui::PopID();
 }
 
-bool draw_input_row(FormRow& row, std::size_t index, const std::optional<std::string>& focus) {
+bool draw_input_row(const CapabilityForm& form, FormRow& row, std::size_t index,
+                    const std::optional<std::string>& focus) {
   const bool unit = row_has_unit(row);
   const float width = field_width(ImGui::GetContentRegionAvail().x, unit);
   ImGui::PushID(static_cast<int>(index));
@@ -156,6 +165,7 @@ bool draw_input_row(FormRow& row, std::size_t index, const std::optional<std::st
   } else if (row.type == "choice") {
     choice_field(row, index, width, row.choices);
   } else {
+    const ListPasteCheck paste(form, row);
     entered = text_field("##value", row.text, input_hint(row), width, focus == row.name);
   }
   if (unit) {
@@ -186,13 +196,14 @@ FormRequests draw_form_card(CapabilityPage& page, const Palette& palette, const 
         ImGui::TableNextColumn();
         FormRow& row = form.rows[shown[at]];
         draw_row_caption(row, shown[at], palette);
-        if (draw_input_row(row, shown[at], focus)) requests.compute = true;
+        if (draw_input_row(form, row, shown[at], focus)) requests.compute = true;
       }
       ImGui::EndTable();
     }
     ImGui::PopID();
     ImGui::Dummy(ImVec2(0.0f, 4.0f));
   }
+  if (std::optional<std::string> refused = take_refused_paste()) page.answer = refused_paste_answer(page, *refused);
   ImGui::Dummy(ImVec2(0.0f, 6.0f));
 
   WrapRow buttons;

@@ -1,7 +1,8 @@
 #pragma once
 // The form card of a capability page: the inputs of the capability, edited in
-// place, and the Compute and Reset buttons. Nothing is checked here; a text
-// that cannot be used comes back as the answer's outcome.
+// place, and the Compute and Reset buttons. Only a paste into a list field is
+// checked here (app/paste_guard.h), for its size; any other text that cannot
+// be used comes back as the answer's outcome.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -43,6 +44,8 @@ std::string unit_hover_text(const FormRow& row);
 std::string row_caption(const FormRow& row);
 // Sets the row's text from a choice of its drop-down; "" is the default.
 void choose(FormRow& row, std::string_view choice);
+// The answer shown for a paste into the page's form that was refused.
+ComputedAnswer refused_paste_answer(const CapabilityPage& page, std::string_view refusal);
 // Puts the worked example back into the form.
 void restore_example(CapabilityForm& form);
 
@@ -52,6 +55,8 @@ FormRequests draw_form_card(CapabilityPage& page, const Palette& palette, const 
 // width left, so that a long label shows whole.
 void draw_row_caption(const FormRow& row, std::size_t index, const Palette& palette);
 // One row's value field and unit field; true when Enter was pressed in them.
-bool draw_input_row(FormRow& row, std::size_t index, const std::optional<std::string>& focus);
+// A paste into a list row's field that the form would not take is refused.
+bool draw_input_row(const CapabilityForm& form, FormRow& row, std::size_t index,
+                    const std::optional<std::string>& focus);
 
 }  // namespace qorven

@@ -1,0 +1,64 @@
+#include "compute/list_text_bound.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/list_budget.h"
+
+namespace qorven {
+namespace {
+
+constexpr std::uint64_t kFormListBytes = nuvo::kRequestMemoryBytes - kFormFixedBytes;
+
+bool separates_values(char c) {
+  return c == ',' || c == ';' || c == '[' || c == ']' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+std::uint64_t held_bytes(std::uint64_t characters, std::uint64_t values) {
+  return characters * kFormBytesPerListCharacter + values * kFormBytesPerListValue;
+}
+
+}  // namespace
+
+bool is_list_row(const FormRow& row) { return row.type == "vector" || row.type == "matrix"; }
+
+std::size_t list_text_values(std::string_view text) {
+  std::size_t values = 0;
+  bool in_value = false;
+  for (const char c : text) {
+    const bool value_character = !separates_values(c);
+    if (value_character && !in_value) ++values;
+    in_value = value_character;
+  }
+  return values;
+}
+
+std::optional<std::string> list_text_refusal(const CapabilityForm& form, const FormRow& row, std::string_view text) {
+  if (!is_list_row(row)) return std::nullopt;
+  std::vector<std::string_view> texts{text};
+  std::vector<std::string_view> lists{row.name};
+  std::uint64_t characters = text.size();
+  for (const FormRow& other : form.rows) {
+    if (&other == &row || !is_list_row(other) || other.text.empty()) continue;
+    texts.push_back(other.text);
+    lists.push_back(other.name);
+    characters += other.text.size();
+  }
+  // A value takes a character and a separator: short texts are not counted.
+  if (held_bytes(characters, characters / 2 + 1) <= kFormListBytes) return std::nullopt;
+  std::uint64_t values = 0;
+  for (const std::string_view list : texts) values += list_text_values(list);
+  if (held_bytes(characters, values) <= kFormListBytes) return std::nullopt;
+
+  // A text of separators alone counts as one long value.
+  const std::uint64_t counted = std::max<std::uint64_t>(values, 1);
+  const std::uint64_t per_value = (characters + counted - 1) / counted;
+  const std::uint64_t most = kFormListBytes / held_bytes(per_value, 1);
+  const bool one = lists.size() == 1;
+  return nuvo::list_names(std::move(lists)) + (one ? " has " : " have ") + std::to_string(values) +
+         (one ? " values; with " : " values together; with ") + std::to_string(per_value) +
+         (one ? " characters a value in its text" : " characters a value in their texts") +
+         " this computation accepts at most " + std::to_string(most) + ", as more would need over 1 GB of memory";
+}
+
+}  // namespace qorven

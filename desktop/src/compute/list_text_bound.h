@@ -1,0 +1,44 @@
+#pragma once
+// The most list values the window's form takes. A pasted series is held by
+// the form, by the clipboard, by the job's copy of the form and by the
+// engine's request, and the toolkit holds it some five times over while the
+// field is edited; the job then holds its values, the answer and the figures
+// planned from them. The bound keeps the largest series the form takes,
+// pasted and then computed with its figures, within 1 GiB of the whole
+// process (measured with tools/window_paste_memory.py, at 7, 9 and 19
+// characters a value: at 9, 2,000,000 values were answered and 2,250,000
+// passed the job's budget).
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "compute/form_model.h"
+
+namespace qorven {
+
+// What the window holds with a capability page open, and a job's slack.
+inline constexpr std::uint64_t kFormFixedBytes = std::uint64_t{192} << 20;
+// What it holds for each character of the form's list texts.
+inline constexpr std::uint64_t kFormBytesPerListCharacter = 6;
+// What a job holds for each list value beyond its text.
+inline constexpr std::uint64_t kFormBytesPerListValue = 420;
+
+// A row whose text is a list of values.
+bool is_list_row(const FormRow& row);
+
+// The values written in a list text: its runs of characters between
+// separators (commas, brackets, semicolons and white space).
+std::size_t list_text_values(std::string_view text);
+
+// The refusal of `text` put in place of `row`'s text, when the form's list
+// texts would then hold more than the window computes within 1 GiB, with the
+// count the form takes at the texts' characters a value: "x has <n> values;
+// with <c> characters a value in its text this computation accepts at most
+// <m>, as more would need over 1 GB of memory" (or "the lists f and y have
+// <n> values together; ... in their texts ..."). Nothing when the text fits,
+// or when the row holds no list.
+std::optional<std::string> list_text_refusal(const CapabilityForm& form, const FormRow& row, std::string_view text);
+
+}  // namespace qorven
