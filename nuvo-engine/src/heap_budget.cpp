@@ -147,7 +147,6 @@ void set_request_heap_budget(std::uint64_t bytes) { budget_setting.store(bytes, 
 
 HeapBudgetScope::HeapBudgetScope(std::uint64_t budget_bytes) : owner_(!heap.open) {
   if (!owner_) return;
-  malloc_trim(0);
   heap.held = 0;
   heap.peak = 0;
   heap.budget = static_cast<std::int64_t>(
@@ -158,6 +157,7 @@ HeapBudgetScope::HeapBudgetScope(std::uint64_t budget_bytes) : owner_(!heap.open
 HeapBudgetScope::~HeapBudgetScope() {
   if (!owner_) return;
   heap.open = false;
+  if (heap.peak >= static_cast<std::int64_t>(kGiveBackPeakBytes)) malloc_trim(0);
 }
 
 std::int64_t HeapBudgetScope::held_bytes() const { return heap.held; }

@@ -33,10 +33,17 @@ class HeapBudgetExceeded : public std::bad_alloc {
 std::uint64_t request_heap_budget();
 void set_request_heap_budget(std::uint64_t bytes);
 
-// Counts this thread's heap against a budget while it lives. Opening one
-// gives the free memory the allocator keeps back to the system, so that what
-// the scope counts is all a request adds. A scope opened while another is
-// open on the thread leaves the outer one counting. A refused allocation
+// A scope whose request held at least this much at its peak gives the
+// allocator's free memory back to the system when it closes. A smaller one
+// leaves it for the next request, which reuses it before the heap grows:
+// giving it back after every request would make each fault its memory in
+// afresh. What is kept (this, and the allocator's 16 MiB top pad) fits in
+// kProgramResidentBytes beside the program's own 8-10 MiB even when the next
+// request takes all its budget in blocks too large to reuse it.
+inline constexpr std::uint64_t kGiveBackPeakBytes = std::uint64_t{32} << 20;
+
+// Counts this thread's heap against a budget while it lives. A scope opened
+// while another is open on the thread leaves the outer one counting. A refused allocation
 // unwinds what the request built, so where it is caught the room to write
 // the refusal is back.
 class HeapBudgetScope {
