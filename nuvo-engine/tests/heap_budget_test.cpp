@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace nuvo {
@@ -101,6 +102,71 @@ TEST(HeapBudget, BigNumbersAreCountedThoughNeverRefused) {
   mpz_class().swap(big);
   EXPECT_LT(scope.held_bytes(), 1024);
 }
+
+TEST(HeapBudget, FreeingABlockCountedElsewhereMakesNoRoom) {
+  // Before the scope: a block the program held already.
+  auto before = std::make_unique<char[]>(kBudget / 2);
+  std::unique_ptr<char[]> of_another_scope;
+  std::thread([&] {
+    const HeapBudgetScope scope(kBudget);
+    of_another_scope = std::make_unique<char[]>(kBudget / 2);
+  }).join();
+
+  const HeapBudgetScope scope(kBudget);
+  auto own = std::make_unique<char[]>(kBudget / 2);
+  before.reset();
+  of_another_scope.reset();
+  EXPECT_GE(scope.held_bytes(), kBudget / 2);
+  EXPECT_THROW(sink = std::vector<char>(kBudget * 3 / 4).front(), HeapBudgetExceeded);
+  own.reset();
+  EXPECT_EQ(scope.held_bytes(), 0);
+}
+
+TEST(HeapBudget, ABlockFreedOnAnotherThreadStaysCountedInItsScope) {
+  const HeapBudgetScope scope(kBudget);
+  auto block = std::make_unique<char[]>(kBudget / 2);
+  std::thread([&] {
+    const HeapBudgetScope other(kBudget);
+    block.reset();
+    EXPECT_EQ(other.held_bytes(), 0);
+  }).join();
+  EXPECT_GE(scope.held_bytes(), kBudget / 2);
+}
+
+TEST(HeapBudget, ScopesOnASharedBudgetHoldItTogether) {
+  SharedHeapBudget shared(4 * kBudget);
+  std::vector<std::unique_ptr<char[]>> first_holds;
+  {
+    const HeapBudgetScope first(shared);
+    for (int i = 0; i < 3; ++i) first_holds.push_back(std::make_unique<char[]>(kBudget));
+    std::thread([&] {
+      const HeapBudgetScope second(shared);
+      EXPECT_THROW(sink = std::vector<char>(kBudget * 3 / 2).front(), HeapBudgetExceeded);
+      EXPECT_NO_THROW(sink = std::vector<char>(kBudget / 2).front());
+    }).join();
+    first_holds.clear();
+  }
+  EXPECT_EQ(shared.drawn_bytes(), 0);
+  const HeapBudgetScope alone(shared);
+  EXPECT_NO_THROW(sink = std::vector<char>(3 * kBudget).front());
+  EXPECT_THROW(sink = std::vector<char>(4 * kBudget).front(), HeapBudgetExceeded);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ADDRESS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ADDRESS_SANITIZED 1
+#endif
+#endif
+#ifdef ADDRESS_SANITIZED
+TEST(HeapBudgetDeathTest, ABlockReleasedByTheWrongFormIsReported) {
+  EXPECT_DEATH(::operator delete[](::operator new(64)), "released with the wrong form");
+  EXPECT_DEATH(::operator delete(::operator new[](64)), "released with the wrong form");
+  EXPECT_DEATH(::operator delete(::operator new(64, std::align_val_t{256}), std::align_val_t{64}),
+               "released with the wrong form");
+}
+#endif
 
 TEST(HeapBudget, OnlyAnOpenScopeRefuses) {
   { const HeapBudgetScope scope(kBudget); }
