@@ -10,10 +10,10 @@ namespace time_series {
 
 std::span<const NativeProcedure> trend_and_average_table() {
   static constexpr NativeProcedure table[] = {
-      body<simple_moving_average>("simple_moving_average", {req("x"), req("k")}).holding_per_list_value(94),
+      body<simple_moving_average>("simple_moving_average", {req("x"), req("k")}).holding_per_list_value(104),
       body<linearly_weighted_moving_average>("linearly_weighted_moving_average", {req("x"), req("k")})
           .holding_per_list_value(104),
-      body<centred_moving_average>("centred_moving_average", {req("x"), req("k")}).holding_per_list_value(104),
+      body<centred_moving_average>("centred_moving_average", {req("x"), req("k")}).holding_per_list_value(114),
       body<linear_trend_forecast>("linear_trend_forecast", {req("x"), opt_int("h", 1)}).holding_per_list_value(160),
       body<quadratic_trend_forecast>("quadratic_trend_forecast", {req("x"), opt_int("h", 1)})
           .holding_per_list_value(168),
