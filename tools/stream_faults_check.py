@@ -11,6 +11,7 @@ table, pays that on every line of the stream. Counts faults, not time, so a
 loaded machine does not make it fail.
 """
 import json
+import mmap
 import os
 import random
 import subprocess
@@ -59,8 +60,18 @@ def minor_faults(program, lines):
     return usage.ru_minflt, outcomes
 
 
+def sanitized(program):
+    """Whether the program was built with the address sanitizer, whose
+    allocator keeps freed memory in quarantine rather than reusing it."""
+    with open(program, "rb") as f, mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ) as image:
+        return image.find(b"AddressSanitizer") >= 0
+
+
 def main():
     program = sys.argv[1]
+    if sanitized(program):
+        print("an address-sanitized build faults in fresh memory for every request: not checked")
+        return 0
     few = requests()
     stream = [few[i % len(few)] for i in range(STREAM_LENGTH)]
     few_faults, outcomes = minor_faults(program, few)

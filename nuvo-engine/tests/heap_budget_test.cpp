@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace nuvo {
@@ -103,31 +105,60 @@ TEST(HeapBudget, BigNumbersAreCountedThoughNeverRefused) {
   EXPECT_LT(scope.held_bytes(), 1024);
 }
 
+// A block held until it is dropped, allocated by a call of operator new that
+// no optimiser may elide, as it may a new-expression whose block goes unused.
+class Held {
+ public:
+  explicit Held(std::size_t bytes) : block_(::operator new(bytes)) {}
+  ~Held() { drop(); }
+  Held(Held&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+  Held& operator=(Held&& other) noexcept {
+    drop();
+    block_ = std::exchange(other.block_, nullptr);
+    return *this;
+  }
+  void drop() {
+    ::operator delete(block_);
+    block_ = nullptr;
+  }
+
+ private:
+  void* block_;
+};
+
+bool fits(std::size_t bytes) {
+  try {
+    Held block(bytes);
+    return true;
+  } catch (const HeapBudgetExceeded&) {
+    return false;
+  }
+}
+
 TEST(HeapBudget, FreeingABlockCountedElsewhereMakesNoRoom) {
-  // Before the scope: a block the program held already.
-  auto before = std::make_unique<char[]>(kBudget / 2);
-  std::unique_ptr<char[]> of_another_scope;
+  Held before(kBudget / 2);  // held by the program before the scope
+  std::optional<Held> of_another_scope;
   std::thread([&] {
     const HeapBudgetScope scope(kBudget);
-    of_another_scope = std::make_unique<char[]>(kBudget / 2);
+    of_another_scope.emplace(kBudget / 2);
   }).join();
 
   const HeapBudgetScope scope(kBudget);
-  auto own = std::make_unique<char[]>(kBudget / 2);
-  before.reset();
+  Held own(kBudget / 2);
+  before.drop();
   of_another_scope.reset();
   EXPECT_GE(scope.held_bytes(), kBudget / 2);
-  EXPECT_THROW(sink = std::vector<char>(kBudget * 3 / 4).front(), HeapBudgetExceeded);
-  own.reset();
+  EXPECT_FALSE(fits(kBudget * 3 / 4));
+  own.drop();
   EXPECT_EQ(scope.held_bytes(), 0);
 }
 
 TEST(HeapBudget, ABlockFreedOnAnotherThreadStaysCountedInItsScope) {
   const HeapBudgetScope scope(kBudget);
-  auto block = std::make_unique<char[]>(kBudget / 2);
+  Held block(kBudget / 2);
   std::thread([&] {
     const HeapBudgetScope other(kBudget);
-    block.reset();
+    block.drop();
     EXPECT_EQ(other.held_bytes(), 0);
   }).join();
   EXPECT_GE(scope.held_bytes(), kBudget / 2);
@@ -135,21 +166,21 @@ TEST(HeapBudget, ABlockFreedOnAnotherThreadStaysCountedInItsScope) {
 
 TEST(HeapBudget, ScopesOnASharedBudgetHoldItTogether) {
   SharedHeapBudget shared(4 * kBudget);
-  std::vector<std::unique_ptr<char[]>> first_holds;
   {
     const HeapBudgetScope first(shared);
-    for (int i = 0; i < 3; ++i) first_holds.push_back(std::make_unique<char[]>(kBudget));
+    std::vector<Held> first_holds;
+    first_holds.reserve(3);
+    for (int i = 0; i < 3; ++i) first_holds.emplace_back(kBudget);
     std::thread([&] {
       const HeapBudgetScope second(shared);
-      EXPECT_THROW(sink = std::vector<char>(kBudget * 3 / 2).front(), HeapBudgetExceeded);
-      EXPECT_NO_THROW(sink = std::vector<char>(kBudget / 2).front());
+      EXPECT_FALSE(fits(kBudget * 3 / 2));
+      EXPECT_TRUE(fits(kBudget / 2));
     }).join();
-    first_holds.clear();
   }
   EXPECT_EQ(shared.drawn_bytes(), 0);
   const HeapBudgetScope alone(shared);
-  EXPECT_NO_THROW(sink = std::vector<char>(3 * kBudget).front());
-  EXPECT_THROW(sink = std::vector<char>(4 * kBudget).front(), HeapBudgetExceeded);
+  EXPECT_TRUE(fits(3 * kBudget));
+  EXPECT_FALSE(fits(4 * kBudget));
 }
 
 #if defined(__SANITIZE_ADDRESS__)
