@@ -24,6 +24,9 @@ plus whole numbers), far in scale (near 1e300), far in scale with squares
 that doubles hold (near 1e140), near 1e-300 (the longest shortest texts), two
 thirds subnormal, and written with 17 significant digits and an exponent;
 each kind's lists are drawn once a run. J requests run at once (default 1).
+With --stream the kept procedures' requests at their bounds run one after
+another in one process instead, each on the next of the kinds, and the row
+prints that process's peak.
 Run by hand on a release build, not by CI.
 """
 import argparse
@@ -202,6 +205,11 @@ SERIES_KINDS = {
                              lambda: repr((100.0 + RNG.gauss(0.0, 1.0)) * 1e-306)),
     # noise around 100 written with 17 significant digits and an exponent
     "exponent17": lambda: f"{100.0 + RNG.gauss(0.0, 1.0):.16e}",
+    # long constant runs of 5.0 with jumps to 8.0, 11.0 and 14.0 and back
+    "runs": (lambda count: lambda: repr(5.0 + 3.0 * (next(count) // 2_000_000 % 4)))(iter(range(1 << 62))),
+    # a yearly season of months on a level of 3.3e11
+    "seasonal_far": (lambda count: lambda: repr(round(3.3e11 + 1e3 * ((next(count) % 12) - 5.5)
+                                                      + RNG.gauss(0.0, 1.0), 3)))(iter(range(1 << 62))),
 }
 
 
@@ -358,6 +366,29 @@ def at_bound_rows(program, scratch, timeout, keep, kinds, first_n, jobs):
                 print(row, flush=True)
 
 
+def stream_row(program, scratch, timeout, keep, kinds):
+    """The at-bound requests of the kept procedures, each on the next kind in
+    turn, one after another in one process: its peak resident memory is the
+    most it held at any moment, with whatever each request left behind for
+    the next."""
+    keys = [key for key, _, _ in list_procedures() if any(r in key for r in keep)]
+    path = os.path.join(scratch, "stream.jsonl")
+    charges = list_value_charges()
+    with open(path, "wb") as stream:
+        for i, key in enumerate(keys):
+            one = os.path.join(scratch, "stream-one.json")
+            n = REQUEST_MEMORY_BYTES // charges.get(key, LEAST_LIST_VALUE_BYTES)
+            subprocess.run([sys.executable, __file__, "--write-bound", key, str(n), kinds[i % len(kinds)], one],
+                           check=True)
+            with open(one, "rb") as f:
+                stream.write(f.read())
+            os.remove(one)
+    wall, cpu, peak, answer = run(program, path, timeout)
+    os.remove(path)
+    shown = f"killed after {timeout:g} s" if answer is None else summary(answer)
+    print(f"| {len(keys)} requests: {', '.join(keys)} | {wall:.1f} | {cpu:.1f} | {peak:,} | first: {shown} |")
+
+
 def main():
     if len(sys.argv) == 4 and sys.argv[1] == "--write":
         write_request(sys.argv[2], sys.argv[3])
@@ -377,6 +408,9 @@ def main():
                         help="with --at-bound, the kinds of series to try, among %(default)s")
     parser.add_argument("--jobs", type=int, default=1,
                         help="with --at-bound, the requests run at once (each may hold 1 GiB)")
+    parser.add_argument("--stream", action="store_true",
+                        help="with --at-bound, run the kept procedures' requests in one process, each on the "
+                             "next kind, and print its peak")
     parser.add_argument("--scratch", help="a folder to write the requests and keep the drawn lists in, so that "
                                           "another run draws them no more (default: a temporary one)")
     parser.add_argument("rows", nargs="*", help="keep only rows whose name contains one of these")
@@ -391,6 +425,11 @@ def main():
             kinds = args.kinds.split(",")
             if unknown := [kind for kind in kinds if kind not in SERIES_KINDS]:
                 sys.exit(f"no kind of series {', '.join(unknown)}; the kinds are {', '.join(SERIES_KINDS)}")
+            if args.stream:
+                print("| stream | wall s | cpu s | peak KiB | answer |")
+                print("|---|---:|---:|---:|---|")
+                stream_row(program, scratch, args.timeout, args.rows, kinds)
+                return
             print("| procedure | series | list values | wall s | cpu s | peak KiB | answer |")
             print("|---|---|---:|---:|---:|---:|---|")
             at_bound_rows(program, scratch, args.timeout, args.rows, kinds, args.values, args.jobs)

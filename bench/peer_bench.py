@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Times whole requests against numpy, scipy and statsmodels computing the same statistic.
 
-Usage: peer_bench.py BIN_DIR [ROW ...]
+Usage: peer_bench.py BIN_DIR [--before OLD_BIN_DIR] [ROW ...]
 
 Run by hand on a release build (cmake -DCMAKE_BUILD_TYPE=Release), not by CI.
 Ours is one request through nuvo-solve, start-up excluded and self-check
@@ -9,7 +9,8 @@ included: the time of R copies of the request minus the time of one, divided
 by R - 1. The peer is the library call on a numpy array; "peer + parse" adds
 json.loads and numpy.array of the same list texts the request sends. Prints a
 table with the ratios peer/ours (above 1: ours is faster) and their geometric
-means.
+means. With --before, another build (a release before) is timed in the same
+run, each row right after ours, and its ratios are printed beside them.
 """
 import json
 import math
@@ -161,27 +162,42 @@ def best_ms(call):
     return min(timer.repeat(repeat=5, number=number)) / number * 1e3
 
 
+def geometric_mean(values):
+    return math.exp(sum(map(math.log, values)) / len(values))
+
+
 def main():
-    program = f"{sys.argv[1]}/nuvo-solve"
-    wanted = set(sys.argv[2:])
+    args = sys.argv[1:]
+    programs = {"ours": f"{args.pop(0)}/nuvo-solve"}
+    if args[:1] == ["--before"]:
+        programs["before"] = f"{args[1]}/nuvo-solve"
+        args = args[2:]
+    wanted = set(args)
     warnings.simplefilter("ignore")
-    print("| procedure (n) | peer | ours ms | peer ms | peer + parse ms | peer/ours | (peer + parse)/ours |")
-    print("|---|---|---|---|---|---|---|")
-    ratios, parse_ratios = [], []
+    builds = list(programs)
+    print("| procedure (n) | peer | " + " | ".join(f"{b} ms" for b in builds) + " | peer ms | peer + parse ms | "
+          + " | ".join(f"peer/{b} | (peer + parse)/{b}" for b in builds) + " |")
+    print("|---|---|" + "---|" * (3 * len(builds) + 2))
+    ratios = {b: ([], []) for b in builds}
     for name, n, peer, request, arrays, call in rows():
         if wanted and name not in wanted:
             continue
         texts = [request[1][k] for k in request[1] if request[1][k].count(",") > 0]
-        ours = ours_ms(program, request)
+        times = {b: ours_ms(programs[b], request) for b in builds}
         peer_ms = best_ms(lambda: call(*arrays))
         parse_ms = best_ms(lambda: call(*parsed(texts)))
-        ratios.append(peer_ms / ours)
-        parse_ratios.append(parse_ms / ours)
-        print(f"| {name} ({n:,}) | {peer} | {ours:.3g} | {peer_ms:.3g} | {parse_ms:.3g} | "
-              f"{peer_ms / ours:.2f}x | {parse_ms / ours:.2f}x |", flush=True)
-    geo = math.exp(sum(map(math.log, ratios)) / len(ratios))
-    geo_parse = math.exp(sum(map(math.log, parse_ratios)) / len(parse_ratios))
-    print(f"\ngeometric mean over {len(ratios)} rows: peer/ours {geo:.2f}x, (peer + parse)/ours {geo_parse:.2f}x")
+        cells = []
+        for b in builds:
+            ratios[b][0].append(peer_ms / times[b])
+            ratios[b][1].append(parse_ms / times[b])
+            cells.append(f"{peer_ms / times[b]:.2f}x | {parse_ms / times[b]:.2f}x")
+        print(f"| {name} ({n:,}) | {peer} | " + " | ".join(f"{times[b]:.3g}" for b in builds)
+              + f" | {peer_ms:.3g} | {parse_ms:.3g} | " + " | ".join(cells) + " |", flush=True)
+    print()
+    for b in builds:
+        bare, parse = ratios[b]
+        print(f"{b}: geometric mean over {len(bare)} rows: peer/{b} {geometric_mean(bare):.2f}x, "
+              f"(peer + parse)/{b} {geometric_mean(parse):.2f}x")
 
 
 if __name__ == "__main__":

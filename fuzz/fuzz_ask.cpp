@@ -11,14 +11,18 @@
 #include "engine/answer.h"
 #include "json.h"
 #include "lib.h"
+#include "within_budget.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view question(reinterpret_cast<const char*>(data), size);
-  const nuvo::Json answer = nuvo::ask(time_series::model(), question);
-  const nuvo::Json* outcome = answer.find("outcome");
-  if (outcome != nullptr && outcome->is_string() && outcome->as_string() == nuvo::kInternalError) {
-    std::fprintf(stderr, "INTERNAL_ERROR answer: %s\n", nuvo::json_text(answer).c_str());
-    std::abort();
-  }
+  const nuvo::Model& model = time_series::model();
+  fuzz::within_budget([&] {
+    const nuvo::Json answer = nuvo::ask(model, question);
+    const nuvo::Json* outcome = answer.find("outcome");
+    if (outcome != nullptr && outcome->is_string() && outcome->as_string() == nuvo::kInternalError) {
+      std::fprintf(stderr, "INTERNAL_ERROR answer: %s\n", nuvo::json_text(answer).c_str());
+      std::abort();
+    }
+  });
   return 0;
 }

@@ -5,14 +5,17 @@
 #include <string_view>
 
 #include "json.h"
+#include "within_budget.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const auto document = nuvo::parse_json(text);
-  if (!document) return 0;
-  for (const nuvo::JsonStyle style : {nuvo::JsonStyle::Compact, nuvo::JsonStyle::Python}) {
-    const auto again = nuvo::parse_json(nuvo::json_text(*document, style));
-    if (!again || !(*again == *document)) std::abort();
-  }
+  fuzz::within_budget([&] {
+    const auto document = nuvo::parse_json(text);
+    if (!document) return;
+    for (const nuvo::JsonStyle style : {nuvo::JsonStyle::Compact, nuvo::JsonStyle::Python}) {
+      const auto again = nuvo::parse_json(nuvo::json_text(*document, style));
+      if (!again || !(*again == *document)) std::abort();
+    }
+  });
   return 0;
 }

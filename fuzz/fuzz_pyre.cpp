@@ -11,6 +11,7 @@
 #include "pyre/pattern.h"
 #include "pyre/sub.h"
 #include "pyre/translate.h"
+#include "within_budget.h"
 
 namespace {
 
@@ -42,18 +43,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view replacement = take_piece(rest);
   const std::string_view subject = rest;
 
-  const nuvo::PyResult pattern = nuvo::compile_pattern(pattern_text, flags_of(data[0]));
-  if (!pattern) return 0;
-  const nuvo::CompiledPattern& compiled = nuvo::pattern_of(*pattern);
-  const nuvo::PyValue subject_str = nuvo::make_str(std::string(subject));
-  for (const nuvo::MatchMode mode : {nuvo::MatchMode::Match, nuvo::MatchMode::Search, nuvo::MatchMode::Fullmatch}) {
-    static_cast<void>(nuvo::re_match(compiled, mode, subject_str, 0));
-    static_cast<void>(nuvo::re_match(compiled, mode, subject_str, 1));
-  }
-  static_cast<void>(nuvo::re_findall(compiled, subject, 0));
-  static_cast<void>(nuvo::re_findall(compiled, subject, 1));
-  static_cast<void>(nuvo::re_split(compiled, subject, 0));
-  static_cast<void>(nuvo::re_split(compiled, subject, 1));
-  static_cast<void>(nuvo::re_sub(compiled, nuvo::make_str(std::string(replacement)), subject_str));
+  fuzz::within_budget([&] {
+    const nuvo::PyResult pattern = nuvo::compile_pattern(pattern_text, flags_of(data[0]));
+    if (!pattern) return;
+    const nuvo::CompiledPattern& compiled = nuvo::pattern_of(*pattern);
+    const nuvo::PyValue subject_str = nuvo::make_str(std::string(subject));
+    for (const nuvo::MatchMode mode : {nuvo::MatchMode::Match, nuvo::MatchMode::Search, nuvo::MatchMode::Fullmatch}) {
+      static_cast<void>(nuvo::re_match(compiled, mode, subject_str, 0));
+      static_cast<void>(nuvo::re_match(compiled, mode, subject_str, 1));
+    }
+    static_cast<void>(nuvo::re_findall(compiled, subject, 0));
+    static_cast<void>(nuvo::re_findall(compiled, subject, 1));
+    static_cast<void>(nuvo::re_split(compiled, subject, 0));
+    static_cast<void>(nuvo::re_split(compiled, subject, 1));
+    static_cast<void>(nuvo::re_sub(compiled, nuvo::make_str(std::string(replacement)), subject_str));
+  });
   return 0;
 }

@@ -12,20 +12,24 @@
 #include "engine/solve.h"
 #include "json.h"
 #include "lib.h"
+#include "within_budget.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const auto json = nuvo::parse_json(text);
-  if (!json) return 0;
-  const auto request = nuvo::read_request(*json);
-  if (!request) return 0;
-  std::optional<std::string_view> target;
-  if (request->target) target = *request->target;
-  const nuvo::SolveResult answer = nuvo::solve_capability(time_series::model(), request->key, request->inputs, target);
-  const std::string answer_text = nuvo::json_text(nuvo::answer_json(answer));
-  if (answer.outcome == nuvo::kInternalError) {
-    std::fprintf(stderr, "INTERNAL_ERROR answer: %s\n", answer_text.c_str());
-    std::abort();
-  }
+  const nuvo::Model& model = time_series::model();
+  fuzz::within_budget([&] {
+    const auto json = nuvo::parse_json(text);
+    if (!json) return;
+    const auto request = nuvo::read_request(*json);
+    if (!request) return;
+    std::optional<std::string_view> target;
+    if (request->target) target = *request->target;
+    const nuvo::SolveResult answer = nuvo::solve_capability(model, request->key, request->inputs, target);
+    const std::string answer_text = nuvo::json_text(nuvo::answer_json(answer));
+    if (answer.outcome == nuvo::kInternalError) {
+      std::fprintf(stderr, "INTERNAL_ERROR answer: %s\n", answer_text.c_str());
+      std::abort();
+    }
+  });
   return 0;
 }

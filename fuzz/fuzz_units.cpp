@@ -3,8 +3,10 @@
 #include <string_view>
 
 #include "units/units.h"
+#include "within_budget.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static_cast<void>(nuvo::parse_unit_text(std::string_view(reinterpret_cast<const char*>(data), size)));
+  fuzz::within_budget(
+      [&] { static_cast<void>(nuvo::parse_unit_text(std::string_view(reinterpret_cast<const char*>(data), size))); });
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <expected>
 #include <functional>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,13 @@ inline void print_line(std::string line) {
   line += '\n';
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fflush(stdout);
+}
+
+// The refusal of a line whose reading or answer the system had no memory
+// for, below the heap budget (under a memory limit of the process, say).
+inline std::string out_of_memory_line_refusal() {
+  return "the request on this line needs more memory than the system gives this program; give fewer or shorter "
+         "values";
 }
 
 inline void print_line_error(std::size_t line_number, const std::string& what) {
@@ -55,10 +63,11 @@ inline std::expected<nuvo::Request, std::string> request_of_line(std::string_vie
 class LineReader {
  public:
   struct Line {
-    std::string text;          // empty when the line was too long to hold
-    std::size_t bytes = 0;     // without the line feed
-    bool over_budget = false;  // holding it passed the heap budget: it was only counted
-    bool held() const { return bytes <= nuvo::kMaxRequestLineBytes && !over_budget; }
+    std::string text;            // empty when the line was too long to hold
+    std::size_t bytes = 0;       // without the line feed
+    bool over_budget = false;    // holding it passed the heap budget: it was only counted
+    bool out_of_memory = false;  // the system had no memory to hold it: it was only counted
+    bool held() const { return bytes <= nuvo::kMaxRequestLineBytes && !over_budget && !out_of_memory; }
   };
 
   explicit LineReader(std::FILE* in) : in_(in) {}
@@ -107,6 +116,9 @@ class LineReader {
     } catch (const nuvo::HeapBudgetExceeded&) {
       std::string().swap(line.text);
       line.over_budget = true;
+    } catch (const std::bad_alloc&) {
+      std::string().swap(line.text);
+      line.out_of_memory = true;
     }
   }
 
@@ -120,7 +132,7 @@ class LineReader {
 // place of an answer, or a defect, prints {"error": "line N: ..."} and the
 // next line is read. With `skip_blank`, a blank line prints nothing. A line
 // too long to hold is refused by its length, and one whose reading or answer
-// passes the heap budget by that. The line is handed over, so that a program
+// passes the heap budget, or finds the system out of memory, by that. The line is handed over, so that a program
 // may free a long one once it is read.
 inline int answer_lines(bool skip_blank, const std::function<LineAnswer(std::string)>& answer) {
   LineReader lines(stdin);
@@ -131,6 +143,10 @@ inline int answer_lines(bool skip_blank, const std::function<LineAnswer(std::str
     if (!line) return 0;
     if (line->over_budget) {
       print_line_error(line_number, nuvo::over_budget_line_refusal());
+      continue;
+    }
+    if (line->out_of_memory) {
+      print_line_error(line_number, out_of_memory_line_refusal());
       continue;
     }
     if (!line->held()) {
@@ -147,6 +163,8 @@ inline int answer_lines(bool skip_blank, const std::function<LineAnswer(std::str
       }
     } catch (const nuvo::HeapBudgetExceeded&) {
       print_line_error(line_number, nuvo::over_budget_line_refusal());
+    } catch (const std::bad_alloc&) {
+      print_line_error(line_number, out_of_memory_line_refusal());
     } catch (const nuvo::Panic& defect) {
       print_line_error(line_number, std::string("panic: ") + defect.what());
     }

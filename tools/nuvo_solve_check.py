@@ -6,6 +6,7 @@ With PACK, solves relations of the formula test pack instead, and checks how
 packs that do not load are refused.
 """
 import json
+import resource
 import subprocess
 import sys
 
@@ -86,12 +87,42 @@ def overlong_line_failures(command):
     return []
 
 
+# An address space the program starts in (some 60 MiB) with little room for
+# a request, far below the heap budget.
+SMALL_ADDRESS_SPACE = 160 << 20
+
+
+def out_of_memory_failures(command):
+    """A request the system has no memory for, under a small address space,
+    is refused on its line and the next line is answered."""
+    def limited():
+        resource.setrlimit(resource.RLIMIT_AS, (SMALL_ADDRESS_SPACE, SMALL_ADDRESS_SPACE))
+
+    unknown = '{"key": "no_such_thing", "inputs": {}}'
+    answered = json.dumps({"outcome": "INVALID_INPUT", "message": "unknown capability 'no_such_thing'",
+                           "value": None, "unit": None})
+    # A sanitized build reserves its shadow memory beyond any such limit: it cannot start there.
+    start = subprocess.run(command, input=unknown + "\n", capture_output=True, text=True, preexec_fn=limited)
+    if start.returncode != 0:
+        return []
+    x = "[" + ", ".join(["1.5", "2.5"] * 1_500_000) + "]"
+    lines = json.dumps({"key": "differencing", "inputs": {"x": x, "d": "1"}}) + "\n" + unknown + "\n"
+    run = subprocess.run(command, input=lines, capture_output=True, text=True, preexec_fn=limited, timeout=120)
+    want = [json.dumps({"error": "line 1: the request on this line needs more memory than the system gives this "
+                                 "program; give fewer or shorter values"}), answered, ""]
+    got = [json.dumps(json.loads(line)) if line else line for line in run.stdout.split("\n")]
+    if run.returncode != 0 or got != want:
+        return [f"out of memory: status {run.returncode}, printed {got[:3]}, want {want}: {run.stderr[:300]}"]
+    return []
+
+
 def main():
     program = sys.argv[1]
     if len(sys.argv) > 2:
         failures = check([program, "--pack", sys.argv[2]], PACK_CASES) + bad_start_failures(program, "nuvo-solve")
     else:
-        failures = check([program], CASES) + overlong_line_failures([program])
+        failures = (check([program], CASES) + overlong_line_failures([program])
+                    + out_of_memory_failures([program]))
     for failure in failures:
         print(failure)
     return 1 if failures else 0

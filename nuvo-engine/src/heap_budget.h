@@ -5,6 +5,23 @@
 // scope's budget, and an allocation that would take it past the budget
 // throws HeapBudgetExceeded instead of growing the heap. A budget thus holds
 // whatever the request holds, however its data is written.
+//
+// Each block carries a tag naming the scope that counted it, so a free
+// makes room only in that scope: freeing what was allocated before the scope
+// opened, or on another thread, leaves the count as it was. (A block freed on
+// another thread stays counted in its own scope until that closes.) Under
+// the address sanitizer the tags are out of bounds to the program and a
+// block released by the wrong form of delete is reported.
+//
+// Left out of the count: what PCRE2, ICU and cairo allocate through malloc.
+// PCRE2 holds a compiled pattern and its match data, as large as the
+// pattern, and a match's backtracking frames, capped by its match limit; ICU
+// holds data and iterators made once, and buffers of a text's length that
+// live for one call on a text the request already holds (counted); cairo's
+// surfaces are as large as the figure drawn, whose size the program fixes.
+// None grows with a request's lists beyond a copy for one call, so they fit
+// in kProgramResidentBytes.
+#include <atomic>
 #include <cstdint>
 #include <new>
 
@@ -33,15 +50,46 @@ class HeapBudgetExceeded : public std::bad_alloc {
 std::uint64_t request_heap_budget();
 void set_request_heap_budget(std::uint64_t bytes);
 
-// Counts this thread's heap against a budget while it lives. Opening one
-// gives the free memory the allocator keeps back to the system, so that what
-// the scope counts is all a request adds. A scope opened while another is
-// open on the thread leaves the outer one counting. A refused allocation
+// A scope whose request held at least this much at its peak gives the
+// allocator's free memory back to the system when it closes. A smaller one
+// leaves it for the next request, which reuses it before the heap grows:
+// giving it back after every request would make each fault its memory in
+// afresh. What is kept (this, and the allocator's 16 MiB top pad) fits in
+// kProgramResidentBytes beside the program's own 8-10 MiB even when the next
+// request takes all its budget in blocks too large to reuse it.
+inline constexpr std::uint64_t kGiveBackPeakBytes = std::uint64_t{32} << 20;
+
+// Counts this thread's heap against a budget while it lives. A scope opened
+// while another is open on the thread leaves the outer one counting. A refused allocation
 // unwinds what the request built, so where it is caught the room to write
 // the refusal is back.
+// One budget for requests that run at once on several threads (the window's
+// jobs): each thread's scope draws on it as its heap grows
+// and gives all it drew back when it closes, so that together they hold no
+// more than the budget.
+class SharedHeapBudget {
+ public:
+  explicit SharedHeapBudget(std::uint64_t budget_bytes);
+  SharedHeapBudget(const SharedHeapBudget&) = delete;
+  SharedHeapBudget& operator=(const SharedHeapBudget&) = delete;
+
+  // What the open scopes have drawn together.
+  std::int64_t drawn_bytes() const;
+
+  // For the scopes: takes `bytes` if they fit, and gives them back.
+  bool draw(std::int64_t bytes) noexcept;
+  void give_back(std::int64_t bytes) noexcept;
+
+ private:
+  std::int64_t budget_;
+  std::atomic<std::int64_t> drawn_{0};
+};
+
 class HeapBudgetScope {
  public:
   explicit HeapBudgetScope(std::uint64_t budget_bytes = request_heap_budget());
+  // A scope whose budget is what `shared` has left; it must outlive the scope.
+  explicit HeapBudgetScope(SharedHeapBudget& shared);
   ~HeapBudgetScope();
   HeapBudgetScope(const HeapBudgetScope&) = delete;
   HeapBudgetScope& operator=(const HeapBudgetScope&) = delete;
@@ -52,6 +100,8 @@ class HeapBudgetScope {
   std::int64_t peak_bytes() const;
 
  private:
+  static void open(std::int64_t budget, SharedHeapBudget* shared);
+
   bool owner_;
 };
 

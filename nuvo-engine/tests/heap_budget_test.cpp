@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace nuvo {
@@ -101,6 +104,100 @@ TEST(HeapBudget, BigNumbersAreCountedThoughNeverRefused) {
   mpz_class().swap(big);
   EXPECT_LT(scope.held_bytes(), 1024);
 }
+
+// A block held until it is dropped, allocated by a call of operator new that
+// no optimiser may elide, as it may a new-expression whose block goes unused.
+class Held {
+ public:
+  explicit Held(std::size_t bytes) : block_(::operator new(bytes)) {}
+  ~Held() { drop(); }
+  Held(Held&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+  Held& operator=(Held&& other) noexcept {
+    drop();
+    block_ = std::exchange(other.block_, nullptr);
+    return *this;
+  }
+  void drop() {
+    ::operator delete(block_);
+    block_ = nullptr;
+  }
+
+ private:
+  void* block_;
+};
+
+bool fits(std::size_t bytes) {
+  try {
+    Held block(bytes);
+    return true;
+  } catch (const HeapBudgetExceeded&) {
+    return false;
+  }
+}
+
+TEST(HeapBudget, FreeingABlockCountedElsewhereMakesNoRoom) {
+  Held before(kBudget / 2);  // held by the program before the scope
+  std::optional<Held> of_another_scope;
+  std::thread([&] {
+    const HeapBudgetScope scope(kBudget);
+    of_another_scope.emplace(kBudget / 2);
+  }).join();
+
+  const HeapBudgetScope scope(kBudget);
+  Held own(kBudget / 2);
+  before.drop();
+  of_another_scope.reset();
+  EXPECT_GE(scope.held_bytes(), kBudget / 2);
+  EXPECT_FALSE(fits(kBudget * 3 / 4));
+  own.drop();
+  EXPECT_EQ(scope.held_bytes(), 0);
+}
+
+TEST(HeapBudget, ABlockFreedOnAnotherThreadStaysCountedInItsScope) {
+  const HeapBudgetScope scope(kBudget);
+  Held block(kBudget / 2);
+  std::thread([&] {
+    const HeapBudgetScope other(kBudget);
+    block.drop();
+    EXPECT_EQ(other.held_bytes(), 0);
+  }).join();
+  EXPECT_GE(scope.held_bytes(), kBudget / 2);
+}
+
+TEST(HeapBudget, ScopesOnASharedBudgetHoldItTogether) {
+  SharedHeapBudget shared(4 * kBudget);
+  {
+    const HeapBudgetScope first(shared);
+    std::vector<Held> first_holds;
+    first_holds.reserve(3);
+    for (int i = 0; i < 3; ++i) first_holds.emplace_back(kBudget);
+    std::thread([&] {
+      const HeapBudgetScope second(shared);
+      EXPECT_FALSE(fits(kBudget * 3 / 2));
+      EXPECT_TRUE(fits(kBudget / 2));
+    }).join();
+  }
+  EXPECT_EQ(shared.drawn_bytes(), 0);
+  const HeapBudgetScope alone(shared);
+  EXPECT_TRUE(fits(3 * kBudget));
+  EXPECT_FALSE(fits(4 * kBudget));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ADDRESS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ADDRESS_SANITIZED 1
+#endif
+#endif
+#ifdef ADDRESS_SANITIZED
+TEST(HeapBudgetDeathTest, ABlockReleasedByTheWrongFormIsReported) {
+  EXPECT_DEATH(::operator delete[](::operator new(64)), "released with the wrong form");
+  EXPECT_DEATH(::operator delete(::operator new[](64)), "released with the wrong form");
+  EXPECT_DEATH(::operator delete(::operator new(64, std::align_val_t{256}), std::align_val_t{64}),
+               "released with the wrong form");
+}
+#endif
 
 TEST(HeapBudget, OnlyAnOpenScopeRefuses) {
   { const HeapBudgetScope scope(kBudget); }

@@ -18,10 +18,12 @@ std::span<const NativeProcedure> exponential_smoothing_table() {
       // One body for both; the key's flag tells them apart.
       body<holt_winters>("holt_winters_additive",
           {req("x"), req("m"), req("alpha"), req("beta"), req("gamma"), opt_int("h", 1)}, Flag{"_m", false}),
+      // Some 2.3 us a value (31 s at 13.4 M values).
       body<holt_winters>("holt_winters_multiplicative",
-          {req("x"), req("m"), req("alpha"), req("beta"), req("gamma"), opt_int("h", 1)}, Flag{"_m", true}),
+          {req("x"), req("m"), req("alpha"), req("beta"), req("gamma"), opt_int("h", 1)}, Flag{"_m", true})
+          .at_most_list_values_in_time(10'000'000),
       body<exponential_smoothing_update>("exponential_smoothing_update", {req("F"), req("A"), req("alpha")}),
-      body<exponential_moving_average>("exponential_moving_average", {req("x"), req("k")}).holding_per_list_value(96),
+      body<exponential_moving_average>("exponential_moving_average", {req("x"), req("k")}).holding_per_list_value(118),
   };
   return table;
 }
