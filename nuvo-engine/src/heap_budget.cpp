@@ -47,7 +47,6 @@ struct ThreadHeap {
   std::int64_t held = 0;
   std::int64_t peak = 0;
   std::int64_t budget = 0;
-  SharedHeapBudget* shared = nullptr;  // what the budget is drawn from, if shared
   std::uint64_t allocations = 0;
 };
 
@@ -119,17 +118,6 @@ std::atomic<std::uint64_t> budget_setting{kRequestMemoryBytes - kProgramResident
   return std::aligned_alloc(offset, (size + 2 * offset - 1) / offset * offset);
 }
 
-// Takes more of a shared budget into the thread's, by 64 KiB at least so
-// that the shared count is touched seldom.
-bool draw_shared(std::int64_t needed) noexcept {
-  if (heap.shared == nullptr) return false;
-  constexpr std::int64_t kDraw = std::int64_t{64} << 10;
-  const std::int64_t draw = (needed + kDraw - 1) / kDraw * kDraw;
-  if (!heap.shared->draw(draw)) return false;
-  heap.budget += draw;
-  return true;
-}
-
 // Why a counted allocation gave no block.
 enum class Refusal : std::uint8_t { None, Budget, Memory };
 
@@ -139,9 +127,7 @@ enum class Refusal : std::uint8_t { None, Budget, Memory };
 [[gnu::noinline]] void* allocate_counted(std::size_t size, std::size_t alignment, Form form,
                                          Refusal& refusal) noexcept {
   const std::int64_t room = heap.budget - heap.held;
-  if ((room < 0 || size > static_cast<std::uint64_t>(room)) &&
-      (size > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max() / 2) ||
-       !draw_shared(static_cast<std::int64_t>(size) - room))) {
+  if (room < 0 || size > static_cast<std::uint64_t>(room)) {
     refusal = Refusal::Budget;
     return nullptr;
   }
@@ -152,7 +138,7 @@ enum class Refusal : std::uint8_t { None, Budget, Memory };
     return nullptr;
   }
   const std::int64_t held = heap.held + block_bytes(base);
-  if (held > heap.budget && !draw_shared(held - heap.budget)) {
+  if (held > heap.budget) {
     std::free(base);
     refusal = Refusal::Budget;
     return nullptr;
@@ -251,45 +237,18 @@ std::uint64_t request_heap_budget() { return budget_setting.load(std::memory_ord
 
 void set_request_heap_budget(std::uint64_t bytes) { budget_setting.store(bytes, std::memory_order_relaxed); }
 
-SharedHeapBudget::SharedHeapBudget(std::uint64_t budget_bytes)
-    : budget_(static_cast<std::int64_t>(std::min<std::uint64_t>(budget_bytes, std::numeric_limits<std::int64_t>::max() / 2))) {}
-
-bool SharedHeapBudget::draw(std::int64_t bytes) noexcept {
-  std::int64_t drawn = drawn_.load(std::memory_order_relaxed);
-  do {
-    if (bytes > budget_ - drawn) return false;
-  } while (!drawn_.compare_exchange_weak(drawn, drawn + bytes, std::memory_order_relaxed));
-  return true;
-}
-
-void SharedHeapBudget::give_back(std::int64_t bytes) noexcept { drawn_.fetch_sub(bytes, std::memory_order_relaxed); }
-
-std::int64_t SharedHeapBudget::drawn_bytes() const { return drawn_.load(std::memory_order_relaxed); }
-
 HeapBudgetScope::HeapBudgetScope(std::uint64_t budget_bytes) : owner_(heap.scope == 0) {
   if (!owner_) return;
-  open(static_cast<std::int64_t>(std::min<std::uint64_t>(budget_bytes, std::numeric_limits<std::int64_t>::max())),
-       nullptr);
-}
-
-HeapBudgetScope::HeapBudgetScope(SharedHeapBudget& shared) : owner_(heap.scope == 0) {
-  if (!owner_) return;
-  open(0, &shared);
-}
-
-void HeapBudgetScope::open(std::int64_t budget, SharedHeapBudget* shared) {
   heap.held = 0;
   heap.peak = 0;
-  heap.budget = budget;
-  heap.shared = shared;
+  heap.budget =
+      static_cast<std::int64_t>(std::min<std::uint64_t>(budget_bytes, std::numeric_limits<std::int64_t>::max()));
   heap.scope = last_scope.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 HeapBudgetScope::~HeapBudgetScope() {
   if (!owner_) return;
   heap.scope = 0;
-  if (heap.shared != nullptr) heap.shared->give_back(heap.budget);
-  heap.shared = nullptr;
   if (heap.peak >= static_cast<std::int64_t>(kGiveBackPeakBytes)) malloc_trim(0);
 }
 

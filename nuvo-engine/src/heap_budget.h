@@ -21,7 +21,6 @@
 // surfaces are as large as the figure drawn, whose size the program fixes.
 // None grows with a request's lists beyond a copy for one call, so they fit
 // in kProgramResidentBytes.
-#include <atomic>
 #include <cstdint>
 #include <new>
 
@@ -63,33 +62,9 @@ inline constexpr std::uint64_t kGiveBackPeakBytes = std::uint64_t{32} << 20;
 // while another is open on the thread leaves the outer one counting. A refused allocation
 // unwinds what the request built, so where it is caught the room to write
 // the refusal is back.
-// One budget for requests that run at once on several threads (the window's
-// jobs): each thread's scope draws on it as its heap grows
-// and gives all it drew back when it closes, so that together they hold no
-// more than the budget.
-class SharedHeapBudget {
- public:
-  explicit SharedHeapBudget(std::uint64_t budget_bytes);
-  SharedHeapBudget(const SharedHeapBudget&) = delete;
-  SharedHeapBudget& operator=(const SharedHeapBudget&) = delete;
-
-  // What the open scopes have drawn together.
-  std::int64_t drawn_bytes() const;
-
-  // For the scopes: takes `bytes` if they fit, and gives them back.
-  bool draw(std::int64_t bytes) noexcept;
-  void give_back(std::int64_t bytes) noexcept;
-
- private:
-  std::int64_t budget_;
-  std::atomic<std::int64_t> drawn_{0};
-};
-
 class HeapBudgetScope {
  public:
   explicit HeapBudgetScope(std::uint64_t budget_bytes = request_heap_budget());
-  // A scope whose budget is what `shared` has left; it must outlive the scope.
-  explicit HeapBudgetScope(SharedHeapBudget& shared);
   ~HeapBudgetScope();
   HeapBudgetScope(const HeapBudgetScope&) = delete;
   HeapBudgetScope& operator=(const HeapBudgetScope&) = delete;
@@ -100,8 +75,6 @@ class HeapBudgetScope {
   std::int64_t peak_bytes() const;
 
  private:
-  static void open(std::int64_t budget, SharedHeapBudget* shared);
-
   bool owner_;
 };
 

@@ -164,25 +164,6 @@ TEST(HeapBudget, ABlockFreedOnAnotherThreadStaysCountedInItsScope) {
   EXPECT_GE(scope.held_bytes(), kBudget / 2);
 }
 
-TEST(HeapBudget, ScopesOnASharedBudgetHoldItTogether) {
-  SharedHeapBudget shared(4 * kBudget);
-  {
-    const HeapBudgetScope first(shared);
-    std::vector<Held> first_holds;
-    first_holds.reserve(3);
-    for (int i = 0; i < 3; ++i) first_holds.emplace_back(kBudget);
-    std::thread([&] {
-      const HeapBudgetScope second(shared);
-      EXPECT_FALSE(fits(kBudget * 3 / 2));
-      EXPECT_TRUE(fits(kBudget / 2));
-    }).join();
-  }
-  EXPECT_EQ(shared.drawn_bytes(), 0);
-  const HeapBudgetScope alone(shared);
-  EXPECT_TRUE(fits(3 * kBudget));
-  EXPECT_FALSE(fits(4 * kBudget));
-}
-
 #if defined(__SANITIZE_ADDRESS__)
 #define ADDRESS_SANITIZED 1
 #elif defined(__has_feature)
