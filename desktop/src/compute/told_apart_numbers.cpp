@@ -27,15 +27,18 @@ double number_value(const Json& number) { return number.number_as_double().value
 
 std::string shown_digits(double v) { return nuvo::format_significant(v, kShownDigits); }
 
-// Whether different values of the list have different texts.
-bool texts_tell_apart(const std::vector<double>& values, const std::vector<std::string>& texts) {
+// Whether different values of the list have different texts. Each text is
+// made once, in the order of the values, and only the one before is kept: a
+// list of millions of values is not held again as texts.
+bool texts_tell_apart(const nuvo::JsonArray& items, const std::vector<double>& values) {
   std::vector<std::size_t> order(values.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::ranges::sort(order, {}, [&](std::size_t i) { return values[i]; });
-  for (std::size_t k = 1; k < order.size(); ++k) {
-    const std::size_t a = order[k - 1];
-    const std::size_t b = order[k];
-    if (values[a] != values[b] && texts[a] == texts[b]) return false;
+  std::string before;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    std::string text = nuvo::format_value_text(items[order[k]]).value_or("");
+    if (k > 0 && values[order[k - 1]] != values[order[k]] && text == before) return false;
+    before = std::move(text);
   }
   return true;
 }
@@ -45,14 +48,9 @@ bool texts_tell_apart(const std::vector<double>& values, const std::vector<std::
 std::optional<Json> told_apart_list(const Json& list) {
   const nuvo::JsonArray& items = list.items();
   std::vector<double> values;
-  std::vector<std::string> texts;
   values.reserve(items.size());
-  texts.reserve(items.size());
-  for (const Json& item : items) {
-    values.push_back(number_value(item));
-    texts.push_back(nuvo::format_value_text(item).value_or(""));
-  }
-  if (texts_tell_apart(values, texts)) return std::nullopt;
+  for (const Json& item : items) values.push_back(number_value(item));
+  if (texts_tell_apart(items, values)) return std::nullopt;
   const std::vector<std::string> listed = nuvo::listed_number_texts(values);
   Json told = Json::array();
   for (std::size_t i = 0; i < items.size(); ++i)

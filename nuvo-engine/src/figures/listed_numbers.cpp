@@ -21,8 +21,12 @@ constexpr int kMostDigits = 17;
 int digits_telling_pairs(std::span<const double> increasing, int fewest) {
   for (int digits = fewest; digits < kMostDigits; ++digits) {
     bool all_differ = true;
-    for (std::size_t i = 1; i < increasing.size() && all_differ; ++i)
-      all_differ = format_significant(increasing[i - 1], digits) != format_significant(increasing[i], digits);
+    std::string before = increasing.empty() ? std::string() : format_significant(increasing[0], digits);
+    for (std::size_t i = 1; i < increasing.size() && all_differ; ++i) {
+      std::string text = format_significant(increasing[i], digits);
+      all_differ = text != before;
+      before = std::move(text);
+    }
     if (all_differ) return digits;
   }
   return kMostDigits;
