@@ -56,10 +56,11 @@ class CarriedState {
  private:
   CarriedState(double high, double low, bool carry) : high_(high), low_(low), carry_(carry) {}
   static CarriedState normalised(double sum, double error, bool carry) {
-    // Past the float range the error means nothing: the state is the plain one.
-    if (!std::isfinite(sum)) return {sum, 0.0, carry};
     const double high = sum + error;
-    if (!std::isfinite(high)) return {high, 0.0, carry};
+    // Past the float range the error means nothing: the state is the plain
+    // one (high is not finite wherever sum is not).
+    if (!std::isfinite(high)) [[unlikely]]
+      return {std::isfinite(sum) ? high : sum, 0.0, carry};
     return {high, error - (high - sum), carry};
   }
 
