@@ -2,11 +2,20 @@
 // The run of a smoothing recursion whose plain double result is not trusted
 // (rounding_bound.h): again with a compensated state, a double and its
 // rounding error (carried_state.h), and where even that bound is too wide in
-// the multiprecision float at as many bits as the last bound shows missing.
+// the multiprecision float at as many bits as the last bound shows missing,
+// widened until every output is trusted. A run whose work would pass the
+// time budget is refused, never answered with an untrusted result.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
 
+#include "procedures/body_support.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
+#include "procedures/memory_bound.h"
+#include "py/value.h"
 
 namespace time_series {
 
@@ -16,18 +25,52 @@ namespace time_series {
 inline constexpr double kCarriedRounding = 0x1p-100;
 inline constexpr double kCarriedUnderflow = 0x1p-1060;
 
-// The widest run tried: past it the result stands as the widest computed.
-inline constexpr long kMostBits = 4096;
+// A multiprecision step costs about 0.6 us up to some 2,000 bits and grows
+// with the bits past them: a run's work is values x (1 + bits / 2048) such
+// steps. A request runs it twice (the answer and its self-check), after the
+// narrower runs of its widening, so some 25 s at this much work.
+inline constexpr double kMostWideWork = 1.5e7;
+
+// The precision of the one wide run a bound that is not finite gets.
+inline constexpr long kUnboundedBits = 4096;
+
+inline double wide_work(std::int64_t values, long bits) {
+  return static_cast<double>(values) * (1.0 + static_cast<double>(bits) / 2048.0);
+}
+
+// The most values a run at `bits` may take within the budget.
+inline std::int64_t most_wide_values(long bits) {
+  return static_cast<std::int64_t>(kMostWideWork / (1.0 + static_cast<double>(bits) / 2048.0));
+}
+
+// What a refusal of the exact run names: the series the runs take (its
+// length bounds the time), and the sentence for values whose error bound
+// passes the float range, which no precision brings back.
+struct ExactRunInputs {
+  std::int64_t values;
+  std::string_view series;
+  std::string_view too_large;
+};
 
 // carried() and wide(bits) give a result with `outputs` (BoundedOutputs);
 // the first whose outputs are all trusted at the data's `scale` is the answer.
 template <class Carried, class Wide>
-auto exact_run(double scale, Carried carried, Wide wide) {
+auto exact_run(double scale, const ExactRunInputs& in, Carried carried, Wide wide)
+    -> std::expected<decltype(carried()), nuvo::PyError> {
   auto result = carried();
   double missing = missing_bits(result.outputs, scale);
   long bits = 104;
-  while (missing > 0.0 && bits < kMostBits) {
-    bits = std::min(kMostBits, bits + std::max(32L, static_cast<long>(std::min(missing, 1e4)) + 16));
+  while (missing > 0.0) {
+    // A bound that is not finite (an output allowed no error, a bound past
+    // the doubles) gets one wide run, which rounds nothing below the normal
+    // range; if that too is unbounded, no precision helps.
+    const bool unbounded = !std::isfinite(missing);
+    if (unbounded && bits > 104) return refuse(std::string(in.too_large));
+    bits = unbounded ? kUnboundedBits : bits + std::max(32L, static_cast<long>(missing) + 16);
+    if (wide_work(in.values, bits) > kMostWideWork) {
+      NUVO_CHECK(check_time_bound(in.series, in.values, most_wide_values(bits),
+                                  "a working precision of " + std::to_string(bits) + " bits"));
+    }
     result = wide(bits);
     missing = missing_bits(result.outputs, scale);
   }

@@ -122,12 +122,14 @@ PyResult holt_update(PyValue l, PyValue b, PyValue y, PyValue alpha, PyValue bet
   NUVO_CHECK(charge_steps(12));
   UpdateRun run = plain_update(step);
   if (missing_bits(run.outputs, std::max(std::fabs(level.as_float()), std::fabs(obs.as_float()))) > 0.0) {
-    run = exact_run(
+    NUVO_TRY(exact, exact_run(
         std::max(std::fabs(level.as_float()), std::fabs(obs.as_float())),
+        {1, "the new observation", too_large_to_compute("the level, the trend and the observation")},
         [&] {
           return exact_update(step, kCarriedRounding, kCarriedUnderflow, [](double v) { return CarriedState(v, true); });
         },
-        [&](long bits) { return exact_update(step, wide_rounding(bits), 0.0, [bits](double v) { return WideState(v, bits); }); });
+        [&](long bits) { return exact_update(step, wide_rounding(bits), 0.0, [bits](double v) { return WideState(v, bits); }); }));
+    run = exact;
   }
   return in_double_range(outputs({{"level", make_float(run.outputs[0].value)},
                                   {"trend", make_float(run.outputs[1].value)},

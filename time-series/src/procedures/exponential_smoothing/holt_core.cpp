@@ -166,7 +166,7 @@ std::expected<HoltRun, PyError> plain_holt_run(const HoltRecursion& in) {
                                 2.0 * kSubnormalRounding;
   const double sse = squares.sum();
   const double sse_error =
-      squares_bound.error(sse, in.values.size()) + sequential_sum_error(sse, in.values.size());
+      squares_bound.error(sse) + sequential_sum_error(sse, in.values.size());
   return holt_run_back(on_level_back(forecast, in.frame), forecast_error, on_level_back(level, in.frame),
                        bound.level_error(), trend, bound.trend_error(),
                        sse_back(sse, sse_error, in.frame, kTrustedSumError), in.frame);
@@ -216,7 +216,7 @@ HoltRun exact_holt_run(const HoltRecursion& in, State level, State trend,
                                 2.0 * rounding * (std::fabs(ahead.value()) + std::fabs(level.value())) + underflow;
   const double sse = squares.sum + squares.error;
   const double sse_error =
-      squares_bound.error(sse, in.values.size()) +
+      squares_bound.error(sse) +
       kDoubleRounding * (std::fabs(sse) + static_cast<double>(in.values.size()) * squares.error_size);
   return holt_run_back(forecast.on_level_back(in.frame), forecast_error, level.on_level_back(in.frame),
                        bound.level_error(), trend.value(), bound.trend_error(),
@@ -265,8 +265,10 @@ PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
     // The powers round within 0.54 of a unit in the last place each, and
     // their sum once.
     const double damping_error = kDoubleRounding * recursion.damping_sum;
-    auto exact = exact_run(
+    NUVO_TRY(exact, exact_run(
         scale,
+        {static_cast<std::int64_t>(values.size()), "the series",
+         too_large_to_compute("the series and the initial values")},
         [&] {
           return exact_holt_run(recursion, CarriedState(recursion.start_level, true),
                                 CarriedState(recursion.start_trend, true), recursion.damping_sum, damping_error,
@@ -279,7 +281,7 @@ PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
                                 wide_rounding(bits) * static_cast<double>(2 * recursion.horizon) *
                                     recursion.damping_sum,
                                 wide_rounding(bits), 0.0, [bits](double v) { return WideState(v, bits); });
-        });
+        }));
     run = exact;
   }
   NUVO_CHECK(charge_steps(14 * values.size() + 2));

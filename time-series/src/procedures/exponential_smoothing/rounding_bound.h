@@ -58,8 +58,12 @@ inline double missing_bits(std::span<const BoundedOutput> outputs, double scale)
   for (const BoundedOutput& out : outputs) {
     const double allowed = allowed_error(out.value, scale, out.power, out.trusted);
     if (out.error <= allowed) continue;
+    // A ratio past the doubles is taken as a difference of logarithms: only
+    // a bound that is not finite, or of an output allowed no error, misses
+    // infinitely many bits.
     const double ratio = out.error / allowed;
-    missing = std::isfinite(ratio) ? std::max(missing, std::log2(ratio)) : std::numeric_limits<double>::infinity();
+    const double bits = std::isfinite(ratio) ? std::log2(ratio) : std::log2(out.error) - std::log2(allowed);
+    missing = std::isfinite(bits) ? std::max(missing, bits) : std::numeric_limits<double>::infinity();
   }
   return missing;
 }
@@ -84,16 +88,21 @@ struct DecayingBound {
 // e_error (2 |e_hat| + e_error) a term, the rest from the sum of the squares.
 class SquaresBound {
  public:
-  void add(double e_hat, double e_error) { spread_ += e_error * (2.0 * std::fabs(e_hat) + e_error); }
+  void add(double e_hat, double e_error) {
+    spread_ += e_error * (2.0 * std::fabs(e_hat) + e_error);
+    // Only a nonzero residual below 2^-511 squares below the normal range.
+    below_normal_ += static_cast<double>((std::fabs(e_hat) < 0x1p-511) & (e_hat != 0.0));
+  }
 
-  // The bound for `count` squares whose sum (rounded, or compensated) is `sum`.
-  double error(double sum, std::size_t count) const {
+  // The bound for the squares added, whose sum (rounded, or compensated) is `sum`.
+  double error(double sum) const {
     return (1.0 + kDoubleRounding) * spread_ + 4.0 * kDoubleRounding * std::fabs(sum) +
-           static_cast<double>(count) * kUnderflow;
+           below_normal_ * kUnderflow;
   }
 
  private:
   double spread_ = 0.0;
+  double below_normal_ = 0.0;
 };
 
 // A bound on the rounding of `count` terms of one sign added in order, whose

@@ -67,7 +67,7 @@ LevelRun plain_level_run(std::span<const double> values, double a, double start,
   }
   if (!squares.finish()) panic("simple smoothing: a square outside the finite domain");
   const double sse = squares.sum();
-  const double sse_error = squares_bound.error(sse, values.size()) + sequential_sum_error(sse, values.size());
+  const double sse_error = squares_bound.error(sse) + sequential_sum_error(sse, values.size());
   return level_run_back(on_level_back(level, frame), bound.error, sse, sse_error, frame, kTrustedSumError);
 }
 
@@ -93,7 +93,7 @@ LevelRun exact_level_run(std::span<const double> values, double a, State level, 
                2.0 * underflow);
   }
   const double sse = squares.sum + squares.error;
-  const double sse_error = squares_bound.error(sse, values.size()) +
+  const double sse_error = squares_bound.error(sse) +
                            kDoubleRounding * (std::fabs(sse) + static_cast<double>(values.size()) * squares.error_size);
   return level_run_back(level.on_level_back(frame), bound.error, sse, sse_error, frame, kTrustedError);
 }
@@ -131,8 +131,8 @@ PyResult simple_exponential_smoothing(PyValue x, PyValue alpha, PyValue l0) {
   if (!far_start) plain = plain_level_run(values, a, start_level, frame);
   LevelRun run = plain ? *plain : LevelRun{};
   if (!plain || missing_bits(run.outputs, scale) > 0.0) {
-    run = exact_run(
-        scale,
+    NUVO_TRY(exact, exact_run(
+        scale, {static_cast<std::int64_t>(values.size()), "the series", too_large_to_compute("the series")},
         [&] {
           return exact_level_run(values, a, CarriedState(start_level, true), frame, kCarriedRounding,
                                  kCarriedUnderflow, [](double v) { return CarriedState(v, true); });
@@ -140,7 +140,8 @@ PyResult simple_exponential_smoothing(PyValue x, PyValue alpha, PyValue l0) {
         [&](long bits) {
           return exact_level_run(values, a, WideState(start_level, bits), frame, wide_rounding(bits), 0.0,
                                  [bits](double v) { return WideState(v, bits); });
-        });
+        }));
+    run = exact;
   }
   return in_double_range(
       outputs({{"forecast", make_float(run.outputs[0].value)}, {"sse", make_float(run.outputs[1].value)}}),

@@ -1,0 +1,92 @@
+// The exact run of a smoothing recursion whose plain result is not trusted:
+// it widens the multiprecision run until every output is trusted, and
+// refuses where the widening would pass the time budget or no precision can
+// bound the error, never answering with an untrusted result.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "procedures/exponential_smoothing/exact_run.h"
+#include "procedures/exponential_smoothing/holt.h"
+#include "py/builtins.h"
+#include "py/value.h"
+
+namespace time_series {
+namespace {
+
+using namespace nuvo;
+
+// A start 2e13 from a series at -2.9e16 under alpha 3.5e-17: the level moves
+// by less than its last place each step, and the trend, which the compensated
+// state cannot resolve under a level that large, needs the multiprecision
+// run. The outputs are the exact recursion's (rational arithmetic), rounded.
+TEST(ExactRun, AFarStartUnderATinyAlphaAnswersTheExactRecursion) {
+  const PyValue x = make_float_list(std::vector<double>(10, -2.9e16));
+  const PyResult r = holt_linear_trend(x, make_float(3.4784197185217e-17), make_float(0.5),
+                                       make_float(-2.8979857792405844e16), make_float(-2.886227116771049),
+                                       make_int(1));
+  ASSERT_TRUE(r) << r.error().debug_text();
+  const auto value = [&](const char* name) { return py_getitem(*r, make_str(name))->as_float(); };
+  EXPECT_EQ(value("forecast"), -2.8979857792405876e16);
+  EXPECT_EQ(value("level"), -2.897985779240587e16);
+  EXPECT_EQ(value("trend"), -2.88973026937455);
+  EXPECT_EQ(value("sse"), 4.057085267654358e27);
+}
+
+// A stand-in run whose one output's bound is met from `trusted_at` bits on.
+struct StandInRun {
+  std::array<BoundedOutput, 1> outputs;
+};
+
+StandInRun run_at(long bits, long trusted_at) {
+  const long missing = std::max(trusted_at - bits, -1L);
+  return {{BoundedOutput{1.0, std::ldexp(kTrustedError, static_cast<int>(missing)), 1}}};
+}
+
+TEST(ExactRun, WidensUntilTrustedAndRefusesPastTheTimeBudget) {
+  struct Case {
+    const char* what;
+    std::int64_t values;
+    long trusted_at;       // bits; 0 for a bound that is never finite
+    std::string expected;  // the bits of the answering run, or the refusal
+    std::size_t wide_runs;
+  };
+  const std::vector<Case> cases{
+      {"a short series, widened once", 10, 300, "300", 1},
+      {"a long series within the budget", 1'000'000, 1000, "1000", 1},
+      {"a long series past it", 14'000'000, 204,
+       "the series has 14000000 values; with a working precision of 220 bits this computation accepts at most "
+       "13544973, as more would take more than about half a minute",
+       0},
+      {"a bound never finite, after one wide run", 10, 0, "the values are too large", 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<long> widened;
+    const auto run = [&](long bits) {
+      return c.trusted_at == 0 ? StandInRun{{BoundedOutput{1.0, std::numeric_limits<double>::infinity(), 1}}}
+                               : run_at(bits, c.trusted_at);
+    };
+    const auto result = exact_run(1.0, {c.values, "the series", "the values are too large"}, [&] { return run(104); },
+                                  [&](long bits) {
+                                    widened.push_back(bits);
+                                    return run(bits);
+                                  });
+    EXPECT_EQ(widened.size(), c.wide_runs) << c.what;
+    if (!result) {
+      EXPECT_EQ(result.error().message, c.expected) << c.what;
+      continue;
+    }
+    ASSERT_FALSE(widened.empty()) << c.what;
+    EXPECT_GE(widened.back(), std::stol(c.expected)) << c.what;
+    EXPECT_LE(missing_bits(result->outputs, 1.0), 0.0) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace time_series
