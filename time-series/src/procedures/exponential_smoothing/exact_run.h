@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "procedures/body_support.h"
+#include "procedures/carried_state.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
 #include "procedures/memory_bound.h"
 #include "py/value.h"
@@ -76,6 +77,10 @@ auto exact_run(double scale, const ExactRunInputs& in, Carried carried, Wide wid
   }
   return result;
 }
+
+// A compensated state back on the series' level, by the name the wide one
+// (wide_real.h) takes it back.
+inline double on_level_back(const CarriedState& state, SeriesFrame frame) { return state.on_level_back(frame); }
 
 // The relative rounding of an operation at `bits` bits, with the same room.
 inline double wide_rounding(long bits) { return std::ldexp(1.0, static_cast<int>(2 - bits)); }

@@ -12,9 +12,9 @@
 #include "procedures/exponential_smoothing/exact_run.h"
 #include "procedures/exponential_smoothing/holt_core.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
-#include "procedures/exponential_smoothing/wide_state.h"
 #include "procedures/float_arith.h"
 #include "procedures/series_frame.h"
+#include "procedures/wide_real.h"
 
 namespace time_series {
 
@@ -85,7 +85,7 @@ UpdateRun exact_update(const HoltStep& in, double rounding, double underflow, Ex
                                 2.0 * rounding * (std::fabs(forecast.value()) + static_cast<double>(in.horizon) *
                                                                                     std::fabs(T.value())) +
                                 2.0 * underflow;
-  return update_back(L.on_level_back(in.frame), state_error, T.value(), state_error, forecast.on_level_back(in.frame),
+  return update_back(on_level_back(L, in.frame), state_error, T.value(), state_error, on_level_back(forecast, in.frame),
                      forecast_error, in.frame);
 }
 
@@ -128,7 +128,7 @@ PyResult holt_update(PyValue l, PyValue b, PyValue y, PyValue alpha, PyValue bet
         [&] {
           return exact_update(step, kCarriedRounding, kCarriedUnderflow, [](double v) { return CarriedState(v, true); });
         },
-        [&](long bits) { return exact_update(step, wide_rounding(bits), 0.0, [bits](double v) { return WideState(v, bits); }); }));
+        [&](long bits) { return exact_update(step, wide_rounding(bits), 0.0, [bits](double v) { return WideReal(v, bits); }); }));
     run = exact;
   }
   return in_double_range(outputs({{"level", make_float(run.outputs[0].value)},

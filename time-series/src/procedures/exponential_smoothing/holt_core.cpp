@@ -15,11 +15,11 @@
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
 #include "procedures/series_frame.h"
+#include "procedures/wide_real.h"
 #include "procedures/exponential_smoothing/exact_run.h"
 #include "procedures/exponential_smoothing/holt_bound.h"
 #include "procedures/exponential_smoothing/residual_squares.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
-#include "procedures/exponential_smoothing/wide_state.h"
 #include "procedures/exponential_smoothing/recursion_steps.h"
 #include "procedures/exponential_smoothing/simple.h"
 #include "py/arith.h"
@@ -218,7 +218,7 @@ HoltRun exact_holt_run(const HoltRecursion& in, State level, State trend,
   const double sse_error =
       squares_bound.error(sse) +
       kDoubleRounding * (std::fabs(sse) + static_cast<double>(in.values.size()) * squares.error_size);
-  return holt_run_back(forecast.on_level_back(in.frame), forecast_error, level.on_level_back(in.frame),
+  return holt_run_back(on_level_back(forecast, in.frame), forecast_error, on_level_back(level, in.frame),
                        bound.level_error(), trend.value(), bound.trend_error(),
                        sse_back(sse, sse_error, in.frame, kTrustedError), in.frame);
 }
@@ -275,12 +275,12 @@ PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
                                 kCarriedRounding, kCarriedUnderflow, [](double v) { return CarriedState(v, true); });
         },
         [&](long bits) {
-          return exact_holt_run(recursion, WideState(recursion.start_level, bits),
-                                WideState(recursion.start_trend, bits),
-                                WideState::power_sum(recursion.phi, recursion.horizon, bits),
+          return exact_holt_run(recursion, WideReal(recursion.start_level, bits),
+                                WideReal(recursion.start_trend, bits),
+                                power_sum(recursion.phi, recursion.horizon, bits),
                                 wide_rounding(bits) * static_cast<double>(2 * recursion.horizon) *
                                     recursion.damping_sum,
-                                wide_rounding(bits), 0.0, [bits](double v) { return WideState(v, bits); });
+                                wide_rounding(bits), 0.0, [bits](double v) { return WideReal(v, bits); });
         }));
     run = exact;
   }

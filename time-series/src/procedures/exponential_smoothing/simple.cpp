@@ -17,10 +17,10 @@
 #include "procedures/exponential_smoothing/exact_run.h"
 #include "procedures/exponential_smoothing/residual_squares.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
-#include "procedures/exponential_smoothing/wide_state.h"
 #include "procedures/float_arith.h"
 #include "procedures/memory_bound.h"
 #include "procedures/series_frame.h"
+#include "procedures/wide_real.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -95,7 +95,7 @@ LevelRun exact_level_run(std::span<const double> values, double a, State level, 
   const double sse = squares.sum + squares.error;
   const double sse_error = squares_bound.error(sse) +
                            kDoubleRounding * (std::fabs(sse) + static_cast<double>(values.size()) * squares.error_size);
-  return level_run_back(level.on_level_back(frame), bound.error, sse, sse_error, frame, kTrustedError);
+  return level_run_back(on_level_back(level, frame), bound.error, sse, sse_error, frame, kTrustedError);
 }
 
 }  // namespace
@@ -138,8 +138,8 @@ PyResult simple_exponential_smoothing(PyValue x, PyValue alpha, PyValue l0) {
                                  kCarriedUnderflow, [](double v) { return CarriedState(v, true); });
         },
         [&](long bits) {
-          return exact_level_run(values, a, WideState(start_level, bits), frame, wide_rounding(bits), 0.0,
-                                 [bits](double v) { return WideState(v, bits); });
+          return exact_level_run(values, a, WideReal(start_level, bits), frame, wide_rounding(bits), 0.0,
+                                 [bits](double v) { return WideReal(v, bits); });
         }));
     run = exact;
   }

@@ -1,6 +1,6 @@
 #include "procedures/kalman/constant_velocity_fixed_point.h"
 
-#include "procedures/kalman/wide_real.h"
+#include "procedures/wide_real.h"
 
 namespace time_series {
 

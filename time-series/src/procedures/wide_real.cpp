@@ -1,0 +1,79 @@
+#include "procedures/wide_real.h"
+
+namespace time_series {
+
+WideReal::WideReal(Unset, long bits) : x_(bits) {}
+
+WideReal::WideReal(double v, long bits) : x_(bits) { mpfr_set_d(x_.get(), v, MPFR_RNDN); }
+
+WideReal& WideReal::operator=(const WideReal& other) {
+  mpfr_set_prec(x_.get(), mpfr_get_prec(other.x_.get()));
+  mpfr_set(x_.get(), other.x_.get(), MPFR_RNDN);
+  return *this;
+}
+
+WideReal& WideReal::operator=(WideReal&& other) noexcept {
+  mpfr_swap(x_.get(), other.x_.get());
+  return *this;
+}
+
+WideReal WideReal::plus(const WideReal& other) const {
+  WideReal sum(Unset{}, mpfr_get_prec(x_.get()));
+  mpfr_add(sum.x_.get(), x_.get(), other.x_.get(), MPFR_RNDN);
+  return sum;
+}
+
+WideReal WideReal::minus(const WideReal& other) const {
+  WideReal difference(Unset{}, mpfr_get_prec(x_.get()));
+  mpfr_sub(difference.x_.get(), x_.get(), other.x_.get(), MPFR_RNDN);
+  return difference;
+}
+
+WideReal WideReal::times(const WideReal& k) const {
+  WideReal product(Unset{}, mpfr_get_prec(x_.get()));
+  mpfr_mul(product.x_.get(), x_.get(), k.x_.get(), MPFR_RNDN);
+  return product;
+}
+
+WideReal WideReal::times(double k) const {
+  WideReal product(Unset{}, mpfr_get_prec(x_.get()));
+  mpfr_mul_d(product.x_.get(), x_.get(), k, MPFR_RNDN);
+  return product;
+}
+
+WideReal WideReal::divided_by(const WideReal& d) const {
+  WideReal quotient(Unset{}, mpfr_get_prec(x_.get()));
+  mpfr_div(quotient.x_.get(), x_.get(), d.x_.get(), MPFR_RNDN);
+  return quotient;
+}
+
+WideReal WideReal::square_root() const {
+  WideReal root(Unset{}, mpfr_get_prec(x_.get()));
+  mpfr_sqrt(root.x_.get(), x_.get(), MPFR_RNDN);
+  return root;
+}
+
+WideReal WideReal::scaled(long exponent) const {
+  WideReal result(Unset{}, mpfr_get_prec(x_.get()));
+  mpfr_mul_2si(result.x_.get(), x_.get(), exponent, MPFR_RNDN);
+  return result;
+}
+
+double WideReal::nearest_double() const { return mpfr_get_d(x_.get(), MPFR_RNDN); }
+
+double on_level_back(const WideReal& state, SeriesFrame frame) {
+  // Scaling by a power of two is exact here: the exponent range is MPFR's.
+  return state.scaled(frame.exponent).plus(WideReal(frame.level, 64)).nearest_double();
+}
+
+WideReal power_sum(double phi, long h, long bits) {
+  WideReal sum(0.0, bits);
+  WideReal power(1.0, bits);
+  for (long i = 1; i <= h; ++i) {
+    power = power.times(phi);
+    sum = sum.plus(power);
+  }
+  return sum;
+}
+
+}  // namespace time_series

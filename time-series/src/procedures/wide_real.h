@@ -1,0 +1,60 @@
+#pragma once
+// Real numbers in the engine's multiprecision float at a precision the
+// caller chooses, with an exponent range far beyond the doubles'. Two uses:
+// closed forms evaluated once and rounded once (the steady states' fixed
+// points, at 256 bits: a result of additions, multiplications, divisions and
+// square roots of positive doubles comes out correctly rounded, subnormals
+// included, unless it lies within about 2^-240 of a midpoint between two
+// doubles without being one), and the rare recursion whose error bound a
+// compensated state (carried_state.h) cannot bring down, with the same
+// operations as that state (plus, minus, times, value). Every operation
+// rounds once at the precision of its left operand.
+#include "procedures/series_frame.h"
+#include "pympf.h"
+
+namespace time_series {
+
+class WideReal {
+ public:
+  static constexpr long kClosedFormBits = 256;
+
+  explicit WideReal(double v, long bits = kClosedFormBits);
+  WideReal(const WideReal& other) = default;
+  WideReal(WideReal&& other) noexcept = default;
+  WideReal& operator=(const WideReal& other);
+  WideReal& operator=(WideReal&& other) noexcept;
+  ~WideReal() = default;
+
+  WideReal plus(const WideReal& other) const;
+  WideReal minus(const WideReal& other) const;
+  WideReal times(const WideReal& k) const;
+  WideReal times(double k) const;
+  WideReal divided_by(const WideReal& d) const;
+  WideReal square_root() const;
+  // 2^exponent times this, exactly.
+  WideReal scaled(long exponent) const;
+
+  // The nearest double: infinite past the float range, subnormal or zero below it.
+  double nearest_double() const;
+  // The same, by the name the recursions' states share.
+  double value() const { return nearest_double(); }
+
+ private:
+  struct Unset {};
+  WideReal(Unset, long bits);
+  nuvo::Mpf x_;
+};
+
+inline WideReal operator+(const WideReal& a, const WideReal& b) { return a.plus(b); }
+inline WideReal operator*(const WideReal& a, const WideReal& b) { return a.times(b); }
+inline WideReal operator/(const WideReal& a, const WideReal& b) { return a.divided_by(b); }
+inline WideReal sqrt(const WideReal& a) { return a.square_root(); }
+
+// A state on the series' level computed in `frame`, back in the series' unit
+// and plus its level, rounded once to a double.
+double on_level_back(const WideReal& state, SeriesFrame frame);
+
+// phi + phi^2 + ... + phi^h at `bits` bits.
+WideReal power_sum(double phi, long h, long bits);
+
+}  // namespace time_series
