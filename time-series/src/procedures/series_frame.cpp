@@ -100,15 +100,34 @@ SeriesFrame ratio_frame(std::span<const double> x) {
   return frame;
 }
 
-SeriesFrame frame_taking(std::span<const double> x, std::span<const Companion> companions) {
+namespace {
+
+// The first of the series' own frame, its level alone and its unit alone
+// that is not the identity and `takes` every companion; else the identity.
+template <class Takes>
+SeriesFrame first_frame_taking(std::span<const double> x, std::span<const Companion> companions, Takes takes) {
   const SeriesFrame own = series_frame(x);
-  const auto takes_all = [companions](SeriesFrame frame) {
-    return std::ranges::all_of(
-        companions, [frame](Companion c) { return exactly_into_frame(c.value, frame, c.move).has_value(); });
+  const auto takes_all = [&](SeriesFrame frame) {
+    return std::ranges::all_of(companions, [&](Companion c) { return takes(frame, c); });
   };
   for (const SeriesFrame candidate : {own, SeriesFrame{own.level, 0}, unit_frame(x)})
     if (!candidate.is_identity() && takes_all(candidate)) return candidate;
   return {};
+}
+
+}  // namespace
+
+SeriesFrame frame_taking(std::span<const double> x, std::span<const Companion> companions) {
+  return first_frame_taking(x, companions, [](SeriesFrame frame, Companion c) {
+    return exactly_into_frame(c.value, frame, c.move).has_value();
+  });
+}
+
+SeriesFrame frame_taking_in_range(std::span<const double> x, std::span<const Companion> companions) {
+  return first_frame_taking(x, companions, [](SeriesFrame frame, Companion c) {
+    const std::optional<double> framed = exactly_into_frame(c.value, frame, c.move);
+    return framed && (frame.exponent == 0 || std::fabs(*framed) <= 0x1p400);
+  });
 }
 
 SeriesFrame frame_keeping_normal(SeriesFrame frame, double v, int power) {

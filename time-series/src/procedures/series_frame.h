@@ -74,6 +74,11 @@ struct Companion {
 // identity where none takes them all.
 SeriesFrame frame_taking(std::span<const double> x, std::span<const Companion> companions);
 
+// The same for companions that must also stay within 2^400 of 1 where the
+// frame scales them, as the series does: a start trend whose squared errors
+// must stay finite beside the series'.
+SeriesFrame frame_taking_in_range(std::span<const double> x, std::span<const Companion> companions);
+
 // The frame's level in the largest unit (2^exponent) in which a quantity of
 // the unit's `power` (above 0) stays in the normal range, and so moves in
 // exactly: for a quantity that the series' own unit would take below it.

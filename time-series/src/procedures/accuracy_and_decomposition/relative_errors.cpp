@@ -11,6 +11,7 @@
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
 #include "procedures/headroom.h"
+#include "procedures/series_frame.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -38,15 +39,20 @@ PyResult percent_of_sum(std::span<const double> terms, const PyValue& n) {
 // |a| + |b|.
 double size_sum(double a, double b) { return std::fabs(a) + std::fabs(b); }
 
-// |y - f| / |y| scaled by 2^-room: the difference taken of the halves when it
-// passes the float range (halving values that large is exact), the quotient
-// scaled once it is formed, so that this is the term the same operations
-// give with room for the difference and the quotient.
-double relative_term(double y, double f, int room) {
-  const double gap = std::fabs(y - f);
-  const double quotient = gap / std::fabs(y);
-  if (std::isfinite(quotient)) return std::ldexp(quotient, -room);
-  return std::ldexp(std::fabs(std::ldexp(y, -1) - std::ldexp(f, -1)) / std::fabs(y), 1 - room);
+// The frame of room for a sum of relative terms: a term, their sum or a
+// hundred times it past the float range is formed on terms scaled by 2^-64,
+// exact for every term that counts beside so large a sum.
+constexpr SeriesFrame kSumRoom{0.0, 64};
+
+// |y - f| / |y| moved into `room`: where the quotient passes the float
+// range, the difference of the halves (exact for values that large) over
+// |y|, in a frame of one place less.
+double relative_term(double y, double f, SeriesFrame room) {
+  const double quotient = std::fabs(y - f) / std::fabs(y);
+  if (std::isfinite(quotient)) return unit_into(quotient, room);
+  constexpr SeriesFrame kHalf{0.0, 1};
+  const double half_gap = std::fabs(unit_into(y, kHalf) - unit_into(f, kHalf));
+  return unit_into(half_gap / std::fabs(y), {0.0, room.exponent - 1});
 }
 
 // 2 |y - f| / (|y| + |f|), a ratio, with room of two binary places where
@@ -68,19 +74,16 @@ PyResult mean_absolute_percentage_error(PyValue y, PyValue f) {
   if (any_zero(ys)) return refuse("MAPE is undefined when an actual value is 0");
   const std::vector<double> fs = float_items(c.f);
   std::vector<double> terms(ys.size());
-  for (std::size_t t = 0; t < terms.size(); ++t) terms[t] = relative_term(ys[t], fs[t], 0);
+  for (std::size_t t = 0; t < terms.size(); ++t) terms[t] = relative_term(ys[t], fs[t], SeriesFrame{});
   NUVO_CHECK(charge_steps(terms.size()));
   NUVO_TRY(n, py_len(c.e));
   PyResult mean = percent_of_sum(terms, n);
   if (mean ? passed_float_range(*mean) : mean.error().kind == ErrorKind::Overflow) {
-    // A term, the sum or a hundred times it past the float range: the same
-    // steps on the terms scaled by 2^-64, exact for every term that counts
-    // beside so large a sum, and the mean scaled back.
-    constexpr int kRoom = 64;
-    for (std::size_t t = 0; t < terms.size(); ++t) terms[t] = relative_term(ys[t], fs[t], kRoom);
+    // The same steps in the room for the sum, the mean taken back.
+    for (std::size_t t = 0; t < terms.size(); ++t) terms[t] = relative_term(ys[t], fs[t], kSumRoom);
     NUVO_TRY(scaled, percent_of_sum(terms, n));
     NUVO_TRY(value, to_float(scaled));
-    mean = make_float(std::ldexp(value, kRoom));
+    mean = make_float(unit_back(value, kSumRoom));
   }
   // What still passes the range is a percentage no double holds: an actual
   // value near 0 beside its error, which no rescaling of both series changes.

@@ -54,10 +54,8 @@ std::expected<HoltInputs, PyError> holt_inputs(const PyValue& x, const PyValue& 
 }
 
 SeriesFrame trend_frame(std::span<const double> carriers, double trend) {
-  SeriesFrame frame = series_frame(carriers);
-  const std::optional<double> framed_trend = exactly_into_frame(trend, frame, 1);
-  if (!framed_trend || std::fabs(*framed_trend) > 0x1p400) frame.exponent = 0;
-  return frame;
+  const std::array<Companion, 1> start_trend{{{trend, 1}}};
+  return frame_taking_in_range(carriers, start_trend);
 }
 
 namespace {
