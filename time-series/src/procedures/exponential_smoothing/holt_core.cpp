@@ -121,12 +121,26 @@ inline PlainHoltStep plain_holt_step(const PlainHoltFactors& k, double level, do
   return s;
 }
 
+// A plain run's state is checked this often, and given up where its bound
+// lies this many bits past trusting it: a margin that a state seldom
+// recovers from, though when it does the exact run's answer is only closer.
+constexpr std::size_t kCheckpoint = 4096;
+constexpr double kGivenUpBits = 3.0;
+
+bool state_given_up(double level, double level_error, double trend, double trend_error, const HoltRecursion& in) {
+  const std::array<BoundedOutput, 2> state{{{on_level_back(level, in.frame), unit_back(level_error, in.frame), 1},
+                                            {unit_back(trend, in.frame), unit_back(trend_error, in.frame), 1}}};
+  return missing_bits(state, in.scale) > kGivenUpBits;
+}
+
 // The recursion as specified, in doubles, its squared errors summed in the
 // same pass, beside the bound of its error (holt_bound.h). A step's local
 // errors: the level's from the roundings of phi trend, f, the two products
 // (and of 1 - alpha) and their sum; the trend's from the rise, its two
-// products (and of (1 - beta) phi) and their sum.
-std::expected<HoltRun, PyError> plain_holt_run(const HoltRecursion& in) {
+// products (and of (1 - beta) phi) and their sum. A long run whose state's
+// bound lies far past trusting it at a checkpoint is given up (nothing),
+// its squares unsummed: the exact run answers it, no farther from exact.
+std::expected<std::optional<HoltRun>, PyError> plain_holt_run(const HoltRecursion& in) {
   const PlainHoltFactors factors(in);
   const double keep_high = factors.keep + std::fabs(nuvo::two_sum(1.0, -in.alpha).error);
   const double keep_error = keep_high - factors.keep;
@@ -137,8 +151,10 @@ std::expected<HoltRun, PyError> plain_holt_run(const HoltRecursion& in) {
   ResidualSquares squares;
   SquaresBound squares_bound;
   HoltBound bound(in.alpha, in.beta, in.phi);
-  for (const double y : in.values) {
-    const PlainHoltStep s = plain_holt_step(factors, level, trend, y);
+  for (std::size_t t = 0; t < in.values.size(); ++t) {
+    if (t % kCheckpoint == 0 && t > 0 && state_given_up(level, bound.level_error(), trend, bound.trend_error(), in))
+      return std::nullopt;
+    const PlainHoltStep s = plain_holt_step(factors, level, trend, in.values[t]);
     if (!squares.add(s.e)) return fail_after(14 * squares.count() + 3, overflow_error());
     const double f_rounding = kUnitRounding * (std::fabs(s.damped) + std::fabs(s.f)) + 2.0 * kSubnormalRounding;
     squares_bound.add(s.e, bound.forecast_error() + f_rounding);
