@@ -180,7 +180,7 @@ std::expected<std::optional<HoltRun>, PyError> plain_holt_run(const HoltRecursio
                                 2.0 * kSubnormalRounding;
   const double sse = squares.sum();
   const double sse_error =
-      squares_bound.error(sse) + sequential_sum_error(sse, in.values.size());
+      squares_bound.error(sse, in.values.size()) + sequential_sum_error(sse, in.values.size());
   return holt_run_back(on_level_back(forecast, in.frame), forecast_error, on_level_back(level, in.frame),
                        bound.level_error(), trend, bound.trend_error(),
                        sse_back(sse, sse_error, in.frame, kTrustedSumError), in.frame);
@@ -230,7 +230,7 @@ HoltRun exact_holt_run(const HoltRecursion& in, State level, State trend,
                                 2.0 * rounding * (std::fabs(ahead.value()) + std::fabs(level.value())) + underflow;
   const double sse = squares.sum + squares.error;
   const double sse_error =
-      squares_bound.error(sse) +
+      squares_bound.error(sse, in.values.size()) +
       kDoubleRounding * (std::fabs(sse) + static_cast<double>(in.values.size()) * squares.error_size);
   return holt_run_back(on_level_back(forecast, in.frame), forecast_error, on_level_back(level, in.frame),
                        bound.level_error(), trend.value(), bound.trend_error(),

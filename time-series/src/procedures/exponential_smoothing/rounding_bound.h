@@ -90,19 +90,19 @@ class SquaresBound {
  public:
   void add(double e_hat, double e_error) {
     spread_ += e_error * (2.0 * std::fabs(e_hat) + e_error);
-    // Only a nonzero residual below 2^-511 squares below the normal range.
-    below_normal_ += static_cast<double>((std::fabs(e_hat) < 0x1p-511) & (e_hat != 0.0));
+    largest_ = std::max(largest_, std::fabs(e_hat));
   }
 
-  // The bound for the squares added, whose sum (rounded, or compensated) is `sum`.
-  double error(double sum) const {
+  // The bound for `count` squares whose sum (rounded, or compensated) is
+  // `sum`; residuals all zero square exactly.
+  double error(double sum, std::size_t count) const {
     return (1.0 + kDoubleRounding) * spread_ + 4.0 * kDoubleRounding * std::fabs(sum) +
-           below_normal_ * kUnderflow;
+           (largest_ == 0.0 ? 0.0 : static_cast<double>(count) * kUnderflow);
   }
 
  private:
   double spread_ = 0.0;
-  double below_normal_ = 0.0;
+  double largest_ = 0.0;  // of |e_hat|
 };
 
 // A bound on the rounding of `count` terms of one sign added in order, whose

@@ -67,7 +67,7 @@ LevelRun plain_level_run(std::span<const double> values, double a, double start,
   }
   if (!squares.finish()) panic("simple smoothing: a square outside the finite domain");
   const double sse = squares.sum();
-  const double sse_error = squares_bound.error(sse) + sequential_sum_error(sse, values.size());
+  const double sse_error = squares_bound.error(sse, values.size()) + sequential_sum_error(sse, values.size());
   return level_run_back(on_level_back(level, frame), bound.error, sse, sse_error, frame, kTrustedSumError);
 }
 
@@ -93,7 +93,7 @@ LevelRun exact_level_run(std::span<const double> values, double a, State level, 
                2.0 * underflow);
   }
   const double sse = squares.sum + squares.error;
-  const double sse_error = squares_bound.error(sse) +
+  const double sse_error = squares_bound.error(sse, values.size()) +
                            kDoubleRounding * (std::fabs(sse) + static_cast<double>(values.size()) * squares.error_size);
   return level_run_back(on_level_back(level, frame), bound.error, sse, sse_error, frame, kTrustedError);
 }
