@@ -90,6 +90,11 @@ nuvo::PyResult holt_winters_body(const std::vector<double>& x) {
                                    nuvo::make_bool(false));
 }
 
+nuvo::PyResult holt_body(const std::vector<double>& x) {
+  return time_series::holt_linear_trend(nuvo::make_float_list(x), nuvo::make_float(0.5), nuvo::make_float(0.3),
+                                        nuvo::make_none(), nuvo::make_none(), nuvo::make_int(1));
+}
+
 nuvo::PyResult simple_body(const std::vector<double>& x) {
   return time_series::simple_exponential_smoothing(nuvo::make_float_list(x), nuvo::make_float(0.3),
                                                    nuvo::make_none());
@@ -106,6 +111,10 @@ const bool registered = [] {
                  R"({"key": "simple_exponential_smoothing", "inputs": {"x": ")" + series_text(x10000) +
                      R"(", "alpha": "0.3"}})",
                  &simple_body, x10000});
+  register_case({"holt_linear_trend_10000",
+                 R"({"key": "holt_linear_trend", "inputs": {"x": ")" + series_text(x10000) +
+                     R"(", "alpha": "0.5", "beta": "0.3"}})",
+                 &holt_body, x10000});
   return true;
 }();
 
@@ -123,9 +132,17 @@ void holt_million(benchmark::State& state, nuvo::PyValue l0, nuvo::PyValue b0) {
                                                             l0, b0, nuvo::make_int(1)));
 }
 
+void damped_million(benchmark::State& state, nuvo::PyValue l0, nuvo::PyValue b0) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(time_series::holt_damped_trend(kMillion, nuvo::make_float(0.5), nuvo::make_float(0.3),
+                                                            nuvo::make_float(0.9), l0, b0, nuvo::make_int(1)));
+}
+
 BENCHMARK_CAPTURE(ses_million, ordinary, nuvo::make_none())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ses_million, far, nuvo::make_float(1e15))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(holt_million, ordinary, nuvo::make_none(), nuvo::make_none())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(holt_million, far, nuvo::make_float(1e15), nuvo::make_float(0.0))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(damped_million, ordinary, nuvo::make_none(), nuvo::make_none())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(damped_million, far, nuvo::make_float(1e15), nuvo::make_float(0.0))->Unit(benchmark::kMillisecond);
 
 }  // namespace
