@@ -122,10 +122,13 @@ inline PlainHoltStep plain_holt_step(const PlainHoltFactors& k, double level, do
 }
 
 // A plain run's state is checked this often, and given up where its bound
-// lies this many bits past trusting it: a margin that a state seldom
-// recovers from, though when it does the exact run's answer is only closer.
-constexpr std::size_t kCheckpoint = 4096;
+// lies this many bits past trusting it: where the state would have
+// recovered by the end, the exact run's answer is only closer.
+constexpr std::size_t kCheckpoint = 1024;
 constexpr double kGivenUpBits = 3.0;
+
+// Past this residual its square may overflow.
+constexpr double kSquareMayOverflow = 0x1p511;
 
 bool state_given_up(double level, double level_error, double trend, double trend_error, const HoltRecursion& in) {
   const std::array<BoundedOutput, 2> state{{{on_level_back(level, in.frame), unit_back(level_error, in.frame), 1},
@@ -133,13 +136,32 @@ bool state_given_up(double level, double level_error, double trend, double trend
   return missing_bits(state, in.scale) > kGivenUpBits;
 }
 
-// The recursion as specified, in doubles, its squared errors summed in the
-// same pass, beside the bound of its error (holt_bound.h). A step's local
+// The squared errors of the recursion as specified, added in order.
+std::expected<double, PyError> plain_holt_squares(const HoltRecursion& in) {
+  const PlainHoltFactors factors(in);
+  double level = in.start_level;
+  double trend = in.start_trend;
+  ResidualSquares squares;
+  for (const double y : in.values) {
+    const PlainHoltStep s = plain_holt_step(factors, level, trend, y);
+    if (!squares.add(s.e)) return fail_after(14 * squares.count() + 3, overflow_error());
+    level = s.L;
+    trend = s.trend;
+  }
+  if (!squares.finish()) return fail_after(14 * squares.count() + 3, overflow_error());
+  return squares.sum();
+}
+
+// The recursion as specified, in doubles, beside the bound of its error
+// (holt_bound.h); nothing where its state is not trusted. A step's local
 // errors: the level's from the roundings of phi trend, f, the two products
 // (and of 1 - alpha) and their sum; the trend's from the rise, its two
-// products (and of (1 - beta) phi) and their sum. A long run whose state's
-// bound lies far past trusting it at a checkpoint is given up (nothing),
-// its squares unsummed: the exact run answers it, no farther from exact.
+// products (and of (1 - beta) phi) and their sum. The squared errors, the
+// dearest part of a step (each square as x ** 2 gives it), are summed in a
+// second run once the state is trusted, or at once where a residual's square
+// could overflow, so that the refusal stays the one the recursion meets. A
+// long run whose state's bound lies far past trusting it at a checkpoint is
+// given up early.
 std::expected<std::optional<HoltRun>, PyError> plain_holt_run(const HoltRecursion& in) {
   const PlainHoltFactors factors(in);
   const double keep_high = factors.keep + std::fabs(nuvo::two_sum(1.0, -in.alpha).error);
@@ -148,14 +170,15 @@ std::expected<std::optional<HoltRun>, PyError> plain_holt_run(const HoltRecursio
       std::fabs(nuvo::two_sum(1.0, -in.beta).error) * in.phi + kUnitRounding * factors.trend_keep;
   double level = in.start_level;
   double trend = in.start_trend;
-  ResidualSquares squares;
+  double largest_error = 0.0;
   SquaresBound squares_bound;
   HoltBound bound(in.alpha, in.beta, in.phi);
   for (std::size_t t = 0; t < in.values.size(); ++t) {
-    if (t % kCheckpoint == 0 && t > 0 && state_given_up(level, bound.level_error(), trend, bound.trend_error(), in))
+    if (t % kCheckpoint == 0 && t > 0 && largest_error < kSquareMayOverflow &&
+        state_given_up(level, bound.level_error(), trend, bound.trend_error(), in))
       return std::nullopt;
     const PlainHoltStep s = plain_holt_step(factors, level, trend, in.values[t]);
-    if (!squares.add(s.e)) return fail_after(14 * squares.count() + 3, overflow_error());
+    largest_error = std::max(largest_error, std::fabs(s.e));
     const double f_rounding = kUnitRounding * (std::fabs(s.damped) + std::fabs(s.f)) + 2.0 * kSubnormalRounding;
     squares_bound.add(s.e, bound.forecast_error() + f_rounding);
     const double level_local = keep_high * f_rounding + keep_error * std::fabs(s.f) +
@@ -169,7 +192,6 @@ std::expected<std::optional<HoltRun>, PyError> plain_holt_run(const HoltRecursio
     level = s.L;
     trend = s.trend;
   }
-  if (!squares.finish()) return fail_after(14 * squares.count() + 3, overflow_error());
   const double D = in.damping_sum;
   const double ahead = D * trend;
   const double forecast = level + ahead;
@@ -178,12 +200,16 @@ std::expected<std::optional<HoltRun>, PyError> plain_holt_run(const HoltRecursio
   const double forecast_error = bound.forecast_error(D) +
                                 kUnitRounding * (4.0 * std::fabs(ahead) + std::fabs(forecast)) +
                                 2.0 * kSubnormalRounding;
-  const double sse = squares.sum();
+  HoltRun run = holt_run_back(on_level_back(forecast, in.frame), forecast_error, on_level_back(level, in.frame),
+                              bound.level_error(), trend, bound.trend_error(), BoundedOutput{}, in.frame);
+  const bool state_trusted = missing_bits(std::span(run.outputs).first(3), in.scale) <= 0.0;
+  if (!state_trusted && largest_error < kSquareMayOverflow) return std::nullopt;
+  NUVO_TRY(sse, plain_holt_squares(in));
   const double sse_error =
       squares_bound.error(sse, in.values.size()) + sequential_sum_error(sse, in.values.size());
-  return holt_run_back(on_level_back(forecast, in.frame), forecast_error, on_level_back(level, in.frame),
-                       bound.level_error(), trend, bound.trend_error(),
-                       sse_back(sse, sse_error, in.frame, kTrustedSumError), in.frame);
+  run.outputs[3] = sse_back(sse, sse_error, in.frame, kTrustedSumError);
+  if (!state_trusted) return std::nullopt;
+  return run;
 }
 
 // The same recursion on a wider State, from the level's increment: with e =
