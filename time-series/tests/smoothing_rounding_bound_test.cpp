@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "num/exact_sum.h"
+#include "py/builtins.h"
+#include "py/value.h"
 
+#include "procedures/exponential_smoothing/holt.h"
 #include "procedures/exponential_smoothing/holt_bound.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
 
@@ -82,6 +85,33 @@ TEST(HoltBound, TrendBoundStaysNearTheMapsOwnSum) {
     }
     EXPECT_LE(bound.trend_error(), 2.0 * static_cast<double>(actual)) << alpha << " " << beta << " " << phi;
   }
+}
+
+// A long ordinary series (a trend with a season, 10,000 values) is answered
+// with the plain recursion's own bits, level, trend and sum of squares alike:
+// its trend is within 4e-14 of exact, and the bound must see that.
+TEST(HoltBound, AnOrdinaryLongSeriesKeepsThePlainBits) {
+  std::vector<double> x;
+  for (int t = 0; t < 10000; ++t)
+    x.push_back(std::round((200.0 + 0.8 * t + 15.0 * std::sin(0.5235987755982988 * t)) * 1000.0) / 1000.0);
+  double level = x[0];
+  double trend = x[1] - x[0];
+  double sse = 0.0;
+  for (const double y : x) {
+    const double f = level + trend;
+    sse = sse + (y - f) * (y - f);
+    const double next = 0.5 * y + (1.0 - 0.5) * f;
+    trend = 0.3 * (next - level) + (1.0 - 0.3) * trend;
+    level = next;
+  }
+  const nuvo::PyResult r = holt_linear_trend(nuvo::make_float_list(x), nuvo::make_float(0.5), nuvo::make_float(0.3),
+                                             nuvo::make_none(), nuvo::make_none(), nuvo::make_int(1));
+  ASSERT_TRUE(r) << r.error().debug_text();
+  const auto value = [&](const char* name) { return nuvo::py_getitem(*r, nuvo::make_str(name))->as_float(); };
+  EXPECT_EQ(value("level"), level);
+  EXPECT_EQ(value("trend"), trend);
+  EXPECT_EQ(value("forecast"), level + 1.0 * trend);
+  EXPECT_EQ(value("sse"), sse);
 }
 
 // Trusted means within 1e-12 of the output, or of the data's last place for
