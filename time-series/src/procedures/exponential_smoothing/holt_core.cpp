@@ -17,7 +17,6 @@
 #include "procedures/series_frame.h"
 #include "procedures/wide_real.h"
 #include "procedures/exponential_smoothing/exact_run.h"
-#include "procedures/exponential_smoothing/holt_bound.h"
 #include "procedures/exponential_smoothing/residual_squares.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
 #include "procedures/exponential_smoothing/recursion_steps.h"
@@ -152,54 +151,48 @@ std::expected<double, PyError> plain_holt_squares(const HoltRecursion& in) {
   return squares.sum();
 }
 
-// The recursion as specified, in doubles, beside the bound of its error
-// (holt_bound.h); nothing where its state is not trusted. A step's local
-// errors: the level's from the roundings of phi trend, f, the two products
-// (and of 1 - alpha) and their sum; the trend's from the rise, its two
-// products (and of (1 - beta) phi) and their sum. The squared errors, the
-// dearest part of a step (each square as x ** 2 gives it), are summed in a
-// second run once the state is trusted, or at once where a residual's square
-// could overflow, so that the refusal stays the one the recursion meets. A
-// long run whose state's bound lies far past trusting it at a checkpoint is
-// given up early.
+// The recursion as specified, in doubles, beside its error bound; nothing
+// where its state is not trusted. The squared errors are only summed, in a
+// second run, once the state is: most untrusted states are Holt's trend
+// under a level whose last place it cannot resolve, and their squares would
+// go unused. A residual whose square could overflow has them summed at once,
+// so that the refusal stays the one the recursion meets. A long run whose
+// state's bound lies far past trusting it at a checkpoint is given up early.
 std::expected<std::optional<HoltRun>, PyError> plain_holt_run(const HoltRecursion& in) {
   const PlainHoltFactors factors(in);
-  const double keep_high = factors.keep + std::fabs(nuvo::two_sum(1.0, -in.alpha).error);
-  const double keep_error = keep_high - factors.keep;
-  const double trend_keep_error =
-      std::fabs(nuvo::two_sum(1.0, -in.beta).error) * in.phi + kUnitRounding * factors.trend_keep;
+  const double phi = in.phi;
   double level = in.start_level;
   double trend = in.start_trend;
   double largest_error = 0.0;
   SquaresBound squares_bound;
-  HoltBound bound(in.alpha, in.beta, in.phi);
+  HoltBound bound(in.alpha, in.beta, phi);
   for (std::size_t t = 0; t < in.values.size(); ++t) {
     if (t % kCheckpoint == 0 && t > 0 && largest_error < kSquareMayOverflow &&
         state_given_up(level, bound.level_error(), trend, bound.trend_error(), in))
       return std::nullopt;
     const PlainHoltStep s = plain_holt_step(factors, level, trend, in.values[t]);
     largest_error = std::max(largest_error, std::fabs(s.e));
-    const double f_rounding = kUnitRounding * (std::fabs(s.damped) + std::fabs(s.f)) + 2.0 * kSubnormalRounding;
-    squares_bound.add(s.e, bound.forecast_error() + f_rounding);
-    const double level_local = keep_high * f_rounding + keep_error * std::fabs(s.f) +
-                               kUnitRounding * (std::fabs(s.new_part) + std::fabs(s.old_part) + std::fabs(s.L)) +
-                               2.0 * kSubnormalRounding;
-    const double trend_local = trend_keep_error * std::fabs(trend) +
-                               kUnitRounding * (in.beta * std::fabs(s.rise) + std::fabs(s.trend_part) +
-                                                std::fabs(s.kept_trend) + std::fabs(s.trend)) +
-                               2.0 * kSubnormalRounding;
-    bound.step(level_local, trend_local);
-    level = s.L;
+    const double f_rounding = kDoubleRounding * (std::fabs(s.damped) + std::fabs(s.f)) + kUnderflow;
+    squares_bound.add(s.e, bound.level_error() + phi * bound.trend_error() + f_rounding);
     trend = s.trend;
+    level = s.L;
+    // The level's: f's roughly kept, the two products (1 - alpha's rounding
+    // with the second) and the sum. The trend's: beta times the level's,
+    // then its own four roundings (two in (1 - beta) phi).
+    const double level_local = f_rounding + kDoubleRounding * (std::fabs(s.new_part) + 2.0 * std::fabs(s.old_part) +
+                                                               std::fabs(s.L)) + 2.0 * kUnderflow;
+    const double trend_local = in.beta * level_local +
+                               kDoubleRounding * (in.beta * std::fabs(s.rise) + std::fabs(s.trend_part) +
+                                                  3.0 * std::fabs(s.kept_trend) + std::fabs(s.trend)) +
+                               2.0 * kUnderflow;
+    bound.step(level_local, trend_local);
   }
   const double D = in.damping_sum;
   const double ahead = D * trend;
   const double forecast = level + ahead;
-  // D's powers round within 0.54 of a unit in the last place each, their sum
-  // once, and D trend once more.
-  const double forecast_error = bound.forecast_error(D) +
-                                kUnitRounding * (4.0 * std::fabs(ahead) + std::fabs(forecast)) +
-                                2.0 * kSubnormalRounding;
+  // D's powers round, each within 0.54 of a unit in the last place.
+  const double forecast_error = bound.level_error() + D * bound.trend_error() +
+                                kDoubleRounding * (3.0 * std::fabs(ahead) + std::fabs(forecast)) + kUnderflow;
   HoltRun run = holt_run_back(on_level_back(forecast, in.frame), forecast_error, on_level_back(level, in.frame),
                               bound.level_error(), trend, bound.trend_error(), BoundedOutput{}, in.frame);
   const bool state_trusted = missing_bits(std::span(run.outputs).first(3), in.scale) <= 0.0;
@@ -237,14 +230,15 @@ HoltRun exact_holt_run(const HoltRecursion& in, State level, State trend,
     const double e2 = e_value * e_value;
     squares.add(e2);
     const double size = std::fabs(level.value()) + std::fabs(damped.value()) + std::fabs(f.value()) + std::fabs(y);
-    squares_bound.add(e_value, bound.forecast_error() + 2.0 * rounding * size + underflow);
+    squares_bound.add(e_value, bound.level_error() + in.phi * bound.trend_error() + 2.0 * rounding * size + underflow);
     const State increment = e.times(in.alpha);
     const State trend_increment = increment.times(in.beta);
     level = f.plus(increment);
     trend = damped.plus(trend_increment);
     const double level_local =
         2.0 * rounding * (size + 2.0 * std::fabs(increment.value()) + std::fabs(level.value())) + 4.0 * underflow;
-    const double trend_local = 2.0 * rounding *
+    const double trend_local = in.beta * level_local +
+                               2.0 * rounding *
                                    (std::fabs(damped.value()) + 2.0 * std::fabs(trend_increment.value()) +
                                     std::fabs(trend.value())) +
                                2.0 * underflow;
@@ -252,7 +246,8 @@ HoltRun exact_holt_run(const HoltRecursion& in, State level, State trend,
   }
   const State ahead = trend.times(damping);
   const State forecast = level.plus(ahead);
-  const double forecast_error = bound.forecast_error(in.damping_sum) + std::fabs(trend.value()) * damping_error +
+  const double forecast_error = bound.level_error() + in.damping_sum * bound.trend_error() +
+                                std::fabs(trend.value()) * damping_error +
                                 2.0 * rounding * (std::fabs(ahead.value()) + std::fabs(level.value())) + underflow;
   const double sse = squares.sum + squares.error;
   const double sse_error =

@@ -3,8 +3,11 @@
 // a few flops a step, and the test that decides whether a result is trusted.
 // A recursion's state error obeys the exact recursion's own linear map: each
 // step multiplies the error so far by it and adds the step's rounding. For a
-// level alone the map is the factor 1 - alpha; Holt's level and trend have
-// a 2x2 map of their own (holt_bound.h).
+// level alone the map is the factor 1 - alpha; for Holt's level and trend it
+// is a 2x2 matrix A whose powers shrink (its spectral radius rho <= 1 for
+// parameters in (0, 1]) though not in every norm step by step, so the bound
+// uses Cayley-Hamilton: A^j = s_j A - det s_(j-1) I with |s_j| <= j rho^(j-1)
+// <= j sigma^(j-1) =: c_j for any sigma >= rho.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -79,6 +82,67 @@ struct DecayingBound {
   double error = 0.0;
 
   void step(double local) { error = decay * error + local; }
+};
+
+// sum_k eps_k c_(n-k) over the steps so far, with c_0 = 1 and c_j = j
+// sigma^(j-1) for j >= 1: the last term apart, two running sums.
+class PowerSum {
+ public:
+  explicit PowerSum(double sigma) : sigma_(sigma) {}
+
+  void step(double local, double last) {
+    before_last_ = twice_summed_;
+    summed_ = sigma_ * summed_ + local;
+    twice_summed_ = sigma_ * twice_summed_ + summed_;
+    last_ = last;
+  }
+
+  double value() const { return last_ + before_last_; }
+
+ private:
+  double sigma_;
+  double summed_ = 0.0;        // sum_k sigma^(n-k) eps_k
+  double twice_summed_ = 0.0;  // sum_k (n - k + 1) sigma^(n-k) eps_k
+  double before_last_ = 0.0;   // twice_summed_ before the last step
+  double last_ = 0.0;
+};
+
+// The bounds of Holt's level and trend, whose error map is A = [[1 - alpha,
+// (1 - alpha) phi], [-alpha beta, phi (1 - alpha beta)]]. With a step's local
+// errors (l, t) the two rows of A^j (l, t) are at most c_j (2 |l| + |t|) and
+// c_j (alpha beta |l| + 2 |t|), det s_(j-1) included.
+class HoltBound {
+ public:
+  HoltBound(double alpha, double beta, double phi)
+      : coupling_(alpha * beta), level_(spectral_bound(alpha, beta, phi)), trend_(spectral_bound(alpha, beta, phi)) {}
+
+  // A step's local errors: the new level's, and the new trend's (which holds
+  // beta times the level's where the trend is formed from the new level).
+  void step(double level_local, double trend_local) {
+    level_.step(2.0 * level_local + trend_local, level_local);
+    trend_.step(coupling_ * level_local + 2.0 * trend_local, trend_local);
+  }
+
+  double level_error() const { return level_.value(); }
+  double trend_error() const { return trend_.value(); }
+
+ private:
+  // An upper bound on A's spectral radius: the roots of lambda^2 - trace
+  // lambda + det, det = (1 - alpha) phi; slack for the rounding of the square
+  // root near a double root, and never above 1 (where the powers may grow
+  // linearly, which the sums hold).
+  static double spectral_bound(double alpha, double beta, double phi) {
+    const double keep = 1.0 - alpha;
+    const double trace = keep + phi * (1.0 - alpha * beta);
+    const double det = keep * phi;
+    const double discriminant = trace * trace - 4.0 * det;
+    const double rho = discriminant < 0.0 ? std::sqrt(det) : (trace + std::sqrt(discriminant)) / 2.0;
+    return std::min(1.0, rho + 0x1p-20);
+  }
+
+  double coupling_;
+  PowerSum level_;
+  PowerSum trend_;
 };
 
 // A bound on what the residuals' own errors and the squares' roundings bring
