@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  fuzz::within_budget([&] {
+  fuzz::within_budget(data, size, [&] {
     const auto document = nuvo::parse_json(text);
     if (!document) return;
     for (const nuvo::JsonStyle style : {nuvo::JsonStyle::Compact, nuvo::JsonStyle::Python}) {

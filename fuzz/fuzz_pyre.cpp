@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view replacement = take_piece(rest);
   const std::string_view subject = rest;
 
-  fuzz::within_budget([&] {
+  fuzz::within_budget(data, size, [&] {
     const nuvo::PyResult pattern = nuvo::compile_pattern(pattern_text, flags_of(data[0]));
     if (!pattern) return;
     const nuvo::CompiledPattern& compiled = nuvo::pattern_of(*pattern);

@@ -17,7 +17,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const nuvo::Model& model = time_series::model();
-  fuzz::within_budget([&] {
+  fuzz::within_budget(data, size, [&] {
     const auto json = nuvo::parse_json(text);
     if (!json) return;
     const auto request = nuvo::read_request(*json);

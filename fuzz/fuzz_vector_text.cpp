@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const nuvo::InputSpec& spec = *specs[data[0] % specs.size()];
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  fuzz::within_budget([&] { static_cast<void>(nuvo::coerce_input(spec, nuvo::InputValue::text(text))); });
+  fuzz::within_budget(data, size,
+                      [&] { static_cast<void>(nuvo::coerce_input(spec, nuvo::InputValue::text(text))); });
   return 0;
 }

@@ -6,6 +6,7 @@ With PACK, solves relations of the formula test pack instead, and checks how
 packs that do not load are refused.
 """
 import json
+import os
 import resource
 import subprocess
 import sys
@@ -101,8 +102,12 @@ def out_of_memory_failures(command):
     unknown = '{"key": "no_such_thing", "inputs": {}}'
     answered = json.dumps({"outcome": "INVALID_INPUT", "message": "unknown capability 'no_such_thing'",
                            "value": None, "unit": None})
-    # A sanitized build reserves its shadow memory beyond any such limit: it cannot start there.
-    start = subprocess.run(command, input=unknown + "\n", capture_output=True, text=True, preexec_fn=limited)
+    # A sanitized build reserves its shadow memory beyond any such limit: it cannot start there, and
+    # says so on its stderr rather than in the run's sanitizer logs, where it would read as a finding.
+    quiet_sanitizer = {**os.environ, **{name: os.environ.get(name, "") + ":log_path=stderr"
+                                        for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS")}}
+    start = subprocess.run(command, input=unknown + "\n", capture_output=True, text=True, preexec_fn=limited,
+                           env=quiet_sanitizer)
     if start.returncode != 0:
         return []
     x = "[" + ", ".join(["1.5", "2.5"] * 1_500_000) + "]"

@@ -88,9 +88,13 @@ std::atomic<std::uint64_t> budget_setting{kRequestMemoryBytes - kProgramResident
   const std::size_t offset = std::max(alignment, kTagBytes);
   if (tag.form == form && (alignment == 0 || tag.offset == offset)) return;
   static const char* const kNames[] = {"operator new", "operator new[]", "a big number's allocation"};
-  std::fprintf(stderr, "ERROR: released with the wrong form: allocated by %s%s\n",
-               kNames[static_cast<int>(tag.form)], tag.offset == kTagBytes ? "" : " (aligned)");
+  char message[96];
+  std::snprintf(message, sizeof message, "released with the wrong form: allocated by %s%s",
+                kNames[static_cast<int>(tag.form)], tag.offset == kTagBytes ? "" : " (aligned)");
+  // Both go where the sanitizer writes its own reports, so that the stack
+  // and what it shows stay together in one log.
   __sanitizer_print_stack_trace();
+  __sanitizer_report_error_summary(message);
   std::abort();
 #endif
 }

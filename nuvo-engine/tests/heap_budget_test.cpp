@@ -12,6 +12,17 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ADDRESS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ADDRESS_SANITIZED 1
+#endif
+#endif
+#ifdef ADDRESS_SANITIZED
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 namespace nuvo {
 namespace {
 
@@ -164,19 +175,20 @@ TEST(HeapBudget, ABlockFreedOnAnotherThreadStaysCountedInItsScope) {
   EXPECT_GE(scope.held_bytes(), kBudget / 2);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ADDRESS_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ADDRESS_SANITIZED 1
-#endif
-#endif
 #ifdef ADDRESS_SANITIZED
+// The dying child reports on its stderr, where the death test reads it, and
+// not in a sanitizer log of the run, where an expected report would read as
+// a finding.
+void report_on_stderr() { __sanitizer_set_report_path("stderr"); }
+
 TEST(HeapBudgetDeathTest, ABlockReleasedByTheWrongFormIsReported) {
-  EXPECT_DEATH(::operator delete[](::operator new(64)), "released with the wrong form");
-  EXPECT_DEATH(::operator delete(::operator new[](64)), "released with the wrong form");
-  EXPECT_DEATH(::operator delete(::operator new(64, std::align_val_t{256}), std::align_val_t{64}),
-               "released with the wrong form");
+  EXPECT_DEATH((report_on_stderr(), ::operator delete[](::operator new(64))),
+               "released with the wrong form: allocated by operator new\n");
+  EXPECT_DEATH((report_on_stderr(), ::operator delete(::operator new[](64))),
+               "released with the wrong form: allocated by operator new\\[\\]\n");
+  EXPECT_DEATH((report_on_stderr(),
+                ::operator delete(::operator new(64, std::align_val_t{256}), std::align_val_t{64})),
+               "released with the wrong form: allocated by operator new \\(aligned\\)");
 }
 #endif
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "heap_budget.h"
 #include "json.h"
 #include "py/builtins.h"
 #include "py/repr.h"
@@ -119,6 +121,26 @@ TEST(PyrePattern, PatternsOutliveTheCache) {
   const std::string expected = "<re.Match object; span=(1, 4), match='bbc'>";
   EXPECT_EQ(shown(re_match(pattern_of(held), MatchMode::Search, str("abbc"), 0)), expected);
   EXPECT_EQ(shown(re_match(pattern_of(compiled("(b+)c")), MatchMode::Search, str("abbc"), 0)), expected);
+}
+
+// A compile refused by the heap budget at any of its allocations leaves
+// nothing behind: each budget below what it takes is tried in turn.
+TEST(PyrePattern, ACompileRefusedPartWayLeavesNothingHeld) {
+  const std::string text = "(?P<word>[^\\W\\d_]+)(?P<refused_part_way>\\d*)";
+  for (std::uint64_t budget = 0; budget < std::uint64_t{1} << 20; budget += 16) {
+    std::int64_t held_after_refusal = 0;
+    {
+      const HeapBudgetScope scope(budget);
+      try {
+        static_cast<void>(compile_pattern(text, kFlagIgnoreCase));
+        return;
+      } catch (const HeapBudgetExceeded&) {
+        held_after_refusal = scope.held_bytes();
+      }
+    }
+    ASSERT_EQ(held_after_refusal, 0) << "refused within " << budget << " bytes";
+  }
+  FAIL() << "never compiled";
 }
 
 TEST(PyrePattern, RefusedPatternsAndFlags) {

@@ -13,7 +13,6 @@
 namespace nuvo {
 namespace {
 
-constexpr int kFewestDigits = 4;
 // 17 significant digits tell any two doubles apart.
 constexpr int kMostDigits = 17;
 // Labels needing more significant digits than this are written as

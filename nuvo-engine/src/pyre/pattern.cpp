@@ -1,5 +1,6 @@
 #include "pyre/pattern.h"
 
+#include <memory>
 #include <unordered_map>
 
 #include "pyre/translate.h"
@@ -69,7 +70,8 @@ PyResult build_pattern(std::string_view text, std::int64_t flags) {
   NUVO_TRY(match, compile_form(prefix + "\\A(?:" + translated + ")"));
   NUVO_TRY(fullmatch, compile_form(prefix + "\\A(?:" + translated + ")\\z"));
   NUVO_TRY(tail, compile_form(prefix + "(?:" + translated + ")\\z"));
-  auto* pattern = new CompiledPattern();
+  // Owned until boxed: filling it in allocates, and a refusal there unwinds.
+  auto pattern = std::make_unique<CompiledPattern>();
   pattern->group_count = search.group_slots() - 1;
   pattern->group_names = search.group_names();
   pattern->search_form = std::move(search);
@@ -78,7 +80,7 @@ PyResult build_pattern(std::string_view text, std::int64_t flags) {
   pattern->tail_form = std::move(tail);
   pattern->text = std::string(text);
   pattern->flags = flags;
-  return PyValue::boxed(Kind::Pattern, pattern);
+  return PyValue::boxed(Kind::Pattern, pattern.release());
 }
 
 }  // namespace
