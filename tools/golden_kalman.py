@@ -103,7 +103,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import golden_cores as cores  # noqa: E402
 from golden_cores import add, sub, mul, div, lt, le  # noqa: E402
 from golden_checks import (case_runner, floats, check_finite, check_finite_list, check_min_length,  # noqa: E402
-                           check_positive, in_double_range, refuse_overflow, round12, too_large, write_rows)
+                           check_positive, in_double_range, round12, too_large, write_rows)
 
 OUT_DIR = os.path.join("time-series", "tests", "data", "kalman")
 
@@ -180,18 +180,26 @@ def scaled_back(v, frame, power):
     return v if frame == IDENTITY else cores.unit_back(v, frame, power)
 
 
-def variance_spread_frame(variances, growth):
+def variance_spread_frame(variances, growth, exponents=()):
     """As kalman_frame.cpp: the power of two that centres the nonzero
     variances' exponents on 0 where one lies beyond 2^-400 or 2^400, unless
-    a prediction's growth by up to 2^growth would then pass 2^1000."""
-    exponents = [math.frexp(v)[1] - 1 for v in variances if v != 0.0]
-    if not exponents or (-400 <= min(exponents) and max(exponents) < 400):
+    a prediction's growth by up to 2^growth would then pass 2^1000. Variance
+    i is variances[i] * 2^exponents[i] (0 past the exponents given)."""
+    exponents = list(exponents) + [0] * (len(variances) - len(exponents))
+    scaled = [math.frexp(v)[1] - 1 + e for v, e in zip(variances, exponents) if v != 0.0]
+    if not scaled or (-400 <= min(scaled) and max(scaled) < 400):
         return IDENTITY
-    e = int((min(exponents) + max(exponents)) / 2)  # C++ division truncates
-    frame = (0.0, max(e, max(exponents) + growth - 1000))
-    if not all(input_in_frame(v, UNIT, frame) is not None for v in variances):
-        return IDENTITY
+    e = int((min(scaled) + max(scaled)) / 2)  # C++ division truncates
+    frame = (0.0, max(e, max(scaled) + growth - 1000))
+    for v, e in zip(variances, exponents):
+        moved = variance_into_spread(v, e, frame)
+        if not math.isfinite(moved) or math.ldexp(moved, frame[1] - e) != v:
+            return IDENTITY
     return frame
+
+
+def variance_into_spread(v, exponent, spread):
+    return math.ldexp(v, exponent - spread[1])
 
 
 # --------------------------------------------------------- carried state
@@ -541,10 +549,19 @@ def cv_model_matrices(dt, q):
     return F, Q
 
 
-def checked_model(dt, q):
-    too_large_model = "the time step and the acceleration variance are too large for this computation in double precision"
-    F, Q = refuse_overflow(lambda: cv_model_matrices(dt, q), too_large_model)
-    return F, in_double_range(Q, too_large_model)
+def cv_noise(dt, q):
+    """As constant_velocity_model.cpp: the noise terms and their powers of
+    two, apart where the runtime's terms would leave the normal range."""
+    try:
+        Q = cv_model_matrices(dt, q)[1]
+        plain = [Q[0][0], Q[0][1], Q[1][1]]
+        if all(math.isfinite(v) and (q == 0.0 or abs(v) >= sys.float_info.min) for v in plain):
+            return plain, [0, 0, 0]
+    except OverflowError:
+        pass
+    a, i = math.frexp(q)
+    b, j = math.frexp(dt)
+    return [a * math.pow(b, 4.0) / 4.0, a * math.pow(b, 3.0) / 2.0, a * (b * b)], [i + 4 * j, i + 3 * j, i + 2 * j]
 
 
 def conditional_after_predict(c, p11, p12, p22, a, c22, Q):
@@ -619,16 +636,19 @@ def kalman_filter_constant_velocity(x, dt, q, r, p0, v0, var0):
     var0 = check_finite(var0, "the initial variance")
     if lt(q, 0) or lt(var0, 0):
         raise ValueError("the variances must be non-negative")
-    F, Q = checked_model(dt, q)
+    (q11, q12, q22), noise_exponents = cv_noise(dt, q)
+    F = [[1.0, dt], [0.0, 1.0]]
     p0 = check_finite(p0, "the initial position")
     v0 = check_finite(v0, "the initial velocity")
     given = p0
     frame, x, (r, p0, v0, var0, q11, q12, q22) = kalman_in_frame(
-        x, [(r, VARIANCE), (p0, MEAN), (v0, UNIT), (var0, VARIANCE), (Q[0][0], VARIANCE), (Q[0][1], VARIANCE),
-            (Q[1][1], VARIANCE)])
+        x, [(r, VARIANCE), (p0, MEAN), (v0, UNIT), (var0, VARIANCE), (q11, VARIANCE), (q12, VARIANCE),
+            (q22, VARIANCE)])
     growth = 2 * (math.frexp(dt)[1] - 1 + 2) if dt > 1.0 else 2
-    spread = variance_spread_frame([r, var0, q11, q12, q22], growth)
-    r, var0, q11, q12, q22 = (scaled_back(v, spread, -1) for v in (r, var0, q11, q12, q22))
+    exponents = [0, 0] + noise_exponents
+    spread = variance_spread_frame([r, var0, q11, q12, q22], growth, exponents)
+    r, var0, q11, q12, q22 = (variance_into_spread(v, e, spread)
+                              for v, e in zip((r, var0, q11, q12, q22), exponents))
     Q = [[q11, q12], [q12, q22]]
     plain = (Carried.on_level_into(given, frame, False), Carried(v0, False))
     carried = (Carried.on_level_into(given, frame, True), Carried(v0, True))

@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <limits>
 #include <span>
-#include <string>
-#include <string_view>
 
 #include "procedures/body_support.h"
 #include "procedures/carried_state.h"
@@ -31,20 +29,6 @@ std::expected<bool, PyError> any_negative(const PyValue& q, const PyValue& var0)
   NUVO_TRY(q_negative, py_lt(q, make_int(0)));
   if (q_negative) return true;
   return py_lt(var0, make_int(0));
-}
-
-// The model matrices, refused when the powers of dt, or q times them, leave
-// the float range.
-std::expected<CvModel, PyError> checked_model(const PyValue& dt, const PyValue& q) {
-  constexpr std::string_view too_large =
-      "the time step and the acceleration variance are too large for this computation in double precision";
-  auto model = cv_model_matrices(dt, q);
-  if (!model) {
-    if (model.error().kind == ErrorKind::Overflow) return refuse(std::string(too_large));
-    return std::unexpected(std::move(model.error()));
-  }
-  NUVO_CHECK(check_in_double_range(model->Q, too_large));
-  return model;
 }
 
 // The dict of the state and its covariance, back from the frame they were
@@ -124,37 +108,41 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   NUVO_TRY(initial_variance, check_finite(var0, make_str("the initial variance")));
   NUVO_TRY(negative, any_negative(acceleration, initial_variance));
   if (negative) return refuse("the variances must be non-negative");
-  NUVO_TRY(model, checked_model(step, acceleration));
+  NUVO_TRY(model_noise, cv_noise(step, acceleration));
   // The initial state is checked only once the model stands.
   NUVO_TRY(initial_position, check_finite(p0, make_str("the initial position")));
   NUVO_TRY(initial_velocity, check_finite(v0, make_str("the initial velocity")));
   // The filter runs in the series' frame, the noise of the model with it.
-  NUVO_TRY(noise_entries, cv_entries(model.Q));
-  const auto& [q11, q12, q22] = noise_entries;
+  const auto& [q11, q12, q22] = model_noise.entries;
   const KalmanInFrame framed = kalman_in_frame(positions, {{noise, 2},
                                                            {initial_position, kOnLevel},
                                                            {initial_velocity, 1},
                                                            {initial_variance, 2},
-                                                           {q11, 2},
-                                                           {q12, 2},
-                                                           {q22, 2}});
+                                                           {make_float(q11), 2},
+                                                           {make_float(q12), 2},
+                                                           {make_float(q22), 2}});
   const double start_velocity = framed.inputs[2].as_float();
   // The variances, of which only the ratios matter, in a frame of their own
   // where they lie too far apart for the float range.
   const std::array<double, 5> variances{framed.inputs[0].as_float(), framed.inputs[3].as_float(),
                                         framed.inputs[4].as_float(), framed.inputs[5].as_float(),
                                         framed.inputs[6].as_float()};
+  const std::array<int, 5> exponents{0, 0, model_noise.exponents[0], model_noise.exponents[1],
+                                     model_noise.exponents[2]};
   // A prediction multiplies a variance by up to about (1 + dt)^2.
   const int growth = step.as_float() > 1.0 ? 2 * (std::ilogb(step.as_float()) + 2) : 2;
-  const SeriesFrame spread = variance_spread_frame(variances, growth);
-  const auto variance = [&](std::size_t i) { return make_float(unit_into(framed.inputs[i].as_float(), spread)); };
+  const SeriesFrame spread = variance_spread_frame(variances, growth, exponents);
+  const auto variance = [&](std::size_t i) {
+    return make_float(variance_into_spread(variances[i], exponents[i], spread));
+  };
   const PyValue framed_noise = variance(0);
-  const PyValue framed_variance = variance(3);
-  const PyValue Q = cv_symmetric(variance(4), variance(5), variance(6));
+  const PyValue framed_variance = variance(1);
+  const PyValue Q = cv_symmetric(variance(2), variance(3), variance(4));
+  const PyValue F = cv_transition(step);
   const double time_step = step.as_float();
   const double noise_value = framed_noise.as_float();
-  const double framed_q11 = variance(4).as_float();
-  const double framed_q12 = variance(5).as_float();
+  const double framed_q11 = variance(2).as_float();
+  const double framed_q12 = variance(3).as_float();
   const std::span<const double> measurements = float_view(framed.series);
   // The state as the plain arithmetic rounds it, and beside it the same
   // recursion carried (carried_state.h): where the plain state lies further
@@ -172,7 +160,7 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   for (const double measured : measurements) {
     NUVO_CHECK(charge_steps(7));
     const PyValue before = P.P;
-    NUVO_TRY(P_predicted, cv_predict(P, model.F, Q));
+    NUVO_TRY(P_predicted, cv_predict(P, F, Q));
     NUVO_TRY(update, cv_update(P_predicted, framed_noise));
     P = std::move(update.covariance);
     const double k2 = update.k2.as_float();

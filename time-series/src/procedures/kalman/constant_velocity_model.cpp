@@ -1,5 +1,6 @@
 #include "procedures/kalman/constant_velocity_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -79,8 +80,10 @@ std::expected<CvEntries, PyError> cv_entries(const PyValue& M) {
   return CvEntries{std::move(m11), std::move(m12), std::move(m22)};
 }
 
+PyValue cv_transition(const PyValue& dt) { return matrix(make_float(1.0), dt, make_float(0.0), make_float(1.0)); }
+
 std::expected<CvModel, PyError> cv_model_matrices(const PyValue& dt, const PyValue& q) {
-  PyValue F = matrix(make_float(1.0), dt, make_float(0.0), make_float(1.0));
+  PyValue F = cv_transition(dt);
   NUVO_TRY(Q11, noise_term(q, dt, 4, 4));
   // Formed once for each off-diagonal place.
   NUVO_TRY(Q12, noise_term(q, dt, 3, 2));
@@ -88,6 +91,29 @@ std::expected<CvModel, PyError> cv_model_matrices(const PyValue& dt, const PyVal
   NUVO_TRY(dt_squared, py_pow(dt, make_int(2)));
   NUVO_TRY(Q22, py_mul(q, dt_squared));
   return CvModel{std::move(F), matrix(std::move(Q11), std::move(Q12), std::move(Q21), std::move(Q22))};
+}
+
+std::expected<CvNoise, PyError> cv_noise(const PyValue& dt, const PyValue& q) {
+  const double acceleration = q.as_float();
+  auto model = cv_model_matrices(dt, q);
+  if (model) {
+    NUVO_TRY(terms, cv_entries(model->Q));
+    const CvNoise plain{{terms[0].as_float(), terms[1].as_float(), terms[2].as_float()}, {0, 0, 0}};
+    const bool keeps_digits = std::ranges::all_of(plain.entries, [acceleration](double v) {
+      return std::isfinite(v) && (acceleration == 0.0 || std::fabs(v) >= std::numeric_limits<double>::min());
+    });
+    if (keeps_digits) return plain;
+  } else if (model.error().kind != ErrorKind::Overflow) {
+    return std::unexpected(std::move(model.error()));
+  }
+  // q = a 2^i and dt = b 2^j with a, b in [0.5, 1): q dt^k / d is
+  // (a b^k / d) 2^(i + k j), each factor well inside the range.
+  int i = 0;
+  int j = 0;
+  const double a = std::frexp(acceleration, &i);
+  const double b = std::frexp(dt.as_float(), &j);
+  return CvNoise{{a * std::pow(b, 4.0) / 4.0, a * std::pow(b, 3.0) / 2.0, a * (b * b)},
+                 {i + 4 * j, i + 3 * j, i + 2 * j}};
 }
 
 std::expected<CvCovariance, PyError> cv_predict(const CvCovariance& covariance, const PyValue& F, const PyValue& Q) {

@@ -20,9 +20,24 @@ struct CvModel {
   nuvo::PyValue F, Q;
 };
 
+// F for the time step dt (a float).
+nuvo::PyValue cv_transition(const nuvo::PyValue& dt);
+
 // F and Q for the time step dt and the acceleration variance q (floats). A
 // power of dt beyond the float range fails with Overflow.
 std::expected<CvModel, nuvo::PyError> cv_model_matrices(const nuvo::PyValue& dt, const nuvo::PyValue& q);
+
+// The model's noise terms Q[0][0], Q[0][1], Q[1][1], each entries[i] *
+// 2^exponents[i]: as the runtime's float arithmetic forms them (exponents 0)
+// wherever they are finite and, for a positive q, in the normal range;
+// elsewhere (q dt^4 / 4 below the normal range or past the float range)
+// formed from the fractions of q and dt, with the powers of two apart, so
+// that each keeps its digits. dt and q are floats, q >= 0.
+struct CvNoise {
+  std::array<double, 3> entries;
+  std::array<int, 3> exponents;
+};
+std::expected<CvNoise, nuvo::PyError> cv_noise(const nuvo::PyValue& dt, const nuvo::PyValue& q);
 
 // A covariance P with its conditional velocity variance, the velocity's
 // variance given the position: P[1][1] - P[0][1]^2 / P[0][0] =
