@@ -628,6 +628,27 @@ def cv_corrected(state, z, dt, gains):
     return new_position, new_velocity
 
 
+GAIN_NUDGE = 2.0 ** -40
+GAIN_ERROR = 2.0 ** -45
+
+
+def nudged_gains(gains, dt):
+    k1, k2, kept_position, kept_velocity = gains
+    return (k1 + k1 * GAIN_NUDGE, k2 + k2 * GAIN_NUDGE, kept_position - k1 * GAIN_NUDGE,
+            kept_velocity - k2 * dt * GAIN_NUDGE)
+
+
+def gain_rounding_untrusted(plain, nudged, last, dt, level_in_frame):
+    """As constant_velocity.cpp: whether the shadow run with nudged gains
+    shows the gains' rounding able to move an output past the tolerance."""
+    def missing(gap, value, scale):
+        error = abs(gap) * (GAIN_ERROR / GAIN_NUDGE)
+        return not math.isfinite(error) or error > TOLERANCE * max(abs(value), abs(scale))
+    position, velocity = plain[0].high, plain[1].high
+    return (missing(nudged[0].high - position, position + level_in_frame, last)
+            or missing(nudged[1].high - velocity, velocity, last / dt))
+
+
 def kalman_filter_constant_velocity(x, dt, q, r, p0, v0, var0):
     x = check_finite_list(x, "the measured positions")
     dt = check_positive(dt, "the time step")
@@ -641,6 +662,7 @@ def kalman_filter_constant_velocity(x, dt, q, r, p0, v0, var0):
     p0 = check_finite(p0, "the initial position")
     v0 = check_finite(v0, "the initial velocity")
     given = p0
+    given_x, given_dt, given_q, given_r, given_v0, given_var0 = x, dt, q, r, v0, var0
     frame, x, (r, p0, v0, var0, q11, q12, q22) = kalman_in_frame(
         x, [(r, VARIANCE), (p0, MEAN), (v0, UNIT), (var0, VARIANCE), (q11, VARIANCE), (q12, VARIANCE),
             (q22, VARIANCE)])
@@ -652,6 +674,7 @@ def kalman_filter_constant_velocity(x, dt, q, r, p0, v0, var0):
     Q = [[q11, q12], [q12, q22]]
     plain = (Carried.on_level_into(given, frame, False), Carried(v0, False))
     carried = (Carried.on_level_into(given, frame, True), Carried(v0, True))
+    nudged = plain
     P, c = [[var0, 0.0], [0.0, var0]], var0
     for z in x:
         charge(7)
@@ -663,8 +686,15 @@ def kalman_filter_constant_velocity(x, dt, q, r, p0, v0, var0):
         gains = (k1, k2, r / S, kept_velocity / S)
         plain = cv_corrected(plain, z, dt, gains)
         carried = cv_corrected(carried, z, dt, gains)
+        nudged = cv_corrected(nudged, z, dt, nudged_gains(gains, dt))
     last = x[-1] if x else 0.0
     level_in_frame = cores.unit_back(frame[0], frame, -1)
+    if gain_rounding_untrusted(plain, nudged, last, dt, level_in_frame):
+        # The multiprecision run, rounded once: the exact recursion's nearest doubles.
+        charge(7 * len(x))
+        exact = exact_constant_velocity(given_x, given_dt, given_q, given_r, given, given_v0, given_var0)
+        return in_double_range({k: float(v) for k, v in exact.items()},
+                               too_large("the positions, the variances and the initial state"))
     if starts_off_series(x, [p0, dt * v0]) or not (
             within_tolerance(plain[0].high, carried[0], last, level_in_frame)
             and within_tolerance(plain[1].high, carried[1], last / dt, 0.0)):

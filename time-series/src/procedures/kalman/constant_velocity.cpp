@@ -12,6 +12,7 @@
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
 #include "procedures/kalman/constant_velocity_model.h"
+#include "procedures/kalman/constant_velocity_wide.h"
 #include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/plain_or_carried.h"
 #include "procedures/kalman/scalar_update.h"
@@ -97,6 +98,39 @@ bool cv_within_tolerance(const CvState& plain, const CvState& carried, double la
   return within_tolerance(plain.velocity.value(), carried.velocity, last / dt, 0.0);
 }
 
+// The relative nudge of the gains in the shadow run, and the relative error
+// the gains of the double recursion are taken to carry: a few hundred units
+// in their last place, the covariance recursion's own roundings with room.
+constexpr double kGainNudge = 0x1p-40;
+constexpr double kGainError = 0x1p-45;
+
+// The gains each larger by kGainNudge, their complements smaller alike.
+CvGains nudged_gains(const CvGains& gains, double dt) {
+  return {gains.k1 + gains.k1 * kGainNudge, gains.k2 + gains.k2 * kGainNudge,
+          gains.kept_position - gains.k1 * kGainNudge, gains.kept_velocity - gains.k2 * dt * kGainNudge};
+}
+
+// How many bits the gains' rounding may leave the plain state short of the
+// tolerance (at most 0 where it cannot): the shadow run's distance from the
+// plain one, scaled from the nudge to the gains' error, against the
+// tolerance of each output as cv_within_tolerance measures it.
+double gain_bits_missing(const CvState& plain, const CvState& nudged, double last, double dt, double level_in_frame) {
+  const auto missing = [](double gap, double value, double scale) {
+    const double error = std::fabs(gap) * (kGainError / kGainNudge);
+    const double allowed = kPlainTolerance * std::max(std::fabs(value), std::fabs(scale));
+    if (!std::isfinite(error)) return std::numeric_limits<double>::infinity();
+    return error > allowed ? std::log2(error / allowed) : 0.0;
+  };
+  const double position = plain.position.value();
+  const double velocity = plain.velocity.value();
+  return std::max(missing(nudged.position.value() - position, position + level_in_frame, last),
+                  missing(nudged.velocity.value() - velocity, velocity, last / dt));
+}
+
+// The first precision of the multiprecision run: the missing bits on top of
+// the double's, with room for the covariances' own rounding.
+long wide_bits(double missing) { return 128 + static_cast<long>(std::ceil(std::min(missing, 4096.0))); }
+
 }  // namespace
 
 PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyValue r, PyValue p0, PyValue v0,
@@ -152,6 +186,9 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
                 CarriedState(start_velocity, false)};
   CvState carried{CarriedState::on_level_into(initial_position.as_float(), framed.frame, true),
                   CarriedState(start_velocity, true)};
+  // And the plain recursion with every gain nudged (nudged_gains): how far
+  // it moves the state shows how much the gains' own rounding can.
+  CvState nudged = plain;
   // Position and velocity start uncorrelated: the conditional velocity
   // variance is the velocity's.
   CvCovariance P{cv_symmetric(framed_variance, make_float(0.0), framed_variance), framed_variance};
@@ -173,6 +210,7 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
     const CvGains gains{update.k1.as_float(), k2, noise_value / S, kept_velocity};
     plain = cv_corrected(plain, measured, time_step, gains);
     carried = cv_corrected(carried, measured, time_step, gains);
+    nudged = cv_corrected(nudged, measured, time_step, nudged_gains(gains, time_step));
   }
   // A start far off the series, in place or in its travel over a step, is
   // bound to leave the plain state's last place past the updates: it takes
@@ -182,6 +220,21 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   const double level_in_frame = unit_into(framed.frame.level, framed.frame);
   const CvState& state =
       !far_start && cv_within_tolerance(plain, carried, last, time_step, level_in_frame) ? plain : carried;
+  const double missing = gain_bits_missing(plain, nudged, last, time_step, level_in_frame);
+  if (missing > 0.0) {
+    // The multiprecision run counts as the plain one's state steps.
+    NUVO_CHECK(charge_steps(7 * measurements.size()));
+    const CvOutputs wide = cv_filter_settled(float_view(positions), time_step, acceleration.as_float(),
+                                             noise.as_float(), initial_position.as_float(),
+                                             initial_velocity.as_float(), initial_variance.as_float(),
+                                             wide_bits(missing));
+    return in_double_range(outputs({{"position", make_float(wide.position)},
+                                    {"velocity", make_float(wide.velocity)},
+                                    {"p11", make_float(wide.p11)},
+                                    {"p12", make_float(wide.p12)},
+                                    {"p22", make_float(wide.p22)}}),
+                           too_large_to_compute("the positions, the variances and the initial state"));
+  }
   return in_double_range(filtered_state(state.position, state.velocity, P.P, framed.frame, spread),
                          too_large_to_compute("the positions, the variances and the initial state"));
 }
