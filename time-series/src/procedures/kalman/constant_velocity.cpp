@@ -34,15 +34,14 @@ std::expected<bool, PyError> any_negative(const PyValue& q, const PyValue& var0)
 
 // The dict of the state and its covariance, back from the frame they were
 // filtered in.
-PyResult filtered_state(const CarriedState& position, const CarriedState& velocity, const PyValue& P,
+PyResult filtered_state(const CarriedState& position, const CarriedState& velocity, const CvCovariance& P,
                         SeriesFrame frame, SeriesFrame variances) {
-  NUVO_TRY(entries, cv_entries(P));
-  const auto& [p11, p12, p22] = entries;
+  const auto back = [&](double v) { return variance_back(make_float(v), frame, variances); };
   return outputs({{"position", make_float(position.on_level_back(frame))},
                   {"velocity", make_float(moved_back(velocity.value(), frame, 1))},
-                  {"p11", variance_back(p11, frame, variances)},
-                  {"p12", variance_back(p12, frame, variances)},
-                  {"p22", variance_back(p22, frame, variances)}});
+                  {"p11", back(P.p11)},
+                  {"p12", back(P.p12)},
+                  {"p22", back(P.p22)}});
 }
 
 // The state [position, velocity], plain or carried.
@@ -59,10 +58,10 @@ struct CvGains {
 // S (1 - k2 dt) = S - dt P-[0][1] = (p11 + dt p12 + r) + (Q11 - dt Q12),
 // from the covariance p before the prediction: without the gain's rounding,
 // where its two parts do not cancel (NaN where they may).
-double velocity_complement(const CvEntries& p, double dt, double r, double q11, double q12) {
-  const double settled = (p[0].as_float() + dt * p[1].as_float()) + r;
+double velocity_complement(const CvCovariance& p, double dt, double r, double q11, double q12) {
+  const double settled = (p.p11 + dt * p.p12) + r;
   const double driven = q11 - dt * q12;
-  if (p[1].as_float() < 0.0 || std::fabs(driven) > 0.5 * settled) return std::numeric_limits<double>::quiet_NaN();
+  if (p.p12 < 0.0 || std::fabs(driven) > 0.5 * settled) return std::numeric_limits<double>::quiet_NaN();
   return settled + driven;
 }
 
@@ -166,17 +165,11 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   // A prediction multiplies a variance by up to about (1 + dt)^2.
   const int growth = step.as_float() > 1.0 ? 2 * (std::ilogb(step.as_float()) + 2) : 2;
   const SeriesFrame spread = variance_spread_frame(variances, growth, exponents);
-  const auto variance = [&](std::size_t i) {
-    return make_float(variance_into_spread(variances[i], exponents[i], spread));
-  };
-  const PyValue framed_noise = variance(0);
-  const PyValue framed_variance = variance(1);
-  const PyValue Q = cv_symmetric(variance(2), variance(3), variance(4));
-  const PyValue F = cv_transition(step);
+  const auto variance = [&](std::size_t i) { return variance_into_spread(variances[i], exponents[i], spread); };
+  const double noise_value = variance(0);
+  const double framed_variance = variance(1);
+  const std::array<double, 3> Q{variance(2), variance(3), variance(4)};
   const double time_step = step.as_float();
-  const double noise_value = framed_noise.as_float();
-  const double framed_q11 = variance(2).as_float();
-  const double framed_q12 = variance(3).as_float();
   const std::span<const double> measurements = float_view(framed.series);
   // The state as the plain arithmetic rounds it, and beside it the same
   // recursion carried (carried_state.h): where the plain state lies further
@@ -191,23 +184,20 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   CvState nudged = plain;
   // Position and velocity start uncorrelated: the conditional velocity
   // variance is the velocity's.
-  CvCovariance P{cv_symmetric(framed_variance, make_float(0.0), framed_variance), framed_variance};
+  CvCovariance P{framed_variance, 0.0, framed_variance, framed_variance};
   // (p0, v0) is the state one step before the first measurement, so every
   // measurement is predicted first.
   for (const double measured : measurements) {
     NUVO_CHECK(charge_steps(7));
-    const PyValue before = P.P;
-    NUVO_TRY(P_predicted, cv_predict(P, F, Q));
-    NUVO_TRY(update, cv_update(P_predicted, framed_noise));
-    P = std::move(update.covariance);
-    const double k2 = update.k2.as_float();
-    const double S = update.S.as_float();
-    double kept_velocity = std::numeric_limits<double>::quiet_NaN();
-    if (k2 * time_step > kNearOne) {
-      NUVO_TRY(entries, cv_entries(before));
-      kept_velocity = velocity_complement(entries, time_step, noise_value, framed_q11, framed_q12) / S;
-    }
-    const CvGains gains{update.k1.as_float(), k2, noise_value / S, kept_velocity};
+    NUVO_TRY(P_predicted, cv_predict(P, time_step, Q));
+    NUVO_TRY(update, cv_update(P_predicted, noise_value));
+    const double k2 = update.k2;
+    const double S = update.S;
+    const double kept_velocity = k2 * time_step > kNearOne
+                                     ? velocity_complement(P, time_step, noise_value, Q[0], Q[1]) / S
+                                     : std::numeric_limits<double>::quiet_NaN();
+    P = update.covariance;
+    const CvGains gains{update.k1, k2, noise_value / S, kept_velocity};
     plain = cv_corrected(plain, measured, time_step, gains);
     carried = cv_corrected(carried, measured, time_step, gains);
     nudged = cv_corrected(nudged, measured, time_step, nudged_gains(gains, time_step));
@@ -235,7 +225,7 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
                                     {"p22", make_float(wide.p22)}}),
                            too_large_to_compute("the positions, the variances and the initial state"));
   }
-  return in_double_range(filtered_state(state.position, state.velocity, P.P, framed.frame, spread),
+  return in_double_range(filtered_state(state.position, state.velocity, P, framed.frame, spread),
                          too_large_to_compute("the positions, the variances and the initial state"));
 }
 
