@@ -12,7 +12,11 @@ operations run uncounted and charge the steps of the plain operations they
 stand for, as the bodies do. A plain run keeps the carried recursion beside
 it and gives way to it where the two part by more than 1e-12, and a start far
 off the series goes to the carried run at once
-(time-series/src/procedures/kalman/plain_or_carried.h). The budget helpers
+(time-series/src/procedures/kalman/plain_or_carried.h). The constant-velocity
+filter also runs its plain state with every gain nudged by 2^-40; where that
+shows the gains' rounding able to move an output past 1e-12, its
+multiprecision run answers, transcribed here as the exact recursion's
+nearest doubles. The budget helpers
 come from
 tools/golden_cores.py.
 
