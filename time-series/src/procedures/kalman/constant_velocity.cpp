@@ -127,8 +127,13 @@ double gain_bits_missing(const CvState& plain, const CvState& nudged, double las
 }
 
 // The first precision of the multiprecision run: the missing bits on top of
-// the double's, with room for the covariances' own rounding.
-long wide_bits(double missing) { return 128 + static_cast<long>(std::ceil(std::min(missing, 4096.0))); }
+// the double's, with room for the covariances' own rounding. A shadow past
+// the float range shows nothing: the run starts at 256 bits and widens until
+// it settles (cv_filter_settled).
+long wide_bits(double missing) {
+  if (!std::isfinite(missing)) return 256;
+  return 128 + static_cast<long>(std::ceil(std::min(missing, 4096.0)));
+}
 
 }  // namespace
 
