@@ -653,6 +653,15 @@ def gain_rounding_untrusted(plain, nudged, last, dt, level_in_frame):
             or missing(nudged[1].high - velocity, velocity, last / dt))
 
 
+def leaves_normal_range(P, c):
+    """As constant_velocity.cpp: an entry below the normal range, or gone to 0
+    beside one that is not (c, 0 for a covariance of rank one, only below)."""
+    entries = [P[0][0], P[0][1], P[1][1]]
+    subnormal = [v for v in entries + [c] if v != 0.0 and abs(v) < sys.float_info.min]
+    zeros = [v for v in entries if v == 0.0]
+    return bool(subnormal) or 0 < len(zeros) < len(entries)
+
+
 def kalman_filter_constant_velocity(x, dt, q, r, p0, v0, var0):
     x = check_finite_list(x, "the measured positions")
     dt = check_positive(dt, "the time step")
@@ -680,6 +689,7 @@ def kalman_filter_constant_velocity(x, dt, q, r, p0, v0, var0):
     carried = (Carried.on_level_into(given, frame, True), Carried(v0, True))
     nudged = plain
     P, c = [[var0, 0.0], [0.0, var0]], var0
+    range_left = False
     for z in x:
         charge(7)
         settled = (P[0][0] + dt * P[0][1]) + r
@@ -687,13 +697,14 @@ def kalman_filter_constant_velocity(x, dt, q, r, p0, v0, var0):
         kept_velocity = settled + driven if P[0][1] >= 0.0 and abs(driven) <= 0.5 * settled else math.nan
         P, c = cv_predict(P, c, F, Q)
         P, c, (k1, k2), S = cv_update(P, c, r)
+        range_left = range_left or leaves_normal_range(P, c)
         gains = (k1, k2, r / S, kept_velocity / S)
         plain = cv_corrected(plain, z, dt, gains)
         carried = cv_corrected(carried, z, dt, gains)
         nudged = cv_corrected(nudged, z, dt, nudged_gains(gains, dt))
     last = x[-1] if x else 0.0
     level_in_frame = cores.unit_back(frame[0], frame, -1)
-    if gain_rounding_untrusted(plain, nudged, last, dt, level_in_frame):
+    if gain_rounding_untrusted(plain, nudged, last, dt, level_in_frame) or range_left:
         # The multiprecision run, rounded once: the exact recursion's nearest doubles.
         charge(7 * len(x))
         exact = exact_constant_velocity(given_x, given_dt, given_q, given_r, given, given_v0, given_var0)
@@ -1315,7 +1326,9 @@ def exact_cases():
                   0.0, 1.0, 2.4998834974510658e+29),
                  ([999999999996.67, 999999999998.23, 999999999999.31], 1e20, 1.742419335991144e-70,
                   1.7424193359911442, 0.0, 1e12, 1.7424193359911443e+20),
-                 ([-0.38, -3.77, 1.29], 1e77, 1.0, 1e300, 4225000000000000.0, 1.0, 1e300)):
+                 ([-0.38, -3.77, 1.29], 1e77, 1.0, 1e300, 4225000000000000.0, 1.0, 1e300),
+                 # p12 2e-100 beside q dt^4 / 4 = 2.5e399: no unit holds both.
+                 ([1.0, 2.0, 3.0], 1e100, 1.0, 1.0, 0.0, 0.0, 1.0)):
         rows.append((cv, list(args), exact_constant_velocity(*args)))
     # Variances at the bottom of the float range beside values near 1e-299:
     # they run in a unit of their own.

@@ -126,13 +126,26 @@ double gain_bits_missing(const CvState& plain, const CvState& nudged, double las
                   missing(nudged.velocity.value() - velocity, velocity, last / dt));
 }
 
+// Whether a covariance's entries have left the normal range, where a
+// variance keeps its digits: one below it, or an entry gone to 0 beside
+// another that is not (the variances' own unit could not hold all of them).
+// The conditional velocity variance is 0 wherever the covariance has rank
+// one (a start of variance 0, and the model's rank-one noise).
+bool leaves_normal_range(const CvCovariance& P) {
+  const auto subnormal = [](double v) { return v != 0.0 && std::fabs(v) < std::numeric_limits<double>::min(); };
+  const std::array<double, 3> entries{P.p11, P.p12, P.p22};
+  const bool any_zero = std::ranges::any_of(entries, [](double v) { return v == 0.0; });
+  const bool all_zero = std::ranges::all_of(entries, [](double v) { return v == 0.0; });
+  return std::ranges::any_of(entries, subnormal) || subnormal(P.conditional) || (any_zero && !all_zero);
+}
+
 // The first precision of the multiprecision run: the missing bits on top of
 // the double's, with room for the covariances' own rounding. A shadow past
 // the float range shows nothing: the run starts at 256 bits and widens until
 // it settles (cv_filter_settled).
 long wide_bits(double missing) {
   if (!std::isfinite(missing)) return 256;
-  return 128 + static_cast<long>(std::ceil(std::min(missing, 4096.0)));
+  return 128 + static_cast<long>(std::ceil(std::clamp(missing, 0.0, 4096.0)));
 }
 
 }  // namespace
@@ -190,6 +203,7 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   // Position and velocity start uncorrelated: the conditional velocity
   // variance is the velocity's.
   CvCovariance P{framed_variance, 0.0, framed_variance, framed_variance};
+  bool range_left = false;
   // (p0, v0) is the state one step before the first measurement, so every
   // measurement is predicted first.
   for (const double measured : measurements) {
@@ -202,6 +216,7 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
                                      ? velocity_complement(P, time_step, noise_value, Q[0], Q[1]) / S
                                      : std::numeric_limits<double>::quiet_NaN();
     P = update.covariance;
+    range_left = range_left || leaves_normal_range(P);
     const CvGains gains{update.k1, k2, noise_value / S, kept_velocity};
     plain = cv_corrected(plain, measured, time_step, gains);
     carried = cv_corrected(carried, measured, time_step, gains);
@@ -215,8 +230,10 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   const double level_in_frame = unit_into(framed.frame.level, framed.frame);
   const CvState& state =
       !far_start && cv_within_tolerance(plain, carried, last, time_step, level_in_frame) ? plain : carried;
+  // Where the gains' rounding, or a variance that left the normal range,
+  // decides the double answer, the multiprecision run gives it.
   const double missing = gain_bits_missing(plain, nudged, last, time_step, level_in_frame);
-  if (missing > 0.0) {
+  if (missing > 0.0 || range_left) {
     // The multiprecision run counts as the plain one's state steps.
     NUVO_CHECK(charge_steps(7 * measurements.size()));
     const CvOutputs wide = cv_filter_settled(float_view(positions), time_step, acceleration.as_float(),
