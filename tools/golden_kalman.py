@@ -203,7 +203,11 @@ def variance_spread_frame(variances, growth, exponents=()):
 
 
 def variance_into_spread(v, exponent, spread):
-    return math.ldexp(v, exponent - spread[1])
+    """As std::ldexp: infinite past the float range."""
+    try:
+        return math.ldexp(v, exponent - spread[1])
+    except OverflowError:
+        return math.copysign(math.inf, v)
 
 
 # --------------------------------------------------------- carried state
@@ -605,7 +609,7 @@ def cv_update(P, c, r):
     u12 = mul(k2, r) if k1 > NEAR_ONE else mul(sub(1, k1), P[0][1])
     u21 = mul(k2, r) if k1 > NEAR_ONE else mul(sub(1, k1), P[0][1])
     taken = mul(k2, P[0][1])
-    if taken > NEAR_ONE * P[1][1]:
+    if taken > NEAR_ONE * P[1][1] and P[0][0] != 0.0:
         u22 = add(c, mul(div(P[0][1], P[0][0]), u12))
     else:
         u22 = sub(P[1][1], taken)
@@ -1328,7 +1332,15 @@ def exact_cases():
                   1.7424193359911442, 0.0, 1e12, 1.7424193359911443e+20),
                  ([-0.38, -3.77, 1.29], 1e77, 1.0, 1e300, 4225000000000000.0, 1.0, 1e300),
                  # p12 2e-100 beside q dt^4 / 4 = 2.5e399: no unit holds both.
-                 ([1.0, 2.0, 3.0], 1e100, 1.0, 1.0, 0.0, 0.0, 1.0)):
+                 ([1.0, 2.0, 3.0], 1e100, 1.0, 1.0, 0.0, 0.0, 1.0),
+                 # A position variance gone to 0 beside its cross term (once a
+                 # division by it).
+                 ([2.84, 4.71, 1.78, -0.83, 1.24, -4.1, 3.25, -3.33], 1e-6, 5e-324, 5e-324, 0.0, 1.0,
+                  4.2409592107240945e+307),
+                 # The first prediction 4.3e465: the double run overflows, and
+                 # the multiprecision one cancels it only at 2,048 bits.
+                 ([0.99999574, 1.0099989999999999, 1.00000257], 2.779913938428197e+269, 5e-324, 5e-324, 0.0,
+                  1.552314711042217e+196, 0.0)):
         rows.append((cv, list(args), exact_constant_velocity(*args)))
     # Variances at the bottom of the float range beside values near 1e-299:
     # they run in a unit of their own.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <span>
 
 #include "procedures/body_support.h"
@@ -236,10 +237,15 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   if (missing > 0.0 || range_left) {
     // The multiprecision run counts as the plain one's state steps.
     NUVO_CHECK(charge_steps(7 * measurements.size()));
-    const CvOutputs wide = cv_filter_settled(float_view(positions), time_step, acceleration.as_float(),
-                                             noise.as_float(), initial_position.as_float(),
-                                             initial_velocity.as_float(), initial_variance.as_float(),
-                                             wide_bits(missing));
+    const std::optional<CvOutputs> settled =
+        cv_filter_settled(float_view(positions), time_step, acceleration.as_float(), noise.as_float(),
+                          initial_position.as_float(), initial_velocity.as_float(), initial_variance.as_float(),
+                          wide_bits(missing));
+    if (!settled)
+      return refuse(
+          "the answer needs more digits than the time allowed gives over this many measurements: shorten the "
+          "series, or bring the initial state nearer the measurements");
+    const CvOutputs& wide = *settled;
     return in_double_range(outputs({{"position", make_float(wide.position)},
                                     {"velocity", make_float(wide.velocity)},
                                     {"p11", make_float(wide.p11)},

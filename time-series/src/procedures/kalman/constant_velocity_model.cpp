@@ -147,7 +147,9 @@ std::expected<CvUpdate, PyError> cv_update(const CvCovariance& covariance, doubl
   arith.steps += near_one ? 1 : 2;
   const double taken = arith.mul(k2, p12);
   double u22 = 0.0;
-  if (taken > kNearOne * p22) {
+  // (A position variance of 0 beside a cross term is one that fell below the
+  // range: the plain form then, and the filter sees the entry leave it.)
+  if (taken > kNearOne * p22 && p11 != 0.0) {
     NUVO_TRY(slope, arith.div(p12, p11));
     u22 = arith.add(conditional, arith.mul(slope, u12));
   } else {

@@ -3,6 +3,8 @@
 #include <mpfr.h>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 namespace time_series {
 
@@ -99,16 +101,36 @@ CvOutputs cv_filter_wide(std::span<const double> x, double dt, double q, double 
                    mpfr_get_d(*p12, MPFR_RNDN), mpfr_get_d(*g, MPFR_RNDN)};
 }
 
-CvOutputs cv_filter_settled(std::span<const double> x, double dt, double q, double r, double p0, double v0,
-                            double var0, long bits) {
+namespace {
+
+bool all_finite(const CvOutputs& outputs) {
+  return std::isfinite(outputs.position) && std::isfinite(outputs.velocity) && std::isfinite(outputs.p11) &&
+         std::isfinite(outputs.p12) && std::isfinite(outputs.p22);
+}
+
+}  // namespace
+
+std::optional<CvOutputs> cv_filter_settled(std::span<const double> x, double dt, double q, double r, double p0,
+                                           double v0, double var0, long bits) {
   constexpr long kMostBits = 4096;
+  // Bits times measurements over all runs: a million measurements at 1,024
+  // bits, some seconds.
+  constexpr double kMostWork = 0x1p30;
+  const auto n = static_cast<double>(x.size());
   bits = std::min(bits, kMostBits);
+  double work = static_cast<double>(bits) * n;
+  if (work > kMostWork) return std::nullopt;
   CvOutputs outputs = cv_filter_wide(x, dt, q, r, p0, v0, var0, bits);
   while (bits < kMostBits) {
     bits = std::min(2 * bits, kMostBits);
+    work += static_cast<double>(bits) * n;
+    if (work > kMostWork) return std::nullopt;
     const CvOutputs wider = cv_filter_wide(x, dt, q, r, p0, v0, var0, bits);
+    // Past the float range two runs agree on nothing: a cancellation deeper
+    // than their bits can leave an infinity in both.
     const bool same = wider.position == outputs.position && wider.velocity == outputs.velocity &&
-                      wider.p11 == outputs.p11 && wider.p12 == outputs.p12 && wider.p22 == outputs.p22;
+                      wider.p11 == outputs.p11 && wider.p12 == outputs.p12 && wider.p22 == outputs.p22 &&
+                      all_finite(wider);
     outputs = wider;
     if (same) break;
   }
