@@ -657,13 +657,22 @@ def gain_rounding_untrusted(plain, nudged, last, dt, level_in_frame):
             or missing(nudged[1].high - velocity, velocity, last / dt))
 
 
-def leaves_normal_range(P, c):
-    """As constant_velocity.cpp: an entry below the normal range, or gone to 0
-    beside one that is not (c, 0 for a covariance of rank one, only below)."""
+def leaves_normal_range(P, c, S):
+    """As constant_velocity.cpp: S or an entry past the float range, an entry
+    below the normal range, or gone to 0 beside one that is not (c, 0 for a
+    covariance of rank one, only below)."""
     entries = [P[0][0], P[0][1], P[1][1]]
+    if not all(math.isfinite(v) for v in entries + [c, S]):
+        return True
     subnormal = [v for v in entries + [c] if v != 0.0 and abs(v) < sys.float_info.min]
     zeros = [v for v in entries if v == 0.0]
     return bool(subnormal) or 0 < len(zeros) < len(entries)
+
+
+def below_range_matters(n, dt, largest):
+    """As constant_velocity.cpp: whether errors at the floor of the float
+    range may move an output past the tolerance."""
+    return largest > 0.0 and n * max(dt, 1.0) * 2.0 ** -1070 > 0.1 * TOLERANCE * largest
 
 
 def kalman_filter_constant_velocity(x, dt, q, r, p0, v0, var0):
@@ -701,14 +710,15 @@ def kalman_filter_constant_velocity(x, dt, q, r, p0, v0, var0):
         kept_velocity = settled + driven if P[0][1] >= 0.0 and abs(driven) <= 0.5 * settled else math.nan
         P, c = cv_predict(P, c, F, Q)
         P, c, (k1, k2), S = cv_update(P, c, r)
-        range_left = range_left or leaves_normal_range(P, c)
+        range_left = range_left or leaves_normal_range(P, c, S)
         gains = (k1, k2, r / S, kept_velocity / S)
         plain = cv_corrected(plain, z, dt, gains)
         carried = cv_corrected(carried, z, dt, gains)
         nudged = cv_corrected(nudged, z, dt, nudged_gains(gains, dt))
     last = x[-1] if x else 0.0
     level_in_frame = cores.unit_back(frame[0], frame, -1)
-    if gain_rounding_untrusted(plain, nudged, last, dt, level_in_frame) or range_left:
+    if (gain_rounding_untrusted(plain, nudged, last, dt, level_in_frame) or range_left
+            or below_range_matters(len(x), dt, max((abs(v) for v in x), default=0.0))):
         # The multiprecision run, rounded once: the exact recursion's nearest doubles.
         charge(7 * len(x))
         exact = exact_constant_velocity(given_x, given_dt, given_q, given_r, given, given_v0, given_var0)

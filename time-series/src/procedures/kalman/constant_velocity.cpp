@@ -127,17 +127,33 @@ double gain_bits_missing(const CvState& plain, const CvState& nudged, double las
                   missing(nudged.velocity.value() - velocity, velocity, last / dt));
 }
 
-// Whether a covariance's entries have left the normal range, where a
-// variance keeps its digits: one below it, or an entry gone to 0 beside
-// another that is not (the variances' own unit could not hold all of them).
-// The conditional velocity variance is 0 wherever the covariance has rank
-// one (a start of variance 0, and the model's rank-one noise).
-bool leaves_normal_range(const CvCovariance& P) {
-  const auto subnormal = [](double v) { return v != 0.0 && std::fabs(v) < std::numeric_limits<double>::min(); };
-  const std::array<double, 3> entries{P.p11, P.p12, P.p22};
-  const bool any_zero = std::ranges::any_of(entries, [](double v) { return v == 0.0; });
-  const bool all_zero = std::ranges::all_of(entries, [](double v) { return v == 0.0; });
-  return std::ranges::any_of(entries, subnormal) || subnormal(P.conditional) || (any_zero && !all_zero);
+// Whether an update has left the normal range, where a variance keeps its
+// digits: the innovation variance past the float range, an entry past it or
+// below it, or one gone to 0 beside another that is not (the variances' own
+// unit could not hold all of them). The conditional velocity variance is 0
+// wherever the covariance has rank one (a start of variance 0, and the
+// model's rank-one noise).
+bool is_subnormal(double v) { return v != 0.0 && std::fabs(v) < std::numeric_limits<double>::min(); }
+
+bool leaves_normal_range(const CvUpdate& update) {
+  const CvCovariance& P = update.covariance;
+  const std::array<double, 4> entries{P.p11, P.p12, P.p22, P.conditional};
+  if (!std::isfinite(update.S) || !std::ranges::all_of(entries, [](double v) { return std::isfinite(v); }))
+    return true;
+  const bool any_zero = P.p11 == 0.0 || P.p12 == 0.0 || P.p22 == 0.0;
+  const bool all_zero = P.p11 == 0.0 && P.p12 == 0.0 && P.p22 == 0.0;
+  return std::ranges::any_of(entries, is_subnormal) || (any_zero && !all_zero);
+}
+
+// Whether the floor of the float range may move an output past the
+// tolerance: a state or an increment below the normal range keeps an
+// absolute error of up to 2^-1075, not a relative one, and over n steps such
+// errors reach the position directly and, over dt, through the velocity.
+// Against the measurements' largest magnitude (in a series' frame about 1)
+// that can matter only for values near 1e-300 that no frame could take.
+bool below_range_matters(std::size_t n, double dt, double largest) {
+  constexpr double kFloorError = 0x1p-1070;  // a few half units of the smallest double
+  return largest > 0.0 && static_cast<double>(n) * std::max(dt, 1.0) * kFloorError > 0.1 * kPlainTolerance * largest;
 }
 
 // The first precision of the multiprecision run: the missing bits on top of
@@ -217,7 +233,7 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
                                      ? velocity_complement(P, time_step, noise_value, Q[0], Q[1]) / S
                                      : std::numeric_limits<double>::quiet_NaN();
     P = update.covariance;
-    range_left = range_left || leaves_normal_range(P);
+    range_left = range_left || leaves_normal_range(update);
     const CvGains gains{update.k1, k2, noise_value / S, kept_velocity};
     plain = cv_corrected(plain, measured, time_step, gains);
     carried = cv_corrected(carried, measured, time_step, gains);
@@ -231,10 +247,12 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   const double level_in_frame = unit_into(framed.frame.level, framed.frame);
   const CvState& state =
       !far_start && cv_within_tolerance(plain, carried, last, time_step, level_in_frame) ? plain : carried;
-  // Where the gains' rounding, or a variance that left the normal range,
-  // decides the double answer, the multiprecision run gives it.
+  // Where the gains' rounding, a variance that left the normal range or the
+  // floor of the range decides the double answer, the multiprecision run
+  // gives it.
   const double missing = gain_bits_missing(plain, nudged, last, time_step, level_in_frame);
-  if (missing > 0.0 || range_left) {
+  const bool floor_matters = below_range_matters(measurements.size(), time_step, largest_magnitude(measurements));
+  if (missing > 0.0 || range_left || floor_matters) {
     // The multiprecision run counts as the plain one's state steps.
     NUVO_CHECK(charge_steps(7 * measurements.size()));
     const std::optional<CvOutputs> settled =
