@@ -13,6 +13,7 @@
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
 #include "procedures/kalman/constant_velocity_model.h"
+#include "procedures/kalman/constant_velocity_state.h"
 #include "procedures/kalman/constant_velocity_wide.h"
 #include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/plain_or_carried.h"
@@ -43,88 +44,6 @@ PyResult filtered_state(const CarriedState& position, const CarriedState& veloci
                   {"p11", back(P.p11)},
                   {"p12", back(P.p12)},
                   {"p22", back(P.p22)}});
-}
-
-// The state [position, velocity], plain or carried.
-struct CvState {
-  CarriedState position, velocity;
-};
-
-// A step's gains and their complements formed from the covariance terms:
-// 1 - k1 = r / S and 1 - k2 dt = (S - dt P-[0][1]) / S.
-struct CvGains {
-  double k1, k2, kept_position, kept_velocity;
-};
-
-// S (1 - k2 dt) = S - dt P-[0][1] = (p11 + dt p12 + r) + (Q11 - dt Q12),
-// from the covariance p before the prediction: without the gain's rounding,
-// where its two parts do not cancel (NaN where they may).
-double velocity_complement(const CvCovariance& p, double dt, double r, double q11, double q12) {
-  const double settled = (p.p11 + dt * p.p12) + r;
-  const double driven = q11 - dt * q12;
-  if (p.p12 < 0.0 || std::fabs(driven) > 0.5 * settled) return std::numeric_limits<double>::quiet_NaN();
-  return settled + driven;
-}
-
-// The state predicted over one step and corrected by the measured position
-// z. Where a gain comes near 1 (k1, or k2 dt) the plain correction cancels
-// against the gain's rounding; there the correction takes the gain's
-// complement: z - (1 - k1) y for the position, v (1 - k2 dt) + k2 (z - p)
-// for the velocity, with y = z - (p + v dt) the innovation.
-CvState cv_corrected(const CvState& state, double z, double dt, const CvGains& gains) {
-  const CarriedState measured(z, false);
-  const CarriedState predicted = state.position.plus(state.velocity.times(dt));
-  const CarriedState y = measured.minus(predicted);
-  const CarriedState position = cancels_near_one(gains.k1, y.value(), z) ? measured.minus(y.times(gains.kept_position))
-                                                                         : predicted.plus(y.times(gains.k1));
-  // The complement's form only where k2 dt comes near 1 and the plain one
-  // would cancel: the velocity is then mostly gone, the pull toward the
-  // measurement what remains.
-  if (std::isnan(gains.kept_velocity) || gains.k2 * dt <= kNearOne) return {position, state.velocity.plus(y.times(gains.k2))};
-  const CarriedState toward = measured.minus(state.position).times(gains.k2);
-  const CarriedState velocity = cancels_near_one(gains.k2 * dt, state.velocity.value(), toward.value())
-                                    ? state.velocity.times(gains.kept_velocity).plus(toward)
-                                    : state.velocity.plus(y.times(gains.k2));
-  return {position, velocity};
-}
-
-// Whether the plain state lies within the tolerance of the carried one: the
-// position as a filtered mean (local_level_filter.h), the velocity relative
-// to itself or, near zero, to the last measurement's distance from the level
-// over a step.
-bool cv_within_tolerance(const CvState& plain, const CvState& carried, double last, double dt,
-                         double level_in_frame) {
-  if (!within_tolerance(plain.position.value(), carried.position, last, level_in_frame)) return false;
-  return within_tolerance(plain.velocity.value(), carried.velocity, last / dt, 0.0);
-}
-
-// The relative nudge of the gains in the shadow run, and the relative error
-// the gains of the double recursion are taken to carry: a few hundred units
-// in their last place, the covariance recursion's own roundings with room.
-constexpr double kGainNudge = 0x1p-40;
-constexpr double kGainError = 0x1p-45;
-
-// The gains each larger by kGainNudge, their complements smaller alike.
-CvGains nudged_gains(const CvGains& gains, double dt) {
-  return {gains.k1 + gains.k1 * kGainNudge, gains.k2 + gains.k2 * kGainNudge,
-          gains.kept_position - gains.k1 * kGainNudge, gains.kept_velocity - gains.k2 * dt * kGainNudge};
-}
-
-// How many bits the gains' rounding may leave the plain state short of the
-// tolerance (at most 0 where it cannot): the shadow run's distance from the
-// plain one, scaled from the nudge to the gains' error, against the
-// tolerance of each output as cv_within_tolerance measures it.
-double gain_bits_missing(const CvState& plain, const CvState& nudged, double last, double dt, double level_in_frame) {
-  const auto missing = [](double gap, double value, double scale) {
-    const double error = std::fabs(gap) * (kGainError / kGainNudge);
-    const double allowed = kPlainTolerance * std::max(std::fabs(value), std::fabs(scale));
-    if (!std::isfinite(error)) return std::numeric_limits<double>::infinity();
-    return error > allowed ? std::log2(error / allowed) : 0.0;
-  };
-  const double position = plain.position.value();
-  const double velocity = plain.velocity.value();
-  return std::max(missing(nudged.position.value() - position, position + level_in_frame, last),
-                  missing(nudged.velocity.value() - velocity, velocity, last / dt));
 }
 
 // Whether an update has left the normal range, where a variance keeps its
