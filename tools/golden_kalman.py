@@ -12,7 +12,11 @@ operations run uncounted and charge the steps of the plain operations they
 stand for, as the bodies do. A plain run keeps the carried recursion beside
 it and gives way to it where the two part by more than 1e-12, and a start far
 off the series goes to the carried run at once
-(time-series/src/procedures/kalman/plain_or_carried.h). The budget helpers
+(time-series/src/procedures/kalman/plain_or_carried.h). The constant-velocity
+filter also runs its plain state with every gain nudged by 2^-40; where that
+shows the gains' rounding able to move an output past 1e-12, its
+multiprecision run answers, transcribed here as the exact recursion's
+nearest doubles. The budget helpers
 come from
 tools/golden_cores.py.
 
@@ -103,7 +107,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import golden_cores as cores  # noqa: E402
 from golden_cores import add, sub, mul, div, lt, le  # noqa: E402
 from golden_checks import (case_runner, floats, check_finite, check_finite_list, check_min_length,  # noqa: E402
-                           check_positive, in_double_range, refuse_overflow, round12, too_large, write_rows)
+                           check_positive, in_double_range, round12, too_large, write_rows)
 
 OUT_DIR = os.path.join("time-series", "tests", "data", "kalman")
 
@@ -180,18 +184,30 @@ def scaled_back(v, frame, power):
     return v if frame == IDENTITY else cores.unit_back(v, frame, power)
 
 
-def variance_spread_frame(variances, growth):
+def variance_spread_frame(variances, growth, exponents=()):
     """As kalman_frame.cpp: the power of two that centres the nonzero
     variances' exponents on 0 where one lies beyond 2^-400 or 2^400, unless
-    a prediction's growth by up to 2^growth would then pass 2^1000."""
-    exponents = [math.frexp(v)[1] - 1 for v in variances if v != 0.0]
-    if not exponents or (-400 <= min(exponents) and max(exponents) < 400):
+    a prediction's growth by up to 2^growth would then pass 2^1000. Variance
+    i is variances[i] * 2^exponents[i] (0 past the exponents given)."""
+    exponents = list(exponents) + [0] * (len(variances) - len(exponents))
+    scaled = [math.frexp(v)[1] - 1 + e for v, e in zip(variances, exponents) if v != 0.0]
+    if not scaled or (-400 <= min(scaled) and max(scaled) < 400):
         return IDENTITY
-    e = int((min(exponents) + max(exponents)) / 2)  # C++ division truncates
-    frame = (0.0, max(e, max(exponents) + growth - 1000))
-    if not all(input_in_frame(v, UNIT, frame) is not None for v in variances):
-        return IDENTITY
+    e = int((min(scaled) + max(scaled)) / 2)  # C++ division truncates
+    frame = (0.0, max(e, max(scaled) + growth - 1000))
+    for v, e in zip(variances, exponents):
+        moved = variance_into_spread(v, e, frame)
+        if not math.isfinite(moved) or math.ldexp(moved, frame[1] - e) != v:
+            return IDENTITY
     return frame
+
+
+def variance_into_spread(v, exponent, spread):
+    """As std::ldexp: infinite past the float range."""
+    try:
+        return math.ldexp(v, exponent - spread[1])
+    except OverflowError:
+        return math.copysign(math.inf, v)
 
 
 # --------------------------------------------------------- carried state
@@ -541,10 +557,19 @@ def cv_model_matrices(dt, q):
     return F, Q
 
 
-def checked_model(dt, q):
-    too_large_model = "the time step and the acceleration variance are too large for this computation in double precision"
-    F, Q = refuse_overflow(lambda: cv_model_matrices(dt, q), too_large_model)
-    return F, in_double_range(Q, too_large_model)
+def cv_noise(dt, q):
+    """As constant_velocity_model.cpp: the noise terms and their powers of
+    two, apart where the runtime's terms would leave the normal range."""
+    try:
+        Q = cv_model_matrices(dt, q)[1]
+        plain = [Q[0][0], Q[0][1], Q[1][1]]
+        if all(math.isfinite(v) and (q == 0.0 or abs(v) >= sys.float_info.min) for v in plain):
+            return plain, [0, 0, 0]
+    except OverflowError:
+        pass
+    a, i = math.frexp(q)
+    b, j = math.frexp(dt)
+    return [a * math.pow(b, 4.0) / 4.0, a * math.pow(b, 3.0) / 2.0, a * (b * b)], [i + 4 * j, i + 3 * j, i + 2 * j]
 
 
 def conditional_after_predict(c, p11, p12, p22, a, c22, Q):
@@ -584,7 +609,7 @@ def cv_update(P, c, r):
     u12 = mul(k2, r) if k1 > NEAR_ONE else mul(sub(1, k1), P[0][1])
     u21 = mul(k2, r) if k1 > NEAR_ONE else mul(sub(1, k1), P[0][1])
     taken = mul(k2, P[0][1])
-    if taken > NEAR_ONE * P[1][1]:
+    if taken > NEAR_ONE * P[1][1] and P[0][0] != 0.0:
         u22 = add(c, mul(div(P[0][1], P[0][0]), u12))
     else:
         u22 = sub(P[1][1], taken)
@@ -611,6 +636,45 @@ def cv_corrected(state, z, dt, gains):
     return new_position, new_velocity
 
 
+GAIN_NUDGE = 2.0 ** -40
+GAIN_ERROR = 2.0 ** -45
+
+
+def nudged_gains(gains, dt):
+    k1, k2, kept_position, kept_velocity = gains
+    return (k1 + k1 * GAIN_NUDGE, k2 + k2 * GAIN_NUDGE, kept_position - k1 * GAIN_NUDGE,
+            kept_velocity - k2 * dt * GAIN_NUDGE)
+
+
+def gain_rounding_untrusted(plain, nudged, last, dt, level_in_frame):
+    """As constant_velocity.cpp: whether the shadow run with nudged gains
+    shows the gains' rounding able to move an output past the tolerance."""
+    def missing(gap, value, scale):
+        error = abs(gap) * (GAIN_ERROR / GAIN_NUDGE)
+        return not math.isfinite(error) or error > TOLERANCE * max(abs(value), abs(scale))
+    position, velocity = plain[0].high, plain[1].high
+    return (missing(nudged[0].high - position, position + level_in_frame, last)
+            or missing(nudged[1].high - velocity, velocity, last / dt))
+
+
+def leaves_normal_range(P, c, S):
+    """As constant_velocity.cpp: S or an entry past the float range, an entry
+    below the normal range, or gone to 0 beside one that is not (c, 0 for a
+    covariance of rank one, only below)."""
+    entries = [P[0][0], P[0][1], P[1][1]]
+    if not all(math.isfinite(v) for v in entries + [c, S]):
+        return True
+    subnormal = [v for v in entries + [c] if v != 0.0 and abs(v) < sys.float_info.min]
+    zeros = [v for v in entries if v == 0.0]
+    return bool(subnormal) or 0 < len(zeros) < len(entries)
+
+
+def below_range_matters(n, dt, largest):
+    """As constant_velocity.cpp: whether errors at the floor of the float
+    range may move an output past the tolerance."""
+    return largest > 0.0 and n * max(dt, 1.0) * 2.0 ** -1070 > 0.1 * TOLERANCE * largest
+
+
 def kalman_filter_constant_velocity(x, dt, q, r, p0, v0, var0):
     x = check_finite_list(x, "the measured positions")
     dt = check_positive(dt, "the time step")
@@ -619,20 +683,26 @@ def kalman_filter_constant_velocity(x, dt, q, r, p0, v0, var0):
     var0 = check_finite(var0, "the initial variance")
     if lt(q, 0) or lt(var0, 0):
         raise ValueError("the variances must be non-negative")
-    F, Q = checked_model(dt, q)
+    (q11, q12, q22), noise_exponents = cv_noise(dt, q)
+    F = [[1.0, dt], [0.0, 1.0]]
     p0 = check_finite(p0, "the initial position")
     v0 = check_finite(v0, "the initial velocity")
     given = p0
+    given_x, given_dt, given_q, given_r, given_v0, given_var0 = x, dt, q, r, v0, var0
     frame, x, (r, p0, v0, var0, q11, q12, q22) = kalman_in_frame(
-        x, [(r, VARIANCE), (p0, MEAN), (v0, UNIT), (var0, VARIANCE), (Q[0][0], VARIANCE), (Q[0][1], VARIANCE),
-            (Q[1][1], VARIANCE)])
+        x, [(r, VARIANCE), (p0, MEAN), (v0, UNIT), (var0, VARIANCE), (q11, VARIANCE), (q12, VARIANCE),
+            (q22, VARIANCE)])
     growth = 2 * (math.frexp(dt)[1] - 1 + 2) if dt > 1.0 else 2
-    spread = variance_spread_frame([r, var0, q11, q12, q22], growth)
-    r, var0, q11, q12, q22 = (scaled_back(v, spread, -1) for v in (r, var0, q11, q12, q22))
+    exponents = [0, 0] + noise_exponents
+    spread = variance_spread_frame([r, var0, q11, q12, q22], growth, exponents)
+    r, var0, q11, q12, q22 = (variance_into_spread(v, e, spread)
+                              for v, e in zip((r, var0, q11, q12, q22), exponents))
     Q = [[q11, q12], [q12, q22]]
     plain = (Carried.on_level_into(given, frame, False), Carried(v0, False))
     carried = (Carried.on_level_into(given, frame, True), Carried(v0, True))
+    nudged = plain
     P, c = [[var0, 0.0], [0.0, var0]], var0
+    range_left = False
     for z in x:
         charge(7)
         settled = (P[0][0] + dt * P[0][1]) + r
@@ -640,11 +710,20 @@ def kalman_filter_constant_velocity(x, dt, q, r, p0, v0, var0):
         kept_velocity = settled + driven if P[0][1] >= 0.0 and abs(driven) <= 0.5 * settled else math.nan
         P, c = cv_predict(P, c, F, Q)
         P, c, (k1, k2), S = cv_update(P, c, r)
+        range_left = range_left or leaves_normal_range(P, c, S)
         gains = (k1, k2, r / S, kept_velocity / S)
         plain = cv_corrected(plain, z, dt, gains)
         carried = cv_corrected(carried, z, dt, gains)
+        nudged = cv_corrected(nudged, z, dt, nudged_gains(gains, dt))
     last = x[-1] if x else 0.0
     level_in_frame = cores.unit_back(frame[0], frame, -1)
+    if (gain_rounding_untrusted(plain, nudged, last, dt, level_in_frame) or range_left
+            or below_range_matters(len(x), dt, max((abs(v) for v in x), default=0.0))):
+        # The multiprecision run, rounded once: the exact recursion's nearest doubles.
+        charge(7 * len(x))
+        exact = exact_constant_velocity(given_x, given_dt, given_q, given_r, given, given_v0, given_var0)
+        return in_double_range({k: float(v) for k, v in exact.items()},
+                               too_large("the positions, the variances and the initial state"))
     if starts_off_series(x, [p0, dt * v0]) or not (
             within_tolerance(plain[0].high, carried[0], last, level_in_frame)
             and within_tolerance(plain[1].high, carried[1], last / dt, 0.0)):
@@ -1244,6 +1323,34 @@ def exact_cases():
     for args in (([1000.0, 1000.0], 1e20, 0.0, 1.0, 1000.0, 1e12, 10.0),
                  ([1.0, 1.0, 1.0], 1e77, 0.0, 1e300, 1.0, 1.0, 1e300),
                  ([1.0, 2.0, 3.0], 3000.0, 5e-324, 1.0, 0.0, 0.0, 1e300)):
+        rows.append((cv, list(args), exact_constant_velocity(*args)))
+    # Corrections that dwarf the answer (a far start, an outlier, a fast
+    # start velocity over a long step), where the gains' own rounding decides
+    # the double recursion's last digits, and noise terms that fall below the
+    # normal range: the multiprecision run answers.
+    outlier = [1000003.15, -99000001.43, 999995.12, 1000001.69, 999998.56, 1000002.86, 1000004.06, 1000004.65,
+               999996.66, 999997.14, 1000000.82, 1000003.68, 999999.82, 999999.55, 1000004.33, 1000003.13, 999999.21,
+               999997.4, 999998.43, 999998.89, 999995.43, 999996.89, 1000004.13, 1000003.97, 999999.5, 999999.59,
+               1000000.06, 1000000.71, 1000002.13, 999995.95]
+    for args in ((outlier, 1.0, 81796000005.85988, 8.179600000585989, 1.0000031500000011e+21, 1.0,
+                  8.179600000585989e+20),
+                 ([-2.69, 100000.4, -4.02], 1.0, 5e-324, 5e-324, 0.0, 1e12, 5.0),
+                 ([999995.9, 1000001.67, 999998.96], 3000.0, 5e-324, 5e-324, 9.99995900000001e+20, 0.0, 5.0),
+                 ([999999900004.06, 1000000000000.1, 999999999998.47], 3000.0, 308627.5922779094, 2499883497.451066,
+                  0.0, 1.0, 2.4998834974510658e+29),
+                 ([999999999996.67, 999999999998.23, 999999999999.31], 1e20, 1.742419335991144e-70,
+                  1.7424193359911442, 0.0, 1e12, 1.7424193359911443e+20),
+                 ([-0.38, -3.77, 1.29], 1e77, 1.0, 1e300, 4225000000000000.0, 1.0, 1e300),
+                 # p12 2e-100 beside q dt^4 / 4 = 2.5e399: no unit holds both.
+                 ([1.0, 2.0, 3.0], 1e100, 1.0, 1.0, 0.0, 0.0, 1.0),
+                 # A position variance gone to 0 beside its cross term (once a
+                 # division by it).
+                 ([2.84, 4.71, 1.78, -0.83, 1.24, -4.1, 3.25, -3.33], 1e-6, 5e-324, 5e-324, 0.0, 1.0,
+                  4.2409592107240945e+307),
+                 # The first prediction 4.3e465: the double run overflows, and
+                 # the multiprecision one cancels it only at 2,048 bits.
+                 ([0.99999574, 1.0099989999999999, 1.00000257], 2.779913938428197e+269, 5e-324, 5e-324, 0.0,
+                  1.552314711042217e+196, 0.0)):
         rows.append((cv, list(args), exact_constant_velocity(*args)))
     # Variances at the bottom of the float range beside values near 1e-299:
     # they run in a unit of their own.

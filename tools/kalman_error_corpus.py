@@ -10,6 +10,10 @@ Usage (from the repository root, with the system CPython):
   kalman_error_corpus.py BIN_DIR OTHER_BIN  both side by side, and every
                                             answer that is right in one and
                                             wrong or refused in the other
+  kalman_error_corpus.py --extreme N BIN_DIR [OTHER_BIN]
+                                            instead, N constant-velocity
+                                            requests with every parameter
+                                            drawn over the whole float range
 
 Exact values follow each recursion in rational arithmetic
 (fractions.Fraction) on the given doubles; the steady states come from their
@@ -123,6 +127,32 @@ def cases(rng):
                        {"dt": dt, "q": q, "r": r}, exact_constant_velocity_steady_state(dt, q, r), {})
 
 
+def extreme_cases(rng, count):
+    """Constant-velocity requests with short series on levels from 1e-300 to
+    1e200, dt from 1e-300 to 1e300, variances from 5e-324 to 1.7e308, starts
+    far and near, and an outlier in three of ten."""
+    def wide(lo, hi):
+        return 10.0 ** rng.uniform(lo, hi)
+    for _ in range(count):
+        n = rng.choice([1, 2, 3, 5, 8])
+        level = rng.choice([0.0, 1.0, 1e6, -3e11, 1e-300, 1e200])
+        unit = max(abs(level) * 1e-6, 1e-300) if level else 1.0
+        x = [level + unit * round(rng.uniform(-5, 5), 2) for _ in range(n)]
+        if rng.random() < 0.3:
+            x[rng.randrange(n)] += unit * 10.0 ** rng.randint(3, 12)
+        dt = wide(-300, 300) if rng.random() < 0.5 else rng.choice(CV_STEPS)
+        q = rng.choice([0.0, 5e-324, wide(-320, 308)])
+        r = rng.choice([5e-324, wide(-320, 308), 1.7e308])
+        var0 = rng.choice([0.0, wide(-320, 308)])
+        p0 = rng.choice([x[0], 0.0, -x[0], x[0] + rng.choice([-1, 1]) * wide(0, 30)])
+        v0 = rng.choice([0.0, 1.0, wide(-300, 300) * rng.choice([-1, 1])])
+        s = variation(x)
+        yield (("dt %.0e" % dt, False, "extreme"), "kalman_filter_constant_velocity",
+               {"x": x, "dt": dt, "q": q, "r": r, "p0": p0, "v0": v0, "var0": var0},
+               exact_constant_velocity(x, dt, q, r, p0, v0, var0),
+               {"position": s, "velocity": s / dt, "p11": s * s, "p12": s * s / dt, "p22": s * s / dt / dt})
+
+
 def text(value):
     return "[" + ", ".join(repr(float(v)) for v in value) + "]" if isinstance(value, list) else repr(value)
 
@@ -140,11 +170,15 @@ def error(ours, exact, scale):
     exact = Fraction(exact) if not isinstance(exact, Fraction) else exact
     if ours is None or isinstance(ours, str) or not math.isfinite(ours):
         return math.inf
+    if math.isinf(scale):
+        return 0.0  # the data's scale past the float range: every finite gap is negligible beside it
     size = max(abs(exact), Fraction(scale) if math.isfinite(scale) and scale > 0 else 0)
     gap = abs(Fraction(ours) - exact)
     # Below the normal range the nearest double may lie up to half the
     # smallest subnormal away: that is the answer.
-    return 0.0 if gap <= SUBNORMAL_HALF else (float(gap / size) if size else math.inf)
+    if gap <= SUBNORMAL_HALF:
+        return 0.0
+    return min(float(gap / size), math.inf) if size and gap / size < 2 ** 1000 else math.inf
 
 
 def fits(exact):
@@ -192,8 +226,13 @@ def table(requests, answers):
 
 
 def main():
-    requests = list(cases(random.Random(43)))
-    builds = sys.argv[1:3]
+    args = sys.argv[1:]
+    if args[0] == "--extreme":
+        requests = list(extreme_cases(random.Random(43), int(args[1])))
+        args = args[2:]
+    else:
+        requests = list(cases(random.Random(43)))
+    builds = args[:2]
     answers = [solve(b, requests) for b in builds]
     tables = [table(requests, a) for a in answers]
     head = "| procedure | start | outlier | range | count |"

@@ -271,11 +271,15 @@ TEST(ConstantVelocity, FilterThroughTheFront) {
       {"kalman_filter_constant_velocity",
        object(x5 + R"(, "dt": "1", "q": "0.1", "r": "1", "p0": "0", "v0": "1e400", "var0": "10")"),
        invalid(filter, "the initial velocity must be a finite number")},
-      // dt^4 beyond the float range.
+      // dt^4 beyond the float range, and q dt^4 / 4 below the normal range
+      // (Q[0][0] 1.2e-324 beside r 1): the noise terms keep their digits, and
+      // every output is the exact recursion's nearest double.
       {"kalman_filter_constant_velocity",
        object(x5 + R"(, "dt": "1e78", "q": "0.1", "r": "1", "p0": "0", "v0": "1", "var0": "10")"),
-       invalid(filter, "the time step and the acceleration variance are too large for this computation in double "
-                       "precision")},
+       "position=4.8 velocity=-1.0 p11=1.0 p12=2e-78 p22=10.0"},
+      {"kalman_filter_constant_velocity",
+       R"({"x": "1.0, 2.0, 3.0", "dt": "1", "q": "5e-324", "r": "5e-324", "p0": "0", "v0": "0", "var0": "5"})",
+       "position=3.0 velocity=1.0 p11=5e-324 p12=5e-324 p22=5e-324"},
   }, AnswerText::Named);
 }
 

@@ -5,15 +5,16 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <span>
-#include <string>
-#include <string_view>
 
 #include "procedures/body_support.h"
 #include "procedures/carried_state.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
 #include "procedures/kalman/constant_velocity_model.h"
+#include "procedures/kalman/constant_velocity_state.h"
+#include "procedures/kalman/constant_velocity_wide.h"
 #include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/plain_or_carried.h"
 #include "procedures/kalman/scalar_update.h"
@@ -33,84 +34,54 @@ std::expected<bool, PyError> any_negative(const PyValue& q, const PyValue& var0)
   return py_lt(var0, make_int(0));
 }
 
-// The model matrices, refused when the powers of dt, or q times them, leave
-// the float range.
-std::expected<CvModel, PyError> checked_model(const PyValue& dt, const PyValue& q) {
-  constexpr std::string_view too_large =
-      "the time step and the acceleration variance are too large for this computation in double precision";
-  auto model = cv_model_matrices(dt, q);
-  if (!model) {
-    if (model.error().kind == ErrorKind::Overflow) return refuse(std::string(too_large));
-    return std::unexpected(std::move(model.error()));
-  }
-  NUVO_CHECK(check_in_double_range(model->Q, too_large));
-  return model;
-}
-
 // The dict of the state and its covariance, back from the frame they were
 // filtered in.
-PyResult filtered_state(const CarriedState& position, const CarriedState& velocity, const PyValue& P,
+PyResult filtered_state(const CarriedState& position, const CarriedState& velocity, const CvCovariance& P,
                         SeriesFrame frame, SeriesFrame variances) {
-  NUVO_TRY(entries, cv_entries(P));
-  const auto& [p11, p12, p22] = entries;
+  const auto back = [&](double v) { return variance_back(make_float(v), frame, variances); };
   return outputs({{"position", make_float(position.on_level_back(frame))},
                   {"velocity", make_float(moved_back(velocity.value(), frame, 1))},
-                  {"p11", variance_back(p11, frame, variances)},
-                  {"p12", variance_back(p12, frame, variances)},
-                  {"p22", variance_back(p22, frame, variances)}});
+                  {"p11", back(P.p11)},
+                  {"p12", back(P.p12)},
+                  {"p22", back(P.p22)}});
 }
 
-// The state [position, velocity], plain or carried.
-struct CvState {
-  CarriedState position, velocity;
-};
+// Whether an update has left the normal range, where a variance keeps its
+// digits: the innovation variance past the float range, an entry past it or
+// below it, or one gone to 0 beside another that is not (the variances' own
+// unit could not hold all of them). The conditional velocity variance is 0
+// wherever the covariance has rank one (a start of variance 0, and the
+// model's rank-one noise).
+bool is_subnormal(double v) { return v != 0.0 && std::fabs(v) < std::numeric_limits<double>::min(); }
 
-// A step's gains and their complements formed from the covariance terms:
-// 1 - k1 = r / S and 1 - k2 dt = (S - dt P-[0][1]) / S.
-struct CvGains {
-  double k1, k2, kept_position, kept_velocity;
-};
-
-// S (1 - k2 dt) = S - dt P-[0][1] = (p11 + dt p12 + r) + (Q11 - dt Q12),
-// from the covariance p before the prediction: without the gain's rounding,
-// where its two parts do not cancel (NaN where they may).
-double velocity_complement(const CvEntries& p, double dt, double r, double q11, double q12) {
-  const double settled = (p[0].as_float() + dt * p[1].as_float()) + r;
-  const double driven = q11 - dt * q12;
-  if (p[1].as_float() < 0.0 || std::fabs(driven) > 0.5 * settled) return std::numeric_limits<double>::quiet_NaN();
-  return settled + driven;
+bool leaves_normal_range(const CvUpdate& update) {
+  const CvCovariance& P = update.covariance;
+  const std::array<double, 4> entries{P.p11, P.p12, P.p22, P.conditional};
+  if (!std::isfinite(update.S) || !std::ranges::all_of(entries, [](double v) { return std::isfinite(v); }))
+    return true;
+  const bool any_zero = P.p11 == 0.0 || P.p12 == 0.0 || P.p22 == 0.0;
+  const bool all_zero = P.p11 == 0.0 && P.p12 == 0.0 && P.p22 == 0.0;
+  return std::ranges::any_of(entries, is_subnormal) || (any_zero && !all_zero);
 }
 
-// The state predicted over one step and corrected by the measured position
-// z. Where a gain comes near 1 (k1, or k2 dt) the plain correction cancels
-// against the gain's rounding; there the correction takes the gain's
-// complement: z - (1 - k1) y for the position, v (1 - k2 dt) + k2 (z - p)
-// for the velocity, with y = z - (p + v dt) the innovation.
-CvState cv_corrected(const CvState& state, double z, double dt, const CvGains& gains) {
-  const CarriedState measured(z, false);
-  const CarriedState predicted = state.position.plus(state.velocity.times(dt));
-  const CarriedState y = measured.minus(predicted);
-  const CarriedState position = cancels_near_one(gains.k1, y.value(), z) ? measured.minus(y.times(gains.kept_position))
-                                                                         : predicted.plus(y.times(gains.k1));
-  // The complement's form only where k2 dt comes near 1 and the plain one
-  // would cancel: the velocity is then mostly gone, the pull toward the
-  // measurement what remains.
-  if (std::isnan(gains.kept_velocity) || gains.k2 * dt <= kNearOne) return {position, state.velocity.plus(y.times(gains.k2))};
-  const CarriedState toward = measured.minus(state.position).times(gains.k2);
-  const CarriedState velocity = cancels_near_one(gains.k2 * dt, state.velocity.value(), toward.value())
-                                    ? state.velocity.times(gains.kept_velocity).plus(toward)
-                                    : state.velocity.plus(y.times(gains.k2));
-  return {position, velocity};
+// Whether the floor of the float range may move an output past the
+// tolerance: a state or an increment below the normal range keeps an
+// absolute error of up to 2^-1075, not a relative one, and over n steps such
+// errors reach the position directly and, over dt, through the velocity.
+// Against the measurements' largest magnitude (in a series' frame about 1)
+// that can matter only for values near 1e-300 that no frame could take.
+bool below_range_matters(std::size_t n, double dt, double largest) {
+  constexpr double kFloorError = 0x1p-1070;  // a few half units of the smallest double
+  return largest > 0.0 && static_cast<double>(n) * std::max(dt, 1.0) * kFloorError > 0.1 * kPlainTolerance * largest;
 }
 
-// Whether the plain state lies within the tolerance of the carried one: the
-// position as a filtered mean (local_level_filter.h), the velocity relative
-// to itself or, near zero, to the last measurement's distance from the level
-// over a step.
-bool cv_within_tolerance(const CvState& plain, const CvState& carried, double last, double dt,
-                         double level_in_frame) {
-  if (!within_tolerance(plain.position.value(), carried.position, last, level_in_frame)) return false;
-  return within_tolerance(plain.velocity.value(), carried.velocity, last / dt, 0.0);
+// The first precision of the multiprecision run: the missing bits on top of
+// the double's, with room for the covariances' own rounding. A shadow past
+// the float range shows nothing: the run starts at 256 bits and widens until
+// it settles (cv_filter_settled).
+long wide_bits(double missing) {
+  if (!std::isfinite(missing)) return 256;
+  return 128 + static_cast<long>(std::ceil(std::clamp(missing, 0.0, 4096.0)));
 }
 
 }  // namespace
@@ -124,37 +95,35 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   NUVO_TRY(initial_variance, check_finite(var0, make_str("the initial variance")));
   NUVO_TRY(negative, any_negative(acceleration, initial_variance));
   if (negative) return refuse("the variances must be non-negative");
-  NUVO_TRY(model, checked_model(step, acceleration));
+  NUVO_TRY(model_noise, cv_noise(step, acceleration));
   // The initial state is checked only once the model stands.
   NUVO_TRY(initial_position, check_finite(p0, make_str("the initial position")));
   NUVO_TRY(initial_velocity, check_finite(v0, make_str("the initial velocity")));
   // The filter runs in the series' frame, the noise of the model with it.
-  NUVO_TRY(noise_entries, cv_entries(model.Q));
-  const auto& [q11, q12, q22] = noise_entries;
+  const auto& [q11, q12, q22] = model_noise.entries;
   const KalmanInFrame framed = kalman_in_frame(positions, {{noise, 2},
                                                            {initial_position, kOnLevel},
                                                            {initial_velocity, 1},
                                                            {initial_variance, 2},
-                                                           {q11, 2},
-                                                           {q12, 2},
-                                                           {q22, 2}});
+                                                           {make_float(q11), 2},
+                                                           {make_float(q12), 2},
+                                                           {make_float(q22), 2}});
   const double start_velocity = framed.inputs[2].as_float();
   // The variances, of which only the ratios matter, in a frame of their own
   // where they lie too far apart for the float range.
   const std::array<double, 5> variances{framed.inputs[0].as_float(), framed.inputs[3].as_float(),
                                         framed.inputs[4].as_float(), framed.inputs[5].as_float(),
                                         framed.inputs[6].as_float()};
+  const std::array<int, 5> exponents{0, 0, model_noise.exponents[0], model_noise.exponents[1],
+                                     model_noise.exponents[2]};
   // A prediction multiplies a variance by up to about (1 + dt)^2.
   const int growth = step.as_float() > 1.0 ? 2 * (std::ilogb(step.as_float()) + 2) : 2;
-  const SeriesFrame spread = variance_spread_frame(variances, growth);
-  const auto variance = [&](std::size_t i) { return make_float(unit_into(framed.inputs[i].as_float(), spread)); };
-  const PyValue framed_noise = variance(0);
-  const PyValue framed_variance = variance(3);
-  const PyValue Q = cv_symmetric(variance(4), variance(5), variance(6));
+  const SeriesFrame spread = variance_spread_frame(variances, growth, exponents);
+  const auto variance = [&](std::size_t i) { return variance_into_spread(variances[i], exponents[i], spread); };
+  const double noise_value = variance(0);
+  const double framed_variance = variance(1);
+  const std::array<double, 3> Q{variance(2), variance(3), variance(4)};
   const double time_step = step.as_float();
-  const double noise_value = framed_noise.as_float();
-  const double framed_q11 = variance(4).as_float();
-  const double framed_q12 = variance(5).as_float();
   const std::span<const double> measurements = float_view(framed.series);
   // The state as the plain arithmetic rounds it, and beside it the same
   // recursion carried (carried_state.h): where the plain state lies further
@@ -164,27 +133,30 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
                 CarriedState(start_velocity, false)};
   CvState carried{CarriedState::on_level_into(initial_position.as_float(), framed.frame, true),
                   CarriedState(start_velocity, true)};
+  // And the plain recursion with every gain nudged (nudged_gains): how far
+  // it moves the state shows how much the gains' own rounding can.
+  CvState nudged = plain;
   // Position and velocity start uncorrelated: the conditional velocity
   // variance is the velocity's.
-  CvCovariance P{cv_symmetric(framed_variance, make_float(0.0), framed_variance), framed_variance};
+  CvCovariance P{framed_variance, 0.0, framed_variance, framed_variance};
+  bool range_left = false;
   // (p0, v0) is the state one step before the first measurement, so every
   // measurement is predicted first.
   for (const double measured : measurements) {
     NUVO_CHECK(charge_steps(7));
-    const PyValue before = P.P;
-    NUVO_TRY(P_predicted, cv_predict(P, model.F, Q));
-    NUVO_TRY(update, cv_update(P_predicted, framed_noise));
-    P = std::move(update.covariance);
-    const double k2 = update.k2.as_float();
-    const double S = update.S.as_float();
-    double kept_velocity = std::numeric_limits<double>::quiet_NaN();
-    if (k2 * time_step > kNearOne) {
-      NUVO_TRY(entries, cv_entries(before));
-      kept_velocity = velocity_complement(entries, time_step, noise_value, framed_q11, framed_q12) / S;
-    }
-    const CvGains gains{update.k1.as_float(), k2, noise_value / S, kept_velocity};
+    NUVO_TRY(P_predicted, cv_predict(P, time_step, Q));
+    NUVO_TRY(update, cv_update(P_predicted, noise_value));
+    const double k2 = update.k2;
+    const double S = update.S;
+    const double kept_velocity = k2 * time_step > kNearOne
+                                     ? velocity_complement(P, time_step, noise_value, Q[0], Q[1]) / S
+                                     : std::numeric_limits<double>::quiet_NaN();
+    P = update.covariance;
+    range_left = range_left || leaves_normal_range(update);
+    const CvGains gains{update.k1, k2, noise_value / S, kept_velocity};
     plain = cv_corrected(plain, measured, time_step, gains);
     carried = cv_corrected(carried, measured, time_step, gains);
+    nudged = cv_corrected(nudged, measured, time_step, nudged_gains(gains, time_step));
   }
   // A start far off the series, in place or in its travel over a step, is
   // bound to leave the plain state's last place past the updates: it takes
@@ -194,7 +166,31 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   const double level_in_frame = unit_into(framed.frame.level, framed.frame);
   const CvState& state =
       !far_start && cv_within_tolerance(plain, carried, last, time_step, level_in_frame) ? plain : carried;
-  return in_double_range(filtered_state(state.position, state.velocity, P.P, framed.frame, spread),
+  // Where the gains' rounding, a variance that left the normal range or the
+  // floor of the range decides the double answer, the multiprecision run
+  // gives it.
+  const double missing = gain_bits_missing(plain, nudged, last, time_step, level_in_frame);
+  const bool floor_matters = below_range_matters(measurements.size(), time_step, largest_magnitude(measurements));
+  if (missing > 0.0 || range_left || floor_matters) {
+    // The multiprecision run counts as the plain one's state steps.
+    NUVO_CHECK(charge_steps(7 * measurements.size()));
+    const std::optional<CvOutputs> settled =
+        cv_filter_settled(float_view(positions), time_step, acceleration.as_float(), noise.as_float(),
+                          initial_position.as_float(), initial_velocity.as_float(), initial_variance.as_float(),
+                          wide_bits(missing));
+    if (!settled)
+      return refuse(
+          "the answer needs more digits than the time allowed gives over this many measurements: shorten the "
+          "series, or bring the initial state nearer the measurements");
+    const CvOutputs& wide = *settled;
+    return in_double_range(outputs({{"position", make_float(wide.position)},
+                                    {"velocity", make_float(wide.velocity)},
+                                    {"p11", make_float(wide.p11)},
+                                    {"p12", make_float(wide.p12)},
+                                    {"p22", make_float(wide.p22)}}),
+                           too_large_to_compute("the positions, the variances and the initial state"));
+  }
+  return in_double_range(filtered_state(state.position, state.velocity, P, framed.frame, spread),
                          too_large_to_compute("the positions, the variances and the initial state"));
 }
 

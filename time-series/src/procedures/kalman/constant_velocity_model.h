@@ -24,23 +24,41 @@ struct CvModel {
 // power of dt beyond the float range fails with Overflow.
 std::expected<CvModel, nuvo::PyError> cv_model_matrices(const nuvo::PyValue& dt, const nuvo::PyValue& q);
 
-// A covariance P with its conditional velocity variance, the velocity's
-// variance given the position: P[1][1] - P[0][1]^2 / P[0][0] =
-// det(P) / P[0][0] (P[1][1] where P[0][0] is 0). It is carried from step to
-// step in a form without cancellation: once the covariance nearly fixes the
-// velocity by the position (after a diffuse start, or with a large time
-// step), the updated velocity variance P[1][1] - k2 P[0][1] would keep few
-// digits, conditional + (P[0][1] / P[0][0]) k2 r keeps them.
+// The model's noise terms Q[0][0], Q[0][1], Q[1][1], each entries[i] *
+// 2^exponents[i]: as the runtime's float arithmetic forms them (exponents 0)
+// wherever they are finite and, for a positive q, in the normal range;
+// elsewhere (q dt^4 / 4 below the normal range or past the float range)
+// formed from the fractions of q and dt, with the powers of two apart, so
+// that each keeps its digits. dt and q are floats, q >= 0.
+struct CvNoise {
+  std::array<double, 3> entries;
+  std::array<int, 3> exponents;
+};
+std::expected<CvNoise, nuvo::PyError> cv_noise(const nuvo::PyValue& dt, const nuvo::PyValue& q);
+
+// A covariance P, its entries [0][0], [0][1] and [1][1], with its
+// conditional velocity variance, the velocity's variance given the
+// position: P[1][1] - P[0][1]^2 / P[0][0] = det(P) / P[0][0] (P[1][1] where
+// P[0][0] is 0). It is carried from step to step in a form without
+// cancellation: once the covariance nearly fixes the velocity by the
+// position (after a diffuse start, or with a large time step), the updated
+// velocity variance P[1][1] - k2 P[0][1] would keep few digits, conditional
+// + (P[0][1] / P[0][0]) k2 r keeps them.
+//
+// The recursion runs on doubles, each operation the runtime's float
+// operation in the runtime's order, and charges the work-budget steps the
+// runtime would count for it.
 struct CvCovariance {
-  nuvo::PyValue P, conditional;
+  double p11, p12, p22, conditional;
 };
 
-// F P F^T + Q, with dt read from F[0][1], and its conditional velocity
-// variance: with a the new P[0][0], and g the old conditional one,
-// ((g + Q[1][1]) P[0][0] / a + Q[0][0] P[1][1] / a) + 2 Q[0][1] P[0][1] / a,
-// each term positive (det(F P F^T + Q) / a for the model's rank-one Q).
-std::expected<CvCovariance, nuvo::PyError> cv_predict(const CvCovariance& covariance, const nuvo::PyValue& F,
-                                                      const nuvo::PyValue& Q);
+// F P F^T + Q for F = [[1, dt], [0, 1]] and the noise terms `noise` (Q[0][0],
+// Q[0][1], Q[1][1]), and its conditional velocity variance: with a the new
+// P[0][0], and g the old conditional one, ((g + Q[1][1]) P[0][0] / a +
+// Q[0][0] P[1][1] / a) + 2 Q[0][1] P[0][1] / a, each term positive
+// (det(F P F^T + Q) / a for the model's rank-one Q).
+std::expected<CvCovariance, nuvo::PyError> cv_predict(const CvCovariance& covariance, double dt,
+                                                      const std::array<double, 3>& noise);
 
 // The update of the predicted covariance P by one position measurement:
 // (I - K H) P and the gains K = (k1, k2) = P H^T / S, S = P[0][0] + r; the
@@ -50,10 +68,10 @@ std::expected<CvCovariance, nuvo::PyError> cv_predict(const CvCovariance& covari
 // k2 P[0][1] comes as near P[1][1]: there the plain forms would lose digits.
 struct CvUpdate {
   CvCovariance covariance;
-  nuvo::PyValue k1, k2;
-  nuvo::PyValue S;  // the innovation variance P[0][0] + r
+  double k1, k2;
+  double S;  // the innovation variance P[0][0] + r
 };
-std::expected<CvUpdate, nuvo::PyError> cv_update(const CvCovariance& covariance, const nuvo::PyValue& r);
+std::expected<CvUpdate, nuvo::PyError> cv_update(const CvCovariance& covariance, double r);
 
 // M[i][j].
 nuvo::PyResult cv_entry(const nuvo::PyValue& M, std::int64_t i, std::int64_t j);

@@ -80,8 +80,8 @@ PyResult settling_tolerance(const PyValue& P) {
 // The predicted covariance where the Riccati recursion (update, then
 // predict) from Q with r on the diagonal settles, or none when it has not
 // settled within kMaxRiccatiIterations steps.
-std::expected<std::optional<PyValue>, PyError> settled_covariance(const PyValue& F, const PyValue& Q,
-                                                                  const PyValue& r) {
+std::expected<std::optional<CvCovariance>, PyError> settled_covariance(const PyValue& dt, const PyValue& Q,
+                                                                       const PyValue& r) {
   NUVO_TRY(noise, cv_entries(Q));
   const auto& [q11, q12, q22] = noise;
   NUVO_TRY(start11, py_add(q11, r));
@@ -91,26 +91,30 @@ std::expected<std::optional<PyValue>, PyError> settled_covariance(const PyValue&
   NUVO_TRY(share, py_truediv(r, start11));
   NUVO_TRY(explained, py_mul(q22, share));
   NUVO_TRY(given, py_add(r, explained));
-  CvCovariance P{cv_symmetric(start11, q12, start22), std::move(given)};
+  const std::array<double, 3> noise_terms{q11.as_float(), q12.as_float(), q22.as_float()};
+  CvCovariance P{start11.as_float(), q12.as_float(), start22.as_float(), given.as_float()};
+  PyValue P_matrix = cv_symmetric(start11, q12, start22);
   std::deque<CvEntries> recent;
   for (std::int64_t iteration = 1; iteration <= kMaxRiccatiIterations; ++iteration) {
-    NUVO_TRY(update, cv_update(P, r));
-    NUVO_TRY(following, cv_predict(update.covariance, F, Q));
-    const PyValue next = following.P;
-    NUVO_TRY(d, largest_change(next, P.P));
+    NUVO_TRY(update, cv_update(P, r.as_float()));
+    NUVO_TRY(following, cv_predict(update.covariance, dt.as_float(), noise_terms));
+    PyValue next = cv_symmetric(make_float(following.p11), make_float(following.p12), make_float(following.p22));
+    NUVO_TRY(d, largest_change(next, P_matrix));
     NUVO_TRY(tol, settling_tolerance(next));
     NUVO_TRY(settled, py_le(d, tol));
-    if (settled) return next;
+    if (settled) return following;
     // Rounding can trap the recursion in a short cycle whose steps stay
     // above the tolerance (a velocity variance larger than the position
     // variance flips by one unit in its last place). Every step of the
     // cycle has then failed the test and would fail it forever: the
     // covariance is as settled as the arithmetic allows.
     NUVO_TRY(entries, cv_entries(next));
-    if (std::ranges::any_of(recent, [&](const CvEntries& seen) { return same_entries(seen, entries); })) return next;
+    if (std::ranges::any_of(recent, [&](const CvEntries& seen) { return same_entries(seen, entries); }))
+      return following;
     recent.push_back(std::move(entries));
     if (recent.size() > kCycleMemory) recent.pop_front();
-    P = std::move(following);
+    P = following;
+    P_matrix = std::move(next);
   }
   return std::nullopt;
 }
@@ -133,10 +137,10 @@ std::expected<std::optional<CvSteadyState>, PyError> iterated_steady_state(const
   const FramedVariances framed = variances_in_frame({given.variances[1], q11, q12, q22});
   const PyValue& noise = framed.variances[0];
   const PyValue Q = cv_symmetric(framed.variances[1], framed.variances[2], framed.variances[3]);
-  NUVO_TRY(settled, settled_covariance(model->F, Q, noise));
+  NUVO_TRY(settled, settled_covariance(dt, Q, noise));
   if (!settled) return std::nullopt;
-  NUVO_TRY(p11, cv_entry(*settled, 0, 0));
-  NUVO_TRY(p12, cv_entry(*settled, 0, 1));
+  const PyValue p11 = make_float(settled->p11);
+  const PyValue p12 = make_float(settled->p12);
   NUVO_TRY(S, py_add(p11, noise));
   NUVO_TRY(k_position, py_truediv(p11, S));
   NUVO_TRY(k_velocity, py_truediv(p12, S));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <optional>
 #include <span>
@@ -78,20 +79,30 @@ FramedVariances variances_in_frame(std::initializer_list<PyValue> variances) {
   return {frame, std::move(*framed)};
 }
 
-SeriesFrame variance_spread_frame(std::span<const double> variances, int growth_exponent) {
+SeriesFrame variance_spread_frame(std::span<const double> variances, int growth_exponent,
+                                  std::span<const int> exponents) {
   constexpr int kExponentLimit = 400;
   constexpr int kLargestExponent = 1000;
+  const auto exponent_of = [exponents](std::size_t i) { return i < exponents.size() ? exponents[i] : 0; };
   int smallest = std::numeric_limits<int>::max();
   int largest = std::numeric_limits<int>::min();
-  for (const double v : variances) {
-    if (v == 0.0) continue;
-    smallest = std::min(smallest, std::ilogb(v));
-    largest = std::max(largest, std::ilogb(v));
+  for (std::size_t i = 0; i < variances.size(); ++i) {
+    if (variances[i] == 0.0) continue;
+    const int e = std::ilogb(variances[i]) + exponent_of(i);
+    smallest = std::min(smallest, e);
+    largest = std::max(largest, e);
   }
   if (smallest > largest || (-kExponentLimit <= smallest && largest < kExponentLimit)) return {};
   const SeriesFrame frame{0.0, std::max((smallest + largest) / 2, largest + growth_exponent - kLargestExponent)};
-  if (!std::ranges::all_of(variances, [frame](double v) { return scales_exactly(v, frame); })) return {};
+  for (std::size_t i = 0; i < variances.size(); ++i) {
+    const double scaled = variance_into_spread(variances[i], exponent_of(i), frame);
+    if (!std::isfinite(scaled) || std::ldexp(scaled, frame.exponent - exponent_of(i)) != variances[i]) return {};
+  }
   return frame;
+}
+
+double variance_into_spread(double variance, int exponent, SeriesFrame spread) {
+  return std::ldexp(variance, exponent - spread.exponent);
 }
 
 PyValue variance_back(const PyValue& v, SeriesFrame frame, SeriesFrame spread) {

@@ -50,14 +50,22 @@ FramedVariances variances_in_frame(std::initializer_list<nuvo::PyValue> variance
 
 // The frame of a filter's variances apart from its series: the gains and
 // the means depend on the variances' ratios alone, so all of them may be
-// scaled by one power of two. Where the smallest nonzero variance lies
-// below 2^-400 or the largest above 2^400, the power that brings their
-// middle (in exponent) to 1, so that neither end under- or overflows beside
-// the other, unless a prediction that multiplies a variance by up to
-// 2^growth_exponent would then pass the float range; the identity elsewhere,
-// or where a variance would not scale exactly. Applied and put back with
-// power 1.
-SeriesFrame variance_spread_frame(std::span<const double> variances, int growth_exponent);
+// scaled by one power of two. Variance i is variances[i] * 2^exponents[i]
+// (exponent 0 where `exponents` is empty or shorter): a noise term formed
+// past the float range comes in as a double and its own power of two. Where
+// the smallest nonzero variance lies below 2^-400 or the largest above
+// 2^400, the power that brings their middle (in exponent) to 1, so that
+// neither end under- or overflows beside the other, unless a prediction
+// that multiplies a variance by up to 2^growth_exponent would then pass the
+// float range; the identity elsewhere, or where a variance would not scale
+// exactly. Applied (variance_into_spread) and put back with power 1.
+SeriesFrame variance_spread_frame(std::span<const double> variances, int growth_exponent,
+                                  std::span<const int> exponents = {});
+
+// variance * 2^exponent in the frame `spread`: rounded where it does not
+// scale exactly (the frame is then the identity, and the value as the
+// plain arithmetic gives it).
+double variance_into_spread(double variance, int exponent, SeriesFrame spread);
 
 // A variance computed in its own unit `spread` (variance_spread_frame)
 // beside a series in `frame`, back in the square of the series' unit: one

@@ -1,0 +1,71 @@
+#include "procedures/kalman/constant_velocity_state.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "procedures/kalman/plain_or_carried.h"
+#include "procedures/kalman/scalar_update.h"
+
+namespace time_series {
+
+namespace {
+
+// The relative nudge of the gains in the shadow run, and the relative error
+// the gains of the double recursion are taken to carry: a few hundred units
+// in their last place, the covariance recursion's own roundings with room.
+constexpr double kGainNudge = 0x1p-40;
+constexpr double kGainError = 0x1p-45;
+
+}  // namespace
+
+double velocity_complement(const CvCovariance& p, double dt, double r, double q11, double q12) {
+  const double settled = (p.p11 + dt * p.p12) + r;
+  const double driven = q11 - dt * q12;
+  if (p.p12 < 0.0 || std::fabs(driven) > 0.5 * settled) return std::numeric_limits<double>::quiet_NaN();
+  return settled + driven;
+}
+
+CvState cv_corrected(const CvState& state, double z, double dt, const CvGains& gains) {
+  const CarriedState measured(z, false);
+  const CarriedState predicted = state.position.plus(state.velocity.times(dt));
+  const CarriedState y = measured.minus(predicted);
+  const CarriedState position = cancels_near_one(gains.k1, y.value(), z) ? measured.minus(y.times(gains.kept_position))
+                                                                         : predicted.plus(y.times(gains.k1));
+  // The complement's form only where k2 dt comes near 1 and the plain one
+  // would cancel: the velocity is then mostly gone, the pull toward the
+  // measurement what remains.
+  if (std::isnan(gains.kept_velocity) || gains.k2 * dt <= kNearOne)
+    return {position, state.velocity.plus(y.times(gains.k2))};
+  const CarriedState toward = measured.minus(state.position).times(gains.k2);
+  const CarriedState velocity = cancels_near_one(gains.k2 * dt, state.velocity.value(), toward.value())
+                                    ? state.velocity.times(gains.kept_velocity).plus(toward)
+                                    : state.velocity.plus(y.times(gains.k2));
+  return {position, velocity};
+}
+
+bool cv_within_tolerance(const CvState& plain, const CvState& carried, double last, double dt,
+                         double level_in_frame) {
+  if (!within_tolerance(plain.position.value(), carried.position, last, level_in_frame)) return false;
+  return within_tolerance(plain.velocity.value(), carried.velocity, last / dt, 0.0);
+}
+
+CvGains nudged_gains(const CvGains& gains, double dt) {
+  return {gains.k1 + gains.k1 * kGainNudge, gains.k2 + gains.k2 * kGainNudge,
+          gains.kept_position - gains.k1 * kGainNudge, gains.kept_velocity - gains.k2 * dt * kGainNudge};
+}
+
+double gain_bits_missing(const CvState& plain, const CvState& nudged, double last, double dt, double level_in_frame) {
+  const auto missing = [](double gap, double value, double scale) {
+    const double error = std::fabs(gap) * (kGainError / kGainNudge);
+    const double allowed = kPlainTolerance * std::max(std::fabs(value), std::fabs(scale));
+    if (!std::isfinite(error)) return std::numeric_limits<double>::infinity();
+    return error > allowed ? std::log2(error / allowed) : 0.0;
+  };
+  const double position = plain.position.value();
+  const double velocity = plain.velocity.value();
+  return std::max(missing(nudged.position.value() - position, position + level_in_frame, last),
+                  missing(nudged.velocity.value() - velocity, velocity, last / dt));
+}
+
+}  // namespace time_series

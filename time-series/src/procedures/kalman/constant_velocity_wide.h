@@ -1,0 +1,30 @@
+#pragma once
+// The constant-velocity filter's recursion in the engine's multiprecision
+// float, for the rare run whose double answer the rounding of its gains
+// leaves untrusted: a far start or an outlier whose corrections dwarf the
+// answer, where the gains' last bits decide it.
+#include <optional>
+#include <span>
+
+namespace time_series {
+
+// The filtered state and covariance (position, velocity, p11, p12, p22).
+struct CvOutputs {
+  double position, velocity, p11, p12, p22;
+};
+
+// The recursion from the inputs as given (no frame: the multiprecision
+// exponent range holds every product), each operation rounded at `bits`
+// bits and each output once to a double. The noise terms q dt^4 / 4,
+// q dt^3 / 2 and q dt^2 are formed at the same precision.
+CvOutputs cv_filter_wide(std::span<const double> x, double dt, double q, double r, double p0, double v0, double var0,
+                         long bits);
+
+// The recursion as cv_filter_wide, first at `bits` bits, then at twice as
+// many until two runs give the same finite doubles (or 4,096 bits give the
+// last); none where that would pass the work a request may take (bits times
+// measurements over all runs).
+std::optional<CvOutputs> cv_filter_settled(std::span<const double> x, double dt, double q, double r, double p0,
+                                           double v0, double var0, long bits);
+
+}  // namespace time_series
