@@ -6,25 +6,18 @@
 #include <cmath>
 #include <optional>
 
+#include "pympf.h"
+
 namespace time_series {
 
 namespace {
 
-// An MPFR number of a fixed precision, set once and then written in place.
-class Wide {
- public:
-  Wide(long bits, double v) {
-    mpfr_init2(x_, bits);
-    mpfr_set_d(x_, v, MPFR_RNDN);
-  }
-  Wide(const Wide&) = delete;
-  Wide& operator=(const Wide&) = delete;
-  ~Wide() { mpfr_clear(x_); }
-  mpfr_ptr operator*() { return x_; }
-
- private:
-  mpfr_t x_;
-};
+// A number of `bits` bits set to `v`, then written in place.
+nuvo::Mpf wide(long bits, double v) {
+  nuvo::Mpf x(bits);
+  mpfr_set_d(x.get(), v, MPFR_RNDN);
+  return x;
+}
 
 }  // namespace
 
@@ -37,68 +30,69 @@ CvOutputs cv_filter_wide(std::span<const double> x, double dt, double q, double 
   //   a = p11 (1 + dt t)^2 + dt^2 g + Q11,   b = p12 (1 + dt t) + dt g + Q12,
   //   det = p11 g + q dt^2 (p11 (1 + dt t / 2)^2 + dt^2 g / 4),  g' = det / a,
   // and the update keeps g: p11 = a r / S, p12 = b r / S.
-  Wide step(bits, dt), noise(bits, r), acceleration(bits, q), position(bits, p0), velocity(bits, v0);
-  Wide p11(bits, var0), p12(bits, 0.0), g(bits, var0);
-  Wide q11(bits, 0.0), q12(bits, 0.0), step2(bits, 0.0), qdt2(bits, 0.0);
-  Wide t(bits, 0.0), u(bits, 0.0), h(bits, 0.0), a(bits, 0.0), b(bits, 0.0), det(bits, 0.0), S(bits, 0.0),
-      y(bits, 0.0), w(bits, 0.0);
-  mpfr_sqr(*step2, *step, MPFR_RNDN);
-  mpfr_mul(*qdt2, *acceleration, *step2, MPFR_RNDN);  // Q22 = q dt^2
-  mpfr_mul(*q12, *qdt2, *step, MPFR_RNDN);
-  mpfr_mul(*q11, *q12, *step, MPFR_RNDN);
-  mpfr_div_ui(*q12, *q12, 2, MPFR_RNDN);
-  mpfr_div_ui(*q11, *q11, 4, MPFR_RNDN);
+  nuvo::Mpf step = wide(bits, dt), noise = wide(bits, r), acceleration = wide(bits, q), position = wide(bits, p0),
+            velocity = wide(bits, v0);
+  nuvo::Mpf p11 = wide(bits, var0), p12 = wide(bits, 0.0), g = wide(bits, var0);
+  nuvo::Mpf q11 = wide(bits, 0.0), q12 = wide(bits, 0.0), step2 = wide(bits, 0.0), qdt2 = wide(bits, 0.0);
+  nuvo::Mpf t = wide(bits, 0.0), u = wide(bits, 0.0), h = wide(bits, 0.0), a = wide(bits, 0.0), b = wide(bits, 0.0),
+            det = wide(bits, 0.0), S = wide(bits, 0.0), y = wide(bits, 0.0), w = wide(bits, 0.0);
+  mpfr_sqr(step2.get(), step.get(), MPFR_RNDN);
+  mpfr_mul(qdt2.get(), acceleration.get(), step2.get(), MPFR_RNDN);  // Q22 = q dt^2
+  mpfr_mul(q12.get(), qdt2.get(), step.get(), MPFR_RNDN);
+  mpfr_mul(q11.get(), q12.get(), step.get(), MPFR_RNDN);
+  mpfr_div_ui(q12.get(), q12.get(), 2, MPFR_RNDN);
+  mpfr_div_ui(q11.get(), q11.get(), 4, MPFR_RNDN);
   for (const double z : x) {
     // The prediction.
-    mpfr_fma(*position, *velocity, *step, *position, MPFR_RNDN);
-    if (mpfr_zero_p(*p11)) {
-      mpfr_set_zero(*t, 1);
+    mpfr_fma(position.get(), velocity.get(), step.get(), position.get(), MPFR_RNDN);
+    if (mpfr_zero_p(p11.get())) {
+      mpfr_set_zero(t.get(), 1);
     } else {
-      mpfr_div(*t, *p12, *p11, MPFR_RNDN);
+      mpfr_div(t.get(), p12.get(), p11.get(), MPFR_RNDN);
     }
-    mpfr_mul(*u, *step, *t, MPFR_RNDN);
-    mpfr_add_ui(*u, *u, 1, MPFR_RNDN);
-    mpfr_mul(*h, *step, *t, MPFR_RNDN);
-    mpfr_div_ui(*h, *h, 2, MPFR_RNDN);
-    mpfr_add_ui(*h, *h, 1, MPFR_RNDN);
-    mpfr_sqr(*w, *u, MPFR_RNDN);
-    mpfr_mul(*a, *p11, *w, MPFR_RNDN);
-    mpfr_fma(*a, *step2, *g, *a, MPFR_RNDN);
-    mpfr_add(*a, *a, *q11, MPFR_RNDN);
-    mpfr_mul(*b, *p12, *u, MPFR_RNDN);
-    mpfr_fma(*b, *step, *g, *b, MPFR_RNDN);
-    mpfr_add(*b, *b, *q12, MPFR_RNDN);
-    mpfr_sqr(*w, *h, MPFR_RNDN);
-    mpfr_mul(*w, *w, *p11, MPFR_RNDN);
-    mpfr_mul(*det, *step2, *g, MPFR_RNDN);
-    mpfr_div_ui(*det, *det, 4, MPFR_RNDN);
-    mpfr_add(*w, *w, *det, MPFR_RNDN);
-    mpfr_mul(*w, *w, *qdt2, MPFR_RNDN);
-    mpfr_fma(*det, *p11, *g, *w, MPFR_RNDN);
-    if (mpfr_zero_p(*a)) {
-      mpfr_add(*g, *g, *qdt2, MPFR_RNDN);  // a position known exactly: g is p22
+    mpfr_mul(u.get(), step.get(), t.get(), MPFR_RNDN);
+    mpfr_add_ui(u.get(), u.get(), 1, MPFR_RNDN);
+    mpfr_mul(h.get(), step.get(), t.get(), MPFR_RNDN);
+    mpfr_div_ui(h.get(), h.get(), 2, MPFR_RNDN);
+    mpfr_add_ui(h.get(), h.get(), 1, MPFR_RNDN);
+    mpfr_sqr(w.get(), u.get(), MPFR_RNDN);
+    mpfr_mul(a.get(), p11.get(), w.get(), MPFR_RNDN);
+    mpfr_fma(a.get(), step2.get(), g.get(), a.get(), MPFR_RNDN);
+    mpfr_add(a.get(), a.get(), q11.get(), MPFR_RNDN);
+    mpfr_mul(b.get(), p12.get(), u.get(), MPFR_RNDN);
+    mpfr_fma(b.get(), step.get(), g.get(), b.get(), MPFR_RNDN);
+    mpfr_add(b.get(), b.get(), q12.get(), MPFR_RNDN);
+    mpfr_sqr(w.get(), h.get(), MPFR_RNDN);
+    mpfr_mul(w.get(), w.get(), p11.get(), MPFR_RNDN);
+    mpfr_mul(det.get(), step2.get(), g.get(), MPFR_RNDN);
+    mpfr_div_ui(det.get(), det.get(), 4, MPFR_RNDN);
+    mpfr_add(w.get(), w.get(), det.get(), MPFR_RNDN);
+    mpfr_mul(w.get(), w.get(), qdt2.get(), MPFR_RNDN);
+    mpfr_fma(det.get(), p11.get(), g.get(), w.get(), MPFR_RNDN);
+    if (mpfr_zero_p(a.get())) {
+      mpfr_add(g.get(), g.get(), qdt2.get(), MPFR_RNDN);  // a position known exactly: g is p22
     } else {
-      mpfr_div(*g, *det, *a, MPFR_RNDN);
+      mpfr_div(g.get(), det.get(), a.get(), MPFR_RNDN);
     }
     // The update by z: gains a / S and b / S.
-    mpfr_add(*S, *a, *noise, MPFR_RNDN);
-    mpfr_set_d(*y, z, MPFR_RNDN);
-    mpfr_sub(*y, *y, *position, MPFR_RNDN);
-    mpfr_div(*w, *y, *S, MPFR_RNDN);
-    mpfr_fma(*position, *a, *w, *position, MPFR_RNDN);
-    mpfr_fma(*velocity, *b, *w, *velocity, MPFR_RNDN);
-    mpfr_div(*w, *noise, *S, MPFR_RNDN);
-    mpfr_mul(*p11, *a, *w, MPFR_RNDN);
-    mpfr_mul(*p12, *b, *w, MPFR_RNDN);
+    mpfr_add(S.get(), a.get(), noise.get(), MPFR_RNDN);
+    mpfr_set_d(y.get(), z, MPFR_RNDN);
+    mpfr_sub(y.get(), y.get(), position.get(), MPFR_RNDN);
+    mpfr_div(w.get(), y.get(), S.get(), MPFR_RNDN);
+    mpfr_fma(position.get(), a.get(), w.get(), position.get(), MPFR_RNDN);
+    mpfr_fma(velocity.get(), b.get(), w.get(), velocity.get(), MPFR_RNDN);
+    mpfr_div(w.get(), noise.get(), S.get(), MPFR_RNDN);
+    mpfr_mul(p11.get(), a.get(), w.get(), MPFR_RNDN);
+    mpfr_mul(p12.get(), b.get(), w.get(), MPFR_RNDN);
   }
   // p22 = g + p12^2 / p11.
-  if (!mpfr_zero_p(*p11)) {
-    mpfr_sqr(*w, *p12, MPFR_RNDN);
-    mpfr_div(*w, *w, *p11, MPFR_RNDN);
-    mpfr_add(*g, *g, *w, MPFR_RNDN);
+  if (!mpfr_zero_p(p11.get())) {
+    mpfr_sqr(w.get(), p12.get(), MPFR_RNDN);
+    mpfr_div(w.get(), w.get(), p11.get(), MPFR_RNDN);
+    mpfr_add(g.get(), g.get(), w.get(), MPFR_RNDN);
   }
-  return CvOutputs{mpfr_get_d(*position, MPFR_RNDN), mpfr_get_d(*velocity, MPFR_RNDN), mpfr_get_d(*p11, MPFR_RNDN),
-                   mpfr_get_d(*p12, MPFR_RNDN), mpfr_get_d(*g, MPFR_RNDN)};
+  return CvOutputs{mpfr_get_d(position.get(), MPFR_RNDN), mpfr_get_d(velocity.get(), MPFR_RNDN), mpfr_get_d(p11.get(), MPFR_RNDN),
+                   mpfr_get_d(p12.get(), MPFR_RNDN), mpfr_get_d(g.get(), MPFR_RNDN)};
 }
 
 namespace {
