@@ -19,8 +19,9 @@ std::span<const NativeProcedure> trend_and_average_table() {
           .holding_per_list_value(168),
       body<exponential_trend_forecast>("exponential_trend_forecast", {req("x"), opt_int("h", 1)})
           .holding_per_list_value(144),
+      // Its design matrix grows by appending rows: it holds room for the next power of two of them.
       body<trend_seasonal_regression>("trend_seasonal_regression", {req("x"), req("m"), opt_int("h", 1)})
-          .holding_per_list_value(400),
+          .holding_per_list_value(430),
       body<drift_forecast>("drift_forecast", {req("x"), opt_int("h", 1)}),
       body<mann_kendall_test>("mann_kendall_test", {req("x")}).holding_per_list_value(90),
       body<sens_slope>("sens_slope", {req("x")}),
