@@ -142,6 +142,7 @@ TEST(RequestBudget, ALongListIsCountedAtItsLength) {
       EXPECT_EQ(answered.answer.substr(0, 20), R"({"outcome":"SOLVED",)") << c.holder;
       return answered.peak;
     };
+    peak(n);  // the first request makes what later ones reuse
     EXPECT_LT(peak(n + 1) - peak(n), 64 << 10) << c.holder;
   }
 }
