@@ -22,8 +22,9 @@ accepts when it refuses that many as needing over 1 GB or taking more than
 about half a minute. Its data lists are drawn as each kind of series in turn: ordinary, dominated by a level (1e12
 plus whole numbers), far in scale (near 1e300), far in scale with squares
 that doubles hold (near 1e140), near 1e-300 (the longest shortest texts), two
-thirds subnormal, and written with 17 significant digits and an exponent;
-each kind's lists are drawn once a run. J requests run at once (default 1).
+thirds subnormal, written with 17 significant digits and an exponent, long
+constant runs with jumps, and a season on a level of 3.3e11; each kind's
+lists are drawn once a run. J requests run at once (default 1).
 With --stream the kept procedures' requests at their bounds run one after
 another in one process instead, each on the next of the kinds, and the row
 prints that process's peak.

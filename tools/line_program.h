@@ -1,6 +1,7 @@
 #pragma once
 // The loop the developer programs share: one line of standard input in, one
 // line of JSON out.
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/list_budget.h"
 #include "engine/solve.h"
@@ -58,8 +60,10 @@ inline std::expected<nuvo::Request, std::string> request_of_line(std::string_vie
 
 // The lines of a stream, none held past nuvo::kMaxRequestLineBytes: the rest
 // of such a line is only counted, so a line too long for the budget is never
-// held whole. (While a held line grows it may hold twice what it has read
-// for a moment, no more than a list text in it holds once parsed.)
+// held whole. A long line is read into blocks of kLineBlockBytes, each made
+// at its size, and joined once it ends: grown by doubling, it would hold room
+// it never writes, which the heap budget counts. (Joining holds the line
+// twice for a moment, as parsing it does after.)
 class LineReader {
  public:
   struct Line {
@@ -91,7 +95,7 @@ class LineReader {
       if (line.held()) {
         hold(line, run, length);
       } else {
-        std::string().swap(line.text);
+        drop(line);
       }
       pos_ += length;
       if (feed != nullptr) {
@@ -102,27 +106,70 @@ class LineReader {
   }
 
  private:
-  // The line as it is held while its request is answered: a long one grew
-  // by doubling, and up to half of what the budget counts for it would be
-  // room it never fills.
-  static Line ended(Line line) {
-    line.text.shrink_to_fit();
+  static constexpr std::size_t kLineBlockBytes = std::size_t{1} << 20;
+
+  // The line as it is held while its request is answered, in one block of
+  // its own length.
+  Line ended(Line line) {
+    if (blocks_.empty()) {
+      line.text.shrink_to_fit();
+      return line;
+    }
+    counted(line, [&] {
+      std::string whole;
+      whole.reserve(line.bytes);
+      whole += line.text;
+      std::string().swap(line.text);
+      for (std::string& block : blocks_) {
+        whole += block;
+        std::string().swap(block);
+      }
+      blocks_.clear();
+      line.text = std::move(whole);
+    });
     return line;
   }
 
-  static void hold(Line& line, const char* run, std::size_t length) {
+  // The first block grows with the line; past it, each block is made whole.
+  void hold(Line& line, const char* run, std::size_t length) {
+    counted(line, [&] {
+      while (length > 0) {
+        std::string& block = blocks_.empty() ? line.text : blocks_.back();
+        if (block.size() == kLineBlockBytes) {
+          blocks_.emplace_back().reserve(kLineBlockBytes);
+          continue;
+        }
+        const std::size_t taken = std::min(length, kLineBlockBytes - block.size());
+        block.append(run, taken);
+        run += taken;
+        length -= taken;
+      }
+    });
+  }
+
+  // Runs `step` on the held line; when the budget or the system refuses it
+  // memory, the line is dropped and only counted.
+  template <class Step>
+  void counted(Line& line, Step step) {
     try {
-      line.text.append(run, length);
+      step();
     } catch (const nuvo::HeapBudgetExceeded&) {
-      std::string().swap(line.text);
+      drop(line);
       line.over_budget = true;
     } catch (const std::bad_alloc&) {
-      std::string().swap(line.text);
+      drop(line);
       line.out_of_memory = true;
     }
   }
 
+  void drop(Line& line) {
+    std::string().swap(line.text);
+    blocks_.clear();
+    blocks_.shrink_to_fit();
+  }
+
   std::FILE* in_;
+  std::vector<std::string> blocks_;  // the held line past its first block
   std::array<char, std::size_t{1} << 16> chunk_{};
   std::size_t pos_ = 0;
   std::size_t end_ = 0;

@@ -32,9 +32,10 @@ inline constexpr std::uint64_t kRequestMemoryBytes = std::uint64_t{1} << 30;
 // What a developer program holds besides its requests' heap: its code and
 // libraries, the model, stacks, and the allocator's slack over the bytes it
 // hands out (free blocks between those in use). The programs start at some
-// 8-10 MiB resident; requests at their bound held up to 24 MiB more than
-// their budget counted, and the budget counts the room a growing list or text
-// has not filled yet (some tenth of a request at its bound) as well.
+// 8-10 MiB resident. Request lines and the lists read from them are held at
+// their size, so the budget counts little room that is never written (a list
+// a procedure grows by appending still leaves some), and requests at their
+// bound held up to 25 MiB more than it counted (under 3 %).
 inline constexpr std::uint64_t kProgramResidentBytes = std::uint64_t{64} << 20;
 
 // Thrown by an allocation that would take an open scope past its budget.

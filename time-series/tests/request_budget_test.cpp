@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,7 @@
 #include "heap_budget.h"
 #include "json.h"
 #include "lib.h"
+#include "../../tools/line_program.h"
 
 namespace time_series {
 namespace {
@@ -117,6 +120,60 @@ TEST(RequestBudget, AFrameCopyIsCounted) {
   const std::string refusal = R"({"outcome":"INVALID_INPUT","message":"Linear trend forecast: x would need)";
   EXPECT_EQ(refused.answer.substr(0, refusal.size()), refusal);
   EXPECT_EQ(refused.held, 0);
+}
+
+// A long list is held at its count: one value more than a power of two
+// costs what a value costs, where a list grown by doubling would count room
+// for twice as many, never written.
+TEST(RequestBudget, ALongListIsCountedAtItsLength) {
+  constexpr std::size_t n = std::size_t{1} << 18;  // a list text past a mebibyte
+  const struct {
+    const char* holder;
+    const char* key;
+    const char* inputs;
+  } cases[] = {
+      {"the list read from its text", "simple_moving_average", R"("k": 5)"},
+      {"the filter's states", "kalman_filter_local_level", R"("q": 0.5, "r": 1, "m0": 100, "p0": 1)"},
+  };
+  for (const auto& c : cases) {
+    const auto peak = [&](std::size_t count) {
+      const Budgeted answered = answer_within(
+          nuvo::request_heap_budget(), request(c.key, R"("x": )" + quoted(values(count)) + ", " + c.inputs));
+      EXPECT_EQ(answered.answer.substr(0, 20), R"({"outcome":"SOLVED",)") << c.holder;
+      return answered.peak;
+    };
+    peak(n);  // the first request makes what later ones reuse
+    EXPECT_LT(peak(n + 1) - peak(n), 64 << 10) << c.holder;
+  }
+}
+
+// A long line is read whole and held at its length: joined from its blocks
+// it is held twice for a moment, never with the room a string grown by
+// doubling leaves unwritten.
+TEST(RequestBudget, ALongLineIsHeldAtItsLength) {
+  std::string line((std::size_t{20} << 20) + 12'345, ' ');
+  for (std::size_t i = 0; i < line.size(); ++i) line[i] = static_cast<char>('a' + i / 4'099 % 26);
+  std::FILE* in = std::tmpfile();
+  ASSERT_NE(in, nullptr);
+  std::fwrite(line.data(), 1, line.size(), in);
+  std::fputs("\nnext\n", in);
+  std::rewind(in);
+  tools::LineReader lines(in);
+  std::optional<tools::LineReader::Line> read;
+  std::int64_t peak = 0;
+  {
+    const nuvo::HeapBudgetScope scope;
+    read = lines.next();
+    peak = scope.peak_bytes();
+  }
+  ASSERT_TRUE(read && read->held());
+  EXPECT_TRUE(read->text == line);
+  EXPECT_EQ(read->text.capacity(), line.size());
+  EXPECT_LE(peak, static_cast<std::int64_t>(2 * line.size()) + (2 << 20));
+  const std::optional<tools::LineReader::Line> next = lines.next();
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->text, "next");
+  std::fclose(in);
 }
 
 }  // namespace

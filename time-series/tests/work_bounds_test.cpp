@@ -117,7 +117,7 @@ TEST(WorkBounds, ListInputsShareTheMemoryBound) {
   EXPECT_TRUE(check_list_inputs(row_of("mean_absolute_scaled_error"), inputs));
   const NativeInputs one{{"x", vector(12'201'612)}};
   EXPECT_EQ(check_list_inputs(row_of("simple_moving_average"), one).error().message,
-            "x has 12201612 values; this computation accepts at most 10324440, as more would need over 1 GB of "
+            "x has 12201612 values; this computation accepts at most 10956549, as more would need over 1 GB of "
             "memory");
   EXPECT_EQ(check_list_inputs(row_of("ar_least_squares"), one).error().message,
             "x has 12201612 values; this computation accepts at most 3121342, as more would need over 1 GB of "
@@ -146,11 +146,11 @@ TEST(WorkBounds, ListTextsPastAShortestDoubleAreChargedToo) {
   const auto text_list = [](std::size_t n, std::size_t characters) {
     return NativeInput::vector(std::vector<double>(n, 1.0)).read_from_text(n * characters);
   };
-  EXPECT_TRUE(check_list_inputs(row_of("simple_moving_average"), {{"x", text_list(10'324'440, 26)}}));
-  EXPECT_EQ(check_list_inputs(row_of("simple_moving_average"), {{"x", text_list(10'324'440, 30)}}).error().message,
-            "x has 10324440 values; with 30 characters a value in its text this computation accepts at most "
-            "9942053, as more would need over 1 GB of memory");
-  EXPECT_TRUE(check_list_inputs(row_of("simple_moving_average"), {{"x", text_list(9'942'053, 30)}}));
+  EXPECT_TRUE(check_list_inputs(row_of("simple_moving_average"), {{"x", text_list(10'956'549, 26)}}));
+  EXPECT_EQ(check_list_inputs(row_of("simple_moving_average"), {{"x", text_list(10'956'549, 30)}}).error().message,
+            "x has 10956549 values; with 30 characters a value in its text this computation accepts at most "
+            "10526880, as more would need over 1 GB of memory");
+  EXPECT_TRUE(check_list_inputs(row_of("simple_moving_average"), {{"x", text_list(10'526'880, 30)}}));
   const NativeInputs two{{"f", text_list(6'000'000, 40)}, {"y", text_list(6'000'000, 40)}};
   EXPECT_EQ(check_list_inputs(row_of("mean_absolute_error"), two).error().message,
             "the lists f and y have 12000000 values together; with 40 characters a value in their texts this "

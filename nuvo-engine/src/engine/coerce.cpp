@@ -227,13 +227,27 @@ CoerceResult coerce_integer(const InputSpec& spec, const InputValue& value) {
   return NativeInput::integer(*n);
 }
 
+// A list text at least this long has its items counted before they are read.
+constexpr std::size_t kCountedListTextBytes = std::size_t{1} << 20;
+
+// The items of a list text, at most `most`.
+std::size_t list_text_items(std::string_view text, std::size_t most) {
+  ListTextItems items(text);
+  std::size_t count = 0;
+  while (count < most && items.next()) ++count;
+  return count;
+}
+
 // The numbers of a list typed as text, read in one pass: plain decimals
 // straight from the text, any other piece as a number typed on its own. Past
-// kMaxRequestListValues the rest is only counted, for the refusal.
+// kMaxRequestListValues the rest is only counted, for the refusal. A long
+// list is allocated once at its count: grown by doubling, it would hold room
+// it never writes, which the heap budget counts as held.
 std::expected<std::vector<double>, CoerceFailure> numbers_from_text(std::string_view text,
                                                                     std::string_view symbol) {
   ListTextItems items(text);
   std::vector<double> out;
+  if (text.size() >= kCountedListTextBytes) out.reserve(list_text_items(text, kMaxRequestListValues));
   while (true) {
     items.read_plain_numbers(out, kMaxRequestListValues);
     if (out.size() == kMaxRequestListValues && items.next()) {

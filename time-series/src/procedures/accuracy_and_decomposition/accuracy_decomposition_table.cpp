@@ -18,13 +18,13 @@ std::span<const NativeProcedure> accuracy_decomposition_table() {
           {req("y_train"), req("y"), req("f"), opt_int("sp", 1)}),
       // One body for each pair; the key's flag picks ratios or differences.
       body<seasonal_indices>("seasonal_indices_additive", {req("x"), req("m")}, Flag{"_m", false})
-          .holding_per_list_value(102),
+          .holding_per_list_value(98),
       body<seasonal_indices>("seasonal_indices_multiplicative", {req("x"), req("m")}, Flag{"_m", true})
-          .holding_per_list_value(114),
+          .holding_per_list_value(98),
       body<seasonally_adjusted>("seasonally_adjusted_additive", {req("x"), req("m")}, Flag{"_m", false})
-          .holding_per_list_value(122),
+          .holding_per_list_value(116),
       body<seasonally_adjusted>("seasonally_adjusted_multiplicative", {req("x"), req("m")}, Flag{"_m", true})
-          .holding_per_list_value(124),
+          .holding_per_list_value(116),
       body<linear_interpolation>("linear_interpolation", {req("t"), req("y"), req("t0")}),
       body<exponential_interpolation>("exponential_interpolation", {req("t"), req("y"), req("t0")}),
   };

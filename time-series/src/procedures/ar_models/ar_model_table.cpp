@@ -18,7 +18,7 @@ std::span<const NativeProcedure> ar_model_table() {
       body<ar_forecast>("ar_forecast", {req("x"), req("phi"), opt_float("c", 0.0), opt_int("h", 1)}),
       body<arima_p10_forecast>("arima_p10_forecast", {req("x"), req("phi"), opt_int("h", 1)}),
       body<ar_least_squares>("ar_least_squares", {req("x"), req("p")}).holding_per_list_value(344),
-      body<ar_yule_walker>("ar_yule_walker", {req("x"), req("p")}).holding_per_list_value(94),
+      body<ar_yule_walker>("ar_yule_walker", {req("x"), req("p")}).holding_per_list_value(90),
       body<yule_walker_from_autocorrelations>("yule_walker_from_autocorrelations", {req("rho")}),
       body<partial_autocorrelations_from_autocorrelations>("partial_autocorrelations_from_autocorrelations",
           {req("rho")}),

@@ -23,7 +23,9 @@ std::span<const NativeProcedure> exponential_smoothing_table() {
           {req("x"), req("m"), req("alpha"), req("beta"), req("gamma"), opt_int("h", 1)}, Flag{"_m", true})
           .at_most_list_values_in_time(10'000'000),
       body<exponential_smoothing_update>("exponential_smoothing_update", {req("F"), req("A"), req("alpha")}),
-      body<exponential_moving_average>("exponential_moving_average", {req("x"), req("k")}).holding_per_list_value(118),
+      // Its averages are appended one by one: past 2^23 of them their list holds its old block
+      // and one twice as large, half unwritten, for a moment.
+      body<exponential_moving_average>("exponential_moving_average", {req("x"), req("k")}).holding_per_list_value(109),
   };
   return table;
 }

@@ -94,6 +94,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
   LocalLevelRun run{{}, {}, make_list({}), make_float(0.0), make_float(0.0), process, frame, spread, framed.series};
   run.means.reserve(measurements.size());
   if (carried) run.errors.reserve(measurements.size());
+  packed_floats(run.variances)->reserve(measurements.size());
   for (const double measured : measurements) {
     // The random walk predicts the same mean; only the variance grows.
     NUVO_TRY(prior, py_add(p, process));
