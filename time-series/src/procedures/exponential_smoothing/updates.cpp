@@ -1,5 +1,7 @@
 #include "procedures/exponential_smoothing/updates.h"
 
+#include <vector>
+
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "procedures/exponential_smoothing/blend.h"
@@ -35,6 +37,9 @@ PyResult exponential_moving_average(PyValue x, PyValue k) {
   NUVO_TRY(prev, py_getitem(series, make_int(0)));
   PyValue ema = make_list({prev});
   NUVO_TRY(rest, py_slice(series, 1, std::nullopt));
+  // Held at its length at once: a list grown by doubling would hold (and
+  // count) up to twice what it keeps.
+  if (std::vector<double>* floats = packed_floats(ema)) floats->reserve(seq_size(series));
   for (const PyValue& v : seq_view(rest)) {
     // alpha * v + (1 - alpha) * prev: a weighted sum, not prev + alpha * (v - prev).
     NUVO_TRY(next, blend(alpha, v, prev));
