@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "procedure_test_support.h"
+#include "procedures/kalman/constant_velocity_wide.h"
 #include "procedures/kalman/local_level_filter.h"
 
 namespace time_series {
@@ -351,6 +353,23 @@ TEST(ConstantVelocity, BodiesRefuseWhatTheFrontCannotSend) {
        {f(1), f(kInf), f(1)},
        refused("the acceleration variance must be a finite number")},
   });
+}
+
+// The constant-velocity filter's multiprecision run gives up before it
+// starts where its bits over the series would pass a request's work, and
+// settles on the exact recursion's doubles where they fit: x [1000, 1000],
+// dt 1e20, v0 1e12, whose gains decide the answer's last bits.
+TEST(ConstantVelocity, TheMultiprecisionRunKeepsWithinItsWork) {
+  const std::vector<double> long_series(300'000, 1.0);
+  EXPECT_FALSE(cv_filter_settled(long_series, 1.0, 0.1, 1.0, 0.0, 0.0, 1.0, 4096));
+  const std::vector<double> x{1000.0, 1000.0};
+  const std::optional<CvOutputs> settled = cv_filter_settled(x, 1e20, 0.0, 1.0, 1000.0, 1e12, 10.0, 128);
+  ASSERT_TRUE(settled);
+  EXPECT_EQ(settled->position, 1000.0000000008);
+  EXPECT_EQ(settled->velocity, 1.4e-29);
+  EXPECT_EQ(settled->p11, 0.9333333333333333);
+  EXPECT_EQ(settled->p12, 8e-21);
+  EXPECT_EQ(settled->p22, 1.4e-40);
 }
 
 // A work limit passed inside a body ends it with the runtime's error, unchanged.
