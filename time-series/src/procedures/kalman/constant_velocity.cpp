@@ -4,9 +4,11 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <expected>
 #include <limits>
-#include <optional>
 #include <span>
+#include <string>
 
 #include "procedures/body_support.h"
 #include "procedures/carried_state.h"
@@ -18,6 +20,7 @@
 #include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/plain_or_carried.h"
 #include "procedures/kalman/scalar_update.h"
+#include "procedures/memory_bound.h"
 #include "py/arith.h"
 #include "py/compare.h"
 
@@ -174,14 +177,17 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   if (missing > 0.0 || range_left || floor_matters) {
     // The multiprecision run counts as the plain one's state steps.
     NUVO_CHECK(charge_steps(7 * measurements.size()));
-    const std::optional<CvOutputs> settled =
+    const std::expected<CvOutputs, WideWorkPassed> settled =
         cv_filter_settled(float_view(positions), time_step, acceleration.as_float(), noise.as_float(),
                           initial_position.as_float(), initial_velocity.as_float(), initial_variance.as_float(),
                           wide_bits(missing));
-    if (!settled)
-      return refuse(
-          "the answer needs more digits than the time allowed gives over this many measurements: shorten the "
-          "series, or bring the initial state nearer the measurements");
+    if (!settled) {
+      // More measurements than the runs could take: the sentence refuses.
+      const WideWorkPassed& passed = settled.error();
+      NUVO_CHECK(check_time_bound("the measured positions", static_cast<std::int64_t>(measurements.size()),
+                                  passed.most_measurements,
+                                  "a working precision of " + std::to_string(passed.bits) + " bits"));
+    }
     const CvOutputs& wide = *settled;
     return in_double_range(outputs({{"position", make_float(wide.position)},
                                     {"velocity", make_float(wide.velocity)},

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 #include "pympf.h"
 
@@ -104,21 +103,27 @@ bool all_finite(const CvOutputs& outputs) {
 
 }  // namespace
 
-std::optional<CvOutputs> cv_filter_settled(std::span<const double> x, double dt, double q, double r, double p0,
-                                           double v0, double var0, long bits) {
+std::expected<CvOutputs, WideWorkPassed> cv_filter_settled(std::span<const double> x, double dt, double q, double r,
+                                                           double p0, double v0, double var0, long bits) {
   constexpr long kMostBits = 4096;
   // Bits times measurements over all runs: a million measurements at 1,024
   // bits, some seconds.
   constexpr double kMostWork = 0x1p30;
   const auto n = static_cast<double>(x.size());
   bits = std::min(bits, kMostBits);
-  double work = static_cast<double>(bits) * n;
-  if (work > kMostWork) return std::nullopt;
+  long bits_run = 0;  // over all runs, the one about to start included
+  const auto passes_work = [&] {
+    bits_run += bits;
+    return static_cast<double>(bits_run) * n > kMostWork;
+  };
+  const auto passed = [&] {
+    return std::unexpected(WideWorkPassed{bits, static_cast<std::int64_t>(kMostWork / static_cast<double>(bits_run))});
+  };
+  if (passes_work()) return passed();
   CvOutputs outputs = cv_filter_wide(x, dt, q, r, p0, v0, var0, bits);
   while (bits < kMostBits) {
     bits = std::min(2 * bits, kMostBits);
-    work += static_cast<double>(bits) * n;
-    if (work > kMostWork) return std::nullopt;
+    if (passes_work()) return passed();
     const CvOutputs wider = cv_filter_wide(x, dt, q, r, p0, v0, var0, bits);
     // Past the float range two runs agree on nothing: a cancellation deeper
     // than their bits can leave an infinity in both.

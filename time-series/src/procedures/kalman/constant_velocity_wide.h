@@ -3,7 +3,8 @@
 // float, for the rare run whose double answer the rounding of its gains
 // leaves untrusted: a far start or an outlier whose corrections dwarf the
 // answer, where the gains' last bits decide it.
-#include <optional>
+#include <cstdint>
+#include <expected>
 #include <span>
 
 namespace time_series {
@@ -20,11 +21,18 @@ struct CvOutputs {
 CvOutputs cv_filter_wide(std::span<const double> x, double dt, double q, double r, double p0, double v0, double var0,
                          long bits);
 
+// Where settling would pass the work a request may take (bits times
+// measurements over all runs): the precision of the run that would pass it,
+// and the most measurements all the runs up to it could take.
+struct WideWorkPassed {
+  long bits;
+  std::int64_t most_measurements;
+};
+
 // The recursion as cv_filter_wide, first at `bits` bits, then at twice as
 // many until two runs give the same finite doubles (or 4,096 bits give the
-// last); none where that would pass the work a request may take (bits times
-// measurements over all runs).
-std::optional<CvOutputs> cv_filter_settled(std::span<const double> x, double dt, double q, double r, double p0,
-                                           double v0, double var0, long bits);
+// last); no run starts that would pass the work.
+std::expected<CvOutputs, WideWorkPassed> cv_filter_settled(std::span<const double> x, double dt, double q, double r,
+                                                           double p0, double v0, double var0, long bits);
 
 }  // namespace time_series
