@@ -14,6 +14,8 @@ Usage (from the repository root, with the system CPython):
                                             instead, N constant-velocity
                                             requests with every parameter
                                             drawn over the whole float range
+  --seed S (default 43), before or after --extreme N
+                                            another corpus of the same kinds
 
 Exact values follow each recursion in rational arithmetic
 (fractions.Fraction) on the given doubles; the steady states come from their
@@ -227,11 +229,11 @@ def table(requests, answers):
 
 def main():
     args = sys.argv[1:]
-    if args[0] == "--extreme":
-        requests = list(extreme_cases(random.Random(43), int(args[1])))
-        args = args[2:]
-    else:
-        requests = list(cases(random.Random(43)))
+    options = {"--seed": 43, "--extreme": 0}
+    while args and args[0] in options:
+        options[args[0]], args = int(args[1]), args[2:]
+    rng = random.Random(options["--seed"])
+    requests = list(extreme_cases(rng, options["--extreme"]) if options["--extreme"] else cases(rng))
     builds = args[:2]
     answers = [solve(b, requests) for b in builds]
     tables = [table(requests, a) for a in answers]

@@ -78,6 +78,20 @@ bool below_range_matters(std::size_t n, double dt, double largest) {
   return largest > 0.0 && static_cast<double>(n) * std::max(dt, 1.0) * kFloorError > 0.1 * kPlainTolerance * largest;
 }
 
+// Whether every variance output, computed in its frame and put back by
+// 2^exponent, is a double the recursion's error cannot move past the
+// tolerance. At or above about 2^-1035 the half unit of a subnormal is within
+// it; below, where a variance keeps an absolute error, the double is decided
+// only where every value within the recursion's error rounds to it (an
+// entry of r / 2, for one, lies on the midpoint of two subnormals).
+bool variances_decided(const CvCovariance& P, int exponent) {
+  return std::ranges::all_of(std::array<double, 3>{P.p11, P.p12, P.p22}, [exponent](double v) {
+    const double back = std::ldexp(v, exponent);
+    return 2.0 * kPlainTolerance * std::fabs(back) >= std::numeric_limits<double>::denorm_min() ||
+           std::ldexp(v - v * kCvRecursionError, exponent) == std::ldexp(v + v * kCvRecursionError, exponent);
+  });
+}
+
 // The first precision of the multiprecision run: the missing bits on top of
 // the double's, with room for the covariances' own rounding. A shadow past
 // the float range shows nothing: the run starts at 256 bits and widens until
@@ -169,12 +183,13 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   const double level_in_frame = unit_into(framed.frame.level, framed.frame);
   const CvState& state =
       !far_start && cv_within_tolerance(plain, carried, last, time_step, level_in_frame) ? plain : carried;
-  // Where the gains' rounding, a variance that left the normal range or the
-  // floor of the range decides the double answer, the multiprecision run
-  // gives it.
+  // Where the gains' rounding, a variance that left the normal range, the
+  // floor of the range or a rounding below it decides the double answer, the
+  // multiprecision run gives it.
   const double missing = gain_bits_missing(plain, nudged, last, time_step, level_in_frame);
   const bool floor_matters = below_range_matters(measurements.size(), time_step, largest_magnitude(measurements));
-  if (missing > 0.0 || range_left || floor_matters) {
+  const bool undecided = !variances_decided(P, spread.exponent + 2 * framed.frame.exponent);
+  if (missing > 0.0 || range_left || floor_matters || undecided) {
     // The multiprecision run counts as the plain one's state steps.
     NUVO_CHECK(charge_steps(7 * measurements.size()));
     const std::expected<CvOutputs, WideWorkPassed> settled =

@@ -98,10 +98,15 @@ std::expected<CvNoise, PyError> cv_noise(const PyValue& dt, const PyValue& q) {
   if (model) {
     NUVO_TRY(terms, cv_entries(model->Q));
     const CvNoise plain{{terms[0].as_float(), terms[1].as_float(), terms[2].as_float()}, {0, 0, 0}};
-    const bool keeps_digits = std::ranges::all_of(plain.entries, [acceleration](double v) {
-      return std::isfinite(v) && (acceleration == 0.0 || std::fabs(v) >= std::numeric_limits<double>::min());
+    const auto in_normal_range = [](double v) { return std::fabs(v) >= std::numeric_limits<double>::min(); };
+    const bool keeps_digits = std::ranges::all_of(plain.entries, [&](double v) {
+      return std::isfinite(v) && (acceleration == 0.0 || in_normal_range(v));
     });
-    if (keeps_digits) return plain;
+    // q dt^4 / 4 may lie in the normal range while dt^4 fell below it and
+    // kept only some of its digits.
+    const double step = dt.as_float();
+    const bool powers_keep_digits = acceleration == 0.0 || in_normal_range(step * step * step * step);
+    if (keeps_digits && powers_keep_digits) return plain;
   } else if (model.error().kind != ErrorKind::Overflow) {
     return std::unexpected(std::move(model.error()));
   }

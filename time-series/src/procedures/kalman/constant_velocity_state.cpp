@@ -11,11 +11,11 @@ namespace time_series {
 
 namespace {
 
-// The relative nudge of the gains in the shadow run, and the relative error
-// the gains of the double recursion are taken to carry: a few hundred units
-// in their last place, the covariance recursion's own roundings with room.
+// The relative nudge of the gains in the shadow run, kCvRecursionError
+// scaled up by the same factor as the absolute error of a gain below the
+// normal range (half the smallest double) to its nudge.
 constexpr double kGainNudge = 0x1p-40;
-constexpr double kGainError = 0x1p-45;
+constexpr double kFloorNudge = 0x1p-1070;
 
 }  // namespace
 
@@ -51,13 +51,14 @@ bool cv_within_tolerance(const CvState& plain, const CvState& carried, double la
 }
 
 CvGains nudged_gains(const CvGains& gains, double dt) {
-  return {gains.k1 + gains.k1 * kGainNudge, gains.k2 + gains.k2 * kGainNudge,
-          gains.kept_position - gains.k1 * kGainNudge, gains.kept_velocity - gains.k2 * dt * kGainNudge};
+  return {gains.k1 + (gains.k1 * kGainNudge + kFloorNudge), gains.k2 + (gains.k2 * kGainNudge + kFloorNudge),
+          gains.kept_position - (gains.k1 * kGainNudge + kFloorNudge),
+          gains.kept_velocity - (gains.k2 * dt * kGainNudge + kFloorNudge)};
 }
 
 double gain_bits_missing(const CvState& plain, const CvState& nudged, double last, double dt, double level_in_frame) {
   const auto missing = [](double gap, double value, double scale) {
-    const double error = std::fabs(gap) * (kGainError / kGainNudge);
+    const double error = std::fabs(gap) * (kCvRecursionError / kGainNudge);
     const double allowed = kPlainTolerance * std::max(std::fabs(value), std::fabs(scale));
     if (!std::isfinite(error)) return std::numeric_limits<double>::infinity();
     return error > allowed ? std::log2(error / allowed) : 0.0;

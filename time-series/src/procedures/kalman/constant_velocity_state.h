@@ -36,9 +36,15 @@ CvState cv_corrected(const CvState& state, double z, double dt, const CvGains& g
 // over a step.
 bool cv_within_tolerance(const CvState& plain, const CvState& carried, double last, double dt, double level_in_frame);
 
-// The gains each larger by a nudge of 2^-40, their complements smaller
-// alike: a shadow run with them shows how far the gains' own rounding can
-// move the state.
+// The relative error the double covariance recursion's entries and gains
+// are taken to carry: a few hundred units in their last place, its own
+// roundings with room. A gain below the normal range carries up to half the
+// smallest double besides.
+inline constexpr double kCvRecursionError = 0x1p-45;
+
+// The gains each larger by a nudge of 2^-40 and, for the floor of the
+// range, 2^-1070, their complements smaller alike: a shadow run with them
+// shows how far the gains' own rounding can move the state.
 CvGains nudged_gains(const CvGains& gains, double dt);
 
 // How many bits the gains' rounding may leave the plain state short of the

@@ -3,6 +3,7 @@
 #include <mpfr.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "pympf.h"
@@ -18,9 +19,21 @@ nuvo::Mpf wide(long bits, double v) {
   return x;
 }
 
+// Whether every value within 2^margin_exponent of |v| from v rounds to the
+// same double as v.
+bool rounds_clear(mpfr_srcptr v, long margin_exponent) {
+  const mpfr_prec_t bits = mpfr_get_prec(v);
+  nuvo::Mpf margin(bits), low(bits), high(bits);
+  mpfr_mul_2si(margin.get(), v, margin_exponent, MPFR_RNDN);
+  mpfr_abs(margin.get(), margin.get(), MPFR_RNDN);
+  mpfr_sub(low.get(), v, margin.get(), MPFR_RNDN);
+  mpfr_add(high.get(), v, margin.get(), MPFR_RNDN);
+  return mpfr_get_d(low.get(), MPFR_RNDN) == mpfr_get_d(high.get(), MPFR_RNDN);
+}
+
 }  // namespace
 
-CvOutputs cv_filter_wide(std::span<const double> x, double dt, double q, double r, double p0, double v0, double var0,
+CvWideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r, double p0, double v0, double var0,
                          long bits) {
   // The covariance is held as p11, p12 and the conditional velocity variance
   // g = p22 - p12^2 / p11 (constant_velocity_model.h), with t = p12 / p11:
@@ -90,8 +103,11 @@ CvOutputs cv_filter_wide(std::span<const double> x, double dt, double q, double 
     mpfr_div(w.get(), w.get(), p11.get(), MPFR_RNDN);
     mpfr_add(g.get(), g.get(), w.get(), MPFR_RNDN);
   }
-  return CvOutputs{mpfr_get_d(position.get(), MPFR_RNDN), mpfr_get_d(velocity.get(), MPFR_RNDN), mpfr_get_d(p11.get(), MPFR_RNDN),
-                   mpfr_get_d(p12.get(), MPFR_RNDN), mpfr_get_d(g.get(), MPFR_RNDN)};
+  const std::array<mpfr_srcptr, 5> outputs{position.get(), velocity.get(), p11.get(), p12.get(), g.get()};
+  const bool decided = std::ranges::all_of(outputs, [bits](mpfr_srcptr v) { return rounds_clear(v, 64 - bits); });
+  return CvWideRun{{mpfr_get_d(position.get(), MPFR_RNDN), mpfr_get_d(velocity.get(), MPFR_RNDN),
+                    mpfr_get_d(p11.get(), MPFR_RNDN), mpfr_get_d(p12.get(), MPFR_RNDN), mpfr_get_d(g.get(), MPFR_RNDN)},
+                   decided};
 }
 
 namespace {
@@ -120,18 +136,19 @@ std::expected<CvOutputs, WideWorkPassed> cv_filter_settled(std::span<const doubl
     return std::unexpected(WideWorkPassed{bits, static_cast<std::int64_t>(kMostWork / static_cast<double>(bits_run))});
   };
   if (passes_work()) return passed();
-  CvOutputs outputs = cv_filter_wide(x, dt, q, r, p0, v0, var0, bits);
+  CvOutputs outputs = cv_filter_wide(x, dt, q, r, p0, v0, var0, bits).outputs;
   while (bits < kMostBits) {
     bits = std::min(2 * bits, kMostBits);
     if (passes_work()) return passed();
-    const CvOutputs wider = cv_filter_wide(x, dt, q, r, p0, v0, var0, bits);
+    const CvWideRun wider = cv_filter_wide(x, dt, q, r, p0, v0, var0, bits);
     // Past the float range two runs agree on nothing: a cancellation deeper
     // than their bits can leave an infinity in both.
-    const bool same = wider.position == outputs.position && wider.velocity == outputs.velocity &&
-                      wider.p11 == outputs.p11 && wider.p12 == outputs.p12 && wider.p22 == outputs.p22 &&
-                      all_finite(wider);
-    outputs = wider;
-    if (same) break;
+    const CvOutputs& next = wider.outputs;
+    const bool same = next.position == outputs.position && next.velocity == outputs.velocity &&
+                      next.p11 == outputs.p11 && next.p12 == outputs.p12 && next.p22 == outputs.p22 &&
+                      all_finite(next);
+    outputs = next;
+    if (same && wider.decided) break;
   }
   return outputs;
 }
