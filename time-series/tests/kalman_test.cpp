@@ -281,6 +281,46 @@ TEST(ConstantVelocity, FilterThroughTheFront) {
       {"kalman_filter_constant_velocity",
        R"({"x": "1.0, 2.0, 3.0", "dt": "1", "q": "5e-324", "r": "5e-324", "p0": "0", "v0": "0", "var0": "5"})",
        "position=3.0 velocity=1.0 p11=5e-324 p12=5e-324 p22=5e-324"},
+      // Below the normal range each output is the exact recursion's nearest
+      // double too. An entry of r / 2 lies within 1e-100 of the midpoint
+      // between 0 and the smallest double, on the side of the smallest double:
+      // p11 after a tiny time step,
+      {"kalman_filter_constant_velocity",
+       R"({"x": "1e-300, 4e-300", "dt": "1e-114", "q": "5e-324", "r": "5e-324", "p0": "-1e-300", "v0": "0", "var0": "1e-197"})",
+       "position=2.5e-300 velocity=3.0360337996096596e-288 p11=5e-324 p12=5e-312 p22=1e-197"},
+      {"kalman_filter_constant_velocity",
+       R"({"x": "4e-300, 1e-289", "dt": "1e-213", "q": "5e-324", "r": "5e-324", "p0": "-4e-300", "v0": "1e-202", "var0": "0.02"})",
+       "position=5.0000000002e-290 velocity=2.0240225329921452e-181 p11=5e-324 p12=9.999999999999999e-216 p22=0.02"},
+      {"kalman_filter_constant_velocity",
+       R"({"x": "5e-300, -4e-301", "dt": "6e-261", "q": "5e-324", "r": "5e-324", "p0": "-5e-300", "v0": "1e-183", "var0": "2e-53"})",
+       "position=2.3e-300 velocity=1e-183 p11=5e-324 p12=6e-314 p22=2e-53"},
+      {"kalman_filter_constant_velocity",
+       R"({"x": "2.5e-300, 1e-297", "dt": "5e-250", "q": "5e-324", "r": "5e-324", "p0": "-2.5e-300", "v0": "1", "var0": "1e-35"})",
+       "position=2.5e-250 velocity=1.0 p11=5e-324 p12=2.5e-285 p22=1e-35"},
+      // and p12 after one step from a wide prior.
+      {"kalman_filter_constant_velocity",
+       R"({"x": "-2e-300", "dt": "1", "q": "1e-304", "r": "5e-324", "p0": "-2e-300", "v0": "0", "var0": "1e159"})",
+       "position=-2e-300 velocity=0.0 p11=5e-324 p12=5e-324 p22=5e+158"},
+      // Variances some 10^7 smallest doubles large, where the recursion's error
+      // in its own unit could move one.
+      {"kalman_filter_constant_velocity",
+       R"({"x": "-1e-300, -3e-300, 5e-300", "dt": "1", "q": "5e-324", "r": "7e-156", "p0": "-8", "v0": "0", "var0": "2e-316"})",
+       "position=-8.0 velocity=1.3714286224230757e-159 p11=2.00000006e-315 p12=6.00000025e-316 p22=2.00000016e-316"},
+      // dt^4 below the normal range while q dt^4 / 4 is in it: the noise terms
+      // are formed apart from their power of two.
+      {"kalman_filter_constant_velocity",
+       R"({"x": "1.0, 2.0", "dt": "3.9e-80", "q": "1e91", "r": "5e-324", "p0": "1", "v0": "0", "var0": "0"})",
+       "position=2.0 velocity=5.1282051282051286e+79 p11=5e-324 p12=2.5336699786730594e-244 p22=6.496589688905281e-164"},
+      // Gains below the normal range, which keep an absolute error: a far start
+      // that k2 pulls into a velocity near 1e-297,
+      {"kalman_filter_constant_velocity",
+       R"({"x": "5.7e-300, -3.3e-300", "dt": "3000", "q": "5e-324", "r": "7300", "p0": "1.3e19", "v0": "0", "var0": "0"})",
+       "position=1.3e+19 velocity=-5.938939783913614e-298 p11=1.000482932828524e-309 p12=2.66795448754e-313 p22=8.8931816e-317"},
+      // and a measurement variance of 1.7e308 that leaves k2 near 1e-336, below
+      // the smallest double.
+      {"kalman_filter_constant_velocity",
+       R"({"x": "1e-296, -3.6e-300", "dt": "1", "q": "1.6e-202", "r": "1.7e308", "p0": "-1.4e27", "v0": "0", "var0": "2.2e-28"})",
+       "position=-1.4e+27 velocity=5.435294117647057e-309 p11=1.1e-27 p12=4.4e-28 p22=2.2e-28"},
   }, AnswerText::Named);
 }
 

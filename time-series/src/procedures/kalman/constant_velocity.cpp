@@ -173,7 +173,7 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
     const CvGains gains{update.k1, k2, noise_value / S, kept_velocity};
     plain = cv_corrected(plain, measured, time_step, gains);
     carried = cv_corrected(carried, measured, time_step, gains);
-    nudged = cv_corrected(nudged, measured, time_step, nudged_gains(gains, time_step));
+    nudged = cv_corrected(nudged, measured, time_step, nudged_gains(gains, time_step, P_predicted));
   }
   // A start far off the series, in place or in its travel over a step, is
   // bound to leave the plain state's last place past the updates: it takes

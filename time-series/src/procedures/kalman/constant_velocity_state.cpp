@@ -50,10 +50,15 @@ bool cv_within_tolerance(const CvState& plain, const CvState& carried, double la
   return within_tolerance(plain.velocity.value(), carried.velocity, last / dt, 0.0);
 }
 
-CvGains nudged_gains(const CvGains& gains, double dt) {
-  return {gains.k1 + (gains.k1 * kGainNudge + kFloorNudge), gains.k2 + (gains.k2 * kGainNudge + kFloorNudge),
-          gains.kept_position - (gains.k1 * kGainNudge + kFloorNudge),
-          gains.kept_velocity - (gains.k2 * dt * kGainNudge + kFloorNudge)};
+CvGains nudged_gains(const CvGains& gains, double dt, const CvCovariance& predicted) {
+  // A quotient of a numerator that is not 0 fell below the normal range.
+  const auto floor = [](double quotient, bool numerator_nonzero) {
+    return numerator_nonzero && std::fabs(quotient) < std::numeric_limits<double>::min() ? kFloorNudge : 0.0;
+  };
+  return {gains.k1 + (gains.k1 * kGainNudge + floor(gains.k1, predicted.p11 != 0.0)),
+          gains.k2 + (gains.k2 * kGainNudge + floor(gains.k2, predicted.p12 != 0.0)),
+          gains.kept_position - (gains.k1 * kGainNudge + floor(gains.kept_position, true)),
+          gains.kept_velocity - (gains.k2 * dt * kGainNudge + floor(gains.kept_velocity, true))};
 }
 
 double gain_bits_missing(const CvState& plain, const CvState& nudged, double last, double dt, double level_in_frame) {

@@ -42,10 +42,12 @@ bool cv_within_tolerance(const CvState& plain, const CvState& carried, double la
 // smallest double besides.
 inline constexpr double kCvRecursionError = 0x1p-45;
 
-// The gains each larger by a nudge of 2^-40 and, for the floor of the
-// range, 2^-1070, their complements smaller alike: a shadow run with them
-// shows how far the gains' own rounding can move the state.
-CvGains nudged_gains(const CvGains& gains, double dt);
+// The gains each larger by a nudge of 2^-40 of themselves, their
+// complements smaller alike, and each quotient below the normal range whose
+// numerator (the predicted covariance's entry, r, S (1 - k2 dt)) is not 0
+// moved by a further 2^-1070: a shadow run with them shows how far the
+// gains' own rounding can move the state.
+CvGains nudged_gains(const CvGains& gains, double dt, const CvCovariance& predicted);
 
 // How many bits the gains' rounding may leave the plain state short of the
 // tolerance (at most 0 where it cannot; infinite where the shadow passed the
