@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -412,6 +413,25 @@ TEST(ConstantVelocity, TheMultiprecisionRunKeepsWithinItsWork) {
   EXPECT_EQ(settled->p11, 0.9333333333333333);
   EXPECT_EQ(settled->p12, 8e-21);
   EXPECT_EQ(settled->p22, 1.4e-40);
+}
+
+// Through the front: a start 1e300 off a series near 1, with a prior variance
+// of 1e300, leaves the plain run some 970 bits short; at 1,099 bits a million
+// measurements would pass the work, and the request is refused before any
+// multiprecision run with the shared sentence of the time bound.
+TEST(ConstantVelocity, AFarStartPastTheMultiprecisionWorkIsRefused) {
+  const std::array<std::string_view, 7> values{"1.0", "1.25", "1.5", "1.75", "2.0", "2.25", "2.5"};
+  std::string x{values[0]};
+  for (std::size_t t = 1; t < 1'000'000; ++t) (x += ", ") += values[t % values.size()];
+  Json inputs = Json::object();
+  inputs.add("x", Json::string(std::move(x)));
+  for (const auto& [name, value] :
+       {std::pair{"dt", "1"}, {"q", "0"}, {"r", "1"}, {"p0", "1e300"}, {"v0", "0"}, {"var0", "1e300"}})
+    inputs.add(name, Json::string(value));
+  EXPECT_EQ(answer_text(answer_of("kalman_filter_constant_velocity", inputs), AnswerText::Named),
+            invalid("Kalman filter for a constant-velocity model",
+                    "the measured positions has 1000000 values; with a working precision of 1099 bits this "
+                    "computation accepts at most 977017, as more would take more than about half a minute"));
 }
 
 // A work limit passed inside a body ends it with the runtime's error, unchanged.
