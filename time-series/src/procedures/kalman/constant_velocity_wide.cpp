@@ -43,7 +43,7 @@ CvWideRun cv_filter_wide(std::span<const double> x, double dt, double q, double 
   //   det = p11 g + q dt^2 (p11 (1 + dt t / 2)^2 + dt^2 g / 4),  g' = det / a,
   // and the update keeps g: p11 = a r / S, p12 = b r / S.
   nuvo::Mpf step = wide(bits, dt), noise = wide(bits, r), acceleration = wide(bits, q), position = wide(bits, p0),
-            velocity = wide(bits, v0);
+            velocity = wide(bits, v0), one = wide(bits, 1.0);
   nuvo::Mpf p11 = wide(bits, var0), p12 = wide(bits, 0.0), g = wide(bits, var0);
   nuvo::Mpf q11 = wide(bits, 0.0), q12 = wide(bits, 0.0), step2 = wide(bits, 0.0), qdt2 = wide(bits, 0.0);
   nuvo::Mpf t = wide(bits, 0.0), u = wide(bits, 0.0), h = wide(bits, 0.0), a = wide(bits, 0.0), b = wide(bits, 0.0),
@@ -52,8 +52,8 @@ CvWideRun cv_filter_wide(std::span<const double> x, double dt, double q, double 
   mpfr_mul(qdt2.get(), acceleration.get(), step2.get(), MPFR_RNDN);  // Q22 = q dt^2
   mpfr_mul(q12.get(), qdt2.get(), step.get(), MPFR_RNDN);
   mpfr_mul(q11.get(), q12.get(), step.get(), MPFR_RNDN);
-  mpfr_div_ui(q12.get(), q12.get(), 2, MPFR_RNDN);
-  mpfr_div_ui(q11.get(), q11.get(), 4, MPFR_RNDN);
+  mpfr_div_2ui(q12.get(), q12.get(), 1, MPFR_RNDN);
+  mpfr_div_2ui(q11.get(), q11.get(), 2, MPFR_RNDN);
   for (const double z : x) {
     // The prediction.
     mpfr_fma(position.get(), velocity.get(), step.get(), position.get(), MPFR_RNDN);
@@ -62,11 +62,11 @@ CvWideRun cv_filter_wide(std::span<const double> x, double dt, double q, double 
     } else {
       mpfr_div(t.get(), p12.get(), p11.get(), MPFR_RNDN);
     }
-    mpfr_mul(u.get(), step.get(), t.get(), MPFR_RNDN);
-    mpfr_add_ui(u.get(), u.get(), 1, MPFR_RNDN);
-    mpfr_mul(h.get(), step.get(), t.get(), MPFR_RNDN);
-    mpfr_div_ui(h.get(), h.get(), 2, MPFR_RNDN);
-    mpfr_add_ui(h.get(), h.get(), 1, MPFR_RNDN);
+    // u = 1 + dt t and h = 1 + dt t / 2, from one rounded dt t.
+    mpfr_mul(w.get(), step.get(), t.get(), MPFR_RNDN);
+    mpfr_add(u.get(), w.get(), one.get(), MPFR_RNDN);
+    mpfr_div_2ui(h.get(), w.get(), 1, MPFR_RNDN);
+    mpfr_add(h.get(), h.get(), one.get(), MPFR_RNDN);
     mpfr_sqr(w.get(), u.get(), MPFR_RNDN);
     mpfr_mul(a.get(), p11.get(), w.get(), MPFR_RNDN);
     mpfr_fma(a.get(), step2.get(), g.get(), a.get(), MPFR_RNDN);
@@ -77,7 +77,7 @@ CvWideRun cv_filter_wide(std::span<const double> x, double dt, double q, double 
     mpfr_sqr(w.get(), h.get(), MPFR_RNDN);
     mpfr_mul(w.get(), w.get(), p11.get(), MPFR_RNDN);
     mpfr_mul(det.get(), step2.get(), g.get(), MPFR_RNDN);
-    mpfr_div_ui(det.get(), det.get(), 4, MPFR_RNDN);
+    mpfr_div_2ui(det.get(), det.get(), 2, MPFR_RNDN);
     mpfr_add(w.get(), w.get(), det.get(), MPFR_RNDN);
     mpfr_mul(w.get(), w.get(), qdt2.get(), MPFR_RNDN);
     mpfr_fma(det.get(), p11.get(), g.get(), w.get(), MPFR_RNDN);
