@@ -11,9 +11,9 @@ namespace time_series {
 
 namespace {
 
-// The relative nudge of the gains in the shadow run, kCvRecursionError
-// scaled up by the same factor as the absolute error of a gain below the
-// normal range (half the smallest double) to its nudge.
+// The shadow run's nudges: 2^5 times the error a gain is taken to carry,
+// relative (kCvRecursionError) and, below the normal range, absolute (half
+// the smallest double).
 constexpr double kGainNudge = 0x1p-40;
 constexpr double kFloorNudge = 0x1p-1070;
 
