@@ -322,6 +322,13 @@ TEST(ConstantVelocity, FilterThroughTheFront) {
       {"kalman_filter_constant_velocity",
        R"({"x": "1e-296, -3.6e-300", "dt": "1", "q": "1.6e-202", "r": "1.7e308", "p0": "-1.4e27", "v0": "0", "var0": "2.2e-28"})",
        "position=-1.4e+27 velocity=5.435294117647057e-309 p11=1.1e-27 p12=4.4e-28 p22=2.2e-28"},
+      // A start whose travel over a step (v0 1e12) dwarfs measurements near
+      // 1e-299 by 2^1030: the plain state lacks over a thousand bits, a ratio
+      // of error to tolerance past the float range, and the multiprecision run
+      // starts with them rather than at 256 bits, where two runs agreed on 0.
+      {"kalman_filter_constant_velocity",
+       R"({"x": "1e-299, 2e-299", "dt": "1", "q": "5e-324", "r": "5e-324", "p0": "1e-299", "v0": "1e12", "var0": "5"})",
+       "position=2.000000000000099e-299 velocity=1.000000000000173e-299 p11=5e-324 p12=5e-324 p22=1e-323"},
   }, AnswerText::Named);
 }
 

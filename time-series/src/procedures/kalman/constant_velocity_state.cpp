@@ -66,7 +66,9 @@ double gain_bits_missing(const CvState& plain, const CvState& nudged, double las
     const double error = std::fabs(gap) * (kCvRecursionError / kGainNudge);
     const double allowed = kPlainTolerance * std::max(std::fabs(value), std::fabs(scale));
     if (!std::isfinite(error)) return std::numeric_limits<double>::infinity();
-    return error > allowed ? std::log2(error / allowed) : 0.0;
+    // Apart, the logarithms: the ratio of an error near 1 to a tolerance
+    // below 1e-308 would pass the float range.
+    return error > allowed ? std::log2(error) - std::log2(allowed) : 0.0;
   };
   const double position = plain.position.value();
   const double velocity = plain.velocity.value();
