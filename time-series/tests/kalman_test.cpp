@@ -329,6 +329,19 @@ TEST(ConstantVelocity, FilterThroughTheFront) {
       {"kalman_filter_constant_velocity",
        R"({"x": "1e-299, 2e-299", "dt": "1", "q": "5e-324", "r": "5e-324", "p0": "1e-299", "v0": "1e12", "var0": "5"})",
        "position=2.000000000000099e-299 velocity=1.000000000000173e-299 p11=5e-324 p12=5e-324 p22=1e-323"},
+      // Noise terms some 2^-2100 of a measurement variance of 1.7e308, which no frame
+      // of the variances holds: the plain recursion would run on them as 0.
+      {"kalman_filter_constant_velocity",
+       R"({"x": "-1.6000000000000004e-300, 5.6200000000000004e-300", "dt": "0.5736212088224475", "q": "5e-324", "r": "1.7e308", "p0": "1.6000000000000004e-300", "v0": "-2.024992645018716e-64", "var0": "0"})",
+       "position=-2.3231574577844025e-64 velocity=-2.024992645018716e-64 p11=0.0 p12=0.0 p22=5e-324"},
+      // One measurement below the normal range, which its frame takes to 0: the
+      // floor of the range decides the digits of a position or velocity there.
+      {"kalman_filter_constant_velocity",
+       R"({"x": "1.002296e-318", "dt": "0.05575442627307205", "q": "5e-324", "r": "5e-324", "p0": "0", "v0": "2.1807070627e-314", "var0": "0"})",
+       "position=1.21583778e-315 velocity=2.180696535e-314 p11=0.0 p12=0.0 p22=0.0"},
+      {"kalman_filter_constant_velocity",
+       R"({"x": "1.83e-310", "dt": "300512.72056406905", "q": "2.964910219082379e194", "r": "1e-322", "p0": "-1.83e-310", "v0": "0", "var0": "7.820681320030752e-60"})",
+       "position=1.83e-310 velocity=2.43583699e-315 p11=1e-322 p12=0.0 p22=7.820681320377153e-60"},
   }, AnswerText::Named);
 }
 

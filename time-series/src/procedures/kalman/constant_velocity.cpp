@@ -71,11 +71,25 @@ bool leaves_normal_range(const CvUpdate& update) {
 // tolerance: a state or an increment below the normal range keeps an
 // absolute error of up to 2^-1075, not a relative one, and over n steps such
 // errors reach the position directly and, over dt, through the velocity.
-// Against the measurements' largest magnitude (in a series' frame about 1)
-// that can matter only for values near 1e-300 that no frame could take.
+// Against the largest of the measurements and the outputs (in a series'
+// frame about 1) that can matter only for values near 1e-300 that no frame
+// could take, or for a series of one value, which its frame takes to 0.
 bool below_range_matters(std::size_t n, double dt, double largest) {
   constexpr double kFloorError = 0x1p-1070;  // a few half units of the smallest double
   return largest > 0.0 && static_cast<double>(n) * std::max(dt, 1.0) * kFloorError > 0.1 * kPlainTolerance * largest;
+}
+
+// Whether every variance came into its frame exactly: one that fell below
+// the range there (a noise term 2^-1000 of the measurement variance when
+// neither end of the spread can move) leaves the plain recursion other
+// inputs than the request's.
+bool variances_in_frame_exactly(std::span<const double> variances, std::span<const int> exponents,
+                                SeriesFrame spread) {
+  for (std::size_t i = 0; i < variances.size(); ++i) {
+    const double framed = variance_into_spread(variances[i], exponents[i], spread);
+    if (std::ldexp(framed, spread.exponent - exponents[i]) != variances[i]) return false;
+  }
+  return true;
 }
 
 // Whether every variance output, computed in its frame and put back by
@@ -183,13 +197,16 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   const double level_in_frame = unit_into(framed.frame.level, framed.frame);
   const CvState& state =
       !far_start && cv_within_tolerance(plain, carried, last, time_step, level_in_frame) ? plain : carried;
-  // Where the gains' rounding, a variance that left the normal range, the
-  // floor of the range or a rounding below it decides the double answer, the
-  // multiprecision run gives it.
+  // Where the gains' rounding, a variance that left the normal range or
+  // rounded on its way into the frame, the floor of the range or a rounding
+  // below it decides the double answer, the multiprecision run gives it.
   const double missing = gain_bits_missing(plain, nudged, last, time_step, level_in_frame);
-  const bool floor_matters = below_range_matters(measurements.size(), time_step, largest_magnitude(measurements));
+  const double largest = std::max({largest_magnitude(measurements), std::fabs(state.position.value() + level_in_frame),
+                                   std::fabs(state.velocity.value() * time_step)});
+  const bool floor_matters = below_range_matters(measurements.size(), time_step, largest);
   const bool undecided = !variances_decided(P, spread.exponent + 2 * framed.frame.exponent);
-  if (missing > 0.0 || range_left || floor_matters || undecided) {
+  const bool inputs_rounded = !variances_in_frame_exactly(variances, exponents, spread);
+  if (missing > 0.0 || range_left || floor_matters || undecided || inputs_rounded) {
     // The multiprecision run counts as the plain one's state steps.
     NUVO_CHECK(charge_steps(7 * measurements.size()));
     const std::expected<CvOutputs, WideWorkPassed> settled =
