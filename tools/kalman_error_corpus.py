@@ -14,7 +14,11 @@ Usage (from the repository root, with the system CPython):
                                             instead, N constant-velocity
                                             requests with every parameter
                                             drawn over the whole float range
-  --seed S (default 43), before or after --extreme N
+  kalman_error_corpus.py --floor N BIN_DIR [OTHER_BIN]
+                                            instead, N constant-velocity
+                                            requests near the floor of the
+                                            float range
+  --seed S (default 43), before or after --extreme N or --floor N
                                             another corpus of the same kinds
 
 Exact values follow each recursion in rational arithmetic
@@ -148,11 +152,37 @@ def extreme_cases(rng, count):
         var0 = rng.choice([0.0, wide(-320, 308)])
         p0 = rng.choice([x[0], 0.0, -x[0], x[0] + rng.choice([-1, 1]) * wide(0, 30)])
         v0 = rng.choice([0.0, 1.0, wide(-300, 300) * rng.choice([-1, 1])])
-        s = variation(x)
-        yield (("dt %.0e" % dt, False, "extreme"), "kalman_filter_constant_velocity",
-               {"x": x, "dt": dt, "q": q, "r": r, "p0": p0, "v0": v0, "var0": var0},
-               exact_constant_velocity(x, dt, q, r, p0, v0, var0),
-               {"position": s, "velocity": s / dt, "p11": s * s, "p12": s * s / dt, "p22": s * s / dt / dt})
+        yield constant_velocity_case("extreme", x, dt, q, r, p0, v0, var0)
+
+
+def floor_cases(rng, count):
+    """Constant-velocity requests near the floor of the float range: one to
+    five values on levels down to 1e-318, variances of a few smallest
+    doubles beside ordinary and huge ones, starts and velocities that are
+    subnormal or dwarf the series."""
+    def wide(lo, hi):
+        return 10.0 ** rng.uniform(lo, hi)
+    for _ in range(count):
+        n = rng.choice([1, 2, 3, 5])
+        level = rng.choice([1e-300, 1e-305, 1e-310, 1e-318, 0.0, 1.0, 1e200])
+        unit = max(abs(level) * rng.choice([1e-3, 1.0]), 5e-324) if level else rng.choice([1e-310, 1.0])
+        x = [level + unit * round(rng.uniform(-5, 5), 2) for _ in range(n)]
+        dt = rng.choice([wide(-300, 300), wide(-3, 12), 1.0])
+        q = rng.choice([0.0, 5e-324, 1e-320, wide(-320, 308), wide(-320, -300)])
+        r = rng.choice([5e-324, 1e-322, wide(-320, 308), wide(-320, -300), 1.7e308])
+        var0 = rng.choice([0.0, 5e-324, wide(-320, 308), wide(-320, -300)])
+        p0 = rng.choice([x[0], 0.0, -x[0], x[0] + rng.choice([-1, 1]) * wide(-300, 30)])
+        v0 = rng.choice([0.0, 1.0, wide(-320, 300) * rng.choice([-1, 1])])
+        if all(math.isfinite(v) for v in x):
+            yield constant_velocity_case("floor", x, dt, q, r, p0, v0, var0)
+
+
+def constant_velocity_case(name, x, dt, q, r, p0, v0, var0):
+    s = variation(x)
+    return (("dt %.0e" % dt, False, name), "kalman_filter_constant_velocity",
+            {"x": x, "dt": dt, "q": q, "r": r, "p0": p0, "v0": v0, "var0": var0},
+            exact_constant_velocity(x, dt, q, r, p0, v0, var0),
+            {"position": s, "velocity": s / dt, "p11": s * s, "p12": s * s / dt, "p22": s * s / dt / dt})
 
 
 def text(value):
@@ -229,11 +259,16 @@ def table(requests, answers):
 
 def main():
     args = sys.argv[1:]
-    options = {"--seed": 43, "--extreme": 0}
+    options = {"--seed": 43, "--extreme": 0, "--floor": 0}
     while args and args[0] in options:
         options[args[0]], args = int(args[1]), args[2:]
     rng = random.Random(options["--seed"])
-    requests = list(extreme_cases(rng, options["--extreme"]) if options["--extreme"] else cases(rng))
+    if options["--extreme"]:
+        requests = list(extreme_cases(rng, options["--extreme"]))
+    elif options["--floor"]:
+        requests = list(floor_cases(rng, options["--floor"]))
+    else:
+        requests = list(cases(rng))
     builds = args[:2]
     answers = [solve(b, requests) for b in builds]
     tables = [table(requests, a) for a in answers]
