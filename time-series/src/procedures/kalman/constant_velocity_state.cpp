@@ -9,16 +9,6 @@
 
 namespace time_series {
 
-namespace {
-
-// The shadow run's nudges: 2^5 times the error a gain is taken to carry,
-// relative (kCvRecursionError) and, below the normal range, absolute (half
-// the smallest double).
-constexpr double kGainNudge = 0x1p-40;
-constexpr double kFloorNudge = 0x1p-1070;
-
-}  // namespace
-
 double velocity_complement(const CvCovariance& p, double dt, double r, double q11, double q12) {
   const double settled = (p.p11 + dt * p.p12) + r;
   const double driven = q11 - dt * q12;
@@ -50,20 +40,18 @@ bool cv_within_tolerance(const CvState& plain, const CvState& carried, double la
   return within_tolerance(plain.velocity.value(), carried.velocity, last / dt, 0.0);
 }
 
-CvGains nudged_gains(const CvGains& gains, double dt, const CvCovariance& predicted) {
+void nudge_below_range(CvGains& nudged, const CvGains& gains, const CvCovariance& predicted) {
   // A quotient of a numerator that is not 0 fell below the normal range.
-  const auto floor = [](double quotient, bool numerator_nonzero) {
-    return numerator_nonzero && std::fabs(quotient) < std::numeric_limits<double>::min() ? kFloorNudge : 0.0;
-  };
-  return {gains.k1 + (gains.k1 * kGainNudge + floor(gains.k1, predicted.p11 != 0.0)),
-          gains.k2 + (gains.k2 * kGainNudge + floor(gains.k2, predicted.p12 != 0.0)),
-          gains.kept_position - (gains.k1 * kGainNudge + floor(gains.kept_position, true)),
-          gains.kept_velocity - (gains.k2 * dt * kGainNudge + floor(gains.kept_velocity, true))};
+  const auto below_range = [](double quotient) { return std::fabs(quotient) < std::numeric_limits<double>::min(); };
+  if (below_range(gains.k1) && predicted.p11 != 0.0) nudged.k1 += kCvFloorNudge;
+  if (below_range(gains.k2) && predicted.p12 != 0.0) nudged.k2 += kCvFloorNudge;
+  if (below_range(gains.kept_position)) nudged.kept_position -= kCvFloorNudge;
+  if (below_range(gains.kept_velocity)) nudged.kept_velocity -= kCvFloorNudge;
 }
 
 double gain_bits_missing(const CvState& plain, const CvState& nudged, double last, double dt, double level_in_frame) {
   const auto missing = [](double gap, double value, double scale) {
-    const double error = std::fabs(gap) * (kCvRecursionError / kGainNudge);
+    const double error = std::fabs(gap) * (kCvRecursionError / kCvGainNudge);
     const double allowed = kPlainTolerance * std::max(std::fabs(value), std::fabs(scale));
     if (!std::isfinite(error)) return std::numeric_limits<double>::infinity();
     // Apart, the logarithms: the ratio of an error near 1 to a tolerance

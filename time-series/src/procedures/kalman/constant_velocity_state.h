@@ -2,6 +2,10 @@
 // The constant-velocity filter's state [position, velocity] in doubles: its
 // correction by one measurement, plain or carried (carried_state.h), and
 // the tests that say how far its double digits are trusted.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "procedures/carried_state.h"
 #include "procedures/kalman/constant_velocity_model.h"
 
@@ -42,12 +46,31 @@ bool cv_within_tolerance(const CvState& plain, const CvState& carried, double la
 // smallest double besides.
 inline constexpr double kCvRecursionError = 0x1p-45;
 
+// The shadow run's nudges: 2^5 times the error a gain is taken to carry,
+// relative (kCvRecursionError) and, below the normal range, absolute (half
+// the smallest double).
+inline constexpr double kCvGainNudge = 0x1p-40;
+inline constexpr double kCvFloorNudge = 0x1p-1070;
+
+// Each quotient of nudged_gains below the normal range whose numerator (the
+// predicted covariance's entry, r, S (1 - k2 dt)) is not 0 moved by a
+// further kCvFloorNudge.
+void nudge_below_range(CvGains& nudged, const CvGains& gains, const CvCovariance& predicted);
+
 // The gains each larger by a nudge of 2^-40 of themselves, their
-// complements smaller alike, and each quotient below the normal range whose
-// numerator (the predicted covariance's entry, r, S (1 - k2 dt)) is not 0
-// moved by a further 2^-1070: a shadow run with them shows how far the
-// gains' own rounding can move the state.
-CvGains nudged_gains(const CvGains& gains, double dt, const CvCovariance& predicted);
+// complements smaller alike, and below the normal range as
+// nudge_below_range: a shadow run with them shows how far the gains' own
+// rounding can move the state. Inline, as it runs at every step. Where k1
+// and k2 lie in the normal range and r / S at least 4 times its floor,
+// nothing lies below it: S (1 - k2 dt) / S is at least half of r / S.
+inline CvGains nudged_gains(const CvGains& gains, double dt, const CvCovariance& predicted) {
+  CvGains nudged{gains.k1 + gains.k1 * kCvGainNudge, gains.k2 + gains.k2 * kCvGainNudge,
+                 gains.kept_position - gains.k1 * kCvGainNudge, gains.kept_velocity - gains.k2 * dt * kCvGainNudge};
+  constexpr double kNormal = std::numeric_limits<double>::min();
+  if (std::min(gains.k1, gains.kept_position) < 4.0 * kNormal || std::fabs(gains.k2) < kNormal)
+    nudge_below_range(nudged, gains, predicted);
+  return nudged;
+}
 
 // How many bits the gains' rounding may leave the plain state short of the
 // tolerance (at most 0 where it cannot; infinite where the shadow passed the
