@@ -302,7 +302,7 @@ TEST(ConstantVelocity, FilterThroughTheFront) {
       {"kalman_filter_constant_velocity",
        R"({"x": "-2e-300", "dt": "1", "q": "1e-304", "r": "5e-324", "p0": "-2e-300", "v0": "0", "var0": "1e159"})",
        "position=-2e-300 velocity=0.0 p11=5e-324 p12=5e-324 p22=5e+158"},
-      // Variances some 10^7 smallest doubles large, where the recursion's error
+      // Variances of 4e7 to 4e8 smallest doubles, where the recursion's error
       // in its own unit could move one.
       {"kalman_filter_constant_velocity",
        R"({"x": "-1e-300, -3e-300, 5e-300", "dt": "1", "q": "5e-324", "r": "7e-156", "p0": "-8", "v0": "0", "var0": "2e-316"})",
