@@ -17,16 +17,27 @@
 
 namespace time_series {
 
-class CarriedState {
+// How a carried state forms a product with its error: Dekker's split, which
+// any build runs, or the same pair by a fused multiply-add, for code built
+// for that instruction.
+struct SplitProduct {
+  [[gnu::always_inline]] static nuvo::Rounded<> of(double a, double b) { return nuvo::two_product(a, b); }
+};
+struct FusedProduct {
+  [[gnu::always_inline]] static nuvo::Rounded<> of(double a, double b) { return nuvo::fused_two_product(a, b); }
+};
+
+template <class Product>
+class BasicCarriedState {
  public:
   // An exact value; `carry` says whether the state keeps its rounding errors.
-  CarriedState(double value, bool carry) : high_(value), low_(0.0), carry_(carry) {}
+  BasicCarriedState(double value, bool carry) : high_(value), low_(0.0), carry_(carry) {}
 
   // A value on the series' level moved into `frame`, (v - level) *
   // 2^-exponent, where v scales into the frame's unit exactly: held exactly
   // by the pair, which carries where the shift rounds in one double, or
   // where `carry` says so.
-  static CarriedState on_level_into(double v, SeriesFrame frame, bool carry);
+  static BasicCarriedState on_level_into(double v, SeriesFrame frame, bool carry);
 
   // The double nearest the state.
   double value() const { return high_; }
@@ -34,18 +45,18 @@ class CarriedState {
   // this + other, this - other, and k * this: each one rounding of the plain
   // arithmetic, or exact to about twice the digits where either carries.
   // Inline: the recursions call them a few times a step.
-  CarriedState plus(const CarriedState& other) const {
+  [[gnu::always_inline]] BasicCarriedState plus(const BasicCarriedState& other) const {
     const bool carry = carry_ || other.carry_;
     if (!carry) return {high_ + other.high_, 0.0, false};
     const nuvo::Rounded sum = nuvo::two_sum(high_, other.high_);
     return normalised(sum.value, sum.error + (low_ + other.low_), true);
   }
-  CarriedState minus(const CarriedState& other) const {
-    return plus(CarriedState(-other.high_, -other.low_, other.carry_));
+  [[gnu::always_inline]] BasicCarriedState minus(const BasicCarriedState& other) const {
+    return plus(BasicCarriedState(-other.high_, -other.low_, other.carry_));
   }
-  CarriedState times(double k) const {
+  [[gnu::always_inline]] BasicCarriedState times(double k) const {
     if (!carry_) return {k * high_, 0.0, false};
-    const nuvo::Rounded product = nuvo::two_product(k, high_);
+    const nuvo::Rounded product = Product::of(k, high_);
     return normalised(product.value, product.error + k * low_, true);
   }
 
@@ -54,8 +65,8 @@ class CarriedState {
   double on_level_back(SeriesFrame frame) const;
 
  private:
-  CarriedState(double high, double low, bool carry) : high_(high), low_(low), carry_(carry) {}
-  static CarriedState normalised(double sum, double error, bool carry) {
+  BasicCarriedState(double high, double low, bool carry) : high_(high), low_(low), carry_(carry) {}
+  [[gnu::always_inline]] static BasicCarriedState normalised(double sum, double error, bool carry) {
     const double high = sum + error;
     // Past the float range the error means nothing: the state is the plain
     // one (high is not finite wherever sum is not).
@@ -68,6 +79,8 @@ class CarriedState {
   double low_;  // the error: the state is high_ + low_, |low_| at most half high_'s last place
   bool carry_;
 };
+
+using CarriedState = BasicCarriedState<SplitProduct>;
 
 // Whether a recursion over `series` (as it runs, in its frame) started at
 // `starts` must carry its rounding errors: when a start lies more than 2^16
