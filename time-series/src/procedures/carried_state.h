@@ -82,6 +82,19 @@ class BasicCarriedState {
 
 using CarriedState = BasicCarriedState<SplitProduct>;
 
+// `run.template operator()<Product>()` with the products a fused multiply-add
+// gives where the processor has the instruction: the same bits in fewer
+// steps. The run and all it calls are built into this one function for it.
+template <class Run>
+[[gnu::target("fma"), gnu::flatten]] auto run_with_fused_products(const Run& run) {
+  return run.template operator()<FusedProduct>();
+}
+
+template <class Run>
+auto with_fastest_products(const Run& run) {
+  return nuvo::has_fma() ? run_with_fused_products(run) : run.template operator()<SplitProduct>();
+}
+
 // Whether a recursion over `series` (as it runs, in its frame) started at
 // `starts` must carry its rounding errors: when a start lies more than 2^16
 // times the series' largest magnitude from 0, the state's last place can

@@ -155,7 +155,7 @@ class PlainHoltRun {
   explicit PlainHoltRun(const HoltRecursion& in)
       : in_(in), factors_(in), level_(in.start_level), trend_(in.start_trend), bound_(in.alpha, in.beta, in.phi) {}
 
-  [[gnu::always_inline]] void step(double y) {
+  void step(double y) {
     const PlainHoltStep s = plain_holt_step(factors_, level_, trend_, y);
     largest_error_ = std::max(largest_error_, std::fabs(s.e));
     const double f_rounding = kDoubleRounding * (std::fabs(s.damped) + std::fabs(s.f)) + kUnderflow;
@@ -231,7 +231,7 @@ class ExactHoltRun {
       : in_(in), level_(level), trend_(trend), rounding_(rounding), underflow_(underflow), exact_(exact),
         bound_(in.alpha, in.beta, in.phi) {}
 
-  [[gnu::always_inline]] void step(double y) {
+  void step(double y) {
     // Undamped, the trend is its own damped part: no product to round.
     const State damped = in_.phi == 1.0 ? trend_ : trend_.times(in_.phi);
     const State f = level_.plus(damped);
@@ -300,7 +300,7 @@ struct FirstRuns {
 };
 
 template <class Product>
-[[gnu::always_inline]] inline std::expected<FirstRuns, PyError> first_runs(const HoltRecursion& in, bool with_plain) {
+std::expected<FirstRuns, PyError> first_runs(const HoltRecursion& in, bool with_plain) {
   using State = BasicCarriedState<Product>;
   PlainHoltRun plain(in);
   ExactHoltRun carried(in, State(in.start_level, true), State(in.start_trend, true), kCarriedRounding,
@@ -335,18 +335,8 @@ template <class Product>
   return runs;
 }
 
-// The products' error by one fused multiply-add where the processor has it:
-// the same bits, in fewer steps.
-[[gnu::target("fma")]] std::expected<FirstRuns, PyError> first_runs_fused(const HoltRecursion& in, bool with_plain) {
-  return first_runs<FusedProduct>(in, with_plain);
-}
-
-std::expected<FirstRuns, PyError> first_runs_split(const HoltRecursion& in, bool with_plain) {
-  return first_runs<SplitProduct>(in, with_plain);
-}
-
 std::expected<FirstRuns, PyError> holt_first_runs(const HoltRecursion& in, bool with_plain) {
-  return nuvo::has_fma() ? first_runs_fused(in, with_plain) : first_runs_split(in, with_plain);
+  return with_fastest_products([&]<class Product>() { return first_runs<Product>(in, with_plain); });
 }
 
 // The carried run alone, which cannot fail: only the plain run's squares

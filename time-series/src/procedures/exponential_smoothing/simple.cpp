@@ -134,8 +134,11 @@ PyResult simple_exponential_smoothing(PyValue x, PyValue alpha, PyValue l0) {
     NUVO_TRY(exact, exact_run(
         scale, {static_cast<std::int64_t>(values.size()), "the series", too_large_to_compute("the series")},
         [&] {
-          return exact_level_run(values, a, CarriedState(start_level, true), frame, kCarriedRounding,
-                                 kCarriedUnderflow, [](double v) { return CarriedState(v, true); });
+          return with_fastest_products([&]<class Product>() {
+            using State = BasicCarriedState<Product>;
+            return exact_level_run(values, a, State(start_level, true), frame, kCarriedRounding, kCarriedUnderflow,
+                                   [](double v) { return State(v, true); });
+          });
         },
         [&](long bits) {
           return exact_level_run(values, a, WideReal(start_level, bits), frame, wide_rounding(bits), 0.0,
