@@ -81,7 +81,7 @@ auto exact_run(double scale, const ExactRunInputs& in, Carried carried, Wide wid
 // A compensated state back on the series' level, by the name the wide one
 // (wide_real.h) takes it back.
 template <class Product>
-double on_level_back(const BasicCarriedState<Product>& state, SeriesFrame frame) {
+double on_level_back(const CompensatedPair<Product>& state, SeriesFrame frame) {
   return state.on_level_back(frame);
 }
 

@@ -301,10 +301,10 @@ struct FirstRuns {
 
 template <class Product>
 std::expected<FirstRuns, PyError> first_runs(const HoltRecursion& in, bool with_plain) {
-  using State = BasicCarriedState<Product>;
+  using State = CompensatedPair<Product>;
   PlainHoltRun plain(in);
-  ExactHoltRun carried(in, State(in.start_level, true), State(in.start_trend, true), kCarriedRounding,
-                       kCarriedUnderflow, [](double v) { return State(v, true); });
+  ExactHoltRun carried(in, State(in.start_level), State(in.start_trend), kCarriedRounding, kCarriedUnderflow,
+                       [](double v) { return State(v); });
   bool plain_on = with_plain;
   bool carried_on = true;
   const std::size_t n = in.values.size();

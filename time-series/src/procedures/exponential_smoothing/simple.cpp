@@ -135,9 +135,9 @@ PyResult simple_exponential_smoothing(PyValue x, PyValue alpha, PyValue l0) {
         scale, {static_cast<std::int64_t>(values.size()), "the series", too_large_to_compute("the series")},
         [&] {
           return with_fastest_products([&]<class Product>() {
-            using State = BasicCarriedState<Product>;
-            return exact_level_run(values, a, State(start_level, true), frame, kCarriedRounding, kCarriedUnderflow,
-                                   [](double v) { return State(v, true); });
+            using State = CompensatedPair<Product>;
+            return exact_level_run(values, a, State(start_level), frame, kCarriedRounding, kCarriedUnderflow,
+                                   [](double v) { return State(v); });
           });
         },
         [&](long bits) {
