@@ -120,13 +120,15 @@ inline PlainHoltStep plain_holt_step(const PlainHoltFactors& k, double level, do
   return s;
 }
 
-// The runs' states are checked this often. A plain state whose bound lies
-// this many bits past trusting it is given up: where it would have recovered
-// by the end, the carried run's answer is only closer. One trusted with this
-// many bits to spare goes on alone: the carried run beside it would most
-// likely go unused, and is run afresh where it is needed after all.
+// A plain state is checked every kCheckpoint values, and given up where its
+// bound lies kGivenUpBits past trusting it: where it would have recovered by
+// the end, the carried run's answer is only closer. One trusted with
+// kSpareBits to spare, checked more often, goes on alone: the carried run
+// beside it would most likely go unused, and is run afresh where it is
+// needed after all.
 constexpr std::size_t kCheckpoint = 1024;
 constexpr double kGivenUpBits = 3.0;
+constexpr std::size_t kSpareCheckpoint = 256;
 constexpr double kSpareBits = 10.0;
 
 // Past this residual its square may overflow.
@@ -308,13 +310,15 @@ std::expected<FirstRuns, PyError> first_runs(const HoltRecursion& in, bool with_
   bool plain_on = with_plain;
   bool carried_on = true;
   const std::size_t n = in.values.size();
-  for (std::size_t t = 0; t < n; t += kCheckpoint) {
-    if (const std::optional<double> missing = t > 0 && plain_on ? plain.state_missing_bits() : std::nullopt) {
-      if (*missing > kGivenUpBits) plain_on = false;
+  for (std::size_t t = 0; t < n; t += kSpareCheckpoint) {
+    const bool checkpoint = t % kCheckpoint == 0;
+    const bool checked = t > 0 && plain_on && (checkpoint || carried_on);
+    if (const std::optional<double> missing = checked ? plain.state_missing_bits() : std::nullopt) {
+      if (checkpoint && *missing > kGivenUpBits) plain_on = false;
       if (*missing < -kSpareBits) carried_on = false;
       if (!plain_on && !carried_on) break;
     }
-    const std::span<const double> block = in.values.subspan(t, std::min(kCheckpoint, n - t));
+    const std::span<const double> block = in.values.subspan(t, std::min(kSpareCheckpoint, n - t));
     if (plain_on && carried_on) {
       for (const double y : block) {
         plain.step(y);
