@@ -88,6 +88,7 @@ class CarriedState {
 
   // this + other, this - other, and k * this: each one rounding of the plain
   // arithmetic, or exact to about twice the digits where either carries.
+  // Inline: the recursions call them a few times a step.
   CarriedState plus(const CarriedState& other) const {
     if (!carry_ && !other.carry_) return {Pair(value() + other.value()), false};
     return {pair_.plus(other.pair_), true};
