@@ -35,7 +35,10 @@ template double CompensatedPair<SplitProduct>::on_level_back(SeriesFrame frame) 
 template double CompensatedPair<FusedProduct>::on_level_back(SeriesFrame frame) const;
 
 bool starts_off_series(std::span<const double> series, std::initializer_list<double> starts) {
-  const double largest = largest_magnitude(series);
+  return starts_off_series(largest_magnitude(series), starts);
+}
+
+bool starts_off_series(double largest, std::initializer_list<double> starts) {
   return std::ranges::any_of(starts, [largest](double start) { return std::fabs(start) > kOffSeries * largest; });
 }
 

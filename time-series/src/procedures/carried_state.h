@@ -131,5 +131,7 @@ auto with_fastest_products(const Run& run) {
 // times the series' largest magnitude from 0, the state's last place can
 // pass the updates the series gives it.
 bool starts_off_series(std::span<const double> series, std::initializer_list<double> starts);
+// The same for a series whose largest magnitude is `largest`.
+bool starts_off_series(double largest, std::initializer_list<double> starts);
 
 }  // namespace time_series

@@ -19,6 +19,7 @@
 #include "procedures/exponential_smoothing/exact_run.h"
 #include "procedures/exponential_smoothing/residual_squares.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
+#include "procedures/exponential_smoothing/run_values.h"
 #include "procedures/exponential_smoothing/recursion_steps.h"
 #include "procedures/exponential_smoothing/simple.h"
 #include "py/arith.h"
@@ -359,14 +360,13 @@ HoltRun wide_holt_run(const HoltRecursion& in, long bits) {
 }  // namespace
 
 PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
-  std::vector<double> values = float_items(in.x);
-  const double scale = largest_magnitude(values);
   // The recursion runs in the frame of the series and its start level.
-  values.push_back(in.l0.as_float());
-  const SeriesFrame frame = trend_frame(values, in.b0.as_float());
-  if (!frame.is_identity()) values = in_frame(values, frame);
-  const double start_level = values.back();
-  values.pop_back();
+  const RunValues run_in = run_values(in.x, in.l0.as_float(), [&](std::span<const double> carriers) {
+    return trend_frame(carriers, in.b0.as_float());
+  });
+  const std::vector<double>& values = run_in.values;
+  const SeriesFrame frame = run_in.frame;
+  const double scale = run_in.scale;
   // D = phi + phi**2 + ... + phi**h, each power on its own, summed exactly.
   std::vector<PyValue> powers;
   for (std::int64_t i = 1; i <= in.h.as_int(); ++i) {
@@ -375,7 +375,7 @@ PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
   }
   NUVO_TRY(D, py_fsum(make_list(std::move(powers))));
   const HoltRecursion recursion{values,
-                                start_level,
+                                run_in.start,
                                 unit_into(in.b0.as_float(), frame),
                                 in.alpha.as_float(),
                                 in.beta.as_float(),
@@ -387,8 +387,7 @@ PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
   // Per value 14 counted steps; the forecast two more. A start far off the
   // series is bound to leave the plain state untrusted (its last place passes
   // the updates): only the carried run goes.
-  const bool far_start = starts_off_series(values, {start_level});
-  NUVO_TRY(first, holt_first_runs(recursion, !far_start));
+  NUVO_TRY(first, holt_first_runs(recursion, !run_in.starts_off()));
   HoltRun run = first.plain.value_or(HoltRun{});
   if (!first.plain || missing_bits(run.outputs, scale) > 0.0) {
     NUVO_TRY(exact, exact_run(
