@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "num/exact_sum.h"
@@ -234,6 +235,37 @@ TEST(HoltTrend, RefusalsInTheirOrder) {
       {"update h 0", [&] { return holt_update(f(50), f(2), f(55), f(0.3), f(0.1), i(0)); },
        refused("the horizon h must be at least 1")},
   });
+}
+
+// A series rising by half each step, then flat. Early on the plain state is
+// trusted with bits to spare and goes on alone; at the end its trend, decayed
+// far below the level's last place, is not, and the carried run runs afresh
+// from the start. A carried run stopped where the plain one went on alone, or
+// the plain bits, would be far off. The exact values follow the recursion in
+// rational arithmetic on the same doubles.
+TEST(HoltTrend, AStateTrustedEarlyButNotAtTheEndIsRunAgainCarried) {
+  struct Case {
+    const char* what;
+    std::size_t rising, length;
+    double forecast, level, trend, sse;
+  };
+  const Case cases[] = {
+      {"untrusted only at the end", 1200, 1500, 135962645957.66818, 135962645957.66818, -5.509173432001199e-36,
+       7.15725245088841e+21},
+      {"given up at a later check", 1100, 2200, 3.344211239792846e-07, 3.344211239792846e-07,
+       7.818354093036485e-174, 4.3300660873976735e-14},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> x{1e-200};
+    while (x.size() < c.rising) x.push_back(x.back() * 1.5);
+    x.resize(c.length, x.back());
+    const PyResult r = holt_linear_trend(floats(x), f(0.5), f(0.3), none(), none(), i(1));
+    ASSERT_TRUE(r) << c.what << ": " << r.error().debug_text();
+    const std::pair<const char*, double> expected[] = {
+        {"forecast", c.forecast}, {"level", c.level}, {"trend", c.trend}, {"sse", c.sse}};
+    for (const auto& [name, exact] : expected)
+      EXPECT_NEAR(py_getitem(*r, make_str(name))->as_float(), exact, 1e-12 * std::fabs(exact)) << c.what << " " << name;
+  }
 }
 
 // ---- Holt-Winters ----

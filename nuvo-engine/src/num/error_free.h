@@ -52,4 +52,28 @@ inline Rounded<> two_product(double a, double b) {
   return {product, ((x.high * y.high - product) + x.high * y.low + x.low * y.high) + x.low * y.low};
 }
 
+// Down to this product Dekker's error is exact, subnormal factors included:
+// the factors' last places multiply to at least the smallest normal double,
+// so no partial product underflows.
+inline constexpr double kExactProductFloor = 0x1p-916;
+
+// The same pair as two_product, bit for bit: one fused multiply-add where
+// Dekker's error is exact (both are then the exact error, +0 where it is 0),
+// Dekker's itself elsewhere. Fast only inlined into code built for the
+// instruction (has_fma); elsewhere the multiply-add is a library call.
+[[gnu::always_inline]] inline Rounded<> fused_two_product(double a, double b) {
+  const double product = a * b;
+  const double size = std::fabs(product);
+  if (size >= kExactProductFloor && size <= 0x1.fffffffffffffp1023 && std::fabs(a) <= kSplitLimit &&
+      std::fabs(b) <= kSplitLimit)
+    return {product, __builtin_fma(a, b, -product)};
+  return two_product(a, b);
+}
+
+// Whether this processor has the fused multiply-add instruction.
+inline bool has_fma() {
+  static const bool present = __builtin_cpu_supports("fma");
+  return present;
+}
+
 }  // namespace nuvo

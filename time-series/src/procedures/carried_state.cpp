@@ -15,19 +15,30 @@ CarriedState CarriedState::on_level_into(double v, SeriesFrame frame, bool carry
   // v and the level scale exactly, so the shift of the scaled values is the
   // scaled shift, and two-sum gives it whole.
   const nuvo::Rounded shift = nuvo::two_sum(unit_into(v, frame), -unit_into(frame.level, frame));
-  return {shift.value, shift.error, carry || shift.error != 0.0};
+  return {Pair(shift.value, shift.error), carry || shift.error != 0.0};
 }
 
 double CarriedState::on_level_back(SeriesFrame frame) const {
+  if (carry_) return pair_.on_level_back(frame);
+  if (frame.is_identity()) return value();
+  return unit_back(value(), frame) + frame.level;
+}
+
+template <class Product>
+double CompensatedPair<Product>::on_level_back(SeriesFrame frame) const {
   if (frame.is_identity()) return high_;
-  const double high = unit_back(high_, frame);
-  if (!carry_) return high + frame.level;
-  const nuvo::Rounded sum = nuvo::two_sum(high, frame.level);
+  const nuvo::Rounded sum = nuvo::two_sum(unit_back(high_, frame), frame.level);
   return sum.value + (sum.error + unit_back(low_, frame));
 }
 
+template double CompensatedPair<SplitProduct>::on_level_back(SeriesFrame frame) const;
+template double CompensatedPair<FusedProduct>::on_level_back(SeriesFrame frame) const;
+
 bool starts_off_series(std::span<const double> series, std::initializer_list<double> starts) {
-  const double largest = largest_magnitude(series);
+  return starts_off_series(largest_magnitude(series), starts);
+}
+
+bool starts_off_series(double largest, std::initializer_list<double> starts) {
   return std::ranges::any_of(starts, [largest](double start) { return std::fabs(start) > kOffSeries * largest; });
 }
 

@@ -17,10 +17,65 @@
 
 namespace time_series {
 
+// How a carried state forms a product with its error: Dekker's split, which
+// any build runs, or the same pair by a fused multiply-add, for code built
+// for that instruction.
+struct SplitProduct {
+  [[gnu::always_inline]] static nuvo::Rounded<> of(double a, double b) { return nuvo::two_product(a, b); }
+};
+struct FusedProduct {
+  [[gnu::always_inline]] static nuvo::Rounded<> of(double a, double b) { return nuvo::fused_two_product(a, b); }
+};
+
+// A value and its rounding error, a pair whose sum holds the value to about
+// twice the double's digits: the state of a recursion that always carries.
+template <class Product>
+class CompensatedPair {
+ public:
+  explicit CompensatedPair(double value) : high_(value), low_(0.0) {}
+  // A normalised pair: |low| at most half high's last place.
+  CompensatedPair(double high, double low) : high_(high), low_(low) {}
+
+  // The double nearest the pair, and the rest.
+  double value() const { return high_; }
+  double error() const { return low_; }
+
+  // this + other, this - other, and k * this, exact to about twice the
+  // digits. Inline: the recursions call them a few times a step.
+  [[gnu::always_inline]] CompensatedPair plus(const CompensatedPair& other) const {
+    const nuvo::Rounded sum = nuvo::two_sum(high_, other.high_);
+    return normalised(sum.value, sum.error + (low_ + other.low_));
+  }
+  [[gnu::always_inline]] CompensatedPair minus(const CompensatedPair& other) const {
+    return plus(CompensatedPair(-other.high_, -other.low_));
+  }
+  [[gnu::always_inline]] CompensatedPair times(double k) const {
+    const nuvo::Rounded product = Product::of(k, high_);
+    return normalised(product.value, product.error + k * low_);
+  }
+
+  // The pair, a value on the series' level computed in `frame`, back in the
+  // series' unit and plus its level, rounded once.
+  double on_level_back(SeriesFrame frame) const;
+
+ private:
+  [[gnu::always_inline]] static CompensatedPair normalised(double sum, double error) {
+    const double high = sum + error;
+    // Past the float range the error means nothing: the state is the plain
+    // one (high is not finite wherever sum is not).
+    if (!std::isfinite(high)) [[unlikely]]
+      return {std::isfinite(sum) ? high : sum, 0.0};
+    return {high, error - (high - sum)};
+  }
+
+  double high_;
+  double low_;
+};
+
 class CarriedState {
  public:
   // An exact value; `carry` says whether the state keeps its rounding errors.
-  CarriedState(double value, bool carry) : high_(value), low_(0.0), carry_(carry) {}
+  CarriedState(double value, bool carry) : pair_(value), carry_(carry) {}
 
   // A value on the series' level moved into `frame`, (v - level) *
   // 2^-exponent, where v scales into the frame's unit exactly: held exactly
@@ -29,24 +84,21 @@ class CarriedState {
   static CarriedState on_level_into(double v, SeriesFrame frame, bool carry);
 
   // The double nearest the state.
-  double value() const { return high_; }
+  double value() const { return pair_.value(); }
 
   // this + other, this - other, and k * this: each one rounding of the plain
   // arithmetic, or exact to about twice the digits where either carries.
   // Inline: the recursions call them a few times a step.
   CarriedState plus(const CarriedState& other) const {
-    const bool carry = carry_ || other.carry_;
-    if (!carry) return {high_ + other.high_, 0.0, false};
-    const nuvo::Rounded sum = nuvo::two_sum(high_, other.high_);
-    return normalised(sum.value, sum.error + (low_ + other.low_), true);
+    if (!carry_ && !other.carry_) return {Pair(value() + other.value()), false};
+    return {pair_.plus(other.pair_), true};
   }
   CarriedState minus(const CarriedState& other) const {
-    return plus(CarriedState(-other.high_, -other.low_, other.carry_));
+    return plus(CarriedState(Pair(-other.pair_.value(), -other.pair_.error()), other.carry_));
   }
   CarriedState times(double k) const {
-    if (!carry_) return {k * high_, 0.0, false};
-    const nuvo::Rounded product = nuvo::two_product(k, high_);
-    return normalised(product.value, product.error + k * low_, true);
+    if (!carry_) return {Pair(k * value()), false};
+    return {pair_.times(k), true};
   }
 
   // The state, a value on the series' level computed in `frame`, back in
@@ -54,25 +106,32 @@ class CarriedState {
   double on_level_back(SeriesFrame frame) const;
 
  private:
-  CarriedState(double high, double low, bool carry) : high_(high), low_(low), carry_(carry) {}
-  static CarriedState normalised(double sum, double error, bool carry) {
-    const double high = sum + error;
-    // Past the float range the error means nothing: the state is the plain
-    // one (high is not finite wherever sum is not).
-    if (!std::isfinite(high)) [[unlikely]]
-      return {std::isfinite(sum) ? high : sum, 0.0, carry};
-    return {high, error - (high - sum), carry};
-  }
+  using Pair = CompensatedPair<SplitProduct>;
+  CarriedState(Pair pair, bool carry) : pair_(pair), carry_(carry) {}
 
-  double high_;
-  double low_;  // the error: the state is high_ + low_, |low_| at most half high_'s last place
+  Pair pair_;
   bool carry_;
 };
+
+// `run.template operator()<Product>()` with the products a fused multiply-add
+// gives where the processor has the instruction: the same bits in fewer
+// steps. The run and all it calls are built into this one function for it.
+template <class Run>
+[[gnu::target("fma"), gnu::flatten]] auto run_with_fused_products(const Run& run) {
+  return run.template operator()<FusedProduct>();
+}
+
+template <class Run>
+auto with_fastest_products(const Run& run) {
+  return nuvo::has_fma() ? run_with_fused_products(run) : run.template operator()<SplitProduct>();
+}
 
 // Whether a recursion over `series` (as it runs, in its frame) started at
 // `starts` must carry its rounding errors: when a start lies more than 2^16
 // times the series' largest magnitude from 0, the state's last place can
 // pass the updates the series gives it.
 bool starts_off_series(std::span<const double> series, std::initializer_list<double> starts);
+// The same for a series whose largest magnitude is `largest`.
+bool starts_off_series(double largest, std::initializer_list<double> starts);
 
 }  // namespace time_series

@@ -80,7 +80,10 @@ auto exact_run(double scale, const ExactRunInputs& in, Carried carried, Wide wid
 
 // A compensated state back on the series' level, by the name the wide one
 // (wide_real.h) takes it back.
-inline double on_level_back(const CarriedState& state, SeriesFrame frame) { return state.on_level_back(frame); }
+template <class Product>
+double on_level_back(const CompensatedPair<Product>& state, SeriesFrame frame) {
+  return state.on_level_back(frame);
+}
 
 // The relative rounding of an operation at `bits` bits, with the same room.
 inline double wide_rounding(long bits) { return std::ldexp(1.0, static_cast<int>(2 - bits)); }

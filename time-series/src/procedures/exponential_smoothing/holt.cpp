@@ -126,7 +126,8 @@ PyResult holt_update(PyValue l, PyValue b, PyValue y, PyValue alpha, PyValue bet
         std::max(std::fabs(level.as_float()), std::fabs(obs.as_float())),
         {1, "the new observation", too_large_to_compute("the level, the trend and the observation")},
         [&] {
-          return exact_update(step, kCarriedRounding, kCarriedUnderflow, [](double v) { return CarriedState(v, true); });
+          return exact_update(step, kCarriedRounding, kCarriedUnderflow,
+                              [](double v) { return CompensatedPair<SplitProduct>(v); });
         },
         [&](long bits) { return exact_update(step, wide_rounding(bits), 0.0, [bits](double v) { return WideReal(v, bits); }); }));
     run = exact;

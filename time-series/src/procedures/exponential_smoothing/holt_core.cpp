@@ -19,6 +19,7 @@
 #include "procedures/exponential_smoothing/exact_run.h"
 #include "procedures/exponential_smoothing/residual_squares.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
+#include "procedures/exponential_smoothing/run_values.h"
 #include "procedures/exponential_smoothing/recursion_steps.h"
 #include "procedures/exponential_smoothing/simple.h"
 #include "py/arith.h"
@@ -120,20 +121,19 @@ inline PlainHoltStep plain_holt_step(const PlainHoltFactors& k, double level, do
   return s;
 }
 
-// A plain run's state is checked this often, and given up where its bound
-// lies this many bits past trusting it: where the state would have
-// recovered by the end, the exact run's answer is only closer.
+// A plain state is checked every kCheckpoint values, and given up where its
+// bound lies kGivenUpBits past trusting it: where it would have recovered by
+// the end, the carried run's answer is only closer. One trusted with
+// kSpareBits to spare, checked more often, goes on alone: the carried run
+// beside it would most likely go unused, and is run afresh where it is
+// needed after all.
 constexpr std::size_t kCheckpoint = 1024;
 constexpr double kGivenUpBits = 3.0;
+constexpr std::size_t kSpareCheckpoint = 256;
+constexpr double kSpareBits = 10.0;
 
 // Past this residual its square may overflow.
 constexpr double kSquareMayOverflow = 0x1p511;
-
-bool state_given_up(double level, double level_error, double trend, double trend_error, const HoltRecursion& in) {
-  const std::array<BoundedOutput, 2> state{{{on_level_back(level, in.frame), unit_back(level_error, in.frame), 1},
-                                            {unit_back(trend, in.frame), unit_back(trend_error, in.frame), 1}}};
-  return missing_bits(state, in.scale) > kGivenUpBits;
-}
 
 // The squared errors of the recursion as specified, added in order.
 std::expected<double, PyError> plain_holt_squares(const HoltRecursion& in) {
@@ -151,124 +151,222 @@ std::expected<double, PyError> plain_holt_squares(const HoltRecursion& in) {
   return squares.sum();
 }
 
-// The recursion as specified, in doubles, beside its error bound; nothing
-// where its state is not trusted. The squared errors are only summed, in a
-// second run, once the state is: most untrusted states are Holt's trend
-// under a level whose last place it cannot resolve, and their squares would
-// go unused. A residual whose square could overflow has them summed at once,
-// so that the refusal stays the one the recursion meets. A long run whose
-// state's bound lies far past trusting it at a checkpoint is given up early.
-std::expected<std::optional<HoltRun>, PyError> plain_holt_run(const HoltRecursion& in) {
-  const PlainHoltFactors factors(in);
-  const double phi = in.phi;
-  double level = in.start_level;
-  double trend = in.start_trend;
-  double largest_error = 0.0;
-  SquaresBound squares_bound;
-  HoltBound bound(in.alpha, in.beta, phi);
-  for (std::size_t t = 0; t < in.values.size(); ++t) {
-    if (t % kCheckpoint == 0 && t > 0 && largest_error < kSquareMayOverflow &&
-        state_given_up(level, bound.level_error(), trend, bound.trend_error(), in))
-      return std::nullopt;
-    const PlainHoltStep s = plain_holt_step(factors, level, trend, in.values[t]);
-    largest_error = std::max(largest_error, std::fabs(s.e));
+// The recursion as specified, in doubles, beside its error bound, a value at
+// a time.
+class PlainHoltRun {
+ public:
+  explicit PlainHoltRun(const HoltRecursion& in)
+      : in_(in), factors_(in), level_(in.start_level), trend_(in.start_trend), bound_(in.alpha, in.beta, in.phi) {}
+
+  void step(double y) {
+    const PlainHoltStep s = plain_holt_step(factors_, level_, trend_, y);
+    largest_error_ = std::max(largest_error_, std::fabs(s.e));
     const double f_rounding = kDoubleRounding * (std::fabs(s.damped) + std::fabs(s.f)) + kUnderflow;
-    squares_bound.add(s.e, bound.level_error() + phi * bound.trend_error() + f_rounding);
-    trend = s.trend;
-    level = s.L;
+    squares_bound_.add(s.e, bound_.level_error() + in_.phi * bound_.trend_error() + f_rounding);
+    trend_ = s.trend;
+    level_ = s.L;
     // The level's: f's roughly kept, the two products (1 - alpha's rounding
     // with the second) and the sum. The trend's: beta times the level's,
     // then its own four roundings (two in (1 - beta) phi).
     const double level_local = f_rounding + kDoubleRounding * (std::fabs(s.new_part) + 2.0 * std::fabs(s.old_part) +
                                                                std::fabs(s.L)) + 2.0 * kUnderflow;
-    const double trend_local = in.beta * level_local +
-                               kDoubleRounding * (in.beta * std::fabs(s.rise) + std::fabs(s.trend_part) +
+    const double trend_local = in_.beta * level_local +
+                               kDoubleRounding * (in_.beta * std::fabs(s.rise) + std::fabs(s.trend_part) +
                                                   3.0 * std::fabs(s.kept_trend) + std::fabs(s.trend)) +
                                2.0 * kUnderflow;
-    bound.step(level_local, trend_local);
+    bound_.step(level_local, trend_local);
   }
-  const double D = in.damping_sum;
-  const double ahead = D * trend;
-  const double forecast = level + ahead;
-  // D's powers round, each within 0.54 of a unit in the last place.
-  const double forecast_error = bound.level_error() + D * bound.trend_error() +
-                                kDoubleRounding * (3.0 * std::fabs(ahead) + std::fabs(forecast)) + kUnderflow;
-  HoltRun run = holt_run_back(on_level_back(forecast, in.frame), forecast_error, on_level_back(level, in.frame),
-                              bound.level_error(), trend, bound.trend_error(), BoundedOutput{}, in.frame);
-  const bool state_trusted = missing_bits(std::span(run.outputs).first(3), in.scale) <= 0.0;
-  if (!state_trusted && largest_error < kSquareMayOverflow) return std::nullopt;
-  NUVO_TRY(sse, plain_holt_squares(in));
-  const double sse_error =
-      squares_bound.error(sse, in.values.size()) + sequential_sum_error(sse, in.values.size());
-  run.outputs[3] = sse_back(sse, sse_error, in.frame, kTrustedSumError);
-  if (!state_trusted) return std::nullopt;
-  return run;
-}
+
+  // How many bits the state's bound lies past trusting it so far; nothing
+  // where a residual's square may overflow, so that the run goes on to the
+  // refusal the recursion meets.
+  std::optional<double> state_missing_bits() const {
+    if (largest_error_ >= kSquareMayOverflow) return std::nullopt;
+    const std::array<BoundedOutput, 2> state{
+        {{on_level_back(level_, in_.frame), unit_back(bound_.level_error(), in_.frame), 1},
+         {unit_back(trend_, in_.frame), unit_back(bound_.trend_error(), in_.frame), 1}}};
+    return missing_bits(state, in_.scale);
+  }
+
+  // The run's outputs; nothing where its state is not trusted. The squared
+  // errors are only summed, in a second run, once the state is: most
+  // untrusted states are Holt's trend under a level whose last place it
+  // cannot resolve, and their squares would go unused. A residual whose
+  // square could overflow has them summed at once, so that the refusal stays
+  // the one the recursion meets.
+  std::expected<std::optional<HoltRun>, PyError> finish() const {
+    const double D = in_.damping_sum;
+    const double ahead = D * trend_;
+    const double forecast = level_ + ahead;
+    // D's powers round, each within 0.54 of a unit in the last place.
+    const double forecast_error = bound_.level_error() + D * bound_.trend_error() +
+                                  kDoubleRounding * (3.0 * std::fabs(ahead) + std::fabs(forecast)) + kUnderflow;
+    HoltRun run = holt_run_back(on_level_back(forecast, in_.frame), forecast_error, on_level_back(level_, in_.frame),
+                                bound_.level_error(), trend_, bound_.trend_error(), BoundedOutput{}, in_.frame);
+    const bool state_trusted = missing_bits(std::span(run.outputs).first(3), in_.scale) <= 0.0;
+    if (!state_trusted && largest_error_ < kSquareMayOverflow) return std::nullopt;
+    NUVO_TRY(sse, plain_holt_squares(in_));
+    const double sse_error =
+        squares_bound_.error(sse, in_.values.size()) + sequential_sum_error(sse, in_.values.size());
+    run.outputs[3] = sse_back(sse, sse_error, in_.frame, kTrustedSumError);
+    if (!state_trusted) return std::nullopt;
+    return run;
+  }
+
+ private:
+  const HoltRecursion& in_;
+  PlainHoltFactors factors_;
+  double level_, trend_;
+  double largest_error_ = 0.0;
+  SquaresBound squares_bound_;
+  HoltBound bound_;
+};
 
 // The same recursion on a wider State, from the level's increment: with e =
 // y - f the exact recursion gives L = f + alpha e and trend = phi trend +
 // beta alpha e, so the trend never takes the difference of two rounded
-// levels. `damping` is the damping sum as the State multiplies it, within
-// `damping_error` of the exact one.
-template <class State, class Damping, class Exact>
-HoltRun exact_holt_run(const HoltRecursion& in, State level, State trend,
-                                               const Damping& damping, double damping_error, double rounding,
-                                               double underflow, Exact exact) {
-  nuvo::CompensatedSum squares;
-  SquaresBound squares_bound;
-  HoltBound bound(in.alpha, in.beta, in.phi);
-  for (std::size_t t = 0; t < in.values.size(); ++t) {
-    const double y = in.values[t];
+// levels. Its operations round at `rounding` relative and `underflow`
+// absolute; `exact` makes a State of a double.
+template <class State, class Exact>
+class ExactHoltRun {
+ public:
+  ExactHoltRun(const HoltRecursion& in, State level, State trend, double rounding, double underflow, Exact exact)
+      : in_(in), level_(level), trend_(trend), rounding_(rounding), underflow_(underflow), exact_(exact),
+        bound_(in.alpha, in.beta, in.phi) {}
+
+  void step(double y) {
     // Undamped, the trend is its own damped part: no product to round.
-    const State damped = in.phi == 1.0 ? trend : trend.times(in.phi);
-    const State f = level.plus(damped);
-    const State e = exact(y).minus(f);
+    const State damped = in_.phi == 1.0 ? trend_ : trend_.times(in_.phi);
+    const State f = level_.plus(damped);
+    const State e = exact_(y).minus(f);
     const double e_value = e.value();
     // A plain product: the bound takes its rounding, and no bits are kept
     // here. A square past the float range leaves the sum infinite: refused as
     // too large.
     const double e2 = e_value * e_value;
-    squares.add(e2);
-    const double size = std::fabs(level.value()) + std::fabs(damped.value()) + std::fabs(f.value()) + std::fabs(y);
-    squares_bound.add(e_value, bound.level_error() + in.phi * bound.trend_error() + 2.0 * rounding * size + underflow);
-    const State increment = e.times(in.alpha);
-    const State trend_increment = increment.times(in.beta);
-    level = f.plus(increment);
-    trend = damped.plus(trend_increment);
+    squares_.add(e2);
+    const double size = std::fabs(level_.value()) + std::fabs(damped.value()) + std::fabs(f.value()) + std::fabs(y);
+    squares_bound_.add(e_value,
+                       bound_.level_error() + in_.phi * bound_.trend_error() + 2.0 * rounding_ * size + underflow_);
+    const State increment = e.times(in_.alpha);
+    const State trend_increment = increment.times(in_.beta);
+    level_ = f.plus(increment);
+    trend_ = damped.plus(trend_increment);
     const double level_local =
-        2.0 * rounding * (size + 2.0 * std::fabs(increment.value()) + std::fabs(level.value())) + 4.0 * underflow;
-    const double trend_local = in.beta * level_local +
-                               2.0 * rounding *
+        2.0 * rounding_ * (size + 2.0 * std::fabs(increment.value()) + std::fabs(level_.value())) + 4.0 * underflow_;
+    const double trend_local = in_.beta * level_local +
+                               2.0 * rounding_ *
                                    (std::fabs(damped.value()) + 2.0 * std::fabs(trend_increment.value()) +
-                                    std::fabs(trend.value())) +
-                               2.0 * underflow;
-    bound.step(level_local, trend_local);
+                                    std::fabs(trend_.value())) +
+                               2.0 * underflow_;
+    bound_.step(level_local, trend_local);
   }
-  const State ahead = trend.times(damping);
-  const State forecast = level.plus(ahead);
-  const double forecast_error = bound.level_error() + in.damping_sum * bound.trend_error() +
-                                std::fabs(trend.value()) * damping_error +
-                                2.0 * rounding * (std::fabs(ahead.value()) + std::fabs(level.value())) + underflow;
-  const double sse = squares.sum + squares.error;
-  const double sse_error =
-      squares_bound.error(sse, in.values.size()) +
-      kDoubleRounding * (std::fabs(sse) + static_cast<double>(in.values.size()) * squares.error_size);
-  return holt_run_back(on_level_back(forecast, in.frame), forecast_error, on_level_back(level, in.frame),
-                       bound.level_error(), trend.value(), bound.trend_error(),
-                       sse_back(sse, sse_error, in.frame, kTrustedError), in.frame);
+
+  // `damping` is the damping sum as the State multiplies it, within
+  // `damping_error` of the exact one.
+  template <class Damping>
+  HoltRun finish(const Damping& damping, double damping_error) const {
+    const State ahead = trend_.times(damping);
+    const State forecast = level_.plus(ahead);
+    const double forecast_error = bound_.level_error() + in_.damping_sum * bound_.trend_error() +
+                                  std::fabs(trend_.value()) * damping_error +
+                                  2.0 * rounding_ * (std::fabs(ahead.value()) + std::fabs(level_.value())) + underflow_;
+    const double sse = squares_.sum + squares_.error;
+    const double sse_error =
+        squares_bound_.error(sse, in_.values.size()) +
+        kDoubleRounding * (std::fabs(sse) + static_cast<double>(in_.values.size()) * squares_.error_size);
+    return holt_run_back(on_level_back(forecast, in_.frame), forecast_error, on_level_back(level_, in_.frame),
+                         bound_.level_error(), trend_.value(), bound_.trend_error(),
+                         sse_back(sse, sse_error, in_.frame, kTrustedError), in_.frame);
+  }
+
+ private:
+  const HoltRecursion& in_;
+  State level_, trend_;
+  double rounding_, underflow_;
+  Exact exact_;
+  nuvo::CompensatedSum squares_;
+  SquaresBound squares_bound_;
+  HoltBound bound_;
+};
+
+// The first runs of a request: the plain one (unless `with_plain` is false)
+// and the carried one, side by side in one pass over the series, so that
+// their independent chains of operations overlap. Each keeps its operations
+// in its own order, so its doubles are those it would give alone.
+struct FirstRuns {
+  // The plain run's outputs where it ran to the end with its state trusted.
+  std::optional<HoltRun> plain;
+  // The carried run's, where it ran to the end: not where the plain run went
+  // on alone.
+  std::optional<HoltRun> carried;
+};
+
+template <class Product>
+std::expected<FirstRuns, PyError> first_runs(const HoltRecursion& in, bool with_plain) {
+  using State = CompensatedPair<Product>;
+  PlainHoltRun plain(in);
+  ExactHoltRun carried(in, State(in.start_level), State(in.start_trend), kCarriedRounding, kCarriedUnderflow,
+                       [](double v) { return State(v); });
+  bool plain_on = with_plain;
+  bool carried_on = true;
+  const std::size_t n = in.values.size();
+  for (std::size_t t = 0; t < n; t += kSpareCheckpoint) {
+    const bool checkpoint = t % kCheckpoint == 0;
+    const bool checked = t > 0 && plain_on && (checkpoint || carried_on);
+    if (const std::optional<double> missing = checked ? plain.state_missing_bits() : std::nullopt) {
+      if (checkpoint && *missing > kGivenUpBits) plain_on = false;
+      if (*missing < -kSpareBits) carried_on = false;
+      if (!plain_on && !carried_on) break;
+    }
+    const std::span<const double> block = in.values.subspan(t, std::min(kSpareCheckpoint, n - t));
+    if (plain_on && carried_on) {
+      for (const double y : block) {
+        plain.step(y);
+        carried.step(y);
+      }
+    } else if (plain_on) {
+      for (const double y : block) plain.step(y);
+    } else {
+      for (const double y : block) carried.step(y);
+    }
+  }
+  FirstRuns runs;
+  if (plain_on) {
+    NUVO_TRY(plain_run, plain.finish());
+    runs.plain = plain_run;
+  }
+  if (carried_on) runs.carried = carried.finish(in.damping_sum, kDoubleRounding * in.damping_sum);
+  return runs;
+}
+
+std::expected<FirstRuns, PyError> holt_first_runs(const HoltRecursion& in, bool with_plain) {
+  return with_fastest_products([&]<class Product>() { return first_runs<Product>(in, with_plain); });
+}
+
+// The carried run alone, which cannot fail: only the plain run's squares
+// meet a refusal.
+HoltRun carried_holt_run(const HoltRecursion& in) { return holt_first_runs(in, false)->carried.value(); }
+
+// The recursion in the multiprecision float at `bits`.
+HoltRun wide_holt_run(const HoltRecursion& in, long bits) {
+  ExactHoltRun run(in, WideReal(in.start_level, bits), WideReal(in.start_trend, bits), wide_rounding(bits), 0.0,
+                   [bits](double v) { return WideReal(v, bits); });
+  for (const double y : in.values) run.step(y);
+  return run.finish(power_sum(in.phi, in.horizon, bits),
+                    wide_rounding(bits) * static_cast<double>(2 * in.horizon) * in.damping_sum);
 }
 
 }  // namespace
 
 PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
-  std::vector<double> values = float_items(in.x);
-  const double scale = largest_magnitude(values);
   // The recursion runs in the frame of the series and its start level.
-  values.push_back(in.l0.as_float());
-  const SeriesFrame frame = trend_frame(values, in.b0.as_float());
-  if (!frame.is_identity()) values = in_frame(values, frame);
-  const double start_level = values.back();
-  values.pop_back();
+  const RunValues run_in = run_values(in.x, in.l0.as_float(), [&](std::span<const double> carriers) {
+    return trend_frame(carriers, in.b0.as_float());
+  });
+  const std::vector<double>& values = run_in.values;
+  const SeriesFrame frame = run_in.frame;
+  const double scale = run_in.scale;
   // D = phi + phi**2 + ... + phi**h, each power on its own, summed exactly.
   std::vector<PyValue> powers;
   for (std::int64_t i = 1; i <= in.h.as_int(); ++i) {
@@ -277,7 +375,7 @@ PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
   }
   NUVO_TRY(D, py_fsum(make_list(std::move(powers))));
   const HoltRecursion recursion{values,
-                                start_level,
+                                run_in.start,
                                 unit_into(in.b0.as_float(), frame),
                                 in.alpha.as_float(),
                                 in.beta.as_float(),
@@ -288,35 +386,16 @@ PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
                                 scale};
   // Per value 14 counted steps; the forecast two more. A start far off the
   // series is bound to leave the plain state untrusted (its last place passes
-  // the updates): it goes to the exact run at once.
-  const bool far_start = starts_off_series(values, {start_level});
-  std::optional<HoltRun> plain;
-  if (!far_start) {
-    NUVO_TRY(plain_run, plain_holt_run(recursion));
-    plain = plain_run;
-  }
-  HoltRun run = plain.value_or(HoltRun{});
-  if (!plain || missing_bits(run.outputs, scale) > 0.0) {
-    // The powers round within 0.54 of a unit in the last place each, and
-    // their sum once.
-    const double damping_error = kDoubleRounding * recursion.damping_sum;
+  // the updates): only the carried run goes.
+  NUVO_TRY(first, holt_first_runs(recursion, !run_in.starts_off()));
+  HoltRun run = first.plain.value_or(HoltRun{});
+  if (!first.plain || missing_bits(run.outputs, scale) > 0.0) {
     NUVO_TRY(exact, exact_run(
         scale,
         {static_cast<std::int64_t>(values.size()), "the series",
          too_large_to_compute("the series and the initial values")},
-        [&] {
-          return exact_holt_run(recursion, CarriedState(recursion.start_level, true),
-                                CarriedState(recursion.start_trend, true), recursion.damping_sum, damping_error,
-                                kCarriedRounding, kCarriedUnderflow, [](double v) { return CarriedState(v, true); });
-        },
-        [&](long bits) {
-          return exact_holt_run(recursion, WideReal(recursion.start_level, bits),
-                                WideReal(recursion.start_trend, bits),
-                                power_sum(recursion.phi, recursion.horizon, bits),
-                                wide_rounding(bits) * static_cast<double>(2 * recursion.horizon) *
-                                    recursion.damping_sum,
-                                wide_rounding(bits), 0.0, [bits](double v) { return WideReal(v, bits); });
-        }));
+        [&] { return first.carried ? *first.carried : carried_holt_run(recursion); },
+        [&](long bits) { return wide_holt_run(recursion, bits); }));
     run = exact;
   }
   NUVO_CHECK(charge_steps(14 * values.size() + 2));

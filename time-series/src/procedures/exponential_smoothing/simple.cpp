@@ -17,6 +17,7 @@
 #include "procedures/exponential_smoothing/exact_run.h"
 #include "procedures/exponential_smoothing/residual_squares.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
+#include "procedures/exponential_smoothing/run_values.h"
 #include "procedures/float_arith.h"
 #include "procedures/memory_bound.h"
 #include "procedures/series_frame.h"
@@ -113,29 +114,30 @@ PyResult simple_exponential_smoothing(PyValue x, PyValue alpha, PyValue l0) {
   NUVO_TRY(start, initial_level(series, l0));
   // The recursion runs in the frame of the series and its start, where the
   // errors keep their digits whatever the level or the unit.
-  std::vector<double> values = float_items(series);
-  const double scale = largest_magnitude(values);
-  values.push_back(start.as_float());
-  const SeriesFrame frame = series_frame(values);
-  if (!frame.is_identity()) values = in_frame(values, frame);
+  const RunValues run_in =
+      run_values(series, start.as_float(), [](std::span<const double> carriers) { return series_frame(carriers); });
+  const std::vector<double>& values = run_in.values;
+  const SeriesFrame frame = run_in.frame;
+  const double scale = run_in.scale;
   const double a = alpha_f.as_float();
-  const double start_level = values.back();
-  values.pop_back();
+  const double start_level = run_in.start;
   // Per value five counted steps: the error, the sum of squares, the gap, the
   // step and the new level.
   NUVO_CHECK(charge_steps(5 * values.size()));
   // A start far off the series is bound to leave the plain level untrusted
   // (its last place passes the updates): it goes to the exact run at once.
-  const bool far_start = starts_off_series(values, {start_level});
   std::optional<LevelRun> plain;
-  if (!far_start) plain = plain_level_run(values, a, start_level, frame);
+  if (!run_in.starts_off()) plain = plain_level_run(values, a, start_level, frame);
   LevelRun run = plain ? *plain : LevelRun{};
   if (!plain || missing_bits(run.outputs, scale) > 0.0) {
     NUVO_TRY(exact, exact_run(
         scale, {static_cast<std::int64_t>(values.size()), "the series", too_large_to_compute("the series")},
         [&] {
-          return exact_level_run(values, a, CarriedState(start_level, true), frame, kCarriedRounding,
-                                 kCarriedUnderflow, [](double v) { return CarriedState(v, true); });
+          return with_fastest_products([&]<class Product>() {
+            using State = CompensatedPair<Product>;
+            return exact_level_run(values, a, State(start_level), frame, kCarriedRounding, kCarriedUnderflow,
+                                   [](double v) { return State(v); });
+          });
         },
         [&](long bits) {
           return exact_level_run(values, a, WideReal(start_level, bits), frame, wide_rounding(bits), 0.0,
