@@ -13,6 +13,7 @@
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
 #include "procedures/kalman/kalman_frame.h"
+#include "procedures/kalman/local_level_bound.h"
 #include "procedures/kalman/plain_or_carried.h"
 #include "procedures/kalman/scalar_update.h"
 #include "py/arith.h"
@@ -72,9 +73,9 @@ PyValue log_likelihood_back(const PyValue& ll, std::size_t count, SeriesFrame fr
 }
 
 // One run of the filter in the frame taken; m0 is the initial estimate as
-// given. A plain run (carry false) keeps the same recursion carried beside
-// its means and gives up (none) at the first mean, or at a log-likelihood,
-// that the plain arithmetic leaves further than the tolerance from it.
+// given. A plain run (carry false) keeps a bound on its means' error beside
+// them (local_level_bound.h) and gives up (none) at the first mean, or at a
+// log-likelihood, that the bound does not hold within the tolerance.
 std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFrame& framed, double m0, bool carry) {
   // The variances, whose ratios alone the gains and means depend on, in a
   // unit of their own where they lie too far apart for the float range.
@@ -88,9 +89,9 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
   CarriedState mean = CarriedState::on_level_into(m0, frame, carry);
   // A start whose shift into the frame rounds carries from the outset.
   const bool carried = carry || carried_error(mean) != 0.0;
-  CarriedState beside = CarriedState::on_level_into(m0, frame, true);
+  FilterBound bound(noise.as_float());
   const double level_in_frame = unit_into(frame.level, frame);
-  double ll_spread = 0.0;  // how far the plain means move the log-likelihood, at most
+  double ll_error = 0.0;  // how far the means' errors move the log-likelihood, at most
   LocalLevelRun run{{}, {}, make_list({}), make_float(0.0), make_float(0.0), process, frame, spread, framed.series};
   run.means.reserve(measurements.size());
   if (carried) run.errors.reserve(measurements.size());
@@ -107,10 +108,16 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
     run.log_likelihood = std::move(total);
     NUVO_TRY(posterior, scalar_correct(mean, z, v, prior, noise, gain));
     if (!carried) {
-      // The innovations part by the means' gap: v^2 / S by about 2 |v| gap / S.
-      ll_spread += std::fabs(v.value()) * std::fabs(beside.minus(mean).value()) / gain.S.as_float();
-      beside = posterior_mean(beside, z, z.minus(beside), gain.K.as_float(), noise.as_float(), gain.S.as_float());
-      if (!within_tolerance(posterior.mean.value(), beside, measured, level_in_frame)) return std::nullopt;
+      // v^2 / S moves by (2 |v| + E) E / S for an innovation within E.
+      const double E = bound.mean_error();
+      ll_error += (2.0 * std::fabs(v.value()) + E) * E / gain.S.as_float();
+      const double K = gain.K.as_float();
+      bound.step(prior.as_float(), K, v.value(), posterior.mean.value(), posterior.variance.as_float(),
+                 cancels_near_one(K, v.value(), measured), gain_near_one(gain.K));
+      if (!error_within_tolerance(bound.mean_error(), posterior.mean.value(), measured, level_in_frame))
+        return std::nullopt;
+      run.mean_error = std::max(run.mean_error, bound.mean_error());
+      run.variance_error = std::max(run.variance_error, bound.variance_error());
     }
     mean = posterior.mean;
     p = std::move(posterior.variance);
@@ -120,7 +127,9 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
     NUVO_CHECK(call_method(run.variances, "append", {&p, 1}));
   }
   const double ll = log_likelihood_back(run.log_likelihood, run.means.size(), frame, spread).as_float();
-  if (!carried && ll_spread > kPlainTolerance * 0.1 * std::fabs(ll)) return std::nullopt;
+  // The innovations' squares were taken in the variances' unit 2^spread.
+  if (!carried && !(std::ldexp(0.5 * ll_error, -spread.exponent) <= kPlainTolerance * 0.1 * std::fabs(ll)))
+    return std::nullopt;
   return run;
 }
 
@@ -148,12 +157,13 @@ std::expected<LocalLevelRun, PyError> local_level_filter(const PyValue& x, const
 
   // The run takes place in the series' frame; the outputs put it back.
   const KalmanInFrame framed = kalman_in_frame(series, {{process, 2}, {noise, 2}, {m, kOnLevel}, {p, 2}});
+  // A start off the series goes to the carried run at once: the bound may
+  // trust the plain means there, but the carried ones are nearer the exact.
   if (!starts_off_series(float_view(framed.series), {framed.inputs[2].as_float()})) {
     NUVO_TRY(plain, filter_run(framed, m.as_float(), false));
     if (plain) return std::move(*plain);
   }
-  // Where the plain arithmetic loses the means, or is bound to (a start far
-  // off the series), the run carries them.
+  // Where the bound does not hold the plain means, the run carries them.
   NUVO_TRY(carried, filter_run(framed, m.as_float(), true));
   return std::move(*carried);
 }

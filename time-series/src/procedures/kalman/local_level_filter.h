@@ -18,15 +18,18 @@ namespace time_series {
 // process variance q as checked; all of them for the series in `frame`
 // (kalman_frame.h), which the outputs put back, the variances (q too) in
 // their own unit `spread` besides. The means round as the
-// plain arithmetic does wherever that keeps them within 1e-12 of the exact
-// recursion; elsewhere the run is carried (carried_state.h) and `errors`
-// holds each mean's rounding error beside it.
+// plain arithmetic does wherever a bound on their error holds them within
+// 1e-12 of the exact recursion; elsewhere the run is carried
+// (carried_state.h) and `errors` holds each mean's rounding error beside it.
 struct LocalLevelRun {
   std::vector<double> means;
   std::vector<double> errors;  // empty for a plain run
   nuvo::PyValue variances, log_likelihood, gain, q;
   SeriesFrame frame, spread;
   nuvo::PyValue measurements;  // in the frame
+  // For a plain run, the largest of the bounds on the means' errors (in the
+  // frame) and on the variances' relative errors.
+  double mean_error = 0.0, variance_error = 0.0;
 
   bool carried() const { return !errors.empty(); }
   // The mean of step t as the recursion holds it.

@@ -9,6 +9,7 @@
 #include "procedures/body_support.h"
 #include "procedures/float_arith.h"
 #include "procedures/kalman/kalman_frame.h"
+#include "procedures/kalman/local_level_bound.h"
 #include "procedures/kalman/local_level_filter.h"
 #include "procedures/kalman/plain_or_carried.h"
 #include "procedures/kalman/scalar_update.h"
@@ -37,8 +38,7 @@ CarriedState smoothed_mean(const CarriedState& m, double C, const CarriedState& 
 // The backward recursion over the filtered run: the smoothed means, as the
 // filter's means are held (carried where the run is, or where `carry` says
 // so), and the smoothed variances. A plain pass gives up (none) at the first
-// mean that the plain arithmetic leaves further than the tolerance from the
-// same recursion carried beside it.
+// mean whose error bound (local_level_bound.h) passes the tolerance.
 struct Smoothed {
   std::vector<CarriedState> means;
   PyValue variances;
@@ -54,7 +54,7 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun
   // Copies, overwritten from the end; the last entries stay the filtered ones.
   Smoothed out{std::vector<CarriedState>(n, CarriedState(0.0, false)), PyValue()};
   for (std::size_t t = 0; t < n; ++t) out.means[t] = filtered(t);
-  CarriedState beside = carried_pair(run.means[n - 1], 0.0);
+  SmootherBound bound(run.mean_error, run.variance_error);
   NUVO_TRY(ps, py_slice(run.variances, std::nullopt, std::nullopt));
   for (std::size_t t = n - 1; t-- > 0;) {
     const PyValue at = make_int(static_cast<std::int64_t>(t));
@@ -71,8 +71,14 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun
     NUVO_CHECK(charge_steps(3));
     out.means[t] = smoothed_mean(filtered(t), C.as_float(), out.means[t + 1], q, predicted.as_float());
     if (!carried) {
-      beside = smoothed_mean(carried_pair(run.means[t], 0.0), C.as_float(), beside, q, predicted.as_float());
-      if (!within_tolerance(out.means[t].value(), beside, measurements[t], level_in_frame)) return std::nullopt;
+      const double smoothed = out.means[t].value();
+      const double gap = out.means[t + 1].value() - run.means[t];
+      if (cancels_near_one(C.as_float(), gap, out.means[t + 1].value())) {
+        bound.step_complement(C.as_float(), q / predicted.as_float(), gap, smoothed);
+      } else {
+        bound.step(C.as_float(), gap, smoothed);
+      }
+      if (!error_within_tolerance(bound.error(), smoothed, measurements[t], level_in_frame)) return std::nullopt;
     }
     NUVO_TRY(C2, py_mul(C, C));
     NUVO_TRY(p_next, py_getitem(ps, make_int(static_cast<std::int64_t>(t + 1))));

@@ -1,0 +1,124 @@
+#pragma once
+// Bounds on the rounding error of the local-level filter's and smoother's
+// plain recursions, run beside them in a few flops a step off their chains.
+// They bound the distance from the recursion carried out exactly on the
+// given doubles, gains included; u below is kDoubleRounding, twice the unit
+// roundoff, which leaves room for the second-order terms and the roundings
+// of the bounds themselves.
+//
+// The variances. With p = p_exact (1 + rho), the prediction p + q (q >= 0
+// exact) is within rho + u of its own, relatively. The gain K = f(P) =
+// P / (P + r) has d ln f / d ln P = 1 - K, so the computed gain is within
+// (1 - K) a + u of the exact one, a the prediction's error, besides its own
+// two roundings: |K_hat - K| <= K ((1 - K) a + u). Its complement 1 - K =
+// r / (P + r) has d ln / d ln P = -K, so r / S is within (1 - K) (K a + u).
+// The filtered variance (1 - K) P takes the gain's rounding through the
+// difference 1 - K_hat, K u P / r relative (K / (1 - K) = P / r), and K r
+// none; both take (1 - K) a from the prediction's error and a rounding of
+// their own. So rho' <= (1 - K) (rho + u) + local: the map contracts.
+//
+// The means. A mean m_hat within E of the exact m is corrected with a gain
+// within dK of the exact K: m_hat + K_hat (z - m_hat) - (m + K (z - m)) =
+// (1 - K) (m_hat - m) + (K_hat - K) (z - m_hat), so E' <= (1 - K_hat + dK) E
+// + dK |v| + the step's own roundings, as a smoothed level with gain K_hat:
+// u (|m'| + 2 |K_hat v|) for m + K v, u (|m'| + 3 |c v|) for z - c v with
+// c = r / S, and an underflow apiece. The smoother's backward step s = m + C
+// (s_next - m), C = P / (P + q), is the same map with the filter's error
+// E_m on m: (1 - C) (m_hat - m) + C (s_next_hat - s_next) + (C_hat - C)
+// gap, so its error is at most E_m + F with F' <= (C_hat + dC) F + dC |gap|
+// + local, E_m the largest of the filter's bounds.
+#include <cmath>
+#include <limits>
+
+#include "procedures/exponential_smoothing/rounding_bound.h"
+
+namespace time_series {
+
+// The error of a weight w as computed (a gain g, or its complement c = 1 -
+// g formed as a ratio of its own) from a prediction `predicted` relative
+// off: `other` the computed weight it is not (1 - g for g, g for c).
+inline double weight_error(double w, double other, double predicted) {
+  return w * (other * predicted + 2.0 * kDoubleRounding);
+}
+
+// The bound after one correction by w d of a state within E of its exact
+// value, whose error the step multiplies by the exact `decay` (at most the
+// computed one plus dw, the weight's error): dw |d| from the weight's error,
+// the roundings of d, of w d and of the sum (|corrected| the result), and
+// an underflow apiece. The complement form z - c d rounds once more.
+inline double corrected_error(double E, double decay, double w, double dw, double d, double corrected,
+                              bool complement) {
+  const double rounding = kDoubleRounding * (std::fabs(corrected) + (complement ? 3.0 : 2.0) * w * std::fabs(d));
+  return (decay + dw) * E + dw * std::fabs(d) + rounding + 2.0 * kUnderflow;
+}
+
+// Whether a variance has left the normal range, where its rounding is no
+// longer relative.
+inline bool below_normal(double variance) { return variance < std::numeric_limits<double>::min(); }
+
+// The filter's bounds: the filtered variance's relative error and the mean's
+// absolute error, after each step.
+class FilterBound {
+ public:
+  explicit FilterBound(double noise) : inverse_noise_(1.0 / noise) {}
+
+  // One step: the prediction `prior`, the gain K, the innovation v and the
+  // corrected mean and variance as computed; `complement` where the mean was
+  // corrected by z - (r / S) v, `variance_complement` where the variance is
+  // K r.
+  void step(double prior, double K, double v, double mean, double variance, bool complement,
+            bool variance_complement) {
+    const double predicted = variance_ + kDoubleRounding;
+    if (complement) {
+      const double c = 1.0 / (prior * inverse_noise_ + 1.0);
+      mean_ = corrected_error(mean_, c, c, weight_error(c, K, predicted), v, mean, true);
+    } else {
+      mean_ = corrected_error(mean_, 1.0 - K, K, weight_error(K, 1.0 - K, predicted), v, mean, false);
+    }
+    const double variance_local =
+        kDoubleRounding * (variance_complement ? 3.0 : 2.0 + 2.0 * prior * inverse_noise_);
+    // 1 - K may round to 0 where K r is taken: the rounding there covers it.
+    variance_ = (1.0 - K + kDoubleRounding) * predicted + variance_local;
+    if (prior != 0.0 && (below_normal(prior) || below_normal(variance)))
+      variance_ = std::numeric_limits<double>::infinity();
+    if (!std::isfinite(v)) mean_ = std::numeric_limits<double>::infinity();
+  }
+
+  double mean_error() const { return mean_; }
+  double variance_error() const { return variance_; }
+
+ private:
+  double inverse_noise_;
+  double variance_ = 0.0;
+  double mean_ = 0.0;
+};
+
+// The smoother's own error F beside the filter's: `filter_mean` the largest
+// of the filter's mean bounds, `filter_variance` of its relative variance
+// bounds.
+class SmootherBound {
+ public:
+  SmootherBound(double filter_mean, double filter_variance)
+      : filter_mean_(filter_mean), predicted_(filter_variance + kDoubleRounding) {}
+
+  // One backward step with the gain C, the gap s_next - m and the smoothed
+  // mean m + C gap as computed. The step weighs the filter's error and the
+  // smoother's by 1 - C and C: E_m + F stays a bound with F multiplied by C.
+  void step(double C, double gap, double smoothed) {
+    own_ = corrected_error(own_, C, C, weight_error(C, 1.0 - C, predicted_), gap, smoothed, false);
+    if (!std::isfinite(gap)) own_ = std::numeric_limits<double>::infinity();
+  }
+  // The same where the smoothed mean is s_next - c gap, c = q / (P + q).
+  void step_complement(double C, double c, double gap, double smoothed) {
+    own_ = corrected_error(own_, 1.0 - c, c, weight_error(c, C, predicted_), gap, smoothed, true);
+  }
+
+  double error() const { return filter_mean_ + own_; }
+
+ private:
+  double filter_mean_;
+  double predicted_;
+  double own_ = 0.0;
+};
+
+}  // namespace time_series
