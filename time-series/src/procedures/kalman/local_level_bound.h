@@ -36,9 +36,10 @@ namespace time_series {
 
 // The error of a weight w as computed (a gain g, or its complement c = 1 -
 // g formed as a ratio of its own) from a prediction `predicted` relative
-// off: `other` the computed weight it is not (1 - g for g, g for c).
+// off: `other` the computed weight it is not (1 - g for g, g for c); and
+// the weight's own underflow.
 inline double weight_error(double w, double other, double predicted) {
-  return w * (other * predicted + 2.0 * kDoubleRounding);
+  return w * (other * predicted + 2.0 * kDoubleRounding) + kUnderflow;
 }
 
 // The bound after one correction by w d of a state within E of its exact
@@ -52,10 +53,6 @@ inline double corrected_error(double E, double decay, double w, double dw, doubl
   return (decay + dw) * E + dw * std::fabs(d) + rounding + 2.0 * kUnderflow;
 }
 
-// Whether a variance has left the normal range, where its rounding is no
-// longer relative.
-inline bool below_normal(double variance) { return variance < std::numeric_limits<double>::min(); }
-
 // The filter's bounds: the filtered variance's relative error and the mean's
 // absolute error, after each step.
 class FilterBound {
@@ -65,32 +62,41 @@ class FilterBound {
   // One step: the prediction `prior`, the gain K, the innovation v and the
   // corrected mean and variance as computed; `complement` where the mean was
   // corrected by z - (r / S) v, `variance_complement` where the variance is
-  // K r.
+  // K r. An innovation past the float range leaves the bound infinite or
+  // not a number, which trusts nothing.
   void step(double prior, double K, double v, double mean, double variance, bool complement,
             bool variance_complement) {
+    // v^2 / S moves by at most (2 |v| + E) E / S for an innovation within E;
+    // 1 / S = (1 - K) / r, and 1 - K within a rounding of 1 - K_hat.
+    const double keep = 1.0 - K;
+    log_likelihood_ += (2.0 * std::fabs(v) + mean_) * mean_ * ((keep + kDoubleRounding) * inverse_noise_);
     const double predicted = variance_ + kDoubleRounding;
     if (complement) {
       const double c = 1.0 / (prior * inverse_noise_ + 1.0);
       mean_ = corrected_error(mean_, c, c, weight_error(c, K, predicted), v, mean, true);
     } else {
-      mean_ = corrected_error(mean_, 1.0 - K, K, weight_error(K, 1.0 - K, predicted), v, mean, false);
+      mean_ = corrected_error(mean_, keep, K, weight_error(K, keep, predicted), v, mean, false);
     }
     const double variance_local =
         kDoubleRounding * (variance_complement ? 3.0 : 2.0 + 2.0 * prior * inverse_noise_);
     // 1 - K may round to 0 where K r is taken: the rounding there covers it.
-    variance_ = (1.0 - K + kDoubleRounding) * predicted + variance_local;
-    if (prior != 0.0 && (below_normal(prior) || below_normal(variance)))
+    variance_ = (keep + kDoubleRounding) * predicted + variance_local;
+    // A filtered variance below the normal range (the prediction is at least
+    // as large, or exact) rounds absolutely.
+    if (variance < std::numeric_limits<double>::min() && prior != 0.0)
       variance_ = std::numeric_limits<double>::infinity();
-    if (!std::isfinite(v)) mean_ = std::numeric_limits<double>::infinity();
   }
 
   double mean_error() const { return mean_; }
   double variance_error() const { return variance_; }
+  // A bound on how far the means' errors move the sum of v^2 / S.
+  double log_likelihood_error() const { return log_likelihood_; }
 
  private:
   double inverse_noise_;
   double variance_ = 0.0;
   double mean_ = 0.0;
+  double log_likelihood_ = 0.0;
 };
 
 // The smoother's own error F beside the filter's: `filter_mean` the largest

@@ -91,7 +91,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
   const bool carried = carry || carried_error(mean) != 0.0;
   FilterBound bound(noise.as_float());
   const double level_in_frame = unit_into(frame.level, frame);
-  double ll_error = 0.0;  // how far the means' errors move the log-likelihood, at most
+  double mean_error = 0.0, variance_error = 0.0;  // the largest bounds
   LocalLevelRun run{{}, {}, make_list({}), make_float(0.0), make_float(0.0), process, frame, spread, framed.series};
   run.means.reserve(measurements.size());
   if (carried) run.errors.reserve(measurements.size());
@@ -108,16 +108,13 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
     run.log_likelihood = std::move(total);
     NUVO_TRY(posterior, scalar_correct(mean, z, v, prior, noise, gain));
     if (!carried) {
-      // v^2 / S moves by (2 |v| + E) E / S for an innovation within E.
-      const double E = bound.mean_error();
-      ll_error += (2.0 * std::fabs(v.value()) + E) * E / gain.S.as_float();
       const double K = gain.K.as_float();
       bound.step(prior.as_float(), K, v.value(), posterior.mean.value(), posterior.variance.as_float(),
                  cancels_near_one(K, v.value(), measured), gain_near_one(gain.K));
       if (!error_within_tolerance(bound.mean_error(), posterior.mean.value(), measured, level_in_frame))
         return std::nullopt;
-      run.mean_error = std::max(run.mean_error, bound.mean_error());
-      run.variance_error = std::max(run.variance_error, bound.variance_error());
+      mean_error = std::max(mean_error, bound.mean_error());
+      variance_error = std::max(variance_error, bound.variance_error());
     }
     mean = posterior.mean;
     p = std::move(posterior.variance);
@@ -127,9 +124,13 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
     NUVO_CHECK(call_method(run.variances, "append", {&p, 1}));
   }
   const double ll = log_likelihood_back(run.log_likelihood, run.means.size(), frame, spread).as_float();
-  // The innovations' squares were taken in the variances' unit 2^spread.
-  if (!carried && !(std::ldexp(0.5 * ll_error, -spread.exponent) <= kPlainTolerance * 0.1 * std::fabs(ll)))
-    return std::nullopt;
+  if (carried) return run;
+  // The log-likelihood holds -v^2 / 2S, its squares taken in the variances'
+  // unit 2^spread.
+  const double ll_error = std::ldexp(0.5 * bound.log_likelihood_error(), -spread.exponent);
+  if (!(ll_error <= kPlainTolerance * 0.1 * std::fabs(ll))) return std::nullopt;
+  run.mean_error = mean_error;
+  run.variance_error = variance_error;
   return run;
 }
 

@@ -11,10 +11,6 @@ CarriedState carried_pair(double value, double error) {
   return CarriedState(value, true).plus(CarriedState(error, true));
 }
 
-bool error_within_tolerance(double error, double plain, double measured, double level_in_frame) {
-  return error <= kPlainTolerance * std::max(std::fabs(plain + level_in_frame), std::fabs(measured));
-}
-
 bool within_tolerance(double plain, const CarriedState& carried, double measured, double level_in_frame) {
   const CarriedState gap = carried.minus(CarriedState(plain, false));
   return error_within_tolerance(std::fabs(gap.value()), plain, measured, level_in_frame);

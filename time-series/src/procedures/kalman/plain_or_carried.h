@@ -4,6 +4,9 @@
 // carried_state.h) says whether its digits stand: where the error lies
 // within 1e-12 of the state they do; elsewhere the carried state is the
 // answer.
+#include <algorithm>
+#include <cmath>
+
 #include "procedures/carried_state.h"
 
 namespace time_series {
@@ -16,7 +19,9 @@ inline constexpr double kPlainTolerance = 1e-12;
 // both in a series' frame (whose level is `level_in_frame` there): relative
 // to the state on the series' level, or, for a state near zero, to the
 // measurement's distance from the level.
-bool error_within_tolerance(double error, double plain, double measured, double level_in_frame);
+inline bool error_within_tolerance(double error, double plain, double measured, double level_in_frame) {
+  return error <= kPlainTolerance * std::max(std::fabs(plain + level_in_frame), std::fabs(measured));
+}
 
 // Whether a state computed by the plain arithmetic lies within 1e-12 of the
 // same recursion carried beside it, both in a series' frame (whose level is
