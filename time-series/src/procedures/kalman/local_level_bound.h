@@ -29,6 +29,7 @@
 // + local, E_m the largest of the filter's bounds.
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "procedures/exponential_smoothing/rounding_bound.h"
 
@@ -50,7 +51,9 @@ inline double weight_error(double w, double other, double predicted) {
 inline double corrected_error(double E, double decay, double w, double dw, double d, double corrected,
                               bool complement) {
   const double rounding = kDoubleRounding * (std::fabs(corrected) + (complement ? 3.0 : 2.0) * w * std::fabs(d));
-  return (decay + dw) * E + dw * std::fabs(d) + rounding + 2.0 * kUnderflow;
+  // The step's own terms first: E's chain from step to step is one product
+  // and one sum.
+  return (decay + dw) * E + (dw * std::fabs(d) + rounding + 2.0 * kUnderflow);
 }
 
 // The filter's bounds: the filtered variance's relative error and the mean's
@@ -80,7 +83,8 @@ class FilterBound {
     const double variance_local =
         kDoubleRounding * (variance_complement ? 3.0 : 2.0 + 2.0 * prior * inverse_noise_);
     // 1 - K may round to 0 where K r is taken: the rounding there covers it.
-    variance_ = (keep + kDoubleRounding) * predicted + variance_local;
+    const double contraction = keep + kDoubleRounding;
+    variance_ = contraction * variance_ + (contraction * kDoubleRounding + variance_local);
     // A filtered variance below the normal range (the prediction is at least
     // as large, or exact) rounds absolutely.
     if (variance < std::numeric_limits<double>::min() && prior != 0.0)
@@ -126,5 +130,23 @@ class SmootherBound {
   double predicted_;
   double own_ = 0.0;
 };
+
+// What a plain run of the filter leaves, in its frame and its variances'
+// unit: the measurements, the filtered means and variances, the start (m0,
+// p0), the variances q and r, and the series' level in the frame.
+struct PlainFilterRun {
+  std::span<const double> measurements, means, variances;
+  double m0, p0, q, r, level_in_frame;
+};
+
+// The filter's bounds over a whole plain run, taken after it in a loop of
+// its own (the gains formed again by the run's own operations, to the bit):
+// whether every mean is within the tolerance (plain_or_carried.h), the
+// largest mean and variance bounds, and the log-likelihood's.
+struct FilterRunBound {
+  bool trusted;
+  double mean_error, variance_error, log_likelihood_error;
+};
+FilterRunBound bound_plain_run(const PlainFilterRun& run);
 
 }  // namespace time_series

@@ -73,9 +73,9 @@ PyValue log_likelihood_back(const PyValue& ll, std::size_t count, SeriesFrame fr
 }
 
 // One run of the filter in the frame taken; m0 is the initial estimate as
-// given. A plain run (carry false) keeps a bound on its means' error beside
-// them (local_level_bound.h) and gives up (none) at the first mean, or at a
-// log-likelihood, that the bound does not hold within the tolerance.
+// given. A plain run (carry false) is bounded after it (local_level_bound.h)
+// and gives up (none) where a mean, or the log-likelihood, is not held
+// within the tolerance.
 std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFrame& framed, double m0, bool carry) {
   // The variances, whose ratios alone the gains and means depend on, in a
   // unit of their own where they lie too far apart for the float range.
@@ -83,15 +83,15 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
       std::array{framed.inputs[0].as_float(), framed.inputs[1].as_float(), framed.inputs[3].as_float()}, 0);
   const PyValue process = make_float(unit_into(framed.inputs[0].as_float(), spread));
   const PyValue noise = make_float(unit_into(framed.inputs[1].as_float(), spread));
-  PyValue p = make_float(unit_into(framed.inputs[3].as_float(), spread));
+  const double p0 = unit_into(framed.inputs[3].as_float(), spread);
+  PyValue p = make_float(p0);
   const SeriesFrame frame = framed.frame;
   const std::span<const double> measurements = float_view(framed.series);
   CarriedState mean = CarriedState::on_level_into(m0, frame, carry);
   // A start whose shift into the frame rounds carries from the outset.
   const bool carried = carry || carried_error(mean) != 0.0;
-  FilterBound bound(noise.as_float());
+  const double start = mean.value();
   const double level_in_frame = unit_into(frame.level, frame);
-  double mean_error = 0.0, variance_error = 0.0;  // the largest bounds
   LocalLevelRun run{{}, {}, make_list({}), make_float(0.0), make_float(0.0), process, frame, spread, framed.series};
   run.means.reserve(measurements.size());
   if (carried) run.errors.reserve(measurements.size());
@@ -107,15 +107,6 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
     NUVO_TRY(total, py_add(run.log_likelihood, term));
     run.log_likelihood = std::move(total);
     NUVO_TRY(posterior, scalar_correct(mean, z, v, prior, noise, gain));
-    if (!carried) {
-      const double K = gain.K.as_float();
-      bound.step(prior.as_float(), K, v.value(), posterior.mean.value(), posterior.variance.as_float(),
-                 cancels_near_one(K, v.value(), measured), gain_near_one(gain.K));
-      if (!error_within_tolerance(bound.mean_error(), posterior.mean.value(), measured, level_in_frame))
-        return std::nullopt;
-      mean_error = std::max(mean_error, bound.mean_error());
-      variance_error = std::max(variance_error, bound.variance_error());
-    }
     mean = posterior.mean;
     p = std::move(posterior.variance);
     run.gain = std::move(gain.K);
@@ -123,14 +114,16 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
     if (carried) run.errors.push_back(carried_error(mean));
     NUVO_CHECK(call_method(run.variances, "append", {&p, 1}));
   }
-  const double ll = log_likelihood_back(run.log_likelihood, run.means.size(), frame, spread).as_float();
   if (carried) return run;
+  const FilterRunBound bound = bound_plain_run({measurements, run.means, float_view(run.variances),
+                                                start, p0, process.as_float(), noise.as_float(), level_in_frame});
+  const double ll = log_likelihood_back(run.log_likelihood, run.means.size(), frame, spread).as_float();
   // The log-likelihood holds -v^2 / 2S, its squares taken in the variances'
   // unit 2^spread.
-  const double ll_error = std::ldexp(0.5 * bound.log_likelihood_error(), -spread.exponent);
-  if (!(ll_error <= kPlainTolerance * 0.1 * std::fabs(ll))) return std::nullopt;
-  run.mean_error = mean_error;
-  run.variance_error = variance_error;
+  const double ll_error = std::ldexp(0.5 * bound.log_likelihood_error, -spread.exponent);
+  if (!bound.trusted || !(ll_error <= kPlainTolerance * 0.1 * std::fabs(ll))) return std::nullopt;
+  run.mean_error = bound.mean_error;
+  run.variance_error = bound.variance_error;
   return run;
 }
 

@@ -1,0 +1,32 @@
+#include "procedures/kalman/local_level_bound.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "procedures/kalman/plain_or_carried.h"
+#include "procedures/kalman/scalar_update.h"
+
+namespace time_series {
+
+FilterRunBound bound_plain_run(const PlainFilterRun& run) {
+  FilterBound bound(run.r);
+  FilterRunBound out{true, 0.0, 0.0, 0.0};
+  double mean = run.m0;
+  double variance = run.p0;
+  for (std::size_t t = 0; t < run.measurements.size(); ++t) {
+    const double z = run.measurements[t];
+    const double prior = variance + run.q;
+    const double K = prior / (prior + run.r);
+    const double v = z - mean;
+    mean = run.means[t];
+    variance = run.variances[t];
+    bound.step(prior, K, v, mean, variance, cancels_near_one(K, v, z), K > kNearOne);
+    if (!error_within_tolerance(bound.mean_error(), mean, z, run.level_in_frame)) return {false, 0.0, 0.0, 0.0};
+    out.mean_error = std::max(out.mean_error, bound.mean_error());
+    out.variance_error = std::max(out.variance_error, bound.variance_error());
+  }
+  out.log_likelihood_error = bound.log_likelihood_error();
+  return out;
+}
+
+}  // namespace time_series
