@@ -29,4 +29,22 @@ FilterRunBound bound_plain_run(const PlainFilterRun& run) {
   return out;
 }
 
+bool plain_smoother_trusted(const PlainSmootherRun& run) {
+  SmootherBound bound(run.filter_mean_error, run.filter_variance_error);
+  for (std::size_t t = run.smoothed.size() - 1; t-- > 0;) {
+    const double predicted = run.variances[t] + run.q;
+    const double C = predicted > 0.0 ? run.variances[t] / predicted : 0.0;
+    const double next = run.smoothed[t + 1].value();
+    const double smoothed = run.smoothed[t].value();
+    const double gap = next - run.filtered[t];
+    if (cancels_near_one(C, gap, next)) {
+      bound.step_complement(C, run.q / predicted, gap, smoothed);
+    } else {
+      bound.step(C, gap, smoothed);
+    }
+    if (!error_within_tolerance(bound.error(), smoothed, run.measurements[t], run.level_in_frame)) return false;
+  }
+  return true;
+}
+
 }  // namespace time_series

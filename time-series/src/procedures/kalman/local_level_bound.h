@@ -31,6 +31,7 @@
 #include <limits>
 #include <span>
 
+#include "procedures/carried_state.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
 
 namespace time_series {
@@ -114,9 +115,9 @@ class SmootherBound {
   // One backward step with the gain C, the gap s_next - m and the smoothed
   // mean m + C gap as computed. The step weighs the filter's error and the
   // smoother's by 1 - C and C: E_m + F stays a bound with F multiplied by C.
+  // A gap past the float range leaves the bound infinite.
   void step(double C, double gap, double smoothed) {
     own_ = corrected_error(own_, C, C, weight_error(C, 1.0 - C, predicted_), gap, smoothed, false);
-    if (!std::isfinite(gap)) own_ = std::numeric_limits<double>::infinity();
   }
   // The same where the smoothed mean is s_next - c gap, c = q / (P + q).
   void step_complement(double C, double c, double gap, double smoothed) {
@@ -148,5 +149,19 @@ struct FilterRunBound {
   double mean_error, variance_error, log_likelihood_error;
 };
 FilterRunBound bound_plain_run(const PlainFilterRun& run);
+
+// What a plain pass of the smoother over a plain filter run leaves: the
+// measurements, the filtered means and variances, the smoothed means, q, the
+// series' level in the frame, and the filter's largest bounds.
+struct PlainSmootherRun {
+  std::span<const double> measurements, filtered, variances;
+  std::span<const CarriedState> smoothed;
+  double q, level_in_frame, filter_mean_error, filter_variance_error;
+};
+
+// Whether the smoother's bound, taken after its pass (the gains formed again
+// by its own operations, to the bit), holds every smoothed mean within the
+// tolerance.
+bool plain_smoother_trusted(const PlainSmootherRun& run);
 
 }  // namespace time_series

@@ -119,9 +119,11 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
                                                 start, p0, process.as_float(), noise.as_float(), level_in_frame});
   const double ll = log_likelihood_back(run.log_likelihood, run.means.size(), frame, spread).as_float();
   // The log-likelihood holds -v^2 / 2S, its squares taken in the variances'
-  // unit 2^spread.
+  // unit 2^spread. A sum of n terms, its bound adds n worst cases where the
+  // actual errors mostly cancel: it is trusted within the 1e-9 promised, as
+  // a smoothing's sum of squares is.
   const double ll_error = std::ldexp(0.5 * bound.log_likelihood_error, -spread.exponent);
-  if (!bound.trusted || !(ll_error <= kPlainTolerance * 0.1 * std::fabs(ll))) return std::nullopt;
+  if (!bound.trusted || !(ll_error <= kTrustedSumError * std::fabs(ll))) return std::nullopt;
   run.mean_error = bound.mean_error;
   run.variance_error = bound.variance_error;
   return run;

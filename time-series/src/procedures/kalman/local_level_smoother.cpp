@@ -37,8 +37,8 @@ CarriedState smoothed_mean(const CarriedState& m, double C, const CarriedState& 
 
 // The backward recursion over the filtered run: the smoothed means, as the
 // filter's means are held (carried where the run is, or where `carry` says
-// so), and the smoothed variances. A plain pass gives up (none) at the first
-// mean whose error bound (local_level_bound.h) passes the tolerance.
+// so), and the smoothed variances. A plain pass gives up (none) where its
+// bound (local_level_bound.h) does not hold every mean within the tolerance.
 struct Smoothed {
   std::vector<CarriedState> means;
   PyValue variances;
@@ -49,12 +49,9 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun
   const auto filtered = [&run, carried](std::size_t t) {
     return carried ? carried_pair(run.means[t], run.carried() ? run.errors[t] : 0.0) : run.mean(t);
   };
-  const std::span<const double> measurements = float_view(run.measurements);
-  const double level_in_frame = unit_into(run.frame.level, run.frame);
   // Copies, overwritten from the end; the last entries stay the filtered ones.
   Smoothed out{std::vector<CarriedState>(n, CarriedState(0.0, false)), PyValue()};
   for (std::size_t t = 0; t < n; ++t) out.means[t] = filtered(t);
-  SmootherBound bound(run.mean_error, run.variance_error);
   NUVO_TRY(ps, py_slice(run.variances, std::nullopt, std::nullopt));
   for (std::size_t t = n - 1; t-- > 0;) {
     const PyValue at = make_int(static_cast<std::int64_t>(t));
@@ -70,16 +67,6 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun
     const double q = run.q.as_float();
     NUVO_CHECK(charge_steps(3));
     out.means[t] = smoothed_mean(filtered(t), C.as_float(), out.means[t + 1], q, predicted.as_float());
-    if (!carried) {
-      const double smoothed = out.means[t].value();
-      const double gap = out.means[t + 1].value() - run.means[t];
-      if (cancels_near_one(C.as_float(), gap, out.means[t + 1].value())) {
-        bound.step_complement(C.as_float(), q / predicted.as_float(), gap, smoothed);
-      } else {
-        bound.step(C.as_float(), gap, smoothed);
-      }
-      if (!error_within_tolerance(bound.error(), smoothed, measurements[t], level_in_frame)) return std::nullopt;
-    }
     NUVO_TRY(C2, py_mul(C, C));
     NUVO_TRY(p_next, py_getitem(ps, make_int(static_cast<std::int64_t>(t + 1))));
     NUVO_TRY(excess, py_sub(p_next, predicted));
@@ -87,6 +74,10 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun
     NUVO_TRY(variance, py_add(P_t, change));
     NUVO_CHECK(py_setitem(ps, at, std::move(variance)));
   }
+  if (!carried && !plain_smoother_trusted({float_view(run.measurements), run.means, float_view(run.variances),
+                                           out.means, run.q.as_float(), unit_into(run.frame.level, run.frame),
+                                           run.mean_error, run.variance_error}))
+    return std::nullopt;
   out.variances = std::move(ps);
   return out;
 }
