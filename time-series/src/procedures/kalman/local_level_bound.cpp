@@ -34,8 +34,8 @@ bool plain_smoother_trusted(const PlainSmootherRun& run) {
   for (std::size_t t = run.smoothed.size() - 1; t-- > 0;) {
     const double predicted = run.variances[t] + run.q;
     const double C = predicted > 0.0 ? run.variances[t] / predicted : 0.0;
-    const double next = run.smoothed[t + 1].value();
-    const double smoothed = run.smoothed[t].value();
+    const double next = run.smoothed[t + 1];
+    const double smoothed = run.smoothed[t];
     const double gap = next - run.filtered[t];
     if (cancels_near_one(C, gap, next)) {
       bound.step_complement(C, run.q / predicted, gap, smoothed);

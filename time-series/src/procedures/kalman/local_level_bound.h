@@ -31,7 +31,6 @@
 #include <limits>
 #include <span>
 
-#include "procedures/carried_state.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
 
 namespace time_series {
@@ -154,8 +153,7 @@ FilterRunBound bound_plain_run(const PlainFilterRun& run);
 // measurements, the filtered means and variances, the smoothed means, q, the
 // series' level in the frame, and the filter's largest bounds.
 struct PlainSmootherRun {
-  std::span<const double> measurements, filtered, variances;
-  std::span<const CarriedState> smoothed;
+  std::span<const double> measurements, filtered, variances, smoothed;
   double q, level_in_frame, filter_mean_error, filter_variance_error;
 };
 

@@ -40,8 +40,13 @@ CarriedState smoothed_mean(const CarriedState& m, double C, const CarriedState& 
 // so), and the smoothed variances. A plain pass gives up (none) where its
 // bound (local_level_bound.h) does not hold every mean within the tolerance.
 struct Smoothed {
-  std::vector<CarriedState> means;
+  std::vector<double> means;
+  std::vector<double> errors;  // each carried mean's rounding error; empty for a plain pass
   PyValue variances;
+
+  CarriedState mean(std::size_t t) const {
+    return errors.empty() ? CarriedState(means[t], false) : carried_pair(means[t], errors[t]);
+  }
 };
 std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun& run, bool carry) {
   const std::size_t n = run.means.size();
@@ -50,8 +55,9 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun
     return carried ? carried_pair(run.means[t], run.carried() ? run.errors[t] : 0.0) : run.mean(t);
   };
   // Copies, overwritten from the end; the last entries stay the filtered ones.
-  Smoothed out{std::vector<CarriedState>(n, CarriedState(0.0, false)), PyValue()};
-  for (std::size_t t = 0; t < n; ++t) out.means[t] = filtered(t);
+  Smoothed out{run.means, {}, PyValue()};
+  if (carried) out.errors = run.carried() ? run.errors : std::vector<double>(n, 0.0);
+  CarriedState next = filtered(n - 1);
   NUVO_TRY(ps, py_slice(run.variances, std::nullopt, std::nullopt));
   for (std::size_t t = n - 1; t-- > 0;) {
     const PyValue at = make_int(static_cast<std::int64_t>(t));
@@ -66,7 +72,9 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun
     }
     const double q = run.q.as_float();
     NUVO_CHECK(charge_steps(3));
-    out.means[t] = smoothed_mean(filtered(t), C.as_float(), out.means[t + 1], q, predicted.as_float());
+    next = smoothed_mean(filtered(t), C.as_float(), next, q, predicted.as_float());
+    out.means[t] = next.value();
+    if (carried) out.errors[t] = carried_error(next);
     NUVO_TRY(C2, py_mul(C, C));
     NUVO_TRY(p_next, py_getitem(ps, make_int(static_cast<std::int64_t>(t + 1))));
     NUVO_TRY(excess, py_sub(p_next, predicted));
@@ -94,9 +102,8 @@ PyResult rts_smoother_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, P
     smoothed = std::move(carried);
   }
   // The recursion ran in the filter's frame.
-  std::vector<double> back;
-  back.reserve(smoothed->means.size());
-  for (const CarriedState& mean : smoothed->means) back.push_back(mean.on_level_back(run.frame));
+  std::vector<double> back(smoothed->means.size());
+  for (std::size_t t = 0; t < back.size(); ++t) back[t] = smoothed->mean(t).on_level_back(run.frame);
   NUVO_TRY(first_variance, py_getitem(smoothed->variances, make_int(0)));
   return outputs({{"smoothed", float_list(back)},
                   {"first", make_float(back.front())},
