@@ -1,10 +1,10 @@
 #pragma once
 // Bounds on the rounding error of the local-level filter's and smoother's
-// plain recursions, run beside them in a few flops a step off their chains.
-// They bound the distance from the recursion carried out exactly on the
-// given doubles, gains included; u below is kDoubleRounding, twice the unit
-// roundoff, which leaves room for the second-order terms and the roundings
-// of the bounds themselves.
+// plain recursions, taken after them in a loop of their own, a few flops a
+// step. They bound the distance from the recursion carried out exactly on
+// the given doubles, gains included; u below is kDoubleRounding, twice the
+// unit roundoff, which leaves room for the second-order terms and the
+// roundings of the bounds themselves.
 //
 // The variances. With p = p_exact (1 + rho), the prediction p + q (q >= 0
 // exact) is within rho + u of its own, relatively. The gain K = f(P) =
@@ -15,18 +15,22 @@
 // The filtered variance (1 - K) P takes the gain's rounding through the
 // difference 1 - K_hat, K u P / r relative (K / (1 - K) = P / r), and K r
 // none; both take (1 - K) a from the prediction's error and a rounding of
-// their own. So rho' <= (1 - K) (rho + u) + local: the map contracts.
+// their own. So rho' <= (1 - K) (rho + u) + local: the map contracts. A
+// filtered variance below the normal range rounds absolutely: nothing is
+// trusted after one (a prediction from it is at least as large, or exact).
 //
 // The means. A mean m_hat within E of the exact m is corrected with a gain
 // within dK of the exact K: m_hat + K_hat (z - m_hat) - (m + K (z - m)) =
 // (1 - K) (m_hat - m) + (K_hat - K) (z - m_hat), so E' <= (1 - K_hat + dK) E
 // + dK |v| + the step's own roundings, as a smoothed level with gain K_hat:
 // u (|m'| + 2 |K_hat v|) for m + K v, u (|m'| + 3 |c v|) for z - c v with
-// c = r / S, and an underflow apiece. The smoother's backward step s = m + C
-// (s_next - m), C = P / (P + q), is the same map with the filter's error
-// E_m on m: (1 - C) (m_hat - m) + C (s_next_hat - s_next) + (C_hat - C)
-// gap, so its error is at most E_m + F with F' <= (C_hat + dC) F + dC |gap|
-// + local, E_m the largest of the filter's bounds.
+// c = r / S, and an underflow apiece. The innovation v = z - m_hat is within
+// E of the exact one, so v^2 / S moves by at most (2 |v| + E) E / S. The
+// smoother's backward step s = m + C (s_next - m), C = P / (P + q), is the
+// same map with the filter's error E_m on m: (1 - C) (m_hat - m) + C
+// (s_next_hat - s_next) + (C_hat - C) gap, so its error is at most E_m + F
+// with F' <= (C_hat + dC) F + dC |gap| + local, E_m the largest of the
+// filter's bounds.
 #include <cmath>
 #include <limits>
 #include <span>
@@ -85,8 +89,6 @@ class FilterBound {
     // 1 - K may round to 0 where K r is taken: the rounding there covers it.
     const double contraction = keep + kDoubleRounding;
     variance_ = contraction * variance_ + (contraction * kDoubleRounding + variance_local);
-    // A filtered variance below the normal range (the prediction is at least
-    // as large, or exact) rounds absolutely.
     if (variance < std::numeric_limits<double>::min() && prior != 0.0)
       variance_ = std::numeric_limits<double>::infinity();
   }
