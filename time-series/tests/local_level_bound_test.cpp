@@ -66,9 +66,9 @@ TEST(LocalLevelBound, HoldsThePlainRecursionsErrorAndTrustsOnlyWhatItShould) {
     WideReal m(c.m0), p(c.p0);
     const WideReal q(c.q), r(c.r);
     double mean = c.m0, variance = c.p0;
-    std::vector<double> means, variances;
+    std::vector<double> means, variances, mean_errors;
     std::vector<WideReal> exact_means, exact_variances;
-    double largest_mean_error = 0.0, largest_variance_error = 0.0;
+    double largest_variance_error = 0.0;
     bool trusted = true;
     for (const double z : c.x) {
       const nuvo::PyValue prior = nuvo::make_float(variance + c.q);
@@ -89,7 +89,7 @@ TEST(LocalLevelBound, HoldsThePlainRecursionsErrorAndTrustsOnlyWhatItShould) {
       EXPECT_LE(distance(mean, m), bound.mean_error());
       EXPECT_LE(distance(variance, p), bound.variance_error() * variance);
       trusted = trusted && error_within_tolerance(bound.mean_error(), mean, z, c.level);
-      largest_mean_error = std::max(largest_mean_error, bound.mean_error());
+      mean_errors.push_back(bound.mean_error());
       largest_variance_error = std::max(largest_variance_error, bound.variance_error());
       means.push_back(mean);
       variances.push_back(variance);
@@ -99,7 +99,7 @@ TEST(LocalLevelBound, HoldsThePlainRecursionsErrorAndTrustsOnlyWhatItShould) {
     EXPECT_EQ(trusted, c.trusted);
     if (!trusted) continue;
     // The smoother over the plain filtered run, beside the exact one.
-    SmootherBound smoother(largest_mean_error, largest_variance_error);
+    SmootherBound smoother(mean_errors[n - 1], largest_variance_error);
     double next = means[n - 1];
     WideReal exact_next = exact_means[n - 1];
     for (std::size_t t = n - 1; t-- > 0;) {
@@ -109,10 +109,10 @@ TEST(LocalLevelBound, HoldsThePlainRecursionsErrorAndTrustsOnlyWhatItShould) {
       if (cancels_near_one(C, gap, next)) {
         const double complement = c.q / predicted;
         next = next - complement * gap;
-        smoother.step_complement(C, complement, gap, next);
+        smoother.step_complement(C, complement, gap, next, mean_errors[t]);
       } else {
         next = means[t] + C * gap;
-        smoother.step(C, gap, next);
+        smoother.step(C, gap, next, mean_errors[t]);
       }
       const WideReal exact_predicted = exact_variances[t] + q;
       exact_next = exact_means[t] + (exact_variances[t] / exact_predicted) * exact_next.minus(exact_means[t]);

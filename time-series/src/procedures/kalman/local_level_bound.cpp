@@ -8,9 +8,10 @@
 
 namespace time_series {
 
-FilterRunBound bound_plain_run(const PlainFilterRun& run) {
+FilterRunBound bound_plain_run(const PlainFilterRun& run, std::vector<double>* mean_errors) {
   FilterBound bound(run.r);
-  FilterRunBound out{true, 0.0, 0.0, 0.0};
+  FilterRunBound out{true, 0.0, 0.0};
+  if (mean_errors) mean_errors->reserve(run.measurements.size());
   double mean = run.m0;
   double variance = run.p0;
   for (std::size_t t = 0; t < run.measurements.size(); ++t) {
@@ -21,8 +22,8 @@ FilterRunBound bound_plain_run(const PlainFilterRun& run) {
     mean = run.means[t];
     variance = run.variances[t];
     bound.step(prior, K, v, mean, variance, cancels_near_one(K, v, z), K > kNearOne);
-    if (!error_within_tolerance(bound.mean_error(), mean, z, run.level_in_frame)) return {false, 0.0, 0.0, 0.0};
-    out.mean_error = std::max(out.mean_error, bound.mean_error());
+    if (!error_within_tolerance(bound.mean_error(), mean, z, run.level_in_frame)) return {false, 0.0, 0.0};
+    if (mean_errors) mean_errors->push_back(bound.mean_error());
     out.variance_error = std::max(out.variance_error, bound.variance_error());
   }
   out.log_likelihood_error = bound.log_likelihood_error();
@@ -30,7 +31,7 @@ FilterRunBound bound_plain_run(const PlainFilterRun& run) {
 }
 
 bool plain_smoother_trusted(const PlainSmootherRun& run) {
-  SmootherBound bound(run.filter_mean_error, run.filter_variance_error);
+  SmootherBound bound(run.filter_errors.back(), run.filter_variance_error);
   for (std::size_t t = run.smoothed.size() - 1; t-- > 0;) {
     const double predicted = run.variances[t] + run.q;
     const double C = predicted > 0.0 ? run.variances[t] / predicted : 0.0;
@@ -38,9 +39,9 @@ bool plain_smoother_trusted(const PlainSmootherRun& run) {
     const double smoothed = run.smoothed[t];
     const double gap = next - run.filtered[t];
     if (cancels_near_one(C, gap, next)) {
-      bound.step_complement(C, run.q / predicted, gap, smoothed);
+      bound.step_complement(C, run.q / predicted, gap, smoothed, run.filter_errors[t]);
     } else {
-      bound.step(C, gap, smoothed);
+      bound.step(C, gap, smoothed, run.filter_errors[t]);
     }
     if (!error_within_tolerance(bound.error(), smoothed, run.measurements[t], run.level_in_frame)) return false;
   }

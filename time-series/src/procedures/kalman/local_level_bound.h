@@ -2,9 +2,7 @@
 // Bounds on the rounding error of the local-level filter's and smoother's
 // plain recursions, taken after them in a loop of their own, a few flops a
 // step. They bound the distance from the recursion carried out exactly on
-// the given doubles, gains included; u below is kDoubleRounding, twice the
-// unit roundoff, which leaves room for the second-order terms and the
-// roundings of the bounds themselves.
+// the given doubles, gains included; u below is kUnitRounding.
 //
 // The variances. With p = p_exact (1 + rho), the prediction p + q (q >= 0
 // exact) is within rho + u of its own, relatively. The gain K = f(P) =
@@ -28,23 +26,27 @@
 // E of the exact one, so v^2 / S moves by at most (2 |v| + E) E / S. The
 // smoother's backward step s = m + C (s_next - m), C = P / (P + q), is the
 // same map with the filter's error E_m on m: (1 - C) (m_hat - m) + C
-// (s_next_hat - s_next) + (C_hat - C) gap, so its error is at most E_m + F
-// with F' <= (C_hat + dC) F + dC |gap| + local, E_m the largest of the
-// filter's bounds.
+// (s_next_hat - s_next) + (C_hat - C) gap, so G' <= (1 - C_hat + dC) E_m +
+// (C_hat + dC) G + dC |gap| + local.
 #include <cmath>
 #include <limits>
 #include <span>
+#include <vector>
 
 #include "procedures/exponential_smoothing/rounding_bound.h"
 
 namespace time_series {
+
+// The unit roundoff, with room (2^-40 of it) for the second-order terms and
+// for the roundings of the bounds themselves, some ten of u each.
+inline constexpr double kUnitRounding = 0x1p-53 * (1.0 + 0x1p-40);
 
 // The error of a weight w as computed (a gain g, or its complement c = 1 -
 // g formed as a ratio of its own) from a prediction `predicted` relative
 // off: `other` the computed weight it is not (1 - g for g, g for c); and
 // the weight's own underflow.
 inline double weight_error(double w, double other, double predicted) {
-  return w * (other * predicted + 2.0 * kDoubleRounding) + kUnderflow;
+  return w * (other * predicted + 2.0 * kUnitRounding) + kUnderflow;
 }
 
 // The bound after one correction by w d of a state within E of its exact
@@ -54,7 +56,7 @@ inline double weight_error(double w, double other, double predicted) {
 // an underflow apiece. The complement form z - c d rounds once more.
 inline double corrected_error(double E, double decay, double w, double dw, double d, double corrected,
                               bool complement) {
-  const double rounding = kDoubleRounding * (std::fabs(corrected) + (complement ? 3.0 : 2.0) * w * std::fabs(d));
+  const double rounding = kUnitRounding * (std::fabs(corrected) + (complement ? 3.0 : 2.0) * w * std::fabs(d));
   // The step's own terms first: E's chain from step to step is one product
   // and one sum.
   return (decay + dw) * E + (dw * std::fabs(d) + rounding + 2.0 * kUnderflow);
@@ -76,8 +78,8 @@ class FilterBound {
     // v^2 / S moves by at most (2 |v| + E) E / S for an innovation within E;
     // 1 / S = (1 - K) / r, and 1 - K within a rounding of 1 - K_hat.
     const double keep = 1.0 - K;
-    log_likelihood_ += (2.0 * std::fabs(v) + mean_) * mean_ * ((keep + kDoubleRounding) * inverse_noise_);
-    const double predicted = variance_ + kDoubleRounding;
+    log_likelihood_ += (2.0 * std::fabs(v) + mean_) * mean_ * ((keep + kUnitRounding) * inverse_noise_);
+    const double predicted = variance_ + kUnitRounding;
     if (complement) {
       const double c = 1.0 / (prior * inverse_noise_ + 1.0);
       mean_ = corrected_error(mean_, c, c, weight_error(c, K, predicted), v, mean, true);
@@ -85,10 +87,10 @@ class FilterBound {
       mean_ = corrected_error(mean_, keep, K, weight_error(K, keep, predicted), v, mean, false);
     }
     const double variance_local =
-        kDoubleRounding * (variance_complement ? 3.0 : 2.0 + 2.0 * prior * inverse_noise_);
+        kUnitRounding * (variance_complement ? 3.0 : 2.0 + 2.0 * prior * inverse_noise_);
     // 1 - K may round to 0 where K r is taken: the rounding there covers it.
-    const double contraction = keep + kDoubleRounding;
-    variance_ = contraction * variance_ + (contraction * kDoubleRounding + variance_local);
+    const double contraction = keep + kUnitRounding;
+    variance_ = contraction * variance_ + (contraction * kUnitRounding + variance_local);
     if (variance < std::numeric_limits<double>::min() && prior != 0.0)
       variance_ = std::numeric_limits<double>::infinity();
   }
@@ -105,32 +107,32 @@ class FilterBound {
   double log_likelihood_ = 0.0;
 };
 
-// The smoother's own error F beside the filter's: `filter_mean` the largest
-// of the filter's mean bounds, `filter_variance` of its relative variance
-// bounds.
+// The smoother's bound, from the last filtered mean's bound backwards, with
+// `filter_variance` the largest of the filter's relative variance bounds.
 class SmootherBound {
  public:
-  SmootherBound(double filter_mean, double filter_variance)
-      : filter_mean_(filter_mean), predicted_(filter_variance + kDoubleRounding) {}
+  SmootherBound(double last_filter_mean, double filter_variance)
+      : error_(last_filter_mean), predicted_(filter_variance + kUnitRounding) {}
 
-  // One backward step with the gain C, the gap s_next - m and the smoothed
-  // mean m + C gap as computed. The step weighs the filter's error and the
-  // smoother's by 1 - C and C: E_m + F stays a bound with F multiplied by C.
-  // A gap past the float range leaves the bound infinite.
-  void step(double C, double gap, double smoothed) {
-    own_ = corrected_error(own_, C, C, weight_error(C, 1.0 - C, predicted_), gap, smoothed, false);
+  // One backward step with the gain C, the gap s_next - m, the smoothed mean
+  // m + C gap as computed, and the filter's bound on m. The step weighs the
+  // filter's error and the smoother's by 1 - C and C. A gap past the float
+  // range leaves the bound infinite.
+  void step(double C, double gap, double smoothed, double filter_mean) {
+    const double dC = weight_error(C, 1.0 - C, predicted_);
+    error_ = corrected_error(error_, C, C, dC, gap, smoothed, false) + (1.0 - C + dC) * filter_mean;
   }
   // The same where the smoothed mean is s_next - c gap, c = q / (P + q).
-  void step_complement(double C, double c, double gap, double smoothed) {
-    own_ = corrected_error(own_, 1.0 - c, c, weight_error(c, C, predicted_), gap, smoothed, true);
+  void step_complement(double C, double c, double gap, double smoothed, double filter_mean) {
+    const double dc = weight_error(c, C, predicted_);
+    error_ = corrected_error(error_, 1.0 - c, c, dc, gap, smoothed, true) + (c + dc) * filter_mean;
   }
 
-  double error() const { return filter_mean_ + own_; }
+  double error() const { return error_; }
 
  private:
-  double filter_mean_;
+  double error_;
   double predicted_;
-  double own_ = 0.0;
 };
 
 // What a plain run of the filter leaves, in its frame and its variances'
@@ -144,19 +146,21 @@ struct PlainFilterRun {
 // The filter's bounds over a whole plain run, taken after it in a loop of
 // its own (the gains formed again by the run's own operations, to the bit):
 // whether every mean is within the tolerance (plain_or_carried.h), the
-// largest mean and variance bounds, and the log-likelihood's.
+// largest variance bound, and the log-likelihood's; each mean's bound goes
+// to `mean_errors` where one is given.
 struct FilterRunBound {
   bool trusted;
-  double mean_error, variance_error, log_likelihood_error;
+  double variance_error, log_likelihood_error;
 };
-FilterRunBound bound_plain_run(const PlainFilterRun& run);
+FilterRunBound bound_plain_run(const PlainFilterRun& run, std::vector<double>* mean_errors);
 
 // What a plain pass of the smoother over a plain filter run leaves: the
-// measurements, the filtered means and variances, the smoothed means, q, the
-// series' level in the frame, and the filter's largest bounds.
+// measurements, the filtered means, their bounds and the variances, the
+// smoothed means, q, the series' level in the frame, and the filter's
+// largest relative variance bound.
 struct PlainSmootherRun {
-  std::span<const double> measurements, filtered, variances, smoothed;
-  double q, level_in_frame, filter_mean_error, filter_variance_error;
+  std::span<const double> measurements, filtered, filter_errors, variances, smoothed;
+  double q, level_in_frame, filter_variance_error;
 };
 
 // Whether the smoother's bound, taken after its pass (the gains formed again

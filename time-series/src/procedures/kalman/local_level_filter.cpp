@@ -76,7 +76,8 @@ PyValue log_likelihood_back(const PyValue& ll, std::size_t count, SeriesFrame fr
 // given. A plain run (carry false) is bounded after it (local_level_bound.h)
 // and gives up (none) where a mean, or the log-likelihood, is not held
 // within the tolerance.
-std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFrame& framed, double m0, bool carry) {
+std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFrame& framed, double m0, bool carry,
+                                                                bool keep_mean_errors) {
   // The variances, whose ratios alone the gains and means depend on, in a
   // unit of their own where they lie too far apart for the float range.
   const SeriesFrame spread = variance_spread_frame(
@@ -92,7 +93,8 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
   const bool carried = carry || carried_error(mean) != 0.0;
   const double start = mean.value();
   const double level_in_frame = unit_into(frame.level, frame);
-  LocalLevelRun run{{}, {}, make_list({}), make_float(0.0), make_float(0.0), process, frame, spread, framed.series};
+  LocalLevelRun run{{},    {},     make_list({}), make_float(0.0), make_float(0.0), process, frame,
+                    spread, framed.series, {}, 0.0};
   run.means.reserve(measurements.size());
   if (carried) run.errors.reserve(measurements.size());
   packed_floats(run.variances)->reserve(measurements.size());
@@ -115,16 +117,15 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
     NUVO_CHECK(call_method(run.variances, "append", {&p, 1}));
   }
   if (carried) return run;
-  const FilterRunBound bound = bound_plain_run({measurements, run.means, float_view(run.variances),
-                                                start, p0, process.as_float(), noise.as_float(), level_in_frame});
+  const FilterRunBound bound =
+      bound_plain_run({measurements, run.means, float_view(run.variances), start, p0, process.as_float(),
+                       noise.as_float(), level_in_frame},
+                      keep_mean_errors ? &run.mean_errors : nullptr);
   const double ll = log_likelihood_back(run.log_likelihood, run.means.size(), frame, spread).as_float();
   // The log-likelihood holds -v^2 / 2S, its squares taken in the variances'
-  // unit 2^spread. A sum of n terms, its bound adds n worst cases where the
-  // actual errors mostly cancel: it is trusted within the 1e-9 promised, as
-  // a smoothing's sum of squares is.
+  // unit 2^spread; an output, it answers to the means' tolerance.
   const double ll_error = std::ldexp(0.5 * bound.log_likelihood_error, -spread.exponent);
-  if (!bound.trusted || !(ll_error <= kTrustedSumError * std::fabs(ll))) return std::nullopt;
-  run.mean_error = bound.mean_error;
+  if (!bound.trusted || !(ll_error <= kPlainTolerance * std::fabs(ll))) return std::nullopt;
   run.variance_error = bound.variance_error;
   return run;
 }
@@ -140,7 +141,7 @@ double LocalLevelRun::mean_back(std::size_t t) const {
 }
 
 std::expected<LocalLevelRun, PyError> local_level_filter(const PyValue& x, const PyValue& q, const PyValue& r,
-                                                         const PyValue& m0, const PyValue& p0) {
+                                                         const PyValue& m0, const PyValue& p0, bool keep_mean_errors) {
   const PyValue name = make_str("the measurements");
   NUVO_TRY(series, check_finite_list(x, name));
   NUVO_CHECK(check_min_length(series, make_int(1), name));
@@ -156,11 +157,11 @@ std::expected<LocalLevelRun, PyError> local_level_filter(const PyValue& x, const
   // A start off the series goes to the carried run at once: the bound may
   // trust the plain means there, but the carried ones are nearer the exact.
   if (!starts_off_series(float_view(framed.series), {framed.inputs[2].as_float()})) {
-    NUVO_TRY(plain, filter_run(framed, m.as_float(), false));
+    NUVO_TRY(plain, filter_run(framed, m.as_float(), false, keep_mean_errors));
     if (plain) return std::move(*plain);
   }
   // Where the bound does not hold the plain means, the run carries them.
-  NUVO_TRY(carried, filter_run(framed, m.as_float(), true));
+  NUVO_TRY(carried, filter_run(framed, m.as_float(), true, false));
   return std::move(*carried);
 }
 

@@ -27,9 +27,10 @@ struct LocalLevelRun {
   nuvo::PyValue variances, log_likelihood, gain, q;
   SeriesFrame frame, spread;
   nuvo::PyValue measurements;  // in the frame
-  // For a plain run, the largest of the bounds on the means' errors (in the
-  // frame) and on the variances' relative errors.
-  double mean_error = 0.0, variance_error = 0.0;
+  // For a plain run, the bound on each mean's error (in the frame) where it
+  // was asked for, and the largest bound on the variances' relative errors.
+  std::vector<double> mean_errors;
+  double variance_error = 0.0;
 
   bool carried() const { return !errors.empty(); }
   // The mean of step t as the recursion holds it.
@@ -40,10 +41,10 @@ struct LocalLevelRun {
 
 // Checks x (finite, at least one), q, r > 0, m0, p0, then q and p0 not
 // negative; predicts and updates at every measurement, the first predicted
-// from (m0, p0).
+// from (m0, p0). `keep_mean_errors` keeps a plain run's bounds on its means.
 std::expected<LocalLevelRun, nuvo::PyError> local_level_filter(const nuvo::PyValue& x, const nuvo::PyValue& q,
                                                                const nuvo::PyValue& r, const nuvo::PyValue& m0,
-                                                               const nuvo::PyValue& p0);
+                                                               const nuvo::PyValue& p0, bool keep_mean_errors = false);
 
 // {estimate, variance, gain, estimates, log_likelihood}: the last filtered
 // estimate, its variance and gain, all estimates, and the log-likelihood to

@@ -82,9 +82,9 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun
     NUVO_TRY(variance, py_add(P_t, change));
     NUVO_CHECK(py_setitem(ps, at, std::move(variance)));
   }
-  if (!carried && !plain_smoother_trusted({float_view(run.measurements), run.means, float_view(run.variances),
-                                           out.means, run.q.as_float(), unit_into(run.frame.level, run.frame),
-                                           run.mean_error, run.variance_error}))
+  if (!carried && !plain_smoother_trusted({float_view(run.measurements), run.means, run.mean_errors,
+                                           float_view(run.variances), out.means, run.q.as_float(),
+                                           unit_into(run.frame.level, run.frame), run.variance_error}))
     return std::nullopt;
   out.variances = std::move(ps);
   return out;
@@ -93,7 +93,7 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun
 }  // namespace
 
 PyResult rts_smoother_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, PyValue p0) {
-  NUVO_TRY(run, local_level_filter(x, q, r, m0, p0));
+  NUVO_TRY(run, local_level_filter(x, q, r, m0, p0, true));
   NUVO_TRY(plain, smoothed_run(run, false));
   std::optional<Smoothed> smoothed = std::move(plain);
   if (!smoothed) {
