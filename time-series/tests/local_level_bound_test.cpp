@@ -97,8 +97,8 @@ TEST(LocalLevelBound, HoldsThePlainRecursionsErrorAndTrustsOnlyWhatItShould) {
       exact_variances.push_back(p);
     }
     EXPECT_EQ(trusted, c.trusted);
-    if (!trusted) continue;
-    // The smoother over the plain filtered run, beside the exact one.
+    // The smoother over the plain filtered run, beside the exact one: its
+    // bound holds the filter's errors too, trusted or not.
     SmootherBound smoother(mean_errors[n - 1], largest_variance_error);
     double next = means[n - 1];
     WideReal exact_next = exact_means[n - 1];
