@@ -93,8 +93,8 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
   const bool carried = carry || carried_error(mean) != 0.0;
   const double start = mean.value();
   const double level_in_frame = unit_into(frame.level, frame);
-  LocalLevelRun run{{},    {},     make_list({}), make_float(0.0), make_float(0.0), process, frame,
-                    spread, framed.series, {}, 0.0};
+  LocalLevelRun run{{}, {}, make_list({}), make_float(0.0), make_float(0.0), process, frame, spread, framed.series,
+                    {}, 0.0};
   run.means.reserve(measurements.size());
   if (carried) run.errors.reserve(measurements.size());
   packed_floats(run.variances)->reserve(measurements.size());
