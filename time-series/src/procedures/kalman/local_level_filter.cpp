@@ -123,9 +123,10 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
                       keep_mean_errors ? &run.mean_errors : nullptr);
   const double ll = log_likelihood_back(run.log_likelihood, run.means.size(), frame, spread).as_float();
   // The log-likelihood holds -v^2 / 2S, its squares taken in the variances'
-  // unit 2^spread; an output, it answers to the means' tolerance.
+  // unit 2^spread. Written to 12 digits, it keeps a tenth of the tolerance
+  // for their rounding.
   const double ll_error = std::ldexp(0.5 * bound.log_likelihood_error, -spread.exponent);
-  if (!bound.trusted || !(ll_error <= kPlainTolerance * std::fabs(ll))) return std::nullopt;
+  if (!bound.trusted || !(ll_error <= 0.1 * kPlainTolerance * std::fabs(ll))) return std::nullopt;
   run.variance_error = bound.variance_error;
   return run;
 }
