@@ -124,8 +124,11 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
   const double ll = log_likelihood_back(run.log_likelihood, run.means.size(), frame, spread).as_float();
   // The log-likelihood holds -v^2 / 2S, its squares taken in the variances'
   // unit 2^spread. Written to 12 digits, it keeps a tenth of the tolerance
-  // for their rounding.
-  const double ll_error = std::ldexp(0.5 * bound.log_likelihood_error, -spread.exponent);
+  // for their rounding. Where the variances were scaled down the bound is
+  // held in their unit, larger than in the series': stricter than needed,
+  // it leaves to the carried run the means it would bring a rounding nearer.
+  const double in_unit = 0.5 * bound.log_likelihood_error;
+  const double ll_error = std::max(in_unit, std::ldexp(in_unit, -spread.exponent));
   if (!bound.trusted || !(ll_error <= 0.1 * kPlainTolerance * std::fabs(ll))) return std::nullopt;
   run.variance_error = bound.variance_error;
   return run;
