@@ -8,26 +8,25 @@
 
 namespace time_series {
 
-FilterRunBound bound_plain_run(const PlainFilterRun& run, std::vector<double>* mean_errors) {
-  FilterBound bound(run.r);
-  FilterRunBound out{true, 0.0, 0.0};
-  if (mean_errors) mean_errors->reserve(run.measurements.size());
-  double mean = run.m0;
-  double variance = run.p0;
-  for (std::size_t t = 0; t < run.measurements.size(); ++t) {
-    const double z = run.measurements[t];
-    const double prior = variance + run.q;
-    const double K = prior / (prior + run.r);
-    const double v = z - mean;
-    mean = run.means[t];
-    variance = run.variances[t];
-    bound.step(prior, K, v, mean, variance, cancels_near_one(K, v, z), K > kNearOne);
-    if (!error_within_tolerance(bound.mean_error(), mean, z, run.level_in_frame)) return {false, 0.0, 0.0};
-    if (mean_errors) mean_errors->push_back(bound.mean_error());
-    out.variance_error = std::max(out.variance_error, bound.variance_error());
+PlainRunBound::PlainRunBound(double m0, double p0, double q, double r, double level_in_frame,
+                             std::vector<double>* mean_errors)
+    : bound_(r), mean_(m0), variance_(p0), q_(q), r_(r), level_in_frame_(level_in_frame), mean_errors_(mean_errors) {}
+
+bool PlainRunBound::extend(std::span<const double> measurements, std::span<const double> means,
+                           std::span<const double> variances) {
+  for (; done_ < means.size(); ++done_) {
+    const double z = measurements[done_];
+    const double prior = variance_ + q_;
+    const double K = prior / (prior + r_);
+    const double v = z - mean_;
+    mean_ = means[done_];
+    variance_ = variances[done_];
+    bound_.step(prior, K, v, mean_, variance_, cancels_near_one(K, v, z), K > kNearOne);
+    if (!error_within_tolerance(bound_.mean_error(), mean_, z, level_in_frame_)) return false;
+    if (mean_errors_) mean_errors_->push_back(bound_.mean_error());
+    variance_error_ = std::max(variance_error_, bound_.variance_error());
   }
-  out.log_likelihood_error = bound.log_likelihood_error();
-  return out;
+  return true;
 }
 
 bool plain_smoother_trusted(const PlainSmootherRun& run) {

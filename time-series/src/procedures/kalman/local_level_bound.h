@@ -29,6 +29,7 @@
 // (s_next_hat - s_next) + (C_hat - C) gap, so G' <= (1 - C_hat + dC) E_m +
 // (C_hat + dC) G + dC |gap| + local.
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <span>
 #include <vector>
@@ -135,24 +136,34 @@ class SmootherBound {
   double predicted_;
 };
 
-// What a plain run of the filter leaves, in its frame and its variances'
-// unit: the measurements, the filtered means and variances, the start (m0,
-// p0), the variances q and r, and the series' level in the frame.
-struct PlainFilterRun {
-  std::span<const double> measurements, means, variances;
-  double m0, p0, q, r, level_in_frame;
-};
+// The filter's bounds over a plain run, taken after it a block of steps at
+// a time in a loop of their own (the gains formed again by the run's own
+// operations, to the bit), so that a run can be given up part way: the
+// start (m0, p0), q and r in the run's frame and variances' unit, and the
+// series' level in the frame; each mean's bound goes to `mean_errors` where
+// one is given.
+class PlainRunBound {
+ public:
+  PlainRunBound(double m0, double p0, double q, double r, double level_in_frame, std::vector<double>* mean_errors);
 
-// The filter's bounds over a whole plain run, taken after it in a loop of
-// its own (the gains formed again by the run's own operations, to the bit):
-// whether every mean is within the tolerance (plain_or_carried.h), the
-// largest variance bound, and the log-likelihood's; each mean's bound goes
-// to `mean_errors` where one is given.
-struct FilterRunBound {
-  bool trusted;
-  double variance_error, log_likelihood_error;
+  // Takes the steps of the run from where the last call stopped up to the
+  // end of `means`: whether every mean so far is within the tolerance
+  // (plain_or_carried.h).
+  bool extend(std::span<const double> measurements, std::span<const double> means,
+              std::span<const double> variances);
+
+  // The largest relative variance bound, and how far the means' errors move
+  // the sum of v^2 / S, so far.
+  double variance_error() const { return variance_error_; }
+  double log_likelihood_error() const { return bound_.log_likelihood_error(); }
+
+ private:
+  FilterBound bound_;
+  double mean_, variance_, q_, r_, level_in_frame_;
+  std::vector<double>* mean_errors_;
+  std::size_t done_ = 0;
+  double variance_error_ = 0.0;
 };
-FilterRunBound bound_plain_run(const PlainFilterRun& run, std::vector<double>* mean_errors);
 
 // What a plain pass of the smoother over a plain filter run leaves: the
 // measurements, the filtered means, their bounds and the variances, the

@@ -72,8 +72,11 @@ PyValue log_likelihood_back(const PyValue& ll, std::size_t count, SeriesFrame fr
   return make_float(ll.as_float() - n * (frame.exponent + 0.5 * spread.exponent) * std::numbers::ln2);
 }
 
+// The steps a plain run takes between checks of its bound.
+constexpr std::size_t kBoundBlock = 16384;
+
 // One run of the filter in the frame taken; m0 is the initial estimate as
-// given. A plain run (carry false) is bounded after it (local_level_bound.h)
+// given. A plain run (carry false) is bounded as it goes (local_level_bound.h)
 // and gives up (none) where a mean, or the log-likelihood, is not held
 // within the tolerance.
 std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFrame& framed, double m0, bool carry,
@@ -98,7 +101,25 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
   run.means.reserve(measurements.size());
   if (carried) run.errors.reserve(measurements.size());
   packed_floats(run.variances)->reserve(measurements.size());
-  for (const double measured : measurements) {
+  if (keep_mean_errors && !carried) run.mean_errors.reserve(measurements.size());
+  PlainRunBound bound(start, p0, process.as_float(), noise.as_float(), level_in_frame,
+                      keep_mean_errors ? &run.mean_errors : nullptr);
+  // Whether the bound holds the plain run so far: every mean, and the
+  // log-likelihood. The log-likelihood holds -v^2 / 2S, its squares taken in
+  // the variances' unit 2^spread. Written to 12 digits, it keeps a tenth of
+  // the tolerance for their rounding. Where the variances were scaled down
+  // the bound is held in their unit, larger than in the series': stricter
+  // than needed, it leaves to the carried run the means it would bring a
+  // rounding nearer.
+  const auto held = [&] {
+    if (!bound.extend(measurements, run.means, float_view(run.variances))) return false;
+    const double ll = log_likelihood_back(run.log_likelihood, run.means.size(), frame, spread).as_float();
+    const double in_unit = 0.5 * bound.log_likelihood_error();
+    const double ll_error = std::max(in_unit, std::ldexp(in_unit, -spread.exponent));
+    return ll_error <= 0.1 * kPlainTolerance * std::fabs(ll);
+  };
+  for (std::size_t t = 0; t < measurements.size(); ++t) {
+    const double measured = measurements[t];
     // The random walk predicts the same mean; only the variance grows.
     NUVO_TRY(prior, py_add(p, process));
     NUVO_TRY(gain, scalar_gain(prior, noise));
@@ -115,22 +136,13 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
     run.means.push_back(mean.value());
     if (carried) run.errors.push_back(carried_error(mean));
     NUVO_CHECK(call_method(run.variances, "append", {&p, 1}));
+    // A long run is bounded a block at a time and given up at the first
+    // block the bound does not hold; the last check is the whole run's.
+    if (!carried && (t + 1) % kBoundBlock == 0 && !held()) return std::nullopt;
   }
   if (carried) return run;
-  const FilterRunBound bound =
-      bound_plain_run({measurements, run.means, float_view(run.variances), start, p0, process.as_float(),
-                       noise.as_float(), level_in_frame},
-                      keep_mean_errors ? &run.mean_errors : nullptr);
-  const double ll = log_likelihood_back(run.log_likelihood, run.means.size(), frame, spread).as_float();
-  // The log-likelihood holds -v^2 / 2S, its squares taken in the variances'
-  // unit 2^spread. Written to 12 digits, it keeps a tenth of the tolerance
-  // for their rounding. Where the variances were scaled down the bound is
-  // held in their unit, larger than in the series': stricter than needed,
-  // it leaves to the carried run the means it would bring a rounding nearer.
-  const double in_unit = 0.5 * bound.log_likelihood_error;
-  const double ll_error = std::max(in_unit, std::ldexp(in_unit, -spread.exponent));
-  if (!bound.trusted || !(ll_error <= 0.1 * kPlainTolerance * std::fabs(ll))) return std::nullopt;
-  run.variance_error = bound.variance_error;
+  if (!held()) return std::nullopt;
+  run.variance_error = bound.variance_error();
   return run;
 }
 
