@@ -118,30 +118,32 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
     const double ll_error = std::max(in_unit, std::ldexp(in_unit, -spread.exponent));
     return ll_error <= 0.1 * kPlainTolerance * std::fabs(ll);
   };
-  for (std::size_t t = 0; t < measurements.size(); ++t) {
-    const double measured = measurements[t];
-    // The random walk predicts the same mean; only the variance grows.
-    NUVO_TRY(prior, py_add(p, process));
-    NUVO_TRY(gain, scalar_gain(prior, noise));
-    const CarriedState z(measured, false);
-    NUVO_CHECK(charge_steps(1));
-    const CarriedState v = z.minus(mean);
-    NUVO_TRY(term, innovation_log_density(make_float(v.value()), gain.S, spread.exponent));
-    NUVO_TRY(total, py_add(run.log_likelihood, term));
-    run.log_likelihood = std::move(total);
-    NUVO_TRY(posterior, scalar_correct(mean, z, v, prior, noise, gain));
-    mean = posterior.mean;
-    p = std::move(posterior.variance);
-    run.gain = std::move(gain.K);
-    run.means.push_back(mean.value());
-    if (carried) run.errors.push_back(carried_error(mean));
-    NUVO_CHECK(call_method(run.variances, "append", {&p, 1}));
-    // A long run is bounded a block at a time and given up at the first
-    // block the bound does not hold; the last check is the whole run's.
-    if (!carried && (t + 1) % kBoundBlock == 0 && !held()) return std::nullopt;
+  // A long run is bounded a block at a time and given up at the first block
+  // the bound does not hold; the last check is the whole run's.
+  for (std::size_t begin = 0; begin < measurements.size(); begin += kBoundBlock) {
+    const std::size_t end = std::min(measurements.size(), begin + kBoundBlock);
+    for (std::size_t t = begin; t < end; ++t) {
+      const double measured = measurements[t];
+      // The random walk predicts the same mean; only the variance grows.
+      NUVO_TRY(prior, py_add(p, process));
+      NUVO_TRY(gain, scalar_gain(prior, noise));
+      const CarriedState z(measured, false);
+      NUVO_CHECK(charge_steps(1));
+      const CarriedState v = z.minus(mean);
+      NUVO_TRY(term, innovation_log_density(make_float(v.value()), gain.S, spread.exponent));
+      NUVO_TRY(total, py_add(run.log_likelihood, term));
+      run.log_likelihood = std::move(total);
+      NUVO_TRY(posterior, scalar_correct(mean, z, v, prior, noise, gain));
+      mean = posterior.mean;
+      p = std::move(posterior.variance);
+      run.gain = std::move(gain.K);
+      run.means.push_back(mean.value());
+      if (carried) run.errors.push_back(carried_error(mean));
+      NUVO_CHECK(call_method(run.variances, "append", {&p, 1}));
+    }
+    if (!carried && !held()) return std::nullopt;
   }
   if (carried) return run;
-  if (!held()) return std::nullopt;
   run.variance_error = bound.variance_error();
   return run;
 }
