@@ -172,7 +172,7 @@ TEST(ExtremeInputs, IntermediatesPastTheFloatRangeKeepRepresentableAnswers) {
       {"cross_correlation_best_lag", R"({"x": "1e308, 1e308, -1e308", "y": "1e-308, 1e-308, -1e-308", "K": 1})",
        R"(lag=0 ccf=0.9999999999999999)"},
       {"rts_smoother_local_level", R"({"x": "1.7e308, -1.7e308, 1.7e308, -1.7e308", "q": 1, "r": 2, "m0": 10, "p0": 1})",
-       R"(smoothed=[3.3203125e+307,-1.859375e+307,5.312499999999996e+306,-5.3125e+307] first=3.3203125e+307 first_variance=0.671875)"},
+       R"(smoothed=[3.3203125e+307,-1.8593749999999999e+307,5.3125e+306,-5.3125e+307] first=3.3203125e+307 first_variance=0.671875)"},
       {"kalman_step", R"({"m": "1e308", "p": "1e308", "z": "-1e308", "q": "1", "r": "1"})",
        R"(mean=-1e+308 variance=1.0 gain=1.0 prior_variance=1e+308)"},
       {"exponential_smoothing_update", R"({"F": "1e308", "A": "-1e308", "alpha": "0.5"})",

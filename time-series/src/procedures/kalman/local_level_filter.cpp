@@ -13,6 +13,7 @@
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
 #include "procedures/kalman/kalman_frame.h"
+#include "procedures/kalman/local_level_bound.h"
 #include "procedures/kalman/plain_or_carried.h"
 #include "procedures/kalman/scalar_update.h"
 #include "py/arith.h"
@@ -71,56 +72,79 @@ PyValue log_likelihood_back(const PyValue& ll, std::size_t count, SeriesFrame fr
   return make_float(ll.as_float() - n * (frame.exponent + 0.5 * spread.exponent) * std::numbers::ln2);
 }
 
+// The steps a plain run takes between checks of its bound.
+constexpr std::size_t kBoundBlock = 16384;
+
 // One run of the filter in the frame taken; m0 is the initial estimate as
-// given. A plain run (carry false) keeps the same recursion carried beside
-// its means and gives up (none) at the first mean, or at a log-likelihood,
-// that the plain arithmetic leaves further than the tolerance from it.
-std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFrame& framed, double m0, bool carry) {
+// given. A plain run (carry false) is bounded as it goes (local_level_bound.h)
+// and gives up (none) where a mean, or the log-likelihood, is not held
+// within the tolerance.
+std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFrame& framed, double m0, bool carry,
+                                                                bool keep_mean_errors) {
   // The variances, whose ratios alone the gains and means depend on, in a
   // unit of their own where they lie too far apart for the float range.
   const SeriesFrame spread = variance_spread_frame(
       std::array{framed.inputs[0].as_float(), framed.inputs[1].as_float(), framed.inputs[3].as_float()}, 0);
   const PyValue process = make_float(unit_into(framed.inputs[0].as_float(), spread));
   const PyValue noise = make_float(unit_into(framed.inputs[1].as_float(), spread));
-  PyValue p = make_float(unit_into(framed.inputs[3].as_float(), spread));
+  const double p0 = unit_into(framed.inputs[3].as_float(), spread);
+  PyValue p = make_float(p0);
   const SeriesFrame frame = framed.frame;
   const std::span<const double> measurements = float_view(framed.series);
   CarriedState mean = CarriedState::on_level_into(m0, frame, carry);
   // A start whose shift into the frame rounds carries from the outset.
   const bool carried = carry || carried_error(mean) != 0.0;
-  CarriedState beside = CarriedState::on_level_into(m0, frame, true);
+  const double start = mean.value();
   const double level_in_frame = unit_into(frame.level, frame);
-  double ll_spread = 0.0;  // how far the plain means move the log-likelihood, at most
-  LocalLevelRun run{{}, {}, make_list({}), make_float(0.0), make_float(0.0), process, frame, spread, framed.series};
+  LocalLevelRun run{{}, {}, make_list({}), make_float(0.0), make_float(0.0), process, frame, spread, framed.series,
+                    {}, 0.0};
   run.means.reserve(measurements.size());
   if (carried) run.errors.reserve(measurements.size());
   packed_floats(run.variances)->reserve(measurements.size());
-  for (const double measured : measurements) {
-    // The random walk predicts the same mean; only the variance grows.
-    NUVO_TRY(prior, py_add(p, process));
-    NUVO_TRY(gain, scalar_gain(prior, noise));
-    const CarriedState z(measured, false);
-    NUVO_CHECK(charge_steps(1));
-    const CarriedState v = z.minus(mean);
-    NUVO_TRY(term, innovation_log_density(make_float(v.value()), gain.S, spread.exponent));
-    NUVO_TRY(total, py_add(run.log_likelihood, term));
-    run.log_likelihood = std::move(total);
-    NUVO_TRY(posterior, scalar_correct(mean, z, v, prior, noise, gain));
-    if (!carried) {
-      // The innovations part by the means' gap: v^2 / S by about 2 |v| gap / S.
-      ll_spread += std::fabs(v.value()) * std::fabs(beside.minus(mean).value()) / gain.S.as_float();
-      beside = posterior_mean(beside, z, z.minus(beside), gain.K.as_float(), noise.as_float(), gain.S.as_float());
-      if (!within_tolerance(posterior.mean.value(), beside, measured, level_in_frame)) return std::nullopt;
+  if (keep_mean_errors && !carried) run.mean_errors.reserve(measurements.size());
+  PlainRunBound bound(start, p0, process.as_float(), noise.as_float(), level_in_frame,
+                      keep_mean_errors ? &run.mean_errors : nullptr);
+  // Whether the bound holds the plain run so far: every mean, and the
+  // log-likelihood. The log-likelihood holds -v^2 / 2S, its squares taken in
+  // the variances' unit 2^spread. Written to 12 digits, it keeps a tenth of
+  // the tolerance for their rounding. Where the variances were scaled down
+  // the bound is held in their unit, larger than in the series': stricter
+  // than needed, it leaves to the carried run the means it would bring a
+  // rounding nearer.
+  const auto held = [&] {
+    if (!bound.extend(measurements, run.means, float_view(run.variances))) return false;
+    const double ll = log_likelihood_back(run.log_likelihood, run.means.size(), frame, spread).as_float();
+    const double in_unit = 0.5 * bound.log_likelihood_error();
+    const double ll_error = std::max(in_unit, std::ldexp(in_unit, -spread.exponent));
+    return ll_error <= 0.1 * kPlainTolerance * std::fabs(ll);
+  };
+  // A long run is bounded a block at a time and given up at the first block
+  // the bound does not hold; the last check is the whole run's.
+  for (std::size_t begin = 0; begin < measurements.size(); begin += kBoundBlock) {
+    const std::size_t end = std::min(measurements.size(), begin + kBoundBlock);
+    for (std::size_t t = begin; t < end; ++t) {
+      const double measured = measurements[t];
+      // The random walk predicts the same mean; only the variance grows.
+      NUVO_TRY(prior, py_add(p, process));
+      NUVO_TRY(gain, scalar_gain(prior, noise));
+      const CarriedState z(measured, false);
+      NUVO_CHECK(charge_steps(1));
+      const CarriedState v = z.minus(mean);
+      NUVO_TRY(term, innovation_log_density(make_float(v.value()), gain.S, spread.exponent));
+      NUVO_TRY(total, py_add(run.log_likelihood, term));
+      run.log_likelihood = std::move(total);
+      NUVO_TRY(posterior, scalar_correct(mean, z, v, prior, noise, gain));
+      mean = posterior.mean;
+      p = std::move(posterior.variance);
+      run.gain = std::move(gain.K);
+      run.means.push_back(mean.value());
+      if (carried) run.errors.push_back(carried_error(mean));
+      NUVO_CHECK(call_method(run.variances, "append", {&p, 1}));
     }
-    mean = posterior.mean;
-    p = std::move(posterior.variance);
-    run.gain = std::move(gain.K);
-    run.means.push_back(mean.value());
-    if (carried) run.errors.push_back(carried_error(mean));
-    NUVO_CHECK(call_method(run.variances, "append", {&p, 1}));
+    if (!carried && !held()) return std::nullopt;
   }
-  const double ll = log_likelihood_back(run.log_likelihood, run.means.size(), frame, spread).as_float();
-  if (!carried && ll_spread > kPlainTolerance * 0.1 * std::fabs(ll)) return std::nullopt;
+  if (carried) return run;
+  run.variance_error = bound.variance_error();
   return run;
 }
 
@@ -135,7 +159,7 @@ double LocalLevelRun::mean_back(std::size_t t) const {
 }
 
 std::expected<LocalLevelRun, PyError> local_level_filter(const PyValue& x, const PyValue& q, const PyValue& r,
-                                                         const PyValue& m0, const PyValue& p0) {
+                                                         const PyValue& m0, const PyValue& p0, bool keep_mean_errors) {
   const PyValue name = make_str("the measurements");
   NUVO_TRY(series, check_finite_list(x, name));
   NUVO_CHECK(check_min_length(series, make_int(1), name));
@@ -148,13 +172,14 @@ std::expected<LocalLevelRun, PyError> local_level_filter(const PyValue& x, const
 
   // The run takes place in the series' frame; the outputs put it back.
   const KalmanInFrame framed = kalman_in_frame(series, {{process, 2}, {noise, 2}, {m, kOnLevel}, {p, 2}});
+  // A start off the series goes to the carried run at once: the bound may
+  // trust the plain means there, but the carried ones are nearer the exact.
   if (!starts_off_series(float_view(framed.series), {framed.inputs[2].as_float()})) {
-    NUVO_TRY(plain, filter_run(framed, m.as_float(), false));
+    NUVO_TRY(plain, filter_run(framed, m.as_float(), false, keep_mean_errors));
     if (plain) return std::move(*plain);
   }
-  // Where the plain arithmetic loses the means, or is bound to (a start far
-  // off the series), the run carries them.
-  NUVO_TRY(carried, filter_run(framed, m.as_float(), true));
+  // Where the bound does not hold the plain means, the run carries them.
+  NUVO_TRY(carried, filter_run(framed, m.as_float(), true, false));
   return std::move(*carried);
 }
 

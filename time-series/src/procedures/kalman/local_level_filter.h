@@ -18,15 +18,19 @@ namespace time_series {
 // process variance q as checked; all of them for the series in `frame`
 // (kalman_frame.h), which the outputs put back, the variances (q too) in
 // their own unit `spread` besides. The means round as the
-// plain arithmetic does wherever that keeps them within 1e-12 of the exact
-// recursion; elsewhere the run is carried (carried_state.h) and `errors`
-// holds each mean's rounding error beside it.
+// plain arithmetic does wherever a bound on their error holds them within
+// 1e-12 of the exact recursion; elsewhere the run is carried
+// (carried_state.h) and `errors` holds each mean's rounding error beside it.
 struct LocalLevelRun {
   std::vector<double> means;
   std::vector<double> errors;  // empty for a plain run
   nuvo::PyValue variances, log_likelihood, gain, q;
   SeriesFrame frame, spread;
   nuvo::PyValue measurements;  // in the frame
+  // For a plain run, the bound on each mean's error (in the frame) where it
+  // was asked for, and the largest bound on the variances' relative errors.
+  std::vector<double> mean_errors;
+  double variance_error = 0.0;
 
   bool carried() const { return !errors.empty(); }
   // The mean of step t as the recursion holds it.
@@ -37,10 +41,10 @@ struct LocalLevelRun {
 
 // Checks x (finite, at least one), q, r > 0, m0, p0, then q and p0 not
 // negative; predicts and updates at every measurement, the first predicted
-// from (m0, p0).
+// from (m0, p0). `keep_mean_errors` keeps a plain run's bounds on its means.
 std::expected<LocalLevelRun, nuvo::PyError> local_level_filter(const nuvo::PyValue& x, const nuvo::PyValue& q,
                                                                const nuvo::PyValue& r, const nuvo::PyValue& m0,
-                                                               const nuvo::PyValue& p0);
+                                                               const nuvo::PyValue& p0, bool keep_mean_errors = false);
 
 // {estimate, variance, gain, estimates, log_likelihood}: the last filtered
 // estimate, its variance and gain, all estimates, and the log-likelihood to

@@ -9,6 +9,7 @@
 #include "procedures/body_support.h"
 #include "procedures/float_arith.h"
 #include "procedures/kalman/kalman_frame.h"
+#include "procedures/kalman/local_level_bound.h"
 #include "procedures/kalman/local_level_filter.h"
 #include "procedures/kalman/plain_or_carried.h"
 #include "procedures/kalman/scalar_update.h"
@@ -36,12 +37,16 @@ CarriedState smoothed_mean(const CarriedState& m, double C, const CarriedState& 
 
 // The backward recursion over the filtered run: the smoothed means, as the
 // filter's means are held (carried where the run is, or where `carry` says
-// so), and the smoothed variances. A plain pass gives up (none) at the first
-// mean that the plain arithmetic leaves further than the tolerance from the
-// same recursion carried beside it.
+// so), and the smoothed variances. A plain pass gives up (none) where its
+// bound (local_level_bound.h) does not hold every mean within the tolerance.
 struct Smoothed {
-  std::vector<CarriedState> means;
+  std::vector<double> means;
+  std::vector<double> errors;  // each carried mean's rounding error; empty for a plain pass
   PyValue variances;
+
+  CarriedState mean(std::size_t t) const {
+    return errors.empty() ? CarriedState(means[t], false) : carried_pair(means[t], errors[t]);
+  }
 };
 std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun& run, bool carry) {
   const std::size_t n = run.means.size();
@@ -49,12 +54,10 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun
   const auto filtered = [&run, carried](std::size_t t) {
     return carried ? carried_pair(run.means[t], run.carried() ? run.errors[t] : 0.0) : run.mean(t);
   };
-  const std::span<const double> measurements = float_view(run.measurements);
-  const double level_in_frame = unit_into(run.frame.level, run.frame);
   // Copies, overwritten from the end; the last entries stay the filtered ones.
-  Smoothed out{std::vector<CarriedState>(n, CarriedState(0.0, false)), PyValue()};
-  for (std::size_t t = 0; t < n; ++t) out.means[t] = filtered(t);
-  CarriedState beside = carried_pair(run.means[n - 1], 0.0);
+  Smoothed out{run.means, {}, PyValue()};
+  if (carried) out.errors = run.carried() ? run.errors : std::vector<double>(n, 0.0);
+  CarriedState next = filtered(n - 1);
   NUVO_TRY(ps, py_slice(run.variances, std::nullopt, std::nullopt));
   for (std::size_t t = n - 1; t-- > 0;) {
     const PyValue at = make_int(static_cast<std::int64_t>(t));
@@ -69,11 +72,9 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun
     }
     const double q = run.q.as_float();
     NUVO_CHECK(charge_steps(3));
-    out.means[t] = smoothed_mean(filtered(t), C.as_float(), out.means[t + 1], q, predicted.as_float());
-    if (!carried) {
-      beside = smoothed_mean(carried_pair(run.means[t], 0.0), C.as_float(), beside, q, predicted.as_float());
-      if (!within_tolerance(out.means[t].value(), beside, measurements[t], level_in_frame)) return std::nullopt;
-    }
+    next = smoothed_mean(filtered(t), C.as_float(), next, q, predicted.as_float());
+    out.means[t] = next.value();
+    if (carried) out.errors[t] = carried_error(next);
     NUVO_TRY(C2, py_mul(C, C));
     NUVO_TRY(p_next, py_getitem(ps, make_int(static_cast<std::int64_t>(t + 1))));
     NUVO_TRY(excess, py_sub(p_next, predicted));
@@ -81,6 +82,10 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun
     NUVO_TRY(variance, py_add(P_t, change));
     NUVO_CHECK(py_setitem(ps, at, std::move(variance)));
   }
+  if (!carried && !plain_smoother_trusted({float_view(run.measurements), run.means, run.mean_errors,
+                                           float_view(run.variances), out.means, run.q.as_float(),
+                                           unit_into(run.frame.level, run.frame), run.variance_error}))
+    return std::nullopt;
   out.variances = std::move(ps);
   return out;
 }
@@ -88,7 +93,7 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun
 }  // namespace
 
 PyResult rts_smoother_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, PyValue p0) {
-  NUVO_TRY(run, local_level_filter(x, q, r, m0, p0));
+  NUVO_TRY(run, local_level_filter(x, q, r, m0, p0, true));
   NUVO_TRY(plain, smoothed_run(run, false));
   std::optional<Smoothed> smoothed = std::move(plain);
   if (!smoothed) {
@@ -97,9 +102,8 @@ PyResult rts_smoother_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, P
     smoothed = std::move(carried);
   }
   // The recursion ran in the filter's frame.
-  std::vector<double> back;
-  back.reserve(smoothed->means.size());
-  for (const CarriedState& mean : smoothed->means) back.push_back(mean.on_level_back(run.frame));
+  std::vector<double> back(smoothed->means.size());
+  for (std::size_t t = 0; t < back.size(); ++t) back[t] = smoothed->mean(t).on_level_back(run.frame);
   NUVO_TRY(first_variance, py_getitem(smoothed->variances, make_int(0)));
   return outputs({{"smoothed", float_list(back)},
                   {"first", make_float(back.front())},

@@ -13,8 +13,7 @@ CarriedState carried_pair(double value, double error) {
 
 bool within_tolerance(double plain, const CarriedState& carried, double measured, double level_in_frame) {
   const CarriedState gap = carried.minus(CarriedState(plain, false));
-  const double scale = std::max(std::fabs(plain + level_in_frame), std::fabs(measured));
-  return std::fabs(gap.value()) <= kPlainTolerance * scale;
+  return error_within_tolerance(std::fabs(gap.value()), plain, measured, level_in_frame);
 }
 
 }  // namespace time_series

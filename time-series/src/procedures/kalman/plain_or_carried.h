@@ -1,10 +1,12 @@
 #pragma once
-// A recursion runs as the plain arithmetic rounds it, and the same recursion
-// carried (carried_state.h) beside it measures the plain state's own error:
-// the plain digits stand where that error lies within 1e-12; elsewhere the
-// carried state is the answer. A start far off the series
-// (starts_off_series) is bound to leave the plain state untrusted: it takes
-// the carried state at once.
+// A recursion runs as the plain arithmetic rounds it, and a bound on its
+// error (or, for a single step, the same step carried beside it,
+// carried_state.h) says whether its digits stand: where the error lies
+// within 1e-12 of the state they do; elsewhere the carried state is the
+// answer.
+#include <algorithm>
+#include <cmath>
+
 #include "procedures/carried_state.h"
 
 namespace time_series {
@@ -12,6 +14,14 @@ namespace time_series {
 // Outputs within this (relative) of the exact recursion keep the plain
 // arithmetic's digits.
 inline constexpr double kPlainTolerance = 1e-12;
+
+// Whether an error of `error` in a state `plain` is within 1e-12 of it,
+// both in a series' frame (whose level is `level_in_frame` there): relative
+// to the state on the series' level, or, for a state near zero, to the
+// measurement's distance from the level.
+inline bool error_within_tolerance(double error, double plain, double measured, double level_in_frame) {
+  return error <= kPlainTolerance * std::max(std::fabs(plain + level_in_frame), std::fabs(measured));
+}
 
 // Whether a state computed by the plain arithmetic lies within 1e-12 of the
 // same recursion carried beside it, both in a series' frame (whose level is

@@ -32,10 +32,6 @@ PyResult filtered_variance(const PyValue& K, const PyValue& prior, const PyValue
   return py_mul(kept, prior);
 }
 
-bool cancels_near_one(double gain, double innovation, double target) {
-  return gain > kNearOne && std::fabs(innovation) > 16.0 * std::fabs(target);
-}
-
 CarriedState posterior_mean(const CarriedState& mean, const CarriedState& z, const CarriedState& v, double K,
                             double r, double S) {
   // z - mean passed the float range, but the corrected mean lies between

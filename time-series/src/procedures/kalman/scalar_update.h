@@ -2,6 +2,7 @@
 // The measurement update of a scalar state that the measurement observes
 // directly (H = 1). It comes in two halves, the gain and the correction, so
 // that the local-level filter can score the innovation between them.
+#include <cmath>
 #include <expected>
 
 #include "procedures/carried_state.h"
@@ -32,7 +33,10 @@ nuvo::PyResult filtered_variance(const nuvo::PyValue& K, const nuvo::PyValue& pr
 // innovation more than 16 times the target (a far guess) the sum would lose
 // more than 4 bits to the gain's rounding, and target - (1 - gain) *
 // innovation keeps them. Elsewhere the two forms differ in rounding alone.
-bool cancels_near_one(double gain, double innovation, double target);
+// Inline: the bounds call it at every step.
+inline bool cancels_near_one(double gain, double innovation, double target) {
+  return gain > kNearOne && std::fabs(innovation) > 16.0 * std::fabs(target);
+}
 
 // The mean corrected by the innovation v = z - mean with the gain K =
 // prior / S: mean + K * v, or, where that cancels, z - (r / S) * v; when v

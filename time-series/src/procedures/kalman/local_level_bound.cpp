@@ -1,0 +1,50 @@
+#include "procedures/kalman/local_level_bound.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "procedures/kalman/plain_or_carried.h"
+#include "procedures/kalman/scalar_update.h"
+
+namespace time_series {
+
+PlainRunBound::PlainRunBound(double m0, double p0, double q, double r, double level_in_frame,
+                             std::vector<double>* mean_errors)
+    : bound_(r), mean_(m0), variance_(p0), q_(q), r_(r), level_in_frame_(level_in_frame), mean_errors_(mean_errors) {}
+
+bool PlainRunBound::extend(std::span<const double> measurements, std::span<const double> means,
+                           std::span<const double> variances) {
+  for (; done_ < means.size(); ++done_) {
+    const double z = measurements[done_];
+    const double prior = variance_ + q_;
+    const double K = prior / (prior + r_);
+    const double v = z - mean_;
+    mean_ = means[done_];
+    variance_ = variances[done_];
+    bound_.step(prior, K, v, mean_, variance_, cancels_near_one(K, v, z), K > kNearOne);
+    if (!error_within_tolerance(bound_.mean_error(), mean_, z, level_in_frame_)) return false;
+    if (mean_errors_) mean_errors_->push_back(bound_.mean_error());
+    variance_error_ = std::max(variance_error_, bound_.variance_error());
+  }
+  return true;
+}
+
+bool plain_smoother_trusted(const PlainSmootherRun& run) {
+  SmootherBound bound(run.filter_errors.back(), run.filter_variance_error);
+  for (std::size_t t = run.smoothed.size() - 1; t-- > 0;) {
+    const double predicted = run.variances[t] + run.q;
+    const double C = predicted > 0.0 ? run.variances[t] / predicted : 0.0;
+    const double next = run.smoothed[t + 1];
+    const double smoothed = run.smoothed[t];
+    const double gap = next - run.filtered[t];
+    if (cancels_near_one(C, gap, next)) {
+      bound.step_complement(C, run.q / predicted, gap, smoothed, run.filter_errors[t]);
+    } else {
+      bound.step(C, gap, smoothed, run.filter_errors[t]);
+    }
+    if (!error_within_tolerance(bound.error(), smoothed, run.measurements[t], run.level_in_frame)) return false;
+  }
+  return true;
+}
+
+}  // namespace time_series

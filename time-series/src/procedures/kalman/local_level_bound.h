@@ -1,0 +1,182 @@
+#pragma once
+// Bounds on the rounding error of the local-level filter's and smoother's
+// plain recursions, taken after them in a loop of their own, a few flops a
+// step. They bound the distance from the recursion carried out exactly on
+// the given doubles, gains included; u below is kUnitRounding.
+//
+// The variances. With p = p_exact (1 + rho), the prediction p + q (q >= 0
+// exact) is within rho + u of its own, relatively. The gain K = f(P) =
+// P / (P + r) has d ln f / d ln P = 1 - K, so the computed gain is within
+// (1 - K) a + u of the exact one, a the prediction's error, besides its own
+// two roundings: |K_hat - K| <= K ((1 - K) a + u). Its complement 1 - K =
+// r / (P + r) has d ln / d ln P = -K, so r / S is within (1 - K) (K a + u).
+// The filtered variance (1 - K) P takes the gain's rounding through the
+// difference 1 - K_hat, K u P / r relative (K / (1 - K) = P / r), and K r
+// none; both take (1 - K) a from the prediction's error and a rounding of
+// their own. So rho' <= (1 - K) (rho + u) + local: the map contracts. A
+// filtered variance below the normal range rounds absolutely: nothing is
+// trusted after one (a prediction from it is at least as large, or exact).
+//
+// The means. A mean m_hat within E of the exact m is corrected with a gain
+// within dK of the exact K: m_hat + K_hat (z - m_hat) - (m + K (z - m)) =
+// (1 - K) (m_hat - m) + (K_hat - K) (z - m_hat), so E' <= (1 - K_hat + dK) E
+// + dK |v| + the step's own roundings, as a smoothed level with gain K_hat:
+// u (|m'| + 2 |K_hat v|) for m + K v, u (|m'| + 3 |c v|) for z - c v with
+// c = r / S, and an underflow apiece. The innovation v = z - m_hat is within
+// E of the exact one, so v^2 / S moves by at most (2 |v| + E) E / S. The
+// smoother's backward step s = m + C (s_next - m), C = P / (P + q), is the
+// same map with the filter's error E_m on m: (1 - C) (m_hat - m) + C
+// (s_next_hat - s_next) + (C_hat - C) gap, so G' <= (1 - C_hat + dC) E_m +
+// (C_hat + dC) G + dC |gap| + local.
+#include <cmath>
+#include <cstddef>
+#include <limits>
+#include <span>
+#include <vector>
+
+#include "procedures/exponential_smoothing/rounding_bound.h"
+
+namespace time_series {
+
+// The unit roundoff, with room (2^-40 of it) for the second-order terms and
+// for the roundings of the bounds themselves, some ten of u each.
+inline constexpr double kUnitRounding = 0x1p-53 * (1.0 + 0x1p-40);
+
+// The error of a weight w as computed (a gain g, or its complement c = 1 -
+// g formed as a ratio of its own) from a prediction `predicted` relative
+// off: `other` the computed weight it is not (1 - g for g, g for c); and
+// the weight's own underflow.
+inline double weight_error(double w, double other, double predicted) {
+  return w * (other * predicted + 2.0 * kUnitRounding) + kUnderflow;
+}
+
+// The bound after one correction by w d of a state within E of its exact
+// value, whose error the step multiplies by the exact `decay` (at most the
+// computed one plus dw, the weight's error): dw |d| from the weight's error,
+// the roundings of d, of w d and of the sum (|corrected| the result), and
+// an underflow apiece. The complement form z - c d rounds once more.
+inline double corrected_error(double E, double decay, double w, double dw, double d, double corrected,
+                              bool complement) {
+  const double rounding = kUnitRounding * (std::fabs(corrected) + (complement ? 3.0 : 2.0) * w * std::fabs(d));
+  // The step's own terms first: E's chain from step to step is one product
+  // and one sum.
+  return (decay + dw) * E + (dw * std::fabs(d) + rounding + 2.0 * kUnderflow);
+}
+
+// The filter's bounds: the filtered variance's relative error and the mean's
+// absolute error, after each step.
+class FilterBound {
+ public:
+  explicit FilterBound(double noise) : inverse_noise_(1.0 / noise) {}
+
+  // One step: the prediction `prior`, the gain K, the innovation v and the
+  // corrected mean and variance as computed; `complement` where the mean was
+  // corrected by z - (r / S) v, `variance_complement` where the variance is
+  // K r. An innovation past the float range leaves the bound infinite or
+  // not a number, which trusts nothing.
+  void step(double prior, double K, double v, double mean, double variance, bool complement,
+            bool variance_complement) {
+    // v^2 / S moves by at most (2 |v| + E) E / S for an innovation within E;
+    // 1 / S = (1 - K) / r, and 1 - K within a rounding of 1 - K_hat.
+    const double keep = 1.0 - K;
+    log_likelihood_ += (2.0 * std::fabs(v) + mean_) * mean_ * ((keep + kUnitRounding) * inverse_noise_);
+    const double predicted = variance_ + kUnitRounding;
+    if (complement) {
+      const double c = 1.0 / (prior * inverse_noise_ + 1.0);
+      mean_ = corrected_error(mean_, c, c, weight_error(c, K, predicted), v, mean, true);
+    } else {
+      mean_ = corrected_error(mean_, keep, K, weight_error(K, keep, predicted), v, mean, false);
+    }
+    const double variance_local =
+        kUnitRounding * (variance_complement ? 3.0 : 2.0 + 2.0 * prior * inverse_noise_);
+    // 1 - K may round to 0 where K r is taken: the rounding there covers it.
+    const double contraction = keep + kUnitRounding;
+    variance_ = contraction * variance_ + (contraction * kUnitRounding + variance_local);
+    if (variance < std::numeric_limits<double>::min() && prior != 0.0)
+      variance_ = std::numeric_limits<double>::infinity();
+  }
+
+  double mean_error() const { return mean_; }
+  double variance_error() const { return variance_; }
+  // A bound on how far the means' errors move the sum of v^2 / S.
+  double log_likelihood_error() const { return log_likelihood_; }
+
+ private:
+  double inverse_noise_;
+  double variance_ = 0.0;
+  double mean_ = 0.0;
+  double log_likelihood_ = 0.0;
+};
+
+// The smoother's bound, from the last filtered mean's bound backwards, with
+// `filter_variance` the largest of the filter's relative variance bounds.
+class SmootherBound {
+ public:
+  SmootherBound(double last_filter_mean, double filter_variance)
+      : error_(last_filter_mean), predicted_(filter_variance + kUnitRounding) {}
+
+  // One backward step with the gain C, the gap s_next - m, the smoothed mean
+  // m + C gap as computed, and the filter's bound on m. The step weighs the
+  // filter's error and the smoother's by 1 - C and C. A gap past the float
+  // range leaves the bound infinite.
+  void step(double C, double gap, double smoothed, double filter_mean) {
+    const double dC = weight_error(C, 1.0 - C, predicted_);
+    error_ = corrected_error(error_, C, C, dC, gap, smoothed, false) + (1.0 - C + dC) * filter_mean;
+  }
+  // The same where the smoothed mean is s_next - c gap, c = q / (P + q).
+  void step_complement(double C, double c, double gap, double smoothed, double filter_mean) {
+    const double dc = weight_error(c, C, predicted_);
+    error_ = corrected_error(error_, 1.0 - c, c, dc, gap, smoothed, true) + (c + dc) * filter_mean;
+  }
+
+  double error() const { return error_; }
+
+ private:
+  double error_;
+  double predicted_;
+};
+
+// The filter's bounds over a plain run, taken after it a block of steps at
+// a time in a loop of their own (the gains formed again by the run's own
+// operations, to the bit), so that a run can be given up part way: the
+// start (m0, p0), q and r in the run's frame and variances' unit, and the
+// series' level in the frame; each mean's bound goes to `mean_errors` where
+// one is given.
+class PlainRunBound {
+ public:
+  PlainRunBound(double m0, double p0, double q, double r, double level_in_frame, std::vector<double>* mean_errors);
+
+  // Takes the steps of the run from where the last call stopped up to the
+  // end of `means`: whether every mean so far is within the tolerance
+  // (plain_or_carried.h).
+  bool extend(std::span<const double> measurements, std::span<const double> means,
+              std::span<const double> variances);
+
+  // The largest relative variance bound, and how far the means' errors move
+  // the sum of v^2 / S, so far.
+  double variance_error() const { return variance_error_; }
+  double log_likelihood_error() const { return bound_.log_likelihood_error(); }
+
+ private:
+  FilterBound bound_;
+  double mean_, variance_, q_, r_, level_in_frame_;
+  std::vector<double>* mean_errors_;
+  std::size_t done_ = 0;
+  double variance_error_ = 0.0;
+};
+
+// What a plain pass of the smoother over a plain filter run leaves: the
+// measurements, the filtered means, their bounds and the variances, the
+// smoothed means, q, the series' level in the frame, and the filter's
+// largest relative variance bound.
+struct PlainSmootherRun {
+  std::span<const double> measurements, filtered, filter_errors, variances, smoothed;
+  double q, level_in_frame, filter_variance_error;
+};
+
+// Whether the smoother's bound, taken after its pass (the gains formed again
+// by its own operations, to the bit), holds every smoothed mean within the
+// tolerance.
+bool plain_smoother_trusted(const PlainSmootherRun& run);
+
+}  // namespace time_series

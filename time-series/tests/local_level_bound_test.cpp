@@ -1,0 +1,125 @@
+// The error bounds run beside the local-level filter and smoother: at every
+// step they hold the plain recursion's distance from the same recursion in
+// 256-bit arithmetic (gains and variances included), and they are tight
+// enough to trust an ordinary series and loose enough to reject a level
+// whose last place swallows the updates.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "procedures/kalman/local_level_bound.h"
+#include "procedures/kalman/plain_or_carried.h"
+#include "procedures/kalman/scalar_update.h"
+#include "procedures/wide_real.h"
+#include "py/value.h"
+
+namespace time_series {
+namespace {
+
+struct BoundCase {
+  std::string name;
+  std::vector<double> x;
+  double q, r, m0, p0;
+  double level;  // of the series the values are taken from, in the frame
+  bool trusted;  // whether the bound holds every filtered mean within the tolerance
+};
+
+std::vector<double> walk(double start, double step, int n, unsigned seed) {
+  std::mt19937_64 rng(seed);
+  std::normal_distribution<double> noise(0.0, step);
+  std::vector<double> out;
+  for (double v = start; n-- > 0;) out.push_back(v += noise(rng));
+  return out;
+}
+
+std::vector<BoundCase> cases() {
+  // The values of a series on the level -3.3e11, less it, with one outlier;
+  // the start 0 lies 3.3e11 above the level, where its last place passes the
+  // updates a gain of 1e-16 gives it.
+  std::vector<double> outlier = {-0.62, -0.04, -0.75, -1.25, -2.81, -0.29, -1.13, 0.7, 1.01, 0.26, 3.8, -1000000001.17};
+  std::vector<double> small = walk(1e-3, 1e-4, 40, 3);
+  return {
+      {"ordinary", walk(100.0, 1.0, 500, 1), 0.5, 2.0, 100.0, 5.0, 0.0, true},
+      {"gain near 0", walk(100.0, 1.0, 500, 2), 1e-12, 1.0, 100.0, 1e-6, 0.0, true},
+      {"gain near 1, the complement form", small, 1.0, 1e-10, 1.0, 1e6, 0.0, true},
+      // 1 - K near 2^-10 (still formed as a difference) keeps K's rounding
+      // 2^10 times; a start far above makes K v the largest term, and its
+      // rounding passes the tolerance of the means near zero that follow.
+      {"gain near 1 - 2^-10, a start far above", walk(0.0, 1.0, 50, 5), 1000.0, 1.0, 1e6, 1.0, 0.0, false},
+      {"a start across zero", walk(1e6, 3.0, 300, 4), 0.01, 1.0, -1e6, 1.0, 0.0, true},
+      {"a start on the level with an outlier", outlier, 1e-17, 1.0, 330000000000.0, 0.0, -330000000000.0, false},
+  };
+}
+
+double distance(double computed, const WideReal& exact) { return std::fabs(exact.minus(WideReal(computed)).value()); }
+
+TEST(LocalLevelBound, HoldsThePlainRecursionsErrorAndTrustsOnlyWhatItShould) {
+  for (const BoundCase& c : cases()) {
+    SCOPED_TRACE(c.name);
+    const std::size_t n = c.x.size();
+    // The filter, plain beside exact.
+    FilterBound bound(c.r);
+    WideReal m(c.m0), p(c.p0);
+    const WideReal q(c.q), r(c.r);
+    double mean = c.m0, variance = c.p0;
+    std::vector<double> means, variances, mean_errors;
+    std::vector<WideReal> exact_means, exact_variances;
+    double largest_variance_error = 0.0;
+    bool trusted = true;
+    for (const double z : c.x) {
+      const nuvo::PyValue prior = nuvo::make_float(variance + c.q);
+      const double S = prior.as_float() + c.r;
+      const nuvo::PyValue K = nuvo::make_float(prior.as_float() / S);
+      const double v = z - mean;
+      const bool complement = cancels_near_one(K.as_float(), v, z);
+      mean = posterior_mean(CarriedState(mean, false), CarriedState(z, false), CarriedState(v, false), K.as_float(),
+                            c.r, S)
+                 .value();
+      variance = filtered_variance(K, prior, nuvo::make_float(c.r))->as_float();
+      bound.step(prior.as_float(), K.as_float(), v, mean, variance, complement, gain_near_one(K));
+
+      const WideReal P = p + q;
+      const WideReal gain = P / (P + r);
+      m = m + gain * WideReal(z).minus(m);
+      p = P * r / (P + r);
+      EXPECT_LE(distance(mean, m), bound.mean_error());
+      EXPECT_LE(distance(variance, p), bound.variance_error() * variance);
+      trusted = trusted && error_within_tolerance(bound.mean_error(), mean, z, c.level);
+      mean_errors.push_back(bound.mean_error());
+      largest_variance_error = std::max(largest_variance_error, bound.variance_error());
+      means.push_back(mean);
+      variances.push_back(variance);
+      exact_means.push_back(m);
+      exact_variances.push_back(p);
+    }
+    EXPECT_EQ(trusted, c.trusted);
+    // The smoother over the plain filtered run, beside the exact one: its
+    // bound holds the filter's errors too, trusted or not.
+    SmootherBound smoother(mean_errors[n - 1], largest_variance_error);
+    double next = means[n - 1];
+    WideReal exact_next = exact_means[n - 1];
+    for (std::size_t t = n - 1; t-- > 0;) {
+      const double predicted = variances[t] + c.q;
+      const double C = variances[t] / predicted;
+      const double gap = next - means[t];
+      if (cancels_near_one(C, gap, next)) {
+        const double complement = c.q / predicted;
+        next = next - complement * gap;
+        smoother.step_complement(C, complement, gap, next, mean_errors[t]);
+      } else {
+        next = means[t] + C * gap;
+        smoother.step(C, gap, next, mean_errors[t]);
+      }
+      const WideReal exact_predicted = exact_variances[t] + q;
+      exact_next = exact_means[t] + (exact_variances[t] / exact_predicted) * exact_next.minus(exact_means[t]);
+      EXPECT_LE(distance(next, exact_next), smoother.error()) << "at " << t;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace time_series
