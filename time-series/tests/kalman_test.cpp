@@ -128,6 +128,12 @@ TEST(LocalLevel, FilterThroughTheFront) {
       {"kalman_filter_local_level", R"({"x": "7", "q": "0.5", "r": "2", "m0": "10", "p0": "5"})",
        "estimate=7.8 variance=1.466666666666667 gain=0.7333333333333333 estimates=[7.8] "
        "log_likelihood=-2.52639004348"},
+      // Variances near 1e-300 beside innovations of 1e4: each v^2 / S is
+      // near the top of the double range, and so is the log-likelihood.
+      {"kalman_filter_local_level",
+       R"({"x": "1009996.41, 999998.56, 999998.33", "q": "1e-300", "r": "1e-300", "m0": "1024993.53", "p0": "0"})",
+       "estimate=1002690.1738461539 variance=6.153846153846156e-301 gain=0.6153846153846153 "
+       "estimates=[1017494.97,1006997.1240000001,1002690.1738461539] log_likelihood=-1.26873104931e+308"},
       {"kalman_filter_local_level", R"({"x": "1, 2", "q": "-0.1", "r": "1", "m0": "0", "p0": "1"})",
        invalid(filter, "the variances must be non-negative")},
       {"kalman_filter_local_level", R"({"x": "1, 2", "q": "0.1", "r": "1", "m0": "0", "p0": "-1"})",

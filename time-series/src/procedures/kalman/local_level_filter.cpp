@@ -28,6 +28,17 @@ using namespace nuvo;
 
 namespace {
 
+// 2^-spread v^2 / S from the fractions of v and S, their powers of two
+// apart: for tiny variances the square of v scaled by half the unit can pass
+// the float range where the ratio itself does not.
+double ratio_of_fractions(double v, double S, int spread) {
+  int v_exponent = 0;
+  int S_exponent = 0;
+  const double v_fraction = std::frexp(v, &v_exponent);
+  const double S_fraction = std::frexp(S, &S_exponent);
+  return std::ldexp(v_fraction * v_fraction / S_fraction, 2 * v_exponent - S_exponent - spread);
+}
+
 // -0.5 * (log(2 pi S) + v^2 / S), the log-density of the innovation v under
 // N(0, S), with S in the variances' own unit 2^spread (kalman_frame.h): there
 // v^2 / S is 2^-spread (v^2 / S_spread), and the density is log(2^spread) / 2
@@ -49,7 +60,9 @@ PyResult innovation_log_density(const PyValue& v, const PyValue& S, int spread) 
     NUVO_CHECK(charge_steps(2));
     const int half = spread / 2;
     const double root = std::ldexp(v.as_float(), -half);
-    w = make_float(std::ldexp(root * root / S.as_float(), 2 * half - spread));
+    const double square = root * root;
+    w = make_float(std::isfinite(square) ? std::ldexp(square / S.as_float(), 2 * half - spread)
+                                         : ratio_of_fractions(v.as_float(), S.as_float(), spread));
   }
   NUVO_TRY(h, py_add(g, w));
   return py_mul(c, h);
