@@ -34,7 +34,6 @@
 #include <span>
 #include <vector>
 
-#include "procedures/exponential_smoothing/rounding_bound.h"
 
 namespace time_series {
 
@@ -42,12 +41,15 @@ namespace time_series {
 // for the roundings of the bounds themselves, some ten of u each.
 inline constexpr double kUnitRounding = 0x1p-53 * (1.0 + 0x1p-40);
 
+// The absolute error of a result that falls below the normal range.
+inline constexpr double kSubnormalStep = std::numeric_limits<double>::denorm_min();
+
 // The error of a weight w as computed (a gain g, or its complement c = 1 -
 // g formed as a ratio of its own) from a prediction `predicted` relative
 // off: `other` the computed weight it is not (1 - g for g, g for c); and
 // the weight's own underflow.
 inline double weight_error(double w, double other, double predicted) {
-  return w * (other * predicted + 2.0 * kUnitRounding) + kUnderflow;
+  return w * (other * predicted + 2.0 * kUnitRounding) + kSubnormalStep;
 }
 
 // The bound after one correction by w d of a state within E of its exact
@@ -60,7 +62,7 @@ inline double corrected_error(double E, double decay, double w, double dw, doubl
   const double rounding = kUnitRounding * (std::fabs(corrected) + (complement ? 3.0 : 2.0) * w * std::fabs(d));
   // The step's own terms first: E's chain from step to step is one product
   // and one sum.
-  return (decay + dw) * E + (dw * std::fabs(d) + rounding + 2.0 * kUnderflow);
+  return (decay + dw) * E + (dw * std::fabs(d) + rounding + 2.0 * kSubnormalStep);
 }
 
 // The filter's bounds: the filtered variance's relative error and the mean's
