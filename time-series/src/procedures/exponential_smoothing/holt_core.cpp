@@ -16,6 +16,7 @@
 #include "procedures/float_arith.h"
 #include "procedures/series_frame.h"
 #include "procedures/wide_real.h"
+#include "procedures/exponential_smoothing/carried_holt_bound.h"
 #include "procedures/exponential_smoothing/exact_run.h"
 #include "procedures/exponential_smoothing/residual_squares.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
@@ -225,14 +226,13 @@ class PlainHoltRun {
 // The same recursion on a wider State, from the level's increment: with e =
 // y - f the exact recursion gives L = f + alpha e and trend = phi trend +
 // beta alpha e, so the trend never takes the difference of two rounded
-// levels. Its operations round at `rounding` relative and `underflow`
-// absolute; `exact` makes a State of a double.
-template <class State, class Exact>
+// levels. `exact` makes a State of a double; `Bound` (carried_holt_bound.h)
+// takes each step's magnitudes.
+template <class State, class Exact, class Bound>
 class ExactHoltRun {
  public:
-  ExactHoltRun(const HoltRecursion& in, State level, State trend, double rounding, double underflow, Exact exact)
-      : in_(in), level_(level), trend_(trend), rounding_(rounding), underflow_(underflow), exact_(exact),
-        bound_(in.alpha, in.beta, in.phi) {}
+  ExactHoltRun(const HoltRecursion& in, State level, State trend, Bound bound, Exact exact)
+      : in_(in), level_(level), trend_(trend), bound_(bound), exact_(exact) {}
 
   void step(double y) {
     // Undamped, the trend is its own damped part: no product to round.
@@ -246,48 +246,42 @@ class ExactHoltRun {
     const double e2 = e_value * e_value;
     squares_.add(e2);
     const double size = std::fabs(level_.value()) + std::fabs(damped.value()) + std::fabs(f.value()) + std::fabs(y);
-    squares_bound_.add(e_value,
-                       bound_.level_error() + in_.phi * bound_.trend_error() + 2.0 * rounding_ * size + underflow_);
     const State increment = e.times(in_.alpha);
     const State trend_increment = increment.times(in_.beta);
     level_ = f.plus(increment);
     trend_ = damped.plus(trend_increment);
-    const double level_local =
-        2.0 * rounding_ * (size + 2.0 * std::fabs(increment.value()) + std::fabs(level_.value())) + 4.0 * underflow_;
-    const double trend_local = in_.beta * level_local +
-                               2.0 * rounding_ *
-                                   (std::fabs(damped.value()) + 2.0 * std::fabs(trend_increment.value()) +
-                                    std::fabs(trend_.value())) +
-                               2.0 * underflow_;
-    bound_.step(level_local, trend_local);
+    bound_.step({e_value, size, increment.value(), level_.value(), damped.value(), trend_increment.value(),
+                 trend_.value()});
   }
 
   // `damping` is the damping sum as the State multiplies it, within
   // `damping_error` of the exact one.
   template <class Damping>
   HoltRun finish(const Damping& damping, double damping_error) const {
+    const CarriedHoltRounding& rounding = bound_.rounding();
     const State ahead = trend_.times(damping);
     const State forecast = level_.plus(ahead);
-    const double forecast_error = bound_.level_error() + in_.damping_sum * bound_.trend_error() +
+    const double level_error = bound_.level_error();
+    const double trend_error = bound_.trend_error();
+    const double forecast_error = level_error + in_.damping_sum * trend_error +
                                   std::fabs(trend_.value()) * damping_error +
-                                  2.0 * rounding_ * (std::fabs(ahead.value()) + std::fabs(level_.value())) + underflow_;
+                                  2.0 * rounding.rounding * (std::fabs(ahead.value()) + std::fabs(level_.value())) +
+                                  rounding.underflow;
     const double sse = squares_.sum + squares_.error;
     const double sse_error =
-        squares_bound_.error(sse, in_.values.size()) +
+        bound_.squares_error(sse, in_.values.size()) +
         kDoubleRounding * (std::fabs(sse) + static_cast<double>(in_.values.size()) * squares_.error_size);
     return holt_run_back(on_level_back(forecast, in_.frame), forecast_error, on_level_back(level_, in_.frame),
-                         bound_.level_error(), trend_.value(), bound_.trend_error(),
-                         sse_back(sse, sse_error, in_.frame, kTrustedError), in_.frame);
+                         level_error, trend_.value(), trend_error, sse_back(sse, sse_error, in_.frame, kTrustedError),
+                         in_.frame);
   }
 
  private:
   const HoltRecursion& in_;
   State level_, trend_;
-  double rounding_, underflow_;
+  Bound bound_;
   Exact exact_;
   nuvo::CompensatedSum squares_;
-  SquaresBound squares_bound_;
-  HoltBound bound_;
 };
 
 // The first runs of a request: the plain one (unless `with_plain` is false)
@@ -298,15 +292,16 @@ struct FirstRuns {
   // The plain run's outputs where it ran to the end with its state trusted.
   std::optional<HoltRun> plain;
   // The carried run's, where it ran to the end: not where the plain run went
-  // on alone.
+  // on alone, nor where a loosened bound left it untrusted.
   std::optional<HoltRun> carried;
 };
 
-template <class Product>
+template <class Product, class Bound>
 std::expected<FirstRuns, PyError> first_runs(const HoltRecursion& in, bool with_plain) {
   using State = CompensatedPair<Product>;
   PlainHoltRun plain(in);
-  ExactHoltRun carried(in, State(in.start_level), State(in.start_trend), kCarriedRounding, kCarriedUnderflow,
+  ExactHoltRun carried(in, State(in.start_level), State(in.start_trend),
+                       Bound({in.alpha, in.beta, in.phi, kCarriedRounding, kCarriedUnderflow}),
                        [](double v) { return State(v); });
   bool plain_on = with_plain;
   bool carried_on = true;
@@ -336,12 +331,21 @@ std::expected<FirstRuns, PyError> first_runs(const HoltRecursion& in, bool with_
     NUVO_TRY(plain_run, plain.finish());
     runs.plain = plain_run;
   }
-  if (carried_on) runs.carried = carried.finish(in.damping_sum, kDoubleRounding * in.damping_sum);
+  if (carried_on) {
+    const HoltRun run = carried.finish(in.damping_sum, kDoubleRounding * in.damping_sum);
+    if (!Bound::kLoosened || missing_bits(run.outputs, in.scale) <= 0.0) runs.carried = run;
+  }
   return runs;
 }
 
+// Beside the plain run, the carried one takes the largest-step bound: it
+// is mostly not needed, or trusted by that bound. Alone (a start off the
+// series, or again after that bound), the stepwise one.
 std::expected<FirstRuns, PyError> holt_first_runs(const HoltRecursion& in, bool with_plain) {
-  return with_fastest_products([&]<class Product>() { return first_runs<Product>(in, with_plain); });
+  return with_fastest_products([&]<class Product>() {
+    return with_plain ? first_runs<Product, LargestStepHoltBound>(in, true)
+                      : first_runs<Product, StepwiseHoltBound>(in, false);
+  });
 }
 
 // The carried run alone, which cannot fail: only the plain run's squares
@@ -350,7 +354,8 @@ HoltRun carried_holt_run(const HoltRecursion& in) { return holt_first_runs(in, f
 
 // The recursion in the multiprecision float at `bits`.
 HoltRun wide_holt_run(const HoltRecursion& in, long bits) {
-  ExactHoltRun run(in, WideReal(in.start_level, bits), WideReal(in.start_trend, bits), wide_rounding(bits), 0.0,
+  ExactHoltRun run(in, WideReal(in.start_level, bits), WideReal(in.start_trend, bits),
+                   StepwiseHoltBound({in.alpha, in.beta, in.phi, wide_rounding(bits), 0.0}),
                    [bits](double v) { return WideReal(v, bits); });
   for (const double y : in.values) run.step(y);
   return run.finish(power_sum(in.phi, in.horizon, bits),

@@ -126,7 +126,6 @@ class HoltBound {
   double level_error() const { return level_.value(); }
   double trend_error() const { return trend_.value(); }
 
- private:
   // An upper bound on A's spectral radius: the roots of lambda^2 - trace
   // lambda + det, det = (1 - alpha) phi; slack for the rounding of the square
   // root near a double root, and never above 1 (where the powers may grow
@@ -139,6 +138,8 @@ class HoltBound {
     const double rho = discriminant < 0.0 ? std::sqrt(det) : (trace + std::sqrt(discriminant)) / 2.0;
     return std::min(1.0, rho + 0x1p-20);
   }
+
+ private:
 
   double coupling_;
   PowerSum level_;
