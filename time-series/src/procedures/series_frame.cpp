@@ -1,6 +1,7 @@
 #include "procedures/series_frame.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -28,7 +29,20 @@ template <class Value>
 double sampled_median(std::size_t size, Value value) {
   const std::size_t count = std::min(size, kSample);
   std::vector<double> sample(count);
-  for (std::size_t j = 0; j < count; ++j) sample[j] = value(j * size / count);
+  // t = j * size / count, stepped without a division.
+  const std::size_t stride = size / count;
+  const std::size_t spare = size % count;
+  std::size_t t = 0;
+  std::size_t remainder = 0;
+  for (std::size_t j = 0; j < count; ++j) {
+    sample[j] = value(t);
+    t += stride;
+    remainder += spare;
+    if (remainder >= count) {
+      remainder -= count;
+      ++t;
+    }
+  }
   const auto middle = sample.begin() + static_cast<std::ptrdiff_t>(count / 2);
   std::nth_element(sample.begin(), middle, sample.end());
   return *middle;
@@ -86,8 +100,15 @@ SeriesFrame series_frame(std::span<const double> x, double conditioning) {
 }
 
 double largest_magnitude(std::span<const double> values) {
-  double largest = 0.0;
-  for (const double v : values) largest = std::max(largest, std::fabs(v));
+  // Four running maxima that the compiler keeps in one vector; a NaN is
+  // passed over in each, so the order does not change the result.
+  constexpr std::size_t kLanes = 4;
+  std::array<double, kLanes> lanes{};
+  const std::size_t whole = values.size() - values.size() % kLanes;
+  for (std::size_t i = 0; i < whole; i += kLanes)
+    for (std::size_t k = 0; k < kLanes; ++k) lanes[k] = std::max(lanes[k], std::fabs(values[i + k]));
+  double largest = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+  for (std::size_t i = whole; i < values.size(); ++i) largest = std::max(largest, std::fabs(values[i]));
   return largest;
 }
 
