@@ -18,9 +18,9 @@ struct CarriedHoltStep {
 };
 
 // The parameters and the rounding of one operation on the wider state:
-// `rounding` relative, `underflow` absolute.
+// `relative`, and `underflow` absolute.
 struct CarriedHoltRounding {
-  double alpha, beta, phi, rounding, underflow;
+  double alpha, beta, phi, relative, underflow;
 };
 
 // The bound step by step: each step's local errors through the error map.
@@ -32,12 +32,12 @@ class StepwiseHoltBound {
   static constexpr bool kLoosened = false;
 
   void step(const CarriedHoltStep& s) {
-    squares_.add(s.e, holt_.level_error() + r_.phi * holt_.trend_error() + 2.0 * r_.rounding * s.size + r_.underflow);
+    squares_.add(s.e, holt_.level_error() + r_.phi * holt_.trend_error() + 2.0 * r_.relative * s.size + r_.underflow);
     const double level_local =
-        2.0 * r_.rounding * (s.size + 2.0 * std::fabs(s.increment) + std::fabs(s.level)) + 4.0 * r_.underflow;
+        2.0 * r_.relative * (s.size + 2.0 * std::fabs(s.increment) + std::fabs(s.level)) + 4.0 * r_.underflow;
     const double trend_local =
         r_.beta * level_local +
-        2.0 * r_.rounding * (std::fabs(s.damped) + 2.0 * std::fabs(s.trend_increment) + std::fabs(s.trend)) +
+        2.0 * r_.relative * (std::fabs(s.damped) + 2.0 * std::fabs(s.trend_increment) + std::fabs(s.trend)) +
         2.0 * r_.underflow;
     holt_.step(level_local, trend_local);
   }
@@ -55,11 +55,12 @@ class StepwiseHoltBound {
 
 // The same bound with every step's local errors raised to the largest:
 // sum_k eps_k c_(n-k) <= max eps * C with C = sum_(j = 1..n-1) j sigma^(j-1),
-// at most 1 / (1 - sigma)^2 and at most n^2 / 2, the same at every step. The residuals' bound takes the state's at its largest, so
-// the squares' spread is at most E (2 sum |e| + n E). The stepwise bound's
-// own roundings stay within n 2^-52 of it: the factor 1 + 2^-20 covers them
-// and those of C, so that this bound trusting a result means the stepwise one
-// does too. Where it does not, the run is made again with that one.
+// at most 1 / (1 - sigma)^2 and at most n^2 / 2, the same at every step. The
+// residuals' bound takes the state's at its largest, so the squares' spread
+// is at most E (2 sum |e| + n E). The stepwise bound's own roundings stay
+// within n 2^-52 of it: the factor 1 + 2^-20 covers them and those of C, so
+// that this bound trusting a result means the stepwise one does too. Where it
+// does not, the run is made again with that one.
 class LargestStepHoltBound {
  public:
   explicit LargestStepHoltBound(const CarriedHoltRounding& r) : r_(r) {}
@@ -82,7 +83,7 @@ class LargestStepHoltBound {
 
   double squares_error(double sum, std::size_t count) const {
     const Errors largest = errors();
-    const double e_error = kCover * (largest.level + r_.phi * largest.trend + 2.0 * r_.rounding * largest_size_ +
+    const double e_error = kCover * (largest.level + r_.phi * largest.trend + 2.0 * r_.relative * largest_size_ +
                                      r_.underflow);
     const double n = static_cast<double>(count);
     const double spread = kCover * e_error * (2.0 * residual_sum_ + n * e_error);
@@ -99,8 +100,8 @@ class LargestStepHoltBound {
 
   // The largest the stepwise bound reaches at any step.
   Errors errors() const {
-    const double level_local = 2.0 * r_.rounding * (largest_size_ + largest_level_rest_) + 4.0 * r_.underflow;
-    const double trend_local = r_.beta * level_local + 2.0 * r_.rounding * largest_trend_terms_ + 2.0 * r_.underflow;
+    const double level_local = 2.0 * r_.relative * (largest_size_ + largest_level_rest_) + 4.0 * r_.underflow;
+    const double trend_local = r_.beta * level_local + 2.0 * r_.relative * largest_trend_terms_ + 2.0 * r_.underflow;
     const double sigma = HoltBound::spectral_bound(r_.alpha, r_.beta, r_.phi);
     const double n = static_cast<double>(count_);
     const double triangle = n * n / 2.0;

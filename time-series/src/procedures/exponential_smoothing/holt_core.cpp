@@ -265,7 +265,7 @@ class ExactHoltRun {
     const double trend_error = bound_.trend_error();
     const double forecast_error = level_error + in_.damping_sum * trend_error +
                                   std::fabs(trend_.value()) * damping_error +
-                                  2.0 * rounding.rounding * (std::fabs(ahead.value()) + std::fabs(level_.value())) +
+                                  2.0 * rounding.relative * (std::fabs(ahead.value()) + std::fabs(level_.value())) +
                                   rounding.underflow;
     const double sse = squares_.sum + squares_.error;
     const double sse_error =

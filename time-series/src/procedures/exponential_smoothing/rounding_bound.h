@@ -140,7 +140,6 @@ class HoltBound {
   }
 
  private:
-
   double coupling_;
   PowerSum level_;
   PowerSum trend_;
