@@ -12,6 +12,7 @@
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
+#include "procedures/kalman/carried_gain.h"
 #include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/local_level_bound.h"
 #include "procedures/kalman/plain_or_carried.h"
@@ -109,10 +110,16 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
   const bool carried = carry || carried_error(mean) != 0.0;
   const double start = mean.value();
   const double level_in_frame = unit_into(frame.level, frame);
-  LocalLevelRun run{{}, {}, make_list({}), make_float(0.0), make_float(0.0), process, frame, spread, framed.series,
-                    {}, 0.0};
+  LocalLevelRun run{{}, {}, {}, make_list({}), make_float(0.0), make_float(0.0), process, frame, spread,
+                    framed.series, {}, 0.0};
   run.means.reserve(measurements.size());
-  if (carried) run.errors.reserve(measurements.size());
+  // A carried run carries its variances too: its gains follow the exact
+  // recursion's to about twice the digits.
+  VariancePair carried_variance(p0);
+  if (carried) {
+    run.errors.reserve(measurements.size());
+    run.variance_errors.reserve(measurements.size());
+  }
   packed_floats(run.variances)->reserve(measurements.size());
   if (keep_mean_errors && !carried) run.mean_errors.reserve(measurements.size());
   PlainRunBound bound(start, p0, process.as_float(), noise.as_float(), level_in_frame,
@@ -146,12 +153,21 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
       NUVO_TRY(term, innovation_log_density(make_float(v.value()), gain.S, spread.exponent));
       NUVO_TRY(total, py_add(run.log_likelihood, term));
       run.log_likelihood = std::move(total);
-      NUVO_TRY(posterior, scalar_correct(mean, z, v, prior, noise, gain));
+      double gain_error = 0.0;
+      if (carried) {
+        const FactorPair K = carried_gain(carried_variance.plus(VariancePair(process.as_float())), noise.as_float());
+        gain_error = about(gain.K.as_float(), K).error;
+        carried_variance = carried_posterior_variance(K, noise.as_float());
+      }
+      NUVO_TRY(posterior, scalar_correct(mean, z, v, prior, noise, gain, gain_error));
       mean = posterior.mean;
       p = std::move(posterior.variance);
       run.gain = std::move(gain.K);
       run.means.push_back(mean.value());
-      if (carried) run.errors.push_back(carried_error(mean));
+      if (carried) {
+        run.errors.push_back(carried_error(mean));
+        run.variance_errors.push_back((carried_variance.value() - p.as_float()) + carried_variance.error());
+      }
       NUVO_CHECK(call_method(run.variances, "append", {&p, 1}));
     }
     if (!carried && !held()) return std::nullopt;

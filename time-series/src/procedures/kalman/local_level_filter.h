@@ -20,10 +20,12 @@ namespace time_series {
 // their own unit `spread` besides. The means round as the
 // plain arithmetic does wherever a bound on their error holds them within
 // 1e-12 of the exact recursion; elsewhere the run is carried
-// (carried_state.h) and `errors` holds each mean's rounding error beside it.
+// (carried_state.h) and `errors` holds each mean's rounding error beside it,
+// `variance_errors` each variance's error against the exact recursion's.
 struct LocalLevelRun {
   std::vector<double> means;
-  std::vector<double> errors;  // empty for a plain run
+  std::vector<double> errors;           // empty for a plain run
+  std::vector<double> variance_errors;  // empty for a plain run
   nuvo::PyValue variances, log_likelihood, gain, q;
   SeriesFrame frame, spread;
   nuvo::PyValue measurements;  // in the frame
