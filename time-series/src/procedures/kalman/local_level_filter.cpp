@@ -94,7 +94,7 @@ constexpr std::size_t kBoundBlock = 16384;
 // and gives up (none) where a mean, or the log-likelihood, is not held
 // within the tolerance.
 std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFrame& framed, double m0, bool carry,
-                                                                bool keep_mean_errors) {
+                                                                bool for_smoother) {
   // The variances, whose ratios alone the gains and means depend on, in a
   // unit of their own where they lie too far apart for the float range.
   const SeriesFrame spread = variance_spread_frame(
@@ -116,14 +116,12 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
   // A carried run carries its variances too: its gains follow the exact
   // recursion's to about twice the digits.
   VariancePair carried_variance(p0);
-  if (carried) {
-    run.errors.reserve(measurements.size());
-    run.variance_errors.reserve(measurements.size());
-  }
+  if (carried) run.errors.reserve(measurements.size());
+  if (carried && for_smoother) run.variance_errors.reserve(measurements.size());
   packed_floats(run.variances)->reserve(measurements.size());
-  if (keep_mean_errors && !carried) run.mean_errors.reserve(measurements.size());
+  if (for_smoother && !carried) run.mean_errors.reserve(measurements.size());
   PlainRunBound bound(start, p0, process.as_float(), noise.as_float(), level_in_frame,
-                      keep_mean_errors ? &run.mean_errors : nullptr);
+                      for_smoother ? &run.mean_errors : nullptr);
   // Whether the bound holds the plain run so far: every mean, and the
   // log-likelihood. The log-likelihood holds -v^2 / 2S, its squares taken in
   // the variances' unit 2^spread. Written to 12 digits, it keeps a tenth of
@@ -166,7 +164,8 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
       run.means.push_back(mean.value());
       if (carried) {
         run.errors.push_back(carried_error(mean));
-        run.variance_errors.push_back((carried_variance.value() - p.as_float()) + carried_variance.error());
+        if (for_smoother)
+          run.variance_errors.push_back((carried_variance.value() - p.as_float()) + carried_variance.error());
       }
       NUVO_CHECK(call_method(run.variances, "append", {&p, 1}));
     }
@@ -188,7 +187,7 @@ double LocalLevelRun::mean_back(std::size_t t) const {
 }
 
 std::expected<LocalLevelRun, PyError> local_level_filter(const PyValue& x, const PyValue& q, const PyValue& r,
-                                                         const PyValue& m0, const PyValue& p0, bool keep_mean_errors) {
+                                                         const PyValue& m0, const PyValue& p0, bool for_smoother) {
   const PyValue name = make_str("the measurements");
   NUVO_TRY(series, check_finite_list(x, name));
   NUVO_CHECK(check_min_length(series, make_int(1), name));
@@ -204,11 +203,11 @@ std::expected<LocalLevelRun, PyError> local_level_filter(const PyValue& x, const
   // A start off the series goes to the carried run at once: the bound may
   // trust the plain means there, but the carried ones are nearer the exact.
   if (!starts_off_series(float_view(framed.series), {framed.inputs[2].as_float()})) {
-    NUVO_TRY(plain, filter_run(framed, m.as_float(), false, keep_mean_errors));
+    NUVO_TRY(plain, filter_run(framed, m.as_float(), false, for_smoother));
     if (plain) return std::move(*plain);
   }
   // Where the bound does not hold the plain means, the run carries them.
-  NUVO_TRY(carried, filter_run(framed, m.as_float(), true, false));
+  NUVO_TRY(carried, filter_run(framed, m.as_float(), true, for_smoother));
   return std::move(*carried);
 }
 

@@ -82,7 +82,7 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun
     // the filter carried them.
     FactorPair gain{C.as_float(), 0.0};
     if (carried && positive) {
-      const double variance_error = run.carried() ? run.variance_errors[t] : 0.0;
+      const double variance_error = run.variance_errors.empty() ? 0.0 : run.variance_errors[t];
       gain = about(gain.value, carried_gain(VariancePair(P_t.as_float(), variance_error), q));
     }
     next = smoothed_mean(filtered(t), gain, next, q, predicted.as_float());
