@@ -170,6 +170,13 @@ TEST(LocalLevel, SmootherThroughTheFront) {
       {"rts_smoother_local_level", R"({"x": "1, 2, 3", "q": "0", "r": "1", "m0": "0", "p0": "2"})",
        "smoothed=[1.7142857142857144,1.7142857142857144,1.7142857142857144] first=1.7142857142857144 "
        "first_variance=0.2857142857142857"},
+      // A start 1e12 below the series with a diffuse prior: the carried run
+      // carries the gains' and the variances' rounding, and each smoothed
+      // value is the exact recursion's nearest double (a gain rounded once
+      // moves the first a unit in its last place).
+      {"rts_smoother_local_level",
+       R"({"x": "995200710563.22, 996900430238.095", "q": "1e14", "r": "1e10", "m0": "0", "p0": "1e20"})",
+       "smoothed=[995200880401.6898,996900260300.1051] first=995200880401.6898 first_variance=9999000198.960209"},
       {"rts_smoother_local_level", R"({"x": "1, 2", "q": "-0.5", "r": "1", "m0": "0", "p0": "1"})",
        invalid(smoother, "the variances must be non-negative")},
       {"rts_smoother_local_level", R"({"x": "1, 2", "q": "0.5", "r": "0", "m0": "0", "p0": "1"})",

@@ -100,6 +100,13 @@ class CarriedState {
     if (!carry_) return {Pair(k * value()), false};
     return {pair_.times(k), true};
   }
+  // (k + k_error) * this for a factor carried as a double and its error:
+  // where the state carries, the factor's error is carried too. Plain, the
+  // same as times(k).
+  CarriedState times_pair(double k, double k_error) const {
+    if (!carry_) return times(k);
+    return {pair_.times(k).plus(Pair(k_error * value())), true};
+  }
 
   // The state, a value on the series' level computed in `frame`, back in
   // the series' unit and plus its level, rounded once.

@@ -12,6 +12,7 @@
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
+#include "procedures/kalman/carried_gain.h"
 #include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/local_level_bound.h"
 #include "procedures/kalman/plain_or_carried.h"
@@ -93,7 +94,7 @@ constexpr std::size_t kBoundBlock = 16384;
 // and gives up (none) where a mean, or the log-likelihood, is not held
 // within the tolerance.
 std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFrame& framed, double m0, bool carry,
-                                                                bool keep_mean_errors) {
+                                                                bool for_smoother) {
   // The variances, whose ratios alone the gains and means depend on, in a
   // unit of their own where they lie too far apart for the float range.
   const SeriesFrame spread = variance_spread_frame(
@@ -109,14 +110,18 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
   const bool carried = carry || carried_error(mean) != 0.0;
   const double start = mean.value();
   const double level_in_frame = unit_into(frame.level, frame);
-  LocalLevelRun run{{}, {}, make_list({}), make_float(0.0), make_float(0.0), process, frame, spread, framed.series,
-                    {}, 0.0};
+  LocalLevelRun run{{}, {}, {}, make_list({}), make_float(0.0), make_float(0.0), process, frame, spread,
+                    framed.series, {}, 0.0};
   run.means.reserve(measurements.size());
+  // A carried run carries its variances too: its gains follow the exact
+  // recursion's to about twice the digits.
+  VariancePair carried_variance(p0);
   if (carried) run.errors.reserve(measurements.size());
+  if (carried && for_smoother) run.variance_errors.reserve(measurements.size());
   packed_floats(run.variances)->reserve(measurements.size());
-  if (keep_mean_errors && !carried) run.mean_errors.reserve(measurements.size());
+  if (for_smoother && !carried) run.mean_errors.reserve(measurements.size());
   PlainRunBound bound(start, p0, process.as_float(), noise.as_float(), level_in_frame,
-                      keep_mean_errors ? &run.mean_errors : nullptr);
+                      for_smoother ? &run.mean_errors : nullptr);
   // Whether the bound holds the plain run so far: every mean, and the
   // log-likelihood. The log-likelihood holds -v^2 / 2S, its squares taken in
   // the variances' unit 2^spread. Written to 12 digits, it keeps a tenth of
@@ -146,12 +151,22 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
       NUVO_TRY(term, innovation_log_density(make_float(v.value()), gain.S, spread.exponent));
       NUVO_TRY(total, py_add(run.log_likelihood, term));
       run.log_likelihood = std::move(total);
-      NUVO_TRY(posterior, scalar_correct(mean, z, v, prior, noise, gain));
+      double gain_error = 0.0;
+      if (carried) {
+        const FactorPair K = carried_gain(carried_variance.plus(VariancePair(process.as_float())), noise.as_float());
+        gain_error = about(gain.K.as_float(), K).error;
+        carried_variance = carried_posterior_variance(K, noise.as_float());
+      }
+      NUVO_TRY(posterior, scalar_correct(mean, z, v, prior, noise, gain, gain_error));
       mean = posterior.mean;
       p = std::move(posterior.variance);
       run.gain = std::move(gain.K);
       run.means.push_back(mean.value());
-      if (carried) run.errors.push_back(carried_error(mean));
+      if (carried) {
+        run.errors.push_back(carried_error(mean));
+        if (for_smoother)
+          run.variance_errors.push_back((carried_variance.value() - p.as_float()) + carried_variance.error());
+      }
       NUVO_CHECK(call_method(run.variances, "append", {&p, 1}));
     }
     if (!carried && !held()) return std::nullopt;
@@ -172,7 +187,7 @@ double LocalLevelRun::mean_back(std::size_t t) const {
 }
 
 std::expected<LocalLevelRun, PyError> local_level_filter(const PyValue& x, const PyValue& q, const PyValue& r,
-                                                         const PyValue& m0, const PyValue& p0, bool keep_mean_errors) {
+                                                         const PyValue& m0, const PyValue& p0, bool for_smoother) {
   const PyValue name = make_str("the measurements");
   NUVO_TRY(series, check_finite_list(x, name));
   NUVO_CHECK(check_min_length(series, make_int(1), name));
@@ -188,11 +203,11 @@ std::expected<LocalLevelRun, PyError> local_level_filter(const PyValue& x, const
   // A start off the series goes to the carried run at once: the bound may
   // trust the plain means there, but the carried ones are nearer the exact.
   if (!starts_off_series(float_view(framed.series), {framed.inputs[2].as_float()})) {
-    NUVO_TRY(plain, filter_run(framed, m.as_float(), false, keep_mean_errors));
+    NUVO_TRY(plain, filter_run(framed, m.as_float(), false, for_smoother));
     if (plain) return std::move(*plain);
   }
   // Where the bound does not hold the plain means, the run carries them.
-  NUVO_TRY(carried, filter_run(framed, m.as_float(), true, false));
+  NUVO_TRY(carried, filter_run(framed, m.as_float(), true, for_smoother));
   return std::move(*carried);
 }
 

@@ -20,10 +20,12 @@ namespace time_series {
 // their own unit `spread` besides. The means round as the
 // plain arithmetic does wherever a bound on their error holds them within
 // 1e-12 of the exact recursion; elsewhere the run is carried
-// (carried_state.h) and `errors` holds each mean's rounding error beside it.
+// (carried_state.h) and `errors` holds each mean's rounding error beside it,
+// `variance_errors` each variance's error against the exact recursion's.
 struct LocalLevelRun {
   std::vector<double> means;
-  std::vector<double> errors;  // empty for a plain run
+  std::vector<double> errors;           // empty for a plain run
+  std::vector<double> variance_errors;  // empty for a plain run, or unless kept for the smoother
   nuvo::PyValue variances, log_likelihood, gain, q;
   SeriesFrame frame, spread;
   nuvo::PyValue measurements;  // in the frame
@@ -41,10 +43,11 @@ struct LocalLevelRun {
 
 // Checks x (finite, at least one), q, r > 0, m0, p0, then q and p0 not
 // negative; predicts and updates at every measurement, the first predicted
-// from (m0, p0). `keep_mean_errors` keeps a plain run's bounds on its means.
+// from (m0, p0). `for_smoother` keeps what the smoother takes besides: a
+// plain run's bounds on its means, a carried run's variance errors.
 std::expected<LocalLevelRun, nuvo::PyError> local_level_filter(const nuvo::PyValue& x, const nuvo::PyValue& q,
                                                                const nuvo::PyValue& r, const nuvo::PyValue& m0,
-                                                               const nuvo::PyValue& p0, bool keep_mean_errors = false);
+                                                               const nuvo::PyValue& p0, bool for_smoother = false);
 
 // {estimate, variance, gain, estimates, log_likelihood}: the last filtered
 // estimate, its variance and gain, all estimates, and the log-likelihood to

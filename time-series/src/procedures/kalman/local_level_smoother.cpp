@@ -8,6 +8,7 @@
 
 #include "procedures/body_support.h"
 #include "procedures/float_arith.h"
+#include "procedures/kalman/carried_gain.h"
 #include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/local_level_bound.h"
 #include "procedures/kalman/local_level_filter.h"
@@ -27,12 +28,17 @@ namespace {
 // m + C * (x_next - m), or, where that cancels (scalar_update.h), x_next -
 // (q / (P + q)) * (x_next - m), with C = P / (P + q); when x_next - m
 // passes the float range the smoothed mean, which lies between m and
-// x_next, is (1 - C) * m + C * x_next.
-CarriedState smoothed_mean(const CarriedState& m, double C, const CarriedState& x_next, double q, double predicted) {
+// x_next, is (1 - C) * m + C * x_next. C is the plain gain and its error
+// against the exact recursion's, which a carried state carries.
+CarriedState smoothed_mean(const CarriedState& m, FactorPair C, const CarriedState& x_next, double q,
+                           double predicted) {
   const CarriedState gap = x_next.minus(m);
-  if (!std::isfinite(gap.value())) return m.times(1.0 - C).plus(x_next.times(C));
-  if (cancels_near_one(C, gap.value(), x_next.value())) return x_next.minus(gap.times(q / predicted));
-  return m.plus(gap.times(C));
+  if (!std::isfinite(gap.value())) return m.times(1.0 - C.value).plus(x_next.times(C.value));
+  if (cancels_near_one(C.value, gap.value(), x_next.value())) {
+    const FactorPair rest = complement_about(q / predicted, C);
+    return x_next.minus(gap.times_pair(rest.value, rest.error));
+  }
+  return m.plus(gap.times_pair(C.value, C.error));
 }
 
 // The backward recursion over the filtered run: the smoothed means, as the
@@ -72,7 +78,14 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun
     }
     const double q = run.q.as_float();
     NUVO_CHECK(charge_steps(3));
-    next = smoothed_mean(filtered(t), C.as_float(), next, q, predicted.as_float());
+    // A carried pass takes C from the filter's variances as carried, where
+    // the filter carried them.
+    FactorPair gain{C.as_float(), 0.0};
+    if (carried && positive) {
+      const double variance_error = run.variance_errors.empty() ? 0.0 : run.variance_errors[t];
+      gain = about(gain.value, carried_gain(VariancePair(P_t.as_float(), variance_error), q));
+    }
+    next = smoothed_mean(filtered(t), gain, next, q, predicted.as_float());
     out.means[t] = next.value();
     if (carried) out.errors[t] = carried_error(next);
     NUVO_TRY(C2, py_mul(C, C));

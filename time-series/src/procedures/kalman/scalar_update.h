@@ -6,6 +6,7 @@
 #include <expected>
 
 #include "procedures/carried_state.h"
+#include "procedures/kalman/carried_gain.h"
 #include "py/value.h"
 
 namespace time_series {
@@ -41,20 +42,22 @@ inline bool cancels_near_one(double gain, double innovation, double target) {
 // The mean corrected by the innovation v = z - mean with the gain K =
 // prior / S: mean + K * v, or, where that cancels, z - (r / S) * v; when v
 // passed the float range, (1 - K) * mean + K * z,
-// which stays between mean and z. Charges nothing: for a state run beside
-// the counted one.
-CarriedState posterior_mean(const CarriedState& mean, const CarriedState& z, const CarriedState& v, double K,
+// which stays between mean and z. K is the plain gain and its error against
+// the exact recursion's (carried_gain.h), which a carried state carries (0
+// for a plain run). Charges nothing: for a state run beside the counted one.
+CarriedState posterior_mean(const CarriedState& mean, const CarriedState& z, const CarriedState& v, FactorPair K,
                             double r, double S);
 
-// The corrected mean (posterior_mean) and the filtered variance; v is the
-// innovation z - mean.
+// The corrected mean (posterior_mean, with K's error `gain_error`) and the
+// filtered variance; v is the innovation z - mean.
 struct ScalarPosterior {
   CarriedState mean;
   nuvo::PyValue variance;
 };
 std::expected<ScalarPosterior, nuvo::PyError> scalar_correct(const CarriedState& mean, const CarriedState& z,
                                                              const CarriedState& v, const nuvo::PyValue& prior,
-                                                             const nuvo::PyValue& r, const ScalarGain& gain);
+                                                             const nuvo::PyValue& r, const ScalarGain& gain,
+                                                             double gain_error);
 
 // The whole update of `mean` (variance `prior`) by the measurement z with
 // noise variance r: the gain, the innovation z - mean, the correction.

@@ -1,0 +1,55 @@
+#pragma once
+// The variance recursion of a scalar update carried to about twice the
+// double's digits: the gain K = P / (P + r) and the variance after it, K r.
+// A carried mean follows the exact recursion only as far as its gains do: a
+// gain rounded to a double moves the correction of a large innovation by a
+// unit in its last place, and so do the rounded variances it comes from.
+// Inline: a carried run takes them at every step.
+#include <cmath>
+
+#include "num/error_free.h"
+#include "procedures/carried_state.h"
+
+namespace time_series {
+
+using VariancePair = CompensatedPair<SplitProduct>;
+
+// A factor as a double and its error.
+struct FactorPair {
+  double value, error;
+};
+
+// prior / (prior + r); the error is 0 where the remainder prior - K S
+// cannot be formed exactly (a product past Dekker's exact range).
+inline FactorPair carried_gain(const VariancePair& prior, double r) {
+  const VariancePair S = prior.plus(VariancePair(r));
+  const double K = prior.value() / S.value();
+  const nuvo::Rounded<> K_S = nuvo::two_product(K, S.value());
+  if (std::fabs(K_S.value) < nuvo::kExactProductFloor || std::fabs(S.value()) > nuvo::kSplitLimit) return {K, 0.0};
+  // prior - K S: the doubles' difference is exact (K S lies within a factor
+  // of 2 of prior, Sterbenz), and so is the subtraction of Dekker's error,
+  // the remainder of a correctly rounded division being a double.
+  const double remainder = ((prior.value() - K_S.value) - K_S.error) + (prior.error() - K * S.error());
+  const double error = remainder / S.value();
+  return {K, std::isfinite(error) ? error : 0.0};
+}
+
+// The same factor as the double `plain` (which a plain run takes) and the
+// rest: plain must lie within a factor of 2 of the carried value.
+inline FactorPair about(double plain, FactorPair carried) {
+  return {plain, (carried.value - plain) + carried.error};
+}
+
+// The complement 1 - K as the double `plain` and the rest, for a gain past
+// one half (1 - K is then exact).
+inline FactorPair complement_about(double plain, FactorPair gain) {
+  return {plain, ((1.0 - gain.value) - plain) - gain.error};
+}
+
+// The variance after the update, K r (which is (1 - K) prior without the
+// cancellation).
+inline VariancePair carried_posterior_variance(FactorPair gain, double r) {
+  return VariancePair(gain.value, gain.error).times(r);
+}
+
+}  // namespace time_series
