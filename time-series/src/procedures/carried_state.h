@@ -83,8 +83,10 @@ class CarriedState {
   // where `carry` says so.
   static CarriedState on_level_into(double v, SeriesFrame frame, bool carry);
 
-  // The double nearest the state.
+  // The double nearest the state, and the rounding error it carries beside
+  // it (+0 for a plain state).
   double value() const { return pair_.value(); }
+  double error() const { return carry_ ? pair_.error() + 0.0 : 0.0; }
 
   // this + other, this - other, and k * this: each one rounding of the plain
   // arithmetic, or exact to about twice the digits where either carries.
@@ -94,7 +96,8 @@ class CarriedState {
     return {pair_.plus(other.pair_), true};
   }
   CarriedState minus(const CarriedState& other) const {
-    return plus(CarriedState(Pair(-other.pair_.value(), -other.pair_.error()), other.carry_));
+    if (!carry_ && !other.carry_) return {Pair(value() - other.value()), false};
+    return {pair_.minus(other.pair_), true};
   }
   CarriedState times(double k) const {
     if (!carry_) return {Pair(k * value()), false};

@@ -107,7 +107,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
   const std::span<const double> measurements = float_view(framed.series);
   CarriedState mean = CarriedState::on_level_into(m0, frame, carry);
   // A start whose shift into the frame rounds carries from the outset.
-  const bool carried = carry || carried_error(mean) != 0.0;
+  const bool carried = carry || mean.error() != 0.0;
   const double start = mean.value();
   const double level_in_frame = unit_into(frame.level, frame);
   LocalLevelRun run{{}, {}, {}, make_list({}), make_float(0.0), make_float(0.0), process, frame, spread,
@@ -163,7 +163,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
       run.gain = std::move(gain.K);
       run.means.push_back(mean.value());
       if (carried) {
-        run.errors.push_back(carried_error(mean));
+        run.errors.push_back(mean.error());
         if (for_smoother)
           run.variance_errors.push_back((carried_variance.value() - p.as_float()) + carried_variance.error());
       }

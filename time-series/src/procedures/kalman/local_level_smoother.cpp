@@ -87,7 +87,7 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun
     }
     next = smoothed_mean(filtered(t), gain, next, q, predicted.as_float());
     out.means[t] = next.value();
-    if (carried) out.errors[t] = carried_error(next);
+    if (carried) out.errors[t] = next.error();
     NUVO_TRY(C2, py_mul(C, C));
     NUVO_TRY(p_next, py_getitem(ps, make_int(static_cast<std::int64_t>(t + 1))));
     NUVO_TRY(excess, py_sub(p_next, predicted));

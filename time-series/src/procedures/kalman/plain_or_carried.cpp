@@ -5,8 +5,6 @@
 
 namespace time_series {
 
-double carried_error(const CarriedState& state) { return state.minus(CarriedState(state.value(), false)).value(); }
-
 CarriedState carried_pair(double value, double error) {
   return CarriedState(value, true).plus(CarriedState(error, true));
 }

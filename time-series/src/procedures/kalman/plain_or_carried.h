@@ -29,9 +29,6 @@ inline bool error_within_tolerance(double error, double plain, double measured, 
 // for a state near zero, to the measurement's distance from the level.
 bool within_tolerance(double plain, const CarriedState& carried, double measured, double level_in_frame);
 
-// The rounding error a state carries beside its double (0 for a plain one).
-double carried_error(const CarriedState& state);
-
 // The state whose double is `value` and whose carried error is `error`.
 CarriedState carried_pair(double value, double error);
 
