@@ -177,6 +177,12 @@ TEST(LocalLevel, SmootherThroughTheFront) {
       {"rts_smoother_local_level",
        R"({"x": "995200710563.22, 996900430238.095", "q": "1e14", "r": "1e10", "m0": "0", "p0": "1e20"})",
        "smoothed=[995200880401.6898,996900260300.1051] first=995200880401.6898 first_variance=9999000198.960209"},
+      // A gain below the normal range (p0 / r near 3e-330 rounds to 0): the
+      // carried variance after the update is the prediction, not K r = 0,
+      // which had sent an infinite gain into the smoother.
+      {"rts_smoother_local_level",
+       R"({"x": "100.000000000088, 100.000000000231", "q": "0", "r": "1e20", "m0": "-100", "p0": "3.1e-310"})",
+       "smoothed=[-100.0,-100.0] first=-100.0 first_variance=3.1e-310"},
       {"rts_smoother_local_level", R"({"x": "1, 2", "q": "-0.5", "r": "1", "m0": "0", "p0": "1"})",
        invalid(smoother, "the variances must be non-negative")},
       {"rts_smoother_local_level", R"({"x": "1, 2", "q": "0.5", "r": "0", "m0": "0", "p0": "1"})",
@@ -723,7 +729,7 @@ TEST(KalmanGroup, AgreesWithNumpyStatsmodelsAndScipy) {
       if (expect.key == "raw_log_likelihood") {
         const auto run = local_level_filter(args[0], args[1], args[2], args[3], args[4]);
         ASSERT_TRUE(run) << line;
-        ours = run->log_likelihood;
+        ours = make_float(run->log_likelihood);
       } else {
         ours = *py_getitem(*got, make_str(expect.key));
       }

@@ -6,6 +6,7 @@
 // unit in its last place, and so do the rounded variances it comes from.
 // Inline: a carried run takes them at every step.
 #include <cmath>
+#include <limits>
 
 #include "num/error_free.h"
 #include "procedures/carried_state.h"
@@ -46,9 +47,12 @@ inline FactorPair complement_about(double plain, FactorPair gain) {
   return {plain, ((1.0 - gain.value) - plain) - gain.error};
 }
 
-// The variance after the update, K r (which is (1 - K) prior without the
-// cancellation).
-inline VariancePair carried_posterior_variance(FactorPair gain, double r) {
+// The variance after the update from `prior`: K r, which is (1 - K) prior
+// without the cancellation; or, for a gain below the normal range, the
+// prior itself: K r keeps none of its digits there (nothing, where K
+// underflows to 0), and K prior lies far below the pair's last place.
+inline VariancePair carried_posterior_variance(const VariancePair& prior, FactorPair gain, double r) {
+  if (std::fabs(gain.value) < std::numeric_limits<double>::min()) return prior;
   return VariancePair(gain.value, gain.error).times(r);
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <numbers>
 #include <optional>
 #include <span>
@@ -17,11 +18,8 @@
 #include "procedures/kalman/local_level_bound.h"
 #include "procedures/kalman/plain_or_carried.h"
 #include "procedures/kalman/scalar_update.h"
-#include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
-#include "py/methods.h"
-#include "pymath.h"
 
 namespace time_series {
 
@@ -43,30 +41,22 @@ double ratio_of_fractions(double v, double S, int spread) {
 // -0.5 * (log(2 pi S) + v^2 / S), the log-density of the innovation v under
 // N(0, S), with S in the variances' own unit 2^spread (kalman_frame.h): there
 // v^2 / S is 2^-spread (v^2 / S_spread), and the density is log(2^spread) / 2
-// lower, which log_likelihood_back takes.
-PyResult innovation_log_density(const PyValue& v, const PyValue& S, int spread) {
-  NUVO_TRY(c, py_neg(make_float(0.5)));
-  NUVO_TRY(two_pi, py_mul(make_int(2), make_float(std::numbers::pi)));
-  NUVO_TRY(scaled, py_mul(two_pi, S));
-  NUVO_TRY(g, math_call("log", scaled));
-  PyValue w;
+// lower, which log_likelihood_back takes. The runtime's arithmetic on
+// doubles, six counted steps, which the caller charges.
+double innovation_log_density(double v, double S, int spread) {
+  const double scaled = 2.0 * std::numbers::pi * S;
+  double w = 0.0;
   if (spread == 0) {
-    NUVO_TRY(square, py_mul(v, v));
-    NUVO_TRY(ratio, py_truediv(square, S));
-    w = std::move(ratio);
+    w = v * v / S;
   } else {
     // v scaled by half the unit's power first, so that neither v^2 nor the
-    // ratio leaves the float range before the ratio's own scale; the
-    // product and the ratio count as the plain ones.
-    NUVO_CHECK(charge_steps(2));
+    // ratio leaves the float range before the ratio's own scale.
     const int half = spread / 2;
-    const double root = std::ldexp(v.as_float(), -half);
+    const double root = std::ldexp(v, -half);
     const double square = root * root;
-    w = make_float(std::isfinite(square) ? std::ldexp(square / S.as_float(), 2 * half - spread)
-                                         : ratio_of_fractions(v.as_float(), S.as_float(), spread));
+    w = std::isfinite(square) ? std::ldexp(square / S, 2 * half - spread) : ratio_of_fractions(v, S, spread);
   }
-  NUVO_TRY(h, py_add(g, w));
-  return py_mul(c, h);
+  return -0.5 * (std::log(scaled) + w);
 }
 
 // q < 0, else p < 0.
@@ -80,10 +70,33 @@ std::expected<bool, PyError> any_negative(const PyValue& q, const PyValue& p) {
 // innovation's log-density there is log(2^e) higher, its variance being
 // 2^-2e times the series', and log(2^s) / 2 lower for variances in their own
 // unit 2^s. n (e + s / 2) is exact; the product with log 2 rounds once.
-PyValue log_likelihood_back(const PyValue& ll, std::size_t count, SeriesFrame frame, SeriesFrame spread) {
+double log_likelihood_back(double ll, std::size_t count, SeriesFrame frame, SeriesFrame spread) {
   if (frame.exponent == 0 && spread.exponent == 0) return ll;
   const double n = static_cast<double>(count);
-  return make_float(ll.as_float() - n * (frame.exponent + 0.5 * spread.exponent) * std::numbers::ln2);
+  return ll - n * (frame.exponent + 0.5 * spread.exponent) * std::numbers::ln2;
+}
+
+// The prediction p + q and the gain K = prior / S, S = prior + r, on
+// doubles, with the runtime's three counted steps; refused where S leaves
+// the float range (its gain would come out as 0, whatever the variances).
+struct PredictedGain {
+  double prior, S, K;
+};
+std::expected<PredictedGain, PyError> predicted_gain(double p, double q, double r) {
+  NUVO_CHECK(charge_steps(2));
+  const double prior = p + q;
+  const double S = prior + r;
+  if (!std::isfinite(S)) return variances_too_large_to_combine();
+  NUVO_CHECK(charge_steps(1));
+  return PredictedGain{prior, S, prior / S};
+}
+
+// The runtime's counted steps of a filter step after its gain: the
+// innovation, its log-density (six) and the sum's; the correction, two, or
+// three where it takes the complement and four more for an innovation past
+// the float range; and the filtered variance, two, or one for K r.
+std::uint64_t steps_after_gain(double K, double v, double z) {
+  return 8 + (cancels_near_one(K, v, z) ? 3 : 2) + (std::isfinite(v) ? 0 : 4) + (K > kNearOne ? 1 : 2);
 }
 
 // The steps a plain run takes between checks of its bound.
@@ -99,29 +112,27 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
   // unit of their own where they lie too far apart for the float range.
   const SeriesFrame spread = variance_spread_frame(
       std::array{framed.inputs[0].as_float(), framed.inputs[1].as_float(), framed.inputs[3].as_float()}, 0);
-  const PyValue process = make_float(unit_into(framed.inputs[0].as_float(), spread));
-  const PyValue noise = make_float(unit_into(framed.inputs[1].as_float(), spread));
+  const double q = unit_into(framed.inputs[0].as_float(), spread);
+  const double r = unit_into(framed.inputs[1].as_float(), spread);
   const double p0 = unit_into(framed.inputs[3].as_float(), spread);
-  PyValue p = make_float(p0);
   const SeriesFrame frame = framed.frame;
   const std::span<const double> measurements = float_view(framed.series);
   CarriedState mean = CarriedState::on_level_into(m0, frame, carry);
   // A start whose shift into the frame rounds carries from the outset.
   const bool carried = carry || mean.error() != 0.0;
-  const double start = mean.value();
   const double level_in_frame = unit_into(frame.level, frame);
-  LocalLevelRun run{{}, {}, {}, make_list({}), make_float(0.0), make_float(0.0), process, frame, spread,
-                    framed.series, {}, 0.0};
+  LocalLevelRun run{{}, {}, {}, PyValue(), 0.0, 0.0, make_float(q), frame, spread, framed.series, {}, 0.0};
+  std::vector<double> variances;
+  variances.reserve(measurements.size());
   run.means.reserve(measurements.size());
   // A carried run carries its variances too: its gains follow the exact
   // recursion's to about twice the digits.
   VariancePair carried_variance(p0);
   if (carried) run.errors.reserve(measurements.size());
   if (carried && for_smoother) run.variance_errors.reserve(measurements.size());
-  packed_floats(run.variances)->reserve(measurements.size());
   if (for_smoother && !carried) run.mean_errors.reserve(measurements.size());
-  PlainRunBound bound(start, p0, process.as_float(), noise.as_float(), level_in_frame,
-                      for_smoother ? &run.mean_errors : nullptr);
+  PlainRunBound bound(mean.value(), p0, q, r, level_in_frame, for_smoother ? &run.mean_errors : nullptr);
+  double p = p0;
   // Whether the bound holds the plain run so far: every mean, and the
   // log-likelihood. The log-likelihood holds -v^2 / 2S, its squares taken in
   // the variances' unit 2^spread. Written to 12 digits, it keeps a tenth of
@@ -130,8 +141,8 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
   // than needed, it leaves to the carried run the means it would bring a
   // rounding nearer.
   const auto held = [&] {
-    if (!bound.extend(measurements, run.means, float_view(run.variances))) return false;
-    const double ll = log_likelihood_back(run.log_likelihood, run.means.size(), frame, spread).as_float();
+    if (!bound.extend(measurements, run.means, variances)) return false;
+    const double ll = log_likelihood_back(run.log_likelihood, run.means.size(), frame, spread);
     const double in_unit = 0.5 * bound.log_likelihood_error();
     const double ll_error = std::max(in_unit, std::ldexp(in_unit, -spread.exponent));
     return ll_error <= 0.1 * kPlainTolerance * std::fabs(ll);
@@ -141,38 +152,33 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
   for (std::size_t begin = 0; begin < measurements.size(); begin += kBoundBlock) {
     const std::size_t end = std::min(measurements.size(), begin + kBoundBlock);
     for (std::size_t t = begin; t < end; ++t) {
-      const double measured = measurements[t];
+      const CarriedState z(measurements[t], false);
       // The random walk predicts the same mean; only the variance grows.
-      NUVO_TRY(prior, py_add(p, process));
-      NUVO_TRY(gain, scalar_gain(prior, noise));
-      const CarriedState z(measured, false);
-      NUVO_CHECK(charge_steps(1));
+      NUVO_TRY(step, predicted_gain(p, q, r));
       const CarriedState v = z.minus(mean);
-      NUVO_TRY(term, innovation_log_density(make_float(v.value()), gain.S, spread.exponent));
-      NUVO_TRY(total, py_add(run.log_likelihood, term));
-      run.log_likelihood = std::move(total);
+      NUVO_CHECK(charge_steps(steps_after_gain(step.K, v.value(), z.value())));
+      run.log_likelihood += innovation_log_density(v.value(), step.S, spread.exponent);
       double gain_error = 0.0;
       if (carried) {
-        const FactorPair K = carried_gain(carried_variance.plus(VariancePair(process.as_float())), noise.as_float());
-        gain_error = about(gain.K.as_float(), K).error;
-        carried_variance = carried_posterior_variance(K, noise.as_float());
+        const VariancePair carried_prior = carried_variance.plus(VariancePair(q));
+        const FactorPair K = carried_gain(carried_prior, r);
+        gain_error = about(step.K, K).error;
+        carried_variance = carried_posterior_variance(carried_prior, K, r);
       }
-      NUVO_TRY(posterior, scalar_correct(mean, z, v, prior, noise, gain, gain_error));
-      mean = posterior.mean;
-      p = std::move(posterior.variance);
-      run.gain = std::move(gain.K);
+      mean = posterior_mean(mean, z, v, {step.K, gain_error}, r, step.S);
+      p = filtered_variance(step.K, step.prior, r);
+      run.gain = step.K;
       run.means.push_back(mean.value());
       if (carried) {
         run.errors.push_back(mean.error());
-        if (for_smoother)
-          run.variance_errors.push_back((carried_variance.value() - p.as_float()) + carried_variance.error());
+        if (for_smoother) run.variance_errors.push_back((carried_variance.value() - p) + carried_variance.error());
       }
-      NUVO_CHECK(call_method(run.variances, "append", {&p, 1}));
+      variances.push_back(p);
     }
     if (!carried && !held()) return std::nullopt;
   }
-  if (carried) return run;
-  run.variance_error = bound.variance_error();
+  run.variances = make_float_list(std::move(variances));
+  if (!carried) run.variance_error = bound.variance_error();
   return run;
 }
 
@@ -214,12 +220,13 @@ std::expected<LocalLevelRun, PyError> local_level_filter(const PyValue& x, const
 PyResult kalman_filter_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, PyValue p0) {
   NUVO_TRY(run, local_level_filter(x, q, r, m0, p0));
   NUVO_TRY(variance, py_getitem(run.variances, make_int(-1)));
-  NUVO_TRY(log_likelihood, round12(log_likelihood_back(run.log_likelihood, run.means.size(), run.frame, run.spread)));
+  NUVO_TRY(log_likelihood, round12(
+      make_float(log_likelihood_back(run.log_likelihood, run.means.size(), run.frame, run.spread))));
   std::vector<double> estimates(run.means.size());
   for (std::size_t t = 0; t < estimates.size(); ++t) estimates[t] = run.mean_back(t);
   return in_double_range(outputs({{"estimate", make_float(estimates.back())},
                                   {"variance", variance_back(variance, run.frame, run.spread)},
-                                  {"gain", std::move(run.gain)},
+                                  {"gain", make_float(run.gain)},
                                   {"estimates", float_list(estimates)},
                                   {"log_likelihood", std::move(log_likelihood)}}),
                          too_large_to_compute("the measurements, the initial estimate and the variances"));

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -14,10 +13,7 @@
 #include "procedures/kalman/local_level_filter.h"
 #include "procedures/kalman/plain_or_carried.h"
 #include "procedures/kalman/scalar_update.h"
-#include "py/arith.h"
 #include "py/builtins.h"
-#include "py/compare.h"
-#include "py/convert.h"
 
 namespace time_series {
 
@@ -64,42 +60,35 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun
   Smoothed out{run.means, {}, PyValue()};
   if (carried) out.errors = run.carried() ? run.errors : std::vector<double>(n, 0.0);
   CarriedState next = filtered(n - 1);
-  NUVO_TRY(ps, py_slice(run.variances, std::nullopt, std::nullopt));
+  const std::span<const double> filtered_variances = float_view(run.variances);
+  std::vector<double> variances(filtered_variances.begin(), filtered_variances.end());
+  const double q = run.q.as_float();
   for (std::size_t t = n - 1; t-- > 0;) {
-    const PyValue at = make_int(static_cast<std::int64_t>(t));
-    NUVO_TRY(P_t, py_getitem(run.variances, at));
-    NUVO_TRY(predicted, py_add(P_t, run.q));
+    const double P_t = filtered_variances[t];
+    const double predicted = P_t + q;
     // With q = 0 and p0 = 0 nothing was uncertain: the smoother keeps the filtered values.
-    PyValue C = make_float(0.0);
-    NUVO_TRY(positive, py_lt(make_int(0), predicted));
-    if (positive) {
-      NUVO_TRY(ratio, py_truediv(P_t, predicted));
-      C = std::move(ratio);
-    }
-    const double q = run.q.as_float();
-    NUVO_CHECK(charge_steps(3));
+    const bool positive = 0.0 < predicted;
+    const double C = positive ? P_t / predicted : 0.0;
+    // The runtime's counted steps: the prediction, the comparison and the
+    // gain; the mean's three; the variance's four.
+    NUVO_CHECK(charge_steps(positive ? 10 : 9));
     // A carried pass takes C from the filter's variances as carried, where
     // the filter carried them.
-    FactorPair gain{C.as_float(), 0.0};
+    FactorPair gain{C, 0.0};
     if (carried && positive) {
       const double variance_error = run.variance_errors.empty() ? 0.0 : run.variance_errors[t];
-      gain = about(gain.value, carried_gain(VariancePair(P_t.as_float(), variance_error), q));
+      gain = about(gain.value, carried_gain(VariancePair(P_t, variance_error), q));
     }
-    next = smoothed_mean(filtered(t), gain, next, q, predicted.as_float());
+    next = smoothed_mean(filtered(t), gain, next, q, predicted);
     out.means[t] = next.value();
     if (carried) out.errors[t] = next.error();
-    NUVO_TRY(C2, py_mul(C, C));
-    NUVO_TRY(p_next, py_getitem(ps, make_int(static_cast<std::int64_t>(t + 1))));
-    NUVO_TRY(excess, py_sub(p_next, predicted));
-    NUVO_TRY(change, py_mul(C2, excess));
-    NUVO_TRY(variance, py_add(P_t, change));
-    NUVO_CHECK(py_setitem(ps, at, std::move(variance)));
+    variances[t] = P_t + C * C * (variances[t + 1] - predicted);
   }
   if (!carried && !plain_smoother_trusted({float_view(run.measurements), run.means, run.mean_errors,
-                                           float_view(run.variances), out.means, run.q.as_float(),
+                                           float_view(run.variances), out.means, q,
                                            unit_into(run.frame.level, run.frame), run.variance_error}))
     return std::nullopt;
-  out.variances = std::move(ps);
+  out.variances = make_float_list(std::move(variances));
   return out;
 }
 

@@ -18,9 +18,13 @@ std::expected<ScalarGain, PyError> scalar_gain(const PyValue& prior, const PyVal
   // Past the float range S is infinite and the gain would come out as 0,
   // whatever the variances: a wrong answer, so refuse instead.
   NUVO_TRY(finite, math_call("isfinite", S));
-  if (!truthy(finite)) return refuse("the variances are too large to combine");
+  if (!truthy(finite)) return variances_too_large_to_combine();
   NUVO_TRY(K, py_truediv(prior, S));
   return ScalarGain{std::move(S), std::move(K)};
+}
+
+std::unexpected<PyError> variances_too_large_to_combine() {
+  return refuse("the variances are too large to combine");
 }
 
 bool gain_near_one(const PyValue& K) { return K.as_float() > kNearOne; }

@@ -18,6 +18,9 @@ struct ScalarGain {
 };
 std::expected<ScalarGain, nuvo::PyError> scalar_gain(const nuvo::PyValue& prior, const nuvo::PyValue& r);
 
+// The refusal where prior + r leaves the float range.
+std::unexpected<nuvo::PyError> variances_too_large_to_combine();
+
 // A gain past 1 - 2^-10. 1 - K is then exact, but it carries K's rounding,
 // up to a unit in K's last place (2^-53), which is more than 2^-43 (1e-13) of
 // 1 - K, and more the nearer K comes to 1 (a diffuse prior): 1e-10 of it for a
@@ -29,6 +32,10 @@ bool gain_near_one(const nuvo::PyValue& K);
 // (1 - K) * prior with 1 - K formed first, or, for a gain near 1, K * r,
 // the same quantity without the cancellation.
 nuvo::PyResult filtered_variance(const nuvo::PyValue& K, const nuvo::PyValue& prior, const nuvo::PyValue& r);
+// The same on doubles.
+inline double filtered_variance(double K, double prior, double r) {
+  return K > kNearOne ? K * r : (1.0 - K) * prior;
+}
 
 // Whether mean + gain * (target - mean) cancels: for a gain near 1 and an
 // innovation more than 16 times the target (a far guess) the sum would lose
