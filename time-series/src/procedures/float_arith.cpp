@@ -1,13 +1,10 @@
 #include "procedures/float_arith.h"
 
-#include "py/budget.h"
 #include "py/power.h"
 
 namespace time_series {
 
 using namespace nuvo;
-
-std::expected<void, PyError> charge_steps(std::uint64_t count) { return budget_steps(count); }
 
 std::expected<double, PyError> float_mean(std::span<const double> values) {
   NUVO_TRY(total, float_fsum(values));

@@ -7,13 +7,15 @@
 #include <span>
 
 #include "num/exact_sum.h"
+#include "py/budget.h"
 #include "py/value.h"
 
 namespace time_series {
 
 // `count` budget steps at once. Past the limit it fails as the step-by-step
-// count would have, with the counter left where that one stops.
-std::expected<void, nuvo::PyError> charge_steps(std::uint64_t count);
+// count would have, with the counter left where that one stops. Inline: the
+// recursions charge every step.
+inline std::expected<void, nuvo::PyError> charge_steps(std::uint64_t count) { return nuvo::budget_steps(count); }
 
 // math.fsum of the values: the exactly rounded sum.
 inline std::expected<double, nuvo::PyError> float_fsum(std::span<const double> values) {
