@@ -175,6 +175,16 @@ TEST(ExtremeInputs, IntermediatesPastTheFloatRangeKeepRepresentableAnswers) {
        R"(smoothed=[3.3203125e+307,-1.8593749999999999e+307,5.3125e+306,-5.3125e+307] first=3.3203125e+307 first_variance=0.671875)"},
       {"kalman_step", R"({"m": "1e308", "p": "1e308", "z": "-1e308", "q": "1", "r": "1"})",
        R"(mean=-1e+308 variance=1.0 gain=1.0 prior_variance=1e+308)"},
+      // y - (l + b) past the range; the bounds' sums of magnitudes past it;
+      // a product past the split limit, which the compensated step cannot
+      // carry: each the exact step's nearest doubles.
+      {"holt_update", R"({"l": "-1.7e308", "b": "-0.001", "y": "1.7e308", "alpha": "0.1", "beta": "1e-300", "h": "15"})",
+       R"(level=-1.36e+308 trend=33999999.999 forecast=-1.36e+308)"},
+      {"holt_update", R"({"l": "1.7e308", "b": "0.0031", "y": "1e-6", "alpha": "1e-6", "beta": "1e-17", "h": "2"})",
+       R"(level=1.6999983e+308 trend=-1.7e+285 forecast=1.6999983e+308)"},
+      {"holt_update",
+       R"({"l": "-1.9376871961095e-310", "b": "1.6983e308", "y": "1.37098886925557e-310", "alpha": "0.999999999999", "beta": "1e-6"})",
+       R"(level=1.6982624306827176e+296 trend=1.6982983017e+308 forecast=1.6982983017016983e+308)"},
       {"exponential_smoothing_update", R"({"F": "1e308", "A": "-1e308", "alpha": "0.5"})",
        R"(INVALID_INPUT: Exponential smoothing update: the values are too large for this computation in double precision: rescale the previous forecast and the actual value.)"},
       {"ma2_invertibility", R"({"theta1": "0.5", "theta2": "1e308"})",

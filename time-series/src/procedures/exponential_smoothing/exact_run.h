@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <expected>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -58,8 +59,15 @@ struct ExactRunInputs {
 template <class Carried, class Wide>
 auto exact_run(double scale, const ExactRunInputs& in, Carried carried, Wide wide)
     -> std::expected<decltype(carried()), nuvo::PyError> {
+  // An output past the doubles' range is not trusted either: an intermediate
+  // of the compensated state may have passed it where the result does not.
+  const auto missing_of = [scale](const auto& run) {
+    const bool finite =
+        std::ranges::all_of(run.outputs, [](const BoundedOutput& out) { return std::isfinite(out.value); });
+    return finite ? missing_bits(run.outputs, scale) : std::numeric_limits<double>::infinity();
+  };
   auto result = carried();
-  double missing = missing_bits(result.outputs, scale);
+  double missing = missing_of(result);
   long bits = 104;
   while (missing > 0.0) {
     // A bound that is not finite (an output allowed no error, a bound past
@@ -73,7 +81,7 @@ auto exact_run(double scale, const ExactRunInputs& in, Carried carried, Wide wid
                                   "a working precision of " + std::to_string(bits) + " bits"));
     }
     result = wide(bits);
-    missing = missing_bits(result.outputs, scale);
+    missing = missing_of(result);
   }
   return result;
 }

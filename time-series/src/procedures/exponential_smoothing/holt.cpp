@@ -4,8 +4,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
+#include "num/error_free.h"
 #include "procedures/body_support.h"
 #include "procedures/carried_state.h"
 #include "procedures/checks.h"
@@ -69,22 +71,35 @@ UpdateRun plain_update(const HoltStep& in) {
 
 // The same step on a wider State from the level's increment: with e = y - (l
 // + b), L = l + b + alpha e and T = b + beta alpha e exactly.
+// `split_limited`: the State's products keep their error only up to the
+// split limit (error_free.h).
 template <class Exact>
-UpdateRun exact_update(const HoltStep& in, double rounding, double underflow, Exact exact) {
+UpdateRun exact_update(const HoltStep& in, double rounding, double underflow, bool split_limited, Exact exact) {
   const auto f = exact(in.level).plus(exact(in.trend));
   const auto e = exact(in.obs).minus(f);
   const auto increment = e.times(in.alpha);
   const auto L = f.plus(increment);
   const auto T = exact(in.trend).plus(increment.times(in.beta));
   const auto forecast = L.plus(T.times(static_cast<double>(in.horizon)));
-  const double size = std::fabs(in.level) + std::fabs(in.trend) + std::fabs(in.obs) + std::fabs(f.value()) +
-                      std::fabs(e.value()) + 2.0 * std::fabs(increment.value()) + std::fabs(L.value()) +
-                      std::fabs(T.value());
-  const double state_error = 2.0 * rounding * size + 6.0 * underflow;
-  const double forecast_error = state_error * static_cast<double>(1 + in.horizon) +
-                                2.0 * rounding * (std::fabs(forecast.value()) + static_cast<double>(in.horizon) *
-                                                                                    std::fabs(T.value())) +
-                                2.0 * underflow;
+  // The magnitudes the step rounds at, each times k; a wide state past the
+  // doubles' range is scaled before it is rounded.
+  const auto at = [](const auto& state, double k) { return std::fabs(state.times(k).value()); };
+  const auto magnitudes = [&](double k) {
+    return k * std::fabs(in.level) + k * std::fabs(in.trend) + k * std::fabs(in.obs) + at(f, k) + at(e, k) +
+           2.0 * at(increment, k) + at(L, k) + at(T, k);
+  };
+  // Past the split limit a compensated product keeps no error: nothing then
+  // bounds the state.
+  const bool products_carried =
+      !split_limited || std::max({std::fabs(e.value()), std::fabs(increment.value()), std::fabs(T.value())}) <=
+                            nuvo::kSplitLimit;
+  const double state_error = products_carried ? times_magnitudes(2.0 * rounding, magnitudes) + 6.0 * underflow
+                                              : std::numeric_limits<double>::infinity();
+  const double forecast_error =
+      state_error * static_cast<double>(1 + in.horizon) +
+      times_magnitudes(2.0 * rounding,
+                       [&](double k) { return at(forecast, k) + static_cast<double>(in.horizon) * at(T, k); }) +
+      2.0 * underflow;
   return update_back(on_level_back(L, in.frame), state_error, T.value(), state_error, on_level_back(forecast, in.frame),
                      forecast_error, in.frame);
 }
@@ -126,10 +141,12 @@ PyResult holt_update(PyValue l, PyValue b, PyValue y, PyValue alpha, PyValue bet
         std::max(std::fabs(level.as_float()), std::fabs(obs.as_float())),
         {1, "the new observation", too_large_to_compute("the level, the trend and the observation")},
         [&] {
-          return exact_update(step, kCarriedRounding, kCarriedUnderflow,
+          return exact_update(step, kCarriedRounding, kCarriedUnderflow, true,
                               [](double v) { return CompensatedPair<SplitProduct>(v); });
         },
-        [&](long bits) { return exact_update(step, wide_rounding(bits), 0.0, [bits](double v) { return WideReal(v, bits); }); }));
+        [&](long bits) {
+          return exact_update(step, wide_rounding(bits), 0.0, false, [bits](double v) { return WideReal(v, bits); });
+        }));
     run = exact;
   }
   return in_double_range(outputs({{"level", make_float(run.outputs[0].value)},

@@ -45,6 +45,18 @@ inline double allowed_error(double value, double scale, int power, double truste
   return trusted * std::max(std::fabs(value), floor);
 }
 
+// factor * magnitudes(1.0), for a bound whose sum of magnitudes (each taken
+// times k by magnitudes(k)) may pass the float range where the bound itself
+// does not: values near the top of the range. There the sum is taken at k =
+// 2^-64 and the factor at 2^64, with 2^-1000 for the scaled magnitudes' own
+// rounding.
+template <class Magnitudes>
+double times_magnitudes(double factor, Magnitudes magnitudes) {
+  const double sum = magnitudes(1.0);
+  if (std::isfinite(sum)) return factor * sum;
+  return factor * 0x1p64 * magnitudes(0x1p-64) + 0x1p-1000;
+}
+
 // An output in the series' own unit with a bound on its error, its power of
 // the unit as above, and the relative error that trusts it.
 struct BoundedOutput {
