@@ -185,6 +185,12 @@ TEST(ExtremeInputs, IntermediatesPastTheFloatRangeKeepRepresentableAnswers) {
       {"holt_update",
        R"({"l": "-1.9376871961095e-310", "b": "1.6983e308", "y": "1.37098886925557e-310", "alpha": "0.999999999999", "beta": "1e-6"})",
        R"(level=1.6982624306827176e+296 trend=1.6982983017e+308 forecast=1.6982983017016983e+308)"},
+      // Squares of residuals below the double range (a start trend too large
+      // for the series' frame): the sum of squares is the exact one's
+      // nearest double, 0.
+      {"holt_damped_trend",
+       R"({"x": "2.55868632954478e-300, 3.38184346193489e-300", "alpha": "0.9999999999999999", "beta": "0.9999999999999999", "phi": "5e-324", "l0": "2.55868632954478e-300", "b0": "1.37"})",
+       R"(forecast=3.38184346193489e-300 level=3.38184346193489e-300 trend=8.231571323901095e-301 sse=0.0)"},
       {"exponential_smoothing_update", R"({"F": "1e308", "A": "-1e308", "alpha": "0.5"})",
        R"(INVALID_INPUT: Exponential smoothing update: the values are too large for this computation in double precision: rescale the previous forecast and the actual value.)"},
       {"ma2_invertibility", R"({"theta1": "0.5", "theta2": "1e308"})",

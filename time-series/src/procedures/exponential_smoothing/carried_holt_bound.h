@@ -46,6 +46,7 @@ class StepwiseHoltBound {
   double level_error() const { return holt_.level_error(); }
   double trend_error() const { return holt_.trend_error(); }
   double squares_error(double sum, std::size_t count) const { return squares_.error(sum, count); }
+  double squares_residuals_error() const { return squares_.residuals_error(); }
 
  private:
   CarriedHoltRounding r_;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "num/exact_sum.h"
@@ -232,7 +233,7 @@ template <class State, class Exact, class Bound>
 class ExactHoltRun {
  public:
   ExactHoltRun(const HoltRecursion& in, State level, State trend, Bound bound, Exact exact)
-      : in_(in), level_(level), trend_(trend), bound_(bound), exact_(exact) {}
+      : in_(in), level_(level), trend_(trend), bound_(bound), exact_(exact), wide_squares_(exact(0.0)) {}
 
   void step(double y) {
     // Undamped, the trend is its own damped part: no product to round.
@@ -240,11 +241,15 @@ class ExactHoltRun {
     const State f = level_.plus(damped);
     const State e = exact_(y).minus(f);
     const double e_value = e.value();
-    // A plain product: the bound takes its rounding, and no bits are kept
-    // here. A square past the float range leaves the sum infinite: refused as
-    // too large.
-    const double e2 = e_value * e_value;
-    squares_.add(e2);
+    if constexpr (kWideSquares) {
+      wide_squares_ = wide_squares_.plus(e.times(e));
+    } else {
+      // A plain product: the bound takes its rounding, and no bits are kept
+      // here. A square past the float range leaves the sum infinite: refused
+      // as too large.
+      const double e2 = e_value * e_value;
+      squares_.add(e2);
+    }
     const double size = std::fabs(level_.value()) + std::fabs(damped.value()) + std::fabs(f.value()) + std::fabs(y);
     const State increment = e.times(in_.alpha);
     const State trend_increment = increment.times(in_.beta);
@@ -267,10 +272,20 @@ class ExactHoltRun {
                                   std::fabs(trend_.value()) * damping_error +
                                   2.0 * rounding.relative * (std::fabs(ahead.value()) + std::fabs(level_.value())) +
                                   rounding.underflow;
-    const double sse = squares_.sum + squares_.error;
-    const double sse_error =
+    double sse = squares_.sum + squares_.error;
+    double sse_error =
         bound_.squares_error(sse, in_.values.size()) +
         kDoubleRounding * (std::fabs(sse) + static_cast<double>(in_.values.size()) * squares_.error_size);
+    if constexpr (kWideSquares) {
+      // The exact squares' sum lies within the residuals' part of the bound
+      // (its own roundings are far below the doubles); where no midpoint
+      // lies that close, its nearest double is the exact recursion's.
+      sse = wide_squares_.value();
+      const double residuals = bound_.squares_residuals_error();
+      sse_error = rounds_alike_within(wide_squares_, sse, residuals)
+                      ? 0.0
+                      : residuals + kDoubleRounding * std::fabs(sse) + kUnderflow;
+    }
     return holt_run_back(on_level_back(forecast, in_.frame), forecast_error, on_level_back(level_, in_.frame),
                          level_error, trend_.value(), trend_error, sse_back(sse, sse_error, in_.frame, kTrustedError),
                          in_.frame);
@@ -281,7 +296,12 @@ class ExactHoltRun {
   State level_, trend_;
   Bound bound_;
   Exact exact_;
+  // The multiprecision run squares the residuals in its own precision: below
+  // the doubles' range a double square keeps nothing of them, and a sum of
+  // squares of data near the floor of the range would not be trusted.
+  static constexpr bool kWideSquares = std::is_same_v<State, WideReal>;
   nuvo::CompensatedSum squares_;
+  State wide_squares_;
 };
 
 // The first runs of a request: the plain one (unless `with_plain` is false)

@@ -175,6 +175,8 @@ class SquaresBound {
     return (1.0 + kDoubleRounding) * spread_ + 4.0 * kDoubleRounding * std::fabs(sum) +
            (largest_ == 0.0 ? 0.0 : static_cast<double>(count) * kUnderflow);
   }
+  // The part the residuals' own errors make, for squares taken exactly.
+  double residuals_error() const { return (1.0 + kDoubleRounding) * spread_; }
 
  private:
   double spread_ = 0.0;
