@@ -7,18 +7,6 @@ namespace time_series {
 
 WideReal::WideReal(Unset, long bits) : x_(bits) {}
 
-bool rounds_alike_within(const WideReal& value, double rounded, double error) {
-  if (!std::isfinite(rounded)) return false;
-  // The half spacing of the doubles next to `rounded`, the smaller side's
-  // where it is a power of two, as 2^half; distances in units of it, each
-  // rounded once more (the factor covers that rounding).
-  const double magnitude = std::fabs(rounded);
-  const int half = magnitude < std::numeric_limits<double>::min() ? -1075 : std::ilogb(magnitude) - 54;
-  const double distance = std::fabs(value.minus(WideReal(rounded, 64)).scaled(-half).nearest_double());
-  constexpr double kCover = 1.0 + 0x1p-50;
-  return kCover * (distance + std::ldexp(error, -half)) < 1.0;
-}
-
 WideReal::WideReal(double v, long bits) : x_(bits) { mpfr_set_d(x_.get(), v, MPFR_RNDN); }
 
 WideReal& WideReal::operator=(const WideReal& other) {
@@ -79,6 +67,18 @@ double WideReal::nearest_double() const { return mpfr_get_d(x_.get(), MPFR_RNDN)
 double on_level_back(const WideReal& state, SeriesFrame frame) {
   // Scaling by a power of two is exact here: the exponent range is MPFR's.
   return state.scaled(frame.exponent).plus(WideReal(frame.level, 64)).nearest_double();
+}
+
+bool rounds_alike_within(const WideReal& value, double rounded, double error) {
+  if (!std::isfinite(rounded)) return false;
+  // The half spacing of the doubles next to `rounded`, the smaller side's
+  // where it is a power of two, as 2^half; distances in units of it, each
+  // rounded once more (the factor covers that rounding).
+  const double magnitude = std::fabs(rounded);
+  const int half = magnitude < std::numeric_limits<double>::min() ? -1075 : std::ilogb(magnitude) - 54;
+  const double distance = std::fabs(value.minus(WideReal(rounded, 64)).scaled(-half).nearest_double());
+  constexpr double kCover = 1.0 + 0x1p-50;
+  return kCover * (distance + std::ldexp(error, -half)) < 1.0;
 }
 
 WideReal power_sum(double phi, long h, long bits) {

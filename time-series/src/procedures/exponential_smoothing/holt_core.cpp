@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "num/exact_sum.h"
@@ -233,7 +234,7 @@ template <class State, class Exact, class Bound>
 class ExactHoltRun {
  public:
   ExactHoltRun(const HoltRecursion& in, State level, State trend, Bound bound, Exact exact)
-      : in_(in), level_(level), trend_(trend), bound_(bound), exact_(exact), wide_squares_(exact(0.0)) {}
+      : in_(in), level_(level), trend_(trend), bound_(bound), exact_(exact), squares_(no_squares(exact)) {}
 
   void step(double y) {
     // Undamped, the trend is its own damped part: no product to round.
@@ -242,7 +243,7 @@ class ExactHoltRun {
     const State e = exact_(y).minus(f);
     const double e_value = e.value();
     if constexpr (kWideSquares) {
-      wide_squares_ = wide_squares_.plus(e.times(e));
+      squares_ = squares_.plus(e.times(e));
     } else {
       // A plain product: the bound takes its rounding, and no bits are kept
       // here. A square past the float range leaves the sum infinite: refused
@@ -272,20 +273,7 @@ class ExactHoltRun {
                                   std::fabs(trend_.value()) * damping_error +
                                   2.0 * rounding.relative * (std::fabs(ahead.value()) + std::fabs(level_.value())) +
                                   rounding.underflow;
-    double sse = squares_.sum + squares_.error;
-    double sse_error =
-        bound_.squares_error(sse, in_.values.size()) +
-        kDoubleRounding * (std::fabs(sse) + static_cast<double>(in_.values.size()) * squares_.error_size);
-    if constexpr (kWideSquares) {
-      // The exact squares' sum lies within the residuals' part of the bound
-      // (its own roundings are far below the doubles); where no midpoint
-      // lies that close, its nearest double is the exact recursion's.
-      sse = wide_squares_.value();
-      const double residuals = bound_.squares_residuals_error();
-      sse_error = rounds_alike_within(wide_squares_, sse, residuals)
-                      ? 0.0
-                      : residuals + kDoubleRounding * std::fabs(sse) + kUnderflow;
-    }
+    const auto [sse, sse_error] = sum_of_squares();
     return holt_run_back(on_level_back(forecast, in_.frame), forecast_error, on_level_back(level_, in_.frame),
                          level_error, trend_.value(), trend_error, sse_back(sse, sse_error, in_.frame, kTrustedError),
                          in_.frame);
@@ -300,8 +288,34 @@ class ExactHoltRun {
   // the doubles' range a double square keeps nothing of them, and a sum of
   // squares of data near the floor of the range would not be trusted.
   static constexpr bool kWideSquares = std::is_same_v<State, WideReal>;
-  nuvo::CompensatedSum squares_;
-  State wide_squares_;
+  using Squares = std::conditional_t<kWideSquares, WideReal, nuvo::CompensatedSum>;
+  Squares squares_;
+
+  static Squares no_squares(const Exact& exact) {
+    if constexpr (kWideSquares) {
+      return exact(0.0);
+    } else {
+      return {};
+    }
+  }
+
+  // The sum of squares and its bound.
+  std::pair<double, double> sum_of_squares() const {
+    if constexpr (kWideSquares) {
+      // The exact squares' sum lies within the residuals' part of the bound
+      // (its own roundings are far below the doubles); where no midpoint
+      // lies that close, its nearest double is the exact recursion's.
+      const double sse = squares_.value();
+      const double residuals = bound_.squares_residuals_error();
+      return {sse, rounds_alike_within(squares_, sse, residuals)
+                       ? 0.0
+                       : residuals + kDoubleRounding * std::fabs(sse) + kUnderflow};
+    } else {
+      const double sse = squares_.sum + squares_.error;
+      return {sse, bound_.squares_error(sse, in_.values.size()) +
+                       kDoubleRounding * (std::fabs(sse) + static_cast<double>(in_.values.size()) * squares_.error_size)};
+    }
+  }
 };
 
 // The first runs of a request: the plain one (unless `with_plain` is false)

@@ -121,7 +121,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
   // A start whose shift into the frame rounds carries from the outset.
   const bool carried = carry || mean.error() != 0.0;
   const double level_in_frame = unit_into(frame.level, frame);
-  LocalLevelRun run{{}, {}, {}, PyValue(), 0.0, 0.0, make_float(q), frame, spread, framed.series, {}, 0.0};
+  LocalLevelRun run{{}, {}, {}, PyValue(), 0.0, 0.0, q, frame, spread, framed.series, {}, 0.0};
   std::vector<double> variances;
   variances.reserve(measurements.size());
   run.means.reserve(measurements.size());

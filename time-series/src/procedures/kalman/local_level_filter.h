@@ -27,8 +27,7 @@ struct LocalLevelRun {
   std::vector<double> errors;           // empty for a plain run
   std::vector<double> variance_errors;  // empty for a plain run, or unless kept for the smoother
   nuvo::PyValue variances;
-  double log_likelihood = 0.0, gain = 0.0;
-  nuvo::PyValue q;
+  double log_likelihood = 0.0, gain = 0.0, q = 0.0;
   SeriesFrame frame, spread;
   nuvo::PyValue measurements;  // in the frame
   // For a plain run, the bound on each mean's error (in the frame) where it

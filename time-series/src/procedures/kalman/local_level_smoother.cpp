@@ -62,7 +62,7 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun
   CarriedState next = filtered(n - 1);
   const std::span<const double> filtered_variances = float_view(run.variances);
   std::vector<double> variances(filtered_variances.begin(), filtered_variances.end());
-  const double q = run.q.as_float();
+  const double q = run.q;
   for (std::size_t t = n - 1; t-- > 0;) {
     const double P_t = filtered_variances[t];
     const double predicted = P_t + q;
