@@ -175,6 +175,21 @@ TEST(ExtremeInputs, IntermediatesPastTheFloatRangeKeepRepresentableAnswers) {
        R"(smoothed=[3.3203125e+307,-1.8593749999999999e+307,5.3125e+306,-5.3125e+307] first=3.3203125e+307 first_variance=0.671875)"},
       {"kalman_step", R"({"m": "1e308", "p": "1e308", "z": "-1e308", "q": "1", "r": "1"})",
        R"(mean=-1e+308 variance=1.0 gain=1.0 prior_variance=1e+308)"},
+      // Variances whose sums pass the range beside one that no common power
+      // of two keeps (a subnormal q or r): the exact recursion's nearest
+      // doubles, a start 1e300 off the series included.
+      {"kalman_filter_local_level",
+       R"({"x": "0.4995, 0.499500000000002", "q": "3.1e-310", "r": "1.6e308", "m0": "0.4995", "p0": "1.7e308"})",
+       R"(estimate=0.49950000000000067 variance=5.44e+307 gain=0.34 estimates=[0.4995,0.49950000000000067] log_likelihood=-712.073806479)"},
+      {"kalman_filter_local_level",
+       R"({"x": "3.1e-300", "q": "1.6e308", "r": "3.1e-310", "m0": "1e300", "p0": "9e307"})",
+       R"(estimate=3.1e-300 variance=3.1e-310 gain=1.0 estimates=[3.1e-300] log_likelihood=-2e+291)"},
+      {"rts_smoother_local_level",
+       R"({"x": "14.7522544185643, -0.422057561427359", "q": "1.7e308", "r": "1.5e-323", "m0": "0.422057561427359", "p0": "9e307"})",
+       R"(smoothed=[14.7522544185643,-0.422057561427359] first=14.7522544185643 first_variance=1.5e-323)"},
+      {"rts_smoother_local_level",
+       R"({"x": "9.98999999998419e-38", "q": "1.6e308", "r": "5e-324", "m0": "1e300", "p0": "9e307"})",
+       R"(smoothed=[9.98999999998419e-38] first=9.98999999998419e-38 first_variance=5e-324)"},
       // y - (l + b) past the range; the bounds' sums of magnitudes past it;
       // a product past the split limit, which the compensated step cannot
       // carry: each the exact step's nearest doubles.

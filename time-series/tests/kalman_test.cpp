@@ -454,6 +454,33 @@ TEST(ConstantVelocity, TheMultiprecisionRunKeepsWithinItsWork) {
   EXPECT_EQ(settled->p22, 1.4e-40);
 }
 
+// Runs that agree at 256 bits but leave an output on a midpoint (a tie to
+// within 2^-192) answer where a wider run would pass the work; runs that
+// never agree are refused there.
+TEST(WideSettle, ATieIsAnsweredWhereAWiderRunWouldPassTheWork) {
+  std::vector<long> runs;
+  const auto tie = [&runs](long bits) {
+    runs.push_back(bits);
+    WideOutputs outputs(bits);
+    nuvo::Mpf midpoint = wide_number(bits, 1.0);
+    mpfr_add_d(midpoint.get(), midpoint.get(), 0x1p-53, MPFR_RNDN);
+    outputs.add(midpoint.get());
+    return outputs;
+  };
+  const auto settled = settle_wide(1'000'000, 128, tie);
+  ASSERT_TRUE(settled);
+  EXPECT_EQ(*settled, std::vector<double>{1.0});
+  EXPECT_EQ(runs, (std::vector<long>{128, 256, 512}));
+  const auto apart = [](long bits) {
+    WideOutputs outputs(bits);
+    outputs.add(wide_number(bits, static_cast<double>(bits)).get());
+    return outputs;
+  };
+  const auto passed = settle_wide(1'000'000, 128, apart);
+  ASSERT_FALSE(passed);
+  EXPECT_EQ(passed.error().bits, 1024);
+}
+
 // Through the front: a start 1e300 off a series near 1, with a prior variance
 // of 1e300, leaves the plain run some 970 bits short; at 1,099 bits a million
 // measurements would pass the work, and the request is refused before any
@@ -729,7 +756,7 @@ TEST(KalmanGroup, AgreesWithNumpyStatsmodelsAndScipy) {
       if (expect.key == "raw_log_likelihood") {
         const auto run = local_level_filter(args[0], args[1], args[2], args[3], args[4]);
         ASSERT_TRUE(run) << line;
-        ours = make_float(run->log_likelihood);
+        ours = make_float(std::get<LocalLevelRun>(*run).log_likelihood);
       } else {
         ours = *py_getitem(*got, make_str(expect.key));
       }

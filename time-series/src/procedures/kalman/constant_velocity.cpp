@@ -4,11 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <cstdint>
 #include <expected>
 #include <limits>
 #include <span>
-#include <string>
 
 #include "procedures/body_support.h"
 #include "procedures/carried_state.h"
@@ -20,7 +18,6 @@
 #include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/plain_or_carried.h"
 #include "procedures/kalman/scalar_update.h"
-#include "procedures/memory_bound.h"
 #include "py/arith.h"
 #include "py/compare.h"
 
@@ -213,13 +210,8 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
         cv_filter_settled(float_view(positions), time_step, acceleration.as_float(), noise.as_float(),
                           initial_position.as_float(), initial_velocity.as_float(), initial_variance.as_float(),
                           wide_bits(missing));
-    if (!settled) {
-      // More measurements than the runs could take: the sentence refuses.
-      const WideWorkPassed& passed = settled.error();
-      NUVO_CHECK(check_time_bound("the measured positions", static_cast<std::int64_t>(measurements.size()),
-                                  passed.most_measurements,
-                                  "a working precision of " + std::to_string(passed.bits) + " bits"));
-    }
+    // More measurements than the runs could take: the sentence refuses.
+    if (!settled) NUVO_CHECK(check_wide_work("the measured positions", measurements.size(), settled.error()));
     const CvOutputs& wide = *settled;
     return in_double_range(outputs({{"position", make_float(wide.position)},
                                     {"velocity", make_float(wide.velocity)},

@@ -53,7 +53,7 @@ PyResult kalman_step(PyValue m, PyValue p, PyValue z, PyValue q, PyValue r) {
   // prior variance is an output: past the float range it is refused.
   NUVO_TRY(prior, py_add(variance, process));
   NUVO_TRY(finite, math_call("isfinite", prior));
-  if (!truthy(finite)) return refuse("the variances are too large to combine");
+  if (!truthy(finite)) return variances_too_large_to_combine();
   // The variances in their own frame: the prior's sum with r stays in range.
   const FramedVariances framed = variances_in_frame({prior, noise});
   NUVO_TRY(posterior, scalar_update(mean, framed.variances[0], measured, framed.variances[1]));

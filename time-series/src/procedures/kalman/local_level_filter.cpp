@@ -8,6 +8,7 @@
 #include <numbers>
 #include <optional>
 #include <span>
+#include <variant>
 #include <vector>
 
 #include "procedures/body_support.h"
@@ -77,17 +78,15 @@ double log_likelihood_back(double ll, std::size_t count, SeriesFrame frame, Seri
 }
 
 // The prediction p + q and the gain K = prior / S, S = prior + r, on
-// doubles, with the runtime's three counted steps; refused where S leaves
-// the float range (its gain would come out as 0, whatever the variances).
+// doubles, with the runtime's three counted steps. S stays in the float
+// range: a run whose S would pass it does not start (variances_leave_range).
 struct PredictedGain {
   double prior, S, K;
 };
 std::expected<PredictedGain, PyError> predicted_gain(double p, double q, double r) {
-  NUVO_CHECK(charge_steps(2));
+  NUVO_CHECK(charge_steps(3));
   const double prior = p + q;
   const double S = prior + r;
-  if (!std::isfinite(S)) return variances_too_large_to_combine();
-  NUVO_CHECK(charge_steps(1));
   return PredictedGain{prior, S, prior / S};
 }
 
@@ -99,6 +98,36 @@ std::uint64_t steps_after_gain(double K, double v, double z) {
   return 8 + (cancels_near_one(K, v, z) ? 3 : 2) + (std::isfinite(v) ? 0 : 4) + (K > kNearOne ? 1 : 2);
 }
 
+// The variances, whose ratios alone the gains and means depend on, in a
+// unit of their own where they lie too far apart for the float range.
+struct SpreadVariances {
+  SeriesFrame spread;
+  double q, r, p0;
+};
+SpreadVariances spread_variances(const KalmanInFrame& framed) {
+  const SeriesFrame spread = variance_spread_frame(
+      std::array{framed.inputs[0].as_float(), framed.inputs[1].as_float(), framed.inputs[3].as_float()}, 0);
+  return {spread, unit_into(framed.inputs[0].as_float(), spread), unit_into(framed.inputs[1].as_float(), spread),
+          unit_into(framed.inputs[3].as_float(), spread)};
+}
+
+// Whether an innovation variance S = p + q + r of a run over n measurements
+// passes the float range, where the run would refuse. The variances do not
+// depend on the measurements: where their sum with n q stays well within
+// the range no S can pass it (each p is at most the last plus q), and
+// elsewhere the variances' recursion alone, as a run computes it, tells.
+bool variances_leave_range(const SpreadVariances& v, std::size_t n) {
+  if (std::isfinite((v.p0 + static_cast<double>(n) * v.q + v.r) * (1.0 + 0x1p-40))) return false;
+  double p = v.p0;
+  for (std::size_t t = 0; t < n; ++t) {
+    const double prior = p + v.q;
+    const double S = prior + v.r;
+    if (!std::isfinite(S)) return true;
+    p = filtered_variance(prior / S, prior, v.r);
+  }
+  return false;
+}
+
 // The steps a plain run takes between checks of its bound.
 constexpr std::size_t kBoundBlock = 16384;
 
@@ -108,13 +137,7 @@ constexpr std::size_t kBoundBlock = 16384;
 // within the tolerance.
 std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFrame& framed, double m0, bool carry,
                                                                 bool for_smoother) {
-  // The variances, whose ratios alone the gains and means depend on, in a
-  // unit of their own where they lie too far apart for the float range.
-  const SeriesFrame spread = variance_spread_frame(
-      std::array{framed.inputs[0].as_float(), framed.inputs[1].as_float(), framed.inputs[3].as_float()}, 0);
-  const double q = unit_into(framed.inputs[0].as_float(), spread);
-  const double r = unit_into(framed.inputs[1].as_float(), spread);
-  const double p0 = unit_into(framed.inputs[3].as_float(), spread);
+  const auto [spread, q, r, p0] = spread_variances(framed);
   const SeriesFrame frame = framed.frame;
   const std::span<const double> measurements = float_view(framed.series);
   CarriedState mean = CarriedState::on_level_into(m0, frame, carry);
@@ -192,8 +215,10 @@ double LocalLevelRun::mean_back(std::size_t t) const {
   return carried() ? mean(t).on_level_back(frame) : moved_back(means[t], frame, kOnLevel);
 }
 
-std::expected<LocalLevelRun, PyError> local_level_filter(const PyValue& x, const PyValue& q, const PyValue& r,
-                                                         const PyValue& m0, const PyValue& p0, bool for_smoother) {
+LocalLevelInputs LocalLevelOutOfRange::inputs() const { return {float_view(measurements), q, r, m0, p0}; }
+
+std::expected<std::variant<LocalLevelRun, LocalLevelOutOfRange>, PyError> local_level_filter(
+    const PyValue& x, const PyValue& q, const PyValue& r, const PyValue& m0, const PyValue& p0, bool for_smoother) {
   const PyValue name = make_str("the measurements");
   NUVO_TRY(series, check_finite_list(x, name));
   NUVO_CHECK(check_min_length(series, make_int(1), name));
@@ -206,6 +231,8 @@ std::expected<LocalLevelRun, PyError> local_level_filter(const PyValue& x, const
 
   // The run takes place in the series' frame; the outputs put it back.
   const KalmanInFrame framed = kalman_in_frame(series, {{process, 2}, {noise, 2}, {m, kOnLevel}, {p, 2}});
+  if (variances_leave_range(spread_variances(framed), float_view(series).size()))
+    return LocalLevelOutOfRange{series, process.as_float(), noise.as_float(), m.as_float(), p.as_float()};
   // A start off the series goes to the carried run at once: the bound may
   // trust the plain means there, but the carried ones are nearer the exact.
   if (!starts_off_series(float_view(framed.series), {framed.inputs[2].as_float()})) {
@@ -217,19 +244,37 @@ std::expected<LocalLevelRun, PyError> local_level_filter(const PyValue& x, const
   return std::move(*carried);
 }
 
+namespace {
+
+// The filter's outputs from its estimates, last variance and gain, and its
+// log-likelihood not yet rounded.
+PyResult filter_outputs(std::vector<double> estimates, PyValue variance, double gain, double log_likelihood) {
+  NUVO_TRY(rounded, round12(make_float(log_likelihood)));
+  const double estimate = estimates.back();
+  return in_double_range(outputs({{"estimate", make_float(estimate)},
+                                  {"variance", std::move(variance)},
+                                  {"gain", make_float(gain)},
+                                  {"estimates", float_list(estimates)},
+                                  {"log_likelihood", std::move(rounded)}}),
+                         too_large_to_compute("the measurements, the initial estimate and the variances"));
+}
+
+}  // namespace
+
 PyResult kalman_filter_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, PyValue p0) {
-  NUVO_TRY(run, local_level_filter(x, q, r, m0, p0));
+  NUVO_TRY(outcome, local_level_filter(x, q, r, m0, p0));
+  if (const auto* wide = std::get_if<LocalLevelOutOfRange>(&outcome)) {
+    NUVO_TRY(settled, local_level_settled(wide->inputs(), false));
+    const std::size_t n = settled.size() - 3;
+    return filter_outputs(std::vector<double>(settled.begin(), settled.begin() + n), make_float(settled[n]),
+                          settled[n + 1], settled[n + 2]);
+  }
+  const LocalLevelRun& run = std::get<LocalLevelRun>(outcome);
   NUVO_TRY(variance, py_getitem(run.variances, make_int(-1)));
-  NUVO_TRY(log_likelihood, round12(
-      make_float(log_likelihood_back(run.log_likelihood, run.means.size(), run.frame, run.spread))));
   std::vector<double> estimates(run.means.size());
   for (std::size_t t = 0; t < estimates.size(); ++t) estimates[t] = run.mean_back(t);
-  return in_double_range(outputs({{"estimate", make_float(estimates.back())},
-                                  {"variance", variance_back(variance, run.frame, run.spread)},
-                                  {"gain", make_float(run.gain)},
-                                  {"estimates", float_list(estimates)},
-                                  {"log_likelihood", std::move(log_likelihood)}}),
-                         too_large_to_compute("the measurements, the initial estimate and the variances"));
+  return filter_outputs(std::move(estimates), variance_back(variance, run.frame, run.spread), run.gain,
+                        log_likelihood_back(run.log_likelihood, run.means.size(), run.frame, run.spread));
 }
 
 }  // namespace time_series

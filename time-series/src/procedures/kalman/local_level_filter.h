@@ -4,9 +4,11 @@
 // procedure and the smoother.
 #include <cstddef>
 #include <expected>
+#include <variant>
 #include <vector>
 
 #include "procedures/carried_state.h"
+#include "procedures/kalman/local_level_wide.h"
 #include "procedures/series_frame.h"
 #include "py/value.h"
 
@@ -42,13 +44,26 @@ struct LocalLevelRun {
   double mean_back(std::size_t t) const;
 };
 
+// A request whose variances the doubles cannot combine: an innovation
+// variance p + q + r would pass the float range beside a variance no frame
+// of theirs holds (local_level_wide.h). The measurements as checked and the
+// other inputs, for the multiprecision run.
+struct LocalLevelOutOfRange {
+  nuvo::PyValue measurements;
+  double q, r, m0, p0;
+
+  LocalLevelInputs inputs() const;
+};
+
 // Checks x (finite, at least one), q, r > 0, m0, p0, then q and p0 not
 // negative; predicts and updates at every measurement, the first predicted
 // from (m0, p0). `for_smoother` keeps what the smoother takes besides: a
-// plain run's bounds on its means, a carried run's variance errors.
-std::expected<LocalLevelRun, nuvo::PyError> local_level_filter(const nuvo::PyValue& x, const nuvo::PyValue& q,
-                                                               const nuvo::PyValue& r, const nuvo::PyValue& m0,
-                                                               const nuvo::PyValue& p0, bool for_smoother = false);
+// plain run's bounds on its means, a carried run's variance errors. Where
+// the variances pass the float range together, no run: the inputs for the
+// multiprecision one.
+std::expected<std::variant<LocalLevelRun, LocalLevelOutOfRange>, nuvo::PyError> local_level_filter(
+    const nuvo::PyValue& x, const nuvo::PyValue& q, const nuvo::PyValue& r, const nuvo::PyValue& m0,
+    const nuvo::PyValue& p0, bool for_smoother = false);
 
 // {estimate, variance, gain, estimates, log_likelihood}: the last filtered
 // estimate, its variance and gain, all estimates, and the log-likelihood to

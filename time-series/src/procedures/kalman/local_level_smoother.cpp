@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "procedures/body_support.h"
@@ -92,10 +93,25 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun
   return out;
 }
 
+// The smoother's outputs from its smoothed estimates and first variance.
+PyResult smoother_outputs(std::vector<double> smoothed, PyValue first_variance) {
+  const double first = smoothed.front();
+  return outputs({{"smoothed", float_list(smoothed)},
+                  {"first", make_float(first)},
+                  {"first_variance", std::move(first_variance)}});
+}
+
 }  // namespace
 
 PyResult rts_smoother_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, PyValue p0) {
-  NUVO_TRY(run, local_level_filter(x, q, r, m0, p0, true));
+  NUVO_TRY(outcome, local_level_filter(x, q, r, m0, p0, true));
+  if (const auto* wide = std::get_if<LocalLevelOutOfRange>(&outcome)) {
+    NUVO_TRY(settled, local_level_settled(wide->inputs(), true));
+    const double first_variance = settled.back();
+    settled.pop_back();
+    return smoother_outputs(std::move(settled), make_float(first_variance));
+  }
+  const LocalLevelRun& run = std::get<LocalLevelRun>(outcome);
   NUVO_TRY(plain, smoothed_run(run, false));
   std::optional<Smoothed> smoothed = std::move(plain);
   if (!smoothed) {
@@ -107,9 +123,7 @@ PyResult rts_smoother_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, P
   std::vector<double> back(smoothed->means.size());
   for (std::size_t t = 0; t < back.size(); ++t) back[t] = smoothed->mean(t).on_level_back(run.frame);
   NUVO_TRY(first_variance, py_getitem(smoothed->variances, make_int(0)));
-  return outputs({{"smoothed", float_list(back)},
-                  {"first", make_float(back.front())},
-                  {"first_variance", variance_back(first_variance, run.frame, run.spread)}});
+  return smoother_outputs(std::move(back), variance_back(first_variance, run.frame, run.spread));
 }
 
 }  // namespace time_series

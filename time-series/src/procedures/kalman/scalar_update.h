@@ -18,7 +18,8 @@ struct ScalarGain {
 };
 std::expected<ScalarGain, nuvo::PyError> scalar_gain(const nuvo::PyValue& prior, const nuvo::PyValue& r);
 
-// The refusal where prior + r leaves the float range.
+// The refusal where a sum of variances that is itself an output or the
+// innovation variance leaves the float range.
 std::unexpected<nuvo::PyError> variances_too_large_to_combine();
 
 // A gain past 1 - 2^-10. 1 - K is then exact, but it carries K's rounding,

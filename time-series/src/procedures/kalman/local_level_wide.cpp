@@ -1,0 +1,155 @@
+#include "procedures/kalman/local_level_wide.h"
+
+#include <mpfr.h>
+
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+#include <vector>
+
+#include "procedures/float_arith.h"
+#include "pympf.h"
+
+namespace time_series {
+
+namespace {
+
+// The filtered means and variances of a forward pass, kept for the smoother.
+struct Filtered {
+  std::vector<nuvo::Mpf> means, variances;
+};
+
+// mean + gain (target - mean), with gap = target - mean, written into
+// `mean`; for a gain above 1/2 as target - (rest / whole) gap, where rest / whole
+// is 1 - gain formed apart: the gap's rounding then weighs at most half, and
+// a target far below the mean, lost in the gap, is not lost in the sum.
+// `scratch` is written.
+void corrected(mpfr_ptr mean, mpfr_srcptr gain, mpfr_srcptr gap, mpfr_srcptr rest, mpfr_srcptr whole,
+               mpfr_srcptr target, mpfr_ptr scratch) {
+  if (mpfr_cmp_d(gain, 0.5) <= 0) {
+    mpfr_fma(mean, gain, gap, mean, MPFR_RNDN);
+    return;
+  }
+  mpfr_div(scratch, rest, whole, MPFR_RNDN);
+  mpfr_neg(scratch, scratch, MPFR_RNDN);
+  mpfr_fma(mean, scratch, gap, target, MPFR_RNDN);
+}
+
+// How a pass takes the logarithms of the log-densities: not at all (for
+// the smoother), in double precision beside the exact power of two of S
+// (an error under 2^-50 a term), or at the run's bits.
+enum class Logs { kNone, kDouble, kWide };
+
+// The forward pass: prior = p + q, S = prior + r, K = prior / S, the mean
+// corrected by K (z - m) and the variance K r, the log-density of each
+// innovation summed. Each estimate goes to `estimates`, then the last
+// variance, gain and log-likelihood; or each goes to `kept` with its variance.
+void forward(const LocalLevelInputs& in, long bits, Logs logs, WideOutputs* estimates, Filtered* kept) {
+  const nuvo::Mpf q = wide_number(bits, in.q), r = wide_number(bits, in.r);
+  nuvo::Mpf mean = wide_number(bits, in.m0), p = wide_number(bits, in.p0), prior(bits), S(bits), K(bits),
+            measured(bits), v(bits), w(bits), log_likelihood = wide_number(bits, 0.0), two_pi(bits), ln2(bits);
+  mpfr_const_pi(two_pi.get(), MPFR_RNDN);
+  mpfr_mul_2ui(two_pi.get(), two_pi.get(), 1, MPFR_RNDN);
+  mpfr_const_log2(ln2.get(), MPFR_RNDN);
+  if (kept) {
+    kept->means.reserve(in.x.size());
+    kept->variances.reserve(in.x.size());
+  }
+  for (const double z : in.x) {
+    mpfr_add(prior.get(), p.get(), q.get(), MPFR_RNDN);
+    mpfr_add(S.get(), prior.get(), r.get(), MPFR_RNDN);
+    mpfr_div(K.get(), prior.get(), S.get(), MPFR_RNDN);
+    mpfr_set_d(measured.get(), z, MPFR_RNDN);
+    mpfr_sub(v.get(), measured.get(), mean.get(), MPFR_RNDN);
+    corrected(mean.get(), K.get(), v.get(), r.get(), S.get(), measured.get(), w.get());
+    mpfr_mul(p.get(), K.get(), r.get(), MPFR_RNDN);
+    if (logs != Logs::kNone) {
+      // -(log(2 pi S) + v^2 / S) / 2, log(2 pi S) as log(2 pi f) + e log 2 for S = f 2^e.
+      if (logs == Logs::kWide) {
+        mpfr_mul(w.get(), two_pi.get(), S.get(), MPFR_RNDN);
+        mpfr_log(w.get(), w.get(), MPFR_RNDN);
+      } else {
+        long e = 0;
+        const double f = mpfr_get_d_2exp(&e, S.get(), MPFR_RNDN);
+        mpfr_mul_si(w.get(), ln2.get(), e, MPFR_RNDN);
+        mpfr_add_d(w.get(), w.get(), std::log(2.0 * std::numbers::pi * f), MPFR_RNDN);
+      }
+      mpfr_sqr(v.get(), v.get(), MPFR_RNDN);
+      mpfr_div(v.get(), v.get(), S.get(), MPFR_RNDN);
+      mpfr_add(w.get(), w.get(), v.get(), MPFR_RNDN);
+      mpfr_div_2ui(w.get(), w.get(), 1, MPFR_RNDN);
+      mpfr_sub(log_likelihood.get(), log_likelihood.get(), w.get(), MPFR_RNDN);
+    }
+    if (kept) {
+      kept->means.emplace_back(mean);
+      kept->variances.emplace_back(p);
+    } else {
+      estimates->add(mean.get());
+    }
+  }
+  if (estimates) {
+    estimates->add(p.get());
+    estimates->add(K.get());
+    estimates->add(log_likelihood.get());
+  }
+}
+
+}  // namespace
+
+WideOutputs local_level_filter_wide(const LocalLevelInputs& in, long bits) {
+  WideOutputs outputs(bits);
+  forward(in, bits, Logs::kDouble, &outputs, nullptr);
+  // Written to 12 digits, the log-likelihood keeps a tenth of its tolerance
+  // for the logarithms' error; where that is not enough, they are taken wide.
+  const double log_likelihood = outputs.values().back();
+  if (static_cast<double>(in.x.size()) * 0x1p-50 <= 1e-13 * std::fabs(log_likelihood)) return outputs;
+  WideOutputs wide_logs(bits);
+  forward(in, bits, Logs::kWide, &wide_logs, nullptr);
+  return wide_logs;
+}
+
+WideOutputs local_level_smoother_wide(const LocalLevelInputs& in, long bits) {
+  Filtered filtered;
+  forward(in, bits, Logs::kNone, nullptr, &filtered);
+  // Backward, the smoothed means written over the filtered ones:
+  // m + C (next - m) with C = P / (P + q), and the variance
+  // P + C^2 (V_next - (P + q)) as C (q + C V_next), a sum of positive terms
+  // (C^2 (P + q) = C P): the difference cancels where V_next is far below P.
+  const nuvo::Mpf q = wide_number(bits, in.q);
+  nuvo::Mpf predicted(bits), C(bits), gap(bits), scratch(bits), V(filtered.variances.back());
+  for (std::size_t t = filtered.means.size() - 1; t-- > 0;) {
+    mpfr_srcptr P = filtered.variances[t].get();
+    mpfr_add(predicted.get(), P, q.get(), MPFR_RNDN);
+    // With q = 0 and p0 = 0 nothing was uncertain: the filtered values stand.
+    if (mpfr_zero_p(predicted.get())) {
+      mpfr_set_zero(C.get(), 1);
+    } else {
+      mpfr_div(C.get(), P, predicted.get(), MPFR_RNDN);
+    }
+    mpfr_srcptr next = filtered.means[t + 1].get();
+    mpfr_ptr mean = filtered.means[t].get();
+    mpfr_sub(gap.get(), next, mean, MPFR_RNDN);
+    corrected(mean, C.get(), gap.get(), q.get(), predicted.get(), next, scratch.get());
+    mpfr_fma(V.get(), C.get(), V.get(), q.get(), MPFR_RNDN);
+    mpfr_mul(V.get(), V.get(), C.get(), MPFR_RNDN);
+  }
+  WideOutputs outputs(bits);
+  for (const nuvo::Mpf& mean : filtered.means) outputs.add(mean.get());
+  outputs.add(V.get());
+  return outputs;
+}
+
+std::expected<std::vector<double>, nuvo::PyError> local_level_settled(const LocalLevelInputs& in, bool smooth) {
+  constexpr long kFirstBits = 128;
+  // The runs count as the plain ones' steps: a filter step's sixteen and a
+  // smoother step's ten.
+  NUVO_CHECK(charge_steps((smooth ? 26 : 16) * in.x.size()));
+  const auto settled = settle_wide(in.x.size(), kFirstBits, [&in, smooth](long bits) {
+    return smooth ? local_level_smoother_wide(in, bits) : local_level_filter_wide(in, bits);
+  });
+  // More measurements than the runs could take: the sentence refuses.
+  if (!settled) NUVO_CHECK(check_wide_work("the measurements", in.x.size(), settled.error()));
+  return *settled;
+}
+
+}  // namespace time_series

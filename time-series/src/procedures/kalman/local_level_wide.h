@@ -1,0 +1,36 @@
+#pragma once
+// The local-level filter's recursion, and the smoother's, in the engine's
+// multiprecision float, for the run whose variances lie too far apart for
+// the doubles: a subnormal beside two whose sum passes the float range, which
+// no power of two brings into the range together. The multiprecision
+// exponent range holds every sum; the outputs are the doubles nearest the
+// exact recursion's, where the doubles hold them.
+#include <expected>
+#include <span>
+#include <vector>
+
+#include "procedures/kalman/wide_settle.h"
+#include "py/value.h"
+
+namespace time_series {
+
+// The checked inputs, as given (no frame).
+struct LocalLevelInputs {
+  std::span<const double> x;
+  double q, r, m0, p0;
+};
+
+// The filter at `bits` bits: the estimates, then the last variance, the last
+// gain and the log-likelihood, each rounded once to a double.
+WideOutputs local_level_filter_wide(const LocalLevelInputs& in, long bits);
+
+// The filter, then the smoother's backward recursion at `bits` bits: the
+// smoothed means, then the first smoothed variance.
+WideOutputs local_level_smoother_wide(const LocalLevelInputs& in, long bits);
+
+// The filter's outputs (smooth false) or the smoother's, settled
+// (settle_wide) from 128 bits; refused, with the sentence of the time bound,
+// where the runs would pass the work a request may take.
+std::expected<std::vector<double>, nuvo::PyError> local_level_settled(const LocalLevelInputs& in, bool smooth);
+
+}  // namespace time_series

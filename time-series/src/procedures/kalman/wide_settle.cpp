@@ -1,0 +1,86 @@
+#include "procedures/kalman/wide_settle.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "procedures/memory_bound.h"
+
+namespace time_series {
+
+namespace {
+
+// Whether every value within 2^margin_exponent of |v| from v rounds to the
+// same double as v.
+bool rounds_clear(mpfr_srcptr v, long margin_exponent) {
+  const mpfr_prec_t bits = mpfr_get_prec(v);
+  nuvo::Mpf margin(bits), low(bits), high(bits);
+  mpfr_mul_2si(margin.get(), v, margin_exponent, MPFR_RNDN);
+  mpfr_abs(margin.get(), margin.get(), MPFR_RNDN);
+  mpfr_sub(low.get(), v, margin.get(), MPFR_RNDN);
+  mpfr_add(high.get(), v, margin.get(), MPFR_RNDN);
+  return mpfr_get_d(low.get(), MPFR_RNDN) == mpfr_get_d(high.get(), MPFR_RNDN);
+}
+
+}  // namespace
+
+nuvo::Mpf wide_number(long bits, double v) {
+  nuvo::Mpf x(bits);
+  mpfr_set_d(x.get(), v, MPFR_RNDN);
+  return x;
+}
+
+void WideOutputs::add(mpfr_srcptr v) {
+  values_.push_back(mpfr_get_d(v, MPFR_RNDN));
+  decided_ = decided_ && rounds_clear(v, 64 - bits_);
+}
+
+std::expected<std::vector<double>, WideWorkPassed> settle_wide(std::size_t measurements, long bits,
+                                                               const std::function<WideOutputs(long)>& run) {
+  constexpr long kMostBits = 4096;
+  // Bits times measurements over all runs: a million measurements at 1,024
+  // bits, some seconds.
+  constexpr double kMostWork = 0x1p30;
+  const auto n = static_cast<double>(measurements);
+  bits = std::min(bits, kMostBits);
+  long bits_run = 0;  // over all runs, the one about to start included
+  const auto passes_work = [&] {
+    bits_run += bits;
+    return static_cast<double>(bits_run) * n > kMostWork;
+  };
+  const auto passed = [&] {
+    return std::unexpected(WideWorkPassed{bits, static_cast<std::int64_t>(kMostWork / static_cast<double>(bits_run))});
+  };
+  if (passes_work()) return passed();
+  std::vector<double> outputs = run(bits).values();
+  // Whether the last two runs gave the same finite doubles, the wider at
+  // kTieBits or more: an output it leaves undecided then lies within
+  // 2^-192 of itself from a midpoint, a tie either neighbour answers.
+  constexpr long kTieBits = 256;
+  bool agreed = false;
+  while (bits < kMostBits) {
+    bits = std::min(2 * bits, kMostBits);
+    // Where a wider run would pass the work, a tie is answered, not refused.
+    if (passes_work()) {
+      if (agreed) break;
+      return passed();
+    }
+    const WideOutputs wider = run(bits);
+    // Past the float range two runs agree on nothing: a cancellation deeper
+    // than their bits can leave an infinity in both.
+    const bool same =
+        wider.values() == outputs && std::ranges::all_of(outputs, [](double v) { return std::isfinite(v); });
+    agreed = same && bits >= kTieBits;
+    outputs = wider.values();
+    if (same && wider.decided()) break;
+  }
+  return outputs;
+}
+
+std::expected<void, nuvo::PyError> check_wide_work(std::string_view name, std::size_t measurements,
+                                                   const WideWorkPassed& passed) {
+  return check_time_bound(name, static_cast<std::int64_t>(measurements), passed.most_measurements,
+                          "a working precision of " + std::to_string(passed.bits) + " bits");
+}
+
+}  // namespace time_series

@@ -1,0 +1,63 @@
+#pragma once
+// A recursion in the engine's multiprecision float, settled: run at doubling
+// precisions until two runs give the same finite doubles and the wider one
+// decides them, within a bound on the work (bits times measurements over all
+// runs). For the rare filter run whose double answer the doubles' own
+// arithmetic cannot be trusted to give.
+#include <mpfr.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "py/value.h"
+#include "pympf.h"
+
+namespace time_series {
+
+// A number of `bits` bits set to `v`, then written in place.
+nuvo::Mpf wide_number(long bits, double v);
+
+// One run's outputs, each rounded once to a double, and whether every one
+// lies clear of the midpoints between doubles by more than 2^(64 - bits) of
+// itself, room for the run's own error: where one does not (an entry below
+// the normal range on the midpoint of two subnormals, for one), only a wider
+// run decides its double.
+class WideOutputs {
+ public:
+  explicit WideOutputs(long bits) : bits_(bits) {}
+  void add(mpfr_srcptr v);
+  const std::vector<double>& values() const { return values_; }
+  bool decided() const { return decided_; }
+
+ private:
+  long bits_;
+  std::vector<double> values_;
+  bool decided_ = true;
+};
+
+// Where settling would pass the work a request may take: the precision of
+// the run that would pass it, and the most measurements all the runs up to
+// it could take.
+struct WideWorkPassed {
+  long bits;
+  std::int64_t most_measurements;
+};
+
+// The outputs of `run` (a run at the bits given), first at `bits` bits,
+// then at twice as many until two runs give the same finite doubles and the
+// wider one decides them (or 4,096 bits give the last); no run starts that
+// would pass the work: where two runs at 256 bits or more agreed, their
+// doubles are the answer, undecided ones being ties to within 2^-192.
+std::expected<std::vector<double>, WideWorkPassed> settle_wide(std::size_t measurements, long bits,
+                                                               const std::function<WideOutputs(long)>& run);
+
+// The refusal of a series longer than the runs could take, with the shared
+// sentence of the time bound naming the list `name`.
+std::expected<void, nuvo::PyError> check_wide_work(std::string_view name, std::size_t measurements,
+                                                   const WideWorkPassed& passed);
+
+}  // namespace time_series
