@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <optional>
 #include <span>
@@ -128,6 +129,15 @@ bool variances_leave_range(const SpreadVariances& v, std::size_t n) {
   return false;
 }
 
+// Whether a variance lies below the normal range in its unit: one whose
+// unit no power of two brings up beside the others' keeps only some of its
+// digits there (5e-324 keeps one), and the doubles' recursion is off
+// by as much as it lost.
+bool variance_below_normal_range(const SpreadVariances& v) {
+  return std::ranges::any_of(std::array{v.q, v.r, v.p0},
+                             [](double x) { return x != 0.0 && std::fabs(x) < std::numeric_limits<double>::min(); });
+}
+
 // The steps a plain run takes between checks of its bound.
 constexpr std::size_t kBoundBlock = 16384;
 
@@ -233,7 +243,8 @@ std::expected<std::variant<LocalLevelRun, LocalLevelOutOfRange>, PyError> local_
 
   // The run takes place in the series' frame; the outputs put it back.
   const KalmanInFrame framed = kalman_in_frame(series, {{process, 2}, {noise, 2}, {m, kOnLevel}, {p, 2}});
-  if (variances_leave_range(spread_variances(framed), float_view(series).size()))
+  const SpreadVariances variances = spread_variances(framed);
+  if (variances_leave_range(variances, float_view(series).size()) || variance_below_normal_range(variances))
     return LocalLevelOutOfRange{series, process.as_float(), noise.as_float(), m.as_float(), p.as_float()};
   // A start off the series goes to the carried run at once: the bound may
   // trust the plain means there, but the carried ones are nearer the exact.

@@ -1,10 +1,11 @@
 #pragma once
 // The local-level filter's recursion, and the smoother's, in the engine's
 // multiprecision float, for the run whose variances lie too far apart for
-// the doubles: a subnormal beside two whose sum passes the float range, which
-// no power of two brings into the range together. The multiprecision
-// exponent range holds every sum; the outputs are the doubles nearest the
-// exact recursion's, where the doubles hold them.
+// the doubles, which no power of two brings into the normal range together:
+// a sum past the float range, or a variance below the normal range keeping
+// only some of its digits. The multiprecision exponent range holds every
+// sum; the outputs are the doubles nearest the exact recursion's, where the
+// doubles hold them.
 #include <expected>
 #include <span>
 #include <vector>
