@@ -269,13 +269,6 @@ class Carried:
         product, error = two_product(k, self.high)
         return Carried.normalised(product, error + k * self.low)
 
-    def times_pair(self, k, k_error):
-        """k times the state, k being a double and k_error its error; a plain
-        state takes k alone."""
-        if not self.carry:
-            return self.times(k)
-        return self.times(k).plus(Carried(k_error * self.high, True))
-
     @staticmethod
     def on_level_into(v, frame, carry):
         total, error = two_sum(cores.unit_back(v, frame, -1), -cores.unit_back(frame[0], frame, -1))
@@ -336,53 +329,22 @@ def cancels_near_one(gain, innovation, target):
     return gain > NEAR_ONE and abs(innovation) > 16.0 * abs(target)
 
 
-def carried_gain(prior, r):
-    """The gain prior / (prior + r) of a carried prior and its complement
-    r / (prior + r), each (value, error): an error is 0 where its remainder
-    cannot be formed exactly."""
-    S = prior.plus(Carried(r, True))
-    K, c = prior.high / S.high, r / S.high
-    if abs(S.high) > 2.0 ** 995:
-        return (K, 0.0), (c, 0.0)
-
-    def error_of(quotient, numerator, numerator_error):
-        value, error = two_product(quotient, S.high)
-        if abs(value) < 2.0 ** -916:
-            return 0.0
-        remainder = ((numerator - value) - error) + (numerator_error - quotient * S.low)
-        error = remainder / S.high
-        return error if math.isfinite(error) else 0.0
-    return (K, error_of(K, prior.high, prior.low)), (c, error_of(c, r, 0.0))
-
-
-def about(plain, carried):
-    """The error of `plain` against the carried (value, error)."""
-    return (carried[0] - plain) + carried[1]
-
-
-def carried_posterior_variance(prior, gain, r):
-    if abs(gain[0]) < sys.float_info.min:
-        return prior
-    return Carried(gain[0], True, gain[1]).times(r)
-
-
-def posterior_mean(mean, z, v, K, r, S, gain_error=0.0, complement_error=0.0):
+def posterior_mean(mean, z, v, K, r, S):
     """Carried states in and out, uncounted: mean + K v, z - (r / S) v where
-    that cancels, or the two weighed apart where v passed the float range;
-    a carried state takes the gain's and the complement's errors."""
+    that cancels, or the two weighed apart where v passed the float range."""
     if not math.isfinite(v.high):
         return mean.times(1.0 - K).plus(z.times(K))
     if cancels_near_one(K, v.high, z.high):
-        return z.minus(v.times_pair(r / S, complement_error))
-    return mean.plus(v.times_pair(K, gain_error))
+        return z.minus(v.times(r / S))
+    return mean.plus(v.times(K))
 
 
-def scalar_correct(mean, z, v, prior, r, S, K, gain_error=0.0, complement_error=0.0):
+def scalar_correct(mean, z, v, prior, r, S, K):
     charge(3 if cancels_near_one(K, v.high, z.high) else 2)
     if not math.isfinite(v.high):
         charge(4)
     variance = filtered_variance(K, prior, r)
-    return posterior_mean(mean, z, v, K, r, S, gain_error, complement_error), variance
+    return posterior_mean(mean, z, v, K, r, S), variance
 
 
 def scalar_update(mean, prior, z, r):
@@ -391,9 +353,7 @@ def scalar_update(mean, prior, z, r):
     guess, measured = Carried(mean, False), Carried(z, False)
     plain, variance = scalar_correct(guess, measured, measured.minus(guess), prior, r, S, K)
     beside = Carried(mean, True)
-    gain, complement = carried_gain(Carried(prior, True), r)
-    carried = posterior_mean(beside, measured, measured.minus(beside), K, r, S, about(K, gain),
-                             about(r / S, complement))
+    carried = posterior_mean(beside, measured, measured.minus(beside), K, r, S)
     if not within_tolerance(plain.high, carried, 0.0, 0.0):
         return carried.high, variance, K
     return plain.high, variance, K
@@ -452,8 +412,7 @@ def filter_run(x, q, r, given, p, frame, carry):
     beside = Carried.on_level_into(given, frame, True)
     level_in_frame = cores.unit_back(frame[0], frame, -1)
     ll_spread = 0.0
-    means, variances, variance_errors = [], [], []
-    carried_variance = Carried(p, True)
+    means, variances = [], []
     ll = 0.0
     K = 0.0
     for z in x:
@@ -463,13 +422,7 @@ def filter_run(x, q, r, given, p, frame, carry):
         charge(1)
         v = z.minus(m)
         ll = add(ll, innovation_log_density(v.high, S, spread[1]))
-        gain_error = complement_error = 0.0
-        if carried:
-            carried_prior = carried_variance.plus(Carried(q, True))
-            gain, complement = carried_gain(carried_prior, r)
-            gain_error, complement_error = about(K, gain), about(r / S, complement)
-            carried_variance = carried_posterior_variance(carried_prior, gain, r)
-        corrected, p = scalar_correct(m, z, v, prior, r, S, K, gain_error, complement_error)
+        corrected, p = scalar_correct(m, z, v, prior, r, S, K)
         if not carried:
             ll_spread += abs(v.high) * abs(beside.minus(m).high) / S
             beside = posterior_mean(beside, z, z.minus(beside), K, r, S)
@@ -478,11 +431,9 @@ def filter_run(x, q, r, given, p, frame, carry):
         m = corrected
         means.append(m)
         variances.append(p)
-        if carried:
-            variance_errors.append((carried_variance.high - p) + carried_variance.low)
     if not carried and not ll_spread <= TOLERANCE * 0.1 * abs(log_likelihood_back(ll, len(means), frame, spread)):
         return None
-    return means, variances, ll, K, q, frame, spread, variance_errors
+    return means, variances, ll, K, q, frame, spread
 
 
 def local_level_filter(x, q, r, m0, p0):
@@ -509,7 +460,7 @@ def log_likelihood_back(ll, n, frame, spread):
 
 
 def kalman_filter_local_level(x, q, r, m0, p0):
-    means, variances, ll, K, _, frame, spread, _, _ = local_level_filter(x, q, r, m0, p0)
+    means, variances, ll, K, _, frame, spread, _ = local_level_filter(x, q, r, m0, p0)
     return in_double_range({"estimate": means[-1].on_level_back(frame),
                             "variance": variance_back(variances[-1], frame, spread), "gain": K,
                             "estimates": [m.on_level_back(frame) for m in means],
@@ -517,16 +468,16 @@ def kalman_filter_local_level(x, q, r, m0, p0):
                            too_large("the measurements, the initial estimate and the variances"))
 
 
-def smoothed_mean(m, C, x_next, q, predicted, gain_error=0.0, complement_error=0.0):
+def smoothed_mean(m, C, x_next, q, predicted):
     gap = x_next.minus(m)
     if not math.isfinite(gap.high):
         return m.times(1.0 - C).plus(x_next.times(C))
     if cancels_near_one(C, gap.high, x_next.high):
-        return x_next.minus(gap.times_pair(q / predicted, complement_error))
-    return m.plus(gap.times_pair(C, gain_error))
+        return x_next.minus(gap.times(q / predicted))
+    return m.plus(gap.times(C))
 
 
-def smoothed_run(m, P, variance_errors, q, frame, x, carry):
+def smoothed_run(m, P, q, frame, x, carry):
     n = len(m)
     carried = carry or any(v.carry for v in m)
     filtered = [carried_pair(v.high, v.low) if carried else v for v in m]
@@ -538,12 +489,7 @@ def smoothed_run(m, P, variance_errors, q, frame, x, carry):
         predicted = add(P[t], q)
         C = div(P[t], predicted) if lt(0, predicted) else 0.0
         charge(3)
-        gain_error = complement_error = 0.0
-        if carried and predicted > 0:
-            error = variance_errors[t] if variance_errors else 0.0
-            gain, complement = carried_gain(Carried(P[t], True, error), q)
-            gain_error, complement_error = about(C, gain), about(q / predicted, complement)
-        xs[t] = smoothed_mean(filtered[t], C, xs[t + 1], q, predicted, gain_error, complement_error)
+        xs[t] = smoothed_mean(filtered[t], C, xs[t + 1], q, predicted)
         if not carried:
             beside = smoothed_mean(carried_pair(m[t].high, 0.0), C, beside, q, predicted)
             if not within_tolerance(xs[t].high, beside, x[t], level_in_frame):
@@ -553,10 +499,10 @@ def smoothed_run(m, P, variance_errors, q, frame, x, carry):
 
 
 def rts_smoother_local_level(x, q, r, m0, p0):
-    m, P, _, _, q, frame, spread, variance_errors, framed_x = local_level_filter(x, q, r, m0, p0)
-    smoothed = smoothed_run(m, P, variance_errors, q, frame, framed_x, False)
+    m, P, _, _, q, frame, spread, framed_x = local_level_filter(x, q, r, m0, p0)
+    smoothed = smoothed_run(m, P, q, frame, framed_x, False)
     if smoothed is None:
-        smoothed = smoothed_run(m, P, variance_errors, q, frame, framed_x, True)
+        smoothed = smoothed_run(m, P, q, frame, framed_x, True)
     xs, ps = smoothed
     return {"smoothed": [v.on_level_back(frame) for v in xs], "first": xs[0].on_level_back(frame),
             "first_variance": variance_back(ps[0], frame, spread)}

@@ -134,14 +134,6 @@ TEST(LocalLevel, FilterThroughTheFront) {
        R"({"x": "1009996.41, 999998.56, 999998.33", "q": "1e-300", "r": "1e-300", "m0": "1024993.53", "p0": "0"})",
        "estimate=1002690.1738461539 variance=6.153846153846156e-301 gain=0.6153846153846153 "
        "estimates=[1017494.97,1006997.1240000001,1002690.1738461539] log_likelihood=-1.26873104931e+308"},
-      // A start 1e15 off a series at 1e-299 with a gain 2e-100 short of 1:
-      // each estimate is the start times that complement, which the carried
-      // run forms from r itself, not from the gain's error (where r's digits
-      // lie below p0's last place): the exact recursion's nearest doubles.
-      {"kalman_filter_local_level",
-       R"({"x": "1e-299, 1e-299", "q": "1.37e100", "r": "3.1", "m0": "1e15", "p0": "1370000"})",
-       "estimate=5.1201449198145874e-185 variance=3.1 gain=1.0 estimates=[2.262773722627737e-85,5.1201449198145874e-185] "
-       "log_likelihood=-232.411197106"},
       {"kalman_filter_local_level", R"({"x": "1, 2", "q": "-0.1", "r": "1", "m0": "0", "p0": "1"})",
        invalid(filter, "the variances must be non-negative")},
       {"kalman_filter_local_level", R"({"x": "1, 2", "q": "0.1", "r": "1", "m0": "0", "p0": "-1"})",

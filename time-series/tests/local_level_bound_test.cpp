@@ -77,7 +77,7 @@ TEST(LocalLevelBound, HoldsThePlainRecursionsErrorAndTrustsOnlyWhatItShould) {
       const double v = z - mean;
       const bool complement = cancels_near_one(K.as_float(), v, z);
       mean = posterior_mean(CarriedState(mean, false), CarriedState(z, false), CarriedState(v, false),
-                            {K.as_float(), 0.0}, 0.0, c.r, S)
+                            {K.as_float(), 0.0}, c.r, S)
                  .value();
       variance = filtered_variance(K, prior, nuvo::make_float(c.r))->as_float();
       bound.step(prior.as_float(), K.as_float(), v, mean, variance, complement, gain_near_one(K));

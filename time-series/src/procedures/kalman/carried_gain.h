@@ -20,39 +20,31 @@ struct FactorPair {
   double value, error;
 };
 
-// The gain prior / (prior + r) and its complement r / (prior + r), each as
-// a double and its error. The complement is formed on its own: taken from
-// the gain's error it would keep only the digits of that error, and where
-// the gain is near 1 the mean's correction multiplies it by a far innovation.
-struct CarriedGain {
-  FactorPair gain, complement;
-};
-
-// An error is 0 where its remainder cannot be formed exactly (a product past
-// Dekker's exact range).
-inline CarriedGain carried_gain(const VariancePair& prior, double r) {
+// prior / (prior + r); the error is 0 where the remainder prior - K S
+// cannot be formed exactly (a product past Dekker's exact range).
+inline FactorPair carried_gain(const VariancePair& prior, double r) {
   const VariancePair S = prior.plus(VariancePair(r));
   const double K = prior.value() / S.value();
-  const double c = r / S.value();
-  if (std::fabs(S.value()) > nuvo::kSplitLimit) return {{K, 0.0}, {c, 0.0}};
-  // numerator - q S for the quotient q of numerator / S: the doubles'
-  // difference is exact (q S lies within a factor of 2 of the numerator,
-  // Sterbenz), and so is the subtraction of Dekker's error, the remainder of
-  // a correctly rounded division being a double.
-  const auto error_of = [&S](double quotient, double numerator, double numerator_error) {
-    const nuvo::Rounded<> q_S = nuvo::two_product(quotient, S.value());
-    if (std::fabs(q_S.value) < nuvo::kExactProductFloor) return 0.0;
-    const double remainder = ((numerator - q_S.value) - q_S.error) + (numerator_error - quotient * S.error());
-    const double error = remainder / S.value();
-    return std::isfinite(error) ? error : 0.0;
-  };
-  return {{K, error_of(K, prior.value(), prior.error())}, {c, error_of(c, r, 0.0)}};
+  const nuvo::Rounded<> K_S = nuvo::two_product(K, S.value());
+  if (std::fabs(K_S.value) < nuvo::kExactProductFloor || std::fabs(S.value()) > nuvo::kSplitLimit) return {K, 0.0};
+  // prior - K S: the doubles' difference is exact (K S lies within a factor
+  // of 2 of prior, Sterbenz), and so is the subtraction of Dekker's error,
+  // the remainder of a correctly rounded division being a double.
+  const double remainder = ((prior.value() - K_S.value) - K_S.error) + (prior.error() - K * S.error());
+  const double error = remainder / S.value();
+  return {K, std::isfinite(error) ? error : 0.0};
 }
 
 // The same factor as the double `plain` (which a plain run takes) and the
 // rest: plain must lie within a factor of 2 of the carried value.
 inline FactorPair about(double plain, FactorPair carried) {
   return {plain, (carried.value - plain) + carried.error};
+}
+
+// The complement 1 - K as the double `plain` and the rest, for a gain past
+// one half (1 - K is then exact).
+inline FactorPair complement_about(double plain, FactorPair gain) {
+  return {plain, ((1.0 - gain.value) - plain) - gain.error};
 }
 
 // The variance after the update from `prior`: K r, which is (1 - K) prior

@@ -192,15 +192,13 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
       NUVO_CHECK(charge_steps(steps_after_gain(step.K, v.value(), z.value())));
       run.log_likelihood += innovation_log_density(v.value(), step.S, spread.exponent);
       double gain_error = 0.0;
-      double complement_error = 0.0;
       if (carried) {
         const VariancePair carried_prior = carried_variance.plus(VariancePair(q));
-        const CarriedGain gains = carried_gain(carried_prior, r);
-        gain_error = about(step.K, gains.gain).error;
-        complement_error = about(r / step.S, gains.complement).error;
-        carried_variance = carried_posterior_variance(carried_prior, gains.gain, r);
+        const FactorPair K = carried_gain(carried_prior, r);
+        gain_error = about(step.K, K).error;
+        carried_variance = carried_posterior_variance(carried_prior, K, r);
       }
-      mean = posterior_mean(mean, z, v, {step.K, gain_error}, complement_error, r, step.S);
+      mean = posterior_mean(mean, z, v, {step.K, gain_error}, r, step.S);
       p = filtered_variance(step.K, step.prior, r);
       run.gain = step.K;
       run.means.push_back(mean.value());

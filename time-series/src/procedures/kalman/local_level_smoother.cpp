@@ -26,14 +26,15 @@ namespace {
 // (q / (P + q)) * (x_next - m), with C = P / (P + q); when x_next - m
 // passes the float range the smoothed mean, which lies between m and
 // x_next, is (1 - C) * m + C * x_next. C is the plain gain and its error
-// against the exact recursion's, and `complement_error` the error of
-// q / (P + q), which a carried state carries.
-CarriedState smoothed_mean(const CarriedState& m, FactorPair C, double complement_error, const CarriedState& x_next,
-                           double q, double predicted) {
+// against the exact recursion's, which a carried state carries.
+CarriedState smoothed_mean(const CarriedState& m, FactorPair C, const CarriedState& x_next, double q,
+                           double predicted) {
   const CarriedState gap = x_next.minus(m);
   if (!std::isfinite(gap.value())) return m.times(1.0 - C.value).plus(x_next.times(C.value));
-  if (cancels_near_one(C.value, gap.value(), x_next.value()))
-    return x_next.minus(gap.times_pair(q / predicted, complement_error));
+  if (cancels_near_one(C.value, gap.value(), x_next.value())) {
+    const FactorPair rest = complement_about(q / predicted, C);
+    return x_next.minus(gap.times_pair(rest.value, rest.error));
+  }
   return m.plus(gap.times_pair(C.value, C.error));
 }
 
@@ -75,14 +76,11 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun
     // A carried pass takes C from the filter's variances as carried, where
     // the filter carried them.
     FactorPair gain{C, 0.0};
-    double complement_error = 0.0;
     if (carried && positive) {
       const double variance_error = run.variance_errors.empty() ? 0.0 : run.variance_errors[t];
-      const CarriedGain gains = carried_gain(VariancePair(P_t, variance_error), q);
-      gain = about(gain.value, gains.gain);
-      complement_error = about(q / predicted, gains.complement).error;
+      gain = about(gain.value, carried_gain(VariancePair(P_t, variance_error), q));
     }
-    next = smoothed_mean(filtered(t), gain, complement_error, next, q, predicted);
+    next = smoothed_mean(filtered(t), gain, next, q, predicted);
     out.means[t] = next.value();
     if (carried) out.errors[t] = next.error();
     variances[t] = P_t + C * C * (variances[t + 1] - predicted);

@@ -37,24 +37,27 @@ PyResult filtered_variance(const PyValue& K, const PyValue& prior, const PyValue
 }
 
 CarriedState posterior_mean(const CarriedState& mean, const CarriedState& z, const CarriedState& v, FactorPair K,
-                            double complement_error, double r, double S) {
+                            double r, double S) {
   // z - mean passed the float range, but the corrected mean lies between
   // mean and z: weigh the two apart instead.
   if (!std::isfinite(v.value())) return mean.times(1.0 - K.value).plus(z.times(K.value));
-  if (cancels_near_one(K.value, v.value(), z.value())) return z.minus(v.times_pair(r / S, complement_error));
+  if (cancels_near_one(K.value, v.value(), z.value())) {
+    const FactorPair rest = complement_about(r / S, K);
+    return z.minus(v.times_pair(rest.value, rest.error));
+  }
   return mean.plus(v.times_pair(K.value, K.error));
 }
 
 std::expected<ScalarPosterior, PyError> scalar_correct(const CarriedState& mean, const CarriedState& z,
                                                        const CarriedState& v, const PyValue& prior, const PyValue& r,
-                                                       const ScalarGain& gain) {
+                                                       const ScalarGain& gain, double gain_error) {
   const double K = gain.K.as_float();
   const double noise = r.as_float();
   const double S = gain.S.as_float();
   NUVO_CHECK(charge_steps(cancels_near_one(K, v.value(), z.value()) ? 3 : 2));
   if (!std::isfinite(v.value())) NUVO_CHECK(charge_steps(4));
   NUVO_TRY(variance, filtered_variance(gain.K, prior, r));
-  return ScalarPosterior{posterior_mean(mean, z, v, {K, 0.0}, 0.0, noise, S), std::move(variance)};
+  return ScalarPosterior{posterior_mean(mean, z, v, {K, gain_error}, noise, S), std::move(variance)};
 }
 
 std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const PyValue& prior, const PyValue& z,
@@ -64,16 +67,13 @@ std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const Py
   const CarriedState guess(mean.as_float(), false);
   const CarriedState measured(z.as_float(), false);
   const CarriedState v = measured.minus(guess);
-  NUVO_TRY(posterior, scalar_correct(guess, measured, v, prior, r, gain));
+  NUVO_TRY(posterior, scalar_correct(guess, measured, v, prior, r, gain, 0.0));
   // A mean and a measurement on either side of a level far from both lose
   // the corrected mean's digits to z - mean: the carried update keeps them.
   const CarriedState carried_guess(mean.as_float(), true);
-  const double noise = r.as_float();
-  const double S = gain.S.as_float();
-  const CarriedGain carried_gains = carried_gain(VariancePair(prior.as_float()), noise);
-  const CarriedState carried = posterior_mean(carried_guess, measured, measured.minus(carried_guess),
-                                              about(gain.K.as_float(), carried_gains.gain),
-                                              about(noise / S, carried_gains.complement).error, noise, S);
+  const FactorPair K = about(gain.K.as_float(), carried_gain(VariancePair(prior.as_float()), r.as_float()));
+  const CarriedState carried = posterior_mean(carried_guess, measured, measured.minus(carried_guess), K,
+                                              r.as_float(), gain.S.as_float());
   const double plain = posterior.mean.value();
   const double corrected = within_tolerance(plain, carried, 0.0, 0.0) ? plain : carried.value();
   return ScalarUpdate{make_float(corrected), std::move(posterior.variance), std::move(gain.K)};

@@ -51,21 +51,21 @@ inline bool cancels_near_one(double gain, double innovation, double target) {
 // prior / S: mean + K * v, or, where that cancels, z - (r / S) * v; when v
 // passed the float range, (1 - K) * mean + K * z,
 // which stays between mean and z. K is the plain gain and its error against
-// the exact recursion's (carried_gain.h), and `complement_error` the error of
-// r / S, which a carried state carries (0 for a plain run). Charges nothing:
-// for a state run beside the counted one.
+// the exact recursion's (carried_gain.h), which a carried state carries (0
+// for a plain run). Charges nothing: for a state run beside the counted one.
 CarriedState posterior_mean(const CarriedState& mean, const CarriedState& z, const CarriedState& v, FactorPair K,
-                            double complement_error, double r, double S);
+                            double r, double S);
 
-// The corrected mean (posterior_mean, for a plain state) and the filtered
-// variance; v is the innovation z - mean.
+// The corrected mean (posterior_mean, with K's error `gain_error`) and the
+// filtered variance; v is the innovation z - mean.
 struct ScalarPosterior {
   CarriedState mean;
   nuvo::PyValue variance;
 };
 std::expected<ScalarPosterior, nuvo::PyError> scalar_correct(const CarriedState& mean, const CarriedState& z,
                                                              const CarriedState& v, const nuvo::PyValue& prior,
-                                                             const nuvo::PyValue& r, const ScalarGain& gain);
+                                                             const nuvo::PyValue& r, const ScalarGain& gain,
+                                                             double gain_error);
 
 // The whole update of `mean` (variance `prior`) by the measurement z with
 // noise variance r: the gain, the innovation z - mean, the correction.
