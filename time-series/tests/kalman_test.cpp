@@ -456,7 +456,8 @@ TEST(ConstantVelocity, TheMultiprecisionRunKeepsWithinItsWork) {
 
 // Runs that agree at 256 bits but leave an output on a midpoint (a tie to
 // within 2^-192) answer where a wider run would pass the work; runs that
-// never agree are refused there.
+// never agree are refused there, and a first run whose second would pass
+// it does not start.
 TEST(WideSettle, ATieIsAnsweredWhereAWiderRunWouldPassTheWork) {
   std::vector<long> runs;
   const auto tie = [&runs](long bits) {
@@ -479,6 +480,13 @@ TEST(WideSettle, ATieIsAnsweredWhereAWiderRunWouldPassTheWork) {
   const auto passed = settle_wide(1'000'000, 128, apart);
   ASSERT_FALSE(passed);
   EXPECT_EQ(passed.error().bits, 1024);
+  // Where the second run would pass the work, the first does not start.
+  runs.clear();
+  const auto unstarted = settle_wide(3'000'000, 128, tie);
+  ASSERT_FALSE(unstarted);
+  EXPECT_EQ(unstarted.error().bits, 256);
+  EXPECT_EQ(unstarted.error().most_measurements, 2'796'202);  // 2^30 bit-steps over 128 + 256 bits
+  EXPECT_TRUE(runs.empty());
 }
 
 // Through the front: a start 1e300 off a series near 1, with a prior variance

@@ -48,10 +48,16 @@ std::expected<std::vector<double>, WideWorkPassed> settle_wide(std::size_t measu
     bits_run += bits;
     return static_cast<double>(bits_run) * n > kMostWork;
   };
-  const auto passed = [&] {
-    return std::unexpected(WideWorkPassed{bits, static_cast<std::int64_t>(kMostWork / static_cast<double>(bits_run))});
+  // The run at `at` bits would pass the work, `total` bits over all runs.
+  const auto passed = [](long at, long total) {
+    return std::unexpected(WideWorkPassed{at, static_cast<std::int64_t>(kMostWork / static_cast<double>(total))});
   };
-  if (passes_work()) return passed();
+  if (passes_work()) return passed(bits, bits_run);
+  // One run settles nothing: where the second would pass the work, the
+  // first does not start either (the sentence is the second's).
+  const long second_bits = std::min(2 * bits, kMostBits);
+  if (bits < kMostBits && static_cast<double>(bits_run + second_bits) * n > kMostWork)
+    return passed(second_bits, bits_run + second_bits);
   std::vector<double> outputs = run(bits).values();
   // Whether the last two runs gave the same finite doubles, the wider at
   // kTieBits or more: an output it leaves undecided then lies within
@@ -63,7 +69,7 @@ std::expected<std::vector<double>, WideWorkPassed> settle_wide(std::size_t measu
     // Where a wider run would pass the work, a tie is answered, not refused.
     if (passes_work()) {
       if (agreed) break;
-      return passed();
+      return passed(bits, bits_run);
     }
     const WideOutputs wider = run(bits);
     // Past the float range two runs agree on nothing: a cancellation deeper

@@ -50,8 +50,9 @@ struct WideWorkPassed {
 // The outputs of `run` (a run at the bits given), first at `bits` bits,
 // then at twice as many until two runs give the same finite doubles and the
 // wider one decides them (or 4,096 bits give the last); no run starts that
-// would pass the work: where two runs at 256 bits or more agreed, their
-// doubles are the answer, undecided ones being ties to within 2^-192.
+// would pass the work, nor a first run whose second would: where two runs
+// at 256 bits or more agreed, their doubles are the answer, undecided ones
+// being ties to within 2^-192.
 std::expected<std::vector<double>, WideWorkPassed> settle_wide(std::size_t measurements, long bits,
                                                                const std::function<WideOutputs(long)>& run);
 
