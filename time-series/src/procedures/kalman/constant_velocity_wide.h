@@ -20,11 +20,9 @@ struct CvOutputs {
 // bits and each output once to a double. The noise terms q dt^4 / 4,
 // q dt^3 / 2 and q dt^2 are formed at the same precision.
 WideOutputs cv_filter_wide(std::span<const double> x, double dt, double q, double r, double p0, double v0, double var0,
-                         long bits);
+                           long bits);
 
-// The recursion as cv_filter_wide, first at `bits` bits, then at twice as
-// many until two runs give the same finite doubles and the wider one decides
-// them (or 4,096 bits give the last); no run starts that would pass the work.
+// The recursion as cv_filter_wide, settled from `bits` bits (settle_wide).
 std::expected<CvOutputs, WideWorkPassed> cv_filter_settled(std::span<const double> x, double dt, double q, double r,
                                                            double p0, double v0, double var0, long bits);
 

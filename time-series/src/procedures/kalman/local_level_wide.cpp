@@ -144,6 +144,10 @@ std::expected<std::vector<double>, nuvo::PyError> local_level_settled(const Loca
   // The runs count as the plain ones' steps: a filter step's sixteen and a
   // smoother step's ten.
   NUVO_CHECK(charge_steps((smooth ? 26 : 16) * in.x.size()));
+  // The smoother keeps two numbers of `bits` a value, some 2 (64 + bits / 8)
+  // bytes with their allocations: the work's bound (bits times values at most
+  // 2^30) holds them under some 650 MB, less than the plain run's 151 bytes
+  // a value at the longest series it would run.
   const auto settled = settle_wide(in.x.size(), kFirstBits, [&in, smooth](long bits) {
     return smooth ? local_level_smoother_wide(in, bits) : local_level_filter_wide(in, bits);
   });
