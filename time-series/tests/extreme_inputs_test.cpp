@@ -200,6 +200,12 @@ TEST(ExtremeInputs, IntermediatesPastTheFloatRangeKeepRepresentableAnswers) {
       {"rts_smoother_local_level",
        R"({"x": "679780.906243348, -164204.029818443, -517666.97000657", "q": "1.5e-323", "r": "3.1e-06", "m0": "10000679780.906244", "p0": "1e308"})",
        R"(smoothed=[-696.697860554986,-696.697860554986,-696.697860554986] first=-696.697860554986 first_variance=1.0333333333333333e-06)"},
+      // A start 1e15 off a series at 1e-299 with a gain 2e-100 short of 1:
+      // the carried gain's complement keeps only its error's digits, and the
+      // carried run's bound does not hold the estimates (3e-11 off before):
+      // the exact recursion's nearest doubles.
+      {"kalman_filter_local_level", R"({"x": "1e-299, 1e-299", "q": "1.37e100", "r": "3.1", "m0": "1e15", "p0": "1370000"})",
+       R"(estimate=5.1201449198145874e-185 variance=3.1 gain=1.0 estimates=[2.262773722627737e-85,5.1201449198145874e-185] log_likelihood=-232.411197106)"},
       // y - (l + b) past the range; the bounds' sums of magnitudes past it;
       // a product past the split limit, which the compensated step cannot
       // carry: each the exact step's nearest doubles.

@@ -121,5 +121,58 @@ TEST(LocalLevelBound, HoldsThePlainRecursionsErrorAndTrustsOnlyWhatItShould) {
   }
 }
 
+// The carried run's bound, step by step beside the same recursion in 256-bit
+// arithmetic: it holds the carried mean's distance from the exact one, trusts
+// a start far off a series, and does not trust a complement that the
+// carried gain holds only to its error's digits (a noise far below the
+// prior's last place).
+TEST(LocalLevelBound, HoldsTheCarriedRecursionsErrorAndTrustsOnlyWhatItShould) {
+  struct CarriedCase {
+    std::string name;
+    std::vector<double> x;
+    double q, r, m0, p0;
+    bool trusted;
+  };
+  const std::vector<CarriedCase> carried_cases{
+      {"a start 1e15 off a walk", walk(100.0, 1.0, 300, 6), 0.5, 2.0, 1e15, 5.0, true},
+      {"a diffuse start across zero", walk(-1.0, 0.1, 100, 7), 0.01, 1.0, 1e12, 1e6, true},
+      {"a complement below the carried gain's last place", {1e-299, 1e-299}, 1.37e100, 3.1, 1e15, 1370000.0, false},
+  };
+  for (const CarriedCase& c : carried_cases) {
+    SCOPED_TRACE(c.name);
+    CarriedFilterBound bound(c.r);
+    VariancePair carried_variance(c.p0);
+    CarriedState mean(c.m0, true);
+    double p = c.p0;
+    WideReal m(c.m0), exact_p(c.p0);
+    const WideReal q(c.q), r(c.r);
+    bool trusted = true;
+    for (const double z : c.x) {
+      const double prior = p + c.q;
+      const double S = prior + c.r;
+      const double K = prior / S;
+      const CarriedState measured(z, false);
+      const CarriedState v = measured.minus(mean);
+      const VariancePair carried_prior = carried_variance.plus(VariancePair(c.q));
+      const CarriedGain gain = carried_gain(carried_prior, c.r);
+      const double gain_error = about(K, gain.gain).error;
+      carried_variance = carried_posterior_variance(carried_prior, gain.gain, c.r);
+      const CarriedState before = mean;
+      mean = posterior_mean(mean, measured, v, {K, gain_error}, c.r, S);
+      p = filtered_variance(K, prior, c.r);
+      bound.step({S, K, gain_error, gain.gain.value, gain.kept, z, v.value(), before.value(), mean.value(),
+                  cancels_near_one(K, v.value(), z)});
+
+      const WideReal P = exact_p + q;
+      m = m + (P / (P + r)) * WideReal(z).minus(m);
+      exact_p = P * r / (P + r);
+      const WideReal carried = WideReal(mean.value()).plus(WideReal(mean.error()));
+      EXPECT_LE(std::fabs(m.minus(carried).value()), bound.mean_error());
+      trusted = trusted && error_within_tolerance(bound.mean_error(), mean.value(), z, 0.0);
+    }
+    EXPECT_EQ(trusted, c.trusted);
+  }
+}
+
 }  // namespace
 }  // namespace time_series

@@ -27,6 +27,14 @@ struct FusedProduct {
   [[gnu::always_inline]] static nuvo::Rounded<> of(double a, double b) { return nuvo::fused_two_product(a, b); }
 };
 
+// The rounding of one operation on a compensated pair, relative to its
+// operands' magnitudes, with room for the error terms' own roundings, and
+// its absolute error where an error term falls below the normal range. A
+// product with a factor past Dekker's split limit keeps no error: it rounds
+// as a double does.
+inline constexpr double kCarriedRounding = 0x1p-100;
+inline constexpr double kCarriedUnderflow = 0x1p-1060;
+
 // A value and its rounding error, a pair whose sum holds the value to about
 // twice the double's digits: the state of a recursion that always carries.
 template <class Product>

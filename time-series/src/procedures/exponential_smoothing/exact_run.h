@@ -21,12 +21,6 @@
 
 namespace time_series {
 
-// The relative rounding of one operation on a compensated state, with room
-// for the error terms' own roundings, and its absolute error where an error
-// term falls below the normal range.
-inline constexpr double kCarriedRounding = 0x1p-100;
-inline constexpr double kCarriedUnderflow = 0x1p-1060;
-
 // A multiprecision step costs about 0.6 us up to some 2,000 bits and grows
 // with the bits past them: a run's work is values x (1 + bits / 2048) such
 // steps. A request runs it twice (the answer and its self-check), after the

@@ -20,26 +20,35 @@ struct FactorPair {
   double value, error;
 };
 
-// prior / (prior + r); the error is 0 where the remainder prior - K S
-// cannot be formed exactly (a product past Dekker's exact range).
-inline FactorPair carried_gain(const VariancePair& prior, double r) {
+// Whether the remainder prior - K S of the gain K = prior / S is formed
+// exactly: K S within Dekker's exact range.
+inline bool gain_remainder_exact(double K, double S) {
+  return std::fabs(K * S) >= nuvo::kExactProductFloor && std::fabs(S) <= nuvo::kSplitLimit;
+}
+
+// prior / (prior + r), and whether its error is kept: it is 0 where the
+// remainder prior - K S cannot be formed exactly (gain_remainder_exact).
+struct CarriedGain {
+  FactorPair gain;
+  bool kept;
+};
+inline CarriedGain carried_gain(const VariancePair& prior, double r) {
   const VariancePair S = prior.plus(VariancePair(r));
   const double K = prior.value() / S.value();
+  if (!gain_remainder_exact(K, S.value())) return {{K, 0.0}, false};
   const nuvo::Rounded<> K_S = nuvo::two_product(K, S.value());
-  if (std::fabs(K_S.value) < nuvo::kExactProductFloor || std::fabs(S.value()) > nuvo::kSplitLimit) return {K, 0.0};
   // prior - K S: the doubles' difference is exact (K S lies within a factor
   // of 2 of prior, Sterbenz), and so is the subtraction of Dekker's error,
   // the remainder of a correctly rounded division being a double.
   const double remainder = ((prior.value() - K_S.value) - K_S.error) + (prior.error() - K * S.error());
   const double error = remainder / S.value();
-  return {K, std::isfinite(error) ? error : 0.0};
+  if (!std::isfinite(error)) return {{K, 0.0}, false};
+  return {{K, error}, true};
 }
 
 // The same factor as the double `plain` (which a plain run takes) and the
 // rest: plain must lie within a factor of 2 of the carried value.
-inline FactorPair about(double plain, FactorPair carried) {
-  return {plain, (carried.value - plain) + carried.error};
-}
+inline FactorPair about(double plain, FactorPair carried) { return {plain, (carried.value - plain) + carried.error}; }
 
 // The complement 1 - K as the double `plain` and the rest, for a gain past
 // one half (1 - K is then exact).

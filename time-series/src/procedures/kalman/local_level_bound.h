@@ -34,6 +34,9 @@
 #include <span>
 #include <vector>
 
+#include "num/error_free.h"
+#include "procedures/carried_state.h"
+#include "procedures/kalman/carried_gain.h"
 
 namespace time_series {
 
@@ -76,8 +79,7 @@ class FilterBound {
   // corrected by z - (r / S) v, `variance_complement` where the variance is
   // K r. An innovation past the float range leaves the bound infinite or
   // not a number, which trusts nothing.
-  void step(double prior, double K, double v, double mean, double variance, bool complement,
-            bool variance_complement) {
+  void step(double prior, double K, double v, double mean, double variance, bool complement, bool variance_complement) {
     // v^2 / S moves by at most (2 |v| + E) E / S for an innovation within E;
     // 1 / S = (1 - K) / r, and 1 - K within a rounding of 1 - K_hat.
     const double keep = 1.0 - K;
@@ -89,8 +91,7 @@ class FilterBound {
     } else {
       mean_ = corrected_error(mean_, keep, K, weight_error(K, keep, predicted), v, mean, false);
     }
-    const double variance_local =
-        kUnitRounding * (variance_complement ? 3.0 : 2.0 + 2.0 * prior * inverse_noise_);
+    const double variance_local = kUnitRounding * (variance_complement ? 3.0 : 2.0 + 2.0 * prior * inverse_noise_);
     // 1 - K may round to 0 where K r is taken: the rounding there covers it.
     const double contraction = keep + kUnitRounding;
     variance_ = contraction * variance_ + (contraction * kUnitRounding + variance_local);
@@ -105,6 +106,88 @@ class FilterBound {
 
  private:
   double inverse_noise_;
+  double variance_ = 0.0;
+  double mean_ = 0.0;
+  double log_likelihood_ = 0.0;
+};
+
+// The filter's bounds over a carried run (carried_state.h), step by step:
+// the carried variances' relative error and the carried mean's absolute
+// error, by the same maps with an operation on pairs rounding by
+// kCarriedRounding of its operands and one on doubles by the unit roundoff.
+// The gain the mean takes is the plain K and its error against the carried
+// gain (carried_gain.h), within (1 - K) a + 4 kCarriedRounding of the exact
+// one for a prior a off, or a few units roundoff more where the gain's
+// remainder is not formed exactly. Where the complement 1 - K is taken, it
+// comes from the carried gain: within that gain's absolute error, which is
+// not small beside a complement far below it (a noise far below the prior's
+// last place), and the bound shows it.
+class CarriedFilterBound {
+ public:
+  explicit CarriedFilterBound(double noise) : noise_(noise), inverse_noise_(1.0 / noise) {}
+
+  // One step as the carried run took it: the plain S and gain K, the gain's
+  // error against the carried one as the mean took it (`gain_error`), the
+  // carried gain's double and whether it kept its error, the measurement z,
+  // the innovation v = z - mean, the means before and after, and whether the
+  // mean was corrected by z - (1 - K) v (`complement`). An innovation past
+  // the float range leaves the bound infinite.
+  struct Step {
+    double S, K, gain_error, carried_K;
+    bool gain_kept;
+    double z, v, mean, corrected;
+    bool complement;
+  };
+  [[gnu::always_inline]] void step(const Step& s) {
+    const double keep = 1.0 - s.K;
+    log_likelihood_ += (2.0 * std::fabs(s.v) + mean_) * mean_ * ((keep + kUnitRounding) * inverse_noise_);
+    // The carried prior, S and gain; the gain the mean took rounds its error
+    // once more.
+    const double prior_error = variance_ + kCarriedRounding;
+    const double relative_gain_error =
+        keep * prior_error + 4.0 * kCarriedRounding + (s.gain_kept ? 0.0 : 4.0 * kUnitRounding);
+    const double dK = s.K * relative_gain_error + kUnitRounding * std::fabs(s.gain_error) + kSubnormalStep;
+    // The variance after: the prior itself for a gain below the normal
+    // range, else the carried gain times r.
+    if (std::fabs(s.carried_K) < std::numeric_limits<double>::min()) {
+      variance_ = prior_error + 2.0 * std::fabs(s.carried_K);
+    } else {
+      // The product's underflow, relative: at most 2^-160 down to 2^-900
+      // (a division a step would cost more than the run's own steps).
+      const double product = s.carried_K * noise_;
+      const double underflow = product >= 0x1p-900 ? 0x1p-160 : kCarriedUnderflow / product;
+      variance_ =
+          relative_gain_error + kCarriedRounding + (noise_ > nuvo::kSplitLimit ? kUnitRounding : 0.0) + underflow;
+    }
+    // v's rounding, the product with the weight (a double's where v is past
+    // the split limit), the weight's error times v, and the two sums; on
+    // zeros alone nothing rounds.
+    const double underflow = s.z == 0.0 && s.v == 0.0 && s.mean == 0.0 ? 0.0 : 5.0 * kCarriedUnderflow;
+    const auto local = [&](double w, double w_error, double other) {
+      const double wv = std::fabs(w * s.v);
+      return kCarriedRounding *
+                 (w * (std::fabs(s.z) + std::fabs(s.mean)) + 3.0 * wv + std::fabs(w_error * s.v) + other) +
+             (std::fabs(s.v) > nuvo::kSplitLimit ? kUnitRounding * wv : 0.0) +
+             kUnitRounding * std::fabs(w_error * s.v) + underflow;
+    };
+    if (!std::isfinite(s.v)) {
+      mean_ = std::numeric_limits<double>::infinity();
+    } else if (s.complement) {
+      const FactorPair c = complement_about(noise_ / s.S, {s.K, s.gain_error});
+      const double dc = dK + kUnitRounding * std::fabs(c.error);
+      mean_ = (c.value + std::fabs(c.error) + dc) * mean_ + dc * std::fabs(s.v) +
+              local(c.value, c.error, std::fabs(s.z) + std::fabs(s.corrected));
+    } else {
+      mean_ = (keep * (1.0 + kUnitRounding) + std::fabs(s.gain_error) + dK) * mean_ + dK * std::fabs(s.v) +
+              local(s.K, s.gain_error, std::fabs(s.mean) + std::fabs(s.corrected));
+    }
+  }
+
+  double mean_error() const { return mean_; }
+  double log_likelihood_error() const { return log_likelihood_; }
+
+ private:
+  double noise_, inverse_noise_;
   double variance_ = 0.0;
   double mean_ = 0.0;
   double log_likelihood_ = 0.0;
@@ -151,8 +234,7 @@ class PlainRunBound {
   // Takes the steps of the run from where the last call stopped up to the
   // end of `means`: whether every mean so far is within the tolerance
   // (plain_or_carried.h).
-  bool extend(std::span<const double> measurements, std::span<const double> means,
-              std::span<const double> variances);
+  bool extend(std::span<const double> measurements, std::span<const double> means, std::span<const double> variances);
 
   // The largest relative variance bound, and how far the means' errors move
   // the sum of v^2 / S, so far.

@@ -142,9 +142,9 @@ bool variance_below_normal_range(const SpreadVariances& v) {
 constexpr std::size_t kBoundBlock = 16384;
 
 // One run of the filter in the frame taken; m0 is the initial estimate as
-// given. A plain run (carry false) is bounded as it goes (local_level_bound.h)
-// and gives up (none) where a mean, or the log-likelihood, is not held
-// within the tolerance.
+// given. Either run is bounded as it goes (local_level_bound.h), a plain
+// one (carry false) a block at a time after it, and gives up (none) where a
+// mean, or the log-likelihood, is not held within the tolerance.
 std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFrame& framed, double m0, bool carry,
                                                                 bool for_smoother) {
   const auto [spread, q, r, p0] = spread_variances(framed);
@@ -165,6 +165,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
   if (carried && for_smoother) run.variance_errors.reserve(measurements.size());
   if (for_smoother && !carried) run.mean_errors.reserve(measurements.size());
   PlainRunBound bound(mean.value(), p0, q, r, level_in_frame, for_smoother ? &run.mean_errors : nullptr);
+  CarriedFilterBound carried_bound(r);
   double p = p0;
   // Whether the bound holds the plain run so far: every mean, and the
   // log-likelihood. The log-likelihood holds -v^2 / 2S, its squares taken in
@@ -174,9 +175,9 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
   // than needed, it leaves to the carried run the means it would bring a
   // rounding nearer.
   const auto held = [&] {
-    if (!bound.extend(measurements, run.means, variances)) return false;
+    if (!carried && !bound.extend(measurements, run.means, variances)) return false;
     const double ll = log_likelihood_back(run.log_likelihood, run.means.size(), frame, spread);
-    const double in_unit = 0.5 * bound.log_likelihood_error();
+    const double in_unit = 0.5 * (carried ? carried_bound.log_likelihood_error() : bound.log_likelihood_error());
     const double ll_error = std::max(in_unit, std::ldexp(in_unit, -spread.exponent));
     return ll_error <= 0.1 * kPlainTolerance * std::fabs(ll);
   };
@@ -192,13 +193,24 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
       NUVO_CHECK(charge_steps(steps_after_gain(step.K, v.value(), z.value())));
       run.log_likelihood += innovation_log_density(v.value(), step.S, spread.exponent);
       double gain_error = 0.0;
+      CarriedGain K{};
       if (carried) {
         const VariancePair carried_prior = carried_variance.plus(VariancePair(q));
-        const FactorPair K = carried_gain(carried_prior, r);
-        gain_error = about(step.K, K).error;
-        carried_variance = carried_posterior_variance(carried_prior, K, r);
+        K = carried_gain(carried_prior, r);
+        gain_error = about(step.K, K.gain).error;
+        carried_variance = carried_posterior_variance(carried_prior, K.gain, r);
       }
+      const CarriedState before = mean;
       mean = posterior_mean(mean, z, v, {step.K, gain_error}, r, step.S);
+      if (carried) {
+        carried_bound.step({step.S, step.K, gain_error, K.gain.value, K.kept, z.value(), v.value(), before.value(),
+                            mean.value(), std::isfinite(v.value()) && cancels_near_one(step.K, v.value(), z.value())});
+        // For a mean near zero, relative to the measurement itself as well
+        // as to its distance from the level: the data's scale.
+        const double measured = std::max(std::fabs(z.value()), std::fabs(z.value() + level_in_frame));
+        if (!error_within_tolerance(carried_bound.mean_error(), mean.value(), measured, level_in_frame))
+          return std::nullopt;
+      }
       p = filtered_variance(step.K, step.prior, r);
       run.gain = step.K;
       run.means.push_back(mean.value());
@@ -210,6 +222,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
     }
     if (!carried && !held()) return std::nullopt;
   }
+  if (carried && !held()) return std::nullopt;
   run.variances = make_float_list(std::move(variances));
   if (!carried) run.variance_error = bound.variance_error();
   return run;
@@ -225,9 +238,9 @@ double LocalLevelRun::mean_back(std::size_t t) const {
   return carried() ? mean(t).on_level_back(frame) : moved_back(means[t], frame, kOnLevel);
 }
 
-LocalLevelInputs LocalLevelOutOfRange::inputs() const { return {float_view(measurements), q, r, m0, p0}; }
+LocalLevelInputs LocalLevelForWideRun::inputs() const { return {float_view(measurements), q, r, m0, p0}; }
 
-std::expected<std::variant<LocalLevelRun, LocalLevelOutOfRange>, PyError> local_level_filter(
+std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_level_filter(
     const PyValue& x, const PyValue& q, const PyValue& r, const PyValue& m0, const PyValue& p0, bool for_smoother) {
   const PyValue name = make_str("the measurements");
   NUVO_TRY(series, check_finite_list(x, name));
@@ -243,16 +256,19 @@ std::expected<std::variant<LocalLevelRun, LocalLevelOutOfRange>, PyError> local_
   const KalmanInFrame framed = kalman_in_frame(series, {{process, 2}, {noise, 2}, {m, kOnLevel}, {p, 2}});
   const SpreadVariances variances = spread_variances(framed);
   if (variances_leave_range(variances, float_view(series).size()) || variance_below_normal_range(variances))
-    return LocalLevelOutOfRange{series, process.as_float(), noise.as_float(), m.as_float(), p.as_float()};
+    return LocalLevelForWideRun{series, process.as_float(), noise.as_float(), m.as_float(), p.as_float()};
   // A start off the series goes to the carried run at once: the bound may
   // trust the plain means there, but the carried ones are nearer the exact.
   if (!starts_off_series(float_view(framed.series), {framed.inputs[2].as_float()})) {
     NUVO_TRY(plain, filter_run(framed, m.as_float(), false, for_smoother));
     if (plain) return std::move(*plain);
   }
-  // Where the bound does not hold the plain means, the run carries them.
+  // Where the bound does not hold the plain means, the run carries them;
+  // where it does not hold the carried ones either, the multiprecision run
+  // gives them.
   NUVO_TRY(carried, filter_run(framed, m.as_float(), true, for_smoother));
-  return std::move(*carried);
+  if (carried) return std::move(*carried);
+  return LocalLevelForWideRun{series, process.as_float(), noise.as_float(), m.as_float(), p.as_float()};
 }
 
 namespace {
@@ -274,7 +290,7 @@ PyResult filter_outputs(std::vector<double> estimates, PyValue variance, double 
 
 PyResult kalman_filter_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, PyValue p0) {
   NUVO_TRY(outcome, local_level_filter(x, q, r, m0, p0));
-  if (const auto* wide = std::get_if<LocalLevelOutOfRange>(&outcome)) {
+  if (const auto* wide = std::get_if<LocalLevelForWideRun>(&outcome)) {
     NUVO_TRY(settled, local_level_settled(wide->inputs(), false));
     const std::size_t n = settled.size() - 3;
     return filter_outputs(std::vector<double>(settled.begin(), settled.begin() + n), make_float(settled[n]),

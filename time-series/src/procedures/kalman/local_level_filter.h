@@ -44,12 +44,13 @@ struct LocalLevelRun {
   double mean_back(std::size_t t) const;
 };
 
-// A request whose variances the doubles cannot hold together: an
-// innovation variance p + q + r would pass the float range, or a variance
-// lies below the normal range in the unit that keeps the largest in it
-// (local_level_wide.h). The measurements as checked and the other inputs,
-// for the multiprecision run.
-struct LocalLevelOutOfRange {
+// A request the doubles do not answer: its variances lie too far apart for
+// them (an innovation variance p + q + r would pass the float range, or a
+// variance lies below the normal range in the unit that keeps the largest
+// in it; local_level_wide.h), or the bound of its carried run does not hold
+// the means. The measurements as checked and the other inputs, for the
+// multiprecision run.
+struct LocalLevelForWideRun {
   nuvo::PyValue measurements;
   double q, r, m0, p0;
 
@@ -60,9 +61,8 @@ struct LocalLevelOutOfRange {
 // negative; predicts and updates at every measurement, the first predicted
 // from (m0, p0). `for_smoother` keeps what the smoother takes besides: a
 // plain run's bounds on its means, a carried run's variance errors. Where
-// the doubles cannot hold the variances together, no run: the inputs for
-// the multiprecision one.
-std::expected<std::variant<LocalLevelRun, LocalLevelOutOfRange>, nuvo::PyError> local_level_filter(
+// the doubles do not answer, the inputs for the multiprecision run.
+std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, nuvo::PyError> local_level_filter(
     const nuvo::PyValue& x, const nuvo::PyValue& q, const nuvo::PyValue& r, const nuvo::PyValue& m0,
     const nuvo::PyValue& p0, bool for_smoother = false);
 

@@ -78,7 +78,7 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun
     FactorPair gain{C, 0.0};
     if (carried && positive) {
       const double variance_error = run.variance_errors.empty() ? 0.0 : run.variance_errors[t];
-      gain = about(gain.value, carried_gain(VariancePair(P_t, variance_error), q));
+      gain = about(gain.value, carried_gain(VariancePair(P_t, variance_error), q).gain);
     }
     next = smoothed_mean(filtered(t), gain, next, q, predicted);
     out.means[t] = next.value();
@@ -105,7 +105,7 @@ PyResult smoother_outputs(std::vector<double> smoothed, PyValue first_variance) 
 
 PyResult rts_smoother_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, PyValue p0) {
   NUVO_TRY(outcome, local_level_filter(x, q, r, m0, p0, true));
-  if (const auto* wide = std::get_if<LocalLevelOutOfRange>(&outcome)) {
+  if (const auto* wide = std::get_if<LocalLevelForWideRun>(&outcome)) {
     NUVO_TRY(settled, local_level_settled(wide->inputs(), true));
     const double first_variance = settled.back();
     settled.pop_back();

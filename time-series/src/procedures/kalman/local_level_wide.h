@@ -1,11 +1,12 @@
 #pragma once
 // The local-level filter's recursion, and the smoother's, in the engine's
-// multiprecision float, for the run whose variances lie too far apart for
-// the doubles, which no power of two brings into the normal range together:
-// a sum past the float range, or a variance below the normal range keeping
-// only some of its digits. The multiprecision exponent range holds every
-// sum; the outputs are the doubles nearest the exact recursion's, where the
-// doubles hold them.
+// multiprecision float, for the run the doubles do not answer: variances
+// too far apart for them, which no power of two brings into the normal
+// range together (a sum past the float range, or a variance below the
+// normal range keeping only some of its digits), or a carried run whose
+// bound does not hold its means. The multiprecision exponent range holds
+// every sum; the outputs are the doubles nearest the exact recursion's,
+// where the doubles hold them.
 #include <expected>
 #include <span>
 #include <vector>

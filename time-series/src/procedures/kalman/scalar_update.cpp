@@ -71,7 +71,7 @@ std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const Py
   // A mean and a measurement on either side of a level far from both lose
   // the corrected mean's digits to z - mean: the carried update keeps them.
   const CarriedState carried_guess(mean.as_float(), true);
-  const FactorPair K = about(gain.K.as_float(), carried_gain(VariancePair(prior.as_float()), r.as_float()));
+  const FactorPair K = about(gain.K.as_float(), carried_gain(VariancePair(prior.as_float()), r.as_float()).gain);
   const CarriedState carried = posterior_mean(carried_guess, measured, measured.minus(carried_guess), K,
                                               r.as_float(), gain.S.as_float());
   const double plain = posterior.mean.value();
