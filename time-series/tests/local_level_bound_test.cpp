@@ -121,11 +121,11 @@ TEST(LocalLevelBound, HoldsThePlainRecursionsErrorAndTrustsOnlyWhatItShould) {
   }
 }
 
-// The carried run's bound, step by step beside the same recursion in 256-bit
-// arithmetic: it holds the carried mean's distance from the exact one, trusts
-// a start far off a series, and does not trust a complement that the
-// carried gain holds only to its error's digits (a noise far below the
-// prior's last place).
+// The carried runs' bounds, step by step beside the same recursions in
+// 256-bit arithmetic: they hold the carried means' distances from the exact
+// ones, the filter's bound trusts a start far off a series, and does not
+// trust a complement that the carried gain holds only to its error's digits
+// (a noise far below the prior's last place).
 TEST(LocalLevelBound, HoldsTheCarriedRecursionsErrorAndTrustsOnlyWhatItShould) {
   struct CarriedCase {
     std::string name;
@@ -147,6 +147,9 @@ TEST(LocalLevelBound, HoldsTheCarriedRecursionsErrorAndTrustsOnlyWhatItShould) {
     WideReal m(c.m0), exact_p(c.p0);
     const WideReal q(c.q), r(c.r);
     bool trusted = true;
+    std::vector<CarriedState> means;
+    std::vector<double> variances, variance_errors, mean_errors;
+    std::vector<WideReal> exact_means, exact_variances;
     for (const double z : c.x) {
       const double prior = p + c.q;
       const double S = prior + c.r;
@@ -169,8 +172,36 @@ TEST(LocalLevelBound, HoldsTheCarriedRecursionsErrorAndTrustsOnlyWhatItShould) {
       const WideReal carried = WideReal(mean.value()).plus(WideReal(mean.error()));
       EXPECT_LE(std::fabs(m.minus(carried).value()), bound.mean_error());
       trusted = trusted && error_within_tolerance(bound.mean_error(), mean.value(), z, 0.0);
+      means.push_back(mean);
+      variances.push_back(p);
+      variance_errors.push_back((carried_variance.value() - p) + carried_variance.error());
+      mean_errors.push_back(bound.mean_error());
+      exact_means.push_back(m);
+      exact_variances.push_back(exact_p);
     }
     EXPECT_EQ(trusted, c.trusted);
+    // The smoother's carried pass over the carried filter's run.
+    CarriedSmootherBound smoother(mean_errors.back(), bound.variance_error());
+    CarriedState next = means.back();
+    WideReal exact_next = exact_means.back();
+    for (std::size_t t = means.size() - 1; t-- > 0;) {
+      const double predicted = variances[t] + c.q;
+      const double C = variances[t] / predicted;
+      const CarriedGain gain = carried_gain(VariancePair(variances[t], variance_errors[t]), c.q);
+      const FactorPair C_pair = about(C, gain.gain);
+      const CarriedState gap = next.minus(means[t]);
+      const bool complement = cancels_near_one(C, gap.value(), next.value());
+      const FactorPair rest = complement_about(c.q / predicted, C_pair);
+      const CarriedState after = complement ? next.minus(gap.times_pair(rest.value, rest.error))
+                                            : means[t].plus(gap.times_pair(C_pair.value, C_pair.error));
+      smoother.step({C, C_pair.error, gain.kept, c.q / predicted, means[t].value(), next.value(), gap.value(),
+                     after.value(), mean_errors[t], complement});
+      next = after;
+      const WideReal exact_predicted = exact_variances[t] + q;
+      exact_next = exact_means[t] + (exact_variances[t] / exact_predicted) * exact_next.minus(exact_means[t]);
+      const WideReal carried = WideReal(next.value()).plus(WideReal(next.error()));
+      EXPECT_LE(std::fabs(exact_next.minus(carried).value()), smoother.error()) << "at " << t;
+    }
   }
 }
 

@@ -28,6 +28,7 @@
 // same map with the filter's error E_m on m: (1 - C) (m_hat - m) + C
 // (s_next_hat - s_next) + (C_hat - C) gap, so G' <= (1 - C_hat + dC) E_m +
 // (C_hat + dC) G + dC |gap| + local.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -111,17 +112,37 @@ class FilterBound {
   double log_likelihood_ = 0.0;
 };
 
+// The relative error of a carried gain w = P / (P + n) against the exact
+// one, with 1 - w `keep`, for a P `P_error` off (relative): (1 - w) times
+// it and the gain's own roundings, and a few units roundoff more where its
+// remainder was not formed exactly (carried_gain.h).
+inline double carried_gain_error(double keep, double P_error, bool kept) {
+  return keep * P_error + 4.0 * kCarriedRounding + (kept ? 0.0 : 4.0 * kUnitRounding);
+}
+
+// The roundings of a carried correction of a towards b by the weight w
+// (with its error w_error as the pair takes it), d = b - a, whose result is
+// `corrected`: d's rounding weighed by w, the product w d (a double's where
+// d passes the split limit), the weight's error times d, and the two sums;
+// an underflow apiece, where anything is not zero.
+inline double carried_correction_rounding(double w, double w_error, double a, double b, double d, double corrected) {
+  const double wd = std::fabs(w * d);
+  const double size = std::fabs(a) + std::fabs(b);
+  const double underflow = a == 0.0 && b == 0.0 && d == 0.0 ? 0.0 : 5.0 * kCarriedUnderflow;
+  return kCarriedRounding * (w * size + 3.0 * wd + std::fabs(w_error * d) + size + std::fabs(corrected)) +
+         (std::fabs(d) > nuvo::kSplitLimit ? kUnitRounding * wd : 0.0) + kUnitRounding * std::fabs(w_error * d) +
+         underflow;
+}
+
 // The filter's bounds over a carried run (carried_state.h), step by step:
 // the carried variances' relative error and the carried mean's absolute
 // error, by the same maps with an operation on pairs rounding by
 // kCarriedRounding of its operands and one on doubles by the unit roundoff.
 // The gain the mean takes is the plain K and its error against the carried
-// gain (carried_gain.h), within (1 - K) a + 4 kCarriedRounding of the exact
-// one for a prior a off, or a few units roundoff more where the gain's
-// remainder is not formed exactly. Where the complement 1 - K is taken, it
-// comes from the carried gain: within that gain's absolute error, which is
-// not small beside a complement far below it (a noise far below the prior's
-// last place), and the bound shows it.
+// gain, which is within carried_gain_error of the exact one. Where the
+// complement 1 - K is taken, it comes from the carried gain: within that
+// gain's absolute error, which is not small beside a complement far below
+// it (a noise far below the prior's last place), and the bound shows it.
 class CarriedFilterBound {
  public:
   explicit CarriedFilterBound(double noise) : noise_(noise), inverse_noise_(1.0 / noise) {}
@@ -144,8 +165,7 @@ class CarriedFilterBound {
     // The carried prior, S and gain; the gain the mean took rounds its error
     // once more.
     const double prior_error = variance_ + kCarriedRounding;
-    const double relative_gain_error =
-        keep * prior_error + 4.0 * kCarriedRounding + (s.gain_kept ? 0.0 : 4.0 * kUnitRounding);
+    const double relative_gain_error = carried_gain_error(keep, prior_error, s.gain_kept);
     const double dK = s.K * relative_gain_error + kUnitRounding * std::fabs(s.gain_error) + kSubnormalStep;
     // The variance after: the prior itself for a gain below the normal
     // range, else the carried gain times r.
@@ -159,38 +179,81 @@ class CarriedFilterBound {
       variance_ =
           relative_gain_error + kCarriedRounding + (noise_ > nuvo::kSplitLimit ? kUnitRounding : 0.0) + underflow;
     }
-    // v's rounding, the product with the weight (a double's where v is past
-    // the split limit), the weight's error times v, and the two sums; on
-    // zeros alone nothing rounds.
-    const double underflow = s.z == 0.0 && s.v == 0.0 && s.mean == 0.0 ? 0.0 : 5.0 * kCarriedUnderflow;
-    const auto local = [&](double w, double w_error, double other) {
-      const double wv = std::fabs(w * s.v);
-      return kCarriedRounding *
-                 (w * (std::fabs(s.z) + std::fabs(s.mean)) + 3.0 * wv + std::fabs(w_error * s.v) + other) +
-             (std::fabs(s.v) > nuvo::kSplitLimit ? kUnitRounding * wv : 0.0) +
-             kUnitRounding * std::fabs(w_error * s.v) + underflow;
-    };
+    largest_variance_ = std::max(largest_variance_, variance_);
     if (!std::isfinite(s.v)) {
       mean_ = std::numeric_limits<double>::infinity();
     } else if (s.complement) {
       const FactorPair c = complement_about(noise_ / s.S, {s.K, s.gain_error});
       const double dc = dK + kUnitRounding * std::fabs(c.error);
       mean_ = (c.value + std::fabs(c.error) + dc) * mean_ + dc * std::fabs(s.v) +
-              local(c.value, c.error, std::fabs(s.z) + std::fabs(s.corrected));
+              carried_correction_rounding(c.value, c.error, s.mean, s.z, s.v, s.corrected);
     } else {
       mean_ = (keep * (1.0 + kUnitRounding) + std::fabs(s.gain_error) + dK) * mean_ + dK * std::fabs(s.v) +
-              local(s.K, s.gain_error, std::fabs(s.mean) + std::fabs(s.corrected));
+              carried_correction_rounding(s.K, s.gain_error, s.mean, s.z, s.v, s.corrected);
     }
   }
 
   double mean_error() const { return mean_; }
+  // The largest relative bound on the carried variances so far.
+  double variance_error() const { return largest_variance_; }
   double log_likelihood_error() const { return log_likelihood_; }
 
  private:
   double noise_, inverse_noise_;
   double variance_ = 0.0;
+  double largest_variance_ = 0.0;
   double mean_ = 0.0;
   double log_likelihood_ = 0.0;
+};
+
+// The smoother's bound over a carried backward pass, from the last
+// filtered mean's bound backwards, with `filter_variance` the largest of the
+// filter's relative variance bounds: the plain map's, with the carried
+// gains' errors (carried_gain_error) and the pairs' roundings
+// (carried_correction_rounding).
+class CarriedSmootherBound {
+ public:
+  CarriedSmootherBound(double last_filter_mean, double filter_variance)
+      : error_(last_filter_mean), variance_(filter_variance) {}
+
+  // One backward step as the pass took it: the plain gain C and its error
+  // against the carried one (`C_error`), whether the carried gain kept its
+  // own, q / (P + q), the filtered mean m, the smoothed mean after it
+  // (`next`), the gap next - m, the smoothed mean m + C gap, and the
+  // filter's bound on m; `complement` where it was next - (1 - C) gap. A gap
+  // past the float range leaves the bound infinite.
+  struct Step {
+    double C, C_error;
+    bool kept;
+    double rest, filtered, next, gap, smoothed, filter_mean;
+    bool complement;
+  };
+  void step(const Step& s) {
+    const double keep = 1.0 - s.C;
+    const double dC =
+        s.C * carried_gain_error(keep, variance_, s.kept) + kUnitRounding * std::fabs(s.C_error) + kSubnormalStep;
+    if (!std::isfinite(s.gap)) {
+      error_ = std::numeric_limits<double>::infinity();
+    } else if (s.complement) {
+      const FactorPair c = complement_about(s.rest, {s.C, s.C_error});
+      const double dc = dC + kUnitRounding * std::fabs(c.error);
+      const double spread = std::fabs(c.error) + dc;
+      error_ = (c.value + spread) * s.filter_mean + ((1.0 - c.value) * (1.0 + kUnitRounding) + spread) * error_ +
+               dc * std::fabs(s.gap) +
+               carried_correction_rounding(c.value, c.error, s.next, s.filtered, s.gap, s.smoothed);
+    } else {
+      const double spread = std::fabs(s.C_error) + dC;
+      error_ = (keep * (1.0 + kUnitRounding) + spread) * s.filter_mean + (s.C + spread) * error_ +
+               dC * std::fabs(s.gap) +
+               carried_correction_rounding(s.C, s.C_error, s.filtered, s.next, s.gap, s.smoothed);
+    }
+  }
+
+  double error() const { return error_; }
+
+ private:
+  double error_;
+  double variance_;
 };
 
 // The smoother's bound, from the last filtered mean's bound backwards, with

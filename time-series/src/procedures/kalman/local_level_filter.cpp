@@ -154,7 +154,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
   // A start whose shift into the frame rounds carries from the outset.
   const bool carried = carry || mean.error() != 0.0;
   const double level_in_frame = unit_into(frame.level, frame);
-  LocalLevelRun run{{}, {}, {}, PyValue(), 0.0, 0.0, q, frame, spread, framed.series, {}, 0.0};
+  LocalLevelRun run{{}, {}, {}, PyValue(), 0.0, 0.0, q, frame, spread, framed.series, {}, 0.0, {}};
   std::vector<double> variances;
   variances.reserve(measurements.size());
   run.means.reserve(measurements.size());
@@ -163,7 +163,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
   VariancePair carried_variance(p0);
   if (carried) run.errors.reserve(measurements.size());
   if (carried && for_smoother) run.variance_errors.reserve(measurements.size());
-  if (for_smoother && !carried) run.mean_errors.reserve(measurements.size());
+  if (for_smoother) run.mean_errors.reserve(measurements.size());
   PlainRunBound bound(mean.value(), p0, q, r, level_in_frame, for_smoother ? &run.mean_errors : nullptr);
   CarriedFilterBound carried_bound(r);
   double p = p0;
@@ -210,6 +210,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
         const double measured = std::max(std::fabs(z.value()), std::fabs(z.value() + level_in_frame));
         if (!error_within_tolerance(carried_bound.mean_error(), mean.value(), measured, level_in_frame))
           return std::nullopt;
+        if (for_smoother) run.mean_errors.push_back(carried_bound.mean_error());
       }
       p = filtered_variance(step.K, step.prior, r);
       run.gain = step.K;
@@ -224,7 +225,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
   }
   if (carried && !held()) return std::nullopt;
   run.variances = make_float_list(std::move(variances));
-  if (!carried) run.variance_error = bound.variance_error();
+  run.variance_error = carried ? carried_bound.variance_error() : bound.variance_error();
   return run;
 }
 
@@ -255,20 +256,25 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
   // The run takes place in the series' frame; the outputs put it back.
   const KalmanInFrame framed = kalman_in_frame(series, {{process, 2}, {noise, 2}, {m, kOnLevel}, {p, 2}});
   const SpreadVariances variances = spread_variances(framed);
+  LocalLevelForWideRun given{series, process.as_float(), noise.as_float(), m.as_float(), p.as_float()};
   if (variances_leave_range(variances, float_view(series).size()) || variance_below_normal_range(variances))
-    return LocalLevelForWideRun{series, process.as_float(), noise.as_float(), m.as_float(), p.as_float()};
+    return given;
   // A start off the series goes to the carried run at once: the bound may
   // trust the plain means there, but the carried ones are nearer the exact.
   if (!starts_off_series(float_view(framed.series), {framed.inputs[2].as_float()})) {
     NUVO_TRY(plain, filter_run(framed, m.as_float(), false, for_smoother));
-    if (plain) return std::move(*plain);
+    if (plain) {
+      plain->given = std::move(given);
+      return std::move(*plain);
+    }
   }
   // Where the bound does not hold the plain means, the run carries them;
   // where it does not hold the carried ones either, the multiprecision run
   // gives them.
   NUVO_TRY(carried, filter_run(framed, m.as_float(), true, for_smoother));
-  if (carried) return std::move(*carried);
-  return LocalLevelForWideRun{series, process.as_float(), noise.as_float(), m.as_float(), p.as_float()};
+  if (!carried) return given;
+  carried->given = std::move(given);
+  return std::move(*carried);
 }
 
 namespace {

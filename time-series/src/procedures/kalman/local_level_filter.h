@@ -14,36 +14,6 @@
 
 namespace time_series {
 
-// What one run of the filter leaves: the filtered means and variances, one
-// per measurement, the Gaussian log-likelihood of the one-step prediction
-// errors (a running sum, not rounded), the gain of the last step and the
-// process variance q as checked; all of them for the series in `frame`
-// (kalman_frame.h), which the outputs put back, the variances (q too) in
-// their own unit `spread` besides. The means round as the
-// plain arithmetic does wherever a bound on their error holds them within
-// 1e-12 of the exact recursion; elsewhere the run is carried
-// (carried_state.h) and `errors` holds each mean's rounding error beside it,
-// `variance_errors` each variance's error against the exact recursion's.
-struct LocalLevelRun {
-  std::vector<double> means;
-  std::vector<double> errors;           // empty for a plain run
-  std::vector<double> variance_errors;  // empty for a plain run, or unless kept for the smoother
-  nuvo::PyValue variances;
-  double log_likelihood = 0.0, gain = 0.0, q = 0.0;
-  SeriesFrame frame, spread;
-  nuvo::PyValue measurements;  // in the frame
-  // For a plain run, the bound on each mean's error (in the frame) where it
-  // was asked for, and the largest bound on the variances' relative errors.
-  std::vector<double> mean_errors;
-  double variance_error = 0.0;
-
-  bool carried() const { return !errors.empty(); }
-  // The mean of step t as the recursion holds it.
-  CarriedState mean(std::size_t t) const;
-  // The mean of step t back on the series' level, rounded once.
-  double mean_back(std::size_t t) const;
-};
-
 // A request the doubles do not answer: its variances lie too far apart for
 // them (an innovation variance p + q + r would pass the float range, or a
 // variance lies below the normal range in the unit that keeps the largest
@@ -56,6 +26,40 @@ struct LocalLevelForWideRun {
 
   LocalLevelInputs inputs() const;
 };
+
+// What one run of the filter leaves: the filtered means and variances, one
+// per measurement, the Gaussian log-likelihood of the one-step prediction
+// errors (a running sum, not rounded), the gain of the last step and the
+// process variance q as checked; all of them for the series in `frame`
+// (kalman_frame.h), which the outputs put back, the variances (q too) in
+// their own unit `spread` besides. The means round as the
+// plain arithmetic does wherever a bound on their error holds them within
+// 1e-12 of the exact recursion; elsewhere the run is carried
+// (carried_state.h), held by a bound of its own, and `errors` holds each
+// mean's rounding error beside it, `variance_errors` each variance's error
+// against the exact recursion's.
+struct LocalLevelRun {
+  std::vector<double> means;
+  std::vector<double> errors;           // empty for a plain run
+  std::vector<double> variance_errors;  // empty for a plain run, or unless kept for the smoother
+  nuvo::PyValue variances;
+  double log_likelihood = 0.0, gain = 0.0, q = 0.0;
+  SeriesFrame frame, spread;
+  nuvo::PyValue measurements;  // in the frame
+  // The bound on each mean's error (in the frame) where it was asked for,
+  // and the largest bound on the variances' relative errors.
+  std::vector<double> mean_errors;
+  double variance_error = 0.0;
+  // The request as checked, for a multiprecision run the smoother may need.
+  LocalLevelForWideRun given;
+
+  bool carried() const { return !errors.empty(); }
+  // The mean of step t as the recursion holds it.
+  CarriedState mean(std::size_t t) const;
+  // The mean of step t back on the series' level, rounded once.
+  double mean_back(std::size_t t) const;
+};
+
 
 // Checks x (finite, at least one), q, r > 0, m0, p0, then q and p0 not
 // negative; predicts and updates at every measurement, the first predicted

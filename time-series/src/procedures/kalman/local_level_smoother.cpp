@@ -40,8 +40,9 @@ CarriedState smoothed_mean(const CarriedState& m, FactorPair C, const CarriedSta
 
 // The backward recursion over the filtered run: the smoothed means, as the
 // filter's means are held (carried where the run is, or where `carry` says
-// so), and the smoothed variances. A plain pass gives up (none) where its
-// bound (local_level_bound.h) does not hold every mean within the tolerance.
+// so), and the smoothed variances. A pass gives up (none) where its bound
+// (local_level_bound.h) does not hold every mean within the tolerance: a
+// plain one's taken after it, a carried one's as it goes.
 struct Smoothed {
   std::vector<double> means;
   std::vector<double> errors;  // each carried mean's rounding error; empty for a plain pass
@@ -64,6 +65,9 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun
   const std::span<const double> filtered_variances = float_view(run.variances);
   std::vector<double> variances(filtered_variances.begin(), filtered_variances.end());
   const double q = run.q;
+  const double level_in_frame = unit_into(run.frame.level, run.frame);
+  const std::span<const double> measurements = float_view(run.measurements);
+  CarriedSmootherBound bound(run.mean_errors.back(), run.variance_error);
   for (std::size_t t = n - 1; t-- > 0;) {
     const double P_t = filtered_variances[t];
     const double predicted = P_t + q;
@@ -76,18 +80,34 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun
     // A carried pass takes C from the filter's variances as carried, where
     // the filter carried them.
     FactorPair gain{C, 0.0};
+    bool kept = true;
     if (carried && positive) {
       const double variance_error = run.variance_errors.empty() ? 0.0 : run.variance_errors[t];
-      gain = about(gain.value, carried_gain(VariancePair(P_t, variance_error), q).gain);
+      const CarriedGain carried_C = carried_gain(VariancePair(P_t, variance_error), q);
+      gain = about(gain.value, carried_C.gain);
+      kept = carried_C.kept;
     }
+    const CarriedState after = next;
     next = smoothed_mean(filtered(t), gain, next, q, predicted);
     out.means[t] = next.value();
-    if (carried) out.errors[t] = next.error();
+    if (carried) {
+      out.errors[t] = next.error();
+      const double m = run.means[t];
+      const double gap = after.minus(filtered(t)).value();
+      bound.step({C, gain.error, kept, positive ? q / predicted : 0.0, m, after.value(), gap, next.value(),
+                  run.mean_errors[t], std::isfinite(gap) && cancels_near_one(C, gap, after.value())});
+      // For a mean near zero, relative to the measurement itself as well
+      // as to its distance from the level: the data's scale.
+      const double z = measurements[t];
+      if (!error_within_tolerance(bound.error(), next.value(), std::max(std::fabs(z), std::fabs(z + level_in_frame)),
+                                  level_in_frame))
+        return std::nullopt;
+    }
     variances[t] = P_t + C * C * (variances[t + 1] - predicted);
   }
-  if (!carried && !plain_smoother_trusted({float_view(run.measurements), run.means, run.mean_errors,
-                                           float_view(run.variances), out.means, q,
-                                           unit_into(run.frame.level, run.frame), run.variance_error}))
+  if (!carried &&
+      !plain_smoother_trusted({float_view(run.measurements), run.means, run.mean_errors, float_view(run.variances),
+                               out.means, q, unit_into(run.frame.level, run.frame), run.variance_error}))
     return std::nullopt;
   out.variances = make_float_list(std::move(variances));
   return out;
@@ -101,23 +121,32 @@ PyResult smoother_outputs(std::vector<double> smoothed, PyValue first_variance) 
                   {"first_variance", std::move(first_variance)}});
 }
 
+// The smoother's outputs by the multiprecision run.
+PyResult settled_smoother(const LocalLevelForWideRun& request) {
+  NUVO_TRY(settled, local_level_settled(request.inputs(), true));
+  const double first_variance = settled.back();
+  settled.pop_back();
+  return smoother_outputs(std::move(settled), make_float(first_variance));
+}
+
 }  // namespace
 
 PyResult rts_smoother_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, PyValue p0) {
   NUVO_TRY(outcome, local_level_filter(x, q, r, m0, p0, true));
-  if (const auto* wide = std::get_if<LocalLevelForWideRun>(&outcome)) {
-    NUVO_TRY(settled, local_level_settled(wide->inputs(), true));
-    const double first_variance = settled.back();
-    settled.pop_back();
-    return smoother_outputs(std::move(settled), make_float(first_variance));
-  }
+  if (const auto* wide = std::get_if<LocalLevelForWideRun>(&outcome)) return settled_smoother(*wide);
   const LocalLevelRun& run = std::get<LocalLevelRun>(outcome);
-  NUVO_TRY(plain, smoothed_run(run, false));
-  std::optional<Smoothed> smoothed = std::move(plain);
-  if (!smoothed) {
+  // Carried where the filter's run is.
+  NUVO_TRY(first, smoothed_run(run, false));
+  std::optional<Smoothed> smoothed = std::move(first);
+  if (!smoothed && !run.carried()) {
     // Where the plain arithmetic loses the smoothed means, they are carried.
     NUVO_TRY(carried, smoothed_run(run, true));
     smoothed = std::move(carried);
+  }
+  if (!smoothed) {
+    // Where the carried pass's bound does not hold them either, the
+    // multiprecision run gives them.
+    return settled_smoother(run.given);
   }
   // The recursion ran in the filter's frame.
   std::vector<double> back(smoothed->means.size());
