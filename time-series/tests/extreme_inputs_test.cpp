@@ -206,6 +206,13 @@ TEST(ExtremeInputs, IntermediatesPastTheFloatRangeKeepRepresentableAnswers) {
       // the exact recursion's nearest doubles.
       {"kalman_filter_local_level", R"({"x": "1e-299, 1e-299", "q": "1.37e100", "r": "3.1", "m0": "1e15", "p0": "1370000"})",
        R"(estimate=5.1201449198145874e-185 variance=3.1 gain=1.0 estimates=[2.262773722627737e-85,5.1201449198145874e-185] log_likelihood=-232.411197106)"},
+      // A gain 1e-509 past one half from variances whose sum passes the
+      // range: the estimate is that much of a gap of 2.7e308, which runs of
+      // 128 and 256 bits both put at 0 (refused as too large before); the
+      // bound on the multiprecision run's error widens it until it decides.
+      {"kalman_filter_local_level",
+       R"({"x": "1.3700000000000004e+308", "q": "1e-200", "r": "1.6e+308", "m0": "-1.3700000000000004e+308", "p0": "1.6e+308"})",
+       R"(estimate=4.2812500000000016e-201 variance=8e+307 gain=0.5 estimates=[4.2812500000000016e-201] log_likelihood=-1.1730625e+308)"},
       // y - (l + b) past the range; the bounds' sums of magnitudes past it;
       // a product past the split limit, which the compensated step cannot
       // carry: each the exact step's nearest doubles.

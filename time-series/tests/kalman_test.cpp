@@ -460,9 +460,9 @@ TEST(ConstantVelocity, TheMultiprecisionRunKeepsWithinItsWork) {
 // it does not start.
 TEST(WideSettle, ATieIsAnsweredWhereAWiderRunWouldPassTheWork) {
   std::vector<long> runs;
-  const auto tie = [&runs](long bits) {
+  const auto tie = [&runs](long bits, bool decides) {
     runs.push_back(bits);
-    WideOutputs outputs(bits);
+    WideOutputs outputs(bits, decides);
     nuvo::Mpf midpoint = wide_number(bits, 1.0);
     mpfr_add_d(midpoint.get(), midpoint.get(), 0x1p-53, MPFR_RNDN);
     outputs.add(midpoint.get());
@@ -472,8 +472,8 @@ TEST(WideSettle, ATieIsAnsweredWhereAWiderRunWouldPassTheWork) {
   ASSERT_TRUE(settled);
   EXPECT_EQ(*settled, std::vector<double>{1.0});
   EXPECT_EQ(runs, (std::vector<long>{128, 256, 512}));
-  const auto apart = [](long bits) {
-    WideOutputs outputs(bits);
+  const auto apart = [](long bits, bool decides) {
+    WideOutputs outputs(bits, decides);
     outputs.add(wide_number(bits, static_cast<double>(bits)).get());
     return outputs;
   };

@@ -10,7 +10,7 @@
 namespace time_series {
 
 WideOutputs cv_filter_wide(std::span<const double> x, double dt, double q, double r, double p0, double v0, double var0,
-                           long bits) {
+                           long bits, bool decides) {
   // The covariance is held as p11, p12 and the conditional velocity variance
   // g = p22 - p12^2 / p11 (constant_velocity_model.h), with t = p12 / p11:
   // the prediction then adds positive terms alone, so its precision need
@@ -81,7 +81,7 @@ WideOutputs cv_filter_wide(std::span<const double> x, double dt, double q, doubl
     mpfr_div(w.get(), w.get(), p11.get(), MPFR_RNDN);
     mpfr_add(g.get(), g.get(), w.get(), MPFR_RNDN);
   }
-  WideOutputs outputs(bits);
+  WideOutputs outputs(bits, decides);
   for (const mpfr_srcptr v : std::array<mpfr_srcptr, 5>{position.get(), velocity.get(), p11.get(), p12.get(), g.get()})
     outputs.add(v);
   return outputs;
@@ -90,7 +90,8 @@ WideOutputs cv_filter_wide(std::span<const double> x, double dt, double q, doubl
 std::expected<CvOutputs, WideWorkPassed> cv_filter_settled(std::span<const double> x, double dt, double q, double r,
                                                            double p0, double v0, double var0, long bits) {
   const auto settled =
-      settle_wide(x.size(), bits, [&](long at) { return cv_filter_wide(x, dt, q, r, p0, v0, var0, at); });
+      settle_wide(x.size(), bits,
+                  [&](long at, bool decides) { return cv_filter_wide(x, dt, q, r, p0, v0, var0, at, decides); });
   if (!settled) return std::unexpected(settled.error());
   const std::vector<double>& v = *settled;
   return CvOutputs{v[0], v[1], v[2], v[3], v[4]};

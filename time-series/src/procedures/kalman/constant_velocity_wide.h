@@ -17,10 +17,11 @@ struct CvOutputs {
 
 // The recursion from the inputs as given (no frame: the multiprecision
 // exponent range holds every product), each operation rounded at `bits`
-// bits and each output once to a double. The noise terms q dt^4 / 4,
-// q dt^3 / 2 and q dt^2 are formed at the same precision.
+// bits and each output once to a double (decided where `decides`). The
+// noise terms q dt^4 / 4, q dt^3 / 2 and q dt^2 are formed at the same
+// precision.
 WideOutputs cv_filter_wide(std::span<const double> x, double dt, double q, double r, double p0, double v0, double var0,
-                           long bits);
+                           long bits, bool decides);
 
 // The recursion as cv_filter_wide, settled from `bits` bits (settle_wide).
 std::expected<CvOutputs, WideWorkPassed> cv_filter_settled(std::span<const double> x, double dt, double q, double r,

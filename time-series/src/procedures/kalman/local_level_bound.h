@@ -48,12 +48,23 @@ inline constexpr double kUnitRounding = 0x1p-53 * (1.0 + 0x1p-40);
 // The absolute error of a result that falls below the normal range.
 inline constexpr double kSubnormalStep = std::numeric_limits<double>::denorm_min();
 
+// The rounding a bound takes: the unit roundoff (with room for the
+// second-order terms and for the bounds' own roundings) and the absolute
+// error of a result below the normal range; in `Real`, which a bound for a
+// multiprecision run takes wider than the doubles' range.
+template <class Real>
+struct BoundRounding {
+  Real unit, floor;
+};
+inline constexpr BoundRounding<double> kDoubleBoundRounding{kUnitRounding, kSubnormalStep};
+
 // The error of a weight w as computed (a gain g, or its complement c = 1 -
 // g formed as a ratio of its own) from a prediction `predicted` relative
 // off: `other` the computed weight it is not (1 - g for g, g for c); and
 // the weight's own underflow.
-inline double weight_error(double w, double other, double predicted) {
-  return w * (other * predicted + 2.0 * kUnitRounding) + kSubnormalStep;
+template <class Real>
+Real weight_error(Real w, Real other, Real predicted, const BoundRounding<Real>& u = kDoubleBoundRounding) {
+  return w * (other * predicted + 2 * u.unit) + u.floor;
 }
 
 // The bound after one correction by w d of a state within E of its exact
@@ -61,56 +72,62 @@ inline double weight_error(double w, double other, double predicted) {
 // computed one plus dw, the weight's error): dw |d| from the weight's error,
 // the roundings of d, of w d and of the sum (|corrected| the result), and
 // an underflow apiece. The complement form z - c d rounds once more.
-inline double corrected_error(double E, double decay, double w, double dw, double d, double corrected,
-                              bool complement) {
-  const double rounding = kUnitRounding * (std::fabs(corrected) + (complement ? 3.0 : 2.0) * w * std::fabs(d));
+template <class Real>
+Real corrected_error(Real E, Real decay, Real w, Real dw, Real d, Real corrected, bool complement,
+                     const BoundRounding<Real>& u = kDoubleBoundRounding) {
+  const Real rounding = u.unit * (std::fabs(corrected) + (complement ? 3 : 2) * w * std::fabs(d));
   // The step's own terms first: E's chain from step to step is one product
   // and one sum.
-  return (decay + dw) * E + (dw * std::fabs(d) + rounding + 2.0 * kSubnormalStep);
+  return (decay + dw) * E + (dw * std::fabs(d) + rounding + 2 * u.floor);
 }
 
 // The filter's bounds: the filtered variance's relative error and the mean's
-// absolute error, after each step.
-class FilterBound {
+// absolute error, after each step; for a run in doubles, or (Real long
+// double, no floor) for one in the multiprecision float.
+template <class Real>
+class FilterBoundOf {
  public:
-  explicit FilterBound(double noise) : inverse_noise_(1.0 / noise) {}
+  explicit FilterBoundOf(Real noise, BoundRounding<Real> u = kDoubleBoundRounding)
+      : inverse_noise_(1 / noise), u_(u) {}
 
   // One step: the prediction `prior`, the gain K, the innovation v and the
   // corrected mean and variance as computed; `complement` where the mean was
   // corrected by z - (r / S) v, `variance_complement` where the variance is
   // K r. An innovation past the float range leaves the bound infinite or
   // not a number, which trusts nothing.
-  void step(double prior, double K, double v, double mean, double variance, bool complement, bool variance_complement) {
+  void step(Real prior, Real K, Real v, Real mean, Real variance, bool complement, bool variance_complement) {
     // v^2 / S moves by at most (2 |v| + E) E / S for an innovation within E;
     // 1 / S = (1 - K) / r, and 1 - K within a rounding of 1 - K_hat.
-    const double keep = 1.0 - K;
-    log_likelihood_ += (2.0 * std::fabs(v) + mean_) * mean_ * ((keep + kUnitRounding) * inverse_noise_);
-    const double predicted = variance_ + kUnitRounding;
+    const Real keep = 1 - K;
+    log_likelihood_ += (2 * std::fabs(v) + mean_) * mean_ * ((keep + u_.unit) * inverse_noise_);
+    const Real predicted = variance_ + u_.unit;
     if (complement) {
-      const double c = 1.0 / (prior * inverse_noise_ + 1.0);
-      mean_ = corrected_error(mean_, c, c, weight_error(c, K, predicted), v, mean, true);
+      const Real c = 1 / (prior * inverse_noise_ + 1);
+      mean_ = corrected_error(mean_, c, c, weight_error(c, K, predicted, u_), v, mean, true, u_);
     } else {
-      mean_ = corrected_error(mean_, keep, K, weight_error(K, keep, predicted), v, mean, false);
+      mean_ = corrected_error(mean_, keep, K, weight_error(K, keep, predicted, u_), v, mean, false, u_);
     }
-    const double variance_local = kUnitRounding * (variance_complement ? 3.0 : 2.0 + 2.0 * prior * inverse_noise_);
+    const Real variance_local = u_.unit * (variance_complement ? 3 : 2 + 2 * prior * inverse_noise_);
     // 1 - K may round to 0 where K r is taken: the rounding there covers it.
-    const double contraction = keep + kUnitRounding;
-    variance_ = contraction * variance_ + (contraction * kUnitRounding + variance_local);
-    if (variance < std::numeric_limits<double>::min() && prior != 0.0)
-      variance_ = std::numeric_limits<double>::infinity();
+    const Real contraction = keep + u_.unit;
+    variance_ = contraction * variance_ + (contraction * u_.unit + variance_local);
+    if (u_.floor > 0 && variance < std::numeric_limits<double>::min() && prior != 0)
+      variance_ = std::numeric_limits<Real>::infinity();
   }
 
-  double mean_error() const { return mean_; }
-  double variance_error() const { return variance_; }
+  Real mean_error() const { return mean_; }
+  Real variance_error() const { return variance_; }
   // A bound on how far the means' errors move the sum of v^2 / S.
-  double log_likelihood_error() const { return log_likelihood_; }
+  Real log_likelihood_error() const { return log_likelihood_; }
 
  private:
-  double inverse_noise_;
-  double variance_ = 0.0;
-  double mean_ = 0.0;
-  double log_likelihood_ = 0.0;
+  Real inverse_noise_;
+  BoundRounding<Real> u_;
+  Real variance_ = 0;
+  Real mean_ = 0;
+  Real log_likelihood_ = 0;
 };
+using FilterBound = FilterBoundOf<double>;
 
 // The relative error of a carried gain w = P / (P + n) against the exact
 // one, with 1 - w `keep`, for a P `P_error` off (relative): (1 - w) times
@@ -257,32 +274,36 @@ class CarriedSmootherBound {
 };
 
 // The smoother's bound, from the last filtered mean's bound backwards, with
-// `filter_variance` the largest of the filter's relative variance bounds.
-class SmootherBound {
+// `filter_variance` the largest of the filter's relative variance bounds;
+// in `Real` as the filter's (FilterBoundOf).
+template <class Real>
+class SmootherBoundOf {
  public:
-  SmootherBound(double last_filter_mean, double filter_variance)
-      : error_(last_filter_mean), predicted_(filter_variance + kUnitRounding) {}
+  SmootherBoundOf(Real last_filter_mean, Real filter_variance, BoundRounding<Real> u = kDoubleBoundRounding)
+      : error_(last_filter_mean), predicted_(filter_variance + u.unit), u_(u) {}
 
   // One backward step with the gain C, the gap s_next - m, the smoothed mean
   // m + C gap as computed, and the filter's bound on m. The step weighs the
   // filter's error and the smoother's by 1 - C and C. A gap past the float
   // range leaves the bound infinite.
-  void step(double C, double gap, double smoothed, double filter_mean) {
-    const double dC = weight_error(C, 1.0 - C, predicted_);
-    error_ = corrected_error(error_, C, C, dC, gap, smoothed, false) + (1.0 - C + dC) * filter_mean;
+  void step(Real C, Real gap, Real smoothed, Real filter_mean) {
+    const Real dC = weight_error(C, 1 - C, predicted_, u_);
+    error_ = corrected_error(error_, C, C, dC, gap, smoothed, false, u_) + (1 - C + dC) * filter_mean;
   }
   // The same where the smoothed mean is s_next - c gap, c = q / (P + q).
-  void step_complement(double C, double c, double gap, double smoothed, double filter_mean) {
-    const double dc = weight_error(c, C, predicted_);
-    error_ = corrected_error(error_, 1.0 - c, c, dc, gap, smoothed, true) + (c + dc) * filter_mean;
+  void step_complement(Real C, Real c, Real gap, Real smoothed, Real filter_mean) {
+    const Real dc = weight_error(c, C, predicted_, u_);
+    error_ = corrected_error(error_, 1 - c, c, dc, gap, smoothed, true, u_) + (c + dc) * filter_mean;
   }
 
-  double error() const { return error_; }
+  Real error() const { return error_; }
 
  private:
-  double error_;
-  double predicted_;
+  Real error_;
+  Real predicted_;
+  BoundRounding<Real> u_;
 };
+using SmootherBound = SmootherBoundOf<double>;
 
 // The filter's bounds over a plain run, taken after it a block of steps at
 // a time in a loop of their own (the gains formed again by the run's own

@@ -2,22 +2,46 @@
 
 #include <mpfr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "procedures/float_arith.h"
+#include "procedures/kalman/local_level_bound.h"
 #include "pympf.h"
 
 namespace time_series {
 
 namespace {
 
-// The filtered means and variances of a forward pass, kept for the smoother.
+// The filtered means and variances of a forward pass, kept for the
+// smoother, with the bound on each mean's error and the largest relative
+// bound on the variances (local_level_bound.h).
 struct Filtered {
   std::vector<nuvo::Mpf> means, variances;
+  std::vector<long double> mean_errors;
+  long double variance_error = 0;
 };
+
+// The rounding of an operation at `bits` bits, for the bounds: they run in
+// long double, whose range holds it at every precision a run takes, and
+// nothing falls below the multiprecision float's range. They take the
+// run's values to 53 bits (as_long_double), and over a long run the gains'
+// complements' rounding compounds: the room is 2^-20 of the rounding.
+BoundRounding<long double> wide_bound_rounding(long bits) {
+  return {std::ldexp(1.0L, static_cast<int>(-bits)) * (1.0L + 0x1p-20L), 0.0L};
+}
+
+// A value of the run to 53 bits at any exponent, for its bound.
+long double as_long_double(mpfr_srcptr v) {
+  if (mpfr_zero_p(v)) return 0.0L;
+  long exponent = 0;
+  const double fraction = mpfr_get_d_2exp(&exponent, v, MPFR_RNDN);
+  return std::ldexp(static_cast<long double>(fraction), static_cast<int>(exponent));
+}
 
 // mean + gain (target - mean), with gap = target - mean, written into
 // `mean`; for a gain above 1/2 as target - (rest / whole) gap, where rest / whole
@@ -44,7 +68,7 @@ enum class Logs { kNone, kDouble, kWide };
 // corrected by K (z - m) and the variance K r, the log-density of each
 // innovation summed. Each estimate goes to `estimates`, then the last
 // variance, gain and log-likelihood; or each goes to `kept` with its variance.
-void forward(const LocalLevelInputs& in, long bits, Logs logs, WideOutputs* estimates, Filtered* kept) {
+void forward(const LocalLevelInputs& in, long bits, Logs logs, bool bounded, WideOutputs* estimates, Filtered* kept) {
   const nuvo::Mpf q = wide_number(bits, in.q), r = wide_number(bits, in.r);
   nuvo::Mpf mean = wide_number(bits, in.m0), p = wide_number(bits, in.p0), prior(bits), S(bits), K(bits),
             measured(bits), v(bits), w(bits), log_likelihood = wide_number(bits, 0.0), two_pi(bits), ln2(bits);
@@ -54,7 +78,9 @@ void forward(const LocalLevelInputs& in, long bits, Logs logs, WideOutputs* esti
   if (kept) {
     kept->means.reserve(in.x.size());
     kept->variances.reserve(in.x.size());
+    kept->mean_errors.reserve(in.x.size());
   }
+  FilterBoundOf<long double> bound(in.r, wide_bound_rounding(bits));
   for (const double z : in.x) {
     mpfr_add(prior.get(), p.get(), q.get(), MPFR_RNDN);
     mpfr_add(S.get(), prior.get(), r.get(), MPFR_RNDN);
@@ -63,6 +89,9 @@ void forward(const LocalLevelInputs& in, long bits, Logs logs, WideOutputs* esti
     mpfr_sub(v.get(), measured.get(), mean.get(), MPFR_RNDN);
     corrected(mean.get(), K.get(), v.get(), r.get(), S.get(), measured.get(), w.get());
     mpfr_mul(p.get(), K.get(), r.get(), MPFR_RNDN);
+    if (bounded)
+      bound.step(as_long_double(prior.get()), as_long_double(K.get()), as_long_double(v.get()),
+                 as_long_double(mean.get()), as_long_double(p.get()), mpfr_cmp_d(K.get(), 0.5) > 0, true);
     if (logs != Logs::kNone) {
       // -(log(2 pi S) + v^2 / S) / 2, log(2 pi S) as log(2 pi f) + e log 2 for S = f 2^e.
       if (logs == Logs::kWide) {
@@ -83,40 +112,45 @@ void forward(const LocalLevelInputs& in, long bits, Logs logs, WideOutputs* esti
     if (kept) {
       kept->means.emplace_back(mean);
       kept->variances.emplace_back(p);
+      kept->mean_errors.push_back(bound.mean_error());  // 0 where not bounded
+      kept->variance_error = std::max(kept->variance_error, bound.variance_error());
     } else {
-      estimates->add(mean.get());
+      estimates->add(mean.get(), bound.mean_error());
     }
   }
   if (estimates) {
-    estimates->add(p.get());
-    estimates->add(K.get());
+    // The last variance's bound is at least the gain's, relatively.
+    estimates->add(p.get(), bound.variance_error() * std::fabs(as_long_double(p.get())));
+    estimates->add(K.get(), bound.variance_error() * as_long_double(K.get()));
     estimates->add(log_likelihood.get());
   }
 }
 
 }  // namespace
 
-WideOutputs local_level_filter_wide(const LocalLevelInputs& in, long bits) {
-  WideOutputs outputs(bits);
-  forward(in, bits, Logs::kDouble, &outputs, nullptr);
+WideOutputs local_level_filter_wide(const LocalLevelInputs& in, long bits, bool decides) {
+  WideOutputs outputs(bits, decides);
+  forward(in, bits, Logs::kDouble, decides, &outputs, nullptr);
   // Written to 12 digits, the log-likelihood keeps a tenth of its tolerance
   // for the logarithms' error; where that is not enough, they are taken wide.
   const double log_likelihood = outputs.values().back();
   if (static_cast<double>(in.x.size()) * 0x1p-50 <= 1e-13 * std::fabs(log_likelihood)) return outputs;
-  WideOutputs wide_logs(bits);
-  forward(in, bits, Logs::kWide, &wide_logs, nullptr);
+  WideOutputs wide_logs(bits, decides);
+  forward(in, bits, Logs::kWide, decides, &wide_logs, nullptr);
   return wide_logs;
 }
 
-WideOutputs local_level_smoother_wide(const LocalLevelInputs& in, long bits) {
+WideOutputs local_level_smoother_wide(const LocalLevelInputs& in, long bits, bool decides) {
   Filtered filtered;
-  forward(in, bits, Logs::kNone, nullptr, &filtered);
+  forward(in, bits, Logs::kNone, decides, nullptr, &filtered);
   // Backward, the smoothed means written over the filtered ones:
   // m + C (next - m) with C = P / (P + q), and the variance
   // P + C^2 (V_next - (P + q)) as C (q + C V_next), a sum of positive terms
   // (C^2 (P + q) = C P): the difference cancels where V_next is far below P.
   const nuvo::Mpf q = wide_number(bits, in.q);
   nuvo::Mpf predicted(bits), C(bits), gap(bits), scratch(bits), V(filtered.variances.back());
+  std::vector<long double> errors = std::move(filtered.mean_errors);
+  SmootherBoundOf<long double> bound(errors.back(), filtered.variance_error, wide_bound_rounding(bits));
   for (std::size_t t = filtered.means.size() - 1; t-- > 0;) {
     mpfr_srcptr P = filtered.variances[t].get();
     mpfr_add(predicted.get(), P, q.get(), MPFR_RNDN);
@@ -132,9 +166,18 @@ WideOutputs local_level_smoother_wide(const LocalLevelInputs& in, long bits) {
     corrected(mean, C.get(), gap.get(), q.get(), predicted.get(), next, scratch.get());
     mpfr_fma(V.get(), C.get(), V.get(), q.get(), MPFR_RNDN);
     mpfr_mul(V.get(), V.get(), C.get(), MPFR_RNDN);
+    if (!decides) continue;
+    const long double gain = as_long_double(C.get());
+    if (gain > 0.5L) {
+      bound.step_complement(gain, as_long_double(q.get()) / as_long_double(predicted.get()), as_long_double(gap.get()),
+                            as_long_double(mean), errors[t]);
+    } else {
+      bound.step(gain, as_long_double(gap.get()), as_long_double(mean), errors[t]);
+    }
+    errors[t] = bound.error();
   }
-  WideOutputs outputs(bits);
-  for (const nuvo::Mpf& mean : filtered.means) outputs.add(mean.get());
+  WideOutputs outputs(bits, decides);
+  for (std::size_t t = 0; t < filtered.means.size(); ++t) outputs.add(filtered.means[t].get(), errors[t]);
   outputs.add(V.get());
   return outputs;
 }
@@ -144,12 +187,12 @@ std::expected<std::vector<double>, nuvo::PyError> local_level_settled(const Loca
   // The runs count as the plain ones' steps: a filter step's sixteen and a
   // smoother step's ten.
   NUVO_CHECK(charge_steps((smooth ? 26 : 16) * in.x.size()));
-  // The smoother keeps two numbers of `bits` a value, some 2 (64 + bits / 8)
-  // bytes with their allocations: the work's bound (bits times values at most
-  // 2^30) holds them under some 650 MB, less than the plain run's 151 bytes
-  // a value at the longest series it would run.
-  const auto settled = settle_wide(in.x.size(), kFirstBits, [&in, smooth](long bits) {
-    return smooth ? local_level_smoother_wide(in, bits) : local_level_filter_wide(in, bits);
+  // The smoother keeps two numbers of `bits` and a bound a value, some
+  // 2 (64 + bits / 8) + 16 bytes with their allocations: the work's bound
+  // (bits times values at most 2^30) holds them under some 700 MB, less than
+  // the plain run's 151 bytes a value at the longest series it would run.
+  const auto settled = settle_wide(in.x.size(), kFirstBits, [&in, smooth](long bits, bool decides) {
+    return smooth ? local_level_smoother_wide(in, bits, decides) : local_level_filter_wide(in, bits, decides);
   });
   // More measurements than the runs could take: the sentence refuses.
   if (!settled) NUVO_CHECK(check_wide_work("the measurements", in.x.size(), settled.error()));

@@ -23,12 +23,14 @@ struct LocalLevelInputs {
 };
 
 // The filter at `bits` bits: the estimates, then the last variance, the last
-// gain and the log-likelihood, each rounded once to a double.
-WideOutputs local_level_filter_wide(const LocalLevelInputs& in, long bits);
+// gain and the log-likelihood, each rounded once to a double; where
+// `decides`, each decided by a bound on its error (local_level_bound.h), or
+// the log-likelihood by the run's margin.
+WideOutputs local_level_filter_wide(const LocalLevelInputs& in, long bits, bool decides);
 
 // The filter, then the smoother's backward recursion at `bits` bits: the
-// smoothed means, then the first smoothed variance.
-WideOutputs local_level_smoother_wide(const LocalLevelInputs& in, long bits);
+// smoothed means, then the first smoothed variance; decided as the filter's.
+WideOutputs local_level_smoother_wide(const LocalLevelInputs& in, long bits, bool decides);
 
 // The filter's outputs (smooth false) or the smoother's, settled
 // (settle_wide) from 128 bits; refused, with the sentence of the time bound,

@@ -10,16 +10,22 @@ namespace time_series {
 
 namespace {
 
-// Whether every value within 2^margin_exponent of |v| from v rounds to the
-// same double as v.
-bool rounds_clear(mpfr_srcptr v, long margin_exponent) {
+// Whether every value within `margin` of v rounds to the same double as v:
+// v less and plus it, each rounded outwards.
+bool rounds_within(mpfr_srcptr v, mpfr_srcptr margin) {
   const mpfr_prec_t bits = mpfr_get_prec(v);
-  nuvo::Mpf margin(bits), low(bits), high(bits);
+  nuvo::Mpf low(bits), high(bits);
+  mpfr_sub(low.get(), v, margin, MPFR_RNDD);
+  mpfr_add(high.get(), v, margin, MPFR_RNDU);
+  return mpfr_get_d(low.get(), MPFR_RNDN) == mpfr_get_d(high.get(), MPFR_RNDN);
+}
+
+// The same within 2^margin_exponent of |v|.
+bool rounds_clear(mpfr_srcptr v, long margin_exponent) {
+  nuvo::Mpf margin(mpfr_get_prec(v));
   mpfr_mul_2si(margin.get(), v, margin_exponent, MPFR_RNDN);
   mpfr_abs(margin.get(), margin.get(), MPFR_RNDN);
-  mpfr_sub(low.get(), v, margin.get(), MPFR_RNDN);
-  mpfr_add(high.get(), v, margin.get(), MPFR_RNDN);
-  return mpfr_get_d(low.get(), MPFR_RNDN) == mpfr_get_d(high.get(), MPFR_RNDN);
+  return rounds_within(v, margin.get());
 }
 
 }  // namespace
@@ -32,11 +38,19 @@ nuvo::Mpf wide_number(long bits, double v) {
 
 void WideOutputs::add(mpfr_srcptr v) {
   values_.push_back(mpfr_get_d(v, MPFR_RNDN));
-  decided_ = decided_ && rounds_clear(v, 64 - bits_);
+  decided_ = decided_ && (!decides_ || rounds_clear(v, 64 - bits_));
+}
+
+void WideOutputs::add(mpfr_srcptr v, long double error) {
+  values_.push_back(mpfr_get_d(v, MPFR_RNDN));
+  if (!decides_) return;
+  nuvo::Mpf margin(64);
+  mpfr_set_ld(margin.get(), error, MPFR_RNDU);
+  decided_ = decided_ && std::isfinite(error) && rounds_within(v, margin.get());
 }
 
 std::expected<std::vector<double>, WideWorkPassed> settle_wide(std::size_t measurements, long bits,
-                                                               const std::function<WideOutputs(long)>& run) {
+                                                               const std::function<WideOutputs(long, bool)>& run) {
   constexpr long kMostBits = 4096;
   // Bits times measurements over all runs: a million measurements at 1,024
   // bits, some seconds.
@@ -58,7 +72,7 @@ std::expected<std::vector<double>, WideWorkPassed> settle_wide(std::size_t measu
   const long second_bits = std::min(2 * bits, kMostBits);
   if (bits < kMostBits && static_cast<double>(bits_run + second_bits) * n > kMostWork)
     return passed(second_bits, bits_run + second_bits);
-  std::vector<double> outputs = run(bits).values();
+  std::vector<double> outputs = run(bits, false).values();
   // Whether the last two runs gave the same finite doubles, the wider at
   // kTieBits or more: an output it leaves undecided then lies within
   // 2^-192 of itself from a midpoint, a tie either neighbour answers.
@@ -71,7 +85,7 @@ std::expected<std::vector<double>, WideWorkPassed> settle_wide(std::size_t measu
       if (agreed) break;
       return passed(bits, bits_run);
     }
-    const WideOutputs wider = run(bits);
+    const WideOutputs wider = run(bits, true);
     // Past the float range two runs agree on nothing: a cancellation deeper
     // than their bits can leave an infinity in both.
     const bool same =

@@ -21,20 +21,25 @@ namespace time_series {
 // A number of `bits` bits set to `v`, then written in place.
 nuvo::Mpf wide_number(long bits, double v);
 
-// One run's outputs, each rounded once to a double, and whether every one
-// lies clear of the midpoints between doubles by more than 2^(64 - bits) of
-// itself, room for the run's own error: where one does not (an entry below
-// the normal range on the midpoint of two subnormals, for one), only a wider
-// run decides its double.
+// One run's outputs, each rounded once to a double, and, where the run is
+// to decide them (`decides`), whether every one lies clear of the midpoints
+// between doubles by more than 2^(64 - bits) of itself, room for the run's
+// own error, or by more than a bound on its error: where one does not (an
+// entry below the normal range on the midpoint of two subnormals, for one),
+// only a wider run decides its double.
 class WideOutputs {
  public:
-  explicit WideOutputs(long bits) : bits_(bits) {}
+  WideOutputs(long bits, bool decides) : bits_(bits), decides_(decides) {}
   void add(mpfr_srcptr v);
+  // An output whose distance from the exact recursion's is bounded by
+  // `error`: decided where every value within it rounds to the same double.
+  void add(mpfr_srcptr v, long double error);
   const std::vector<double>& values() const { return values_; }
-  bool decided() const { return decided_; }
+  bool decided() const { return decides_ && decided_; }
 
  private:
   long bits_;
+  bool decides_;
   std::vector<double> values_;
   bool decided_ = true;
 };
@@ -47,14 +52,15 @@ struct WideWorkPassed {
   std::int64_t most_measurements;
 };
 
-// The outputs of `run` (a run at the bits given), first at `bits` bits,
+// The outputs of `run` (a run at the bits given, and whether it is to
+// decide its outputs: the first is only compared), first at `bits` bits,
 // then at twice as many until two runs give the same finite doubles and the
 // wider one decides them (or 4,096 bits give the last); no run starts that
 // would pass the work, nor a first run whose second would: where two runs
 // at 256 bits or more agreed, their doubles are the answer, undecided ones
 // being ties to within 2^-192.
 std::expected<std::vector<double>, WideWorkPassed> settle_wide(std::size_t measurements, long bits,
-                                                               const std::function<WideOutputs(long)>& run);
+                                                               const std::function<WideOutputs(long, bool)>& run);
 
 // The refusal of a series longer than the runs could take, with the shared
 // sentence of the time bound naming the list `name`.
