@@ -8,45 +8,37 @@
 
 namespace time_series {
 
-namespace {
-
-// Whether every value within `margin` of v rounds to the same double as v:
-// v less and plus it, each rounded outwards.
-bool rounds_within(mpfr_srcptr v, mpfr_srcptr margin) {
-  const mpfr_prec_t bits = mpfr_get_prec(v);
-  nuvo::Mpf low(bits), high(bits);
-  mpfr_sub(low.get(), v, margin, MPFR_RNDD);
-  mpfr_add(high.get(), v, margin, MPFR_RNDU);
-  return mpfr_get_d(low.get(), MPFR_RNDN) == mpfr_get_d(high.get(), MPFR_RNDN);
-}
-
-// The same within 2^margin_exponent of |v|.
-bool rounds_clear(mpfr_srcptr v, long margin_exponent) {
-  nuvo::Mpf margin(mpfr_get_prec(v));
-  mpfr_mul_2si(margin.get(), v, margin_exponent, MPFR_RNDN);
-  mpfr_abs(margin.get(), margin.get(), MPFR_RNDN);
-  return rounds_within(v, margin.get());
-}
-
-}  // namespace
-
 nuvo::Mpf wide_number(long bits, double v) {
   nuvo::Mpf x(bits);
   mpfr_set_d(x.get(), v, MPFR_RNDN);
   return x;
 }
 
+bool WideOutputs::rounds_within(mpfr_srcptr v) {
+  // v less and plus the margin, each rounded outwards.
+  mpfr_sub(low_.get(), v, margin_.get(), MPFR_RNDD);
+  mpfr_add(high_.get(), v, margin_.get(), MPFR_RNDU);
+  return mpfr_get_d(low_.get(), MPFR_RNDN) == mpfr_get_d(high_.get(), MPFR_RNDN);
+}
+
 void WideOutputs::add(mpfr_srcptr v) {
   values_.push_back(mpfr_get_d(v, MPFR_RNDN));
-  decided_ = decided_ && (!decides_ || rounds_clear(v, 64 - bits_));
+  if (!decides_ || !decided_) return;
+  // The margin 2^(64 - bits) of |v|.
+  mpfr_mul_2si(margin_.get(), v, 64 - bits_, MPFR_RNDN);
+  mpfr_abs(margin_.get(), margin_.get(), MPFR_RNDN);
+  decided_ = rounds_within(v);
 }
 
 void WideOutputs::add(mpfr_srcptr v, long double error) {
   values_.push_back(mpfr_get_d(v, MPFR_RNDN));
-  if (!decides_) return;
-  nuvo::Mpf margin(64);
-  mpfr_set_ld(margin.get(), error, MPFR_RNDU);
-  decided_ = decided_ && std::isfinite(error) && rounds_within(v, margin.get());
+  if (!decides_ || !decided_) return;
+  if (!std::isfinite(error)) {
+    decided_ = false;
+    return;
+  }
+  mpfr_set_ld(margin_.get(), error, MPFR_RNDU);
+  decided_ = rounds_within(v);
 }
 
 std::expected<std::vector<double>, WideWorkPassed> settle_wide(std::size_t measurements, long bits,

@@ -29,7 +29,8 @@ nuvo::Mpf wide_number(long bits, double v);
 // only a wider run decides its double.
 class WideOutputs {
  public:
-  WideOutputs(long bits, bool decides) : bits_(bits), decides_(decides) {}
+  WideOutputs(long bits, bool decides)
+      : bits_(bits), decides_(decides), margin_(bits), low_(bits), high_(bits) {}
   void add(mpfr_srcptr v);
   // An output whose distance from the exact recursion's is bounded by
   // `error`: decided where every value within it rounds to the same double.
@@ -38,10 +39,15 @@ class WideOutputs {
   bool decided() const { return decides_ && decided_; }
 
  private:
+  // Whether every value within `margin_` of v rounds to the same double.
+  bool rounds_within(mpfr_srcptr v);
+
   long bits_;
   bool decides_;
   std::vector<double> values_;
   bool decided_ = true;
+  // Scratch of the decisions, an output at a time.
+  nuvo::Mpf margin_, low_, high_;
 };
 
 // Where settling would pass the work a request may take: the precision of
