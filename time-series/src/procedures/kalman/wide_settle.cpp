@@ -66,8 +66,9 @@ std::expected<std::vector<double>, WideWorkPassed> settle_wide(std::size_t measu
     return passed(second_bits, bits_run + second_bits);
   std::vector<double> outputs = run(bits, false).values();
   // Whether the last two runs gave the same finite doubles, the wider at
-  // kTieBits or more: an output it leaves undecided then lies within
-  // 2^-192 of itself from a midpoint, a tie either neighbour answers.
+  // kTieBits or more: an output it leaves undecided then lies within its
+  // margin (2^-192 of itself) or its bound of a midpoint, which two runs
+  // that far apart in precision have both kept to the same side.
   constexpr long kTieBits = 256;
   bool agreed = false;
   while (bits < kMostBits) {

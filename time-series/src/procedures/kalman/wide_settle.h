@@ -64,7 +64,8 @@ struct WideWorkPassed {
 // wider one decides them (or 4,096 bits give the last); no run starts that
 // would pass the work, nor a first run whose second would: where two runs
 // at 256 bits or more agreed, their doubles are the answer, undecided ones
-// being ties to within 2^-192.
+// lying within the wider run's margin (2^-192 of themselves) or bound of a
+// midpoint.
 std::expected<std::vector<double>, WideWorkPassed> settle_wide(std::size_t measurements, long bits,
                                                                const std::function<WideOutputs(long, bool)>& run);
 
