@@ -50,20 +50,20 @@ inline constexpr double kSubnormalStep = std::numeric_limits<double>::denorm_min
 
 // The rounding a bound takes: the unit roundoff (with room for the
 // second-order terms and for the bounds' own roundings) and the absolute
-// error of a result below the normal range; in `Real`, which a bound for a
-// multiprecision run takes wider than the doubles' range.
-template <class Real>
-struct BoundRounding {
-  Real unit, floor;
+// error of a result below the normal range, in the `Real` the bound is
+// taken in. For a run in doubles, constants.
+struct DoubleRounding {
+  using Real = double;
+  static constexpr double unit = kUnitRounding;
+  static constexpr double floor = kSubnormalStep;
 };
-inline constexpr BoundRounding<double> kDoubleBoundRounding{kUnitRounding, kSubnormalStep};
 
 // The error of a weight w as computed (a gain g, or its complement c = 1 -
 // g formed as a ratio of its own) from a prediction `predicted` relative
 // off: `other` the computed weight it is not (1 - g for g, g for c); and
 // the weight's own underflow.
-template <class Real>
-Real weight_error(Real w, Real other, Real predicted, const BoundRounding<Real>& u = kDoubleBoundRounding) {
+template <class Rounding = DoubleRounding, class Real = typename Rounding::Real>
+Real weight_error(Real w, Real other, Real predicted, const Rounding& u = {}) {
   return w * (other * predicted + 2 * u.unit) + u.floor;
 }
 
@@ -72,9 +72,9 @@ Real weight_error(Real w, Real other, Real predicted, const BoundRounding<Real>&
 // computed one plus dw, the weight's error): dw |d| from the weight's error,
 // the roundings of d, of w d and of the sum (|corrected| the result), and
 // an underflow apiece. The complement form z - c d rounds once more.
-template <class Real>
+template <class Rounding = DoubleRounding, class Real = typename Rounding::Real>
 Real corrected_error(Real E, Real decay, Real w, Real dw, Real d, Real corrected, bool complement,
-                     const BoundRounding<Real>& u = kDoubleBoundRounding) {
+                     const Rounding& u = {}) {
   const Real rounding = u.unit * (std::fabs(corrected) + (complement ? 3 : 2) * w * std::fabs(d));
   // The step's own terms first: E's chain from step to step is one product
   // and one sum.
@@ -82,13 +82,14 @@ Real corrected_error(Real E, Real decay, Real w, Real dw, Real d, Real corrected
 }
 
 // The filter's bounds: the filtered variance's relative error and the mean's
-// absolute error, after each step; for a run in doubles, or (Real long
-// double, no floor) for one in the multiprecision float.
-template <class Real>
+// absolute error, after each step; for a run in doubles, or with another
+// `Rounding` (in long double, with no floor) for one in the multiprecision
+// float.
+template <class Rounding>
 class FilterBoundOf {
  public:
-  explicit FilterBoundOf(Real noise, BoundRounding<Real> u = kDoubleBoundRounding)
-      : inverse_noise_(1 / noise), u_(u) {}
+  using Real = typename Rounding::Real;
+  explicit FilterBoundOf(Real noise, Rounding u = {}) : inverse_noise_(1 / noise), u_(u) {}
 
   // One step: the prediction `prior`, the gain K, the innovation v and the
   // corrected mean and variance as computed; `complement` where the mean was
@@ -111,8 +112,10 @@ class FilterBoundOf {
     // 1 - K may round to 0 where K r is taken: the rounding there covers it.
     const Real contraction = keep + u_.unit;
     variance_ = contraction * variance_ + (contraction * u_.unit + variance_local);
-    if (u_.floor > 0 && variance < std::numeric_limits<double>::min() && prior != 0)
-      variance_ = std::numeric_limits<Real>::infinity();
+    if constexpr (Rounding::floor > 0) {
+      if (variance < std::numeric_limits<double>::min() && prior != 0)
+        variance_ = std::numeric_limits<Real>::infinity();
+    }
   }
 
   Real mean_error() const { return mean_; }
@@ -122,12 +125,12 @@ class FilterBoundOf {
 
  private:
   Real inverse_noise_;
-  BoundRounding<Real> u_;
+  Rounding u_;
   Real variance_ = 0;
   Real mean_ = 0;
   Real log_likelihood_ = 0;
 };
-using FilterBound = FilterBoundOf<double>;
+using FilterBound = FilterBoundOf<DoubleRounding>;
 
 // The relative error of a carried gain w = P / (P + n) against the exact
 // one, with 1 - w `keep`, for a P `P_error` off (relative): (1 - w) times
@@ -276,10 +279,11 @@ class CarriedSmootherBound {
 // The smoother's bound, from the last filtered mean's bound backwards, with
 // `filter_variance` the largest of the filter's relative variance bounds;
 // in `Real` as the filter's (FilterBoundOf).
-template <class Real>
+template <class Rounding>
 class SmootherBoundOf {
  public:
-  SmootherBoundOf(Real last_filter_mean, Real filter_variance, BoundRounding<Real> u = kDoubleBoundRounding)
+  using Real = typename Rounding::Real;
+  SmootherBoundOf(Real last_filter_mean, Real filter_variance, Rounding u = {})
       : error_(last_filter_mean), predicted_(filter_variance + u.unit), u_(u) {}
 
   // One backward step with the gain C, the gap s_next - m, the smoothed mean
@@ -301,9 +305,9 @@ class SmootherBoundOf {
  private:
   Real error_;
   Real predicted_;
-  BoundRounding<Real> u_;
+  Rounding u_;
 };
-using SmootherBound = SmootherBoundOf<double>;
+using SmootherBound = SmootherBoundOf<DoubleRounding>;
 
 // The filter's bounds over a plain run, taken after it a block of steps at
 // a time in a loop of their own (the gains formed again by the run's own

@@ -45,7 +45,7 @@ double ratio_of_fractions(double v, double S, int spread) {
 // v^2 / S is 2^-spread (v^2 / S_spread), and the density is log(2^spread) / 2
 // lower, which log_likelihood_back takes. The runtime's arithmetic on
 // doubles, six counted steps, which the caller charges.
-double innovation_log_density(double v, double S, int spread) {
+[[gnu::always_inline]] inline double innovation_log_density(double v, double S, int spread) {
   const double scaled = 2.0 * std::numbers::pi * S;
   double w = 0.0;
   if (spread == 0) {
@@ -84,7 +84,7 @@ double log_likelihood_back(double ll, std::size_t count, SeriesFrame frame, Seri
 struct PredictedGain {
   double prior, S, K;
 };
-std::expected<PredictedGain, PyError> predicted_gain(double p, double q, double r) {
+[[gnu::always_inline]] inline std::expected<PredictedGain, PyError> predicted_gain(double p, double q, double r) {
   NUVO_CHECK(charge_steps(3));
   const double prior = p + q;
   const double S = prior + r;
@@ -141,18 +141,13 @@ bool variance_below_normal_range(const SpreadVariances& v) {
 // The steps a plain run takes between checks of its bound.
 constexpr std::size_t kBoundBlock = 16384;
 
-// One run of the filter in the frame taken; m0 is the initial estimate as
-// given. Either run is bounded as it goes (local_level_bound.h), a plain
-// one (carry false) a block at a time after it, and gives up (none) where a
-// mean, or the log-likelihood, is not held within the tolerance.
-std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFrame& framed, double m0, bool carry,
-                                                                bool for_smoother) {
+// The steps of one run from `mean`, carried or plain (filter_run).
+template <bool carried>
+std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanInFrame& framed, CarriedState mean,
+                                                                  bool for_smoother) {
   const auto [spread, q, r, p0] = spread_variances(framed);
   const SeriesFrame frame = framed.frame;
   const std::span<const double> measurements = float_view(framed.series);
-  CarriedState mean = CarriedState::on_level_into(m0, frame, carry);
-  // A start whose shift into the frame rounds carries from the outset.
-  const bool carried = carry || mean.error() != 0.0;
   const double level_in_frame = unit_into(frame.level, frame);
   LocalLevelRun run{{}, {}, {}, PyValue(), 0.0, 0.0, q, frame, spread, framed.series, {}, 0.0, {}};
   std::vector<double> variances;
@@ -161,8 +156,10 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
   // A carried run carries its variances too: its gains follow the exact
   // recursion's to about twice the digits.
   VariancePair carried_variance(p0);
-  if (carried) run.errors.reserve(measurements.size());
-  if (carried && for_smoother) run.variance_errors.reserve(measurements.size());
+  if constexpr (carried) {
+    run.errors.reserve(measurements.size());
+    if (for_smoother) run.variance_errors.reserve(measurements.size());
+  }
   if (for_smoother) run.mean_errors.reserve(measurements.size());
   PlainRunBound bound(mean.value(), p0, q, r, level_in_frame, for_smoother ? &run.mean_errors : nullptr);
   CarriedFilterBound carried_bound(r);
@@ -175,7 +172,9 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
   // than needed, it leaves to the carried run the means it would bring a
   // rounding nearer.
   const auto held = [&] {
-    if (!carried && !bound.extend(measurements, run.means, variances)) return false;
+    if constexpr (!carried) {
+      if (!bound.extend(measurements, run.means, variances)) return false;
+    }
     const double ll = log_likelihood_back(run.log_likelihood, run.means.size(), frame, spread);
     const double in_unit = 0.5 * (carried ? carried_bound.log_likelihood_error() : bound.log_likelihood_error());
     const double ll_error = std::max(in_unit, std::ldexp(in_unit, -spread.exponent));
@@ -194,7 +193,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
       run.log_likelihood += innovation_log_density(v.value(), step.S, spread.exponent);
       double gain_error = 0.0;
       CarriedGain K{};
-      if (carried) {
+      if constexpr (carried) {
         const VariancePair carried_prior = carried_variance.plus(VariancePair(q));
         K = carried_gain(carried_prior, r);
         gain_error = about(step.K, K.gain).error;
@@ -202,7 +201,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
       }
       const CarriedState before = mean;
       mean = posterior_mean(mean, z, v, {step.K, gain_error}, r, step.S);
-      if (carried) {
+      if constexpr (carried) {
         carried_bound.step({step.S, step.K, gain_error, K.gain.value, K.kept, z.value(), v.value(), before.value(),
                             mean.value(), std::isfinite(v.value()) && cancels_near_one(step.K, v.value(), z.value())});
         // For a mean near zero, relative to the measurement itself as well
@@ -215,7 +214,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
       p = filtered_variance(step.K, step.prior, r);
       run.gain = step.K;
       run.means.push_back(mean.value());
-      if (carried) {
+      if constexpr (carried) {
         run.errors.push_back(mean.error());
         if (for_smoother) run.variance_errors.push_back((carried_variance.value() - p) + carried_variance.error());
       }
@@ -227,6 +226,18 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
   run.variances = make_float_list(std::move(variances));
   run.variance_error = carried ? carried_bound.variance_error() : bound.variance_error();
   return run;
+}
+
+// One run of the filter in the frame taken; m0 is the initial estimate as
+// given. Either run is bounded as it goes (local_level_bound.h), a plain
+// one (carry false) a block at a time after it, and gives up (none) where a
+// mean, or the log-likelihood, is not held within the tolerance.
+std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFrame& framed, double m0, bool carry,
+                                                                bool for_smoother) {
+  const CarriedState mean = CarriedState::on_level_into(m0, framed.frame, carry);
+  // A start whose shift into the frame rounds carries from the outset.
+  if (carry || mean.error() != 0.0) return filter_steps<true>(framed, mean, for_smoother);
+  return filter_steps<false>(framed, mean, for_smoother);
 }
 
 }  // namespace

@@ -27,8 +27,8 @@ namespace {
 // passes the float range the smoothed mean, which lies between m and
 // x_next, is (1 - C) * m + C * x_next. C is the plain gain and its error
 // against the exact recursion's, which a carried state carries.
-CarriedState smoothed_mean(const CarriedState& m, FactorPair C, const CarriedState& x_next, double q,
-                           double predicted) {
+[[gnu::always_inline]] inline CarriedState smoothed_mean(const CarriedState& m, FactorPair C,
+                                                         const CarriedState& x_next, double q, double predicted) {
   const CarriedState gap = x_next.minus(m);
   if (!std::isfinite(gap.value())) return m.times(1.0 - C.value).plus(x_next.times(C.value));
   if (cancels_near_one(C.value, gap.value(), x_next.value())) {
@@ -52,15 +52,15 @@ struct Smoothed {
     return errors.empty() ? CarriedState(means[t], false) : carried_pair(means[t], errors[t]);
   }
 };
-std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun& run, bool carry) {
+template <bool carried>
+std::expected<std::optional<Smoothed>, PyError> smoothed_steps(const LocalLevelRun& run) {
   const std::size_t n = run.means.size();
-  const bool carried = carry || run.carried();
-  const auto filtered = [&run, carried](std::size_t t) {
+  const auto filtered = [&run](std::size_t t) {
     return carried ? carried_pair(run.means[t], run.carried() ? run.errors[t] : 0.0) : run.mean(t);
   };
   // Copies, overwritten from the end; the last entries stay the filtered ones.
   Smoothed out{run.means, {}, PyValue()};
-  if (carried) out.errors = run.carried() ? run.errors : std::vector<double>(n, 0.0);
+  if constexpr (carried) out.errors = run.carried() ? run.errors : std::vector<double>(n, 0.0);
   CarriedState next = filtered(n - 1);
   const std::span<const double> filtered_variances = float_view(run.variances);
   std::vector<double> variances(filtered_variances.begin(), filtered_variances.end());
@@ -90,7 +90,7 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun
     const CarriedState after = next;
     next = smoothed_mean(filtered(t), gain, next, q, predicted);
     out.means[t] = next.value();
-    if (carried) {
+    if constexpr (carried) {
       out.errors[t] = next.error();
       const double m = run.means[t];
       const double gap = after.minus(filtered(t)).value();
@@ -111,6 +111,11 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun
     return std::nullopt;
   out.variances = make_float_list(std::move(variances));
   return out;
+}
+
+std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun& run, bool carry) {
+  if (carry || run.carried()) return smoothed_steps<true>(run);
+  return smoothed_steps<false>(run);
 }
 
 // The smoother's outputs from its smoothed estimates and first variance.

@@ -26,14 +26,18 @@ struct Filtered {
   long double variance_error = 0;
 };
 
-// The rounding of an operation at `bits` bits, for the bounds: they run in
+// The rounding of an operation at some bits, for the bounds: they run in
 // long double, whose range holds it at every precision a run takes, and
 // nothing falls below the multiprecision float's range. They take the
 // run's values to 53 bits (as_long_double), and over a long run the gains'
 // complements' rounding compounds: the room is 2^-20 of the rounding.
-BoundRounding<long double> wide_bound_rounding(long bits) {
-  return {std::ldexp(1.0L, static_cast<int>(-bits)) * (1.0L + 0x1p-20L), 0.0L};
-}
+struct WideRounding {
+  using Real = long double;
+  long double unit;
+  static constexpr long double floor = 0;
+
+  explicit WideRounding(long bits) : unit(std::ldexp(1.0L, static_cast<int>(-bits)) * (1.0L + 0x1p-20L)) {}
+};
 
 // A value of the run to 53 bits at any exponent, for its bound.
 long double as_long_double(mpfr_srcptr v) {
@@ -80,7 +84,7 @@ void forward(const LocalLevelInputs& in, long bits, Logs logs, bool bounded, Wid
     kept->variances.reserve(in.x.size());
     kept->mean_errors.reserve(in.x.size());
   }
-  FilterBoundOf<long double> bound(in.r, wide_bound_rounding(bits));
+  FilterBoundOf<WideRounding> bound(in.r, WideRounding(bits));
   for (const double z : in.x) {
     mpfr_add(prior.get(), p.get(), q.get(), MPFR_RNDN);
     mpfr_add(S.get(), prior.get(), r.get(), MPFR_RNDN);
@@ -150,7 +154,7 @@ WideOutputs local_level_smoother_wide(const LocalLevelInputs& in, long bits, boo
   const nuvo::Mpf q = wide_number(bits, in.q);
   nuvo::Mpf predicted(bits), C(bits), gap(bits), scratch(bits), V(filtered.variances.back());
   std::vector<long double> errors = std::move(filtered.mean_errors);
-  SmootherBoundOf<long double> bound(errors.back(), filtered.variance_error, wide_bound_rounding(bits));
+  SmootherBoundOf<WideRounding> bound(errors.back(), filtered.variance_error, WideRounding(bits));
   for (std::size_t t = filtered.means.size() - 1; t-- > 0;) {
     mpfr_srcptr P = filtered.variances[t].get();
     mpfr_add(predicted.get(), P, q.get(), MPFR_RNDN);

@@ -29,8 +29,7 @@ nuvo::Mpf wide_number(long bits, double v);
 // only a wider run decides its double.
 class WideOutputs {
  public:
-  WideOutputs(long bits, bool decides)
-      : bits_(bits), decides_(decides), margin_(bits), low_(bits), high_(bits) {}
+  WideOutputs(long bits, bool decides) : bits_(bits), decides_(decides), margin_(bits), low_(bits), high_(bits) {}
   void add(mpfr_srcptr v);
   // An output whose distance from the exact recursion's is bounded by
   // `error`: decided where every value within it rounds to the same double.
