@@ -14,7 +14,6 @@
 #include "procedures/kalman/local_level_filter.h"
 #include "procedures/kalman/plain_or_carried.h"
 #include "procedures/kalman/scalar_update.h"
-#include "py/builtins.h"
 
 namespace time_series {
 
@@ -40,13 +39,14 @@ namespace {
 
 // The backward recursion over the filtered run: the smoothed means, as the
 // filter's means are held (carried where the run is, or where `carry` says
-// so), and the smoothed variances. A pass gives up (none) where its bound
+// so), and the first smoothed variance, the one the outputs take (the
+// recursion keeps only the next). A pass gives up (none) where its bound
 // (local_level_bound.h) does not hold every mean within the tolerance: a
 // plain one's taken after it, a carried one's as it goes.
 struct Smoothed {
   std::vector<double> means;
   std::vector<double> errors;  // each carried mean's rounding error; empty for a plain pass
-  PyValue variances;
+  double first_variance = 0.0;
 
   CarriedState mean(std::size_t t) const {
     return errors.empty() ? CarriedState(means[t], false) : carried_pair(means[t], errors[t]);
@@ -59,11 +59,11 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_steps(const LocalLevelR
     return carried ? carried_pair(run.means[t], run.carried() ? run.errors[t] : 0.0) : run.mean(t);
   };
   // Copies, overwritten from the end; the last entries stay the filtered ones.
-  Smoothed out{run.means, {}, PyValue()};
+  Smoothed out{run.means, {}, 0.0};
   if constexpr (carried) out.errors = run.carried() ? run.errors : std::vector<double>(n, 0.0);
   CarriedState next = filtered(n - 1);
   const std::span<const double> filtered_variances = float_view(run.variances);
-  std::vector<double> variances(filtered_variances.begin(), filtered_variances.end());
+  double variance = filtered_variances[n - 1];
   const double q = run.q;
   const double level_in_frame = unit_into(run.frame.level, run.frame);
   const std::span<const double> measurements = float_view(run.measurements);
@@ -103,13 +103,13 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_steps(const LocalLevelR
                                   level_in_frame))
         return std::nullopt;
     }
-    variances[t] = P_t + C * C * (variances[t + 1] - predicted);
+    variance = P_t + C * C * (variance - predicted);
   }
   if (!carried &&
       !plain_smoother_trusted({float_view(run.measurements), run.means, run.mean_errors, float_view(run.variances),
                                out.means, q, unit_into(run.frame.level, run.frame), run.variance_error}))
     return std::nullopt;
-  out.variances = make_float_list(std::move(variances));
+  out.first_variance = variance;
   return out;
 }
 
@@ -156,8 +156,7 @@ PyResult rts_smoother_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, P
   // The recursion ran in the filter's frame.
   std::vector<double> back(smoothed->means.size());
   for (std::size_t t = 0; t < back.size(); ++t) back[t] = smoothed->mean(t).on_level_back(run.frame);
-  NUVO_TRY(first_variance, py_getitem(smoothed->variances, make_int(0)));
-  return smoother_outputs(std::move(back), variance_back(first_variance, run.frame, run.spread));
+  return smoother_outputs(std::move(back), variance_back(make_float(smoothed->first_variance), run.frame, run.spread));
 }
 
 }  // namespace time_series
