@@ -253,7 +253,8 @@ double LocalLevelRun::mean_back(std::size_t t) const {
 LocalLevelInputs LocalLevelForWideRun::inputs() const { return {float_view(measurements), q, r, m0, p0}; }
 
 std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_level_filter(
-    const PyValue& x, const PyValue& q, const PyValue& r, const PyValue& m0, const PyValue& p0, bool for_smoother) {
+    const PyValue& x, const PyValue& q, const PyValue& r, const PyValue& m0, const PyValue& p0, bool for_smoother,
+    bool carried_only) {
   const PyValue name = make_str("the measurements");
   NUVO_TRY(series, check_finite_list(x, name));
   NUVO_CHECK(check_min_length(series, make_int(1), name));
@@ -272,7 +273,7 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
     return given;
   // A start off the series goes to the carried run at once: the bound may
   // trust the plain means there, but the carried ones are nearer the exact.
-  if (!starts_off_series(float_view(framed.series), {framed.inputs[2].as_float()})) {
+  if (!carried_only && !starts_off_series(float_view(framed.series), {framed.inputs[2].as_float()})) {
     NUVO_TRY(plain, filter_run(framed, m.as_float(), false, for_smoother));
     if (plain) {
       plain->given = std::move(given);

@@ -64,11 +64,12 @@ struct LocalLevelRun {
 // Checks x (finite, at least one), q, r > 0, m0, p0, then q and p0 not
 // negative; predicts and updates at every measurement, the first predicted
 // from (m0, p0). `for_smoother` keeps what the smoother takes besides: a
-// plain run's bounds on its means, a carried run's variance errors. Where
-// the doubles do not answer, the inputs for the multiprecision run.
+// plain run's bounds on its means, a carried run's variance errors;
+// `carried_only` runs the carried recursion without trying the plain one.
+// Where the doubles do not answer, the inputs for the multiprecision run.
 std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, nuvo::PyError> local_level_filter(
     const nuvo::PyValue& x, const nuvo::PyValue& q, const nuvo::PyValue& r, const nuvo::PyValue& m0,
-    const nuvo::PyValue& p0, bool for_smoother = false);
+    const nuvo::PyValue& p0, bool for_smoother = false, bool carried_only = false);
 
 // {estimate, variance, gain, estimates, log_likelihood}: the last filtered
 // estimate, its variance and gain, all estimates, and the log-likelihood to

@@ -134,6 +134,14 @@ PyResult settled_smoother(const LocalLevelForWideRun& request) {
   return smoother_outputs(std::move(settled), make_float(first_variance));
 }
 
+// The smoother's outputs from a pass over the filter's `run`.
+PyResult smoothed_outputs(const Smoothed& smoothed, const LocalLevelRun& run) {
+  // The recursion ran in the filter's frame.
+  std::vector<double> back(smoothed.means.size());
+  for (std::size_t t = 0; t < back.size(); ++t) back[t] = smoothed.mean(t).on_level_back(run.frame);
+  return smoother_outputs(std::move(back), variance_back(make_float(smoothed.first_variance), run.frame, run.spread));
+}
+
 }  // namespace
 
 PyResult rts_smoother_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, PyValue p0) {
@@ -142,21 +150,23 @@ PyResult rts_smoother_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, P
   const LocalLevelRun& run = std::get<LocalLevelRun>(outcome);
   // Carried where the filter's run is.
   NUVO_TRY(first, smoothed_run(run, false));
-  std::optional<Smoothed> smoothed = std::move(first);
-  if (!smoothed && !run.carried()) {
+  if (first) return smoothed_outputs(*first, run);
+  if (!run.carried()) {
     // Where the plain arithmetic loses the smoothed means, they are carried.
     NUVO_TRY(carried, smoothed_run(run, true));
-    smoothed = std::move(carried);
+    if (carried) return smoothed_outputs(*carried, run);
+    // The plain filter's means keep errors of their own that no pass over
+    // them undoes (a start far above means that end near zero): the filter
+    // carried, then its pass.
+    NUVO_TRY(again, local_level_filter(x, q, r, m0, p0, true, true));
+    if (const auto* wide = std::get_if<LocalLevelForWideRun>(&again)) return settled_smoother(*wide);
+    const LocalLevelRun& carried_run = std::get<LocalLevelRun>(again);
+    NUVO_TRY(pass, smoothed_run(carried_run, false));
+    if (pass) return smoothed_outputs(*pass, carried_run);
   }
-  if (!smoothed) {
-    // Where the carried pass's bound does not hold them either, the
-    // multiprecision run gives them.
-    return settled_smoother(run.given);
-  }
-  // The recursion ran in the filter's frame.
-  std::vector<double> back(smoothed->means.size());
-  for (std::size_t t = 0; t < back.size(); ++t) back[t] = smoothed->mean(t).on_level_back(run.frame);
-  return smoother_outputs(std::move(back), variance_back(make_float(smoothed->first_variance), run.frame, run.spread));
+  // Where the carried pass's bound does not hold them either, the
+  // multiprecision run gives them.
+  return settled_smoother(run.given);
 }
 
 }  // namespace time_series
