@@ -60,7 +60,6 @@ struct LocalLevelRun {
   double mean_back(std::size_t t) const;
 };
 
-
 // Checks x (finite, at least one), q, r > 0, m0, p0, then q and p0 not
 // negative; predicts and updates at every measurement, the first predicted
 // from (m0, p0). `for_smoother` keeps what the smoother takes besides: a
