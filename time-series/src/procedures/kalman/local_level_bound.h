@@ -1,8 +1,10 @@
 #pragma once
 // Bounds on the rounding error of the local-level filter's and smoother's
-// plain recursions, taken after them in a loop of their own, a few flops a
-// step. They bound the distance from the recursion carried out exactly on
-// the given doubles, gains included; u below is kUnitRounding.
+// recursions, a few flops a step: the plain ones', taken after them in a
+// loop of their own (u below is kUnitRounding), the same maps in long
+// double for the multiprecision runs, and the carried runs' (at the end).
+// They bound the distance from the recursion carried out exactly on the
+// given doubles, gains included.
 //
 // The variances. With p = p_exact (1 + rho), the prediction p + q (q >= 0
 // exact) is within rho + u of its own, relatively. The gain K = f(P) =

@@ -204,10 +204,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       if constexpr (carried) {
         carried_bound.step({step.S, step.K, gain_error, K.gain.value, K.kept, z.value(), v.value(), before.value(),
                             mean.value(), std::isfinite(v.value()) && cancels_near_one(step.K, v.value(), z.value())});
-        // For a mean near zero, relative to the measurement itself as well
-        // as to its distance from the level: the data's scale.
-        const double measured = std::max(std::fabs(z.value()), std::fabs(z.value() + level_in_frame));
-        if (!error_within_tolerance(carried_bound.mean_error(), mean.value(), measured, level_in_frame))
+        if (!carried_error_within_tolerance(carried_bound.mean_error(), mean.value(), z.value(), level_in_frame))
           return std::nullopt;
         if (for_smoother) run.mean_errors.push_back(carried_bound.mean_error());
       }

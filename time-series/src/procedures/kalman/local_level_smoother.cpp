@@ -22,13 +22,13 @@ using namespace nuvo;
 namespace {
 
 // m + C * (x_next - m), or, where that cancels (scalar_update.h), x_next -
-// (q / (P + q)) * (x_next - m), with C = P / (P + q); when x_next - m
-// passes the float range the smoothed mean, which lies between m and
-// x_next, is (1 - C) * m + C * x_next. C is the plain gain and its error
-// against the exact recursion's, which a carried state carries.
+// (q / (P + q)) * (x_next - m), with C = P / (P + q), and gap = x_next - m;
+// when the gap passes the float range the smoothed mean, which lies between
+// m and x_next, is (1 - C) * m + C * x_next. C is the plain gain and its
+// error against the exact recursion's, which a carried state carries.
 [[gnu::always_inline]] inline CarriedState smoothed_mean(const CarriedState& m, FactorPair C,
-                                                         const CarriedState& x_next, double q, double predicted) {
-  const CarriedState gap = x_next.minus(m);
+                                                         const CarriedState& x_next, const CarriedState& gap, double q,
+                                                         double predicted) {
   if (!std::isfinite(gap.value())) return m.times(1.0 - C.value).plus(x_next.times(C.value));
   if (cancels_near_one(C.value, gap.value(), x_next.value())) {
     const FactorPair rest = complement_about(q / predicted, C);
@@ -87,20 +87,17 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_steps(const LocalLevelR
       gain = about(gain.value, carried_C.gain);
       kept = carried_C.kept;
     }
+    const CarriedState m = filtered(t);
+    const CarriedState gap = next.minus(m);
     const CarriedState after = next;
-    next = smoothed_mean(filtered(t), gain, next, q, predicted);
+    next = smoothed_mean(m, gain, next, gap, q, predicted);
     out.means[t] = next.value();
     if constexpr (carried) {
       out.errors[t] = next.error();
-      const double m = run.means[t];
-      const double gap = after.minus(filtered(t)).value();
-      bound.step({C, gain.error, kept, positive ? q / predicted : 0.0, m, after.value(), gap, next.value(),
-                  run.mean_errors[t], std::isfinite(gap) && cancels_near_one(C, gap, after.value())});
-      // For a mean near zero, relative to the measurement itself as well
-      // as to its distance from the level: the data's scale.
-      const double z = measurements[t];
-      if (!error_within_tolerance(bound.error(), next.value(), std::max(std::fabs(z), std::fabs(z + level_in_frame)),
-                                  level_in_frame))
+      const double g = gap.value();
+      bound.step({C, gain.error, kept, positive ? q / predicted : 0.0, m.value(), after.value(), g, next.value(),
+                  run.mean_errors[t], std::isfinite(g) && cancels_near_one(C, g, after.value())});
+      if (!carried_error_within_tolerance(bound.error(), next.value(), measurements[t], level_in_frame))
         return std::nullopt;
     }
     variance = P_t + C * C * (variance - predicted);

@@ -51,16 +51,18 @@ long double as_long_double(mpfr_srcptr v) {
 // `mean`; for a gain above 1/2 as target - (rest / whole) gap, where rest / whole
 // is 1 - gain formed apart: the gap's rounding then weighs at most half, and
 // a target far below the mean, lost in the gap, is not lost in the sum.
-// `scratch` is written.
-void corrected(mpfr_ptr mean, mpfr_srcptr gain, mpfr_srcptr gap, mpfr_srcptr rest, mpfr_srcptr whole,
+// `scratch` is written. Whether it took the complement form, which the
+// bounds follow.
+bool corrected(mpfr_ptr mean, mpfr_srcptr gain, mpfr_srcptr gap, mpfr_srcptr rest, mpfr_srcptr whole,
                mpfr_srcptr target, mpfr_ptr scratch) {
   if (mpfr_cmp_d(gain, 0.5) <= 0) {
     mpfr_fma(mean, gain, gap, mean, MPFR_RNDN);
-    return;
+    return false;
   }
   mpfr_div(scratch, rest, whole, MPFR_RNDN);
   mpfr_neg(scratch, scratch, MPFR_RNDN);
   mpfr_fma(mean, scratch, gap, target, MPFR_RNDN);
+  return true;
 }
 
 // How a pass takes the logarithms of the log-densities: not at all (for
@@ -91,11 +93,11 @@ void forward(const LocalLevelInputs& in, long bits, Logs logs, bool bounded, Wid
     mpfr_div(K.get(), prior.get(), S.get(), MPFR_RNDN);
     mpfr_set_d(measured.get(), z, MPFR_RNDN);
     mpfr_sub(v.get(), measured.get(), mean.get(), MPFR_RNDN);
-    corrected(mean.get(), K.get(), v.get(), r.get(), S.get(), measured.get(), w.get());
+    const bool complement = corrected(mean.get(), K.get(), v.get(), r.get(), S.get(), measured.get(), w.get());
     mpfr_mul(p.get(), K.get(), r.get(), MPFR_RNDN);
     if (bounded)
       bound.step(as_long_double(prior.get()), as_long_double(K.get()), as_long_double(v.get()),
-                 as_long_double(mean.get()), as_long_double(p.get()), mpfr_cmp_d(K.get(), 0.5) > 0, true);
+                 as_long_double(mean.get()), as_long_double(p.get()), complement, true);
     if (logs != Logs::kNone) {
       // -(log(2 pi S) + v^2 / S) / 2, log(2 pi S) as log(2 pi f) + e log 2 for S = f 2^e.
       if (logs == Logs::kWide) {
@@ -167,12 +169,12 @@ WideOutputs local_level_smoother_wide(const LocalLevelInputs& in, long bits, boo
     mpfr_srcptr next = filtered.means[t + 1].get();
     mpfr_ptr mean = filtered.means[t].get();
     mpfr_sub(gap.get(), next, mean, MPFR_RNDN);
-    corrected(mean, C.get(), gap.get(), q.get(), predicted.get(), next, scratch.get());
+    const bool complement = corrected(mean, C.get(), gap.get(), q.get(), predicted.get(), next, scratch.get());
     mpfr_fma(V.get(), C.get(), V.get(), q.get(), MPFR_RNDN);
     mpfr_mul(V.get(), V.get(), C.get(), MPFR_RNDN);
     if (!decides) continue;
     const long double gain = as_long_double(C.get());
-    if (gain > 0.5L) {
+    if (complement) {
       bound.step_complement(gain, as_long_double(q.get()) / as_long_double(predicted.get()), as_long_double(gap.get()),
                             as_long_double(mean), errors[t]);
     } else {

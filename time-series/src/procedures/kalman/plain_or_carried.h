@@ -23,6 +23,14 @@ inline bool error_within_tolerance(double error, double plain, double measured, 
   return error <= kPlainTolerance * std::max(std::fabs(plain + level_in_frame), std::fabs(measured));
 }
 
+// The same for a bound on a carried state, for a state near zero relative
+// to the measurement itself as well as to its distance from the level: the
+// data's scale.
+inline bool carried_error_within_tolerance(double error, double state, double measured, double level_in_frame) {
+  const double data = std::max(std::fabs(measured), std::fabs(measured + level_in_frame));
+  return error_within_tolerance(error, state, data, level_in_frame);
+}
+
 // Whether a state computed by the plain arithmetic lies within 1e-12 of the
 // same recursion carried beside it, both in a series' frame (whose level is
 // `level_in_frame` there): relative to the state on the series' level, or,
