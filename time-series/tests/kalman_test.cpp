@@ -454,6 +454,28 @@ TEST(ConstantVelocity, TheMultiprecisionRunKeepsWithinItsWork) {
   EXPECT_EQ(settled->p22, 1.4e-40);
 }
 
+// The plain covariance recursion takes P[1][1] - k2 P[0][1], which cancels
+// once the covariance nearly fixes the velocity by the position, and its
+// errors build up: after 500 steps here its P[1][1] lies 1.8e-12 off (and
+// P[0][1] 1.3e-14). The covariance is then the carried recursion's, each
+// entry the exact recursion's nearest double (by fractions).
+TEST(ConstantVelocity, ACovarianceThePlainRecursionLosesIsCarried) {
+  std::string x{"0.0"};
+  for (int t = 1; t < 500; ++t) x += ", 0.0";
+  Json inputs = Json::object();
+  inputs.add("x", Json::string(std::move(x)));
+  for (const auto& [name, value] : {std::pair{"dt", "8989.06555180239"},
+                                    {"q", "7.607681579540529e-64"},
+                                    {"r", "1.78538673727345e-53"},
+                                    {"p0", "0"},
+                                    {"v0", "0"},
+                                    {"var0", "1.78538673727345e-47"}})
+    inputs.add(name, Json::string(value));
+  EXPECT_EQ(answer_text(answer_of("kalman_filter_constant_velocity", inputs), AnswerText::Named),
+            "position=0.0 velocity=0.0 p11=1.7853614521971352e-53 p12=3.9425103788582857e-57 "
+            "p22=2.3221223075374597e-58");
+}
+
 // Runs that agree at 256 bits but leave an output on a midpoint (a tie to
 // within 2^-192) answer where a wider run would pass the work; runs that
 // never agree are refused there, and a first run whose second would pass

@@ -61,6 +61,17 @@ class CompensatedPair {
     const nuvo::Rounded product = Product::of(k, high_);
     return normalised(product.value, product.error + k * low_);
   }
+  // this * other and this / other, to about twice the digits (the quotient
+  // by its remainder, this - other * q).
+  [[gnu::always_inline]] CompensatedPair times(const CompensatedPair& other) const {
+    const nuvo::Rounded product = Product::of(high_, other.high_);
+    return normalised(product.value, product.error + (high_ * other.low_ + low_ * other.high_));
+  }
+  [[gnu::always_inline]] CompensatedPair over(const CompensatedPair& other) const {
+    const double quotient = high_ / other.high_;
+    const CompensatedPair rest = minus(other.times(quotient));
+    return normalised(quotient, rest.high_ / other.high_);
+  }
 
   // The pair, a value on the series' level computed in `frame`, back in the
   // series' unit and plus its level, rounded once.

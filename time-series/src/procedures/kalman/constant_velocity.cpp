@@ -12,6 +12,7 @@
 #include "procedures/carried_state.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
+#include "procedures/kalman/constant_velocity_carried.h"
 #include "procedures/kalman/constant_velocity_model.h"
 #include "procedures/kalman/constant_velocity_state.h"
 #include "procedures/kalman/constant_velocity_wide.h"
@@ -168,6 +169,7 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   // variance is the velocity's.
   CvCovariance P{framed_variance, 0.0, framed_variance, framed_variance};
   bool range_left = false;
+  bool cancelled = false;
   // (p0, v0) is the state one step before the first measurement, so every
   // measurement is predicted first.
   for (const double measured : measurements) {
@@ -181,6 +183,7 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
                                      : std::numeric_limits<double>::quiet_NaN();
     P = update.covariance;
     range_left = range_left || leaves_normal_range(update);
+    cancelled = cancelled || update.cancels;
     const CvGains gains{update.k1, k2, noise_value / S, kept_velocity};
     plain = cv_corrected(plain, measured, time_step, gains);
     carried = cv_corrected(carried, measured, time_step, gains);
@@ -220,7 +223,13 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
                                     {"p22", make_float(wide.p22)}}),
                            too_large_to_compute("the positions, the variances and the initial state"));
   }
-  return in_double_range(filtered_state(state.position, state.velocity, P, framed.frame, spread),
+  // Where the plain covariance recursion cancelled, the carried one (which
+  // the data do not enter) measures it.
+  const CvCovariance covariance =
+      cancelled ? cv_covariance_checked(P, measurements.size(), framed_variance, time_step, noise_value,
+                                        carried_cv_noise(acceleration.as_float(), time_step, model_noise, Q))
+                : P;
+  return in_double_range(filtered_state(state.position, state.velocity, covariance, framed.frame, spread),
                          too_large_to_compute("the positions, the variances and the initial state"));
 }
 
