@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "procedure_test_support.h"
+#include "procedures/kalman/constant_velocity_carried.h"
+#include "procedures/kalman/constant_velocity_state.h"
 #include "procedures/kalman/constant_velocity_wide.h"
 #include "procedures/kalman/local_level_filter.h"
 
@@ -474,6 +476,29 @@ TEST(ConstantVelocity, ACovarianceThePlainRecursionLosesIsCarried) {
   EXPECT_EQ(answer_text(answer_of("kalman_filter_constant_velocity", inputs), AnswerText::Named),
             "position=0.0 velocity=0.0 p11=1.7853614521971352e-53 p12=3.9425103788582857e-57 "
             "p22=2.3221223075374597e-58");
+}
+
+// The gains of the plain covariance recursion are measured where its
+// differences cancel: over 500 steps of such a filter they drift to some 3
+// times the 2^-45 the nudged run assumes of them (the request then goes to
+// the multiprecision run wherever the nudged run shows them mattering); an
+// ordinary filter cancels nothing, and nothing runs beside it.
+TEST(ConstantVelocity, TheGainsAreMeasuredWhereTheCovarianceCancels) {
+  const auto measured = [](double dt, double q, double r, double var0, int steps) {
+    const PyValue step = f(dt);
+    const CvNoise noise = cv_noise(step, f(q)).value();
+    CvCovarianceCheck check(var0, dt, r, carried_cv_noise(q, dt, noise, noise.entries));
+    CvCovariance P{var0, 0.0, var0, var0};
+    for (int t = 0; t < steps; ++t) {
+      const CvUpdate update = cv_update(cv_predict(P, dt, noise.entries).value(), r).value();
+      check.step(update);
+      P = update.covariance;
+    }
+    return check.gain_error();
+  };
+  EXPECT_GT(measured(7.729286558796088e17, 1.0274646497519132e-110, 3.776992851054068e-43, 3.776992851054068e-37, 500),
+            3 * kCvRecursionError);
+  EXPECT_EQ(measured(1.0, 0.001, 1.0, 1.0, 500), 0.0);
 }
 
 // Runs that agree at 256 bits but leave an output on a midpoint (a tie to

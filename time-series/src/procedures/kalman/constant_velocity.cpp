@@ -169,7 +169,8 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   // variance is the velocity's.
   CvCovariance P{framed_variance, 0.0, framed_variance, framed_variance};
   bool range_left = false;
-  bool cancelled = false;
+  CvCovarianceCheck checked(framed_variance, time_step, noise_value,
+                            carried_cv_noise(acceleration.as_float(), time_step, model_noise, Q));
   // (p0, v0) is the state one step before the first measurement, so every
   // measurement is predicted first.
   for (const double measured : measurements) {
@@ -183,7 +184,7 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
                                      : std::numeric_limits<double>::quiet_NaN();
     P = update.covariance;
     range_left = range_left || leaves_normal_range(update);
-    cancelled = cancelled || update.cancels;
+    checked.step(update);
     const CvGains gains{update.k1, k2, noise_value / S, kept_velocity};
     plain = cv_corrected(plain, measured, time_step, gains);
     carried = cv_corrected(carried, measured, time_step, gains);
@@ -200,7 +201,7 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   // Where the gains' rounding, a variance that left the normal range or
   // rounded on its way into the frame, the floor of the range or a rounding
   // below it decides the double answer, the multiprecision run gives it.
-  const double missing = gain_bits_missing(plain, nudged, last, time_step, level_in_frame);
+  const double missing = gain_bits_missing(plain, nudged, last, time_step, level_in_frame, checked.gain_error());
   const double largest = std::max({largest_magnitude(measurements), std::fabs(state.position.value() + level_in_frame),
                                    std::fabs(state.velocity.value() * time_step)});
   const bool floor_matters = below_range_matters(measurements.size(), time_step, largest);
@@ -223,13 +224,7 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
                                     {"p22", make_float(wide.p22)}}),
                            too_large_to_compute("the positions, the variances and the initial state"));
   }
-  // Where the plain covariance recursion cancelled, the carried one (which
-  // the data do not enter) measures it.
-  const CvCovariance covariance =
-      cancelled ? cv_covariance_checked(P, measurements.size(), framed_variance, time_step, noise_value,
-                                        carried_cv_noise(acceleration.as_float(), time_step, model_noise, Q))
-                : P;
-  return in_double_range(filtered_state(state.position, state.velocity, covariance, framed.frame, spread),
+  return in_double_range(filtered_state(state.position, state.velocity, checked.covariance(P), framed.frame, spread),
                          too_large_to_compute("the positions, the variances and the initial state"));
 }
 

@@ -9,11 +9,16 @@ namespace time_series {
 
 namespace {
 
+// Below this a pair's rest leaves the normal range.
+constexpr double kPairNormal = 0x1p-969;
+
 bool same(const VariancePair& a, const VariancePair& b) { return a.value() == b.value() && a.error() == b.error(); }
 
 VariancePair scaled(const VariancePair& v, int exponent) {
   return {std::ldexp(v.value(), exponent), std::ldexp(v.error(), exponent)};
 }
+
+}  // namespace
 
 // The recursion in pairs, step by step.
 class CarriedCvCovariance {
@@ -30,10 +35,11 @@ class CarriedCvCovariance {
         q12_(noise[1]),
         q22_(noise[2]) {}
 
-  // The prediction and update of one step; nothing once a step has left
-  // the covariance as it found it (the recursion has settled on its fixed
-  // point in pairs, and every later step would give it again).
-  void step();
+  // The prediction and update of one step, and its gains k1 = a / S, k2 =
+  // b / S and r / S; once a step has left the covariance as it found it
+  // (the recursion has settled on its fixed point in pairs, and every later
+  // step would give it again), that step's gains alone.
+  const std::array<VariancePair, 3>& step();
 
   // The covariance after the last update, each entry its nearest double.
   CvCovariance rounded() const;
@@ -44,7 +50,7 @@ class CarriedCvCovariance {
   // recursion holds no more digits than the plain one. (A ratio below it
   // inside a sum adds an error of some 2^-1074 beside terms the sum's own
   // check covers.)
-  bool digits_noting_loss() const { return digits_kept_; }
+  bool digits_kept() const { return digits_kept_; }
 
  private:
   // v, a ratio or product taken from `from`, noting where it loses digits.
@@ -52,13 +58,14 @@ class CarriedCvCovariance {
 
   bool digits_kept_ = true;
   bool settled_ = false;
+  std::array<VariancePair, 3> gains_{VariancePair(0.0), VariancePair(0.0), VariancePair(0.0)};
   VariancePair p11_, p12_, g_;
   double dt_;
   VariancePair dt2_, r_, q11_, q12_, q22_;
 };
 
-void CarriedCvCovariance::step() {
-  if (settled_) return;
+const std::array<VariancePair, 3>& CarriedCvCovariance::step() {
+  if (settled_) return gains_;
   const VariancePair one(1.0);
   const VariancePair t = p11_.value() == 0.0 ? VariancePair(0.0) : p12_.over(p11_);
   const VariancePair w = t.times(dt_);
@@ -86,15 +93,17 @@ void CarriedCvCovariance::step() {
   const VariancePair keep = noting_loss(r_.over(S), r_);
   const bool by_gain = k1.value() >= keep.value();
   const VariancePair p11 = noting_loss(by_gain ? k1.times(r_) : a.times(keep), a);
-  const VariancePair p12 = noting_loss(by_gain ? noting_loss(b.over(S), b).times(r_) : b.times(keep), b);
+  const VariancePair k2 = b.over(S);
+  const VariancePair p12 = noting_loss(by_gain ? noting_loss(k2, b).times(r_) : b.times(keep), b);
   settled_ = same(p11, p11_) && same(p12, p12_) && same(g, g_);
   p11_ = p11;
   p12_ = p12;
   g_ = g;
+  gains_ = {k1, k2, keep};
+  return gains_;
 }
 
 VariancePair CarriedCvCovariance::noting_loss(const VariancePair& v, const VariancePair& from) {
-  constexpr double kPairNormal = 0x1p-969;
   const double size = std::fabs(v.value());
   if (!std::isfinite(size) || (from.value() != 0.0 && size < kPairNormal)) digits_kept_ = false;
   return v;
@@ -104,8 +113,6 @@ CvCovariance CarriedCvCovariance::rounded() const {
   const VariancePair p22 = p11_.value() == 0.0 ? g_ : g_.plus(p12_.times(p12_.over(p11_)));
   return {p11_.value(), p12_.value(), p22.value(), g_.value()};
 }
-
-}  // namespace
 
 std::array<VariancePair, 3> carried_cv_noise(double q, double dt, const CvNoise& noise,
                                              const std::array<double, 3>& framed) {
@@ -128,16 +135,36 @@ std::array<VariancePair, 3> carried_cv_noise(double q, double dt, const CvNoise&
   return carried;
 }
 
-CvCovariance cv_covariance_checked(const CvCovariance& plain, std::size_t steps, double variance, double dt, double r,
-                                   const std::array<VariancePair, 3>& noise) {
-  CarriedCvCovariance carried(variance, dt, r, noise);
-  for (std::size_t t = 0; t < steps; ++t) carried.step();
-  const CvCovariance exact = carried.rounded();
+CvCovarianceCheck::CvCovarianceCheck(double variance, double dt, double r, const std::array<VariancePair, 3>& noise)
+    : variance_(variance), dt_(dt), r_(r), noise_(noise) {}
+
+CvCovarianceCheck::~CvCovarianceCheck() = default;
+
+void CvCovarianceCheck::measure(const CvUpdate& update) {
+  if (!carried_) {
+    carried_ = std::make_unique<CarriedCvCovariance>(variance_, dt_, r_, noise_);
+    for (std::size_t t = 1; t < steps_; ++t) carried_->step();
+  }
+  const std::array<VariancePair, 3>& exact = carried_->step();
+  const double r_over_S = r_ / update.S;
+  // (A gain below the normal range keeps an absolute error, which the
+  // shadow's nudges below it cover.)
+  const std::array<double, 3> plain{update.k1, update.k2, r_over_S};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const double size = std::fabs(exact[i].value());
+    const double gap = std::fabs((plain[i] - exact[i].value()) - exact[i].error());
+    if (size >= kPairNormal && gap > gain_error_ * size) gain_error_ = gap / size;
+  }
+}
+
+CvCovariance CvCovarianceCheck::covariance(const CvCovariance& plain) const {
+  if (!carried_ || !carried_->digits_kept()) return plain;
+  const CvCovariance exact = carried_->rounded();
   const auto near = [](double p, double c, double scale) { return std::fabs(p - c) <= kPlainTolerance * scale; };
   const double variances = std::sqrt(exact.p11) * std::sqrt(exact.p22);
   const bool within = near(plain.p11, exact.p11, exact.p11) && near(plain.p22, exact.p22, exact.p22) &&
                       near(plain.p12, exact.p12, std::max(std::fabs(exact.p12), variances));
-  return within || !carried.digits_noting_loss() ? plain : exact;
+  return within ? plain : exact;
 }
 
 }  // namespace time_series

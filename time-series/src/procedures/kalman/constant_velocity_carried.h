@@ -13,6 +13,7 @@
 // not from their rounded doubles.
 #include <array>
 #include <cstddef>
+#include <memory>
 
 #include "procedures/kalman/carried_gain.h"
 #include "procedures/kalman/constant_velocity_model.h"
@@ -26,12 +27,48 @@ namespace time_series {
 std::array<VariancePair, 3> carried_cv_noise(double q, double dt, const CvNoise& noise,
                                              const std::array<double, 3>& framed);
 
-// The covariance after `steps` updates from a start of variance `variance`:
-// `plain`, as the plain recursion left it, where it lies within the plain
-// tolerance of the carried one (the variances relative to themselves, the
-// covariance relative to the larger of itself and the geometric mean of the
-// variances) or the carried one lost its digits; elsewhere the carried one.
-CvCovariance cv_covariance_checked(const CvCovariance& plain, std::size_t steps, double variance, double dt, double r,
-                                   const std::array<VariancePair, 3>& noise);
+class CarriedCvCovariance;
+
+// The plain covariance recursion measured by the carried one, step by step
+// beside it. Until a step's plain forms cancel (CvUpdate::cancels) nothing
+// runs; at the first that does, the carried recursion catches up (the data
+// do not enter it) and from then on gives each step's gains to compare.
+class CvCovarianceCheck {
+ public:
+  // A start of variance `variance`, the time step, r and the carried noise
+  // terms, all in the plain recursion's frame.
+  CvCovarianceCheck(double variance, double dt, double r, const std::array<VariancePair, 3>& noise);
+  ~CvCovarianceCheck();
+
+  // The plain recursion's update of one more step. Inline: the filter
+  // takes it at every step, and mostly nothing runs.
+  void step(const CvUpdate& update) {
+    ++steps_;
+    if (carried_ || update.cancels) measure(update);
+  }
+
+  // The largest relative error of a plain gain k1, k2 or r / S against the
+  // carried one since the first cancelling step (0 before it).
+  double gain_error() const { return gain_error_; }
+
+  // The covariance to answer: `plain`, as the plain recursion left it, where
+  // nothing cancelled, where it lies within the plain tolerance of the
+  // carried one (the variances relative to themselves, the covariance
+  // relative to the larger of itself and the geometric mean of the
+  // variances), or where the carried one lost its digits; elsewhere the
+  // carried one.
+  CvCovariance covariance(const CvCovariance& plain) const;
+
+ private:
+  // The carried recursion's step beside the plain one (after catching up,
+  // at the first cancelling step), and the plain gains' error against it.
+  void measure(const CvUpdate& update);
+
+  double variance_, dt_, r_;
+  std::array<VariancePair, 3> noise_;
+  std::size_t steps_ = 0;
+  double gain_error_ = 0.0;
+  std::unique_ptr<CarriedCvCovariance> carried_;
+};
 
 }  // namespace time_series

@@ -49,9 +49,11 @@ void nudge_below_range(CvGains& nudged, const CvGains& gains, const CvCovariance
   if (below_range(gains.kept_velocity)) nudged.kept_velocity -= kCvFloorNudge;
 }
 
-double gain_bits_missing(const CvState& plain, const CvState& nudged, double last, double dt, double level_in_frame) {
-  const auto missing = [](double gap, double value, double scale) {
-    const double error = std::fabs(gap) * (kCvRecursionError / kCvGainNudge);
+double gain_bits_missing(const CvState& plain, const CvState& nudged, double last, double dt, double level_in_frame,
+                         double measured) {
+  const double gain_error = std::max(kCvRecursionError, measured);
+  const auto missing = [gain_error](double gap, double value, double scale) {
+    const double error = std::fabs(gap) * (gain_error / kCvGainNudge);
     const double allowed = kPlainTolerance * std::max(std::fabs(value), std::fabs(scale));
     if (!std::isfinite(error)) return std::numeric_limits<double>::infinity();
     // Apart, the logarithms: the ratio of an error near 1 to a tolerance

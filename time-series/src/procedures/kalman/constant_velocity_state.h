@@ -40,10 +40,11 @@ CvState cv_corrected(const CvState& state, double z, double dt, const CvGains& g
 // over a step.
 bool cv_within_tolerance(const CvState& plain, const CvState& carried, double last, double dt, double level_in_frame);
 
-// The relative error the double covariance recursion's entries and gains
-// are taken to carry: a few hundred units in their last place, its own
-// roundings with room. A gain below the normal range carries up to half the
-// smallest double besides.
+// The relative error the double covariance recursion's gains are taken to
+// carry where none of its differences cancelled: a few hundred units in
+// their last place, its own roundings with room. (Where one did, the gains
+// are measured against the carried recursion, CvCovarianceCheck.) A gain
+// below the normal range carries up to half the smallest double besides.
 inline constexpr double kCvRecursionError = 0x1p-45;
 
 // The shadow run's nudges: 2^5 times the error a gain is taken to carry,
@@ -75,8 +76,10 @@ inline CvGains nudged_gains(const CvGains& gains, double dt, const CvCovariance&
 // How many bits the gains' rounding may leave the plain state short of the
 // tolerance (at most 0 where it cannot; infinite where the shadow passed the
 // float range): the shadow run's distance from the plain one, scaled from
-// the nudge to the gains' error, against the tolerance of each output as
+// the nudge to the gains' error (kCvRecursionError, or `measured` where the
+// gains were measured further off), against the tolerance of each output as
 // cv_within_tolerance measures it.
-double gain_bits_missing(const CvState& plain, const CvState& nudged, double last, double dt, double level_in_frame);
+double gain_bits_missing(const CvState& plain, const CvState& nudged, double last, double dt, double level_in_frame,
+                         double measured);
 
 }  // namespace time_series
