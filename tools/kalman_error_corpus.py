@@ -18,7 +18,12 @@ Usage (from the repository root, with the system CPython):
                                             instead, N constant-velocity
                                             requests near the floor of the
                                             float range
-  --seed S (default 43), before or after --extreme N or --floor N
+  kalman_error_corpus.py --long N BIN_DIR [OTHER_BIN]
+                                            instead, N constant-velocity
+                                            requests over series of 500 to
+                                            2,000 values whose covariance
+                                            recursion cancels at every step
+  --seed S (default 43), before or after --extreme N, --floor N or --long N
                                             another corpus of the same kinds
 
 Exact values follow each recursion in rational arithmetic
@@ -32,6 +37,7 @@ procedure, is checked to 1e-11. An answer is wrong when an output is off by
 more than 1e-9; a refusal is counted apart, as is an exact value past the
 float range (no double is the answer, so a refusal is right).
 """
+import decimal
 import json
 import math
 import os
@@ -177,11 +183,58 @@ def floor_cases(rng, count):
             yield constant_velocity_case("floor", x, dt, q, r, p0, v0, var0)
 
 
-def constant_velocity_case(name, x, dt, q, r, p0, v0, var0):
+def long_cases(rng, count):
+    """Constant-velocity requests over random walks of 500 to 2,000 values
+    where the covariance nearly fixes the velocity by the position (the
+    acceleration's noise over a step 1e-3 to 1e12 times the measurement
+    variance, which lies anywhere from 1e-100 to 1e100), an outlier in half
+    of them: the plain covariance recursion's differences cancel at every
+    step there, and its errors build up."""
+    while count > 0:
+        n = rng.choice([500, 1000, 2000])
+        dt = 10.0 ** rng.uniform(-3, 30)
+        r = 10.0 ** rng.uniform(-100, 100)
+        q = r * 4 / dt ** 4 * 10.0 ** rng.uniform(-3, 12) if dt ** 4 < 1e290 else 0.0
+        if not 1e-300 < q < 1e300:
+            continue
+        var0 = rng.choice([0.0, r, r * 1e6])
+        x, level = [], 0.0
+        for _ in range(n):
+            level += round(rng.uniform(-5, 5), 2)
+            x.append(level)
+        outlier = rng.random() < 0.5
+        if outlier:
+            x[rng.randrange(n)] += 10.0 ** rng.randint(2, 8)
+        count -= 1
+        case = constant_velocity_case("long", x, dt, q, r, x[0], 0.0, var0, long_constant_velocity)
+        yield (("%d values" % n, outlier, "long"),) + case[1:]
+
+
+def long_constant_velocity(x, dt, q, r, p0, v0, var0):
+    """The recursion of exact_constant_velocity in Decimal at 1,200 digits
+    with unbounded exponents, whose rounding lies far below the doubles':
+    fractions would grow for hours over 2,000 steps."""
+    with decimal.localcontext(decimal.Context(prec=1200, Emax=10 ** 8, Emin=-10 ** 8)):
+        D = decimal.Decimal
+        dt, q, r = D(dt), D(q), D(r)
+        Q = [q * dt ** 4 / 4, q * dt ** 3 / 2, q * dt ** 2]
+        s, P = [D(p0), D(v0)], [D(var0), D(0), D(var0)]
+        for z in x:
+            s = [s[0] + dt * s[1], s[1]]
+            a = P[0] + 2 * dt * P[1] + dt * dt * P[2] + Q[0]
+            b = P[1] + dt * P[2] + Q[1]
+            S = a + r
+            P = [a * r / S, b * r / S, P[2] + Q[2] - b * b / S]
+            y = D(z) - s[0]
+            s = [s[0] + a / S * y, s[1] + b / S * y]
+        return {name: Fraction(v) for name, v in zip(["position", "velocity", "p11", "p12", "p22"], s + P)}
+
+
+def constant_velocity_case(name, x, dt, q, r, p0, v0, var0, exact=exact_constant_velocity):
     s = variation(x)
     return (("dt %.0e" % dt, False, name), "kalman_filter_constant_velocity",
             {"x": x, "dt": dt, "q": q, "r": r, "p0": p0, "v0": v0, "var0": var0},
-            exact_constant_velocity(x, dt, q, r, p0, v0, var0),
+            exact(x, dt, q, r, p0, v0, var0),
             {"position": s, "velocity": s / dt, "p11": s * s, "p12": s * s / dt, "p22": s * s / dt / dt})
 
 
@@ -259,7 +312,7 @@ def table(requests, answers):
 
 def main():
     args = sys.argv[1:]
-    options = {"--seed": 43, "--extreme": 0, "--floor": 0}
+    options = {"--seed": 43, "--extreme": 0, "--floor": 0, "--long": 0}
     while args and args[0] in options:
         options[args[0]], args = int(args[1]), args[2:]
     rng = random.Random(options["--seed"])
@@ -267,6 +320,8 @@ def main():
         requests = list(extreme_cases(rng, options["--extreme"]))
     elif options["--floor"]:
         requests = list(floor_cases(rng, options["--floor"]))
+    elif options["--long"]:
+        requests = list(long_cases(rng, options["--long"]))
     else:
         requests = list(cases(rng))
     builds = args[:2]
