@@ -175,6 +175,12 @@ TEST(ExtremeInputs, IntermediatesPastTheFloatRangeKeepRepresentableAnswers) {
        R"(smoothed=[3.3203125e+307,-1.8593749999999999e+307,5.3125e+306,-5.3125e+307] first=3.3203125e+307 first_variance=0.671875)"},
       {"kalman_step", R"({"m": "1e308", "p": "1e308", "z": "-1e308", "q": "1", "r": "1"})",
        R"(mean=-1e+308 variance=1.0 gain=1.0 prior_variance=1e+308)"},
+      // A prior past the split limit whose gain rounds to 1: the correction
+      // is the complement r / S (2.3e-310) of an innovation of 1e300, not 0
+      // (the measurement, -3.1e-200, was answered); exact -2.2627737226277375e-10,
+      // within the subnormal complement's 45 bits.
+      {"kalman_update", R"({"m": "-1e+300", "p": "1.37e+300", "z": "-3.09999999999791e-200", "r": "3.1e-10"})",
+       R"(mean=-2.2627737226277597e-10 variance=3.1e-10 gain=1.0)"},
       // Variances whose sums pass the range beside one that no common power
       // of two keeps (a subnormal q or r): the exact recursion's nearest
       // doubles, a start 1e300 off the series included.

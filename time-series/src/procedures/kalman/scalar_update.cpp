@@ -71,9 +71,18 @@ std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const Py
   // A mean and a measurement on either side of a level far from both lose
   // the corrected mean's digits to z - mean: the carried update keeps them.
   const CarriedState carried_guess(mean.as_float(), true);
-  const FactorPair K = about(gain.K.as_float(), carried_gain(VariancePair(prior.as_float()), r.as_float()).gain);
-  const CarriedState carried = posterior_mean(carried_guess, measured, measured.minus(carried_guess), K,
-                                              r.as_float(), gain.S.as_float());
+  const CarriedGain carried_K = carried_gain(VariancePair(prior.as_float()), r.as_float());
+  // A gain whose remainder could not be formed (a prior past the split
+  // limit) carries no error of its own; past one half its complement r / S
+  // still holds the digits the correction takes.
+  const double K_value = carried_K.gain.value;
+  const double S_value = gain.S.as_float();
+  const FactorPair carried_value = carried_K.kept || K_value <= 0.5
+                                       ? carried_K.gain
+                                       : FactorPair{K_value, (1.0 - K_value) - r.as_float() / S_value};
+  const FactorPair K = about(gain.K.as_float(), carried_value);
+  const CarriedState carried =
+      posterior_mean(carried_guess, measured, measured.minus(carried_guess), K, r.as_float(), S_value);
   const double plain = posterior.mean.value();
   const double corrected = within_tolerance(plain, carried, 0.0, 0.0) ? plain : carried.value();
   return ScalarUpdate{make_float(corrected), std::move(posterior.variance), std::move(gain.K)};
