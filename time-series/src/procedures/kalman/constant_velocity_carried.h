@@ -1,9 +1,10 @@
 #pragma once
 // The constant-velocity filter's covariance recursion carried to about twice
-// the double's digits, the measure of the plain recursion's own. The plain
-// recursion takes P[1][1] - k2 P[0][1], which cancels wherever the
-// covariance nearly fixes the velocity by the position, and its errors there
-// build up over the steps (to some 1e-11 of a steady state's P[1][1]). This
+// the double's digits, the measure of the plain recursion's covariance and
+// gains. The plain recursion takes P[1][1] - k2 P[0][1], which cancels
+// wherever the covariance nearly fixes the velocity by the position, and its
+// errors there build up over the steps (to some 1e-11 of a steady state's
+// P[1][1], 1e-13 of its gains). This
 // one runs as the multiprecision run does (constant_velocity_wide.cpp), on
 // P[0][0], P[0][1] and the conditional velocity variance g, where every sum
 // is of positive terms:
