@@ -175,6 +175,14 @@ TEST(ExtremeInputs, IntermediatesPastTheFloatRangeKeepRepresentableAnswers) {
        R"(smoothed=[3.3203125e+307,-1.8593749999999999e+307,5.3125e+306,-5.3125e+307] first=3.3203125e+307 first_variance=0.671875)"},
       {"kalman_step", R"({"m": "1e308", "p": "1e308", "z": "-1e308", "q": "1", "r": "1"})",
        R"(mean=-1e+308 variance=1.0 gain=1.0 prior_variance=1e+308)"},
+      // A series at the top of the range with a start on it: the
+      // multiprecision run takes its positions from the series' level, where
+      // the start's moves (dt v0 of 4e-27) do not round away beside 1.7e308;
+      // taken from 0 they did, and the velocity was answered as v0, -1.37e10,
+      // for the exact 3.291425000000001e-90.
+      {"kalman_filter_constant_velocity",
+       R"({"x": "1.7e+308, 1.7e+308", "dt": "3.1000000000000004e-37", "q": "1.37e-06", "r": "1e-310", "p0": "1.7e+308", "v0": "-13700000000.000002", "var0": "1.3700000000000002e+20"})",
+       R"(position=1.7e+308 velocity=3.291425000000001e-90 p11=1e-310 p12=3.225806451612893e-274 p22=3.2914250000000008e-80)"},
       // A prior past the split limit whose gain rounds to 1: the correction
       // is the complement r / S (2.3e-310) of an innovation of 1e300, not 0
       // (the measurement, -3.1e-200, was answered); exact -2.2627737226277375e-10,

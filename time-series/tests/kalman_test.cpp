@@ -442,12 +442,12 @@ TEST(ConstantVelocity, BodiesRefuseWhatTheFrontCannotSend) {
 // dt 1e20, v0 1e12, whose gains decide the answer's last bits.
 TEST(ConstantVelocity, TheMultiprecisionRunKeepsWithinItsWork) {
   const std::vector<double> long_series(300'000, 1.0);
-  const auto passed = cv_filter_settled(long_series, 1.0, 0.1, 1.0, 0.0, 0.0, 1.0, 4096);
+  const auto passed = cv_filter_settled(long_series, 1.0, 0.1, 1.0, 0.0, 0.0, 1.0, 0.0, 4096);
   ASSERT_FALSE(passed);
   EXPECT_EQ(passed.error().bits, 4096);
   EXPECT_EQ(passed.error().most_measurements, 262'144);  // 2^30 bit-steps at 4,096 bits
   const std::vector<double> x{1000.0, 1000.0};
-  const auto settled = cv_filter_settled(x, 1e20, 0.0, 1.0, 1000.0, 1e12, 10.0, 128);
+  const auto settled = cv_filter_settled(x, 1e20, 0.0, 1.0, 1000.0, 1e12, 10.0, 0.0, 128);
   ASSERT_TRUE(settled);
   EXPECT_EQ(settled->position, 1000.0000000008);
   EXPECT_EQ(settled->velocity, 1.4e-29);

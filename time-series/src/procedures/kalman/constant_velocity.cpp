@@ -113,6 +113,12 @@ long wide_bits(double missing) {
   return 128 + static_cast<long>(std::ceil(std::clamp(missing, 0.0, 4096.0)));
 }
 
+// The level the multiprecision run takes its positions from: the series'
+// where the start lies nearer it than 0 (a start on the series, whose moves
+// would round away beside a large level), else none (a start far below the
+// level, whose own moves the offset from it would round away).
+double wide_level(double p0, double level) { return std::fabs(p0 - level) < std::fabs(p0) ? level : 0.0; }
+
 }  // namespace
 
 PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyValue r, PyValue p0, PyValue v0,
@@ -213,7 +219,7 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
     const std::expected<CvOutputs, WideWorkPassed> settled =
         cv_filter_settled(float_view(positions), time_step, acceleration.as_float(), noise.as_float(),
                           initial_position.as_float(), initial_velocity.as_float(), initial_variance.as_float(),
-                          wide_bits(missing));
+                          wide_level(initial_position.as_float(), framed.frame.level), wide_bits(missing));
     // More measurements than the runs could take: the sentence refuses.
     if (!settled) NUVO_CHECK(check_wide_work("the measured positions", measurements.size(), settled.error()));
     const CvOutputs& wide = *settled;

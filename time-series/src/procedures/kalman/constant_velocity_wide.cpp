@@ -2,6 +2,7 @@
 
 #include <mpfr.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -9,8 +10,22 @@
 
 namespace time_series {
 
+namespace {
+
+// p0 - level whole (two doubles lie at most some 2,100 bits apart), at no
+// fewer than `bits` bits.
+nuvo::Mpf off_level(double p0, double level, long bits) {
+  nuvo::Mpf exact = wide_number(2200, p0);
+  mpfr_sub_d(exact.get(), exact.get(), level, MPFR_RNDN);
+  nuvo::Mpf held = wide_number(std::max<long>(bits, mpfr_min_prec(exact.get())), 0.0);
+  mpfr_set(held.get(), exact.get(), MPFR_RNDN);
+  return held;
+}
+
+}  // namespace
+
 WideOutputs cv_filter_wide(std::span<const double> x, double dt, double q, double r, double p0, double v0, double var0,
-                           long bits, bool decides) {
+                           double level, long bits, bool decides) {
   // The covariance is held as p11, p12 and the conditional velocity variance
   // g = p22 - p12^2 / p11 (constant_velocity_model.h), with t = p12 / p11:
   // the prediction then adds positive terms alone, so its precision need
@@ -19,7 +34,7 @@ WideOutputs cv_filter_wide(std::span<const double> x, double dt, double q, doubl
   //   det = p11 g + q dt^2 (p11 (1 + dt t / 2)^2 + dt^2 g / 4),  g' = det / a,
   // and the update keeps g: p11 = a r / S, p12 = b r / S.
   nuvo::Mpf step = wide_number(bits, dt), noise = wide_number(bits, r), acceleration = wide_number(bits, q),
-            position = wide_number(bits, p0), velocity = wide_number(bits, v0), one = wide_number(bits, 1.0);
+            position = off_level(p0, level, bits), velocity = wide_number(bits, v0), one = wide_number(bits, 1.0);
   nuvo::Mpf p11 = wide_number(bits, var0), p12 = wide_number(bits, 0.0), g = wide_number(bits, var0);
   nuvo::Mpf q11 = wide_number(bits, 0.0), q12 = wide_number(bits, 0.0), step2 = wide_number(bits, 0.0),
             qdt2 = wide_number(bits, 0.0);
@@ -66,7 +81,7 @@ WideOutputs cv_filter_wide(std::span<const double> x, double dt, double q, doubl
     }
     // The update by z: gains a / S and b / S.
     mpfr_add(S.get(), a.get(), noise.get(), MPFR_RNDN);
-    mpfr_set_d(y.get(), z, MPFR_RNDN);
+    mpfr_set_d(y.get(), z - level, MPFR_RNDN);
     mpfr_sub(y.get(), y.get(), position.get(), MPFR_RNDN);
     mpfr_div(w.get(), y.get(), S.get(), MPFR_RNDN);
     mpfr_fma(position.get(), a.get(), w.get(), position.get(), MPFR_RNDN);
@@ -81,6 +96,7 @@ WideOutputs cv_filter_wide(std::span<const double> x, double dt, double q, doubl
     mpfr_div(w.get(), w.get(), p11.get(), MPFR_RNDN);
     mpfr_add(g.get(), g.get(), w.get(), MPFR_RNDN);
   }
+  mpfr_add_d(position.get(), position.get(), level, MPFR_RNDN);
   WideOutputs outputs(bits, decides);
   for (const mpfr_srcptr v : std::array<mpfr_srcptr, 5>{position.get(), velocity.get(), p11.get(), p12.get(), g.get()})
     outputs.add(v);
@@ -88,10 +104,11 @@ WideOutputs cv_filter_wide(std::span<const double> x, double dt, double q, doubl
 }
 
 std::expected<CvOutputs, WideWorkPassed> cv_filter_settled(std::span<const double> x, double dt, double q, double r,
-                                                           double p0, double v0, double var0, long bits) {
-  const auto settled =
-      settle_wide(x.size(), bits,
-                  [&](long at, bool decides) { return cv_filter_wide(x, dt, q, r, p0, v0, var0, at, decides); });
+                                                           double p0, double v0, double var0, double level,
+                                                           long bits) {
+  const auto settled = settle_wide(x.size(), bits, [&](long at, bool decides) {
+    return cv_filter_wide(x, dt, q, r, p0, v0, var0, level, at, decides);
+  });
   if (!settled) return std::unexpected(settled.error());
   const std::vector<double>& v = *settled;
   return CvOutputs{v[0], v[1], v[2], v[3], v[4]};

@@ -15,16 +15,20 @@ struct CvOutputs {
   double position, velocity, p11, p12, p22;
 };
 
-// The recursion from the inputs as given (no frame: the multiprecision
+// The recursion from the inputs as given (no unit: the multiprecision
 // exponent range holds every product), each operation rounded at `bits`
-// bits and each output once to a double (decided where `decides`). The
-// noise terms q dt^4 / 4, q dt^3 / 2 and q dt^2 are formed at the same
-// precision.
+// bits and each output once to a double (decided where `decides`), the
+// positions taken less `level`, of which every measurement lies a double
+// apart (the series' level; a level far above the state's moves would take
+// the run's bits), the position held to as many more bits as p0 - level
+// needs whole. The noise terms q dt^4 / 4, q dt^3 / 2 and q dt^2 are formed
+// at the same precision.
 WideOutputs cv_filter_wide(std::span<const double> x, double dt, double q, double r, double p0, double v0, double var0,
-                           long bits, bool decides);
+                           double level, long bits, bool decides);
 
 // The recursion as cv_filter_wide, settled from `bits` bits (settle_wide).
 std::expected<CvOutputs, WideWorkPassed> cv_filter_settled(std::span<const double> x, double dt, double q, double r,
-                                                           double p0, double v0, double var0, long bits);
+                                                           double p0, double v0, double var0, double level,
+                                                           long bits);
 
 }  // namespace time_series
