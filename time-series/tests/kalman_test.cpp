@@ -487,7 +487,7 @@ TEST(ConstantVelocity, TheGainsAreMeasuredWhereTheCovarianceCancels) {
   const auto measured = [](double dt, double q, double r, double var0, int steps) {
     const PyValue step = f(dt);
     const CvNoise noise = cv_noise(step, f(q)).value();
-    CvCovarianceCheck check(var0, dt, r, carried_cv_noise(q, dt, noise, noise.entries));
+    CvCovarianceCheck check(var0, dt, r, q, noise, noise.entries);
     CvCovariance P{var0, 0.0, var0, var0};
     for (int t = 0; t < steps; ++t) {
       const CvUpdate update = cv_update(cv_predict(P, dt, noise.entries).value(), r).value();

@@ -175,8 +175,7 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   // variance is the velocity's.
   CvCovariance P{framed_variance, 0.0, framed_variance, framed_variance};
   bool range_left = false;
-  CvCovarianceCheck checked(framed_variance, time_step, noise_value,
-                            carried_cv_noise(acceleration.as_float(), time_step, model_noise, Q));
+  CvCovarianceCheck checked(framed_variance, time_step, noise_value, acceleration.as_float(), model_noise, Q);
   // (p0, v0) is the state one step before the first measurement, so every
   // measurement is predicted first.
   for (const double measured : measurements) {

@@ -18,6 +18,31 @@ VariancePair scaled(const VariancePair& v, int exponent) {
   return {std::ldexp(v.value(), exponent), std::ldexp(v.error(), exponent)};
 }
 
+// The noise terms q dt^4 / 4, q dt^3 / 2 and q dt^2 to about twice the
+// double's digits, each as noise.entries[i] is (scaled by
+// 2^-noise.exponents[i]), then scaled as `framed`, the doubles the plain
+// recursion takes, came from noise.entries: by the same power of two.
+std::array<VariancePair, 3> carried_cv_noise(double q, double dt, const CvNoise& noise,
+                                             const std::array<double, 3>& framed) {
+  // q = a 2^i and dt = b 2^j with a, b in [0.5, 1): q dt^k / d is
+  // (a b^k / d) 2^(i + k j), each factor well inside the range.
+  int i = 0;
+  int j = 0;
+  const double a = std::frexp(q, &i);
+  const double b = std::frexp(dt, &j);
+  const VariancePair b2 = VariancePair(b).times(b);
+  const std::array<VariancePair, 3> fractions{b2.times(b2).times(a).times(0.25), b2.times(b).times(a).times(0.5),
+                                              b2.times(a)};
+  const std::array<int, 3> powers{i + 4 * j, i + 3 * j, i + 2 * j};
+  std::array<VariancePair, 3> carried{VariancePair(0.0), VariancePair(0.0), VariancePair(0.0)};
+  for (std::size_t k = 0; k < 3; ++k) {
+    if (noise.entries[k] == 0.0) continue;
+    const int into_frame = std::ilogb(framed[k]) - std::ilogb(noise.entries[k]);
+    carried[k] = scaled(fractions[k], powers[k] - noise.exponents[k] + into_frame);
+  }
+  return carried;
+}
+
 }  // namespace
 
 // The recursion in pairs, step by step.
@@ -114,35 +139,15 @@ CvCovariance CarriedCvCovariance::rounded() const {
   return {p11_.value(), p12_.value(), p22.value(), g_.value()};
 }
 
-std::array<VariancePair, 3> carried_cv_noise(double q, double dt, const CvNoise& noise,
-                                             const std::array<double, 3>& framed) {
-  // q = a 2^i and dt = b 2^j with a, b in [0.5, 1): q dt^k / d is
-  // (a b^k / d) 2^(i + k j), each factor well inside the range.
-  int i = 0;
-  int j = 0;
-  const double a = std::frexp(q, &i);
-  const double b = std::frexp(dt, &j);
-  const VariancePair b2 = VariancePair(b).times(b);
-  const std::array<VariancePair, 3> fractions{b2.times(b2).times(a).times(0.25), b2.times(b).times(a).times(0.5),
-                                              b2.times(a)};
-  const std::array<int, 3> powers{i + 4 * j, i + 3 * j, i + 2 * j};
-  std::array<VariancePair, 3> carried{VariancePair(0.0), VariancePair(0.0), VariancePair(0.0)};
-  for (std::size_t k = 0; k < 3; ++k) {
-    if (noise.entries[k] == 0.0) continue;
-    const int into_frame = std::ilogb(framed[k]) - std::ilogb(noise.entries[k]);
-    carried[k] = scaled(fractions[k], powers[k] - noise.exponents[k] + into_frame);
-  }
-  return carried;
-}
-
-CvCovarianceCheck::CvCovarianceCheck(double variance, double dt, double r, const std::array<VariancePair, 3>& noise)
-    : variance_(variance), dt_(dt), r_(r), noise_(noise) {}
+CvCovarianceCheck::CvCovarianceCheck(double variance, double dt, double r, double q, const CvNoise& noise,
+                                     const std::array<double, 3>& framed)
+    : variance_(variance), dt_(dt), r_(r), q_(q), noise_(noise), framed_(framed) {}
 
 CvCovarianceCheck::~CvCovarianceCheck() = default;
 
 void CvCovarianceCheck::measure(const CvUpdate& update) {
   if (!carried_) {
-    carried_ = std::make_unique<CarriedCvCovariance>(variance_, dt_, r_, noise_);
+    carried_ = std::make_unique<CarriedCvCovariance>(variance_, dt_, r_, carried_cv_noise(q_, dt_, noise_, framed_));
     for (std::size_t t = 1; t < steps_; ++t) carried_->step();
   }
   const std::array<VariancePair, 3>& exact = carried_->step();

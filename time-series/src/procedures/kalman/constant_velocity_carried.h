@@ -4,10 +4,9 @@
 // gains. The plain recursion takes P[1][1] - k2 P[0][1], which cancels
 // wherever the covariance nearly fixes the velocity by the position, and its
 // errors there build up over the steps (to some 1e-11 of a steady state's
-// P[1][1], 1e-13 of its gains). This
-// one runs as the multiprecision run does (constant_velocity_wide.cpp), on
-// P[0][0], P[0][1] and the conditional velocity variance g, where every sum
-// is of positive terms:
+// P[1][1], 1e-13 of its gains). This one runs as the multiprecision run does
+// (constant_velocity_wide.cpp), on P[0][0], P[0][1] and the conditional
+// velocity variance g, where every sum is of positive terms:
 //   a = p11 (1 + dt t)^2 + dt^2 g + Q11,   b = p12 (1 + dt t) + dt g + Q12,
 //   g' = det / a,   p11' = a r / S,   p12' = b r / S,
 // with t = p12 / p11, and the noise terms formed from q and dt themselves,
@@ -21,13 +20,6 @@
 
 namespace time_series {
 
-// The noise terms q dt^4 / 4, q dt^3 / 2 and q dt^2 to about twice the
-// double's digits, each as noise.entries[i] is (scaled by
-// 2^-noise.exponents[i]), then scaled as `framed`, the doubles the plain
-// recursion takes, came from noise.entries: by the same power of two.
-std::array<VariancePair, 3> carried_cv_noise(double q, double dt, const CvNoise& noise,
-                                             const std::array<double, 3>& framed);
-
 class CarriedCvCovariance;
 
 // The plain covariance recursion measured by the carried one, step by step
@@ -36,9 +28,12 @@ class CarriedCvCovariance;
 // do not enter it) and from then on gives each step's gains to compare.
 class CvCovarianceCheck {
  public:
-  // A start of variance `variance`, the time step, r and the carried noise
-  // terms, all in the plain recursion's frame.
-  CvCovarianceCheck(double variance, double dt, double r, const std::array<VariancePair, 3>& noise);
+  // A start of variance `variance`, the time step and r in the plain
+  // recursion's frame; the acceleration variance q, the model's noise terms
+  // and the doubles `framed` the plain recursion takes of them (the carried
+  // terms are formed from q and dt, once a step cancels).
+  CvCovarianceCheck(double variance, double dt, double r, double q, const CvNoise& noise,
+                    const std::array<double, 3>& framed);
   ~CvCovarianceCheck();
 
   // The plain recursion's update of one more step. Inline: the filter
@@ -65,8 +60,9 @@ class CvCovarianceCheck {
   // at the first cancelling step), and the plain gains' error against it.
   void measure(const CvUpdate& update);
 
-  double variance_, dt_, r_;
-  std::array<VariancePair, 3> noise_;
+  double variance_, dt_, r_, q_;
+  CvNoise noise_;
+  std::array<double, 3> framed_;
   std::size_t steps_ = 0;
   double gain_error_ = 0.0;
   std::unique_ptr<CarriedCvCovariance> carried_;
