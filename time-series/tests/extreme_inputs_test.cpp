@@ -183,6 +183,13 @@ TEST(ExtremeInputs, IntermediatesPastTheFloatRangeKeepRepresentableAnswers) {
       {"kalman_filter_constant_velocity",
        R"({"x": "1.7e+308, 1.7e+308", "dt": "3.1000000000000004e-37", "q": "1.37e-06", "r": "1e-310", "p0": "1.7e+308", "v0": "-13700000000.000002", "var0": "1.3700000000000002e+20"})",
        R"(position=1.7e+308 velocity=3.291425000000001e-90 p11=1e-310 p12=3.225806451612893e-274 p22=3.2914250000000008e-80)"},
+      // A covariance that sinks below the normal range (var0 1e300 beside
+      // r 5e-324): its rounded entries went negative in the doubles until
+      // p11 + r came out 0, and the division by it was an internal error.
+      // The exact recursion's nearest doubles.
+      {"kalman_filter_constant_velocity",
+       R"({"x": "1.0, 1.003, 1.006, 1.009, 1.012, 1.015, 1.018, 1.021, 1.024, 1.027, 1.03, 1.033, 1.036, 1.039, 1.042", "dt": "3.1e-17", "q": "1.5e-323", "r": "5e-324", "p0": "1", "v0": "0", "var0": "1.37e300"})",
+       R"(position=1.042 velocity=96774193548387.19 p11=0.0 p12=3.984400369687473e-309 p22=1.836129202620955e-293)"},
       // A prior past the split limit whose gain rounds to 1: the correction
       // is the complement r / S (2.3e-310) of an innovation of 1e300, not 0
       // (the measurement, -3.1e-200, was answered); exact -2.2627737226277375e-10,

@@ -181,6 +181,14 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   for (const double measured : measurements) {
     NUVO_CHECK(charge_steps(7));
     NUVO_TRY(P_predicted, cv_predict(P, time_step, Q));
+    // The exact innovation variance p11 + r is at least r: one that is not
+    // positive shows a covariance the doubles no longer hold (entries below
+    // the normal range rounded off and gone negative), which the
+    // multiprecision run answers for.
+    if (!(P_predicted.p11 + noise_value > 0.0)) {
+      range_left = true;
+      break;
+    }
     NUVO_TRY(update, cv_update(P_predicted, noise_value));
     const double k2 = update.k2;
     const double S = update.S;
