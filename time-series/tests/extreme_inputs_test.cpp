@@ -244,6 +244,15 @@ TEST(ExtremeInputs, IntermediatesPastTheFloatRangeKeepRepresentableAnswers) {
       {"holt_update",
        R"({"l": "-1.9376871961095e-310", "b": "1.6983e308", "y": "1.37098886925557e-310", "alpha": "0.999999999999", "beta": "1e-6"})",
        R"(level=1.6982624306827176e+296 trend=1.6982983017e+308 forecast=1.6982983017016983e+308)"},
+      // y - l past the range, where the plain step's infinite trend was
+      // taken as its own bound and refused as too large; and a bound near
+      // the top of the range whose room for its sum's rounding did not
+      // shrink with the precision, which widened the multiprecision run
+      // without end (the request never came back).
+      {"holt_update", R"({"l": "1.7e+308", "b": "-1e-310", "y": "-1e+307", "alpha": "0.999999999999", "beta": "1e-12", "h": "2"})",
+       R"(level=-9.999999999820004e+306 trend=-1.7999999999982e+296 forecast=-1.0000000000180003e+307)"},
+      {"holt_update", R"({"l": "0", "b": "1.7e+308", "y": "1.00000051866867e-300", "alpha": "1", "beta": "1e-17", "h": "1"})",
+       R"(level=1.00000051866867e-300 trend=1.7e+308 forecast=1.7e+308)"},
       // Squares of residuals below the double range (a start trend too large
       // for the series' frame): the sum of squares is the exact one's
       // nearest double, 0.

@@ -55,11 +55,7 @@ auto exact_run(double scale, const ExactRunInputs& in, Carried carried, Wide wid
     -> std::expected<decltype(carried()), nuvo::PyError> {
   // An output past the doubles' range is not trusted either: an intermediate
   // of the compensated state may have passed it where the result does not.
-  const auto missing_of = [scale](const auto& run) {
-    const bool finite =
-        std::ranges::all_of(run.outputs, [](const BoundedOutput& out) { return std::isfinite(out.value); });
-    return finite ? missing_bits(run.outputs, scale) : std::numeric_limits<double>::infinity();
-  };
+  const auto missing_of = [scale](const auto& run) { return missing_bits_in_range(run.outputs, scale); };
   auto result = carried();
   double missing = missing_of(result);
   long bits = 104;

@@ -135,8 +135,10 @@ PyResult holt_update(PyValue l, PyValue b, PyValue y, PyValue alpha, PyValue bet
   // Twelve counted steps: the sum, two blends of four, the rise, the product
   // and the forecast.
   NUVO_CHECK(charge_steps(12));
+  // An output the plain step takes past the float range (y - l near 2^1024)
+  // may yet lie within it: the exact step decides.
   UpdateRun run = plain_update(step);
-  if (missing_bits(run.outputs, std::max(std::fabs(level.as_float()), std::fabs(obs.as_float()))) > 0.0) {
+  if (missing_bits_in_range(run.outputs, std::max(std::fabs(level.as_float()), std::fabs(obs.as_float()))) > 0.0) {
     NUVO_TRY(exact, exact_run(
         std::max(std::fabs(level.as_float()), std::fabs(obs.as_float())),
         {1, "the new observation", too_large_to_compute("the level, the trend and the observation")},

@@ -48,13 +48,15 @@ inline double allowed_error(double value, double scale, int power, double truste
 // factor * magnitudes(1.0), for a bound whose sum of magnitudes (each taken
 // times k by magnitudes(k)) may pass the float range where the bound itself
 // does not: values near the top of the range. There the sum is taken at k =
-// 2^-64 and the factor at 2^64, with 2^-1000 for the scaled magnitudes' own
-// rounding.
+// 2^-64 and the factor at 2^64, with 2^-1000 beside the scaled sum for its
+// terms that fall below the normal range (each rounds by at most 2^-1075).
+// That room is the sum's, so the factor scales it too: a bound of a wider
+// run shrinks with its rounding.
 template <class Magnitudes>
 double times_magnitudes(double factor, Magnitudes magnitudes) {
   const double sum = magnitudes(1.0);
   if (std::isfinite(sum)) return factor * sum;
-  return factor * 0x1p64 * magnitudes(0x1p-64) + 0x1p-1000;
+  return factor * 0x1p64 * (magnitudes(0x1p-64) + 0x1p-1000);
 }
 
 // An output in the series' own unit with a bound on its error, its power of
@@ -81,6 +83,13 @@ inline double missing_bits(std::span<const BoundedOutput> outputs, double scale)
     missing = std::isfinite(bits) ? std::max(missing, bits) : std::numeric_limits<double>::infinity();
   }
   return missing;
+}
+
+// The same, but infinitely many where an output is not finite: an operation
+// passed the float range, where the exact output may yet lie within it.
+inline double missing_bits_in_range(std::span<const BoundedOutput> outputs, double scale) {
+  const bool finite = std::ranges::all_of(outputs, [](const BoundedOutput& out) { return std::isfinite(out.value); });
+  return finite ? missing_bits(outputs, scale) : std::numeric_limits<double>::infinity();
 }
 
 // A plain double on the series' level computed in `frame`, back: itself
