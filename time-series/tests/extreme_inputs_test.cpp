@@ -196,6 +196,12 @@ TEST(ExtremeInputs, IntermediatesPastTheFloatRangeKeepRepresentableAnswers) {
       // within the subnormal complement's 45 bits.
       {"kalman_update", R"({"m": "-1e+300", "p": "1.37e+300", "z": "-3.09999999999791e-200", "r": "3.1e-10"})",
        R"(mean=-2.2627737226277597e-10 variance=3.1e-10 gain=1.0)"},
+      // A mean corrected to within rounding of the top of the range: mean +
+      // K v rounded past it, in the plain and the carried form alike, and
+      // the infinite plain mean was taken as within its own tolerance (the
+      // self-check then failed on it).
+      {"kalman_update", R"({"m": "-8e+307", "p": "1e-17", "z": "-1.7976931348623157e+308", "r": "1e-310"})",
+       R"(mean=-1.7976931348623157e+308 variance=1e-310 gain=1.0)"},
       // Variances whose sums pass the range beside one that no common power
       // of two keeps (a subnormal q or r): the exact recursion's nearest
       // doubles, a start 1e300 off the series included.

@@ -10,6 +10,9 @@ CarriedState carried_pair(double value, double error) {
 }
 
 bool within_tolerance(double plain, const CarriedState& carried, double measured, double level_in_frame) {
+  // A plain state past the float range holds nothing to compare (its own
+  // tolerance is infinite): the carried one may yet hold the value.
+  if (!std::isfinite(plain)) return false;
   const CarriedState gap = carried.minus(CarriedState(plain, false));
   return error_within_tolerance(std::fabs(gap.value()), plain, measured, level_in_frame);
 }

@@ -45,7 +45,12 @@ CarriedState posterior_mean(const CarriedState& mean, const CarriedState& z, con
     const FactorPair rest = complement_about(r / S, K);
     return z.minus(v.times_pair(rest.value, rest.error));
   }
-  return mean.plus(v.times_pair(K.value, K.error));
+  const CarriedState corrected = mean.plus(v.times_pair(K.value, K.error));
+  if (std::isfinite(corrected.value())) return corrected;
+  // The corrected mean lies between mean and z, but beside the top of the
+  // range the sum of the two may round past it: formed at half the scale,
+  // then doubled (both exact there).
+  return mean.times(0.5).plus(v.times_pair(K.value, K.error).times(0.5)).times(2.0);
 }
 
 std::expected<ScalarPosterior, PyError> scalar_correct(const CarriedState& mean, const CarriedState& z,
