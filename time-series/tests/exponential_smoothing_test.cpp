@@ -361,6 +361,10 @@ TEST(SmoothingUpdates, WorkedExamplesThroughTheFront) {
       {"exponential_smoothing_update", R"("F": "0.7", "A": "0.1", "alpha": "1")",
        "forecast=0.09999999999999998 error=-0.6"},
       {"exponential_smoothing_update", R"("F": "3.25", "A": "3.25", "alpha": "0.4")", "forecast=3.25 error=0.0"},
+      // alpha within 1e-12 of 1 beside an A far below F: F + alpha (A - F)
+      // cancels, and the plain forecast kept four digits (-9.99911264898401e-12).
+      {"exponential_smoothing_update", R"("F": "-10", "A": "1.37e-200", "alpha": "0.999999999999")",
+       "forecast=-9.999778782798785e-12 error=10.0"},
       {"exponential_smoothing_update", R"("F": "1", "A": "2", "alpha": "1.01")",
        invalid("Exponential smoothing update", "alpha must lie in (0, 1]")},
       {"exponential_moving_average", R"("x": "10, 12, 14, 13, 15", "k": "3")",

@@ -1,10 +1,14 @@
 #include "procedures/exponential_smoothing/updates.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
+#include "num/error_free.h"
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "procedures/exponential_smoothing/blend.h"
+#include "procedures/exponential_smoothing/rounding_bound.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/methods.h"
@@ -24,7 +28,26 @@ PyResult exponential_smoothing_update(PyValue F, PyValue A, PyValue alpha) {
   NUVO_TRY(step, py_mul(alpha_f, gap));
   NUVO_TRY(forecast, py_add(previous, step));
   NUVO_TRY(error, py_sub(actual, previous));
-  return outputs({{"forecast", std::move(forecast)}, {"error", std::move(error)}});
+  // F + alpha (A - F) loses the forecast's digits where it nearly cancels
+  // (alpha near 1 and A far below F): beside it the same step from exact
+  // parts, the gap's rounding and the product's (a fused multiply-add keeps
+  // it at any size), whose value stands where the plain one strays past
+  // trusting it. Values near the top of the range are taken at a quarter,
+  // where the parts' own sums cannot pass it.
+  const double scale = std::max(std::fabs(previous.as_float()), std::fabs(actual.as_float()));
+  const double unit = scale > 0x1p1021 ? 4.0 : 1.0;
+  const double F_value = previous.as_float() / unit;
+  const double alpha_value = alpha_f.as_float();
+  const Rounded<> exact_gap = two_sum(actual.as_float() / unit, -F_value);
+  const double product = alpha_value * exact_gap.value;
+  const double product_error = std::fma(alpha_value, exact_gap.value, -product);
+  const Rounded<> sum = two_sum(F_value, product);
+  const double carried = unit * (sum.value + (sum.error + (product_error + alpha_value * exact_gap.error)));
+  const double plain = forecast.as_float();
+  const bool plain_trusted =
+      std::isfinite(plain) && std::fabs(plain - carried) <= allowed_error(plain, scale, 1, kTrustedError);
+  return outputs(
+      {{"forecast", plain_trusted ? std::move(forecast) : make_float(carried)}, {"error", std::move(error)}});
 }
 
 PyResult exponential_moving_average(PyValue x, PyValue k) {
@@ -48,9 +71,7 @@ PyResult exponential_moving_average(PyValue x, PyValue k) {
     NUVO_CHECK(call_method(ema, "append", args));
   }
   NUVO_TRY(last, py_getitem(ema, make_int(-1)));
-  return outputs({{"ema", std::move(ema)},
-                    {"last", std::move(last)},
-                    {"alpha", std::move(alpha)}});
+  return outputs({{"ema", std::move(ema)}, {"last", std::move(last)}, {"alpha", std::move(alpha)}});
 }
 
 }  // namespace time_series
