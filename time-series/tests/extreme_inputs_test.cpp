@@ -190,6 +190,13 @@ TEST(ExtremeInputs, IntermediatesPastTheFloatRangeKeepRepresentableAnswers) {
       {"kalman_filter_constant_velocity",
        R"({"x": "1.0, 1.003, 1.006, 1.009, 1.012, 1.015, 1.018, 1.021, 1.024, 1.027, 1.03, 1.033, 1.036, 1.039, 1.042", "dt": "3.1e-17", "q": "1.5e-323", "r": "5e-324", "p0": "1", "v0": "0", "var0": "1.37e300"})",
        R"(position=1.042 velocity=96774193548387.19 p11=0.0 p12=3.984400369687473e-309 p22=1.836129202620955e-293)"},
+      // A velocity whose own scale (the last measurement over dt, 6e-391)
+      // lies below the range: its increments underflowed to 0 in the doubles,
+      // and the check of the floor took the far start's scale, not its own
+      // (0.0 was answered for the exact recursion's 5e-324).
+      {"kalman_filter_constant_velocity",
+       R"({"x": "1.00425e-300, 1.00459e-300, 9.9779e-301, 9.9727e-301, 9.9638e-301", "dt": "1.5629206666470073e+90", "q": "5e-324", "r": "7.024608623851457e+76", "p0": "-4.978825677681334e-196", "v0": "0", "var0": "4.442741e-317"})",
+       R"(position=-4.978825677681334e-196 velocity=5e-324 p11=1.2160637579305802e+39 p12=2.3577919016224845e-52 p22=6.03432266765208e-143)"},
       // A prior past the split limit whose gain rounds to 1: the correction
       // is the complement r / S (2.3e-310) of an innovation of 1e300, not 0
       // (the measurement, -3.1e-200, was answered); exact -2.2627737226277375e-10,

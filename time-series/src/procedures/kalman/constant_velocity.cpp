@@ -72,9 +72,18 @@ bool leaves_normal_range(const CvUpdate& update) {
 // Against the largest of the measurements and the outputs (in a series'
 // frame about 1) that can matter only for values near 1e-300 that no frame
 // could take, or for a series of one value, which its frame takes to 0.
+constexpr double kFloorError = 0x1p-1070;  // a few half units of the smallest double
+
 bool below_range_matters(std::size_t n, double dt, double largest) {
-  constexpr double kFloorError = 0x1p-1070;  // a few half units of the smallest double
   return largest > 0.0 && static_cast<double>(n) * std::max(dt, 1.0) * kFloorError > 0.1 * kPlainTolerance * largest;
+}
+
+// The same for the velocity on its own scale, the last measurement over dt
+// (which may itself lie below the range: a series near 1e-300 over a step of
+// 1e90), where its own increments fall below the range.
+bool velocity_below_range_matters(std::size_t n, double dt, double last, double velocity) {
+  const double scale = std::max(std::fabs(velocity), std::fabs(last) / dt);
+  return last != 0.0 && static_cast<double>(n) * kFloorError > 0.1 * kPlainTolerance * scale;
 }
 
 // Whether every variance came into its frame exactly: one that fell below
@@ -217,7 +226,9 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   const double missing = gain_bits_missing(plain, nudged, last, time_step, level_in_frame, checked.gain_error());
   const double largest = std::max({largest_magnitude(measurements), std::fabs(state.position.value() + level_in_frame),
                                    std::fabs(state.velocity.value() * time_step)});
-  const bool floor_matters = below_range_matters(measurements.size(), time_step, largest);
+  const bool floor_matters =
+      below_range_matters(measurements.size(), time_step, largest) ||
+      velocity_below_range_matters(measurements.size(), time_step, last, state.velocity.value());
   const bool undecided = !variances_decided(P, spread.exponent + 2 * framed.frame.exponent);
   const bool inputs_rounded = !variances_in_frame_exactly(variances, exponents, spread);
   if (missing > 0.0 || range_left || floor_matters || undecided || inputs_rounded) {
