@@ -226,9 +226,8 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   const double missing = gain_bits_missing(plain, nudged, last, time_step, level_in_frame, checked.gain_error());
   const double largest = std::max({largest_magnitude(measurements), std::fabs(state.position.value() + level_in_frame),
                                    std::fabs(state.velocity.value() * time_step)});
-  const bool floor_matters =
-      below_range_matters(measurements.size(), time_step, largest) ||
-      velocity_below_range_matters(measurements.size(), time_step, last, state.velocity.value());
+  const bool floor_matters = below_range_matters(measurements.size(), time_step, largest) ||
+                             velocity_below_range_matters(measurements.size(), time_step, last, state.velocity.value());
   const bool undecided = !variances_decided(P, spread.exponent + 2 * framed.frame.exponent);
   const bool inputs_rounded = !variances_in_frame_exactly(variances, exponents, spread);
   if (missing > 0.0 || range_left || floor_matters || undecided || inputs_rounded) {
