@@ -65,6 +65,8 @@ bool leaves_normal_range(const CvUpdate& update) {
   return std::ranges::any_of(entries, is_subnormal) || (any_zero && !all_zero);
 }
 
+constexpr double kFloorError = 0x1p-1070;  // a few half units of the smallest double
+
 // Whether the floor of the float range may move an output past the
 // tolerance: a state or an increment below the normal range keeps an
 // absolute error of up to 2^-1075, not a relative one, and over n steps such
@@ -72,8 +74,6 @@ bool leaves_normal_range(const CvUpdate& update) {
 // Against the largest of the measurements and the outputs (in a series'
 // frame about 1) that can matter only for values near 1e-300 that no frame
 // could take, or for a series of one value, which its frame takes to 0.
-constexpr double kFloorError = 0x1p-1070;  // a few half units of the smallest double
-
 bool below_range_matters(std::size_t n, double dt, double largest) {
   return largest > 0.0 && static_cast<double>(n) * std::max(dt, 1.0) * kFloorError > 0.1 * kPlainTolerance * largest;
 }
