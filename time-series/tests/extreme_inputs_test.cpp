@@ -190,6 +190,14 @@ TEST(ExtremeInputs, IntermediatesPastTheFloatRangeKeepRepresentableAnswers) {
       {"kalman_filter_constant_velocity",
        R"({"x": "1.0, 1.003, 1.006, 1.009, 1.012, 1.015, 1.018, 1.021, 1.024, 1.027, 1.03, 1.033, 1.036, 1.039, 1.042", "dt": "3.1e-17", "q": "1.5e-323", "r": "5e-324", "p0": "1", "v0": "0", "var0": "1.37e300"})",
        R"(position=1.042 velocity=96774193548387.19 p11=0.0 p12=3.984400369687473e-309 p22=1.836129202620955e-293)"},
+      // A start predicted 2.9e616 away (v0 dt) that the update takes back
+      // to within 1.2e299 of the measurements: the gain's complement, 5e-317,
+      // lies below the 128 and 256 bits of the first multiprecision runs, both
+      // cancelled the prediction to 0 and agreed on the measurement
+      // (-3.0999922325367e-310). The bits a step loses now widen the run.
+      {"kalman_filter_constant_velocity",
+       R"({"x": "-3.1000042549246e-310, -3.10000342032574e-310, -3.09999818809926e-310, -3.0999943971561e-310, -3.09998966582077e-310", "dt": "1.7e+308", "q": "0", "r": "1.37e+300", "p0": "-3.1000042549246e-310", "v0": "1.7e+308", "var0": "1"})",
+       R"(position=1.2454545454545456e+299 velocity=1.46524064171123e-10 p11=6.227272727272727e+299 p12=7.32620320855615e-10 p22=8.61907e-319)"},
       // A velocity whose own scale (the last measurement over dt, 6e-391)
       // lies below the range: its increments underflowed to 0 in the doubles,
       // and the check of the floor took the far start's scale, not its own

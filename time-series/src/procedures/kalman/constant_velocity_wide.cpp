@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "pympf.h"
@@ -20,6 +21,20 @@ nuvo::Mpf off_level(double p0, double level, long bits) {
   nuvo::Mpf held = wide_number(std::max<long>(bits, mpfr_min_prec(exact.get())), 0.0);
   mpfr_set(held.get(), exact.get(), MPFR_RNDN);
   return held;
+}
+
+// The exponent of v, and of 0 one far below every other.
+constexpr long kNoExponent = -(1L << 40);
+long exponent(mpfr_srcptr v) { return mpfr_zero_p(v) ? kNoExponent : mpfr_get_exp(v); }
+
+// The bits a result whose rounding errors reach 2^(largest - bits) holds
+// fewer than the run's: largest less its own exponent; all of them where
+// its terms cancelled to 0 (a prediction the update took back whole, where
+// the exact state is the rest the run's bits did not hold).
+long bits_lost(long largest, mpfr_srcptr result) {
+  if (largest == kNoExponent) return 0;
+  if (mpfr_zero_p(result)) return -kNoExponent;
+  return std::max(0L, largest - exponent(result));
 }
 
 }  // namespace
@@ -47,8 +62,16 @@ WideOutputs cv_filter_wide(std::span<const double> x, double dt, double q, doubl
   mpfr_mul(q11.get(), q12.get(), step.get(), MPFR_RNDN);
   mpfr_div_2ui(q12.get(), q12.get(), 1, MPFR_RNDN);
   mpfr_div_2ui(q11.get(), q11.get(), 2, MPFR_RNDN);
+  // The most bits a step lost to cancellation: a start far above the
+  // measurements whose prediction the update takes back to them (a gain a
+  // hair short of 1) holds the new state only in the bits past the
+  // prediction's, and two runs that lose them alike would agree.
+  long lost = 0;
   for (const double z : x) {
-    // The prediction.
+    // The prediction; the largest magnitude the step's position errors are
+    // relative to.
+    const long predicted_from = std::max(exponent(position.get()), exponent(velocity.get()) + exponent(step.get()));
+    const long velocity_before = exponent(velocity.get());
     mpfr_fma(position.get(), velocity.get(), step.get(), position.get(), MPFR_RNDN);
     if (mpfr_zero_p(p11.get())) {
       mpfr_set_zero(t.get(), 1);
@@ -84,8 +107,12 @@ WideOutputs cv_filter_wide(std::span<const double> x, double dt, double q, doubl
     mpfr_set_d(y.get(), z - level, MPFR_RNDN);
     mpfr_sub(y.get(), y.get(), position.get(), MPFR_RNDN);
     mpfr_div(w.get(), y.get(), S.get(), MPFR_RNDN);
+    const long position_scale = std::max({predicted_from, exponent(position.get()), exponent(y.get())});
     mpfr_fma(position.get(), a.get(), w.get(), position.get(), MPFR_RNDN);
     mpfr_fma(velocity.get(), b.get(), w.get(), velocity.get(), MPFR_RNDN);
+    // The velocity's errors: its own, and the innovation's over S times b.
+    const long velocity_scale = std::max(velocity_before, position_scale + exponent(b.get()) - exponent(S.get()) + 1);
+    lost = std::max({lost, bits_lost(position_scale, position.get()), bits_lost(velocity_scale, velocity.get())});
     mpfr_div(w.get(), noise.get(), S.get(), MPFR_RNDN);
     mpfr_mul(p11.get(), a.get(), w.get(), MPFR_RNDN);
     mpfr_mul(p12.get(), b.get(), w.get(), MPFR_RNDN);
@@ -96,8 +123,10 @@ WideOutputs cv_filter_wide(std::span<const double> x, double dt, double q, doubl
     mpfr_div(w.get(), w.get(), p11.get(), MPFR_RNDN);
     mpfr_add(g.get(), g.get(), w.get(), MPFR_RNDN);
   }
+  const long offset_scale = std::max(exponent(position.get()), level == 0.0 ? kNoExponent : std::ilogb(level) + 1);
   mpfr_add_d(position.get(), position.get(), level, MPFR_RNDN);
-  WideOutputs outputs(bits, decides);
+  lost = std::max(lost, bits_lost(offset_scale, position.get()));
+  WideOutputs outputs(bits, decides, lost);
   for (const mpfr_srcptr v : std::array<mpfr_srcptr, 5>{position.get(), velocity.get(), p11.get(), p12.get(), g.get()})
     outputs.add(v);
   return outputs;

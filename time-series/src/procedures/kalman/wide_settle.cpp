@@ -24,8 +24,8 @@ bool WideOutputs::rounds_within(mpfr_srcptr v) {
 void WideOutputs::add(mpfr_srcptr v) {
   values_.push_back(mpfr_get_d(v, MPFR_RNDN));
   if (!decides_ || !decided_) return;
-  // The margin 2^(64 - bits) of |v|.
-  mpfr_mul_2si(margin_.get(), v, 64 - bits_, MPFR_RNDN);
+  // The margin 2^(64 + lost - bits) of |v|.
+  mpfr_mul_2si(margin_.get(), v, 64 + lost_ - bits_, MPFR_RNDN);
   mpfr_abs(margin_.get(), margin_.get(), MPFR_RNDN);
   decided_ = rounds_within(v);
 }

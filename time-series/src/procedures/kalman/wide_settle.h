@@ -23,13 +23,16 @@ nuvo::Mpf wide_number(long bits, double v);
 
 // One run's outputs, each rounded once to a double, and, where the run is
 // to decide them (`decides`), whether every one lies clear of the midpoints
-// between doubles by more than 2^(64 - bits) of itself, room for the run's
+// between doubles by more than 2^(64 + lost - bits) of itself, room for the run's
 // own error, or by more than a bound on its error: where one does not (an
 // entry below the normal range on the midpoint of two subnormals, for one),
 // only a wider run decides its double.
 class WideOutputs {
  public:
-  WideOutputs(long bits, bool decides) : bits_(bits), decides_(decides), margin_(bits), low_(bits), high_(bits) {}
+  // `lost`: the most bits a step of the run lost to cancellation, which
+  // widen the margin by as many (its outputs hold that many fewer).
+  WideOutputs(long bits, bool decides, long lost = 0)
+      : bits_(bits), lost_(lost), decides_(decides), margin_(bits), low_(bits), high_(bits) {}
   void add(mpfr_srcptr v);
   // An output whose distance from the exact recursion's is bounded by
   // `error`: decided where every value within it rounds to the same double.
@@ -42,6 +45,7 @@ class WideOutputs {
   bool rounds_within(mpfr_srcptr v);
 
   long bits_;
+  long lost_;
   bool decides_;
   std::vector<double> values_;
   bool decided_ = true;
