@@ -232,6 +232,12 @@ TEST(ExtremeInputs, IntermediatesPastTheFloatRangeKeepRepresentableAnswers) {
       {"rts_smoother_local_level",
        R"({"x": "9.98999999998419e-38", "q": "1.6e308", "r": "5e-324", "m0": "1e300", "p0": "9e307"})",
        R"(smoothed=[9.98999999998419e-38] first=9.98999999998419e-38 first_variance=5e-324)"},
+      // Innovations of 8e297 beside their variance of 1e300: v^2 passed the
+      // range where v^2 / S (6e295) does not, and the log-likelihood was
+      // refused as too large.
+      {"kalman_filter_local_level",
+       R"({"x": "-1.36110720897376e+300, -1.3531001146381e+300, -1.34899832710351e+300, -1.33427369556825e+300, -1.32031760898261e+300", "q": "1e+300", "r": "0.5", "m0": "-1.36110720897376e+300", "p0": "3.1e-300"})",
+       R"(estimate=-1.32031760898261e+300 variance=0.5 gain=1.0 estimates=[-1.36110720897376e+300,-1.3531001146381e+300,-1.34899832710351e+300,-1.33427369556825e+300,-1.32031760898261e+300] log_likelihood=-2.46262673657e+296)"},
       // A subnormal q that no unit brings up beside a prior near the top of
       // the range keeps only some of its digits in the doubles: the filter
       // was refused as too large though every output is a double, the

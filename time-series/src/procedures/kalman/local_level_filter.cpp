@@ -49,7 +49,9 @@ double ratio_of_fractions(double v, double S, int spread) {
   const double scaled = 2.0 * std::numbers::pi * S;
   double w = 0.0;
   if (spread == 0) {
-    w = v * v / S;
+    // v^2 past the float range where v^2 / S is not (v and S near its top).
+    const double square = v * v;
+    w = std::isfinite(square) ? square / S : ratio_of_fractions(v, S, 0);
   } else {
     // v scaled by half the unit's power first, so that neither v^2 nor the
     // ratio leaves the float range before the ratio's own scale.
