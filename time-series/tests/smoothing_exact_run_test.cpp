@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "procedures/exponential_smoothing/exact_run.h"
 #include "procedures/exponential_smoothing/holt.h"
+#include "procedures/exponential_smoothing/simple.h"
 #include "py/builtins.h"
 #include "py/value.h"
 
@@ -37,6 +39,46 @@ TEST(ExactRun, AFarStartUnderATinyAlphaAnswersTheExactRecursion) {
   EXPECT_EQ(value("level"), -2.897985779240587e16);
   EXPECT_EQ(value("trend"), -2.88973026937455);
   EXPECT_EQ(value("sse"), 4.057085267654358e27);
+}
+
+// Below the normal range an output is the exact recursion's nearest double
+// (rational arithmetic): not the nearest of its value in the frame, taken
+// back with a second rounding; a value within 2^-2027 of a unit of a midpoint
+// is decided by the run that rounds nothing, and a tie goes to the even one.
+TEST(ExactRun, BelowTheNormalRangeEachOutputIsTheExactValuesNearestDouble) {
+  const auto f = [](double v) { return make_float(v); };
+  const auto floats = [](std::vector<double> v) { return make_float_list(v); };
+  struct Case {
+    const char* what;
+    PyResult result;
+    std::vector<std::pair<const char*, double>> expected;
+  };
+  const std::vector<Case> cases{
+      {"simple smoothing at 145.48 units (146 taken back twice)",
+       simple_exponential_smoothing(floats({1.0740794477985533e-308, 7.16e-322}), f(0.9999999999999998),
+                                    f(3.669170049577e-311)),
+       {{"forecast", 7.16e-322}}},
+      {"a level 2^-1074 of a unit inside 27.5 units",
+       holt_damped_trend(floats({-8.4e-323, -1.43e-322, -1.43e-322}), f(5e-324), f(1e-300), f(0.5), make_none(),
+                         make_none(), make_int(1)),
+       {{"level", -1.33e-322}, {"trend", -1e-323}, {"forecast", -1.4e-322}}},
+      {"a trend 2^-2027 of a unit inside 1.5 units",
+       holt_damped_trend(floats({7.7758627230646e-311, 6.5e-322, -1.334e-321}), f(5e-324), f(1e-300), f(0.25),
+                         make_none(), f(4.74e-322), make_int(15)),
+       {{"trend", 5e-324}}},
+      {"ties at 28.5 units and below the normal range",
+       holt_linear_trend(floats({-3.90298e-318, 1.453e-321, 2.0176205774438937e-308, -6.8e-322, 1.176e-321, -3.9e-322}),
+                         f(0.5), f(1.0), make_none(), make_none(), make_int(2)),
+       {{"level", -1.4e-322}, {"forecast", -1.008810288819577e-308}}},
+      {"an update's forecast at 233503.5 units less 2^-979 of one",
+       holt_update(f(2.306195e-318), f(6.4e-323), f(9.34e-322), f(0.5), f(1e-300), make_int(1)),
+       {{"level", 1.153594e-318}, {"forecast", 1.15366e-318}}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.result) << c.what << ": " << c.result.error().debug_text();
+    for (const auto& [name, expected] : c.expected)
+      EXPECT_EQ(py_getitem(*c.result, make_str(name))->as_float(), expected) << c.what << ", " << name;
+  }
 }
 
 // A stand-in run whose one output's bound is met from `trusted_at` bits on.

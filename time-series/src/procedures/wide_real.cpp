@@ -7,66 +7,74 @@ namespace time_series {
 
 WideReal::WideReal(Unset, long bits) : x_(bits) {}
 
-WideReal::WideReal(double v, long bits) : x_(bits) { mpfr_set_d(x_.get(), v, MPFR_RNDN); }
+WideReal::WideReal(double v, long bits) : x_(bits) { made(mpfr_set_d(x_.get(), v, MPFR_RNDN), true); }
 
 WideReal& WideReal::operator=(const WideReal& other) {
   mpfr_set_prec(x_.get(), mpfr_get_prec(other.x_.get()));
   mpfr_set(x_.get(), other.x_.get(), MPFR_RNDN);
+  exact_ = other.exact_;
   return *this;
 }
 
 WideReal& WideReal::operator=(WideReal&& other) noexcept {
   mpfr_swap(x_.get(), other.x_.get());
+  exact_ = other.exact_;
   return *this;
 }
 
 WideReal WideReal::plus(const WideReal& other) const {
   WideReal sum(Unset{}, mpfr_get_prec(x_.get()));
-  mpfr_add(sum.x_.get(), x_.get(), other.x_.get(), MPFR_RNDN);
+  sum.made(mpfr_add(sum.x_.get(), x_.get(), other.x_.get(), MPFR_RNDN), exact_ && other.exact_);
   return sum;
 }
 
 WideReal WideReal::minus(const WideReal& other) const {
   WideReal difference(Unset{}, mpfr_get_prec(x_.get()));
-  mpfr_sub(difference.x_.get(), x_.get(), other.x_.get(), MPFR_RNDN);
+  difference.made(mpfr_sub(difference.x_.get(), x_.get(), other.x_.get(), MPFR_RNDN), exact_ && other.exact_);
   return difference;
 }
 
 WideReal WideReal::times(const WideReal& k) const {
   WideReal product(Unset{}, mpfr_get_prec(x_.get()));
-  mpfr_mul(product.x_.get(), x_.get(), k.x_.get(), MPFR_RNDN);
+  product.made(mpfr_mul(product.x_.get(), x_.get(), k.x_.get(), MPFR_RNDN), exact_ && k.exact_);
   return product;
 }
 
 WideReal WideReal::times(double k) const {
   WideReal product(Unset{}, mpfr_get_prec(x_.get()));
-  mpfr_mul_d(product.x_.get(), x_.get(), k, MPFR_RNDN);
+  product.made(mpfr_mul_d(product.x_.get(), x_.get(), k, MPFR_RNDN), exact_);
   return product;
 }
 
 WideReal WideReal::divided_by(const WideReal& d) const {
   WideReal quotient(Unset{}, mpfr_get_prec(x_.get()));
-  mpfr_div(quotient.x_.get(), x_.get(), d.x_.get(), MPFR_RNDN);
+  quotient.made(mpfr_div(quotient.x_.get(), x_.get(), d.x_.get(), MPFR_RNDN), exact_ && d.exact_);
   return quotient;
 }
 
 WideReal WideReal::square_root() const {
   WideReal root(Unset{}, mpfr_get_prec(x_.get()));
-  mpfr_sqrt(root.x_.get(), x_.get(), MPFR_RNDN);
+  root.made(mpfr_sqrt(root.x_.get(), x_.get(), MPFR_RNDN), exact_);
   return root;
 }
 
 WideReal WideReal::scaled(long exponent) const {
   WideReal result(Unset{}, mpfr_get_prec(x_.get()));
-  mpfr_mul_2si(result.x_.get(), x_.get(), exponent, MPFR_RNDN);
+  result.made(mpfr_mul_2si(result.x_.get(), x_.get(), exponent, MPFR_RNDN), exact_);
   return result;
 }
 
 double WideReal::nearest_double() const { return mpfr_get_d(x_.get(), MPFR_RNDN); }
 
+double WideReal::error() const { return minus(WideReal(nearest_double(), 64)).nearest_double(); }
+
 double on_level_back(const WideReal& state, SeriesFrame frame) {
   // Scaling by a power of two is exact here: the exponent range is MPFR's.
   return state.scaled(frame.exponent).plus(WideReal(frame.level, 64)).nearest_double();
+}
+
+double unit_back(const WideReal& state, SeriesFrame frame, int power) {
+  return state.scaled(power * frame.exponent).nearest_double();
 }
 
 bool rounds_alike_within(const WideReal& value, double rounded, double error) {

@@ -8,7 +8,8 @@
 // doubles without being one), and the rare recursion whose error bound a
 // compensated state (carried_state.h) cannot bring down, with the same
 // operations as that state (plus, minus, times, value). Every operation
-// rounds once at the precision of its left operand.
+// rounds once at the precision of its left operand, and a value knows
+// whether any operation that made it rounded.
 #include "procedures/series_frame.h"
 #include "pympf.h"
 
@@ -36,13 +37,22 @@ class WideReal {
 
   // The nearest double: infinite past the float range, subnormal or zero below it.
   double nearest_double() const;
-  // The same, by the name the recursions' states share.
+  // The same, and the rest beside it (to the nearest double), by the names
+  // the recursions' states share.
   double value() const { return nearest_double(); }
+  double error() const;
+
+  // Whether the value is exact: nothing that made it rounded.
+  bool exact() const { return exact_; }
 
  private:
   struct Unset {};
   WideReal(Unset, long bits);
+  // The result of an operation whose rounding was `ternary` (MPFR's: 0 where
+  // exact) on operands whose exactness was `operands`.
+  void made(int ternary, bool operands) { exact_ = operands && ternary == 0; }
   nuvo::Mpf x_;
+  bool exact_ = true;
 };
 
 inline WideReal operator+(const WideReal& a, const WideReal& b) { return a.plus(b); }
@@ -53,6 +63,10 @@ inline WideReal sqrt(const WideReal& a) { return a.square_root(); }
 // A state on the series' level computed in `frame`, back in the series' unit
 // and plus its level, rounded once to a double.
 double on_level_back(const WideReal& state, SeriesFrame frame);
+
+// A state of the unit's `power` computed in `frame`, back in the series'
+// unit, rounded once to a double.
+double unit_back(const WideReal& state, SeriesFrame frame, int power = 1);
 
 // Whether `rounded`, the nearest double of `value`, is the nearest double of
 // every number within `error` of it too: no midpoint between two doubles

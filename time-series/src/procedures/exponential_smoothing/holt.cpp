@@ -36,11 +36,11 @@ struct UpdateRun {
   std::array<BoundedOutput, 3> outputs;
 };
 
-UpdateRun update_back(double level, double level_error, double trend, double trend_error, double forecast,
-                      double forecast_error, SeriesFrame frame) {
-  return {{BoundedOutput{level, unit_back(level_error, frame) + kDoubleRounding * std::fabs(level), 1},
-           BoundedOutput{unit_back(trend, frame), unit_back(trend_error, frame), 1},
-           BoundedOutput{forecast, unit_back(forecast_error, frame) + kDoubleRounding * std::fabs(forecast), 1}}};
+// Each output beside itself taken back.
+UpdateRun update_back(double level_back, const InFrame& level, double trend_back, const InFrame& trend,
+                      double forecast_back, const InFrame& forecast, SeriesFrame frame) {
+  return {{on_level_output(level_back, level, frame), unit_output(trend_back, trend, frame, 1),
+           on_level_output(forecast_back, forecast, frame)}};
 }
 
 // The step as specified: L = alpha y + (1 - alpha) (l + b), T = beta (L - l)
@@ -65,16 +65,18 @@ UpdateRun plain_update(const HoltStep& in) {
                              2.0 * kUnderflow;
   const double forecast_error = level_error + static_cast<double>(in.horizon) * trend_error +
                                 kDoubleRounding * (std::fabs(ahead) + std::fabs(forecast));
-  return update_back(on_level_back(L, in.frame), level_error, T, trend_error, on_level_back(forecast, in.frame),
-                     forecast_error, in.frame);
+  return update_back(on_level_back(L, in.frame), {L, level_error}, unit_back(T, in.frame), {T, trend_error},
+                     on_level_back(forecast, in.frame), {forecast, forecast_error}, in.frame);
 }
 
 // The same step on a wider State from the level's increment: with e = y - (l
 // + b), L = l + b + alpha e and T = b + beta alpha e exactly.
 // `split_limited`: the State's products keep their error only up to the
-// split limit (error_free.h).
+// split limit (error_free.h). The bound is formed times 2^-bound_exponent
+// (exact_run.h).
 template <class Exact>
-UpdateRun exact_update(const HoltStep& in, double rounding, double underflow, bool split_limited, Exact exact) {
+UpdateRun exact_update(const HoltStep& in, double rounding, double underflow, int bound_exponent, bool split_limited,
+                       Exact exact) {
   const auto f = exact(in.level).plus(exact(in.trend));
   const auto e = exact(in.obs).minus(f);
   const auto increment = e.times(in.alpha);
@@ -100,8 +102,9 @@ UpdateRun exact_update(const HoltStep& in, double rounding, double underflow, bo
       times_magnitudes(2.0 * rounding,
                        [&](double k) { return at(forecast, k) + static_cast<double>(in.horizon) * at(T, k); }) +
       2.0 * underflow;
-  return update_back(on_level_back(L, in.frame), state_error, T.value(), state_error, on_level_back(forecast, in.frame),
-                     forecast_error, in.frame);
+  return update_back(on_level_back(L, in.frame), frame_output(L, state_error, bound_exponent), unit_back(T, in.frame),
+                     frame_output(T, state_error, bound_exponent), on_level_back(forecast, in.frame),
+                     frame_output(forecast, forecast_error, bound_exponent), in.frame);
 }
 
 }  // namespace
@@ -143,11 +146,12 @@ PyResult holt_update(PyValue l, PyValue b, PyValue y, PyValue alpha, PyValue bet
         std::max(std::fabs(level.as_float()), std::fabs(obs.as_float())),
         {1, "the new observation", too_large_to_compute("the level, the trend and the observation")},
         [&] {
-          return exact_update(step, kCarriedRounding, kCarriedUnderflow, true,
+          return exact_update(step, kCarriedRounding, kCarriedUnderflow, 0, true,
                               [](double v) { return CompensatedPair<SplitProduct>(v); });
         },
         [&](long bits) {
-          return exact_update(step, wide_rounding(bits), 0.0, false, [bits](double v) { return WideReal(v, bits); });
+          return exact_update(step, wide_rounding(kBoundBits), 0.0, bound_exponent(bits), false,
+                              [bits](double v) { return WideReal(v, bits); });
         }));
     run = exact;
   }

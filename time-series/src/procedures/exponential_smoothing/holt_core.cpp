@@ -69,17 +69,12 @@ struct HoltRun {
   std::array<BoundedOutput, 4> outputs;
 };
 
-// A sum of squares computed in `frame` with its bound there, taken back.
-BoundedOutput sse_back(double sse, double sse_error, SeriesFrame frame, double sse_trusted) {
-  return {unit_back(sse, frame, 2), unit_back(sse_error, frame, 2), 2, sse_trusted};
-}
-
-// Outputs computed in `frame` with their bounds there, taken back.
-HoltRun holt_run_back(double forecast, double forecast_error, double level, double level_error, double trend,
-                      double trend_error, BoundedOutput sse, SeriesFrame frame) {
-  return {{BoundedOutput{forecast, unit_back(forecast_error, frame) + kDoubleRounding * std::fabs(forecast), 1},
-           BoundedOutput{level, unit_back(level_error, frame) + kDoubleRounding * std::fabs(level), 1},
-           BoundedOutput{unit_back(trend, frame), unit_back(trend_error, frame), 1}, sse}};
+// Outputs computed in `frame` with their bounds there, each beside itself
+// taken back.
+HoltRun holt_run_back(double forecast_back, const InFrame& forecast, double level_back, const InFrame& level,
+                      double trend_back, const InFrame& trend, BoundedOutput sse, SeriesFrame frame) {
+  return {{on_level_output(forecast_back, forecast, frame), on_level_output(level_back, level, frame),
+           unit_output(trend_back, trend, frame, 1), sse}};
 }
 
 // The series, its start and the parameters as the recursion runs them.
@@ -185,9 +180,12 @@ class PlainHoltRun {
   // refusal the recursion meets.
   std::optional<double> state_missing_bits() const {
     if (largest_error_ >= kSquareMayOverflow) return std::nullopt;
+    const double level_back = on_level_back(level_, in_.frame);
+    const double trend_back = unit_back(trend_, in_.frame);
     const std::array<BoundedOutput, 2> state{
-        {{on_level_back(level_, in_.frame), unit_back(bound_.level_error(), in_.frame), 1},
-         {unit_back(trend_, in_.frame), unit_back(bound_.trend_error(), in_.frame), 1}}};
+        {{level_back, unit_back(bound_.level_error(), in_.frame), 1, kTrustedError,
+          on_spacing(level_back, {level_, bound_.level_error()}, in_.frame, kOnLevel)},
+         unit_output(trend_back, {trend_, bound_.trend_error()}, in_.frame, 1)}};
     return missing_bits(state, in_.scale);
   }
 
@@ -204,14 +202,16 @@ class PlainHoltRun {
     // D's powers round, each within 0.54 of a unit in the last place.
     const double forecast_error = bound_.level_error() + D * bound_.trend_error() +
                                   kDoubleRounding * (3.0 * std::fabs(ahead) + std::fabs(forecast)) + kUnderflow;
-    HoltRun run = holt_run_back(on_level_back(forecast, in_.frame), forecast_error, on_level_back(level_, in_.frame),
-                                bound_.level_error(), trend_, bound_.trend_error(), BoundedOutput{}, in_.frame);
+    HoltRun run = holt_run_back(on_level_back(forecast, in_.frame), {forecast, forecast_error},
+                                on_level_back(level_, in_.frame), {level_, bound_.level_error()},
+                                unit_back(trend_, in_.frame), {trend_, bound_.trend_error()}, BoundedOutput{},
+                                in_.frame);
     const bool state_trusted = missing_bits(std::span(run.outputs).first(3), in_.scale) <= 0.0;
     if (!state_trusted && largest_error_ < kSquareMayOverflow) return std::nullopt;
     NUVO_TRY(sse, plain_holt_squares(in_));
     const double sse_error =
         squares_bound_.error(sse, in_.values.size()) + sequential_sum_error(sse, in_.values.size());
-    run.outputs[3] = sse_back(sse, sse_error, in_.frame, kTrustedSumError);
+    run.outputs[3] = unit_output(unit_back(sse, in_.frame, 2), {sse, sse_error}, in_.frame, 2, kTrustedSumError);
     if (!state_trusted) return std::nullopt;
     return run;
   }
@@ -233,8 +233,15 @@ class PlainHoltRun {
 template <class State, class Exact, class Bound>
 class ExactHoltRun {
  public:
-  ExactHoltRun(const HoltRecursion& in, State level, State trend, Bound bound, Exact exact)
-      : in_(in), level_(level), trend_(trend), bound_(bound), exact_(exact), squares_(no_squares(exact)) {}
+  // The bound's terms times 2^bound_exponent are its errors.
+  ExactHoltRun(const HoltRecursion& in, State level, State trend, Bound bound, int bound_exponent, Exact exact)
+      : in_(in),
+        level_(level),
+        trend_(trend),
+        bound_(bound),
+        bound_exponent_(bound_exponent),
+        exact_(exact),
+        squares_(no_squares(exact)) {}
 
   void step(double y) {
     // Undamped, the trend is its own damped part: no product to round.
@@ -273,16 +280,17 @@ class ExactHoltRun {
                                   std::fabs(trend_.value()) * damping_error +
                                   2.0 * rounding.relative * (std::fabs(ahead.value()) + std::fabs(level_.value())) +
                                   rounding.underflow;
-    const auto [sse, sse_error] = sum_of_squares();
-    return holt_run_back(on_level_back(forecast, in_.frame), forecast_error, on_level_back(level_, in_.frame),
-                         level_error, trend_.value(), trend_error, sse_back(sse, sse_error, in_.frame, kTrustedError),
-                         in_.frame);
+    return holt_run_back(on_level_back(forecast, in_.frame), frame_output(forecast, forecast_error, bound_exponent_),
+                         on_level_back(level_, in_.frame), frame_output(level_, level_error, bound_exponent_),
+                         unit_back(trend_, in_.frame), frame_output(trend_, trend_error, bound_exponent_),
+                         sum_of_squares(), in_.frame);
   }
 
  private:
   const HoltRecursion& in_;
   State level_, trend_;
   Bound bound_;
+  int bound_exponent_;
   Exact exact_;
   // The multiprecision run squares the residuals in its own precision: below
   // the doubles' range a double square keeps nothing of them, and a sum of
@@ -299,21 +307,27 @@ class ExactHoltRun {
     }
   }
 
-  // The sum of squares and its bound.
-  std::pair<double, double> sum_of_squares() const {
+  // The sum of squares taken back, with its bound.
+  BoundedOutput sum_of_squares() const {
     if constexpr (kWideSquares) {
       // The exact squares' sum lies within the residuals' part of the bound
       // (its own roundings are far below the doubles); where no midpoint
       // lies that close, its nearest double is the exact recursion's.
       const double sse = squares_.value();
-      const double residuals = bound_.squares_residuals_error();
-      return {sse, rounds_alike_within(squares_, sse, residuals)
-                       ? 0.0
-                       : residuals + kDoubleRounding * std::fabs(sse) + kUnderflow};
+      const double scaled_residuals = bound_.squares_residuals_error();
+      const double residuals = std::ldexp(scaled_residuals, bound_exponent_);
+      BoundedOutput out = unit_output(unit_back(squares_, in_.frame, 2),
+                                      frame_output(squares_, scaled_residuals, bound_exponent_), in_.frame, 2);
+      out.error = rounds_alike_within(squares_, sse, residuals)
+                      ? 0.0
+                      : unit_back(residuals + kDoubleRounding * std::fabs(sse) + kUnderflow, in_.frame, 2);
+      return out;
     } else {
       const double sse = squares_.sum + squares_.error;
-      return {sse, bound_.squares_error(sse, in_.values.size()) +
-                       kDoubleRounding * (std::fabs(sse) + static_cast<double>(in_.values.size()) * squares_.error_size)};
+      const double sse_error =
+          bound_.squares_error(sse, in_.values.size()) +
+          kDoubleRounding * (std::fabs(sse) + static_cast<double>(in_.values.size()) * squares_.error_size);
+      return unit_output(unit_back(sse, in_.frame, 2), {sse, sse_error}, in_.frame, 2);
     }
   }
 };
@@ -335,7 +349,7 @@ std::expected<FirstRuns, PyError> first_runs(const HoltRecursion& in, bool with_
   using State = CompensatedPair<Product>;
   PlainHoltRun plain(in);
   ExactHoltRun carried(in, State(in.start_level), State(in.start_trend),
-                       Bound({in.alpha, in.beta, in.phi, kCarriedRounding, kCarriedUnderflow}),
+                       Bound({in.alpha, in.beta, in.phi, kCarriedRounding, kCarriedUnderflow}), 0,
                        [](double v) { return State(v); });
   bool plain_on = with_plain;
   bool carried_on = true;
@@ -389,11 +403,11 @@ HoltRun carried_holt_run(const HoltRecursion& in) { return holt_first_runs(in, f
 // The recursion in the multiprecision float at `bits`.
 HoltRun wide_holt_run(const HoltRecursion& in, long bits) {
   ExactHoltRun run(in, WideReal(in.start_level, bits), WideReal(in.start_trend, bits),
-                   StepwiseHoltBound({in.alpha, in.beta, in.phi, wide_rounding(bits), 0.0}),
+                   StepwiseHoltBound({in.alpha, in.beta, in.phi, wide_rounding(kBoundBits), 0.0}), bound_exponent(bits),
                    [bits](double v) { return WideReal(v, bits); });
   for (const double y : in.values) run.step(y);
   return run.finish(power_sum(in.phi, in.horizon, bits),
-                    wide_rounding(bits) * static_cast<double>(2 * in.horizon) * in.damping_sum);
+                    wide_rounding(kBoundBits) * static_cast<double>(2 * in.horizon) * in.damping_sum);
 }
 
 }  // namespace

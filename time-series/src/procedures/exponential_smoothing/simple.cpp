@@ -43,10 +43,10 @@ struct LevelRun {
   std::array<BoundedOutput, 2> outputs;
 };
 
-LevelRun level_run_back(double forecast, double forecast_error, double sse, double sse_error, SeriesFrame frame,
+LevelRun level_run_back(double forecast_back, const InFrame& forecast, const InFrame& sse, SeriesFrame frame,
                         double sse_trusted) {
-  return {{BoundedOutput{forecast, unit_back(forecast_error, frame) + kDoubleRounding * std::fabs(forecast), 1},
-           BoundedOutput{unit_back(sse, frame, 2), unit_back(sse_error, frame, 2), 2, sse_trusted}}};
+  return {{on_level_output(forecast_back, forecast, frame),
+           unit_output(unit_back(sse.value, frame, 2), sse, frame, 2, sse_trusted)}};
 }
 
 // The recursion as specified, level + alpha * (x_t - level) in this operand
@@ -69,15 +69,16 @@ LevelRun plain_level_run(std::span<const double> values, double a, double start,
   if (!squares.finish()) panic("simple smoothing: a square outside the finite domain");
   const double sse = squares.sum();
   const double sse_error = squares_bound.error(sse, values.size()) + sequential_sum_error(sse, values.size());
-  return level_run_back(on_level_back(level, frame), bound.error, sse, sse_error, frame, kTrustedSumError);
+  return level_run_back(on_level_back(level, frame), {level, bound.error}, {sse, sse_error}, frame, kTrustedSumError);
 }
 
 // The same recursion on a wider State (a compensated or a multiprecision
 // one) whose operations round at `rounding` relative and `underflow`
-// absolute; `exact` makes a State of a double.
+// absolute, the bound formed times 2^-bound_exponent (exact_run.h); `exact`
+// makes a State of a double.
 template <class State, class Exact>
 LevelRun exact_level_run(std::span<const double> values, double a, State level, SeriesFrame frame, double rounding,
-                         double underflow, Exact exact) {
+                         double underflow, int bound_exponent, Exact exact) {
   nuvo::CompensatedSum squares;
   SquaresBound squares_bound;
   DecayingBound bound{1.0 - a};
@@ -87,7 +88,7 @@ LevelRun exact_level_run(std::span<const double> values, double a, State level, 
     // A plain product: the bound takes its rounding, and no bits are kept here.
     const double e2 = e * e;
     squares.add(e2);
-    squares_bound.add(e, bound.error);
+    squares_bound.add(e, std::ldexp(bound.error, bound_exponent));
     const State step = gap.times(a);
     level = level.plus(step);
     bound.step(2.0 * rounding * (std::fabs(xt) + std::fabs(e) + std::fabs(step.value()) + std::fabs(level.value())) +
@@ -96,7 +97,8 @@ LevelRun exact_level_run(std::span<const double> values, double a, State level, 
   const double sse = squares.sum + squares.error;
   const double sse_error = squares_bound.error(sse, values.size()) +
                            kDoubleRounding * (std::fabs(sse) + static_cast<double>(values.size()) * squares.error_size);
-  return level_run_back(on_level_back(level, frame), bound.error, sse, sse_error, frame, kTrustedError);
+  return level_run_back(on_level_back(level, frame), frame_output(level, bound.error, bound_exponent), {sse, sse_error},
+                        frame, kTrustedError);
 }
 
 }  // namespace
@@ -135,12 +137,13 @@ PyResult simple_exponential_smoothing(PyValue x, PyValue alpha, PyValue l0) {
         [&] {
           return with_fastest_products([&]<class Product>() {
             using State = CompensatedPair<Product>;
-            return exact_level_run(values, a, State(start_level), frame, kCarriedRounding, kCarriedUnderflow,
+            return exact_level_run(values, a, State(start_level), frame, kCarriedRounding, kCarriedUnderflow, 0,
                                    [](double v) { return State(v); });
           });
         },
         [&](long bits) {
-          return exact_level_run(values, a, WideReal(start_level, bits), frame, wide_rounding(bits), 0.0,
+          return exact_level_run(values, a, WideReal(start_level, bits), frame, wide_rounding(kBoundBits), 0.0,
+                                 bound_exponent(bits),
                                  [bits](double v) { return WideReal(v, bits); });
         }));
     run = exact;
