@@ -73,6 +73,13 @@ TEST(ExactRun, BelowTheNormalRangeEachOutputIsTheExactValuesNearestDouble) {
       {"an update's forecast at 233503.5 units less 2^-979 of one",
        holt_update(f(2.306195e-318), f(6.4e-323), f(9.34e-322), f(0.5), f(1e-300), make_int(1)),
        {{"level", 1.153594e-318}, {"forecast", 1.15366e-318}}},
+      {"a tie at 1.5 units, its frame on the level of one unit",
+       holt_update(f(-5e-324), f(-5e-324), f(-5e-324), f(0.5), f(1e-300), make_int(15)),
+       {{"level", -1e-323}, {"trend", -5e-324}, {"forecast", -8e-323}}},
+      {"a carried forecast at 3562619165311449.375 units",
+       holt_update(f(1.7601731913145843e-308), f(-3.115677e-318), f(9.2e-322), f(2.7532116210030212e-06), f(0.125),
+                   make_int(1)),
+       {{"trend", -6.060777284e-315}, {"forecast", 1.7601677387960037e-308}}},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(c.result) << c.what << ": " << c.result.error().debug_text();

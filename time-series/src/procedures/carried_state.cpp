@@ -3,11 +3,28 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pympf.h"
+
 namespace time_series {
 
 namespace {
 
 constexpr double kOffSeries = 0x1p16;
+
+// Below this the doubles' spacing is the smallest subnormal's or twice it,
+// and the scaled parts of a pair each round to it.
+constexpr double kSpacingRoundsParts = 0x1p-1020;
+
+// high + low on the frame's level, back in the series' unit, rounded once:
+// the two scaled and the level lie within some 2,200 bits of one another.
+double rounded_once(double high, double low, SeriesFrame frame) {
+  nuvo::Mpf sum(2200);
+  mpfr_set_d(sum.get(), high, MPFR_RNDN);
+  mpfr_add_d(sum.get(), sum.get(), low, MPFR_RNDN);
+  mpfr_mul_2si(sum.get(), sum.get(), frame.exponent, MPFR_RNDN);
+  mpfr_add_d(sum.get(), sum.get(), frame.level, MPFR_RNDN);
+  return mpfr_get_d(sum.get(), MPFR_RNDN);
+}
 
 }  // namespace
 
@@ -28,7 +45,8 @@ template <class Product>
 double CompensatedPair<Product>::on_level_back(SeriesFrame frame) const {
   if (frame.is_identity()) return high_;
   const nuvo::Rounded sum = nuvo::two_sum(unit_back(high_, frame), frame.level);
-  return sum.value + (sum.error + unit_back(low_, frame));
+  const double back = sum.value + (sum.error + unit_back(low_, frame));
+  return std::fabs(back) < kSpacingRoundsParts ? rounded_once(high_, low_, frame) : back;
 }
 
 template double CompensatedPair<SplitProduct>::on_level_back(SeriesFrame frame) const;

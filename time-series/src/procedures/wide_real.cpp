@@ -66,6 +66,10 @@ WideReal WideReal::scaled(long exponent) const {
 
 double WideReal::nearest_double() const { return mpfr_get_d(x_.get(), MPFR_RNDN); }
 
+int WideReal::binary_exponent() const {
+  return mpfr_regular_p(x_.get()) ? static_cast<int>(mpfr_get_exp(x_.get())) : 0;
+}
+
 double WideReal::error() const { return minus(WideReal(nearest_double(), 64)).nearest_double(); }
 
 double on_level_back(const WideReal& state, SeriesFrame frame) {

@@ -44,6 +44,8 @@ class WideReal {
 
   // Whether the value is exact: nothing that made it rounded.
   bool exact() const { return exact_; }
+  // e with 2^(e-1) <= |value| < 2^e; 0 for 0 and a value past the range.
+  int binary_exponent() const;
 
  private:
   struct Unset {};

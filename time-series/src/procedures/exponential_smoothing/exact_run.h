@@ -103,13 +103,17 @@ inline constexpr long kBoundBits = 54;
 inline int bound_exponent(long bits) { return static_cast<int>(kBoundBits - bits); }
 
 // A compensated or wide state as an output in its frame, within error *
-// 2^error_exponent. A wide state no operation rounded is exact.
+// 2^error_exponent. A wide state no operation rounded is exact, and is held
+// with 53 bits before the point, where its value and rest are doubles even
+// below the doubles' range.
 template <class Product>
 InFrame frame_output(const CompensatedPair<Product>& state, double error, int error_exponent = 0) {
   return {state.value(), error, state.error(), error_exponent};
 }
 inline InFrame frame_output(const WideReal& state, double error, int error_exponent) {
-  return {state.value(), state.exact() ? 0.0 : error, state.error(), error_exponent};
+  const int value_exponent = state.binary_exponent() - 53;
+  const WideReal held = state.scaled(-value_exponent);
+  return {held.value(), state.exact() ? 0.0 : error, held.error(), error_exponent, value_exponent};
 }
 
 }  // namespace time_series

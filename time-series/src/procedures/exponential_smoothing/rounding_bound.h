@@ -82,15 +82,17 @@ struct BoundedOutput {
 // The exponent of the smallest subnormal.
 inline constexpr int kSpacingExponent = -1074;
 
-// A run's output as it computed it, in its frame: the state's double there,
-// the bound on its error there (error * 2^error_exponent: a wide run forms
-// it scaled), and the rest the state holds beside the double (0 for a
-// plain double).
+// A run's output as it computed it, in its frame: the state's double there
+// and the rest the state holds beside it (0 for a plain double), both times
+// 2^value_exponent (a wide state below the doubles' range is held scaled),
+// and the bound on its error there, times 2^error_exponent (a wide run forms
+// it scaled).
 struct InFrame {
   double value;
   double error;
   double rest = 0.0;
   int error_exponent = 0;
+  int value_exponent = 0;
 };
 
 // `back`, an output computed in `frame` (as it moves: kOnLevel or its power
@@ -104,9 +106,10 @@ inline OnSpacing on_spacing(double back, const InFrame& in, SeriesFrame frame, i
   if (!(std::fabs(back) < std::numeric_limits<double>::min())) return {};
   const int shift = (move == kOnLevel ? 1 : move) * frame.exponent - kSpacingExponent;
   const double level = move == kOnLevel ? std::ldexp(frame.level, -kSpacingExponent) : 0.0;
-  const nuvo::Rounded value = nuvo::two_sum(std::ldexp(in.value, shift), level);
+  const nuvo::Rounded value = nuvo::two_sum(std::ldexp(in.value, shift + in.value_exponent), level);
   const double error = std::ldexp(in.error, shift + in.error_exponent);
-  return {std::fabs(((std::ldexp(back, -kSpacingExponent) - value.value) - value.error) - std::ldexp(in.rest, shift)),
+  const double rest = std::ldexp(in.rest, shift + in.value_exponent);
+  return {std::fabs(((std::ldexp(back, -kSpacingExponent) - value.value) - value.error) - rest),
           in.error > 0.0 ? std::max(error, std::numeric_limits<double>::denorm_min()) : error};
 }
 
@@ -146,8 +149,9 @@ inline double missing_bits(std::span<const BoundedOutput> outputs, double scale)
   for (const BoundedOutput& out : outputs) {
     const double allowed = allowed_error(out.value, scale, out.power, out.trusted);
     // Where what trusts the output is finer than the smallest subnormal, the
-    // output is measured on that spacing.
-    if (allowed < kUnderflow) {
+    // output is measured on that spacing, unless its bound taken back
+    // reaches the spacing itself: an output allowed no error, as below.
+    if (allowed < kUnderflow && out.error == 0.0) {
       missing = std::max(missing, spacing_missing_bits(out.spacing, out.trusted));
       continue;
     }
