@@ -16,6 +16,7 @@
 #include "procedures/exponential_smoothing/exact_run.h"
 #include "procedures/exponential_smoothing/holt.h"
 #include "procedures/exponential_smoothing/simple.h"
+#include "procedures/exponential_smoothing/updates.h"
 #include "py/builtins.h"
 #include "py/value.h"
 
@@ -76,6 +77,9 @@ TEST(ExactRun, BelowTheNormalRangeEachOutputIsTheExactValuesNearestDouble) {
       {"a tie at 1.5 units, its frame on the level of one unit",
        holt_update(f(-5e-324), f(-5e-324), f(-5e-324), f(0.5), f(1e-300), make_int(15)),
        {{"level", -1e-323}, {"trend", -5e-324}, {"forecast", -8e-323}}},
+      {"an update's tie at 4.5 units",
+       exponential_smoothing_update(f(-1.5e-323), f(-3e-323), f(0.5)),
+       {{"forecast", -2e-323}}},
       {"a carried forecast at 3562619165311449.375 units",
        holt_update(f(1.7601731913145843e-308), f(-3.115677e-318), f(9.2e-322), f(2.7532116210030212e-06), f(0.125),
                    make_int(1)),

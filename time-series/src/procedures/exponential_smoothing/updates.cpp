@@ -33,9 +33,11 @@ PyResult exponential_smoothing_update(PyValue F, PyValue A, PyValue alpha) {
   // parts, the gap's rounding and the product's (a fused multiply-add keeps
   // it at any size), whose value stands where the plain one strays past
   // trusting it. Values near the top of the range are taken at a quarter,
-  // where the parts' own sums cannot pass it.
+  // where the parts' own sums cannot pass it, and values below 2^-900 in
+  // units of 2^-1000, where the parts keep their digits and the forecast
+  // taken back rounds once to the subnormals' spacing.
   const double scale = std::max(std::fabs(previous.as_float()), std::fabs(actual.as_float()));
-  const double unit = scale > 0x1p1021 ? 4.0 : 1.0;
+  const double unit = scale > 0x1p1021 ? 4.0 : scale < 0x1p-900 ? 0x1p-1000 : 1.0;
   const double F_value = previous.as_float() / unit;
   const double alpha_value = alpha_f.as_float();
   const Rounded<> exact_gap = two_sum(actual.as_float() / unit, -F_value);
