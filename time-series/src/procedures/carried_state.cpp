@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "pympf.h"
+#include "procedures/wide_real.h"
 
 namespace time_series {
 
@@ -15,16 +15,9 @@ constexpr double kOffSeries = 0x1p16;
 // and the scaled parts of a pair each round to it.
 constexpr double kSpacingRoundsParts = 0x1p-1020;
 
-// high + low on the frame's level, back in the series' unit, rounded once:
-// the two scaled and the level lie within some 2,200 bits of one another.
-double rounded_once(double high, double low, SeriesFrame frame) {
-  nuvo::Mpf sum(2200);
-  mpfr_set_d(sum.get(), high, MPFR_RNDN);
-  mpfr_add_d(sum.get(), sum.get(), low, MPFR_RNDN);
-  mpfr_mul_2si(sum.get(), sum.get(), frame.exponent, MPFR_RNDN);
-  mpfr_add_d(sum.get(), sum.get(), frame.level, MPFR_RNDN);
-  return mpfr_get_d(sum.get(), MPFR_RNDN);
-}
+// The bits that hold a pair, scaled, and the level whole: they lie within
+// some 2,200 bits of one another.
+constexpr long kWholePairBits = 2200;
 
 }  // namespace
 
@@ -46,7 +39,9 @@ double CompensatedPair<Product>::on_level_back(SeriesFrame frame) const {
   if (frame.is_identity()) return high_;
   const nuvo::Rounded sum = nuvo::two_sum(unit_back(high_, frame), frame.level);
   const double back = sum.value + (sum.error + unit_back(low_, frame));
-  return std::fabs(back) < kSpacingRoundsParts ? rounded_once(high_, low_, frame) : back;
+  if (std::fabs(back) >= kSpacingRoundsParts) return back;
+  // There the pair is taken back whole and rounded once.
+  return time_series::on_level_back(WideReal(high_, kWholePairBits).plus(WideReal(low_, 64)), frame);
 }
 
 template double CompensatedPair<SplitProduct>::on_level_back(SeriesFrame frame) const;
