@@ -6,6 +6,14 @@ or without one outlier x parameter range (alpha tiny, small, ordinary).
 Usage:
   smoothing_error_corpus.py BIN_DIR [BIN_DIR ...]   one table per build, side by side
   smoothing_error_corpus.py --write FILE            the requests and exact values, one JSON a line
+  smoothing_error_corpus.py --extreme N [--seed S] BIN_DIR [BIN_DIR ...]
+                                                    instead, N requests of series of at most
+                                                    40 values with every parameter drawn
+                                                    over the whole float range
+                                                    (extreme_outcomes.py's draws), per
+                                                    procedure; each wrong answer and each
+                                                    refusal where a double is the answer
+                                                    is printed as a JSON line
 
 A build is a directory holding nuvo-solve. Exact values follow each
 procedure's recursion in rational arithmetic on the given doubles
@@ -13,7 +21,9 @@ procedure's recursion in rational arithmetic on the given doubles
 error is relative to its exact value, or to 2^-53 of the series' largest
 magnitude where the exact value is smaller than that (an output near zero is
 measured on the data's scale); the nearest double has no error. A request
-that is not SOLVED is a refusal. The
+that is not SOLVED is a refusal; in the extreme corpus a refusal is right
+where an exact output lies past the double range or the request is not one
+the procedure takes (a default trend past the range, too few values). The
 corpus is drawn with a fixed seed, so it is the same on every run.
 """
 import json
@@ -31,6 +41,7 @@ RANGES = {"tiny": (1e-17, 1e-12), "small": (1e-9, 1e-3), "ordinary": (0.05, 1.0)
 LEVELS = [0.0, 1e6, 1e12, -3.3e11, 4503599627370479.0, 1e-299, -2.9e16]
 PER_KIND = 24
 SEED = 43
+WRONG = 1e-9
 
 
 def log_uniform(rng, low, high):
@@ -64,6 +75,10 @@ def draw_start(rng, kind, x):
 def exact_smoothing(key, inputs):
     x = [Fraction(v) for v in inputs.get("x", [])]
     a = Fraction(inputs["alpha"])
+    if key == "exponential_smoothing_update":
+        forecast = Fraction(inputs["F"])
+        gap = Fraction(inputs["A"]) - forecast
+        return {"forecast": forecast + a * gap, "error": gap}
     if key == "simple_exponential_smoothing":
         level, sse = Fraction(inputs.get("l0", inputs["x"][0])), Fraction(0)
         for v in x:
@@ -88,7 +103,7 @@ def exact_smoothing(key, inputs):
         new_level = a * v + (1 - a) * f
         trend = b * (new_level - level) + (1 - b) * phi * trend
         level = new_level
-    damping = sum(phi ** i for i in range(1, h + 1))
+    damping = h if phi == 1 else phi * (1 - phi ** h) / (1 - phi)
     return {"forecast": level + damping * trend, "level": level, "trend": trend, "sse": sse}
 
 
@@ -169,7 +184,91 @@ def measure(bin_dir, cases):
     return table
 
 
+LARGEST = Fraction(2) ** 1024 - Fraction(2) ** 970  # the least value that rounds past the doubles
+EXTREME_KEYS = PROCEDURES + ["exponential_smoothing_update"]
+
+
+def extreme_corpus(count, seed):
+    """Requests of extreme_outcomes.py's draws for the smoothing procedures,
+    series of at most 40 values, with their exact values (None where the
+    request is not one the procedure takes)."""
+    from extreme_outcomes import Draw
+    draw = Draw(seed)
+    cases = []
+    while len(cases) < count:
+        request = draw.request()
+        key, texts = request["key"], request["inputs"]
+        if key not in EXTREME_KEYS or texts.get("x", "").count(",") >= 40:
+            continue
+        inputs = {k: [float(t) for t in v.split(", ")] if k == "x" else float(v) for k, v in texts.items()}
+        x = inputs.get("x", [])
+        default_trend = key in ("holt_linear_trend", "holt_damped_trend") and "b0" not in inputs
+        weights = [inputs[k] for k in ("alpha", "beta", "phi") if k in inputs]
+        takes = all(0 < w <= 1 for w in weights) and not (key.startswith("holt_") and key != "holt_update" and len(x) < 2) and not (
+            default_trend and not math.isfinite(x[1] - x[0]))
+        scale = max(abs(v) for v in x or [inputs.get("l", 0.0), inputs.get("y", 0.0), inputs.get("F", 0.0),
+                                          inputs.get("A", 0.0)])
+        cases.append((key, texts, exact_smoothing(key, inputs) if takes else None, scale))
+    return cases
+
+
+def measure_extreme(bin_dir, cases):
+    """Per procedure: count, worst error, wrong, refused where a double is
+    the answer, rightly refused (an output past the range), not taken; each
+    wrong answer, false refusal and request answered that should not be,
+    printed."""
+    lines = [json.dumps({"key": key, "inputs": texts}) for key, texts, _, _ in cases]
+    done = subprocess.run([os.path.join(bin_dir, "nuvo-solve")], input="\n".join(lines) + "\n",
+                          capture_output=True, text=True, check=True)
+    table = {}
+    for line, answer, (key, texts, exact, scale) in zip(lines, done.stdout.splitlines(), cases):
+        answer = json.loads(answer)
+        row = table.setdefault(key, [0, 0.0, 0, 0, 0, 0])
+        row[0] += 1
+        if exact is None:
+            row[5] += 1
+            if answer["outcome"] == "SOLVED":
+                print(f"TAKEN {line} {json.dumps(answer.get('values'))}")
+            continue
+        if answer["outcome"] != "SOLVED":
+            if any(abs(v) >= LARGEST for v in exact.values()):
+                row[4] += 1
+            else:
+                row[3] += 1
+                print(f"REFUSED {line} {answer['message']}")
+            continue
+        values = dict((name, value) for name, value, _ in answer.get("values", []))
+        errors = [math.inf if abs(want) >= LARGEST else error(values.get(name), want, scale, 2 if name == "sse" else 1)
+                  for name, want in exact.items()]
+        worst = max(math.inf if e is None else e for e in errors)
+        row[1] = max(row[1], worst)
+        if worst > WRONG:
+            row[2] += 1
+            print(f"WRONG {line} {json.dumps(answer.get('values'))}")
+    return table
+
+
+def extreme_main(args):
+    options, builds = {"--seed": SEED}, []
+    while args:
+        if args[0] in ("--extreme", "--seed"):
+            options[args[0]], args = int(args[1]), args[2:]
+        else:
+            builds, args = builds + [args[0]], args[1:]
+    count, seed = options["--extreme"], options["--seed"]
+    cases = extreme_corpus(count, seed)
+    for bin_dir in builds:
+        table = measure_extreme(bin_dir, cases)
+        print(f"{bin_dir}, seed {seed}: | procedure | count | worst | wrong | refused, a double the answer | "
+              "rightly refused | not taken |")
+        for key, (n, worst, wrong, refused, right, invalid) in sorted(table.items()):
+            print(f"| {key} | {n} | {worst:.2g} | {wrong} | {refused} | {right} | {invalid} |")
+
+
 def main():
+    if "--extreme" in sys.argv:
+        extreme_main(sys.argv[1:])
+        return
     if len(sys.argv) == 3 and sys.argv[1] == "--write":
         with open(sys.argv[2], "w") as out:
             for kind, inputs, exact, _ in corpus():

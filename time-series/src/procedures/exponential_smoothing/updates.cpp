@@ -9,6 +9,7 @@
 #include "procedures/checks.h"
 #include "procedures/exponential_smoothing/blend.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
+#include "procedures/wide_real.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/methods.h"
@@ -16,6 +17,19 @@
 namespace time_series {
 
 using namespace nuvo;
+
+namespace {
+
+// F + alpha (A - F) whole and rounded once. For F and A below 2^-900 the
+// bits of the gap, the product and the sum lie within some 1,250 bits of one
+// another, so at 2,200 bits nothing rounds before the end.
+double whole_forecast(double F, double A, double alpha) {
+  constexpr long kWholeBits = 2200;
+  const WideReal previous(F, kWholeBits);
+  return previous.plus(WideReal(alpha, kWholeBits).times(WideReal(A, kWholeBits).minus(previous))).nearest_double();
+}
+
+}  // namespace
 
 PyResult exponential_smoothing_update(PyValue F, PyValue A, PyValue alpha) {
   NUVO_TRY(previous, check_finite(F, make_str("the previous forecast")));
@@ -34,8 +48,7 @@ PyResult exponential_smoothing_update(PyValue F, PyValue A, PyValue alpha) {
   // it at any size), whose value stands where the plain one strays past
   // trusting it. Values near the top of the range are taken at a quarter,
   // where the parts' own sums cannot pass it, and values below 2^-900 in
-  // units of 2^-1000, where the parts keep their digits and the forecast
-  // taken back rounds once to the subnormals' spacing.
+  // units of 2^-1000, where the parts keep their digits.
   const double scale = std::max(std::fabs(previous.as_float()), std::fabs(actual.as_float()));
   const double unit = scale > 0x1p1021 ? 4.0 : scale < 0x1p-900 ? 0x1p-1000 : 1.0;
   const double F_value = previous.as_float() / unit;
@@ -44,7 +57,12 @@ PyResult exponential_smoothing_update(PyValue F, PyValue A, PyValue alpha) {
   const double product = alpha_value * exact_gap.value;
   const double product_error = std::fma(alpha_value, exact_gap.value, -product);
   const Rounded<> sum = two_sum(F_value, product);
-  const double carried = unit * (sum.value + (sum.error + (product_error + alpha_value * exact_gap.error)));
+  const double parts = unit * (sum.value + (sum.error + (product_error + alpha_value * exact_gap.error)));
+  // Below the normal range the parts' sum would round twice (to 53 bits,
+  // then to the subnormals' spacing): there the forecast is formed whole.
+  const double carried = unit < 1.0 && std::fabs(parts) < 0x1p-1020
+                             ? whole_forecast(previous.as_float(), actual.as_float(), alpha_value)
+                             : parts;
   const double plain = forecast.as_float();
   const bool plain_trusted =
       std::isfinite(plain) && std::fabs(plain - carried) <= allowed_error(plain, scale, 1, kTrustedError);
