@@ -23,8 +23,14 @@ Usage (from the repository root, with the system CPython):
                                             requests over series of 500 to
                                             2,000 values whose covariance
                                             recursion cancels at every step
-  --seed S (default 43), before or after --extreme N, --floor N or --long N
-                                            another corpus of the same kinds
+  kalman_error_corpus.py --draws N BIN_DIR [OTHER_BIN]
+                                            instead, N requests of every Kalman
+                                            procedure but the constant-velocity
+                                            steady state, drawn as
+                                            extreme_outcomes.py draws them (series
+                                            of at most 40 values)
+  --seed S (default 43), before or after --extreme N, --floor N, --long N or
+  --draws N                                 another corpus of the same kinds
 
 Exact values follow each recursion in rational arithmetic
 (fractions.Fraction) on the given doubles; the steady states come from their
@@ -210,6 +216,52 @@ def long_cases(rng, count):
         yield (("%d values" % n, outlier, "long"),) + case[1:]
 
 
+DRAWN_KEYS = ["kalman_update", "kalman_step", "kalman_steady_state_gain", "kalman_filter_constant_velocity",
+              "kalman_filter_local_level", "rts_smoother_local_level"]
+
+
+def drawn_cases(seed, count):
+    """extreme_outcomes.py's draws for the Kalman procedures (every
+    parameter over the whole float range, subnormals and 1.7e308, far
+    starts, one outlier in three of ten), series of at most 40 values."""
+    from extreme_outcomes import Draw
+    draw = Draw(seed)
+    while count > 0:
+        request = draw.request()
+        key, texts = request["key"], request["inputs"]
+        if key not in DRAWN_KEYS or texts.get("x", "").count(",") >= 40:
+            continue
+        g = {k: [float(t) for t in v.split(", ")] if k == "x" else float(v) for k, v in texts.items()}
+        # Requests the procedures do not take: a prior variance of 0 to update,
+        # a steady state without process noise.
+        if key == "kalman_update" and g["p"] <= 0 or key == "kalman_step" and g["p"] + g["q"] <= 0 or (
+                key == "kalman_steady_state_gain" and g["q"] <= 0):
+            continue
+        count -= 1
+        tag = ("drawn", False, "drawn")
+        if key == "kalman_filter_constant_velocity":
+            case = constant_velocity_case("drawn", g["x"], g["dt"], g["q"], g["r"], g["p0"], g["v0"], g["var0"])
+            yield (tag,) + case[1:]
+        elif key == "kalman_steady_state_gain":
+            yield tag, key, g, exact_local_level_steady_state(g["q"], g["r"]), {}
+        elif key in ("kalman_update", "kalman_step"):
+            prior = Fraction(g["p"]) + Fraction(g.get("q", 0.0))
+            mean, variance, gain = exact_update(g["m"], prior, g["z"], g["r"])
+            exact = {"mean": mean, "variance": variance, "gain": gain} | (
+                {"prior_variance": prior} if key == "kalman_step" else {})
+            s = variation([g["m"], g["z"]])
+            yield tag, key, g, exact, {"mean": s, "variance": s * s, "prior_variance": s * s, "gain": 1.0}
+        elif key == "kalman_filter_local_level":
+            est, var, K, ll, _ = exact_local_level(g["x"], g["q"], g["r"], g["m0"], g["p0"])
+            s = variation(g["x"])
+            yield (tag, key, g, {"estimates": est, "variance": var[-1], "gain": K, "log_likelihood": ll},
+                   {"estimates": s, "variance": s * s, "gain": 1.0})
+        else:
+            xs, ps = exact_smoother(g["x"], g["q"], g["r"], g["m0"], g["p0"])
+            s = variation(g["x"])
+            yield tag, key, g, {"smoothed": xs, "first_variance": ps[0]}, {"smoothed": s, "first_variance": s * s}
+
+
 def long_constant_velocity(x, dt, q, r, p0, v0, var0):
     """The recursion of exact_constant_velocity in Decimal at 1,200 digits
     with unbounded exponents, whose rounding lies far below the doubles':
@@ -312,7 +364,7 @@ def table(requests, answers):
 
 def main():
     args = sys.argv[1:]
-    options = {"--seed": 43, "--extreme": 0, "--floor": 0, "--long": 0}
+    options = {"--seed": 43, "--extreme": 0, "--floor": 0, "--long": 0, "--draws": 0}
     while args and args[0] in options:
         options[args[0]], args = int(args[1]), args[2:]
     rng = random.Random(options["--seed"])
@@ -322,6 +374,8 @@ def main():
         requests = list(floor_cases(rng, options["--floor"]))
     elif options["--long"]:
         requests = list(long_cases(rng, options["--long"]))
+    elif options["--draws"]:
+        requests = list(drawn_cases(options["--seed"], options["--draws"]))
     else:
         requests = list(cases(rng))
     builds = args[:2]
@@ -346,6 +400,9 @@ def main():
     if len(builds) == 2:
         for (tag, key, inputs, exact, scales), a, b in zip(requests, *answers):
             (ea, ra, _), (eb, rb, nb) = judged(a, exact, scales), judged(b, exact, scales)
+            if rb and not nb:
+                print(f"  refused in the second where a double is the answer: {key} {json.dumps(inputs)[:200]}: "
+                      f"{b['message'][:150]}")
             if (not ra and ea <= WRONG) and (rb and not nb or (not rb and eb > WRONG)):
                 print(f"  right in the first, not in the second: {key} {json.dumps(inputs)[:200]}: "
                       f"{'refused' if rb else eb}")

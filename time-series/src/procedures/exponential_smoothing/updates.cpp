@@ -20,6 +20,11 @@ using namespace nuvo;
 
 namespace {
 
+// Below this a forecast in units of 2^-1000 taken back would round a second
+// time, to the subnormals' spacing (from 2^-1022, with room for the parts'
+// own rounding).
+constexpr double kRoundsTwiceBelow = 0x1p-1020;
+
 // F + alpha (A - F) whole and rounded once. For F and A below 2^-900 the
 // bits of the gap, the product and the sum lie within some 1,250 bits of one
 // another, so at 2,200 bits nothing rounds before the end.
@@ -60,7 +65,7 @@ PyResult exponential_smoothing_update(PyValue F, PyValue A, PyValue alpha) {
   const double parts = unit * (sum.value + (sum.error + (product_error + alpha_value * exact_gap.error)));
   // Below the normal range the parts' sum would round twice (to 53 bits,
   // then to the subnormals' spacing): there the forecast is formed whole.
-  const double carried = unit < 1.0 && std::fabs(parts) < 0x1p-1020
+  const double carried = unit < 1.0 && std::fabs(parts) < kRoundsTwiceBelow
                              ? whole_forecast(previous.as_float(), actual.as_float(), alpha_value)
                              : parts;
   const double plain = forecast.as_float();
