@@ -363,6 +363,12 @@ TEST(ConstantVelocity, FilterThroughTheFront) {
       {"kalman_filter_constant_velocity",
        R"({"x": "1.83e-310", "dt": "300512.72056406905", "q": "2.964910219082379e194", "r": "1e-322", "p0": "-1.83e-310", "v0": "0", "var0": "7.820681320030752e-60"})",
        "position=1.83e-310 velocity=2.43583699e-315 p11=1e-322 p12=0.0 p22=7.820681320377153e-60"},
+      // An outlier as the last measurement, on which the velocity cancels to
+      // 1e-20 of its terms: a velocity near zero is measured on the smaller of
+      // the last two measurements, not on the outlier (7.09e278 passed there).
+      {"kalman_filter_constant_velocity",
+       R"({"x": "6.19999848408601, 6.19999916781114, 6.19998881882114, 6.19999387676854, -6.2e294", "dt": "9.99", "q": "1e20", "r": "31", "p0": "-6.2e294", "v0": "31", "var0": "1.3700000000000003e-17"})",
+       "position=-6.2e+294 velocity=-1.9934513421217356e+274 p11=31.0 p12=6.206206206206206 p22=21.122223324425526"},
   }, AnswerText::Named);
 }
 

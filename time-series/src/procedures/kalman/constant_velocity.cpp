@@ -217,13 +217,14 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   // the carried state whatever the plain one shows.
   const bool far_start = starts_off_series(measurements, {framed.inputs[1].as_float(), time_step * start_velocity});
   const double last = measurements.empty() ? 0.0 : measurements.back();
+  const CvDataScales scales = cv_data_scales(measurements, time_step);
   const double level_in_frame = unit_into(framed.frame.level, framed.frame);
   const CvState& state =
-      !far_start && cv_within_tolerance(plain, carried, last, time_step, level_in_frame) ? plain : carried;
+      !far_start && cv_within_tolerance(plain, carried, scales, level_in_frame) ? plain : carried;
   // Where the gains' rounding, a variance that left the normal range or
   // rounded on its way into the frame, the floor of the range or a rounding
   // below it decides the double answer, the multiprecision run gives it.
-  const double missing = gain_bits_missing(plain, nudged, last, time_step, level_in_frame, checked.gain_error());
+  const double missing = gain_bits_missing(plain, nudged, scales, level_in_frame, checked.gain_error());
   const double largest = std::max({largest_magnitude(measurements), std::fabs(state.position.value() + level_in_frame),
                                    std::fabs(state.velocity.value() * time_step)});
   const bool floor_matters = below_range_matters(measurements.size(), time_step, largest) ||

@@ -34,10 +34,16 @@ CvState cv_corrected(const CvState& state, double z, double dt, const CvGains& g
   return {position, velocity};
 }
 
-bool cv_within_tolerance(const CvState& plain, const CvState& carried, double last, double dt,
-                         double level_in_frame) {
-  if (!within_tolerance(plain.position.value(), carried.position, last, level_in_frame)) return false;
-  return within_tolerance(plain.velocity.value(), carried.velocity, last / dt, 0.0);
+CvDataScales cv_data_scales(std::span<const double> measurements, double dt) {
+  if (measurements.empty()) return {0.0, 0.0};
+  const double last = measurements.back();
+  const double before = measurements.size() > 1 ? measurements[measurements.size() - 2] : last;
+  return {last, std::min(std::fabs(last), std::fabs(before)) / dt};
+}
+
+bool cv_within_tolerance(const CvState& plain, const CvState& carried, CvDataScales scales, double level_in_frame) {
+  if (!within_tolerance(plain.position.value(), carried.position, scales.position, level_in_frame)) return false;
+  return within_tolerance(plain.velocity.value(), carried.velocity, scales.velocity, 0.0);
 }
 
 void nudge_below_range(CvGains& nudged, const CvGains& gains, const CvCovariance& predicted) {
@@ -49,7 +55,7 @@ void nudge_below_range(CvGains& nudged, const CvGains& gains, const CvCovariance
   if (below_range(gains.kept_velocity)) nudged.kept_velocity -= kCvFloorNudge;
 }
 
-double gain_bits_missing(const CvState& plain, const CvState& nudged, double last, double dt, double level_in_frame,
+double gain_bits_missing(const CvState& plain, const CvState& nudged, CvDataScales scales, double level_in_frame,
                          double measured) {
   const double gain_error = std::max(kCvRecursionError, measured);
   const auto missing = [gain_error](double gap, double value, double scale) {
@@ -62,8 +68,8 @@ double gain_bits_missing(const CvState& plain, const CvState& nudged, double las
   };
   const double position = plain.position.value();
   const double velocity = plain.velocity.value();
-  return std::max(missing(nudged.position.value() - position, position + level_in_frame, last),
-                  missing(nudged.velocity.value() - velocity, velocity, last / dt));
+  return std::max(missing(nudged.position.value() - position, position + level_in_frame, scales.position),
+                  missing(nudged.velocity.value() - velocity, velocity, scales.velocity));
 }
 
 }  // namespace time_series

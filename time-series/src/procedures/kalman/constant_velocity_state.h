@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "procedures/carried_state.h"
 #include "procedures/kalman/constant_velocity_model.h"
@@ -34,11 +35,19 @@ double velocity_complement(const CvCovariance& p, double dt, double r, double q1
 // for the velocity, with y = z - (p + v dt) the innovation.
 CvState cv_corrected(const CvState& state, double z, double dt, const CvGains& gains);
 
+// The data's scales an output near zero is measured on, in the series'
+// frame: for the position the last measurement's distance from the level,
+// for the velocity the smaller of the last two measurements' over a step (an
+// outlier as the last measurement would loosen it by its own size).
+struct CvDataScales {
+  double position, velocity;
+};
+CvDataScales cv_data_scales(std::span<const double> measurements, double dt);
+
 // Whether the plain state lies within the tolerance of the carried one: the
 // position as a filtered mean (local_level_filter.h), the velocity relative
-// to itself or, near zero, to the last measurement's distance from the level
-// over a step.
-bool cv_within_tolerance(const CvState& plain, const CvState& carried, double last, double dt, double level_in_frame);
+// to itself or, near zero, to its data's scale.
+bool cv_within_tolerance(const CvState& plain, const CvState& carried, CvDataScales scales, double level_in_frame);
 
 // The relative error the double covariance recursion's gains are taken to
 // carry where none of its differences cancelled: a few hundred units in
@@ -79,7 +88,7 @@ inline CvGains nudged_gains(const CvGains& gains, double dt, const CvCovariance&
 // the nudge to the gains' error (kCvRecursionError, or `measured` where the
 // gains were measured further off), against the tolerance of each output as
 // cv_within_tolerance measures it.
-double gain_bits_missing(const CvState& plain, const CvState& nudged, double last, double dt, double level_in_frame,
+double gain_bits_missing(const CvState& plain, const CvState& nudged, CvDataScales scales, double level_in_frame,
                          double measured);
 
 }  // namespace time_series
