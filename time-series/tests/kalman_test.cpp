@@ -136,6 +136,14 @@ TEST(LocalLevel, FilterThroughTheFront) {
        R"({"x": "1009996.41, 999998.56, 999998.33", "q": "1e-300", "r": "1e-300", "m0": "1024993.53", "p0": "0"})",
        "estimate=1002690.1738461539 variance=6.153846153846156e-301 gain=0.6153846153846153 "
        "estimates=[1017494.97,1006997.1240000001,1002690.1738461539] log_likelihood=-1.26873104931e+308"},
+      // Two outliers at the end, across which the mean cancels to the series'
+      // own: a mean near zero is measured on the series' typical step, not on
+      // the last measurement (-1.6069380442589903e+60 passed there).
+      {"kalman_filter_local_level",
+       R"({"x": "2.91, -4.39, 4.47, 2.22, -1.63, 2.42, -1e77, 1e77", "q": "0", "r": "1.9128535394001527e-20", "m0": "2.91", "p0": "1474.052014458339"})",
+       "estimate=0.7500000000000001 variance=2.391066924250191e-21 gain=0.125 "
+       "estimates=[2.91,-0.7399999999999998,0.9966666666666667,1.3025000000000002,0.7160000000000001,1.0,"
+       "-1.4285714285714286e+76,0.7500000000000001] log_likelihood=-5.22779177497e+173"},
       {"kalman_filter_local_level", R"({"x": "1, 2", "q": "-0.1", "r": "1", "m0": "0", "p0": "1"})",
        invalid(filter, "the variances must be non-negative")},
       {"kalman_filter_local_level", R"({"x": "1, 2", "q": "0.1", "r": "1", "m0": "0", "p0": "-1"})",
@@ -363,12 +371,16 @@ TEST(ConstantVelocity, FilterThroughTheFront) {
       {"kalman_filter_constant_velocity",
        R"({"x": "1.83e-310", "dt": "300512.72056406905", "q": "2.964910219082379e194", "r": "1e-322", "p0": "-1.83e-310", "v0": "0", "var0": "7.820681320030752e-60"})",
        "position=1.83e-310 velocity=2.43583699e-315 p11=1e-322 p12=0.0 p22=7.820681320377153e-60"},
-      // An outlier as the last measurement, on which the velocity cancels to
-      // 1e-20 of its terms: a velocity near zero is measured on the smaller of
-      // the last two measurements, not on the outlier (7.09e278 passed there).
+      // Outliers at the end, over which the velocity cancels to 1e-20 and
+      // 1e-156 of its terms: a velocity near zero is measured on the series'
+      // typical step, not on the last measurement (7.09e278 and 0.0 passed
+      // there).
       {"kalman_filter_constant_velocity",
        R"({"x": "6.19999848408601, 6.19999916781114, 6.19998881882114, 6.19999387676854, -6.2e294", "dt": "9.99", "q": "1e20", "r": "31", "p0": "-6.2e294", "v0": "31", "var0": "1.3700000000000003e-17"})",
        "position=-6.2e+294 velocity=-1.9934513421217356e+274 p11=31.0 p12=6.206206206206206 p22=21.122223324425526"},
+      {"kalman_filter_constant_velocity",
+       R"({"x": "6.200000000029698, 6.2000000000138265, 6.19999999998171, 6.2000000000001245, 6.200000000005952, 6.200000000022196, 3.1e176, 6.2e176", "dt": "1e20", "q": "1e20", "r": "5e-324", "p0": "17586639.036826957", "v0": "1", "var0": "9.893734766948824e-228"})",
+       "position=6.2e+176 velocity=1.0000000000003517 p11=5e-324 p12=0.0 p22=9.893734766948824e-228"},
   }, AnswerText::Named);
 }
 

@@ -37,8 +37,7 @@ CvState cv_corrected(const CvState& state, double z, double dt, const CvGains& g
 CvDataScales cv_data_scales(std::span<const double> measurements, double dt) {
   if (measurements.empty()) return {0.0, 0.0};
   const double last = measurements.back();
-  const double before = measurements.size() > 1 ? measurements[measurements.size() - 2] : last;
-  return {last, std::min(std::fabs(last), std::fabs(before)) / dt};
+  return {last, near_zero_scale(last, typical_step(measurements)) / dt};
 }
 
 bool cv_within_tolerance(const CvState& plain, const CvState& carried, CvDataScales scales, double level_in_frame) {

@@ -37,8 +37,8 @@ CvState cv_corrected(const CvState& state, double z, double dt, const CvGains& g
 
 // The data's scales an output near zero is measured on, in the series'
 // frame: for the position the last measurement's distance from the level,
-// for the velocity the smaller of the last two measurements' over a step (an
-// outlier as the last measurement would loosen it by its own size).
+// for the velocity near_zero_scale of it over a step (an outlier as the last
+// measurement would loosen the velocity's tolerance by its own size).
 struct CvDataScales {
   double position, velocity;
 };

@@ -8,9 +8,16 @@
 
 namespace time_series {
 
-PlainRunBound::PlainRunBound(double m0, double p0, double q, double r, double level_in_frame,
+PlainRunBound::PlainRunBound(double m0, double p0, double q, double r, double level_in_frame, double typical,
                              std::vector<double>* mean_errors)
-    : bound_(r), mean_(m0), variance_(p0), q_(q), r_(r), level_in_frame_(level_in_frame), mean_errors_(mean_errors) {}
+    : bound_(r),
+      mean_(m0),
+      variance_(p0),
+      q_(q),
+      r_(r),
+      level_in_frame_(level_in_frame),
+      typical_(typical),
+      mean_errors_(mean_errors) {}
 
 bool PlainRunBound::extend(std::span<const double> measurements, std::span<const double> means,
                            std::span<const double> variances) {
@@ -22,7 +29,8 @@ bool PlainRunBound::extend(std::span<const double> measurements, std::span<const
     mean_ = means[done_];
     variance_ = variances[done_];
     bound_.step(prior, K, v, mean_, variance_, cancels_near_one(K, v, z), K > kNearOne);
-    if (!error_within_tolerance(bound_.mean_error(), mean_, z, level_in_frame_)) return false;
+    if (!error_within_tolerance(bound_.mean_error(), mean_, near_zero_scale(z, typical_), level_in_frame_))
+      return false;
     if (mean_errors_) mean_errors_->push_back(bound_.mean_error());
     variance_error_ = std::max(variance_error_, bound_.variance_error());
   }
@@ -42,7 +50,9 @@ bool plain_smoother_trusted(const PlainSmootherRun& run) {
     } else {
       bound.step(C, gap, smoothed, run.filter_errors[t]);
     }
-    if (!error_within_tolerance(bound.error(), smoothed, run.measurements[t], run.level_in_frame)) return false;
+    if (!error_within_tolerance(bound.error(), smoothed, near_zero_scale(run.measurements[t], run.typical),
+                                run.level_in_frame))
+      return false;
   }
   return true;
 }

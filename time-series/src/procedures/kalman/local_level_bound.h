@@ -319,7 +319,8 @@ using SmootherBound = SmootherBoundOf<DoubleRounding>;
 // one is given.
 class PlainRunBound {
  public:
-  PlainRunBound(double m0, double p0, double q, double r, double level_in_frame, std::vector<double>* mean_errors);
+  PlainRunBound(double m0, double p0, double q, double r, double level_in_frame, double typical,
+                std::vector<double>* mean_errors);
 
   // Takes the steps of the run from where the last call stopped up to the
   // end of `means`: whether every mean so far is within the tolerance
@@ -333,7 +334,7 @@ class PlainRunBound {
 
  private:
   FilterBound bound_;
-  double mean_, variance_, q_, r_, level_in_frame_;
+  double mean_, variance_, q_, r_, level_in_frame_, typical_;
   std::vector<double>* mean_errors_;
   std::size_t done_ = 0;
   double variance_error_ = 0.0;
@@ -345,7 +346,7 @@ class PlainRunBound {
 // largest relative variance bound.
 struct PlainSmootherRun {
   std::span<const double> measurements, filtered, filter_errors, variances, smoothed;
-  double q, level_in_frame, filter_variance_error;
+  double q, level_in_frame, typical, filter_variance_error;
 };
 
 // Whether the smoother's bound, taken after its pass (the gains formed again

@@ -151,6 +151,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   const SeriesFrame frame = framed.frame;
   const std::span<const double> measurements = float_view(framed.series);
   const double level_in_frame = unit_into(frame.level, frame);
+  const double typical = typical_step(measurements);
   LocalLevelRun run{{}, {}, {}, PyValue(), 0.0, 0.0, q, frame, spread, framed.series, {}, 0.0, {}};
   std::vector<double> variances;
   variances.reserve(measurements.size());
@@ -163,7 +164,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
     if (for_smoother) run.variance_errors.reserve(measurements.size());
   }
   if (for_smoother) run.mean_errors.reserve(measurements.size());
-  PlainRunBound bound(mean.value(), p0, q, r, level_in_frame, for_smoother ? &run.mean_errors : nullptr);
+  PlainRunBound bound(mean.value(), p0, q, r, level_in_frame, typical, for_smoother ? &run.mean_errors : nullptr);
   CarriedFilterBound carried_bound(r);
   double p = p0;
   // Whether the bound holds the plain run so far: every mean, and the
@@ -206,7 +207,8 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       if constexpr (carried) {
         carried_bound.step({step.S, step.K, gain_error, K.gain.value, K.kept, z.value(), v.value(), before.value(),
                             mean.value(), std::isfinite(v.value()) && cancels_near_one(step.K, v.value(), z.value())});
-        if (!carried_error_within_tolerance(carried_bound.mean_error(), mean.value(), z.value(), level_in_frame))
+        if (!carried_error_within_tolerance(carried_bound.mean_error(), mean.value(), z.value(), level_in_frame,
+                                            typical))
           return std::nullopt;
         if (for_smoother) run.mean_errors.push_back(carried_bound.mean_error());
       }

@@ -67,6 +67,7 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_steps(const LocalLevelR
   const double q = run.q;
   const double level_in_frame = unit_into(run.frame.level, run.frame);
   const std::span<const double> measurements = float_view(run.measurements);
+  const double typical = typical_step(measurements);
   CarriedSmootherBound bound(run.mean_errors.back(), run.variance_error);
   for (std::size_t t = n - 1; t-- > 0;) {
     const double P_t = filtered_variances[t];
@@ -97,14 +98,14 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_steps(const LocalLevelR
       const double g = gap.value();
       bound.step({C, gain.error, kept, positive ? q / predicted : 0.0, m.value(), after.value(), g, next.value(),
                   run.mean_errors[t], std::isfinite(g) && cancels_near_one(C, g, after.value())});
-      if (!carried_error_within_tolerance(bound.error(), next.value(), measurements[t], level_in_frame))
+      if (!carried_error_within_tolerance(bound.error(), next.value(), measurements[t], level_in_frame, typical))
         return std::nullopt;
     }
     variance = P_t + C * C * (variance - predicted);
   }
   if (!carried &&
-      !plain_smoother_trusted({float_view(run.measurements), run.means, run.mean_errors, float_view(run.variances),
-                               out.means, q, unit_into(run.frame.level, run.frame), run.variance_error}))
+      !plain_smoother_trusted({measurements, run.means, run.mean_errors, float_view(run.variances), out.means, q,
+                               level_in_frame, typical, run.variance_error}))
     return std::nullopt;
   out.first_variance = variance;
   return out;

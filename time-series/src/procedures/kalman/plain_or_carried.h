@@ -6,6 +6,7 @@
 // answer.
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "procedures/carried_state.h"
 
@@ -14,6 +15,15 @@ namespace time_series {
 // Outputs within this (relative) of the exact recursion keep the plain
 // arithmetic's digits.
 inline constexpr double kPlainTolerance = 1e-12;
+
+// The series' typical step in its frame: the median of its last (up to) 31
+// steps that are not 0; infinite where there is none.
+double typical_step(std::span<const double> measurements);
+
+// The scale of a state near zero: its measurement's distance from the level
+// `measured`, or the series' typical step where that is smaller (one or two
+// outliers would loosen the measurement's scale by their own size).
+inline double near_zero_scale(double measured, double typical) { return std::min(std::fabs(measured), typical); }
 
 // Whether an error of `error` in a state `plain` is within 1e-12 of it,
 // both in a series' frame (whose level is `level_in_frame` there): relative
@@ -24,11 +34,12 @@ inline bool error_within_tolerance(double error, double plain, double measured, 
 }
 
 // The same for a bound on a carried state, for a state near zero relative
-// to the measurement itself as well as to its distance from the level: the
-// data's scale.
-inline bool carried_error_within_tolerance(double error, double state, double measured, double level_in_frame) {
+// to the measurement itself as well as to its distance from the level (the
+// data's scale), no larger than the series' typical step.
+inline bool carried_error_within_tolerance(double error, double state, double measured, double level_in_frame,
+                                           double typical) {
   const double data = std::max(std::fabs(measured), std::fabs(measured + level_in_frame));
-  return error_within_tolerance(error, state, data, level_in_frame);
+  return error_within_tolerance(error, state, near_zero_scale(data, typical), level_in_frame);
 }
 
 // Whether a state computed by the plain arithmetic lies within 1e-12 of the
