@@ -29,8 +29,14 @@ Usage (from the repository root, with the system CPython):
                                             steady state, drawn as
                                             extreme_outcomes.py draws them (series
                                             of at most 40 values)
-  --seed S (default 43), before or after --extreme N, --floor N, --long N or
-  --draws N                                 another corpus of the same kinds
+  kalman_error_corpus.py --last-outliers N BIN_DIR [OTHER_BIN]
+                                            instead, N constant-velocity,
+                                            local-level and smoother requests
+                                            whose last measurement (in three
+                                            of ten the last two) is an outlier
+                                            of 3 to 300 orders of magnitude
+  --seed S (default 43), before or after --extreme N, --floor N, --long N,
+  --draws N or --last-outliers N            another corpus of the same kinds
 
 Exact values follow each recursion in rational arithmetic
 (fractions.Fraction) on the given doubles; the steady states come from their
@@ -262,6 +268,55 @@ def drawn_cases(seed, count):
             yield tag, key, g, {"smoothed": xs, "first_variance": ps[0]}, {"smoothed": s, "first_variance": s * s}
 
 
+def last_outlier_cases(rng, count):
+    """Requests whose last measurement is an outlier (in three of ten the
+    last two, alike or of alternate signs): a state near zero beside it is
+    to be measured on the series' own steps."""
+    def wide(lo, hi):
+        return 10.0 ** rng.uniform(lo, hi)
+    while count > 0:
+        n = rng.choice([2, 3, 5, 8, 20])
+        level = rng.choice([0.0, 1.0, 6.2, 1e6, -3e11, 1e-300, 1e100])
+        unit = max(abs(level) * rng.choice([1e-6, 1e-12, 1e-3]), 1e-300) if level else 1.0
+        x = [level + unit * round(rng.uniform(-5, 5), 2) for _ in range(n)]
+        if rng.random() < 0.8:
+            x[-1] = (level or 1.0) * rng.choice([-1, 1]) * 10.0 ** rng.randint(3, 300)
+        if rng.random() < 0.3:
+            x[-2] = x[-1] * rng.choice([1.0, -1.0, 0.5])
+        if not all(math.isfinite(v) for v in x):
+            continue
+        s = variation(x)
+        tag = ("last outliers", True, "last outliers")
+        if rng.random() < 0.6:
+            dt = rng.choice([1e-6, 1.0, 9.99, 3000.0, 1e20, wide(-30, 30)])
+            q = rng.choice([0.0, 5e-324, wide(-30, 30), 1e20, wide(-300, 300)])
+            r = rng.choice([5e-324, wide(-30, 30), 31.0, wide(-300, 300)])
+            var0 = rng.choice([0.0, wide(-30, 30), wide(-300, 300)])
+            p0 = rng.choice([x[0], x[-1], 0.0, -x[-1], x[0] + wide(0, 30)])
+            v0 = rng.choice([0.0, 1.0, 31.0, wide(-30, 30) * rng.choice([-1, 1])])
+            if not all(math.isfinite(v) for v in (q, r, var0)) or r <= 0:
+                continue
+            yield (tag,) + constant_velocity_case("last outliers", x, dt, q, r, p0, v0, var0)[1:]
+        else:
+            q = rng.choice([0.0, 5e-324, wide(-30, 30), wide(-300, 300)])
+            r = rng.choice([5e-324, wide(-30, 30), wide(-300, 300)])
+            m0 = rng.choice([x[0], x[-1], 0.0, x[0] + wide(0, 30)])
+            p0 = rng.choice([0.0, wide(-30, 30), wide(-300, 300)])
+            if not all(math.isfinite(v) for v in (q, r, p0)) or r <= 0:
+                continue
+            inputs = {"x": x, "q": q, "r": r, "m0": m0, "p0": p0}
+            if rng.random() < 0.5:
+                est, var, K, ll, _ = exact_local_level(x, q, r, m0, p0)
+                yield (tag, "kalman_filter_local_level", inputs,
+                       {"estimates": est, "variance": var[-1], "gain": K, "log_likelihood": ll},
+                       {"estimates": s, "variance": s * s, "gain": 1.0})
+            else:
+                xs, ps = exact_smoother(x, q, r, m0, p0)
+                yield (tag, "rts_smoother_local_level", inputs, {"smoothed": xs, "first_variance": ps[0]},
+                       {"smoothed": s, "first_variance": s * s})
+        count -= 1
+
+
 def long_constant_velocity(x, dt, q, r, p0, v0, var0):
     """The recursion of exact_constant_velocity in Decimal at 1,200 digits
     with unbounded exponents, whose rounding lies far below the doubles':
@@ -364,7 +419,7 @@ def table(requests, answers):
 
 def main():
     args = sys.argv[1:]
-    options = {"--seed": 43, "--extreme": 0, "--floor": 0, "--long": 0, "--draws": 0}
+    options = {"--seed": 43, "--extreme": 0, "--floor": 0, "--long": 0, "--draws": 0, "--last-outliers": 0}
     while args and args[0] in options:
         options[args[0]], args = int(args[1]), args[2:]
     rng = random.Random(options["--seed"])
@@ -376,6 +431,8 @@ def main():
         requests = list(long_cases(rng, options["--long"]))
     elif options["--draws"]:
         requests = list(drawn_cases(options["--seed"], options["--draws"]))
+    elif options["--last-outliers"]:
+        requests = list(last_outlier_cases(rng, options["--last-outliers"]))
     else:
         requests = list(cases(rng))
     builds = args[:2]

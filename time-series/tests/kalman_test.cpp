@@ -136,6 +136,12 @@ TEST(LocalLevel, FilterThroughTheFront) {
        R"({"x": "1009996.41, 999998.56, 999998.33", "q": "1e-300", "r": "1e-300", "m0": "1024993.53", "p0": "0"})",
        "estimate=1002690.1738461539 variance=6.153846153846156e-301 gain=0.6153846153846153 "
        "estimates=[1017494.97,1006997.1240000001,1002690.1738461539] log_likelihood=-1.26873104931e+308"},
+      // An innovation whose v^2 / S passes the double range where half of it,
+      // the log-density's term, does not (refused before).
+      {"kalman_filter_local_level",
+       R"({"x": "-2.25, 0.69, -0.49, 2.44, 4.23, -1.34, 2.47, -1e153", "q": "0.004313037552556386", "r": "5e-324", "m0": "-2.25", "p0": "9.628578808386724e111"})",
+       "estimate=-1e+153 variance=5e-324 gain=1.0 estimates=[-2.25,0.69,-0.49,2.44,4.23,-1.34,2.47,-1e+153] "
+       "log_likelihood=-1.15927578628e+308"},
       // Two outliers at the end, across which the mean cancels to the series'
       // own: a mean near zero is measured on the series' typical step, not on
       // the last measurement (-1.6069380442589903e+60 passed there).

@@ -60,6 +60,8 @@ double ratio_of_fractions(double v, double S, int spread) {
     const double square = root * root;
     w = std::isfinite(square) ? std::ldexp(square / S, 2 * half - spread) : ratio_of_fractions(v, S, spread);
   }
+  // v^2 / S itself past the float range, where half of it is not.
+  if (std::isinf(w) && std::isfinite(v)) return -0.5 * std::log(scaled) - ratio_of_fractions(v, S, spread + 1);
   return -0.5 * (std::log(scaled) + w);
 }
 
