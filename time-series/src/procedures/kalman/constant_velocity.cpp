@@ -219,8 +219,7 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   const double last = measurements.empty() ? 0.0 : measurements.back();
   const CvDataScales scales = cv_data_scales(measurements, time_step);
   const double level_in_frame = unit_into(framed.frame.level, framed.frame);
-  const CvState& state =
-      !far_start && cv_within_tolerance(plain, carried, scales, level_in_frame) ? plain : carried;
+  const CvState& state = !far_start && cv_within_tolerance(plain, carried, scales, level_in_frame) ? plain : carried;
   // Where the gains' rounding, a variance that left the normal range or
   // rounded on its way into the frame, the floor of the range or a rounding
   // below it decides the double answer, the multiprecision run gives it.

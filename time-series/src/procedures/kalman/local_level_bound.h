@@ -314,9 +314,10 @@ using SmootherBound = SmootherBoundOf<DoubleRounding>;
 // The filter's bounds over a plain run, taken after it a block of steps at
 // a time in a loop of their own (the gains formed again by the run's own
 // operations, to the bit), so that a run can be given up part way: the
-// start (m0, p0), q and r in the run's frame and variances' unit, and the
-// series' level in the frame; each mean's bound goes to `mean_errors` where
-// one is given.
+// start (m0, p0), q and r in the run's frame and variances' unit, the
+// series' level in the frame and its typical step (typical_step, the scale
+// of a mean near zero); each mean's bound goes to `mean_errors` where one is
+// given.
 class PlainRunBound {
  public:
   PlainRunBound(double m0, double p0, double q, double r, double level_in_frame, double typical,
@@ -342,8 +343,8 @@ class PlainRunBound {
 
 // What a plain pass of the smoother over a plain filter run leaves: the
 // measurements, the filtered means, their bounds and the variances, the
-// smoothed means, q, the series' level in the frame, and the filter's
-// largest relative variance bound.
+// smoothed means, q, the series' level in the frame and its typical step,
+// and the filter's largest relative variance bound.
 struct PlainSmootherRun {
   std::span<const double> measurements, filtered, filter_errors, variances, smoothed;
   double q, level_in_frame, typical, filter_variance_error;

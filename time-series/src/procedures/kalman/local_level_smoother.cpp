@@ -103,9 +103,8 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_steps(const LocalLevelR
     }
     variance = P_t + C * C * (variance - predicted);
   }
-  if (!carried &&
-      !plain_smoother_trusted({measurements, run.means, run.mean_errors, float_view(run.variances), out.means, q,
-                               level_in_frame, typical, run.variance_error}))
+  if (!carried && !plain_smoother_trusted({measurements, run.means, run.mean_errors, float_view(run.variances),
+                                           out.means, q, level_in_frame, typical, run.variance_error}))
     return std::nullopt;
   out.first_variance = variance;
   return out;
