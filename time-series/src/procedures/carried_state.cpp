@@ -11,10 +11,6 @@ namespace {
 
 constexpr double kOffSeries = 0x1p16;
 
-// Below this the doubles' spacing is the smallest subnormal's or twice it,
-// and the scaled parts of a pair each round to it.
-constexpr double kSpacingRoundsParts = 0x1p-1020;
-
 // The bits that hold a pair, scaled, and the level whole: they lie within
 // some 2,200 bits of one another.
 constexpr long kWholePairBits = 2200;
@@ -39,7 +35,7 @@ double CompensatedPair<Product>::on_level_back(SeriesFrame frame) const {
   if (frame.is_identity()) return high_;
   const nuvo::Rounded sum = nuvo::two_sum(unit_back(high_, frame), frame.level);
   const double back = sum.value + (sum.error + unit_back(low_, frame));
-  if (std::fabs(back) >= kSpacingRoundsParts) return back;
+  if (std::fabs(back) >= kPartsRoundTwiceBelow) return back;
   // There the pair is taken back whole and rounded once.
   return time_series::on_level_back(WideReal(high_, kWholePairBits).plus(WideReal(low_, 64)), frame);
 }

@@ -35,6 +35,11 @@ struct FusedProduct {
 inline constexpr double kCarriedRounding = 0x1p-100;
 inline constexpr double kCarriedUnderflow = 0x1p-1060;
 
+// Below this the doubles' spacing is the smallest subnormal's or twice it: a
+// value held as parts in a scaled unit, its parts summed and then taken
+// back, would round twice there, and is taken back whole instead.
+inline constexpr double kPartsRoundTwiceBelow = 0x1p-1020;
+
 // A value and its rounding error, a pair whose sum holds the value to about
 // twice the double's digits: the state of a recursion that always carries.
 template <class Product>

@@ -6,6 +6,7 @@
 
 #include "num/error_free.h"
 #include "procedures/body_support.h"
+#include "procedures/carried_state.h"
 #include "procedures/checks.h"
 #include "procedures/exponential_smoothing/blend.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
@@ -19,11 +20,6 @@ namespace time_series {
 using namespace nuvo;
 
 namespace {
-
-// Below this a forecast in units of 2^-1000 taken back would round a second
-// time, to the subnormals' spacing (from 2^-1022, with room for the parts'
-// own rounding).
-constexpr double kRoundsTwiceBelow = 0x1p-1020;
 
 // F + alpha (A - F) whole and rounded once. For F and A below 2^-900 the
 // bits of the gap, the product and the sum lie within some 1,250 bits of one
@@ -65,7 +61,7 @@ PyResult exponential_smoothing_update(PyValue F, PyValue A, PyValue alpha) {
   const double parts = unit * (sum.value + (sum.error + (product_error + alpha_value * exact_gap.error)));
   // Below the normal range the parts' sum would round twice (to 53 bits,
   // then to the subnormals' spacing): there the forecast is formed whole.
-  const double carried = unit < 1.0 && std::fabs(parts) < kRoundsTwiceBelow
+  const double carried = unit < 1.0 && std::fabs(parts) < kPartsRoundTwiceBelow
                              ? whole_forecast(previous.as_float(), actual.as_float(), alpha_value)
                              : parts;
   const double plain = forecast.as_float();
