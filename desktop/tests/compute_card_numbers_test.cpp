@@ -171,8 +171,12 @@ TEST(CardNumbers, ToldApartOutputs) {
       {"[98.6000001]", {98.6000001}, "[98.6]"},
       {"[[98.6, 98.6000001, 98.6]]", {}, "[[98.6, 98.6000001, 98.6]]"},
       {"[[3, 3.0000001, 123456789012]]", {}, "[[3, 3.0000001, 123456789012]]"},
-      // Apart at 4 digits but not at 6: the fewest digits that part them.
-      {"[[1.0004999, 1.0005001]]", {}, "[[1, 1.001]]"},
+      // Apart at 4 digits but not at 6: the card adds to its 6 the digits
+      // that part them.
+      {"[[1.0004999, 1.0005001]]", {}, "[[1.0004999, 1.0005001]]"},
+      // Values that agree to 12 digits read the same; whole doubles past 12
+      // digits are written in exponent form.
+      {"[[0.8, 0.7999999999999998], 4890000000000002.0]", {}, "[[0.8, 0.8], 4.89e+15]"},
       {"[[[0.1, 0.1000001], [2.5], 7.50000001]]", {7.5}, "[[[0.1, 0.1000001], [2.5], 7.50000001]]"},
       // A single number reads as the entry it equals; other outputs are
       // other quantities, told apart from the typed inputs only.

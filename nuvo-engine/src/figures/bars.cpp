@@ -8,7 +8,7 @@
 #include "figures/axes.h"
 #include "figures/bar_values.h"
 #include "figures/labels.h"
-#include "figures/listed_numbers.h"
+#include "num/shown_numbers.h"
 #include "figures/svg.h"
 #include "figures/text_width.h"
 #include "text.h"
@@ -91,7 +91,7 @@ std::vector<Bar> bars_of(const std::vector<BarSeries>& series, const std::vector
   if (!layout.value_texts) return bars;
   std::vector<double> values;
   for (const Bar& bar : bars) values.push_back(bar.value);
-  std::vector<std::string> texts = listed_number_texts(values);
+  std::vector<std::string> texts = listed_texts(values, kFigureDigits);
   for (std::size_t i = 0; i < bars.size(); ++i) bars[i].value_text = std::move(texts[i]);
   return bars;
 }
@@ -111,7 +111,7 @@ double drawn_width(const BarLayout& layout) { return std::max(layout.bar_width -
 // sides, against the frame and the tick labels.
 double highest_text_room(const std::vector<double>& values, const BarLayout& layout) {
   const auto highest = std::ranges::max_element(values);
-  const std::string text = listed_number_texts(values)[static_cast<std::size_t>(highest - values.begin())];
+  const std::string text = listed_texts(values, kFigureDigits)[static_cast<std::size_t>(highest - values.begin())];
   if (text_width(text, FigureFont::SansBold, kBarValueSize) <= drawn_width(layout)) return 0;
   return kHighestBaseline + kAboveBar - kPlotTop;
 }

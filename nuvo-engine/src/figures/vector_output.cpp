@@ -10,7 +10,7 @@
 #include "figures/count_texts.h"
 #include "figures/labels.h"
 #include "figures/lines.h"
-#include "figures/listed_numbers.h"
+#include "num/shown_numbers.h"
 #include "figures/svg.h"
 #include "text.h"
 
@@ -206,8 +206,15 @@ FigureSpec entries_figure(const PlanContext& context, const std::vector<NumericV
   const std::vector<std::string> names = output_names(series);
 
   const std::size_t n = reference.values.size();
-  const std::vector<std::string> shown =
-      listed_number_texts(std::span(reference.values).first(std::min(n, kCaptionValues)));
+  // The caption's entries read as the same entries do over the bars (which
+  // tell apart the values of every series drawn) and in the note.
+  const std::span<const double> first = std::span(reference.values).first(std::min(n, kCaptionValues));
+  std::vector<double> drawn;
+  for (const NumericVector* v : series) drawn.insert(drawn.end(), v->values.begin(), v->values.end());
+  const int digits = n <= kMostBarEntries ? listed_digits(drawn, kFigureDigits)
+                                          : list_output_digits(*reference.output).value_or(listed_digits(first, kFigureDigits));
+  std::vector<std::string> shown;
+  for (const double v : first) shown.push_back(number_text(v, digits));
 
   FigureSpec spec;
   spec.title =
