@@ -61,13 +61,15 @@ std::pair<std::string, std::string> note_phrases(std::span<const OutputEntry> ou
     const std::optional<double> x = entry != nullptr ? json_finite_number(entry->value) : std::nullopt;
     if (!x) return std::optional<int>();
     const int fewest = std::max(precise.digits_of(entry->name), told);
-    return std::optional(std::max(digits_beside(*x, precise.beside, fewest), listed_entry_digits(outputs, *x)));
+    return std::optional(
+        std::max(digits_beside(*x, precise.beside, fewest), listed_entry_digits(outputs, *x, precise.beside)));
   };
   const std::optional<int> first_digits = single_digits(&first);
   const std::optional<int> second_digits = single_digits(second);
   const int list_digits = std::max({told, first_digits.value_or(told), second_digits.value_or(told)});
   const auto phrase = [&](const OutputEntry& entry, const std::optional<int>& single) {
-    const int digits = std::max({precise.digits_of(entry.name), list_digits, list_output_digits(entry).value_or(0)});
+    const int digits = std::max(
+        {precise.digits_of(entry.name), list_digits, list_output_digits(outputs, entry, precise.beside).value_or(0)});
     return value_phrase(entry, listed, single.value_or(digits)).value_or("");
   };
   return {phrase(first, first_digits), second != nullptr ? phrase(*second, second_digits) : std::string()};
@@ -171,17 +173,25 @@ int PreciseOutputs::digits_of(std::string_view name) const {
   return std::ranges::find(names, name) != names.end() ? std::max(digits, kFigureDigits) : kFigureDigits;
 }
 
-std::optional<int> list_output_digits(const OutputEntry& entry) {
+std::optional<int> list_output_digits(std::span<const OutputEntry> outputs, const OutputEntry& entry,
+                                      std::span<const double> beside) {
   const std::optional<std::vector<double>> list = short_number_list(entry.value, kMaxListItems);
-  return list ? std::optional(listed_digits(*list, kFigureDigits)) : std::nullopt;
+  if (!list) return std::nullopt;
+  int digits = listed_digits(*list, kFigureDigits);
+  for (const OutputEntry& output : outputs) {
+    const std::optional<double> x = json_finite_number(output.value);
+    if (x && std::ranges::find(*list, *x) != list->end())
+      digits = std::max(digits, digits_beside(*x, beside, kFigureDigits));
+  }
+  return listed_digits(*list, digits);
 }
 
-int listed_entry_digits(std::span<const OutputEntry> outputs, double v) {
+int listed_entry_digits(std::span<const OutputEntry> outputs, double v, std::span<const double> beside) {
   int digits = 0;
   for (const OutputEntry& output : outputs) {
     const std::optional<std::vector<double>> list = short_number_list(output.value, kMaxListItems);
     if (list && std::ranges::find(*list, v) != list->end())
-      digits = std::max(digits, listed_digits(*list, kFigureDigits));
+      digits = std::max(digits, list_output_digits(outputs, output, beside).value_or(0));
   }
   return digits;
 }

@@ -99,11 +99,14 @@ std::string slug_base(std::string_view key);
 
 // The digits a short list output's entries are written with wherever a
 // figure lists them (its bars, its caption, the note): those that tell the
-// list's entries apart; nothing for an output that is no such list.
-std::optional<int> list_output_digits(const OutputEntry& entry);
+// list's entries apart, and those a single output equal to one of them takes
+// to read in its place among `beside`; nothing for an output that is no
+// such list.
+std::optional<int> list_output_digits(std::span<const OutputEntry> outputs, const OutputEntry& entry,
+                                      std::span<const double> beside);
 // The most digits of the short list outputs that hold v as an entry, so that
 // a single value reads as the entry it equals; 0 when none holds it.
-int listed_entry_digits(std::span<const OutputEntry> outputs, double v);
+int listed_entry_digits(std::span<const OutputEntry> outputs, double v, std::span<const double> beside);
 
 // name = value unit, for titles; nothing for a value without a short form.
 // A list shows its first entries, at most `listed`, and ", ..." for the rest.

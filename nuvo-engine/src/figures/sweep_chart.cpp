@@ -258,7 +258,7 @@ std::optional<FigureSpec> sweep_chart(EvalBudget& budget, const PlanContext& con
   beside.push_back(v);
   const int y_axis_digits = y_scale ? axis_digits(*y_scale) : kFigureDigits;
   const int y_digits =
-      y0 ? std::max(digits_beside(*y0, beside, y_axis_digits), listed_entry_digits(context.outputs, *y0)) : y_axis_digits;
+      y0 ? std::max(digits_beside(*y0, beside, y_axis_digits), listed_entry_digits(context.outputs, *y0, beside)) : y_axis_digits;
   const std::string x_text = plan.written.empty() ? number_text(v, x_digits) : plan.written;
   const std::string y_text = y0 ? number_text(*y0, y_digits) : std::string();
   if (marked) {
