@@ -14,8 +14,8 @@
 #include "compute/told_apart_numbers.h"
 #include "data.h"
 #include "explain.h"
-#include "json.h"
 #include "figures/plan.h"
+#include "json.h"
 #include "num/float_text.h"
 #include "num/shown_numbers.h"
 

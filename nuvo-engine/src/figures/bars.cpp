@@ -8,9 +8,9 @@
 #include "figures/axes.h"
 #include "figures/bar_values.h"
 #include "figures/labels.h"
-#include "num/shown_numbers.h"
 #include "figures/svg.h"
 #include "figures/text_width.h"
+#include "num/shown_numbers.h"
 #include "text.h"
 
 namespace nuvo {
@@ -112,7 +112,8 @@ double drawn_width(const BarLayout& layout) { return std::max(layout.bar_width -
 // sides, against the frame and the tick labels.
 double highest_text_room(const std::vector<double>& values, const BarLayout& layout) {
   const auto highest = std::ranges::max_element(values);
-  const std::string text = listed_texts(values, layout.value_digits)[static_cast<std::size_t>(highest - values.begin())];
+  const std::string text =
+      listed_texts(values, layout.value_digits)[static_cast<std::size_t>(highest - values.begin())];
   if (text_width(text, FigureFont::SansBold, kBarValueSize) <= drawn_width(layout)) return 0;
   return kHighestBaseline + kAboveBar - kPlotTop;
 }

@@ -9,8 +9,8 @@
 #include <cmath>
 #include <limits>
 
-#include "num/shown_numbers.h"
 #include "num/float_text.h"
+#include "num/shown_numbers.h"
 #include "py/str_methods.h"
 #include "text.h"
 

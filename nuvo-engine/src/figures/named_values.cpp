@@ -8,8 +8,8 @@
 
 #include "figures/bars.h"
 #include "figures/labels.h"
-#include "num/shown_numbers.h"
 #include "figures/vector_output.h"
+#include "num/shown_numbers.h"
 #include "text.h"
 
 namespace nuvo {

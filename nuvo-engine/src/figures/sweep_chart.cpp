@@ -9,10 +9,10 @@
 #include "figures/axes.h"
 #include "figures/labels.h"
 #include "figures/lines.h"
-#include "num/shown_numbers.h"
 #include "figures/resolve.h"
 #include "figures/sweep_ranges.h"
 #include "figures/sweep_samples.h"
+#include "num/shown_numbers.h"
 #include "text.h"
 
 namespace nuvo {
@@ -252,13 +252,15 @@ std::optional<FigureSpec> sweep_chart(EvalBudget& budget, const PlanContext& con
   // the user's entry of a list as told from the entries beside it.
   // A value the user typed is quoted as typed; the answer at it reads in its
   // place beside that value and the answer's other numbers.
-  const int x_digits = std::max(axis_digits(line_chart_x_scale(chart)), digits_apart(v, plan.base_values, kFigureDigits));
+  const int x_digits =
+      std::max(axis_digits(line_chart_x_scale(chart)), digits_apart(v, plan.base_values, kFigureDigits));
   const std::optional<AxisScale> y_scale = line_chart_y_scale(chart);
   std::vector<double> beside = context.numbers;
   beside.push_back(v);
   const int y_axis_digits = y_scale ? axis_digits(*y_scale) : kFigureDigits;
-  const int y_digits =
-      y0 ? std::max(digits_beside(*y0, beside, y_axis_digits), listed_entry_digits(context.outputs, *y0, beside)) : y_axis_digits;
+  const int y_digits = y0 ? std::max(digits_beside(*y0, beside, y_axis_digits),
+                                      listed_entry_digits(context.outputs, *y0, beside))
+                          : y_axis_digits;
   const std::string x_text = plan.written.empty() ? number_text(v, x_digits) : plan.written;
   const std::string y_text = y0 ? number_text(*y0, y_digits) : std::string();
   if (marked) {

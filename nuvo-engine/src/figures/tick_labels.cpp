@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "figures/labels.h"
-#include "num/shown_numbers.h"
 #include "figures/svg.h"
 #include "num/float_text.h"
+#include "num/shown_numbers.h"
 
 namespace nuvo {
 namespace {

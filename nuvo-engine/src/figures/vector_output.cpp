@@ -10,8 +10,8 @@
 #include "figures/count_texts.h"
 #include "figures/labels.h"
 #include "figures/lines.h"
-#include "num/shown_numbers.h"
 #include "figures/svg.h"
+#include "num/shown_numbers.h"
 #include "text.h"
 
 namespace nuvo {
