@@ -8,6 +8,11 @@
 namespace nuvo {
 namespace {
 
+// 10^kCardDigits and 10^kMostShownDigits: below the first a value is
+// written without exponent; below the second a whole number is whole.
+constexpr double kCardMagnitude = 1e6;
+constexpr double kWholeMagnitude = 1e12;
+
 int shown_count(int digits) { return std::clamp(digits, 1, kMostShownDigits); }
 
 // Whether a and b read the same at `digits` significant digits.
@@ -68,10 +73,15 @@ int leading_power(double x) {
 std::string number_text(double v, int digits) {
   digits = shown_count(digits);
   if (!std::isfinite(v)) return format_significant(v, digits);
-  const int lead = leading_power(std::fabs(v));
-  const std::string text = format_significant(v, lead < kCardDigits ? std::max(digits, lead + 1) : digits);
-  const bool whole = v == std::trunc(v) && lead < kMostShownDigits;
-  return whole && parse_float_text(text) != v ? format_significant(v, lead + 1) : text;
+  // Only values from 1 to 10^6 written with fewer than the card's digits,
+  // and whole numbers, need their leading power: a card of millions of
+  // values writes each in one step.
+  const double magnitude = std::fabs(v);
+  const bool units_whole = digits < kCardDigits && 1 <= magnitude && magnitude < kCardMagnitude;
+  const std::string text =
+      format_significant(v, units_whole ? std::max(digits, leading_power(magnitude) + 1) : digits);
+  const bool whole = v == std::trunc(v) && magnitude < kWholeMagnitude;
+  return whole && parse_float_text(text) != v ? format_significant(v, leading_power(magnitude) + 1) : text;
 }
 
 int readable_digits(int lead, int digits, int fewest) {
