@@ -29,6 +29,11 @@ std::optional<std::vector<double>> short_number_list(const Json& value, std::siz
   return json_finite_numbers(value.items());
 }
 
+// The entries of a list that a figure writes out.
+std::span<const double> written_entries(const std::vector<double>& list) {
+  return std::span(list).first(std::min(list.size(), kMostWrittenEntries));
+}
+
 // a;  b when both are present, else the one that is.
 std::string join_phrases(const std::string& first, const std::string& second) {
   if (first.empty()) return second;
@@ -45,34 +50,39 @@ std::vector<double> phrase_numbers(const OutputEntry& entry, std::size_t listed)
 }
 
 // The phrases of first and of second (when given), their numbers read as
-// precisely as their axes, with the digits that tell apart every two
-// different numbers the note shows: a single number in its place among the
-// numbers beside it and as the list entry it equals reads elsewhere; a list
-// with the digits that tell its entries apart wherever the figure lists
-// them, and those of the single numbers that needed more, so that a value
-// it shares with them reads alike.
+// precisely as their axes. A list has the digits its entries are written
+// with wherever the figure lists them. A single number reads in its place
+// among the numbers beside it and as the list entry it equals; one an axis
+// shows reads as its marker does, any other with the digits that tell
+// apart every two different numbers the note shows.
 std::pair<std::string, std::string> note_phrases(std::span<const OutputEntry> outputs, const OutputEntry& first,
                                                  const OutputEntry* second, std::size_t listed,
                                                  const PreciseOutputs& precise) {
   std::vector<double> shown = phrase_numbers(first, listed);
   if (second != nullptr) std::ranges::copy(phrase_numbers(*second, listed), std::back_inserter(shown));
   const int told = listed_digits(shown, kFigureDigits);
-  const auto single_digits = [&](const OutputEntry* entry) {
-    const std::optional<double> x = entry != nullptr ? json_finite_number(entry->value) : std::nullopt;
-    if (!x) return std::optional<int>();
-    const int fewest = std::max(precise.digits_of(entry->name), told);
-    return std::optional(
-        std::max(digits_beside(*x, precise.beside, fewest), listed_entry_digits(outputs, *x, precise.beside)));
+  const auto single_digits = [&](const OutputEntry& entry, double x) {
+    const int fewest = precise.digits_of(entry.name);
+    const bool marked = std::ranges::find(precise.names, entry.name) != precise.names.end();
+    return std::max(digits_beside(x, precise.beside, marked ? fewest : std::max(fewest, told)),
+                    listed_entry_digits(outputs, x, precise.beside));
   };
-  const std::optional<int> first_digits = single_digits(&first);
-  const std::optional<int> second_digits = single_digits(second);
-  const int list_digits = std::max({told, first_digits.value_or(told), second_digits.value_or(told)});
-  const auto phrase = [&](const OutputEntry& entry, const std::optional<int>& single) {
-    const int digits = std::max(
-        {precise.digits_of(entry.name), list_digits, list_output_digits(outputs, entry, precise.beside).value_or(0)});
-    return value_phrase(entry, listed, single.value_or(digits)).value_or("");
+  // A list takes the digits of a single number it shows, so that the value
+  // they share reads alike.
+  const auto list_digits = [&](const OutputEntry& entry) {
+    const std::vector<double> entries = phrase_numbers(entry, listed);
+    int digits = std::max(precise.digits_of(entry.name), list_output_digits(outputs, entry, precise.beside).value_or(0));
+    for (const OutputEntry* other : {&first, second}) {
+      const std::optional<double> x = other != nullptr ? json_finite_number(other->value) : std::nullopt;
+      if (x && std::ranges::find(entries, *x) != entries.end()) digits = std::max(digits, single_digits(*other, *x));
+    }
+    return digits;
   };
-  return {phrase(first, first_digits), second != nullptr ? phrase(*second, second_digits) : std::string()};
+  const auto phrase = [&](const OutputEntry& entry) {
+    const std::optional<double> x = json_finite_number(entry.value);
+    return value_phrase(entry, listed, x ? single_digits(entry, *x) : list_digits(entry)).value_or("");
+  };
+  return {phrase(first), second != nullptr ? phrase(*second) : std::string()};
 }
 
 // The phrases of first and of second (when given) joined, their lists
@@ -177,20 +187,23 @@ std::optional<int> list_output_digits(std::span<const OutputEntry> outputs, cons
                                       std::span<const double> beside) {
   const std::optional<std::vector<double>> list = short_number_list(entry.value, kMaxListItems);
   if (!list) return std::nullopt;
-  int digits = listed_digits(*list, kFigureDigits);
+  const std::span<const double> written = written_entries(*list);
+  int digits = listed_digits(written, kFigureDigits);
   for (const OutputEntry& output : outputs) {
     const std::optional<double> x = json_finite_number(output.value);
-    if (x && std::ranges::find(*list, *x) != list->end())
+    if (x && std::ranges::find(written, *x) != written.end())
       digits = std::max(digits, digits_beside(*x, beside, kFigureDigits));
   }
-  return listed_digits(*list, digits);
+  return listed_digits(written, digits);
 }
 
 int listed_entry_digits(std::span<const OutputEntry> outputs, double v, std::span<const double> beside) {
   int digits = 0;
   for (const OutputEntry& output : outputs) {
     const std::optional<std::vector<double>> list = short_number_list(output.value, kMaxListItems);
-    if (list && std::ranges::find(*list, v) != list->end())
+    if (!list) continue;
+    const std::span<const double> written = written_entries(*list);
+    if (std::ranges::find(written, v) != written.end())
       digits = std::max(digits, list_output_digits(outputs, output, beside).value_or(0));
   }
   return digits;

@@ -97,11 +97,15 @@ std::string inputs_sentence(std::span<const NamedInput> inputs);
 // The key with every "_" replaced by "-".
 std::string slug_base(std::string_view key);
 
+// The most entries of a list a figure writes out: the value texts over the
+// bars of one series; a caption and a note write fewer.
+inline constexpr std::size_t kMostWrittenEntries = 16;
+
 // The digits a short list output's entries are written with wherever a
-// figure lists them (its bars, its caption, the note): those that tell the
-// list's entries apart, and those a single output equal to one of them takes
-// to read in its place among `beside`; nothing for an output that is no
-// such list.
+// figure lists them (its bars, its caption, the note): those that tell its
+// first kMostWrittenEntries entries apart, and those a single output equal
+// to one of them takes to read in its place among `beside`; nothing for an
+// output that is no such list.
 std::optional<int> list_output_digits(std::span<const OutputEntry> outputs, const OutputEntry& entry,
                                       std::span<const double> beside);
 // The most digits of the short list outputs that hold v as an entry, so that
