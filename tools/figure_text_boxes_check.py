@@ -17,8 +17,9 @@ shaded chart's category list, no value text inside its bar and out of its
 sides; and, against each answer as nuvo-solve gives it (figure_value_texts),
 no caption, value texts or note writing one text for two different values,
 no single number of a note out of its place among the numbers around it or
-a whole number not written whole, no typed value quoted otherwise than typed.
-Besides the corpus, the requests whose figures once read wrong this way.
+a whole number not written whole, no typed value quoted otherwise than typed,
+no number text past 12 significant digits unless typed so, no value written
+two ways in one figure. Besides the corpus, the requests whose figures once read wrong this way.
 
 Prints the counts, then each fault. Usage:
 figure_text_boxes_check.py PATH_TO_NUVO_FIGURES (nuvo-solve beside it)
@@ -35,8 +36,8 @@ from figure_reading_faults import (axis_titles, bare_axes, begins_with_word, cap
                                    haloed_marker_texts, legends_under_curves, markers_off_curves, mixed_tick_forms,
                                    notes_off_axis, plot_frame, repeated_ticks, tick_texts, titles_cut_for_room,
                                    titles_losing_index, unlabelled_room, value_texts_off_bars, value_texts_out_of_bars)
-from figure_value_texts import (answer_values, caption_faults, note_faults, placed_number_faults, typed_faults,
-                                value_text_faults)
+from figure_value_texts import (answer_values, caption_faults, long_number_faults, note_faults, placed_number_faults,
+                                two_ways_faults, typed_faults, value_text_faults)
 from nuvo_figures_check import PACK
 
 # Coordinates are written with one decimal.
@@ -82,6 +83,27 @@ def misread_requests():
                    {"key": "holt_linear_trend", "inputs": {"x": "10, 12, 13, 15, 16", "alpha": "0.5",
                                                            "beta": "0.3"}}):
         yield {**inputs, "target": None}
+    yield from noisy_digit_requests()
+
+
+def noisy_digit_requests():
+    """Requests whose answers carry a double's rounding noise in their last
+    digits, or values at and past 2^53, all whole: the figures once wrote
+    the noise ("variance = 0.7999999999999998", "4890000000000002") and
+    one value two ways."""
+    near_1100 = ", ".join(f"{-1100 + 0.01 * t:.8g}" for t in range(36))
+    near_1e16 = ", ".join(f"{1.2e16 + 1e14 * (t % 5):.6g}" for t in range(12))
+    near_1e_12 = ", ".join(f"{1e-12 * (1 + 0.2 * t * t):.6g}" for t in range(8))
+    for key, inputs in (
+            ("kalman_update", {"m": "10", "p": "4", "z": "12", "r": "1"}),
+            ("simple_moving_average", {"x": "1e-11, 1.2e-11, 1.4e-11, 1.3e-11, 1.5e-11", "k": "3"}),
+            ("ar_forecast", {"x": "1e16, 1.1e16, 1.2e16", "phi": "0.5, 0.2", "c": "1", "h": "3"}),
+            ("arima_p10_forecast", {"x": near_1100, "phi": "0.4", "h": "3"}),
+            ("mean_forecast_error", {"y": near_1e16, "f": ", ".join(f"{1.2e16 + 3e13 * t:.6g}" for t in range(12))}),
+            ("kalman_filter_local_level", {"x": near_1e16, "q": "0.5", "r": "2", "m0": "1e16", "p0": "5"}),
+            ("linearly_weighted_moving_average", {"x": near_1e16, "k": "3"}),
+            ("differencing", {"x": near_1e_12, "d": "1"})):
+        yield {"key": key, "inputs": inputs, "target": None}
 
 
 def whole_number_titles(pack):
@@ -129,7 +151,7 @@ KINDS = ("overlapping pairs", "outside texts", "fractional whole-number ticks", 
          "curves through a marker's text", "titles cut for room", "titles losing their index",
          "curves through a category list", "value texts out of their bar's sides", "captions repeating a text",
          "value texts repeating a text", "notes repeating a text", "numbers out of their place",
-         "typed values quoted otherwise")
+         "typed values quoted otherwise", "numbers past 12 digits", "values written two ways")
 
 
 def figure_faults(figure, whole_number_titles_of_key, meanings, request, outputs):
@@ -166,6 +188,8 @@ def figure_faults(figure, whole_number_titles_of_key, meanings, request, outputs
     found["notes repeating a text"] = note_faults(figure, request, outputs)
     found["numbers out of their place"] = placed_number_faults(figure, request, outputs)
     found["typed values quoted otherwise"] = typed_faults(figure, request)
+    found["numbers past 12 digits"] = long_number_faults(figure, request)
+    found["values written two ways"] = two_ways_faults(figure, outputs)
     return found
 
 

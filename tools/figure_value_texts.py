@@ -17,6 +17,11 @@ and of the inputs on either side of its value, as the value does ("mean =
 98.6" for 98.6000007 beside m = 98.6 does not), and a whole number reads
 back as itself. A value the user typed is quoted as typed (typed_faults).
 
+No number text has more than 12 significant digits unless the user typed it
+so (long_number_faults): two values that agree to 12 digits read the same.
+A value reads the same wherever one figure names it: note line, marker,
+caption and the texts over the bars (two_ways_faults).
+
 Each function returns a list of fault sentences.
 """
 import json
@@ -28,11 +33,15 @@ from figure_reading_faults import plot_frame, texts_of
 from figure_text_metrics import SVG
 
 NUMBER = r"-?\d+(?:\.\d*)?(?:e[-+]\d+)?"
+# A number text inside a sentence: a point is a decimal point only when a digit follows.
+SHOWN_NUMBER = r"-?\d+(?:\.\d+)?(?:e[-+]\d+)?"
 # A number as a user may type it.
 TYPED = r"[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?"
 # The inputs' lists that figures vary entry by entry are this long at most.
 VARIED_ENTRIES = 64
 LEAST_DIGITS, MOST_DIGITS = 4, 17
+# No number text is shown with more significant digits than this, unless typed so.
+MOST_SHOWN_DIGITS = 12
 
 
 def counts_reading(value, text):
@@ -40,12 +49,17 @@ def counts_reading(value, text):
     return {digits for digits in range(LEAST_DIGITS, MOST_DIGITS + 1) if f"{value:.{digits}g}" == text}
 
 
+def agree(a, b):
+    """Whether two values agree to 12 significant digits, and so read the same."""
+    return f"{a:.{MOST_SHOWN_DIGITS}g}" == f"{b:.{MOST_SHOWN_DIGITS}g}"
+
+
 def repeats(pairs):
-    """The texts of (text, value) pairs that stand for two different values."""
+    """The texts of (text, value) pairs that stand for two values that differ within 12 digits."""
     seen = {}
     repeated = set()
     for text, value in pairs:
-        if text in seen and seen[text] != value:
+        if text in seen and not agree(seen[text], value):
             repeated.add(text)
         seen.setdefault(text, value)
     return sorted(repeated)
@@ -107,28 +121,8 @@ def caption_faults(figure, request, outputs):
 def value_text_faults(figure, outputs):
     """The bars of a vector figure are its outputs' entries, entry by entry
     and output by output; each value text follows its bar."""
-    if figure["kind"] != "vector":
-        return []
-    named = re.match(r"Every entry of (.*?) as computed", figure["caption"])
-    if named is None:
-        return []
-    names = named.group(1).split(", ")
-    lists = [outputs.get(name) for name in names]
-    if not all(isinstance(values, list) for values in lists):
-        return []
-    bars = -1
-    pairs = []
-    texts = iter(texts_of(figure["svg"]))
-    for element in ET.fromstring(figure["svg"]).iter():
-        if element.tag == SVG + "rect" and re.fullmatch(r"nuvop-b\d?", element.get("class") or ""):
-            bars += 1
-        elif element.tag == SVG + "text":
-            t = next(texts)
-            if t.cls == "nuvop-bt" and bars >= 0:
-                entry, series = divmod(bars, len(lists))
-                if entry < len(lists[series]):
-                    pairs.append((t.text, lists[series][entry]))
-    return [f"the value text {text!r} stands over bars of different values" for text in repeats(pairs)]
+    return [f"the value text {text!r} stands over bars of different values"
+            for text in repeats(bar_pairs(figure, outputs))]
 
 
 def note_faults(figure, request, outputs):
@@ -200,8 +194,9 @@ def numbers_of(request, outputs):
 
 def placed_number_faults(figure, request, outputs):
     """Each single number of the note line and of the marker's note, read
-    back, keeps its value's place among the nearest numbers around it; a
-    whole number reads back as itself."""
+    back, keeps its value's place among the nearest numbers around it that
+    differ from it within 12 digits; a whole number of up to 12 digits reads
+    back as itself."""
     numbers = numbers_of(request, outputs)
     faults = []
     for t in texts_of(figure["svg"]):
@@ -212,11 +207,110 @@ def placed_number_faults(figure, request, outputs):
             if not isinstance(value, (int, float)) or isinstance(value, bool) or not math.isfinite(value):
                 continue
             read = float(text)
-            below = max((n for n in numbers if n < value), default=None)
-            above = min((n for n in numbers if n > value), default=None)
+            apart = [n for n in numbers if not agree(n, value)]
+            below = max((n for n in apart if n < value), default=None)
+            above = min((n for n in apart if n > value), default=None)
             if (below is not None and read <= below) or (above is not None and read >= above):
                 faults.append(f"{t.text!r} names {name} = {text} for {value!r}, out of its place between "
                               f"{below!r} and {above!r}")
-            elif value == int(value) and abs(value) < 1e17 and read != value:
+            elif value == int(value) and abs(value) < 1e12 and read != value:
                 faults.append(f"{t.text!r} writes the whole number {name} = {value!r} as {text}")
     return faults
+
+
+def digit_count(text):
+    """The significant digits of a number text: its mantissa's digits from the first that is not 0."""
+    mantissa = re.sub(r"e.*$", "", text).lstrip("-").replace(".", "").lstrip("0")
+    return len(mantissa)
+
+
+def typed_tokens(request):
+    """Every number text typed in the request's inputs."""
+    tokens = set()
+    for text in request["inputs"].values():
+        if isinstance(text, list):
+            text = ", ".join(json.dumps(item) for item in text)
+        if isinstance(text, str):
+            tokens.update(item for item in re.split(r"[\s,;\[\]]+", text.strip()) if re.fullmatch(TYPED, item))
+    return tokens
+
+
+def figure_texts(figure):
+    """The figure's texts: its title, its caption and every text of its SVG."""
+    return [figure["title"], figure["caption"]] + [t.text for t in texts_of(figure["svg"])]
+
+
+def long_number_faults(figure, request):
+    """No number text of more than 12 significant digits, unless the user typed it so."""
+    typed = typed_tokens(request)
+    faults = []
+    for text in figure_texts(figure):
+        for number in re.findall(r"(?<![\w.])" + SHOWN_NUMBER, text):
+            if digit_count(number) > MOST_SHOWN_DIGITS and number not in typed and number.lstrip("-") not in typed:
+                faults.append(f"{number} has {digit_count(number)} significant digits, in {text[:80]!r}")
+    return faults
+
+
+def named_texts(text, outputs):
+    """(text, value) of each "name = number" and "name = [a, b, ...]" that names an output."""
+    pairs = []
+    for name, number, items in re.findall(r"(\w+) = (?:(" + SHOWN_NUMBER + r")(?!\w)|\[([^\]]*)\])", text):
+        value = outputs.get(name)
+        if number and isinstance(value, (int, float)) and not isinstance(value, bool):
+            pairs.append((number, value))
+        elif items and isinstance(value, list):
+            pairs += [(item, v) for item, v in zip(items.split(", "), value) if item != "..."]
+    return pairs
+
+
+def shown_pairs(figure, outputs):
+    """(text, value) of every text that names an answer's value: the note
+    line's and the marker's "name = v", the caption's "name = v" and its
+    list of entries, and the value texts over the bars."""
+    pairs = []
+    for t in texts_of(figure["svg"]):
+        if "nuvop-mt" in t.cls.split():
+            pairs += named_texts(t.text, outputs)
+    caption = figure["caption"]
+    pairs += named_texts(caption, outputs)
+    listed = re.search(r"Every entry of (\S+?)(?:,| as).*?\(\d+ entries(?:, (\S+) first)?: ([^)]*)\)", caption)
+    if listed:
+        values = outputs.get(listed.group(2) or listed.group(1))
+        if isinstance(values, list):
+            pairs += [(text, v) for text, v in zip(listed.group(3).split(", "), values) if text != "..."]
+    pairs += bar_pairs(figure, outputs)
+    return [(text, value) for text, value in pairs if isinstance(value, (int, float)) and math.isfinite(value)]
+
+
+def bar_pairs(figure, outputs):
+    """(text, value) of each value text over a bar of a vector figure."""
+    if figure["kind"] != "vector":
+        return []
+    named = re.match(r"Every entry of (.*?) as computed", figure["caption"])
+    if named is None:
+        return []
+    lists = [outputs.get(name) for name in named.group(1).split(", ")]
+    if not all(isinstance(values, list) for values in lists):
+        return []
+    bars = -1
+    pairs = []
+    texts = iter(texts_of(figure["svg"]))
+    for element in ET.fromstring(figure["svg"]).iter():
+        if element.tag == SVG + "rect" and re.fullmatch(r"nuvop-b\d?", element.get("class") or ""):
+            bars += 1
+        elif element.tag == SVG + "text":
+            t = next(texts)
+            if t.cls == "nuvop-bt" and bars >= 0:
+                entry, series = divmod(bars, len(lists))
+                if entry < len(lists[series]):
+                    pairs.append((t.text, lists[series][entry]))
+    return pairs
+
+
+def two_ways_faults(figure, outputs):
+    """One value reads the same wherever the figure names it."""
+    texts_by_value = {}
+    for text, value in shown_pairs(figure, outputs):
+        texts_by_value.setdefault(value, set()).add(text)
+    return [f"{value!r} is written {' and '.join(sorted(texts))}"
+            for value, texts in texts_by_value.items() if len(texts) > 1]

@@ -14,8 +14,10 @@
 #include "compute/told_apart_numbers.h"
 #include "data.h"
 #include "explain.h"
+#include "figures/plan.h"
 #include "json.h"
 #include "num/float_text.h"
+#include "num/shown_numbers.h"
 
 namespace qorven {
 namespace {
@@ -34,15 +36,17 @@ struct Request {
   std::map<std::string, std::string> inputs;  // the rest keep the worked example
 };
 
-ComputedAnswer solved(const Request& request) {
+ComputeResult computed(const Request& request) {
   std::optional<CapabilityForm> form = build_capability_form(request.key);
   if (!form) ADD_FAILURE() << "no form for " << request.key;
   for (FormRow& row : form->rows)
     if (const auto typed = request.inputs.find(row.name); typed != request.inputs.end()) row.text = typed->second;
-  ComputedAnswer answer = compute_answer(model_registry()[0], *form).answer;
-  EXPECT_TRUE(answer.solved) << request.key << ": " << answer.message;
-  return answer;
+  ComputeResult result = compute_answer(model_registry()[0], *form);
+  EXPECT_TRUE(result.answer.solved) << request.key << ": " << result.answer.message;
+  return result;
 }
+
+ComputedAnswer solved(const Request& request) { return computed(request).answer; }
 
 // The entries of a shown value: the items of "[a, b]", else the text itself.
 std::vector<std::string> shown_entries(const std::string& text) {
@@ -171,8 +175,12 @@ TEST(CardNumbers, ToldApartOutputs) {
       {"[98.6000001]", {98.6000001}, "[98.6]"},
       {"[[98.6, 98.6000001, 98.6]]", {}, "[[98.6, 98.6000001, 98.6]]"},
       {"[[3, 3.0000001, 123456789012]]", {}, "[[3, 3.0000001, 123456789012]]"},
-      // Apart at 4 digits but not at 6: the fewest digits that part them.
-      {"[[1.0004999, 1.0005001]]", {}, "[[1, 1.001]]"},
+      // Apart at 4 digits but not at 6: the card adds to its 6 the digits
+      // that part them.
+      {"[[1.0004999, 1.0005001]]", {}, "[[1.0004999, 1.0005001]]"},
+      // Values that agree to 12 digits read the same; whole doubles past 12
+      // digits are written in exponent form.
+      {"[[0.8, 0.7999999999999998], 4890000000000002.0]", {}, "[[0.8, 0.8], 4.89e+15]"},
       {"[[[0.1, 0.1000001], [2.5], 7.50000001]]", {7.5}, "[[[0.1, 0.1000001], [2.5], 7.50000001]]"},
       // A single number reads as the entry it equals; other outputs are
       // other quantities, told apart from the typed inputs only.
@@ -194,6 +202,68 @@ TEST(CardNumbers, ToldApartOutputs) {
       {0.1, "0.1"}, {98.600001, "98.600001"}, {1e-7, "1e-07"}, {0.1 + 0.2, "0.30000000000000004"},
       {123456789.5, "123456789.5"}, {-1099.98, "-1099.98"}};
   for (const auto& [v, text] : typed) EXPECT_EQ(typed_number_text(v), text) << v;
+}
+
+// The number texts after each "name = " in a figure's texts.
+std::vector<std::string> named_texts(const std::string& text, const std::string& name) {
+  std::vector<std::string> found;
+  const std::string opening = name + " = ";
+  for (std::size_t at = text.find(opening); at != std::string::npos; at = text.find(opening, at + 1)) {
+    if (at > 0 && (std::isalnum(static_cast<unsigned char>(text[at - 1])) != 0 || text[at - 1] == '_')) continue;
+    std::size_t end = at + opening.size();
+    while (end < text.size() && std::string_view("0123456789.-+e").find(text[end]) != std::string_view::npos) ++end;
+    std::string number = text.substr(at + opening.size(), end - at - opening.size());
+    while (!number.empty() && (number.back() == '.' || number.back() == 'e')) number.pop_back();
+    if (nuvo::parse_float_text(number)) found.push_back(number);
+  }
+  return found;
+}
+
+// Whether a figure's text is the card's text at the figure's digits: both
+// are the value at their digits, in the same form.
+bool reads_alike(const std::string& figure, const std::string& card, double value) {
+  return nuvo::number_text(value, significant_digits(figure)) == figure &&
+         nuvo::number_text(value, significant_digits(card)) == card &&
+         (figure.find('e') == std::string::npos) == (card.find('e') == std::string::npos);
+}
+
+TEST(CardNumbers, FiguresReadTheirValuesAsTheCardDoes) {
+  std::string near_1100;
+  for (int t = 0; t < 36; ++t) near_1100 += (t > 0 ? ", " : "") + nuvo::format_significant(-1100 + 0.01 * t, 8);
+  const std::vector<Request> requests = {
+      {"kalman_update", {{"m", "10"}, {"p", "4"}, {"z", "12"}, {"r", "1"}}},
+      {"simple_moving_average", {{"x", "1e-11, 1.2e-11, 1.4e-11, 1.3e-11, 1.5e-11"}, {"k", "3"}}},
+      {"ar_forecast", {{"x", "1e16, 1.1e16, 1.2e16"}, {"phi", "0.5, 0.2"}, {"c", "1"}, {"h", "3"}}},
+      {"arima_p10_forecast", {{"x", near_1100}, {"phi", "0.4"}, {"h", "3"}}},
+      {"kalman_step", {{"m", "98.6"}, {"p", "1"}, {"z", "98.600001"}, {"q", "1"}, {"r", "1"}}},
+      {"holt_update", {{"l", "-1100"}, {"b", "0.01"}, {"y", "-1099.98"}, {"alpha", "0.5"}, {"beta", "0.3"}}},
+      {"ar1_forecast", {{"mu", "123456789"}}},
+      {"mean_forecast_error", {{"y", "1.2e16, 1.21e16, 1.22e16, 1.23e16"}, {"f", "1.2e16, 1.22e16, 1.23e16, 1.25e16"}}},
+  };
+  for (const Request& request : requests) {
+    SCOPED_TRACE(request.key);
+    ComputeResult result = computed(request);
+    ASSERT_TRUE(result.solved);
+    const std::vector<nuvo::Figure> figures =
+        nuvo::plan_figure(model_accessor(model_registry()[0])(), result.solved->request, result.solved->solve);
+    EXPECT_FALSE(figures.empty());
+    std::size_t compared = 0;
+    for (const nuvo::Figure& figure : figures) {
+      for (const ValueRow& row : result.answer.values) {
+        const std::vector<double> values = row_values(row);
+        if (row.text.starts_with('[') || values.size() != 1 || !nuvo::parse_float_text(row.text)) continue;
+        for (const std::string& text : {figure.svg, figure.caption}) {
+          for (const std::string& shown : named_texts(text, row.name)) {
+            ++compared;
+            EXPECT_TRUE(reads_alike(shown, row.text, values[0])) << figure.slug << ": " << row.name << " = " << shown
+                                                      << " in the figure, " << row.text << " on the card";
+            EXPECT_LE(significant_digits(shown), nuvo::kMostShownDigits) << shown;
+          }
+        }
+      }
+    }
+    EXPECT_GT(compared, 0u);
+  }
 }
 
 // Where 6 significant digits already tell the values apart, the texts are the

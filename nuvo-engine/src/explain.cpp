@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "num/float_text.h"
+#include "num/shown_numbers.h"
 #include "text.h"
 
 namespace nuvo {
@@ -30,8 +30,7 @@ std::optional<std::string> complex_text(const Json& re, const Json& im) {
   const double x = number_value(re);
   const double y = number_value(im);
   const bool minus = y < 0 || (y == 0 && std::signbit(y));
-  return format_significant(x, 6) + (minus ? " - " : " + ") + format_significant(std::fabs(y), 6) +
-         "i";
+  return number_text(x, kCardDigits) + (minus ? " - " : " + ") + number_text(std::fabs(y), kCardDigits) + "i";
 }
 
 // An empty object stands for a missing one or a member that is no object.
@@ -78,7 +77,7 @@ std::optional<std::string> format_value_text(const Json& value) {
     case JsonKind::Number: {
       const std::string& text = value.number_text();
       if (text.find_first_of(".eE") == std::string::npos) return text == "-0" ? "0" : text;
-      return format_significant(number_value(value), 6);
+      return number_text(number_value(value), kCardDigits);
     }
     case JsonKind::String: return value.as_string();
     case JsonKind::Array: {

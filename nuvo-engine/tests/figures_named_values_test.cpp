@@ -66,7 +66,7 @@ TEST(FigureNamedValues, FirstQualifyingOutputWithItsTexts) {
       2);
   ASSERT_TRUE(spec);
   EXPECT_EQ(spec->title, "The weights, as computed");
-  EXPECT_EQ(spec->caption, "The weights for your inputs: alpha 0.25, a very long key 1.235e+04.");
+  EXPECT_EQ(spec->caption, "The weights for your inputs: alpha 0.25, a very long key 12346.");
   EXPECT_NE(spec->body.find(">a very...</text>"), std::string::npos) << spec->body;
   EXPECT_NE(spec->body.find(">The weights (kg)</text>"), std::string::npos);
   EXPECT_NE(spec->body.find(">the headline</text>"), std::string::npos);

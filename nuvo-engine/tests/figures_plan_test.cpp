@@ -108,9 +108,14 @@ TEST(FigurePlanFront, Headlines) {
   const std::vector<OutputEntry> level{output("last", "1000000009"),
                                        output("sma", "[1000000002.3333334, 1000000003, 1000000004.6666666]")};
   EXPECT_EQ(plan_headline(level, "last", answer_series(level, "last")), "last = 1000000009;  sma = [1000000002, ...]");
+  // The forecast reads as its marker does, to the axis's 10 digits; the
+  // level with the 11 that tell it from the forecast. At the axis's 12 the
+  // pair no longer fits.
   const std::vector<OutputEntry> alike{output("forecast", "1000000035.4594604"), output("level", "1000000034.7297305")};
   EXPECT_EQ(plan_headline(alike, "forecast", answer_series(alike, "forecast"), PreciseOutputs{{"forecast"}, 10, {}}),
-            "forecast = 1000000035");
+            "forecast = 1000000035;  level = 1000000034.7");
+  EXPECT_EQ(plan_headline(alike, "forecast", answer_series(alike, "forecast"), PreciseOutputs{{"forecast"}, 12, {}}),
+            "forecast = 1000000035.46");
   // A single number reads between the inputs and answers beside it: the
   // mean of a step from m = 98.6 towards z = 98.600001 is neither 98.6 nor
   // 98.60001; the variance keeps its 4 digits. A whole number reads whole,

@@ -69,7 +69,7 @@ TEST(FigureTruthTable, NarrowColumnsCutHeadingsAndShowMissingCells) {
   EXPECT_NE(body.find("x=\"71.4\" y=\"46.7\" text-anchor=\"middle\" font-size=\"13\">a</text>"), std::string::npos)
       << body.substr(0, 300);
   EXPECT_NE(body.find(">abcdef...</text>"), std::string::npos);
-  EXPECT_NE(body.find(">2e+04</text>"), std::string::npos);
+  EXPECT_NE(body.find(">20000</text>"), std::string::npos);
   EXPECT_EQ(count_of(body, ">-</text>"), 15u);
 }
 

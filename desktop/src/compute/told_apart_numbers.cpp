@@ -3,20 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <numeric>
 #include <optional>
 
-#include "explain.h"
-#include "figures/listed_numbers.h"
 #include "num/float_text.h"
+#include "num/shown_numbers.h"
 
 namespace qorven {
 namespace {
 
 using nuvo::Json;
 
-// The digits a number is shown with wherever they tell it apart.
-constexpr int kShownDigits = 6;
 // 17 significant digits read back as any double.
 constexpr int kAllDigits = 17;
 
@@ -25,24 +21,6 @@ bool is_whole_text(const Json& number) { return number.number_text().find_first_
 
 double number_value(const Json& number) { return number.number_as_double().value_or(NAN); }
 
-std::string shown_digits(double v) { return nuvo::format_significant(v, kShownDigits); }
-
-// Whether different values of the list have different texts. Each text is
-// made once, in the order of the values, and only the one before is kept: a
-// list of millions of values is not held again as texts.
-bool texts_tell_apart(const nuvo::JsonArray& items, const std::vector<double>& values) {
-  std::vector<std::size_t> order(values.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::ranges::sort(order, {}, [&](std::size_t i) { return values[i]; });
-  std::string before;
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    std::string text = nuvo::format_value_text(items[order[k]]).value_or("");
-    if (k > 0 && values[order[k - 1]] != values[order[k]] && text == before) return false;
-    before = std::move(text);
-  }
-  return true;
-}
-
 // Each told_apart* gives nothing where the value is shown as it is: a list
 // of millions of values is not copied to be shown unchanged.
 std::optional<Json> told_apart_list(const Json& list) {
@@ -50,27 +28,20 @@ std::optional<Json> told_apart_list(const Json& list) {
   std::vector<double> values;
   values.reserve(items.size());
   for (const Json& item : items) values.push_back(number_value(item));
-  if (texts_tell_apart(items, values)) return std::nullopt;
-  const std::vector<std::string> listed = nuvo::listed_number_texts(values);
+  const int digits = nuvo::listed_digits(values, nuvo::kCardDigits);
+  if (digits == nuvo::kCardDigits) return std::nullopt;
   Json told = Json::array();
   for (std::size_t i = 0; i < items.size(); ++i)
-    told.push_back(is_whole_text(items[i]) ? items[i] : Json::string(listed[i]));
+    told.push_back(is_whole_text(items[i]) ? items[i] : Json::string(nuvo::number_text(values[i], digits)));
   return told;
-}
-
-// Whether v's shown digits differ from those of the nearest different
-// neighbours; rounding keeps order, so farther ones differ as well.
-bool shown_digits_tell_apart(double v, std::span<const double> neighbours) {
-  const auto [below, above] = nuvo::nearest_around(v, neighbours);
-  const std::string text = shown_digits(v);
-  return (!below || shown_digits(*below) != text) && (!above || shown_digits(*above) != text);
 }
 
 std::optional<Json> told_apart_number(const Json& number, std::span<const double> neighbours) {
   if (is_whole_text(number)) return std::nullopt;
   const double v = number_value(number);
-  if (!std::isfinite(v) || shown_digits_tell_apart(v, neighbours)) return std::nullopt;
-  return Json::string(nuvo::format_significant(v, nuvo::digits_apart(v, neighbours)));
+  const int digits = nuvo::digits_beside(v, neighbours, nuvo::kCardDigits);
+  if (digits == nuvo::kCardDigits) return std::nullopt;
+  return Json::string(nuvo::number_text(v, digits));
 }
 
 bool is_number(const Json& value) { return value.is_number(); }
@@ -126,7 +97,7 @@ std::vector<std::optional<Json>> told_apart_outputs(std::span<const Json* const>
 }
 
 std::string typed_number_text(double typed) {
-  for (int digits = kShownDigits; digits < kAllDigits; ++digits) {
+  for (int digits = nuvo::kCardDigits; digits < kAllDigits; ++digits) {
     std::string text = nuvo::format_significant(typed, digits);
     if (nuvo::parse_float_text(text) == typed) return text;
   }

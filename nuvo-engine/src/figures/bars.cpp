@@ -8,9 +8,9 @@
 #include "figures/axes.h"
 #include "figures/bar_values.h"
 #include "figures/labels.h"
-#include "figures/listed_numbers.h"
 #include "figures/svg.h"
 #include "figures/text_width.h"
+#include "num/shown_numbers.h"
 #include "text.h"
 
 namespace nuvo {
@@ -43,6 +43,7 @@ struct BarLayout {
   double bar_width = 0;
   double baseline = 0;
   bool value_texts = false;
+  int value_digits = kFigureDigits;
 };
 
 std::string_view bar_fill(const BarLayout& layout, const std::vector<std::size_t>& marked, std::size_t k,
@@ -91,7 +92,7 @@ std::vector<Bar> bars_of(const std::vector<BarSeries>& series, const std::vector
   if (!layout.value_texts) return bars;
   std::vector<double> values;
   for (const Bar& bar : bars) values.push_back(bar.value);
-  std::vector<std::string> texts = listed_number_texts(values);
+  std::vector<std::string> texts = listed_texts(values, layout.value_digits);
   for (std::size_t i = 0; i < bars.size(); ++i) bars[i].value_text = std::move(texts[i]);
   return bars;
 }
@@ -111,7 +112,8 @@ double drawn_width(const BarLayout& layout) { return std::max(layout.bar_width -
 // sides, against the frame and the tick labels.
 double highest_text_room(const std::vector<double>& values, const BarLayout& layout) {
   const auto highest = std::ranges::max_element(values);
-  const std::string text = listed_number_texts(values)[static_cast<std::size_t>(highest - values.begin())];
+  const std::string text =
+      listed_texts(values, layout.value_digits)[static_cast<std::size_t>(highest - values.begin())];
   if (text_width(text, FigureFont::SansBold, kBarValueSize) <= drawn_width(layout)) return 0;
   return kHighestBaseline + kAboveBar - kPlotTop;
 }
@@ -205,7 +207,7 @@ AxisScale bar_value_scale(const std::vector<double>& values, double top_room) {
 
 std::string draw_bar_chart(const std::vector<std::string>& labels, const std::vector<BarSeries>& series,
                            const std::vector<std::size_t>& marked, std::string_view x_title,
-                           std::string_view y_title, std::string_view note) {
+                           std::string_view y_title, std::string_view note, int value_digits) {
   const std::vector<double> values = present_values(series);
   if (labels.empty() || values.empty()) return {};
 
@@ -216,6 +218,7 @@ std::string draw_bar_chart(const std::vector<std::string>& labels, const std::ve
   layout.slot = kPlotWidth / count;
   layout.bar_width = std::min(kGroupWidth * layout.slot / static_cast<double>(layout.series_count), kMostBarWidth);
   layout.value_texts = layout.series_count * label_count <= kMostValueTexts;
+  layout.value_digits = value_digits;
   layout.scale = bar_value_scale(values, layout.value_texts ? highest_text_room(values, layout) : 0);
   layout.baseline = layout.scale.log ? kPlotBottom : layout.scale.position(0);
   std::string body;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "figures/spec.h"
+#include "num/shown_numbers.h"
 
 namespace nuvo {
 
@@ -18,9 +19,10 @@ namespace nuvo {
 AxisScale bar_value_scale(const std::vector<double>& values, double top_room = 0);
 
 // The SVG body, empty when there is no label or no present value. Marked
-// entries (0-based) count only when there is exactly one series.
+// entries (0-based) count only when there is exactly one series. The value
+// texts take `value_digits` significant digits at the least.
 std::string draw_bar_chart(const std::vector<std::string>& labels, const std::vector<BarSeries>& series,
                            const std::vector<std::size_t>& marked, std::string_view x_title,
-                           std::string_view y_title, std::string_view note);
+                           std::string_view y_title, std::string_view note, int value_digits = kFigureDigits);
 
 }  // namespace nuvo

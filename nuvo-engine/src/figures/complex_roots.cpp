@@ -14,7 +14,7 @@
 #include "figures/svg.h"
 #include "figures/sweep_ranges.h"
 #include "figures/sweep_samples.h"
-#include "num/float_text.h"
+#include "num/shown_numbers.h"
 #include "py/lookup.h"
 #include "text.h"
 
@@ -165,8 +165,8 @@ std::optional<FigureSpec> complex_roots_figure(EvalBudget& budget, const PlanCon
     const std::string name = swept_value_name(*plan);
     const auto [lo, hi] = sweep_range(*plan);
     title += " as " + name + " varies";
-    caption += " The lines trace each root as " + name + " runs from " + format_significant(lo, 4) + " to " +
-               format_significant(hi, 4) + " (the other inputs as entered).";
+    caption += " The lines trace each root as " + name + " runs from " + number_text(lo, kFigureDigits) + " to " +
+               number_text(hi, kFigureDigits) + " (the other inputs as entered).";
   }
   if (circle) caption += " Dashed: the unit circle.";
   return FigureSpec{std::move(title), std::move(body), std::move(caption)};

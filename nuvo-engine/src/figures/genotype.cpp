@@ -14,7 +14,7 @@
 #include "figures/lines.h"
 #include "figures/resolve.h"
 #include "figures/text_inputs.h"
-#include "num/float_text.h"
+#include "num/shown_numbers.h"
 #include "text.h"
 
 namespace nuvo {
@@ -191,7 +191,7 @@ std::vector<FigureSpec> genotype_figures(const PlanContext& context, EvalBudget&
   plotted.axis_label = series_axis_label(context.outputs, plotted.selector);
   plotted.label = strip_trailing_parenthetical(plotted.axis_label);
   plotted.series_name = series_label(plotted.selector);
-  plotted.value_text = plotted.base ? format_significant(*plotted.base, 4) : "";
+  plotted.value_text = plotted.base ? number_text(*plotted.base, kFigureDigits) : "";
 
   if (auto bars = genotype_bars(context, budget, plotted, genotypes.back())) figures.push_back(std::move(*bars));
   if (auto map = genotype_map(context, budget, plotted, genotypes[0], genotypes[1])) figures.push_back(std::move(*map));

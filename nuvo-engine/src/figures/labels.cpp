@@ -9,8 +9,8 @@
 #include <cmath>
 #include <limits>
 
-#include "figures/listed_numbers.h"
 #include "num/float_text.h"
+#include "num/shown_numbers.h"
 #include "py/str_methods.h"
 #include "text.h"
 
@@ -173,8 +173,8 @@ std::string whole_number_text(double x) {
 }
 
 std::string complex_text(double re, double im) {
-  if (im == 0) return format_significant(re, 4);
-  return format_significant(re, 4) + (im < 0 ? " - " : " + ") + format_significant(std::fabs(im), 4) + "i";
+  if (im == 0) return number_text(re, kFigureDigits);
+  return number_text(re, kFigureDigits) + (im < 0 ? " - " : " + ") + number_text(std::fabs(im), kFigureDigits) + "i";
 }
 
 std::string capitalize_first(std::string_view text) {
@@ -265,10 +265,10 @@ std::vector<std::string> value_list_texts(std::span<const std::string> labels,
   std::vector<double> present;
   for (std::size_t i = 0; i < n; ++i)
     if (values[i]) present.push_back(*values[i]);
-  const int digits = listed_digits(present);
+  const int digits = listed_digits(present, kFigureDigits);
   texts.reserve(n);
   for (std::size_t i = 0; i < n; ++i)
-    texts.push_back(labels[i] + ": " + (values[i] ? format_significant(*values[i], digits) : "no answer"));
+    texts.push_back(labels[i] + ": " + (values[i] ? number_text(*values[i], digits) : "no answer"));
   return texts;
 }
 

@@ -8,8 +8,8 @@
 
 #include "figures/bars.h"
 #include "figures/labels.h"
-#include "figures/listed_numbers.h"
 #include "figures/vector_output.h"
+#include "num/shown_numbers.h"
 #include "text.h"
 
 namespace nuvo {
@@ -76,7 +76,7 @@ std::optional<FigureSpec> named_values_figure(const PlanContext& context, std::s
       series.values.push_back(number.value);
       values.push_back(number.value);
     }
-    const std::vector<std::string> value_texts = listed_number_texts(values);
+    const std::vector<std::string> value_texts = listed_texts(values, kFigureDigits);
     std::vector<std::string> items;
     for (std::size_t i = 0; i < numbers.size(); ++i) items.push_back(numbers[i].key + " " + value_texts[i]);
     const std::string label = series_axis_label(context.outputs, SeriesSelector{output.name, std::nullopt});
@@ -104,7 +104,7 @@ std::optional<FigureSpec> side_by_side_figure(const PlanContext& context, std::s
     series.values.push_back(member.value);
     values.push_back(member.value);
   }
-  const std::vector<std::string> value_texts = listed_number_texts(values);
+  const std::vector<std::string> value_texts = listed_texts(values, kFigureDigits);
   std::vector<std::string> items;
   for (std::size_t i = 0; i < members.size(); ++i) {
     const OutputEntry& output = *members[i].output;

@@ -16,6 +16,7 @@
 #include "figures/labels.h"
 #include "figures/svg.h"
 #include "num/float_text.h"
+#include "num/shown_numbers.h"
 #include "text.h"
 
 namespace nuvo {
@@ -263,7 +264,7 @@ std::string graph_body(const Graph& graph, std::string_view note) {
     if (graph.edges.size() <= kMostWeightedEdges && edge.weight)
       append_filled(body, "<text class=\"nuvop-vt\" x=\"{}\" y=\"{}\" text-anchor=\"middle\">{}</text>",
                     {svg_fixed((a.x + b.x) / 2 + kWeightOffset, 1), svg_fixed((a.y + b.y) / 2 - kWeightOffset, 1),
-                     xml_escape(format_significant(*edge.weight, 4))});
+                     xml_escape(number_text(*edge.weight, kFigureDigits))});
   }
   const double radius = graph.nodes.size() <= kMostLargeNodes ? kLargeNodeRadius : kSmallNodeRadius;
   for (std::size_t i = 0; i < graph.nodes.size(); ++i) {

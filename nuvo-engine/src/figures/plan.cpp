@@ -8,8 +8,7 @@
 #include "figures/axes.h"
 #include "figures/choice.h"
 #include "figures/labels.h"
-#include "figures/listed_numbers.h"
-#include "num/float_text.h"
+#include "num/shown_numbers.h"
 #include "py/lookup.h"
 #include "text.h"
 
@@ -30,6 +29,11 @@ std::optional<std::vector<double>> short_number_list(const Json& value, std::siz
   return json_finite_numbers(value.items());
 }
 
+// The entries of a list that a figure writes out.
+std::span<const double> written_entries(const std::vector<double>& list) {
+  return std::span(list).first(std::min(list.size(), kMostWrittenEntries));
+}
+
 // a;  b when both are present, else the one that is.
 std::string join_phrases(const std::string& first, const std::string& second) {
   if (first.empty()) return second;
@@ -46,39 +50,48 @@ std::vector<double> phrase_numbers(const OutputEntry& entry, std::size_t listed)
 }
 
 // The phrases of first and of second (when given), their numbers read as
-// precisely as their axes, with the digits that tell apart every two
-// different numbers the note shows, and each single number in its place
-// among the numbers beside it.
-std::pair<std::string, std::string> note_phrases(const OutputEntry& first, const OutputEntry* second,
-                                                 std::size_t listed, const PreciseOutputs& precise) {
+// precisely as their axes. A list has the digits its entries are written
+// with wherever the figure lists them. A single number reads in its place
+// among the numbers beside it and as the list entry it equals; one an axis
+// shows reads as its marker does, any other with the digits that tell
+// apart every two different numbers the note shows.
+std::pair<std::string, std::string> note_phrases(std::span<const OutputEntry> outputs, const OutputEntry& first,
+                                                 const OutputEntry* second, std::size_t listed,
+                                                 const PreciseOutputs& precise) {
   std::vector<double> shown = phrase_numbers(first, listed);
   if (second != nullptr) std::ranges::copy(phrase_numbers(*second, listed), std::back_inserter(shown));
-  // A single number reads in its place among the numbers beside it; a list
-  // takes the digits of the numbers that needed more, so that a value it
-  // shares with them reads alike.
-  const int told = listed_digits(shown);
-  const auto single_digits = [&](const OutputEntry* entry) {
-    const std::optional<double> x = entry != nullptr ? json_finite_number(entry->value) : std::nullopt;
-    const int digits = std::max(precise.digits_of(entry != nullptr ? entry->name : ""), told);
-    return x ? std::optional(digits_beside(*x, precise.beside, digits)) : std::nullopt;
+  const int told = listed_digits(shown, kFigureDigits);
+  const auto single_digits = [&](const OutputEntry& entry, double x) {
+    const int fewest = precise.digits_of(entry.name);
+    const bool marked = std::ranges::find(precise.names, entry.name) != precise.names.end();
+    return std::max(digits_beside(x, precise.beside, marked ? fewest : std::max(fewest, told)),
+                    listed_entry_digits(outputs, x, precise.beside));
   };
-  const std::optional<int> first_digits = single_digits(&first);
-  const std::optional<int> second_digits = single_digits(second);
-  const int list_digits = std::max({told, first_digits.value_or(told), second_digits.value_or(told)});
-  const auto phrase = [&](const OutputEntry& entry, const std::optional<int>& single) {
-    return value_phrase(entry, listed, single.value_or(std::max(precise.digits_of(entry.name), list_digits)))
-        .value_or("");
+  // A list takes the digits of a single number it shows, so that the value
+  // they share reads alike.
+  const auto list_digits = [&](const OutputEntry& entry) {
+    const std::vector<double> entries = phrase_numbers(entry, listed);
+    int digits = std::max(precise.digits_of(entry.name), list_output_digits(outputs, entry, precise.beside).value_or(0));
+    for (const OutputEntry* other : {&first, second}) {
+      const std::optional<double> x = other != nullptr ? json_finite_number(other->value) : std::nullopt;
+      if (x && std::ranges::find(entries, *x) != entries.end()) digits = std::max(digits, single_digits(*other, *x));
+    }
+    return digits;
   };
-  return {phrase(first, first_digits), second != nullptr ? phrase(*second, second_digits) : std::string()};
+  const auto phrase = [&](const OutputEntry& entry) {
+    const std::optional<double> x = json_finite_number(entry.value);
+    return value_phrase(entry, listed, x ? single_digits(entry, *x) : list_digits(entry)).value_or("");
+  };
+  return {phrase(first), second != nullptr ? phrase(*second) : std::string()};
 }
 
 // The phrases of first and of second (when given) joined, their lists
 // showing as many entries as let the line hold at most `most` characters;
 // nothing when one entry each is still too many.
-std::optional<std::string> fitted_phrases(const OutputEntry& first, const OutputEntry* second, std::size_t most,
-                                          const PreciseOutputs& precise) {
+std::optional<std::string> fitted_phrases(std::span<const OutputEntry> outputs, const OutputEntry& first,
+                                          const OutputEntry* second, std::size_t most, const PreciseOutputs& precise) {
   for (std::size_t listed = kPlottedEntries; listed > 0; --listed) {
-    const auto [first_phrase, second_phrase] = note_phrases(first, second, listed, precise);
+    const auto [first_phrase, second_phrase] = note_phrases(outputs, first, second, listed, precise);
     std::string text = join_phrases(first_phrase, second_phrase);
     if (count_chars(text) <= most) return text;
   }
@@ -88,12 +101,14 @@ std::optional<std::string> fitted_phrases(const OutputEntry& first, const Output
 // The phrases of first and of second (when given) joined within `most`
 // characters: fewer list entries, else the first alone rather than the
 // second's numbers cut, else cut with a visible "...".
-std::string fitted_note(const OutputEntry& first, const OutputEntry* second, std::size_t most,
-                        const PreciseOutputs& precise) {
-  if (std::optional<std::string> fitted = fitted_phrases(first, second, most, precise)) return *std::move(fitted);
+std::string fitted_note(std::span<const OutputEntry> outputs, const OutputEntry& first, const OutputEntry* second,
+                        std::size_t most, const PreciseOutputs& precise) {
+  if (std::optional<std::string> fitted = fitted_phrases(outputs, first, second, most, precise))
+    return *std::move(fitted);
   if (second != nullptr && !phrase_numbers(*second, kPlottedEntries).empty())
-    if (std::optional<std::string> alone = fitted_phrases(first, nullptr, most, precise)) return *std::move(alone);
-  const auto [first_phrase, second_phrase] = note_phrases(first, second, kPlottedEntries, precise);
+    if (std::optional<std::string> alone = fitted_phrases(outputs, first, nullptr, most, precise))
+      return *std::move(alone);
+  const auto [first_phrase, second_phrase] = note_phrases(outputs, first, second, kPlottedEntries, precise);
   return truncate_text(join_phrases(first_phrase, second_phrase), most);
 }
 
@@ -165,19 +180,45 @@ std::optional<std::pair<double, double>> complex_parts(const Json& value) {
 }
 
 int PreciseOutputs::digits_of(std::string_view name) const {
-  return std::ranges::find(names, name) != names.end() ? std::max(digits, kFewestValueDigits) : kFewestValueDigits;
+  return std::ranges::find(names, name) != names.end() ? std::max(digits, kFigureDigits) : kFigureDigits;
+}
+
+std::optional<int> list_output_digits(std::span<const OutputEntry> outputs, const OutputEntry& entry,
+                                      std::span<const double> beside) {
+  const std::optional<std::vector<double>> list = short_number_list(entry.value, kMaxListItems);
+  if (!list) return std::nullopt;
+  const std::span<const double> written = written_entries(*list);
+  int digits = listed_digits(written, kFigureDigits);
+  for (const OutputEntry& output : outputs) {
+    const std::optional<double> x = json_finite_number(output.value);
+    if (x && std::ranges::find(written, *x) != written.end())
+      digits = std::max(digits, digits_beside(*x, beside, kFigureDigits));
+  }
+  return listed_digits(written, digits);
+}
+
+int listed_entry_digits(std::span<const OutputEntry> outputs, double v, std::span<const double> beside) {
+  int digits = 0;
+  for (const OutputEntry& output : outputs) {
+    const std::optional<std::vector<double>> list = short_number_list(output.value, kMaxListItems);
+    if (!list) continue;
+    const std::span<const double> written = written_entries(*list);
+    if (std::ranges::find(written, v) != written.end())
+      digits = std::max(digits, list_output_digits(outputs, output, beside).value_or(0));
+  }
+  return digits;
 }
 
 std::optional<std::string> value_phrase(const OutputEntry& entry, std::size_t listed, int digits) {
   const std::string suffix = unit_suffix(entry.unit);
   if (const std::optional<double> x = json_finite_number(entry.value))
-    return entry.name + " = " + value_text(*x, digits) + suffix;
+    return entry.name + " = " + number_text(*x, digits) + suffix;
   if (const auto parts = complex_parts(entry.value))
     return entry.name + " = " + complex_text(parts->first, parts->second);
   if (const auto numbers = short_number_list(entry.value, kMaxListItems)) {
     std::vector<std::string> items;
     for (std::size_t i = 0; i < std::min(numbers->size(), listed); ++i)
-      items.push_back(value_text((*numbers)[i], digits));
+      items.push_back(number_text((*numbers)[i], digits));
     if (numbers->size() > listed) items.emplace_back("...");
     return entry.name + " = [" + join_texts(items, ", ") + "]" + suffix;
   }
@@ -264,8 +305,8 @@ std::string plan_headline(std::span<const OutputEntry> outputs, std::string_view
     for (const OutputEntry& other : outputs) {
       if (other.name == chosen->name || !json_finite_number(other.value)) continue;
       if (const std::optional<std::string> second = phrase_of(other))
-        return count_chars(phrase) + count_chars(*second) < 61 ? fitted_note(*chosen, &other, most, precise)
-                                                               : fitted_note(other, chosen, most, precise);
+        return count_chars(phrase) + count_chars(*second) < 61 ? fitted_note(outputs, *chosen, &other, most, precise)
+                                                               : fitted_note(outputs, other, chosen, most, precise);
       break;
     }
   }
@@ -274,10 +315,11 @@ std::string plan_headline(std::span<const OutputEntry> outputs, std::string_view
     const std::optional<std::string> second = phrase_of(other);
     if (!second) continue;
     const std::size_t length = count_chars(phrase);
-    if (length <= 34 && length + count_chars(*second) <= 55) return fitted_note(*chosen, &other, most, precise);
+    if (length <= 34 && length + count_chars(*second) <= 55)
+      return fitted_note(outputs, *chosen, &other, most, precise);
     break;
   }
-  return fitted_note(*chosen, nullptr, most, precise);
+  return fitted_note(outputs, *chosen, nullptr, most, precise);
 }
 
 std::string inputs_sentence(std::span<const NamedInput> inputs) {
@@ -320,7 +362,7 @@ std::optional<PlanFront> plan_front(const Model& model, const FigureRequest& req
   std::vector<SweepPlan> plans = sweep_plans(context.inputs, request.inputs);
   context.numbers = shown_numbers(context.outputs, plans);
   context.headline = plan_headline(context.outputs, context.primary, context.series,
-                                   PreciseOutputs{{}, kFewestValueDigits, context.numbers});
+                                   PreciseOutputs{{}, kFigureDigits, context.numbers});
   return PlanFront{std::move(context), slug_base(request.key), inputs_sentence(request.inputs), std::move(plans),
                    std::move(budget)};
 }

@@ -19,6 +19,7 @@
 #include "figures/inputs.h"
 #include "figures/spec.h"
 #include "json.h"
+#include "num/shown_numbers.h"
 #include "pack/model.h"
 
 namespace nuvo {
@@ -74,15 +75,13 @@ std::string primary_output_name(const Model& model, std::string_view key, const 
 std::vector<SeriesSelector> answer_series(std::span<const OutputEntry> outputs, std::string_view primary);
 // The first output with a short text, not named *_exact nor containing "form".
 std::optional<std::string> text_output_name(std::span<const OutputEntry> outputs);
-// The significant digits of the numbers that texts name, at the least.
-inline constexpr int kFewestValueDigits = 4;
 
 // The outputs whose numbers a text names with more digits: those an axis
 // shows, as precisely as its ticks read; and the numbers beside which a
 // single number of the text still reads in its place (digits_beside).
 struct PreciseOutputs {
   std::vector<std::string> names;
-  int digits = kFewestValueDigits;
+  int digits = kFigureDigits;
   std::vector<double> beside;
 
   // The digits of the named output's numbers.
@@ -98,11 +97,26 @@ std::string inputs_sentence(std::span<const NamedInput> inputs);
 // The key with every "_" replaced by "-".
 std::string slug_base(std::string_view key);
 
+// The most entries of a list a figure writes out: the value texts over the
+// bars of one series; a caption and a note write fewer.
+inline constexpr std::size_t kMostWrittenEntries = 16;
+
+// The digits a short list output's entries are written with wherever a
+// figure lists them (its bars, its caption, the note): those that tell its
+// first kMostWrittenEntries entries apart, and those a single output equal
+// to one of them takes to read in its place among `beside`; nothing for an
+// output that is no such list.
+std::optional<int> list_output_digits(std::span<const OutputEntry> outputs, const OutputEntry& entry,
+                                      std::span<const double> beside);
+// The most digits of the short list outputs that hold v as an entry, so that
+// a single value reads as the entry it equals; 0 when none holds it.
+int listed_entry_digits(std::span<const OutputEntry> outputs, double v, std::span<const double> beside);
+
 // name = value unit, for titles; nothing for a value without a short form.
 // A list shows its first entries, at most `listed`, and ", ..." for the rest.
 // Numbers have the given significant digits.
 std::optional<std::string> value_phrase(const OutputEntry& entry, std::size_t listed = 4,
-                                        int digits = kFewestValueDigits);
+                                        int digits = kFigureDigits);
 
 // A JSON number's finite double; nothing for other values or non-finite ones.
 std::optional<double> json_finite_number(const Json& value);

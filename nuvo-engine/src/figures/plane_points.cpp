@@ -10,7 +10,7 @@
 #include "figures/heat_map.h"
 #include "figures/labels.h"
 #include "figures/svg.h"
-#include "num/float_text.h"
+#include "num/shown_numbers.h"
 
 namespace nuvo {
 namespace {
@@ -19,8 +19,6 @@ constexpr std::size_t kMostSquareRows = 20;
 constexpr std::size_t kSquaresDrawn = 40;
 constexpr std::size_t kMostLegendLabels = 4;
 constexpr double kLeastWeight = 1e-300;
-
-std::string significant(double x) { return format_significant(x, 4); }
 
 // A label per row of the matrix, and where they come from.
 struct RowLabels {
@@ -46,7 +44,7 @@ std::optional<std::string> label_text(const Json& item) {
   if (item.is_string()) return item.as_string();
   if (!item.is_number()) return std::nullopt;
   const std::optional<double> x = item.number_as_double();
-  return significant(x && std::isfinite(*x) ? *x : 0);
+  return number_text(x && std::isfinite(*x) ? *x : 0, kFigureDigits);
 }
 
 // The first output with a text or number per row, else the first list input
@@ -161,7 +159,7 @@ class PlotPlane {
 
 std::vector<std::string> number_texts(std::span<const double> values) {
   std::vector<std::string> texts;
-  for (const double x : values) texts.push_back(significant(x));
+  for (const double x : values) texts.push_back(number_text(x, kFigureDigits));
   return texts;
 }
 
@@ -222,7 +220,8 @@ std::optional<FigureSpec> plane_points_figure(const PlanContext& context, const 
     caption += " Squares: " + set.name + " (" + count_text(set.points.size()) +
                " points).";
   for (const PlaneVector& star : stars)
-    caption += " Star: " + star.name + " = (" + significant(star.x) + ", " + significant(star.y) + ").";
+    caption += " Star: " + star.name + " = (" + number_text(star.x, kFigureDigits) + ", " +
+               number_text(star.y, kFigureDigits) + ").";
   if (line) caption += " Line: where w.x + b = 0.";
   return FigureSpec{"The points of " + matrix.name + " in the plane", std::move(body), std::move(caption)};
 }

@@ -10,7 +10,7 @@
 #include "figures/plane_points.h"
 #include "figures/svg.h"
 #include "figures/text_width.h"
-#include "num/float_text.h"
+#include "num/shown_numbers.h"
 #include "text.h"
 
 namespace nuvo {
@@ -24,8 +24,6 @@ constexpr double kLeastSpan = 1e-300;
 constexpr double kHalfHeightPerSpan = 0.58;
 // Tip labels are 13 units bold.
 constexpr double kLabelSize = 13;
-
-std::string significant(double x) { return format_significant(x, 4); }
 
 // The smallest and largest non-NaN value; +inf and -inf when there is none.
 std::pair<double, double> value_range(std::span<const double> values) {
@@ -102,7 +100,7 @@ std::pair<std::string_view, std::string_view> arrow_classes(const PlaneVector& v
 }
 
 std::string pair_text(const PlaneVector& vector) {
-  return "(" + significant(vector.x) + ", " + significant(vector.y) + ")";
+  return "(" + number_text(vector.x, kFigureDigits) + ", " + number_text(vector.y, kFigureDigits) + ")";
 }
 
 std::optional<FigureSpec> vector_figure(const PlanContext& context, const std::vector<PlaneVector>& arrows,

@@ -13,7 +13,7 @@
 #include "figures/lines.h"
 #include "figures/prefix_inputs.h"
 #include "figures/resolve.h"
-#include "num/float_text.h"
+#include "num/shown_numbers.h"
 #include "text.h"
 
 namespace nuvo {
@@ -73,7 +73,7 @@ std::optional<FigureSpec> one_text_figure(EvalBudget& budget, const PlanContext&
   spec.body = draw_line_chart(chart);
   spec.caption = capitalize_first(label) + " for the first 1, 2, ... letters of " + input.name +
                  "; the last point is your full input (" + series_label(selector) + " = " +
-                 format_significant(*own, 4) + ").";
+                 number_text(*own, kFigureDigits) + ").";
   return spec;
 }
 

@@ -9,11 +9,10 @@
 #include "figures/axes.h"
 #include "figures/labels.h"
 #include "figures/lines.h"
-#include "figures/listed_numbers.h"
 #include "figures/resolve.h"
 #include "figures/sweep_ranges.h"
 #include "figures/sweep_samples.h"
-#include "num/float_text.h"
+#include "num/shown_numbers.h"
 #include "text.h"
 
 namespace nuvo {
@@ -253,14 +252,17 @@ std::optional<FigureSpec> sweep_chart(EvalBudget& budget, const PlanContext& con
   // the user's entry of a list as told from the entries beside it.
   // A value the user typed is quoted as typed; the answer at it reads in its
   // place beside that value and the answer's other numbers.
-  const int x_digits = std::max(axis_digits(line_chart_x_scale(chart)), digits_apart(v, plan.base_values));
+  const int x_digits =
+      std::max(axis_digits(line_chart_x_scale(chart)), digits_apart(v, plan.base_values, kFigureDigits));
   const std::optional<AxisScale> y_scale = line_chart_y_scale(chart);
   std::vector<double> beside = context.numbers;
   beside.push_back(v);
-  const int y_axis_digits = y_scale ? axis_digits(*y_scale) : kFewestValueDigits;
-  const int y_digits = y0 ? digits_beside(*y0, beside, y_axis_digits) : y_axis_digits;
-  const std::string x_text = plan.written.empty() ? value_text(v, x_digits) : plan.written;
-  const std::string y_text = y0 ? value_text(*y0, y_digits) : std::string();
+  const int y_axis_digits = y_scale ? axis_digits(*y_scale) : kFigureDigits;
+  const int y_digits = y0 ? std::max(digits_beside(*y0, beside, y_axis_digits),
+                                      listed_entry_digits(context.outputs, *y0, beside))
+                          : y_axis_digits;
+  const std::string x_text = plan.written.empty() ? number_text(v, x_digits) : plan.written;
+  const std::string y_text = y0 ? number_text(*y0, y_digits) : std::string();
   if (marked) {
     // A text too long for the marker gives up where the value was found,
     // which the x axis shows, rather than cut a number.
@@ -287,7 +289,7 @@ std::optional<FigureSpec> sweep_chart(EvalBudget& budget, const PlanContext& con
                       lowercase_leading_word(strip_trailing_parenthetical(plan.label)) + " varies";
 
   const std::string unit = unit_part(plan.unit);
-  const std::vector<std::string> ends = listed_number_texts(std::array{valued_lo, valued_hi});
+  const std::vector<std::string> ends = listed_texts(std::array{valued_lo, valued_hi}, kFigureDigits);
   std::string caption = capitalize_first(plain_subject) + " as " + name + " runs from " + ends[0] + " to " + ends[1] +
                         unit + ", every other input as you entered it (" +
                         integer_count(valued) + " solutions).";

@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "figures/labels.h"
-#include "figures/listed_numbers.h"
 #include "figures/svg.h"
 #include "num/float_text.h"
+#include "num/shown_numbers.h"
 
 namespace nuvo {
 namespace {
@@ -73,7 +73,7 @@ std::string factor_text(int power) {
 // for doubles to step between.
 TickLabels significant_labels(const std::vector<double>& values) {
   TickLabels labels;
-  labels.digits = telling_digits(values);
+  labels.digits = telling_digits(values, kFigureDigits, kMostDigits);
   for (const double v : values) labels.texts.push_back(format_significant(v, labels.digits));
   return labels;
 }

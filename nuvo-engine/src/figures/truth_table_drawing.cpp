@@ -6,7 +6,7 @@
 #include "figures/axes.h"
 #include "figures/labels.h"
 #include "figures/svg.h"
-#include "num/float_text.h"
+#include "num/shown_numbers.h"
 #include "panic.h"
 
 namespace nuvo {
@@ -36,7 +36,7 @@ void draw_value_cell(std::string& body, double value, double x, double y, double
                 "<text class=\"nuvop-bt\" x=\"{}\" y=\"{}\" text-anchor=\"middle\" font-size=\"{}\">{}</text>",
                 {value == 0 ? "nuvop-b4" : "nuvop-b", svg_fixed(x, 1), svg_fixed(y, 1), svg_fixed(side_x, 1),
                  svg_fixed(side_y, 1), svg_fixed(text_x, 1), svg_fixed(text_y, 1), font_size,
-                 xml_escape(format_significant(value, 4))});
+                 xml_escape(number_text(value, kFigureDigits))});
 }
 
 void draw_ring(std::string& body, double x, double y, double width, double height) {

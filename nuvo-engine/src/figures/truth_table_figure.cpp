@@ -14,7 +14,7 @@
 #include "figures/sweep_ranges.h"
 #include "figures/text_inputs.h"
 #include "figures/truth_table_drawing.h"
-#include "num/float_text.h"
+#include "num/shown_numbers.h"
 #include "text.h"
 
 namespace nuvo {
@@ -149,7 +149,7 @@ std::optional<FigureSpec> assignment_table(EvalBudget& budget, const PlanContext
                  input.name + " and your other inputs as entered; " + count_text(k) + " of " + count_text(rows) +
                  " give a nonzero value. " + (map ? "Ringed cell" : "Ringed row") + ": your " + input.name + " (" +
                  truncate_text(input.text, kAssignmentTextLength) + ") gives " + preferred.name + " = " +
-                 format_significant(user_value, 4) + ".";
+                 number_text(user_value, kFigureDigits) + ".";
   return spec;
 }
 

@@ -10,8 +10,8 @@
 #include "figures/count_texts.h"
 #include "figures/labels.h"
 #include "figures/lines.h"
-#include "figures/listed_numbers.h"
 #include "figures/svg.h"
+#include "num/shown_numbers.h"
 #include "text.h"
 
 namespace nuvo {
@@ -169,12 +169,13 @@ std::vector<std::string> entry_labels(std::span<const OutputEntry> outputs, std:
 }
 
 std::string entries_body(const PlanContext& context, const std::vector<const NumericVector*>& series,
-                         const std::string& y_label) {
+                         const std::string& y_label, int value_digits) {
   const std::size_t n = series.front()->values.size();
   if (n <= kMostBarEntries) {
     std::vector<BarSeries> bars;
     for (const NumericVector* v : series) bars.push_back({v->output->name, {v->values.begin(), v->values.end()}});
-    return draw_bar_chart(entry_labels(context.outputs, n), bars, {}, "Entry", y_label, context.headline);
+    return draw_bar_chart(entry_labels(context.outputs, n), bars, {}, "Entry", y_label, context.headline,
+                          value_digits);
   }
   LineChart chart;
   for (const NumericVector* v : series) {
@@ -206,13 +207,21 @@ FigureSpec entries_figure(const PlanContext& context, const std::vector<NumericV
   const std::vector<std::string> names = output_names(series);
 
   const std::size_t n = reference.values.size();
-  const std::vector<std::string> shown =
-      listed_number_texts(std::span(reference.values).first(std::min(n, kCaptionValues)));
+  // The caption's entries read as the same entries do over the bars (which
+  // tell apart the values of every series drawn) and in the note.
+  const std::span<const double> first = std::span(reference.values).first(std::min(n, kCaptionValues));
+  const int own = list_output_digits(context.outputs, *reference.output, context.numbers)
+                      .value_or(listed_digits(first, kFigureDigits));
+  std::vector<double> drawn;
+  for (const NumericVector* v : series) drawn.insert(drawn.end(), v->values.begin(), v->values.end());
+  const int digits = drawn.size() <= kMostWrittenEntries ? listed_digits(drawn, own) : own;
+  std::vector<std::string> shown;
+  for (const double v : first) shown.push_back(number_text(v, digits));
 
   FigureSpec spec;
   spec.title =
       several ? "The computed " + join_texts(names, ", ") : computed_title(strip_trailing_parenthetical(y_label));
-  spec.body = entries_body(context, series, y_label);
+  spec.body = entries_body(context, series, y_label, digits);
   spec.caption = "Every entry of " + join_texts(names, ", ") + " as computed for your inputs (" +
                  count_text(n) + " entries" +
                  (several ? ", " + reference.output->name + " first" : std::string()) + ": " + join_texts(shown, ", ") +
