@@ -26,6 +26,7 @@ from scipy import stats
 from statsmodels.tsa import stattools
 from statsmodels.tsa.holtwinters import ExponentialSmoothing, Holt, SimpleExpSmoothing
 from statsmodels.tsa.seasonal import seasonal_decompose
+from statsmodels.tsa.statespace.structural import UnobservedComponents
 from statsmodels.regression.linear_model import yule_walker
 from statsmodels.stats.diagnostic import acorr_ljungbox
 
@@ -124,6 +125,19 @@ def rows():
     yield ("differencing", 10_000, "numpy diff (d 2)",
            ("differencing", {"x": text(x), "d": "2"}), [x],
            lambda x: np.diff(x, n=2))
+    local_level = {"x": text(x), "q": "0.5", "r": "1", "m0": "100", "p0": "1"}
+    yield ("kalman_filter_local_level", 10_000, "statsmodels UnobservedComponents filter",
+           ("kalman_filter_local_level", local_level), [x], lambda x: local_level_model(x).filter([1.0, 0.5]))
+    yield ("rts_smoother_local_level", 10_000, "statsmodels UnobservedComponents smooth",
+           ("rts_smoother_local_level", local_level), [x], lambda x: local_level_model(x).smooth([1.0, 0.5]))
+
+
+def local_level_model(x):
+    """The local-level model from the same start: its first state is m0 100 predicted a step, variance p0 + q
+    (1.5); its parameters are r, then q."""
+    model = UnobservedComponents(x, level="llevel")
+    model.ssm.initialize_known(np.array([100.0]), np.array([[1.5]]))
+    return model
 
 
 def run_requests(program, line, copies):

@@ -7,6 +7,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <numbers>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "procedures/exponential_smoothing/holt.h"
 #include "procedures/exponential_smoothing/holt_winters.h"
 #include "procedures/exponential_smoothing/simple.h"
+#include "procedures/kalman/local_level_filter.h"
 
 namespace {
 
@@ -118,12 +121,30 @@ const bool registered = [] {
   return true;
 }();
 
-// One run of each smoothing body on a million values, ordinary and far starts.
+// One run of each smoothing body on a million values, ordinary and far
+// starts, each beside a plain double loop of its recursion on the same
+// doubles: the arithmetic's own cost, with no checks, frame or bound.
 const nuvo::PyValue kMillion = nuvo::make_float_list(series(1000000));
+const std::span<const double> kMillionValues = *nuvo::seq_view(kMillion).floats();
 
 void ses_million(benchmark::State& state, nuvo::PyValue l0) {
   for (auto _ : state)
     benchmark::DoNotOptimize(time_series::simple_exponential_smoothing(kMillion, nuvo::make_float(0.3), l0));
+}
+
+void ses_plain_loop(benchmark::State& state) {
+  const double alpha = 0.3;
+  for (auto _ : state) {
+    double level = kMillionValues.front();
+    double sse = 0.0;
+    for (const double y : kMillionValues) {
+      const double e = y - level;
+      sse += e * e;
+      level = level + e * alpha;
+    }
+    benchmark::DoNotOptimize(level);
+    benchmark::DoNotOptimize(sse);
+  }
 }
 
 void holt_million(benchmark::State& state, nuvo::PyValue l0, nuvo::PyValue b0) {
@@ -138,11 +159,70 @@ void damped_million(benchmark::State& state, nuvo::PyValue l0, nuvo::PyValue b0)
                                                             nuvo::make_float(0.9), l0, b0, nuvo::make_int(1)));
 }
 
+// Holt's recursion damped by phi (1 for the linear method), its squared
+// errors summed, and the one-step forecast.
+void holt_plain_loop(benchmark::State& state, double phi) {
+  const double alpha = 0.5;
+  const double beta = 0.3;
+  for (auto _ : state) {
+    double level = kMillionValues[0];
+    double trend = kMillionValues[1] - kMillionValues[0];
+    double sse = 0.0;
+    for (const double y : kMillionValues) {
+      const double f = level + phi * trend;
+      const double e = y - f;
+      sse += e * e;
+      const double L = alpha * y + (1.0 - alpha) * f;
+      trend = beta * (L - level) + ((1.0 - beta) * phi) * trend;
+      level = L;
+    }
+    benchmark::DoNotOptimize(level + phi * trend);
+    benchmark::DoNotOptimize(sse);
+  }
+}
+
+void local_level_million(benchmark::State& state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(time_series::kalman_filter_local_level(
+        kMillion, nuvo::make_float(0.5), nuvo::make_float(1.0), nuvo::make_float(100.0), nuvo::make_float(1.0)));
+}
+
+// The local-level filter: every estimate kept (in a list that lives beside
+// the loop, as the arithmetic needs no fresh one), the log-likelihood summed.
+void local_level_plain_loop(benchmark::State& state) {
+  const double q = 0.5;
+  const double r = 1.0;
+  std::vector<double> estimates(kMillionValues.size());
+  for (auto _ : state) {
+    double mean = 100.0;
+    double p = 1.0;
+    double log_likelihood = 0.0;
+    for (std::size_t t = 0; t < kMillionValues.size(); ++t) {
+      const double prior = p + q;
+      const double S = prior + r;
+      const double K = prior / S;
+      const double v = kMillionValues[t] - mean;
+      log_likelihood += -0.5 * (std::log(2.0 * std::numbers::pi * S) + v * v / S);
+      mean = mean + K * v;
+      p = (1.0 - K) * prior;
+      estimates[t] = mean;
+    }
+    benchmark::DoNotOptimize(estimates.data());
+    benchmark::DoNotOptimize(log_likelihood);
+    benchmark::ClobberMemory();
+  }
+}
+
 BENCHMARK_CAPTURE(ses_million, ordinary, nuvo::make_none())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ses_million, far, nuvo::make_float(1e15))->Unit(benchmark::kMillisecond);
+BENCHMARK(ses_plain_loop)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(holt_million, ordinary, nuvo::make_none(), nuvo::make_none())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(holt_million, far, nuvo::make_float(1e15), nuvo::make_float(0.0))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(holt_plain_loop, linear, 1.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(damped_million, ordinary, nuvo::make_none(), nuvo::make_none())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(damped_million, far, nuvo::make_float(1e15), nuvo::make_float(0.0))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(holt_plain_loop, damped, 0.9)->Unit(benchmark::kMillisecond);
+BENCHMARK(local_level_million)->Unit(benchmark::kMillisecond);
+BENCHMARK(local_level_plain_loop)->Unit(benchmark::kMillisecond);
 
 }  // namespace

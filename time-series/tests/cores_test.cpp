@@ -4,7 +4,10 @@
 // behaviours the golden cases do not show.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -242,6 +245,43 @@ TEST(Cores, SeriesFrameEdges) {
     EXPECT_EQ(frame.exponent, c.exponent) << c.x[0];
     for (std::size_t i = 0; i < c.x.size(); ++i)
       EXPECT_EQ(series_back(in_frame(c.x, frame)[i], frame), c.x[i]) << "exact both ways";
+  }
+}
+
+// Read in place, a series in its frame gives the doubles of the moved copy,
+// bit for bit: a move that rounds (to a subnormal), one that scales up past
+// 2^1022 in two steps, a zero's sign. The frame of a series with a start
+// after it is that of the list joining them.
+TEST(Cores, SeriesReadInItsFrameAsMovedAndCarriedWithItsStart) {
+  const std::vector<double> x = {-0.0, 0.0, 1e-10, -3e-300, 5e-324, 1e-320, 0.1, 1e12 + 3, -7.5, 1e300};
+  const std::vector<SeriesFrame> frames = {{0.0, 0},     {1e12, 0},  {0.0, 996},   {0.0, 1022},
+                                           {0.0, -1062}, {0.0, -1074}, {1.0, 4}, {-7.5, -400}};
+  for (const SeriesFrame frame : frames) {
+    const std::vector<double> moved = in_frame(x, frame);
+    const SeriesInFrame read(x, frame);
+    std::size_t t = 0;
+    for (const double v : read) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(v), std::bit_cast<std::uint64_t>(moved[t])) << frame.exponent << " " << t;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(read[t]), std::bit_cast<std::uint64_t>(moved[t]));
+      ++t;
+    }
+  }
+  const std::vector<std::vector<double>> series = {
+      {5.0}, {5.0, 5.0, 5.0}, {0x1p16 - 1.0, 0x1p16}, {1e12 + 1, 1e12 + 1.4e8, 1e12 + 5, 1e12 + 4}, {1e-300, 3e-300},
+      {1e300, -1e300}, {1, 1, 1, 1, 2, 2, 2, 2, 1e9}};
+  const std::array<Companion, 1> trend{{{1.0, 1}}};
+  for (const std::vector<double>& s : series) {
+    for (const double start : {s.front(), -0.0, 1e15, 1e12 + 4, 1e-300, -1e300}) {
+      std::vector<double> joined = s;
+      joined.push_back(start);
+      const SeriesFrame carried = series_frame(FrameCarriers(s, start));
+      const SeriesFrame whole = series_frame(joined);
+      EXPECT_EQ(carried.level, whole.level) << s.front() << " " << start;
+      EXPECT_EQ(carried.exponent, whole.exponent) << s.front() << " " << start;
+      const SeriesFrame in_range = frame_taking_in_range(FrameCarriers(s, start), trend);
+      EXPECT_EQ(in_range.level, frame_taking_in_range(joined, trend).level);
+      EXPECT_EQ(in_range.exponent, frame_taking_in_range(joined, trend).exponent);
+    }
   }
 }
 

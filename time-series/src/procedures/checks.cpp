@@ -121,6 +121,12 @@ PyResult check_finite_list(const PyValue& x, const PyValue& name) {
   return make_float_list(std::move(floats));
 }
 
+PyResult check_finite_floats(const PyValue& x, const PyValue& name) {
+  if (x.is(Kind::List))
+    if (const auto floats = seq_view(x).floats(); floats && all_finite(*floats)) return x;
+  return check_finite_list(x, name);
+}
+
 PyResult check_min_length(const PyValue& x, const PyValue& n, const PyValue& name) {
   NUVO_TRY(length, py_len(x));
   NUVO_TRY(too_short, py_lt(length, n));

@@ -41,6 +41,11 @@ PyResult check_unit_interval(const PyValue& v, const PyValue& name);
 // fails with name + " must contain finite numbers only".
 PyResult check_finite_list(const PyValue& x, const PyValue& name);
 
+// The same check for a body that only reads the list: a list of floats is
+// taken as it is, its doubles read in place, not copied; any other is made
+// a new one as check_finite_list makes it.
+PyResult check_finite_floats(const PyValue& x, const PyValue& name);
+
 // None, or name + " needs at least " + n + " values" when len(x) < n.
 PyResult check_min_length(const PyValue& x, const PyValue& n, const PyValue& name);
 

@@ -49,13 +49,40 @@ double sampled_median(std::size_t size, Value value) {
 }
 
 // The typical step |x_{t+1} - x_t|: an outlier moves two steps.
-double typical_step(std::span<const double> x) {
-  return sampled_median(x.size() - 1, [x](std::size_t t) { return std::fabs(x[t + 1] - x[t]); });
+double typical_step(const FrameCarriers& x) {
+  return sampled_median(x.size() - 1, [&x](std::size_t t) { return std::fabs(x[t + 1] - x[t]); });
 }
 
 // A typical value of the series, one of its own.
-double typical_value(std::span<const double> x) {
-  return sampled_median(x.size(), [x](std::size_t t) { return x[t]; });
+double typical_value(const FrameCarriers& x) {
+  return sampled_median(x.size(), [&x](std::size_t t) { return x[t]; });
+}
+
+// The smallest and the largest value, as std::minmax_element finds them in
+// order (the first smallest, the last largest); the values must not be none.
+struct Extremes {
+  double low, high;
+};
+Extremes extremes(const FrameCarriers& x) {
+  const std::span<const double> series = x.series();
+  Extremes out{};
+  if (series.empty()) {
+    out = {*x.start(), *x.start()};
+  } else {
+    const auto [low, high] = std::minmax_element(series.begin(), series.end());
+    out = {*low, *high};
+  }
+  if (x.start() && !series.empty()) {
+    const double start = *x.start();
+    if (start < out.low) out.low = start;
+    if (!(start < out.high)) out.high = start;
+  }
+  return out;
+}
+
+double largest_of(const FrameCarriers& x) {
+  const double largest = largest_magnitude(x.series());
+  return x.start() ? std::max(largest, std::fabs(*x.start())) : largest;
 }
 
 // Whether a - b is a double: the rounding error of the difference (Knuth's
@@ -67,20 +94,25 @@ bool subtracts_exactly(double a, double b) {
   return std::isfinite(d) && (a - a_part) + (-b - b_part) == 0.0;
 }
 
+bool all_subtract_exactly(const FrameCarriers& x, double level) {
+  return std::ranges::all_of(x.series(), [level](double v) { return subtracts_exactly(v, level); }) &&
+         (!x.start() || subtracts_exactly(*x.start(), level));
+}
+
 }  // namespace
 
-SeriesFrame series_frame(std::span<const double> x, double conditioning) {
+SeriesFrame series_frame(const FrameCarriers& x, double conditioning) {
   if (x.empty()) return {};
-  const auto [low, high] = std::minmax_element(x.begin(), x.end());
-  const double range = *high - *low;
-  const double largest = std::max(std::fabs(*low), std::fabs(*high));
+  const auto [low, high] = extremes(x);
+  const double range = high - low;
+  const double largest = std::max(std::fabs(low), std::fabs(high));
   const SeriesFrame unit_only{0.0, unit_exponent(largest)};
   if (!std::isfinite(range)) return unit_only;
   // Within 2^-16 of one another every value lies within a factor 2 of the
   // first, so each difference from it is exact. A constant series takes its
   // value as its level too: its deviations are then exactly 0, where a
   // rounded mean of copies of one value may miss it.
-  double level = x.front();
+  double level = x[0];
   if (range != 0.0) {
     // An outlier widens the range but not the steps.
     const bool near_first = largest > kLevelDominance * range;
@@ -89,14 +121,13 @@ SeriesFrame series_frame(std::span<const double> x, double conditioning) {
     if (!near_first && largest * conditioning <= kLevelDominance * variation) return unit_only;
     // The first value may be the outlier, beside which the others would
     // still stand on a level of their own: then a typical value is the level.
-    const double from_first = std::max(*high - level, level - *low);
+    const double from_first = std::max(high - level, level - low);
     if (!near_first || from_first * conditioning > kLevelDominance * variation) {
       level = typical_value(x);
-      if (!near_first && !std::ranges::all_of(x, [level](double v) { return subtracts_exactly(v, level); }))
-        return unit_only;
+      if (!near_first && !all_subtract_exactly(x, level)) return unit_only;
     }
   }
-  return {level, unit_exponent(std::max(*high - level, level - *low))};
+  return {level, unit_exponent(std::max(high - level, level - low))};
 }
 
 double largest_magnitude(std::span<const double> values) {
@@ -126,25 +157,25 @@ namespace {
 // The first of the series' own frame, its level alone and its unit alone
 // that is not the identity and `takes` every companion; else the identity.
 template <class Takes>
-SeriesFrame first_frame_taking(std::span<const double> x, std::span<const Companion> companions, Takes takes) {
+SeriesFrame first_frame_taking(const FrameCarriers& x, std::span<const Companion> companions, Takes takes) {
   const SeriesFrame own = series_frame(x);
   const auto takes_all = [&](SeriesFrame frame) {
     return std::ranges::all_of(companions, [&](Companion c) { return takes(frame, c); });
   };
-  for (const SeriesFrame candidate : {own, SeriesFrame{own.level, 0}, unit_frame(x)})
+  for (const SeriesFrame candidate : {own, SeriesFrame{own.level, 0}, SeriesFrame{0.0, unit_exponent(largest_of(x))}})
     if (!candidate.is_identity() && takes_all(candidate)) return candidate;
   return {};
 }
 
 }  // namespace
 
-SeriesFrame frame_taking(std::span<const double> x, std::span<const Companion> companions) {
+SeriesFrame frame_taking(const FrameCarriers& x, std::span<const Companion> companions) {
   return first_frame_taking(x, companions, [](SeriesFrame frame, Companion c) {
     return exactly_into_frame(c.value, frame, c.move).has_value();
   });
 }
 
-SeriesFrame frame_taking_in_range(std::span<const double> x, std::span<const Companion> companions) {
+SeriesFrame frame_taking_in_range(const FrameCarriers& x, std::span<const Companion> companions) {
   return first_frame_taking(x, companions, [](SeriesFrame frame, Companion c) {
     const std::optional<double> framed = exactly_into_frame(c.value, frame, c.move);
     return framed && (frame.exponent == 0 || std::fabs(*framed) <= 0x1p400);
@@ -194,6 +225,24 @@ std::vector<double> in_frame(std::span<const double> x, SeriesFrame frame) {
 
 void move_into_frame(std::span<double> x, SeriesFrame frame) {
   for (double& v : x) v = series_into(v, frame);
+}
+
+SeriesInFrame::SeriesInFrame(std::span<const double> given, SeriesFrame frame)
+    : given_(given), frame_(frame), level_(frame.level), scale_(1.0), rest_(1.0) {
+  // 2^-exponent is a double down to 2^-1022 and up to 2^1022; past that
+  // (values below 2^-1022) it scales up in two steps, each exact.
+  constexpr int kLargestFactor = std::numeric_limits<double>::max_exponent - 2;
+  const int up = -frame.exponent;
+  scale_ = std::ldexp(1.0, std::min(up, kLargestFactor));
+  rest_ = std::ldexp(1.0, up - std::min(up, kLargestFactor));
+}
+
+double SeriesInFrame::largest_magnitude() const {
+  if (frame_.is_identity()) return time_series::largest_magnitude(given_);
+  // The largest is the same in any order: the values are finite.
+  double largest = 0.0;
+  for (const double v : *this) largest = std::max(largest, std::fabs(v));
+  return largest;
 }
 
 }  // namespace time_series

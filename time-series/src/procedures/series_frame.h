@@ -27,6 +27,8 @@
 // The deviations are scaled when their largest magnitude lies outside
 // [2^-400, 2^400], by an even power of two (so that a square root of a sum of
 // squares scales back exactly) that brings it into [1, 4).
+#include <concepts>
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <vector>
@@ -45,10 +47,32 @@ struct SeriesFrame {
 // for a ratio, 1 for a deviation or a slope, 2 for a variance).
 inline constexpr int kOnLevel = -1;
 
-// The frame of a finite series; the identity for an empty one. A fit whose
+// The values a frame is taken of, read where they lie: a series and, for a
+// run that starts from a value of its own (a start level that moves into
+// the frame with the series), that value after it, as if both stood in one
+// list.
+class FrameCarriers {
+ public:
+  template <class Values>
+    requires std::convertible_to<const Values&, std::span<const double>>
+  FrameCarriers(const Values& series) : series_(series) {}
+  FrameCarriers(std::span<const double> series, double start) : series_(series), start_(start) {}
+
+  std::size_t size() const { return series_.size() + (start_ ? 1 : 0); }
+  bool empty() const { return size() == 0; }
+  double operator[](std::size_t t) const { return t < series_.size() ? series_[t] : *start_; }
+  std::span<const double> series() const { return series_; }
+  const std::optional<double>& start() const { return start_; }
+
+ private:
+  std::span<const double> series_;
+  std::optional<double> start_;
+};
+
+// The frame of finite values; the identity for none. A fit whose
 // coefficients magnify the level's rounding gives its `conditioning` (at
 // least 1; least_squares.h measures it for a design).
-SeriesFrame series_frame(std::span<const double> x, double conditioning = 1.0);
+SeriesFrame series_frame(const FrameCarriers& x, double conditioning = 1.0);
 
 // The largest |v| of the values, 0.0 for none: what the unit is chosen by.
 double largest_magnitude(std::span<const double> values);
@@ -72,12 +96,12 @@ struct Companion {
 // The frame of the series in which every companion moves in exactly, each
 // tried in turn: the series' own, its level alone, its unit alone; the
 // identity where none takes them all.
-SeriesFrame frame_taking(std::span<const double> x, std::span<const Companion> companions);
+SeriesFrame frame_taking(const FrameCarriers& x, std::span<const Companion> companions);
 
 // The same for companions that must also stay within 2^400 of 1 where the
 // frame scales them, as the series does: a start trend whose squared errors
 // must stay finite beside the series'.
-SeriesFrame frame_taking_in_range(std::span<const double> x, std::span<const Companion> companions);
+SeriesFrame frame_taking_in_range(const FrameCarriers& x, std::span<const Companion> companions);
 
 // The frame's level in the largest unit (2^exponent) in which a quantity of
 // the unit's `power` (above 0) stays in the normal range, and so moves in
@@ -119,5 +143,45 @@ std::optional<double> exactly_into_frame(double v, SeriesFrame frame, int move);
 // same in place.
 std::vector<double> in_frame(std::span<const double> x, SeriesFrame frame);
 void move_into_frame(std::span<double> x, SeriesFrame frame);
+
+// The series in the frame read where it lies, each value moved as it is
+// read: the doubles of in_frame (series_into) without a copy held. The move
+// is (x_t - level) times 2^-exponent as one or two exact powers of two,
+// inline: a product by a power of two rounds once, as ldexp does, and where
+// 2^-exponent passes the doubles (a scaling up past 2^1022) the two factors
+// scale up, which rounds nothing. In the identity frame it is x_t itself.
+class SeriesInFrame {
+ public:
+  SeriesInFrame(std::span<const double> given, SeriesFrame frame);
+
+  class Iterator {
+   public:
+    Iterator(const double* at, const SeriesInFrame& of)
+        : at_(at), level_(of.level_), scale_(of.scale_), rest_(of.rest_) {}
+    double operator*() const { return (*at_ - level_) * scale_ * rest_; }
+    Iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return at_ != other.at_; }
+
+   private:
+    const double* at_;
+    double level_, scale_, rest_;
+  };
+
+  Iterator begin() const { return {given_.data(), *this}; }
+  Iterator end() const { return {given_.data() + given_.size(), *this}; }
+  std::size_t size() const { return given_.size(); }
+  double operator[](std::size_t t) const { return *Iterator(given_.data() + t, *this); }
+  SeriesInFrame subspan(std::size_t offset, std::size_t count) const { return {given_.subspan(offset, count), frame_}; }
+  // The largest |v| of the values in the frame (largest_magnitude).
+  double largest_magnitude() const;
+
+ private:
+  std::span<const double> given_;
+  SeriesFrame frame_;
+  double level_, scale_, rest_;  // the move: (x - level_) * scale_ * rest_
+};
 
 }  // namespace time_series

@@ -35,7 +35,7 @@ using namespace nuvo;
 
 std::expected<HoltInputs, PyError> holt_inputs(const PyValue& x, const PyValue& alpha, const PyValue& beta,
                                                const PyValue& l0, const PyValue& b0, const PyValue& h) {
-  NUVO_TRY(series, check_finite_list(x, make_str("the series")));
+  NUVO_TRY(series, check_finite_floats(x, make_str("the series")));
   NUVO_CHECK(check_min_length(series, make_int(2), make_str("the series")));
   NUVO_TRY(a, check_unit_interval(alpha, make_str("alpha")));
   NUVO_TRY(b, check_unit_interval(beta, make_str("beta")));
@@ -56,7 +56,7 @@ std::expected<HoltInputs, PyError> holt_inputs(const PyValue& x, const PyValue& 
                     std::move(horizon)};
 }
 
-SeriesFrame trend_frame(std::span<const double> carriers, double trend) {
+SeriesFrame trend_frame(const FrameCarriers& carriers, double trend) {
   const std::array<Companion, 1> start_trend{{{trend, 1}}};
   return frame_taking_in_range(carriers, start_trend);
 }
@@ -79,7 +79,7 @@ HoltRun holt_run_back(double forecast_back, const InFrame& forecast, double leve
 
 // The series, its start and the parameters as the recursion runs them.
 struct HoltRecursion {
-  std::span<const double> values;  // in the frame
+  SeriesInFrame values;  // in the frame
   double start_level, start_trend;  // in the frame
   double alpha, beta, phi;
   double damping_sum;  // phi + ... + phi^h, each power rounded, summed exactly
@@ -362,7 +362,7 @@ std::expected<FirstRuns, PyError> first_runs(const HoltRecursion& in, bool with_
       if (*missing < -kSpareBits) carried_on = false;
       if (!plain_on && !carried_on) break;
     }
-    const std::span<const double> block = in.values.subspan(t, std::min(kSpareCheckpoint, n - t));
+    const SeriesInFrame block = in.values.subspan(t, std::min(kSpareCheckpoint, n - t));
     if (plain_on && carried_on) {
       for (const double y : block) {
         plain.step(y);
@@ -414,10 +414,10 @@ HoltRun wide_holt_run(const HoltRecursion& in, long bits) {
 
 PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
   // The recursion runs in the frame of the series and its start level.
-  const RunValues run_in = run_values(in.x, in.l0.as_float(), [&](std::span<const double> carriers) {
+  const RunValues run_in = run_values(in.x, in.l0.as_float(), [&](const FrameCarriers& carriers) {
     return trend_frame(carriers, in.b0.as_float());
   });
-  const std::vector<double>& values = run_in.values;
+  const SeriesInFrame& values = run_in.values;
   const SeriesFrame frame = run_in.frame;
   const double scale = run_in.scale;
   // D = phi + phi**2 + ... + phi**h, each power on its own, summed exactly.

@@ -11,7 +11,7 @@
 
 namespace time_series {
 
-// The common inputs after their checks: x a new list of floats, alpha and
+// The common inputs after their checks: x a list of floats, alpha and
 // beta floats, l0 and b0 floats (defaults from the first two observations),
 // h an int from 1 to 1000.
 struct HoltInputs {
@@ -29,7 +29,7 @@ std::expected<HoltInputs, nuvo::PyError> holt_inputs(const nuvo::PyValue& x, con
 // digits whatever the level or the unit. Its unit stays that of the series
 // where the trend would not scale into it exactly, or would pass 2^400 there
 // (a start trend far beyond the series, whose squared errors could overflow).
-SeriesFrame trend_frame(std::span<const double> carriers, double trend);
+SeriesFrame trend_frame(const FrameCarriers& carriers, double trend);
 
 // {forecast, level, trend, sse} of the recursion damped by phi (1.0 for
 // Holt's linear method). Validates nothing: it takes what holt_inputs gave.

@@ -75,7 +75,7 @@ PyResult holt_winters_run(const PyValue& series, const PyValue& season, double a
                           const PyValue& horizon, bool multiplicative) {
   const Seasonality kind = seasonality(multiplicative);
   NUVO_TRY(start, holt_winters_init(series, season, kind));
-  const std::vector<double> values = float_items(series);
+  const std::span<const double> values = float_view(series);
   std::vector<double> S = float_items(start.seasonals);  // grows by one component per observation
   S.reserve(S.size() + values.size());
   double level = start.level.as_float();
@@ -133,7 +133,7 @@ std::string run_refusal(bool multiplicative) {
 }
 
 PyResult holt_winters_fit(PyValue x, PyValue m, PyValue alpha, PyValue beta, PyValue gamma, PyValue h, PyValue _m) {
-  NUVO_TRY(series, check_finite_list(x, make_str("the series")));
+  NUVO_TRY(series, check_finite_floats(x, make_str("the series")));
   NUVO_TRY(season, check_whole(m, make_str("the season length m"), make_int(2), make_int(52)));
   NUVO_TRY(two_seasons, py_mul(make_int(2), season));
   NUVO_CHECK(check_min_length(series, two_seasons, make_str("the series (two full seasons)")));
@@ -149,7 +149,7 @@ PyResult holt_winters_fit(PyValue x, PyValue m, PyValue alpha, PyValue beta, PyV
   // the unit alone (its frame's level is 0).
   const std::span<const double> values = float_view(series);
   const SeriesFrame frame = multiplicative ? ratio_frame(values) : series_frame(values);
-  const PyValue framed = frame.is_identity() ? series : float_list(in_frame(values, frame));
+  const PyValue framed = frame.is_identity() ? series : make_float_list(in_frame(values, frame));
   const std::string refusal = run_refusal(multiplicative);
   PyResult run = holt_winters_run(framed, season, alpha_f.as_float(), beta_f.as_float(), gamma_f.as_float(),
                                   horizon, multiplicative);

@@ -1,9 +1,9 @@
 #pragma once
 // The values a smoothing recursion runs on: the series and its start level
-// moved together into a frame where the errors keep their digits whatever
-// the level or the unit, held once at the series' length.
+// in a frame where the errors keep their digits whatever the level or the
+// unit. The series is read where it lies and moved into the frame value by
+// value as the recursion reads it: no copy of it is made.
 #include <span>
-#include <vector>
 
 #include "procedures/body_support.h"
 #include "procedures/carried_state.h"
@@ -13,8 +13,8 @@
 namespace time_series {
 
 struct RunValues {
-  std::vector<double> values;  // the series, in the frame
-  double start;                // the start level, in the frame
+  SeriesInFrame values;  // the series, in the frame
+  double start;         // the start level, in the frame
   SeriesFrame frame;
   double scale;  // the series' largest magnitude, in its own unit
 
@@ -22,24 +22,19 @@ struct RunValues {
   // bound to be untrusted (starts_off_series), without a second look at an
   // unmoved series.
   bool starts_off() const {
-    return starts_off_series(frame.is_identity() ? scale : largest_magnitude(values), {start});
+    return starts_off_series(frame.is_identity() ? scale : values.largest_magnitude(), {start});
   }
 };
 
-// `series` a checked list of floats; `frame_of` gives the frame of the
-// series with the start level after it.
+// `series` a checked list of floats, which must live unchanged while the
+// values are read; `frame_of` gives the frame of the series with the start
+// level after it (FrameCarriers).
 template <class FrameOf>
 RunValues run_values(const nuvo::PyValue& series, double start, FrameOf frame_of) {
   const std::span<const double> items = float_view(series);
-  RunValues run{{}, 0.0, {}, largest_magnitude(items)};
-  run.values.reserve(items.size() + 1);
-  run.values.assign(items.begin(), items.end());
-  run.values.push_back(start);
-  run.frame = frame_of(std::span<const double>(run.values));
-  if (!run.frame.is_identity()) move_into_frame(run.values, run.frame);
-  run.start = run.values.back();
-  run.values.pop_back();
-  return run;
+  const SeriesFrame frame = frame_of(FrameCarriers(items, start));
+  return {SeriesInFrame(items, frame), frame.is_identity() ? start : series_into(start, frame), frame,
+          largest_magnitude(items)};
 }
 
 }  // namespace time_series

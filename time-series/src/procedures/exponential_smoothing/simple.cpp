@@ -51,7 +51,7 @@ LevelRun level_run_back(double forecast_back, const InFrame& forecast, const InF
 
 // The recursion as specified, level + alpha * (x_t - level) in this operand
 // order and the squared errors added in order, beside its error bound.
-LevelRun plain_level_run(std::span<const double> values, double a, double start, SeriesFrame frame) {
+LevelRun plain_level_run(const SeriesInFrame& values, double a, double start, SeriesFrame frame) {
   double level = start;
   // The level stays among the start and the values, all within 2^400 of 0
   // in the frame, so no square leaves the float range.
@@ -77,7 +77,7 @@ LevelRun plain_level_run(std::span<const double> values, double a, double start,
 // absolute, the bound formed times 2^-bound_exponent (exact_run.h); `exact`
 // makes a State of a double.
 template <class State, class Exact>
-LevelRun exact_level_run(std::span<const double> values, double a, State level, SeriesFrame frame, double rounding,
+LevelRun exact_level_run(const SeriesInFrame& values, double a, State level, SeriesFrame frame, double rounding,
                          double underflow, int bound_exponent, Exact exact) {
   nuvo::CompensatedSum squares;
   SquaresBound squares_bound;
@@ -109,7 +109,7 @@ PyResult initial_level(const PyValue& series, const PyValue& l0) {
 }
 
 PyResult simple_exponential_smoothing(PyValue x, PyValue alpha, PyValue l0) {
-  NUVO_TRY(series, check_finite_list(x, make_str("the series")));
+  NUVO_TRY(series, check_finite_floats(x, make_str("the series")));
   NUVO_CHECK(check_min_length(series, make_int(1), make_str("the series")));
   NUVO_TRY(alpha_f, check_unit_interval(alpha, make_str("alpha")));
   // Starting at the first observation makes its one-step error 0.
@@ -117,8 +117,8 @@ PyResult simple_exponential_smoothing(PyValue x, PyValue alpha, PyValue l0) {
   // The recursion runs in the frame of the series and its start, where the
   // errors keep their digits whatever the level or the unit.
   const RunValues run_in =
-      run_values(series, start.as_float(), [](std::span<const double> carriers) { return series_frame(carriers); });
-  const std::vector<double>& values = run_in.values;
+      run_values(series, start.as_float(), [](const FrameCarriers& carriers) { return series_frame(carriers); });
+  const SeriesInFrame& values = run_in.values;
   const SeriesFrame frame = run_in.frame;
   const double scale = run_in.scale;
   const double a = alpha_f.as_float();
@@ -154,7 +154,7 @@ PyResult simple_exponential_smoothing(PyValue x, PyValue alpha, PyValue l0) {
 }
 
 PyResult ses_best_alpha(PyValue x, PyValue alphas) {
-  NUVO_TRY(series, check_finite_list(x, make_str("the series")));
+  NUVO_TRY(series, check_finite_floats(x, make_str("the series")));
   NUVO_CHECK(check_min_length(series, make_int(2), make_str("the series")));
   NUVO_TRY(candidates, check_finite_list(alphas, make_str("the candidate alphas")));
   NUVO_TRY(n, py_len(series));
@@ -167,9 +167,9 @@ PyResult ses_best_alpha(PyValue x, PyValue alphas) {
   // The candidates smooth the series in its frame, where their sums of
   // squares neither under- nor overflow and keep their digits at any level:
   // the chosen one is that of the exact scaling.
-  const std::vector<double> values = float_items(series);
+  const std::span<const double> values = float_view(series);
   const SeriesFrame frame = series_frame(values);
-  const PyValue framed = frame.is_identity() ? series : float_list(in_frame(values, frame));
+  const PyValue framed = frame.is_identity() ? series : make_float_list(in_frame(values, frame));
   const PyValue sse_key = make_str("sse");
   PyValue best = make_none();  // (candidate, sse, forecast) of the best so far
   for (const PyValue& a : seq_view(candidates)) {

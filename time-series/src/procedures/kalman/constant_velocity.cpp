@@ -132,7 +132,7 @@ double wide_level(double p0, double level) { return std::fabs(p0 - level) < std:
 
 PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyValue r, PyValue p0, PyValue v0,
                                          PyValue var0) {
-  NUVO_TRY(positions, check_finite_list(x, make_str("the measured positions")));
+  NUVO_TRY(positions, check_finite_floats(x, make_str("the measured positions")));
   NUVO_TRY(step, check_positive(dt, make_str("the time step")));
   NUVO_TRY(acceleration, check_finite(q, make_str("the acceleration variance")));
   NUVO_TRY(noise, check_positive(r, make_str("the measurement variance")));

@@ -259,7 +259,7 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
     const PyValue& x, const PyValue& q, const PyValue& r, const PyValue& m0, const PyValue& p0, bool for_smoother,
     bool carried_only) {
   const PyValue name = make_str("the measurements");
-  NUVO_TRY(series, check_finite_list(x, name));
+  NUVO_TRY(series, check_finite_floats(x, name));
   NUVO_CHECK(check_min_length(series, make_int(1), name));
   NUVO_TRY(process, check_finite(q, make_str("the process variance")));
   NUVO_TRY(noise, check_positive(r, make_str("the measurement variance")));
@@ -302,7 +302,7 @@ PyResult filter_outputs(std::vector<double> estimates, PyValue variance, double 
   return in_double_range(outputs({{"estimate", make_float(estimate)},
                                   {"variance", std::move(variance)},
                                   {"gain", make_float(gain)},
-                                  {"estimates", float_list(estimates)},
+                                  {"estimates", make_float_list(std::move(estimates))},
                                   {"log_likelihood", std::move(rounded)}}),
                          too_large_to_compute("the measurements, the initial estimate and the variances"));
 }

@@ -118,7 +118,7 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun
 // The smoother's outputs from its smoothed estimates and first variance.
 PyResult smoother_outputs(std::vector<double> smoothed, PyValue first_variance) {
   const double first = smoothed.front();
-  return outputs({{"smoothed", float_list(smoothed)},
+  return outputs({{"smoothed", make_float_list(std::move(smoothed))},
                   {"first", make_float(first)},
                   {"first_variance", std::move(first_variance)}});
 }
