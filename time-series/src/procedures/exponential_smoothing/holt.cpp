@@ -13,6 +13,7 @@
 #include "procedures/checks.h"
 #include "procedures/exponential_smoothing/exact_run.h"
 #include "procedures/exponential_smoothing/holt_core.h"
+#include "procedures/exponential_smoothing/holt_step.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
 #include "procedures/float_arith.h"
 #include "procedures/series_frame.h"
@@ -43,25 +44,22 @@ UpdateRun update_back(double level_back, const InFrame& level, double trend_back
            on_level_output(forecast_back, forecast, frame)}};
 }
 
-// The step as specified: L = alpha y + (1 - alpha) (l + b), T = beta (L - l)
-// + (1 - beta) b, forecast L + h T, beside the bounds of their roundings.
+// The step as specified (holt_step.h, phi 1): L = alpha y + (1 - alpha) (l +
+// b), T = beta (L - l) + (1 - beta) b, forecast L + h T, beside the bounds of
+// their roundings. One step from given values: f's rounding reaches the level
+// only through 1 - alpha, and (1 - beta) rounds once.
 UpdateRun plain_update(const HoltStep& in) {
-  const double f = in.level + in.trend;
-  const double new_part = in.alpha * in.obs;
-  const double old_part = (1.0 - in.alpha) * f;
-  const double L = new_part + old_part;
-  const double rise = L - in.level;
-  const double trend_part = in.beta * rise;
-  const double kept_trend = (1.0 - in.beta) * in.trend;
-  const double T = trend_part + kept_trend;
+  const PlainHoltStep s = plain_holt_step(HoltFactors(in.alpha, in.beta, 1.0), in.level, in.trend, in.obs);
+  const double L = s.L;
+  const double T = s.trend;
   const double ahead = static_cast<double>(in.horizon) * T;
   const double forecast = L + ahead;
-  const double level_error = kDoubleRounding * ((1.0 - in.alpha) * std::fabs(f) + std::fabs(new_part) +
-                                                2.0 * std::fabs(old_part) + std::fabs(L)) +
+  const double level_error = kDoubleRounding * ((1.0 - in.alpha) * std::fabs(s.f) + std::fabs(s.new_part) +
+                                                2.0 * std::fabs(s.old_part) + std::fabs(L)) +
                              2.0 * kUnderflow;
   const double trend_error = in.beta * level_error +
-                             kDoubleRounding * (in.beta * std::fabs(rise) + std::fabs(trend_part) +
-                                                2.0 * std::fabs(kept_trend) + std::fabs(T)) +
+                             kDoubleRounding * (in.beta * std::fabs(s.rise) + std::fabs(s.trend_part) +
+                                                2.0 * std::fabs(s.kept_trend) + std::fabs(T)) +
                              2.0 * kUnderflow;
   const double forecast_error = level_error + static_cast<double>(in.horizon) * trend_error +
                                 kDoubleRounding * (std::fabs(ahead) + std::fabs(forecast));
@@ -69,19 +67,18 @@ UpdateRun plain_update(const HoltStep& in) {
                      on_level_back(forecast, in.frame), {forecast, forecast_error}, in.frame);
 }
 
-// The same step on a wider State from the level's increment: with e = y - (l
-// + b), L = l + b + alpha e and T = b + beta alpha e exactly.
-// `split_limited`: the State's products keep their error only up to the
-// split limit (error_free.h). The bound is formed times 2^-bound_exponent
-// (exact_run.h).
+// The same step on a wider State (holt_step.h, phi 1). `split_limited`: the
+// State's products keep their error only up to the split limit
+// (error_free.h). The bound is formed times 2^-bound_exponent (exact_run.h).
 template <class Exact>
 UpdateRun exact_update(const HoltStep& in, double rounding, double underflow, int bound_exponent, bool split_limited,
                        Exact exact) {
-  const auto f = exact(in.level).plus(exact(in.trend));
-  const auto e = exact(in.obs).minus(f);
-  const auto increment = e.times(in.alpha);
-  const auto L = f.plus(increment);
-  const auto T = exact(in.trend).plus(increment.times(in.beta));
+  const auto s = exact_holt_step(HoltFactors(in.alpha, in.beta, 1.0), exact(in.level), exact(in.trend), in.obs, exact);
+  const auto& f = s.f;
+  const auto& e = s.e;
+  const auto& increment = s.increment;
+  const auto& L = s.level;
+  const auto& T = s.trend;
   const auto forecast = L.plus(T.times(static_cast<double>(in.horizon)));
   // The magnitudes the step rounds at, each times k; a wide state past the
   // doubles' range is scaled before it is rounded.
