@@ -59,7 +59,16 @@ std::expected<HoltInputs, PyError> holt_inputs(const PyValue& x, const PyValue& 
 
 SeriesFrame trend_frame(std::span<const double> carriers, double trend) {
   const std::array<Companion, 1> start_trend{{{trend, 1}}};
-  return frame_taking_in_range(carriers, start_trend);
+  const SeriesFrame frame = frame_taking_in_range(carriers, start_trend);
+  // A unit above 1 takes a value near the floor of the range below it, where
+  // it would round or be lost: then the level alone, whose differences are
+  // exact. A value is never lost to the frame: with alpha 1 the level is the
+  // last value, whatever its size.
+  if (frame.exponent > 0 && !std::ranges::all_of(carriers, [frame](double v) {
+        return exactly_into_frame(v, frame, kOnLevel).has_value();
+      }))
+    return {frame.level, 0};
+  return frame;
 }
 
 namespace {

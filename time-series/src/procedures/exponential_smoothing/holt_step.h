@@ -44,7 +44,11 @@ inline PlainHoltStep plain_holt_step(const HoltFactors& k, double level, double 
 // The step on a wider State (a compensated pair, a wide real) from the
 // level's increment: with e = y - f the exact step gives L = f + alpha e and
 // trend = phi trend + beta alpha e, so the trend never takes the difference
-// of two rounded levels.
+// of two rounded levels. For alpha near one (kNearOne) the level is y - (1 -
+// alpha) e, its form without the cancellation: with alpha 1 it is y itself,
+// where f + e would keep of a y far below f only what the State's digits
+// reach. Its product lies below alpha e, so a bound on the increment form's
+// roundings holds for it too.
 template <class State>
 struct ExactHoltStep {
   State damped, f, e, increment, level, trend_increment, trend;
@@ -57,9 +61,10 @@ ExactHoltStep<State> exact_holt_step(const HoltFactors& k, const State& level, c
   // Undamped, the trend is its own damped part: no product to round.
   State damped = k.phi == 1.0 ? trend : trend.times(k.phi);
   State f = level.plus(damped);
-  State e = exact(y).minus(f);
+  const State observed = exact(y);
+  State e = observed.minus(f);
   State increment = e.times(k.alpha);
-  State new_level = f.plus(increment);
+  State new_level = k.alpha > kNearOne ? observed.minus(e.times(k.keep)) : f.plus(increment);
   State trend_increment = increment.times(k.beta);
   State new_trend = damped.plus(trend_increment);
   return {std::move(damped), std::move(f), std::move(e), std::move(increment),
