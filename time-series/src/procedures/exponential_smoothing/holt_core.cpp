@@ -77,14 +77,16 @@ namespace {
 // forecast, level, trend, sse.
 struct HoltRun {
   std::array<BoundedOutput, 4> outputs;
+  Route route = Route::kPlain;
 };
 
 // Outputs computed in `frame` with their bounds there, each beside itself
 // taken back.
 HoltRun holt_run_back(double forecast_back, const InFrame& forecast, double level_back, const InFrame& level,
-                      double trend_back, const InFrame& trend, BoundedOutput sse, SeriesFrame frame) {
+                      double trend_back, const InFrame& trend, BoundedOutput sse, SeriesFrame frame, Route route) {
   return {{on_level_output(forecast_back, forecast, frame), on_level_output(level_back, level, frame),
-           unit_output(trend_back, trend, frame, 1), sse}};
+           unit_output(trend_back, trend, frame, 1), sse},
+          route};
 }
 
 // The series, its start and the parameters as the recursion runs them.
@@ -184,7 +186,7 @@ class PlainHoltRun {
     HoltRun run = holt_run_back(on_level_back(forecast, in_.frame), {forecast, forecast_error},
                                 on_level_back(level_, in_.frame), {level_, bound_.level_error()},
                                 unit_back(trend_, in_.frame), {trend_, bound_.trend_error()}, BoundedOutput{},
-                                in_.frame);
+                                in_.frame, Route::kPlain);
     const bool state_trusted = missing_bits(std::span(run.outputs).first(3), in_.scale) <= 0.0;
     if (!state_trusted && largest_error_ < kSquareMayOverflow) return std::nullopt;
     NUVO_TRY(sse, plain_holt_squares(in_));
@@ -256,7 +258,7 @@ class ExactHoltRun {
     return holt_run_back(on_level_back(forecast, in_.frame), frame_output(forecast, forecast_error, bound_exponent_),
                          on_level_back(level_, in_.frame), frame_output(level_, level_error, bound_exponent_),
                          unit_back(trend_, in_.frame), frame_output(trend_, trend_error, bound_exponent_),
-                         sum_of_squares(), in_.frame);
+                         sum_of_squares(), in_.frame, kWideSquares ? Route::kWide : Route::kCarried);
   }
 
  private:
@@ -386,7 +388,7 @@ HoltRun wide_holt_run(const HoltRecursion& in, long bits) {
 
 }  // namespace
 
-PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
+std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyValue& phi) {
   // The recursion runs in the frame of the series and its start level.
   const RunValues run_in = run_values(in.x, in.l0.as_float(), [&](std::span<const double> carriers) {
     return trend_frame(carriers, in.b0.as_float());
@@ -426,10 +428,16 @@ PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
     run = exact;
   }
   NUVO_CHECK(charge_steps(14 * values.size() + 2));
-  return outputs({{"forecast", make_float(run.outputs[0].value)},
-                  {"level", make_float(run.outputs[1].value)},
-                  {"trend", make_float(run.outputs[2].value)},
-                  {"sse", make_float(run.outputs[3].value)}});
+  return HoltAnswer{run.outputs[0].value, run.outputs[1].value, run.outputs[2].value, run.outputs[3].value,
+                    run.route};
+}
+
+PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
+  NUVO_TRY(answer, holt_answer(in, phi));
+  return outputs({{"forecast", make_float(answer.forecast)},
+                  {"level", make_float(answer.level)},
+                  {"trend", make_float(answer.trend)},
+                  {"sse", make_float(answer.sse)}});
 }
 
 }  // namespace time_series

@@ -6,6 +6,7 @@
 #include <expected>
 #include <span>
 
+#include "procedures/exponential_smoothing/route.h"
 #include "procedures/series_frame.h"
 #include "py/value.h"
 
@@ -36,5 +37,12 @@ SeriesFrame trend_frame(std::span<const double> carriers, double trend);
 // {forecast, level, trend, sse} of the recursion damped by phi (1.0 for
 // Holt's linear method). Validates nothing: it takes what holt_inputs gave.
 nuvo::PyResult holt_core(const HoltInputs& in, const nuvo::PyValue& phi);
+
+// The same outputs as doubles, with the run that gave them.
+struct HoltAnswer {
+  double forecast, level, trend, sse;
+  Route route;
+};
+std::expected<HoltAnswer, nuvo::PyError> holt_answer(const HoltInputs& in, const nuvo::PyValue& phi);
 
 }  // namespace time_series
