@@ -135,7 +135,11 @@ std::expected<double, PyError> plain_holt_squares(const HoltRecursion& in) {
 class PlainHoltRun {
  public:
   explicit PlainHoltRun(const HoltRecursion& in)
-      : in_(in), factors_(in.alpha, in.beta, in.phi), level_(in.start_level), trend_(in.start_trend), bound_(in.alpha, in.beta, in.phi) {}
+      : in_(in),
+        factors_(in.alpha, in.beta, in.phi),
+        level_(in.start_level),
+        trend_(in.start_trend),
+        bound_(in.alpha, in.beta, in.phi) {}
 
   void step(double y) {
     const PlainHoltStep s = plain_holt_step(factors_, level_, trend_, y);
