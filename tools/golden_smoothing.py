@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""Makes the golden file of time-series/tests/exponential_smoothing_test.cpp:
+"""Makes the golden files of time-series/tests/exponential_smoothing_test.cpp:
 simple exponential smoothing, Holt's linear and damped methods and the
 Holt-Winters methods computed by statsmodels with fixed parameters and the
-same initial state as the procedures use.
+same initial state as the procedures use; and Holt's recursion on requests
+that each of its runs answers, with exact values.
 
 Run from anywhere with the system CPython and python3-statsmodels:
 
@@ -16,6 +17,18 @@ The request is what a user would send; "expect" holds statsmodels' values of
 the outputs it can compare: the h-step forecast, the final level and trend and
 the sum of squared one-step errors. The test solves each request and compares
 at a relative 1e-12.
+
+And time-series/tests/data/smoothing/holt_routes.jsonl, one case a line:
+
+    {"what": ..., "key": ..., "inputs": {symbol: number}, "route": ..., "exact": {output: number}}
+
+"route" names the run that must answer (plain: the recursion as specified in
+doubles; carried: with a compensated state; wide: in the multiprecision
+float), "exact" the nearest double of each output's exact value, from the
+recursion in rational arithmetic on the given doubles
+(smoothing_error_corpus.py's). The test checks the route and each output
+within a relative 1e-12 of its exact value itself, however far below the
+series' scale it lies.
 """
 import json
 import math
@@ -26,6 +39,9 @@ import numpy as np
 from statsmodels.tsa.holtwinters import ExponentialSmoothing, Holt, SimpleExpSmoothing
 
 OUT = pathlib.Path(__file__).resolve().parent.parent / "time-series/tests/data/smoothing/statsmodels.jsonl"
+ROUTES_OUT = OUT.with_name("holt_routes.jsonl")
+FAULT_SERIES = [9e-300, 5e-300, -4.4000000000000004e-308, 1.5e-159, 0.0, 2.7e-159, 7e-300, 1.5e-323, 3e-300,
+                4.4000000000000004e-308, 4.4000000000000004e-308, 7e-300, 0.0, -1e-300, 1.7600000000000002e-307]
 rng = np.random.RandomState(20240611)
 
 
@@ -108,12 +124,56 @@ def holt_winters_cases():
                                  "trend": fit.trend[-1], "sse": fit.sse})
 
 
+def route_cases():
+    from smoothing_error_corpus import exact_smoothing
+    rows = [  # what, key, inputs, route
+        ("the worked example", "holt_linear_trend",
+         {"x": [10.0, 12.0, 15.0, 16.0, 19.0, 21.0], "alpha": 0.5, "beta": 0.3}, "plain"),
+        ("the damped worked example", "holt_damped_trend",
+         {"x": [100.0, 104.0, 109.0, 111.0, 118.0, 121.0, 127.0], "alpha": 0.4, "beta": 0.2, "phi": 0.85, "h": 5},
+         "plain"),
+        ("a start far off the series", "holt_linear_trend",
+         {"x": [1.5, 1.75, 2.0, 2.5, 2.25, 3.0], "alpha": 0.3, "beta": 0.1, "l0": 1e12, "h": 2}, "carried"),
+        ("a damped start far off the series", "holt_damped_trend",
+         {"x": [1.5, 1.75, 2.0, 2.5, 2.25, 3.0], "alpha": 0.3, "beta": 0.1, "phi": 0.9, "l0": -1e9, "b0": 0.5,
+          "h": 2}, "carried"),
+        ("alpha 1: the level is the last value, far below the series' scale", "holt_linear_trend",
+         {"x": FAULT_SERIES + [1.1e-307], "alpha": 1.0, "beta": 0.0145681, "l0": 5e-324, "h": 22}, "wide"),
+        ("alpha 1, the last value 1.1e-300", "holt_linear_trend",
+         {"x": FAULT_SERIES + [1.1e-300], "alpha": 1.0, "beta": 0.0145681, "l0": 5e-324, "h": 22}, "wide"),
+        ("alpha 1 on values 1e-300 beside 1e150, not lost to a unit", "holt_linear_trend",
+         {"x": [1e150, 2e-300, 1e-300], "alpha": 1.0, "beta": 0.5}, "carried"),
+        ("damped, alpha 1 on values 1e-300 beside 1e150", "holt_damped_trend",
+         {"x": [1e-300, 1e150, 3e-300, 1e-300], "alpha": 1.0, "beta": 0.5, "phi": 0.5, "l0": 1e-300, "b0": 0.0},
+         "carried"),
+        ("outputs among the subnormals", "holt_damped_trend",
+         {"x": [-8.4e-323, -1.43e-322, -1.43e-322], "alpha": 5e-324, "beta": 1e-300, "phi": 0.5}, "wide"),
+        ("the update's worked example", "holt_update",
+         {"l": 120.5, "b": -1.5, "y": 116.0, "alpha": 0.5, "beta": 0.2, "h": 3}, "plain"),
+        ("an update from 1e150 to 1e-300 with alpha 1", "holt_update",
+         {"l": 1e150, "b": 0.0, "y": 1e-300, "alpha": 1.0, "beta": 0.5}, "plain"),
+        ("an update whose trend the plain step cannot resolve", "holt_update",
+         {"l": -2.53575, "b": 0.0, "y": 1.442, "alpha": 1e-300, "beta": 0.3}, "carried"),
+        ("an update near the top of the range", "holt_update",
+         {"l": 1.7e308, "b": -1e-310, "y": -1e307, "alpha": 0.3, "beta": 0.5}, "wide"),
+        ("an update with alpha 1 from a trend near the top of the range", "holt_update",
+         {"l": 0.0, "b": 1.7e308, "y": 1e-300, "alpha": 1.0, "beta": 0.5}, "wide"),
+    ]
+    for what, key, inputs, route in rows:
+        exact = exact_smoothing(key, inputs)
+        yield {"what": what, "key": key, "inputs": inputs, "route": route,
+               "exact": {name: float(value) for name, value in exact.items()}}
+
+
 def main():
     warnings.simplefilter("ignore")
     cases = [*ses_cases(), *holt_cases(), *holt_winters_cases()]
     OUT.parent.mkdir(parents=True, exist_ok=True)
     OUT.write_text("".join(json.dumps(c) + "\n" for c in cases))
     print(f"{len(cases)} cases -> {OUT}")
+    routes = list(route_cases())
+    ROUTES_OUT.write_text("".join(json.dumps(c) + "\n" for c in routes))
+    print(f"{len(routes)} cases -> {ROUTES_OUT}")
 
 
 if __name__ == "__main__":

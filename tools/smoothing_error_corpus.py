@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """Measures the smoothing recursions against their exact values, per kind of
 request: procedure x start kind (near, far, across zero, one step off) x with
-or without one outlier x parameter range (alpha tiny, small, ordinary).
+or without one outlier x parameter range (alpha tiny, small, ordinary); then
+procedure x series kind (alpha 1 on values of mixed scales, two outliers of
+opposite sign anywhere, values on two scales far apart: 1e-300 beside 1e150)
+x parameter range (the three and alpha 1), drawn with a seed of their own.
 
 Usage:
   smoothing_error_corpus.py BIN_DIR [BIN_DIR ...]   one table per build, side by side
@@ -20,11 +23,16 @@ procedure's recursion in rational arithmetic on the given doubles
 (fractions.Fraction; the damping sum phi + ... + phi^h exactly). An output's
 error is relative to its exact value, or to 2^-53 of the series' largest
 magnitude where the exact value is smaller than that (an output near zero is
-measured on the data's scale); the nearest double has no error. A request
-that is not SOLVED is a refusal; in the extreme corpus a refusal is right
-where an exact output lies past the double range or the request is not one
-the procedure takes (a default trend past the range, too few values). The
-corpus is drawn with a fixed seed, so it is the same on every run.
+measured on the data's scale); the nearest double has no error. An answer
+off by more than 1e-9 of the exact value itself and farther from it than
+the plain recursion's (each procedure's specified operations on doubles, run
+here in Python's floats) counts apart, output by output: where an exact
+value lies below the data's scale, only this tells an answer that lost it. A
+request that is not SOLVED is a refusal, counted only where a double is the
+answer: a refusal is right where an exact output lies past the double range,
+or, in the extreme corpus, where the request is not one the procedure takes
+(a default trend past the range, too few values). The corpus is drawn with
+a fixed seed, so it is the same on every run.
 """
 import json
 import math
@@ -41,6 +49,9 @@ RANGES = {"tiny": (1e-17, 1e-12), "small": (1e-9, 1e-3), "ordinary": (0.05, 1.0)
 LEVELS = [0.0, 1e6, 1e12, -3.3e11, 4503599627370479.0, 1e-299, -2.9e16]
 PER_KIND = 24
 SEED = 43
+SERIES_KINDS = ["alpha 1 on mixed scales", "two outliers of opposite sign", "two scales far apart"]
+ALPHA_ONE = "one"
+MIXED_SCALES = [1e-300, 1e-307, 1e-159, 1.0, 1e150]
 WRONG = 1e-9
 
 
@@ -107,10 +118,35 @@ def exact_smoothing(key, inputs):
     return {"forecast": level + damping * trend, "level": level, "trend": trend, "sse": sse}
 
 
+def draw_series_of_kind(rng, kind):
+    """A series of one of SERIES_KINDS."""
+    n = rng.randint(3, 16)
+    if kind == "alpha 1 on mixed scales":
+        return [rng.choice(MIXED_SCALES) * round(rng.uniform(-3, 3), 2) for _ in range(n)]
+    if kind == "two scales far apart":
+        return [rng.choice([1e-300, 1e150]) * round(rng.uniform(-3, 3), 2) for _ in range(n)]
+    x = draw_series(rng, rng.choice(LEVELS), False)
+    spread = (max(x) - min(x)) or abs(x[0]) * 1e-3 or 1.0
+    size = spread * rng.choice([1e3, 3e6, 1e9, 1e150])
+    high, low = rng.sample(range(len(x)), 2)
+    x[high], x[low] = x[0] + size, x[0] - size
+    return x
+
+
 def draw_request(rng, key, start_kind, outlier, alpha_range):
     level = rng.choice(LEVELS)
     x = draw_series(rng, level, outlier == "one outlier")
     alpha = log_uniform(rng, *RANGES[alpha_range])
+    return complete_request(rng, key, start_kind, x, alpha)
+
+
+def draw_request_of_kind(rng, key, series_kind, alpha_range):
+    x = draw_series_of_kind(rng, series_kind)
+    alpha = 1.0 if alpha_range == ALPHA_ONE else log_uniform(rng, *RANGES[alpha_range])
+    return complete_request(rng, key, rng.choice(["near", "one step off"]), x, alpha)
+
+
+def complete_request(rng, key, start_kind, x, alpha):
     start = draw_start(rng, start_kind, x)
     if key == "simple_exponential_smoothing":
         return {"x": x, "alpha": alpha, "l0": start}
@@ -137,7 +173,66 @@ def corpus():
                         scale = max(abs(v) for v in inputs.get("x", [inputs.get("l", 0.0), inputs.get("y", 0.0)]))
                         cases.append(((key, start_kind, outlier, alpha_range), inputs, exact_smoothing(key, inputs),
                                       scale))
+    rng = random.Random(SEED + 1)
+    for key in PROCEDURES:
+        for series_kind in SERIES_KINDS:
+            ranges = [ALPHA_ONE] if series_kind == "alpha 1 on mixed scales" else list(RANGES) + [ALPHA_ONE]
+            for alpha_range in ranges:
+                for _ in range(PER_KIND):
+                    inputs = draw_request_of_kind(rng, key, series_kind, alpha_range)
+                    scale = max(abs(v) for v in inputs.get("x", [inputs.get("l", 0.0), inputs.get("y", 0.0)]))
+                    cases.append(((key, series_kind, "-", alpha_range), inputs, exact_smoothing(key, inputs), scale))
     return cases
+
+
+def plain_smoothing(key, inputs):
+    """The outputs of the procedure's specified operations on doubles, in
+    their order; None past the double range."""
+    a = inputs["alpha"]
+    try:
+        if key == "exponential_smoothing_update":
+            return {"forecast": inputs["F"] + a * (inputs["A"] - inputs["F"]), "error": inputs["A"] - inputs["F"]}
+        x = inputs.get("x", [])
+        if key == "simple_exponential_smoothing":
+            level, sse = inputs.get("l0", x[0]), 0.0
+            for v in x:
+                e = v - level
+                sse = sse + e ** 2
+                level = level + a * (v - level)
+            return {"forecast": level, "sse": sse}
+        b, h = inputs["beta"], int(inputs.get("h", 1))
+        if key == "holt_update":
+            level, trend = inputs["l"], inputs["b"]
+            new_level = a * inputs["y"] + (1 - a) * (level + trend)
+            new_trend = b * (new_level - level) + (1 - b) * trend
+            return {"level": new_level, "trend": new_trend, "forecast": new_level + h * new_trend}
+        phi = inputs.get("phi", 1.0)
+        level, trend, sse = inputs.get("l0", x[0]), inputs.get("b0", x[1] - x[0]), 0.0
+        for v in x:
+            f = level + phi * trend
+            sse = sse + (v - f) ** 2
+            new_level = a * v + (1 - a) * f
+            trend = b * (new_level - level) + ((1 - b) * phi) * trend
+            level = new_level
+        damping = math.fsum(phi ** i for i in range(1, h + 1))
+        return {"forecast": level + damping * trend, "level": level, "trend": trend, "sse": sse}
+    except OverflowError:
+        return None
+
+
+def farther_than_plain(values, exact, plain):
+    """Whether an output is off by more than WRONG of its exact value and
+    farther from it than the plain recursion's."""
+    if plain is None:
+        return False
+    for name, want in exact.items():
+        ours, theirs = values.get(name), plain.get(name)
+        if not isinstance(ours, (int, float)) or not math.isfinite(ours) or not math.isfinite(theirs):
+            continue
+        off = abs(Fraction(ours) - want)
+        if ours != float(want) and off > WRONG * abs(want) and off > abs(Fraction(theirs) - want):
+            return True
+    return False
 
 
 def text(value):
@@ -167,20 +262,24 @@ def error(ours, exact, scale, power):
 
 
 def measure(bin_dir, cases):
-    """{kind: (count, worst error, over 1e-9, refusals)}"""
+    """{kind: (count, worst error, over 1e-9, refusals where a double is the
+    answer, farther than plain)}"""
     table = {}
-    for answer, (kind, _, exact, scale) in zip(solve(bin_dir, cases), cases):
-        count, worst, over, refused = table.get(kind, (0, 0.0, 0, 0))
+    for answer, (kind, inputs, exact, scale) in zip(solve(bin_dir, cases), cases):
+        count, worst, over, refused, farther = table.get(kind, (0, 0.0, 0, 0, 0))
         count += 1
         if answer.get("outcome") != "SOLVED":
-            refused += 1
+            # Only where a double is the answer: an exact output past the
+            # range is rightly refused.
+            refused += all(abs(want) < LARGEST for want in exact.values())
         else:
             values = dict((name, value) for name, value, _ in answer.get("values", []))
             errors = [error(values.get(name), want, scale, 2 if name == "sse" else 1) for name, want in exact.items()]
             worst_here = max(math.inf if e is None else e for e in errors)
             worst = max(worst, worst_here)
             over += worst_here > 1e-9
-        table[kind] = (count, worst, over, refused)
+            farther += farther_than_plain(values, exact, plain_smoothing(kind[0], inputs))
+        table[kind] = (count, worst, over, refused, farther)
     return table
 
 
@@ -279,22 +378,25 @@ def main():
         sys.exit(__doc__)
     cases = corpus()
     tables = [measure(bin_dir, cases) for bin_dir in sys.argv[1:]]
-    header = "| procedure | start | outlier | alpha | count |" + "".join(
-        f" worst {i + 1} | >1e-9 {i + 1} | refused {i + 1} |" for i in range(len(tables)))
+    header = "| procedure | start or series | outlier | alpha | count |" + "".join(
+        f" worst {i + 1} | >1e-9 {i + 1} | refused {i + 1} | farther than plain {i + 1} |"
+        for i in range(len(tables)))
     print("builds: " + ", ".join(f"{i + 1} = {b}" for i, b in enumerate(sys.argv[1:])))
     print(header)
-    print("|" + "---|" * (5 + 3 * len(tables)))
-    totals = [[0, 0] for _ in tables]
+    print("|" + "---|" * (5 + 4 * len(tables)))
+    totals = [[0, 0, 0] for _ in tables]
     for kind in tables[0]:
         row = f"| {kind[0]} | {kind[1]} | {kind[2]} | {kind[3]} | {tables[0][kind][0]} |"
         for i, table in enumerate(tables):
-            _, worst, over, refused = table[kind]
-            row += f" {worst:.2g} | {over} | {refused} |"
+            _, worst, over, refused, farther = table[kind]
+            row += f" {worst:.2g} | {over} | {refused} | {farther} |"
             totals[i][0] += over
             totals[i][1] += refused
+            totals[i][2] += farther
         print(row)
-    for i, (over, refused) in enumerate(totals):
-        print(f"build {i + 1}: {over} requests over 1e-9, {refused} refused, of {len(cases)}")
+    for i, (over, refused, farther) in enumerate(totals):
+        print(f"build {i + 1}: {over} requests over 1e-9, {refused} refused, {farther} farther than the plain "
+              f"recursion, of {len(cases)}")
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
@@ -16,6 +17,7 @@
 #include "num/exact_sum.h"
 #include "procedure_test_support.h"
 #include "procedures/exponential_smoothing/holt.h"
+#include "procedures/exponential_smoothing/holt_core.h"
 #include "procedures/exponential_smoothing/holt_winters.h"
 #include "procedures/exponential_smoothing/simple.h"
 #include "procedures/exponential_smoothing/updates.h"
@@ -265,6 +267,59 @@ TEST(HoltTrend, AStateTrustedEarlyButNotAtTheEndIsRunAgainCarried) {
         {"forecast", c.forecast}, {"level", c.level}, {"trend", c.trend}, {"sse", c.sse}};
     for (const auto& [name, exact] : expected)
       EXPECT_NEAR(py_getitem(*r, make_str(name))->as_float(), exact, 1e-12 * std::fabs(exact)) << c.what << " " << name;
+  }
+}
+
+// Holt's runs, each on requests it must answer (tools/golden_smoothing.py):
+// the run the row names, so that a change that sends a request another way
+// shows, and every output within a relative 1e-12 of its exact value itself,
+// however far below the series' scale (with alpha 1 the level is the last
+// value: a run that kept only the digits of the series' scale answered 0.0
+// for 1.1e-307, and a unit that scaled 1e-300 beside 1e150 below the range,
+// 0.0 for 1e-300).
+TEST(HoltTrend, EachRunAnswersItsRowsWithTheExactValues) {
+  const std::vector<Json> rows = golden_rows("smoothing/holt_routes.jsonl");
+  ASSERT_GT(rows.size(), 0u) << "missing golden file";
+  const auto route_name = [](Route route) {
+    return route == Route::kPlain ? "plain" : route == Route::kCarried ? "carried" : "wide";
+  };
+  for (const Json& row : rows) {
+    const std::string what = row.find("what")->as_string();
+    const Json& inputs = *row.find("inputs");
+    const auto given = [&](const char* name) { return inputs.find(name); };
+    const auto number = [&](const char* name, double otherwise) {
+      return given(name) ? *given(name)->number_as_double() : otherwise;
+    };
+    const auto optional = [&](const char* name) { return given(name) ? f(number(name, 0.0)) : none(); };
+    const std::int64_t h = static_cast<std::int64_t>(number("h", 1.0));
+    std::vector<std::pair<std::string, double>> outputs;
+    Route route{};
+    if (row.find("key")->as_string() == "holt_update") {
+      const auto answer = holt_update_answer(number("l", 0.0), number("b", 0.0), number("y", 0.0),
+                                             number("alpha", 0.0), number("beta", 0.0), h);
+      ASSERT_TRUE(answer) << what << ": " << answer.error().debug_text();
+      outputs = {{"level", answer->level}, {"trend", answer->trend}, {"forecast", answer->forecast}};
+      route = answer->route;
+    } else {
+      std::vector<double> x;
+      for (const Json& v : given("x")->items()) x.push_back(*v.number_as_double());
+      const auto in = holt_inputs(floats(x), f(number("alpha", 0.0)), f(number("beta", 0.0)), optional("l0"),
+                                  optional("b0"), i(h));
+      ASSERT_TRUE(in) << what << ": " << in.error().debug_text();
+      const auto answer = holt_answer(*in, f(number("phi", 1.0)));
+      ASSERT_TRUE(answer) << what << ": " << answer.error().debug_text();
+      outputs = {{"forecast", answer->forecast}, {"level", answer->level}, {"trend", answer->trend},
+                 {"sse", answer->sse}};
+      route = answer->route;
+    }
+    EXPECT_STREQ(route_name(route), row.find("route")->as_string().c_str()) << what;
+    for (const JsonMember& exact : row.find("exact")->members()) {
+      const auto output = std::ranges::find(outputs, exact.key, &std::pair<std::string, double>::first);
+      ASSERT_NE(output, outputs.end()) << what << " " << exact.key;
+      const double want = *exact.value.number_as_double();
+      EXPECT_TRUE(within(output->second, want, std::fabs(want))) << what << " " << exact.key << ": "
+                                                                  << output->second << " for " << want;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "num/error_free.h"
@@ -13,6 +14,7 @@
 #include "procedures/checks.h"
 #include "procedures/exponential_smoothing/exact_run.h"
 #include "procedures/exponential_smoothing/holt_core.h"
+#include "procedures/exponential_smoothing/holt_step.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
 #include "procedures/float_arith.h"
 #include "procedures/series_frame.h"
@@ -34,54 +36,52 @@ struct HoltStep {
 // The new level, trend and forecast in the series' own unit, with their bounds.
 struct UpdateRun {
   std::array<BoundedOutput, 3> outputs;
+  Route route;
 };
 
 // Each output beside itself taken back.
 UpdateRun update_back(double level_back, const InFrame& level, double trend_back, const InFrame& trend,
-                      double forecast_back, const InFrame& forecast, SeriesFrame frame) {
+                      double forecast_back, const InFrame& forecast, SeriesFrame frame, Route route) {
   return {{on_level_output(level_back, level, frame), unit_output(trend_back, trend, frame, 1),
-           on_level_output(forecast_back, forecast, frame)}};
+           on_level_output(forecast_back, forecast, frame)},
+          route};
 }
 
-// The step as specified: L = alpha y + (1 - alpha) (l + b), T = beta (L - l)
-// + (1 - beta) b, forecast L + h T, beside the bounds of their roundings.
+// The step as specified (holt_step.h, phi 1): L = alpha y + (1 - alpha) (l +
+// b), T = beta (L - l) + (1 - beta) b, forecast L + h T, beside the bounds of
+// their roundings. One step from given values: f's rounding reaches the level
+// only through 1 - alpha, and (1 - beta) rounds once.
 UpdateRun plain_update(const HoltStep& in) {
-  const double f = in.level + in.trend;
-  const double new_part = in.alpha * in.obs;
-  const double old_part = (1.0 - in.alpha) * f;
-  const double L = new_part + old_part;
-  const double rise = L - in.level;
-  const double trend_part = in.beta * rise;
-  const double kept_trend = (1.0 - in.beta) * in.trend;
-  const double T = trend_part + kept_trend;
+  const PlainHoltStep s = plain_holt_step(HoltFactors(in.alpha, in.beta, 1.0), in.level, in.trend, in.obs);
+  const double L = s.L;
+  const double T = s.trend;
   const double ahead = static_cast<double>(in.horizon) * T;
   const double forecast = L + ahead;
-  const double level_error = kDoubleRounding * ((1.0 - in.alpha) * std::fabs(f) + std::fabs(new_part) +
-                                                2.0 * std::fabs(old_part) + std::fabs(L)) +
+  const double level_error = kDoubleRounding * ((1.0 - in.alpha) * std::fabs(s.f) + std::fabs(s.new_part) +
+                                                2.0 * std::fabs(s.old_part) + std::fabs(L)) +
                              2.0 * kUnderflow;
   const double trend_error = in.beta * level_error +
-                             kDoubleRounding * (in.beta * std::fabs(rise) + std::fabs(trend_part) +
-                                                2.0 * std::fabs(kept_trend) + std::fabs(T)) +
+                             kDoubleRounding * (in.beta * std::fabs(s.rise) + std::fabs(s.trend_part) +
+                                                2.0 * std::fabs(s.kept_trend) + std::fabs(T)) +
                              2.0 * kUnderflow;
   const double forecast_error = level_error + static_cast<double>(in.horizon) * trend_error +
                                 kDoubleRounding * (std::fabs(ahead) + std::fabs(forecast));
   return update_back(on_level_back(L, in.frame), {L, level_error}, unit_back(T, in.frame), {T, trend_error},
-                     on_level_back(forecast, in.frame), {forecast, forecast_error}, in.frame);
+                     on_level_back(forecast, in.frame), {forecast, forecast_error}, in.frame, Route::kPlain);
 }
 
-// The same step on a wider State from the level's increment: with e = y - (l
-// + b), L = l + b + alpha e and T = b + beta alpha e exactly.
-// `split_limited`: the State's products keep their error only up to the
-// split limit (error_free.h). The bound is formed times 2^-bound_exponent
-// (exact_run.h).
+// The same step on a wider State (holt_step.h, phi 1). `split_limited`: the
+// State's products keep their error only up to the split limit
+// (error_free.h). The bound is formed times 2^-bound_exponent (exact_run.h).
 template <class Exact>
 UpdateRun exact_update(const HoltStep& in, double rounding, double underflow, int bound_exponent, bool split_limited,
                        Exact exact) {
-  const auto f = exact(in.level).plus(exact(in.trend));
-  const auto e = exact(in.obs).minus(f);
-  const auto increment = e.times(in.alpha);
-  const auto L = f.plus(increment);
-  const auto T = exact(in.trend).plus(increment.times(in.beta));
+  const auto s = exact_holt_step(HoltFactors(in.alpha, in.beta, 1.0), exact(in.level), exact(in.trend), in.obs, exact);
+  const auto& f = s.f;
+  const auto& e = s.e;
+  const auto& increment = s.increment;
+  const auto& L = s.level;
+  const auto& T = s.trend;
   const auto forecast = L.plus(T.times(static_cast<double>(in.horizon)));
   // The magnitudes the step rounds at, each times k; a wide state past the
   // doubles' range is scaled before it is rounded.
@@ -104,7 +104,8 @@ UpdateRun exact_update(const HoltStep& in, double rounding, double underflow, in
       2.0 * underflow;
   return update_back(on_level_back(L, in.frame), frame_output(L, state_error, bound_exponent), unit_back(T, in.frame),
                      frame_output(T, state_error, bound_exponent), on_level_back(forecast, in.frame),
-                     frame_output(forecast, forecast_error, bound_exponent), in.frame);
+                     frame_output(forecast, forecast_error, bound_exponent), in.frame,
+                     std::is_same_v<std::remove_cvref_t<decltype(L)>, WideReal> ? Route::kWide : Route::kCarried);
 }
 
 }  // namespace
@@ -128,23 +129,32 @@ PyResult holt_update(PyValue l, PyValue b, PyValue y, PyValue alpha, PyValue bet
   NUVO_TRY(alpha_f, check_unit_interval(alpha, make_str("alpha")));
   NUVO_TRY(beta_f, check_unit_interval(beta, make_str("beta")));
   NUVO_TRY(horizon, check_whole(h, make_str("the horizon h"), make_int(1), make_int(1000)));
+  NUVO_TRY(answer, holt_update_answer(level.as_float(), trend.as_float(), obs.as_float(), alpha_f.as_float(),
+                                      beta_f.as_float(), horizon.as_int()));
+  return in_double_range(outputs({{"level", make_float(answer.level)},
+                                  {"trend", make_float(answer.trend)},
+                                  {"forecast", make_float(answer.forecast)}}),
+                         too_large_to_compute("the level, the trend and the observation"));
+}
+
+std::expected<HoltUpdateAnswer, PyError> holt_update_answer(double l, double b, double y, double alpha, double beta,
+                                                           std::int64_t h) {
   // The step runs in the frame of the level and the observation, where the
   // new trend keeps its digits whatever their level or unit.
-  const std::array<double, 2> anchors{level.as_float(), obs.as_float()};
-  const SeriesFrame frame = trend_frame(anchors, trend.as_float());
+  const std::array<double, 2> anchors{l, y};
+  const SeriesFrame frame = trend_frame(anchors, b);
   const std::vector<double> framed = in_frame(anchors, frame);
-  const HoltStep step{framed[0], unit_into(trend.as_float(), frame), framed[1], alpha_f.as_float(),
-                      beta_f.as_float(), horizon.as_int(), frame};
+  const HoltStep step{framed[0], unit_into(b, frame), framed[1], alpha, beta, h, frame};
   // Twelve counted steps: the sum, two blends of four, the rise, the product
   // and the forecast.
   NUVO_CHECK(charge_steps(12));
   // An output the plain step takes past the float range (y - l near 2^1024)
   // may yet lie within it: the exact step decides.
+  const double scale = std::max(std::fabs(l), std::fabs(y));
   UpdateRun run = plain_update(step);
-  if (missing_bits_in_range(run.outputs, std::max(std::fabs(level.as_float()), std::fabs(obs.as_float()))) > 0.0) {
+  if (missing_bits_in_range(run.outputs, scale) > 0.0) {
     NUVO_TRY(exact, exact_run(
-        std::max(std::fabs(level.as_float()), std::fabs(obs.as_float())),
-        {1, "the new observation", too_large_to_compute("the level, the trend and the observation")},
+        scale, {1, "the new observation", too_large_to_compute("the level, the trend and the observation")},
         [&] {
           return exact_update(step, kCarriedRounding, kCarriedUnderflow, 0, true,
                               [](double v) { return CompensatedPair<SplitProduct>(v); });
@@ -155,10 +165,7 @@ PyResult holt_update(PyValue l, PyValue b, PyValue y, PyValue alpha, PyValue bet
         }));
     run = exact;
   }
-  return in_double_range(outputs({{"level", make_float(run.outputs[0].value)},
-                                  {"trend", make_float(run.outputs[1].value)},
-                                  {"forecast", make_float(run.outputs[2].value)}}),
-                         too_large_to_compute("the level, the trend and the observation"));
+  return HoltUpdateAnswer{run.outputs[0].value, run.outputs[1].value, run.outputs[2].value, run.route};
 }
 
 }  // namespace time_series

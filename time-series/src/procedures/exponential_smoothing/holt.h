@@ -1,5 +1,9 @@
 #pragma once
 // Holt's linear-trend method, its damped form and a single Holt update.
+#include <cstdint>
+#include <expected>
+
+#include "procedures/exponential_smoothing/route.h"
 #include "py/value.h"
 
 namespace time_series {
@@ -17,5 +21,14 @@ nuvo::PyResult holt_damped_trend(nuvo::PyValue x, nuvo::PyValue alpha, nuvo::PyV
 // {level, trend, forecast} after one observation y from level l and trend b.
 nuvo::PyResult holt_update(nuvo::PyValue l, nuvo::PyValue b, nuvo::PyValue y, nuvo::PyValue alpha,
                            nuvo::PyValue beta, nuvo::PyValue h);
+
+// The same outputs for checked values, with the run that gave them; outputs
+// past the float range are holt_update's refusal.
+struct HoltUpdateAnswer {
+  double level, trend, forecast;
+  Route route;
+};
+std::expected<HoltUpdateAnswer, nuvo::PyError> holt_update_answer(double l, double b, double y, double alpha,
+                                                                  double beta, std::int64_t h);
 
 }  // namespace time_series

@@ -20,6 +20,7 @@
 #include "procedures/wide_real.h"
 #include "procedures/exponential_smoothing/carried_holt_bound.h"
 #include "procedures/exponential_smoothing/exact_run.h"
+#include "procedures/exponential_smoothing/holt_step.h"
 #include "procedures/exponential_smoothing/residual_squares.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
 #include "procedures/exponential_smoothing/run_values.h"
@@ -58,7 +59,15 @@ std::expected<HoltInputs, PyError> holt_inputs(const PyValue& x, const PyValue& 
 
 SeriesFrame trend_frame(const FrameCarriers& carriers, double trend) {
   const std::array<Companion, 1> start_trend{{{trend, 1}}};
-  return frame_taking_in_range(carriers, start_trend);
+  const SeriesFrame frame = frame_taking_in_range(carriers, start_trend);
+  // A unit above 1 takes a value near the floor of the range below it, where
+  // it would round or be lost: then the level alone, whose differences are
+  // exact. A value is never lost to the frame: with alpha 1 the level is the
+  // last value, whatever its size.
+  if (frame.exponent > 0)
+    for (std::size_t t = 0; t < carriers.size(); ++t)
+      if (!exactly_into_frame(carriers[t], frame, kOnLevel)) return {frame.level, 0};
+  return frame;
 }
 
 namespace {
@@ -67,14 +76,16 @@ namespace {
 // forecast, level, trend, sse.
 struct HoltRun {
   std::array<BoundedOutput, 4> outputs;
+  Route route = Route::kPlain;
 };
 
 // Outputs computed in `frame` with their bounds there, each beside itself
 // taken back.
 HoltRun holt_run_back(double forecast_back, const InFrame& forecast, double level_back, const InFrame& level,
-                      double trend_back, const InFrame& trend, BoundedOutput sse, SeriesFrame frame) {
+                      double trend_back, const InFrame& trend, BoundedOutput sse, SeriesFrame frame, Route route) {
   return {{on_level_output(forecast_back, forecast, frame), on_level_output(level_back, level, frame),
-           unit_output(trend_back, trend, frame, 1), sse}};
+           unit_output(trend_back, trend, frame, 1), sse},
+          route};
 }
 
 // The series, its start and the parameters as the recursion runs them.
@@ -87,37 +98,6 @@ struct HoltRecursion {
   SeriesFrame frame;
   double scale;  // the series' largest magnitude, in its own unit
 };
-
-// The recursion's factors as the plain step takes them: (1 - alpha) and
-// (1 - beta) * phi rounded once each.
-struct PlainHoltFactors {
-  double alpha, beta, phi, keep, trend_keep;
-
-  explicit PlainHoltFactors(const HoltRecursion& in)
-      : alpha(in.alpha), beta(in.beta), phi(in.phi), keep(1.0 - in.alpha), trend_keep((1.0 - in.beta) * in.phi) {}
-};
-
-// One step of the recursion as specified, in doubles: L = alpha * y + (1 -
-// alpha) * f and trend = beta * (L - level) + ((1 - beta) * phi) * trend, in
-// the order the last bits depend on.
-struct PlainHoltStep {
-  double damped, f, e, new_part, old_part, L, rise, trend_part, kept_trend, trend;
-};
-
-inline PlainHoltStep plain_holt_step(const PlainHoltFactors& k, double level, double trend, double y) {
-  PlainHoltStep s{};
-  s.damped = k.phi * trend;
-  s.f = level + s.damped;
-  s.e = y - s.f;
-  s.new_part = k.alpha * y;
-  s.old_part = k.keep * s.f;
-  s.L = s.new_part + s.old_part;
-  s.rise = s.L - level;
-  s.trend_part = k.beta * s.rise;
-  s.kept_trend = k.trend_keep * trend;
-  s.trend = s.trend_part + s.kept_trend;
-  return s;
-}
 
 // A plain state is checked every kCheckpoint values, and given up where its
 // bound lies kGivenUpBits past trusting it: where it would have recovered by
@@ -135,7 +115,7 @@ constexpr double kSquareMayOverflow = 0x1p511;
 
 // The squared errors of the recursion as specified, added in order.
 std::expected<double, PyError> plain_holt_squares(const HoltRecursion& in) {
-  const PlainHoltFactors factors(in);
+  const HoltFactors factors(in.alpha, in.beta, in.phi);
   double level = in.start_level;
   double trend = in.start_trend;
   ResidualSquares squares;
@@ -154,7 +134,11 @@ std::expected<double, PyError> plain_holt_squares(const HoltRecursion& in) {
 class PlainHoltRun {
  public:
   explicit PlainHoltRun(const HoltRecursion& in)
-      : in_(in), factors_(in), level_(in.start_level), trend_(in.start_trend), bound_(in.alpha, in.beta, in.phi) {}
+      : in_(in),
+        factors_(in.alpha, in.beta, in.phi),
+        level_(in.start_level),
+        trend_(in.start_trend),
+        bound_(in.alpha, in.beta, in.phi) {}
 
   void step(double y) {
     const PlainHoltStep s = plain_holt_step(factors_, level_, trend_, y);
@@ -205,7 +189,7 @@ class PlainHoltRun {
     HoltRun run = holt_run_back(on_level_back(forecast, in_.frame), {forecast, forecast_error},
                                 on_level_back(level_, in_.frame), {level_, bound_.level_error()},
                                 unit_back(trend_, in_.frame), {trend_, bound_.trend_error()}, BoundedOutput{},
-                                in_.frame);
+                                in_.frame, Route::kPlain);
     const bool state_trusted = missing_bits(std::span(run.outputs).first(3), in_.scale) <= 0.0;
     if (!state_trusted && largest_error_ < kSquareMayOverflow) return std::nullopt;
     NUVO_TRY(sse, plain_holt_squares(in_));
@@ -218,24 +202,22 @@ class PlainHoltRun {
 
  private:
   const HoltRecursion& in_;
-  PlainHoltFactors factors_;
+  HoltFactors factors_;
   double level_, trend_;
   double largest_error_ = 0.0;
   SquaresBound squares_bound_;
   HoltBound bound_;
 };
 
-// The same recursion on a wider State, from the level's increment: with e =
-// y - f the exact recursion gives L = f + alpha e and trend = phi trend +
-// beta alpha e, so the trend never takes the difference of two rounded
-// levels. `exact` makes a State of a double; `Bound` (carried_holt_bound.h)
-// takes each step's magnitudes.
+// The same recursion on a wider State (holt_step.h). `exact` makes a State of
+// a double; `Bound` (carried_holt_bound.h) takes each step's magnitudes.
 template <class State, class Exact, class Bound>
 class ExactHoltRun {
  public:
   // The bound's terms times 2^bound_exponent are its errors.
   ExactHoltRun(const HoltRecursion& in, State level, State trend, Bound bound, int bound_exponent, Exact exact)
       : in_(in),
+        factors_(in.alpha, in.beta, in.phi),
         level_(level),
         trend_(trend),
         bound_(bound),
@@ -244,13 +226,10 @@ class ExactHoltRun {
         squares_(no_squares(exact)) {}
 
   void step(double y) {
-    // Undamped, the trend is its own damped part: no product to round.
-    const State damped = in_.phi == 1.0 ? trend_ : trend_.times(in_.phi);
-    const State f = level_.plus(damped);
-    const State e = exact_(y).minus(f);
-    const double e_value = e.value();
+    ExactHoltStep<State> s = exact_holt_step(factors_, level_, trend_, y, exact_);
+    const double e_value = s.e.value();
     if constexpr (kWideSquares) {
-      squares_ = squares_.plus(e.times(e));
+      squares_ = squares_.plus(s.e.times(s.e));
     } else {
       // A plain product: the bound takes its rounding, and no bits are kept
       // here. A square past the float range leaves the sum infinite: refused
@@ -258,12 +237,11 @@ class ExactHoltRun {
       const double e2 = e_value * e_value;
       squares_.add(e2);
     }
-    const double size = std::fabs(level_.value()) + std::fabs(damped.value()) + std::fabs(f.value()) + std::fabs(y);
-    const State increment = e.times(in_.alpha);
-    const State trend_increment = increment.times(in_.beta);
-    level_ = f.plus(increment);
-    trend_ = damped.plus(trend_increment);
-    bound_.step({e_value, size, increment.value(), level_.value(), damped.value(), trend_increment.value(),
+    const double size =
+        std::fabs(level_.value()) + std::fabs(s.damped.value()) + std::fabs(s.f.value()) + std::fabs(y);
+    level_ = std::move(s.level);
+    trend_ = std::move(s.trend);
+    bound_.step({e_value, size, s.increment.value(), level_.value(), s.damped.value(), s.trend_increment.value(),
                  trend_.value()});
   }
 
@@ -283,11 +261,12 @@ class ExactHoltRun {
     return holt_run_back(on_level_back(forecast, in_.frame), frame_output(forecast, forecast_error, bound_exponent_),
                          on_level_back(level_, in_.frame), frame_output(level_, level_error, bound_exponent_),
                          unit_back(trend_, in_.frame), frame_output(trend_, trend_error, bound_exponent_),
-                         sum_of_squares(), in_.frame);
+                         sum_of_squares(), in_.frame, kWideSquares ? Route::kWide : Route::kCarried);
   }
 
  private:
   const HoltRecursion& in_;
+  HoltFactors factors_;
   State level_, trend_;
   Bound bound_;
   int bound_exponent_;
@@ -412,7 +391,7 @@ HoltRun wide_holt_run(const HoltRecursion& in, long bits) {
 
 }  // namespace
 
-PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
+std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyValue& phi) {
   // The recursion runs in the frame of the series and its start level.
   const RunValues run_in = run_values(in.x, in.l0.as_float(), [&](const FrameCarriers& carriers) {
     return trend_frame(carriers, in.b0.as_float());
@@ -452,10 +431,16 @@ PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
     run = exact;
   }
   NUVO_CHECK(charge_steps(14 * values.size() + 2));
-  return outputs({{"forecast", make_float(run.outputs[0].value)},
-                  {"level", make_float(run.outputs[1].value)},
-                  {"trend", make_float(run.outputs[2].value)},
-                  {"sse", make_float(run.outputs[3].value)}});
+  return HoltAnswer{run.outputs[0].value, run.outputs[1].value, run.outputs[2].value, run.outputs[3].value,
+                    run.route};
+}
+
+PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
+  NUVO_TRY(answer, holt_answer(in, phi));
+  return outputs({{"forecast", make_float(answer.forecast)},
+                  {"level", make_float(answer.level)},
+                  {"trend", make_float(answer.trend)},
+                  {"sse", make_float(answer.sse)}});
 }
 
 }  // namespace time_series

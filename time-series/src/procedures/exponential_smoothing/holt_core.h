@@ -6,6 +6,7 @@
 #include <expected>
 #include <span>
 
+#include "procedures/exponential_smoothing/route.h"
 #include "procedures/series_frame.h"
 #include "py/value.h"
 
@@ -28,11 +29,20 @@ std::expected<HoltInputs, nuvo::PyError> holt_inputs(const nuvo::PyValue& x, con
 // a level and an observation), where the errors and the trend keep their
 // digits whatever the level or the unit. Its unit stays that of the series
 // where the trend would not scale into it exactly, or would pass 2^400 there
-// (a start trend far beyond the series, whose squared errors could overflow).
+// (a start trend far beyond the series, whose squared errors could overflow),
+// and where a carrier would not (a value near the floor of the range beside
+// one past 2^400).
 SeriesFrame trend_frame(const FrameCarriers& carriers, double trend);
 
 // {forecast, level, trend, sse} of the recursion damped by phi (1.0 for
 // Holt's linear method). Validates nothing: it takes what holt_inputs gave.
 nuvo::PyResult holt_core(const HoltInputs& in, const nuvo::PyValue& phi);
+
+// The same outputs as doubles, with the run that gave them.
+struct HoltAnswer {
+  double forecast, level, trend, sse;
+  Route route;
+};
+std::expected<HoltAnswer, nuvo::PyError> holt_answer(const HoltInputs& in, const nuvo::PyValue& phi);
 
 }  // namespace time_series

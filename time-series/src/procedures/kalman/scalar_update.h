@@ -22,11 +22,9 @@ std::expected<ScalarGain, nuvo::PyError> scalar_gain(const nuvo::PyValue& prior,
 // innovation variance leaves the float range.
 std::unexpected<nuvo::PyError> variances_too_large_to_combine();
 
-// A gain past 1 - 2^-10. 1 - K is then exact, but it carries K's rounding,
-// up to a unit in K's last place (2^-53), which is more than 2^-43 (1e-13) of
-// 1 - K, and more the nearer K comes to 1 (a diffuse prior): 1e-10 of it for a
-// prior 1e6 times the noise. Below, (1 - K) P keeps its last bits.
-constexpr double kNearOne = 1.0 - 0x1p-10;
+// A gain past kNearOne (carried_state.h): 1 - K carries K's rounding, more
+// the nearer K comes to 1 (a diffuse prior): 1e-10 of it for a prior 1e6
+// times the noise. Below, (1 - K) P keeps its last bits.
 bool gain_near_one(const nuvo::PyValue& K);
 
 // The variance after an update with the gain K = prior / (prior + r):
