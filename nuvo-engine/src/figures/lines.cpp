@@ -232,16 +232,14 @@ MarkerLines marker_lines(std::vector<std::string> lines, PixelPoint marker, cons
 }
 
 // The marker's text is never shortened: on one line where that line meets
-// no curve and fits the plot, else on two (the value, then where it was
+// no curve and is not too long, else on two (the value, then where it was
 // found) where those meet none, else as the fewer curve pieces cross it.
 MarkerLines placed_marker_text(const LineChart& chart, PixelPoint marker, const std::vector<Polyline>& curves,
                                const std::optional<TextBox>& category_list) {
   if (chart.marker_where.empty()) return marker_lines({chart.marker_text}, marker, curves, category_list);
   const std::string whole = chart.marker_text + " " + chart.marker_where;
-  const bool one_line_fits = count_chars(whole) <= kMarkerTextLength &&
-                             text_width(whole, FigureFont::Mono, kMarkerTextSize) <= kPlotWidth;
   std::optional<MarkerLines> one;
-  if (one_line_fits) {
+  if (count_chars(whole) <= kMarkerTextLength) {
     one = marker_lines({whole}, marker, curves, category_list);
     if (one->place.crossings == 0) return *one;
   }
