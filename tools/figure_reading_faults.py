@@ -24,7 +24,13 @@ that span it, the labels beside them), not from fixed coordinates.
 - legends_under_curves: a curve drawn through the category list of a
   shaded chart;
 - value_texts_out_of_bars: a value text written inside its bar that sticks
-  out of the bar's sides (against the frame and the tick labels).
+  out of the bar's sides (against the frame and the tick labels);
+- markers_without_place: a sweep's marker note that no longer says where
+  its value is found ("slope = 1.667" for "slope = 1.667 at x[4] = 17");
+- bars_without_value_texts: a bar of a chart of at most 16 bars without
+  its value text;
+- crowded_value_texts: a bar's value text over another text, or so near a
+  value text beside it that the two read as one.
 
 An axis whose tick labels leave out a factor or an offset names them in its
 scale text (scale_texts), at its end, apart from its title.
@@ -47,6 +53,13 @@ MARKER_REACH = 2.5
 LABEL_REACH = 8.0
 # The length rules cut a title to 48 characters at the fewest.
 SHORTEST_RULED_CUT = 48
+# The figures whose bars carry value texts, up to this many bars.
+BAR_CHART_KINDS = {"vector", "choice", "genotype", "named_values", "side_by_side"}
+MOST_VALUE_TEXTS = 16
+# Two value texts side by side keep a gap of their size (nearer, two
+# numbers read as one); one above the other keep a unit between their boxes.
+VALUE_TEXT_SIDE_GAP = 1.0
+VALUE_TEXT_LINE_GAP = 1.0
 GREEK = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta", "eta", "theta", "iota", "kappa", "lambda", "mu",
          "nu", "xi", "omicron", "pi", "rho", "sigma", "tau", "upsilon", "phi", "chi", "psi", "omega"}
 NUMBER = r"-?\d+(?:\.\d*)?(?:e[-+]\d+)?"
@@ -133,7 +146,7 @@ def overlaps(a, b):
 
 
 def joined_lines(lines):
-    """The lines of one title as one Text: their words joined, their boxes united."""
+    """The lines of one title or note as one Text: their words joined, their boxes united."""
     if not lines:
         return None
     title = copy.copy(lines[0])
@@ -416,37 +429,40 @@ def axis_range(ticks, low_end, high_end, scale):
     return sorted((at(low_end), at(high_end)))
 
 
+def marker_note(svg):
+    """The marker's note inside the plot as one Text, its lines joined (a
+    note too long for one line is written on two); None without one. The
+    note line above the plot shares the class."""
+    frame = plot_frame(svg)
+    if frame is None:
+        return None
+    return joined_lines([t for t in texts_of(svg) if "nuvop-mt" in t.cls.split() and t.bottom > frame[2]])
+
+
 def notes_off_axis(svg):
     """The marker note "name = v at x = w" names v inside the y axis's
     range and w inside the x axis's; the note line above the chart names
     the same output's value inside the y range too."""
     frame = plot_frame(svg)
-    if frame is None:
+    note = marker_note(svg)
+    match = note and re.match(r"(\S+) = (" + NUMBER + r")(?: at \S+ = (" + NUMBER + r"))?$", note.text)
+    if not match:
         return []
     _, _, x_ticks, y_ticks = tick_texts(svg)
     x_scale, y_scale = scale_texts(svg)
     y_range = axis_range(y_ticks, frame[3], frame[2], y_scale)
     x_range = axis_range(x_ticks, frame[0], frame[1], x_scale)
-    faults = []
-    for t in texts_of(svg):
-        if "nuvop-mt" not in t.cls.split() or t.bottom <= frame[2]:
-            continue
-        match = re.match(r"(\S+) = (" + NUMBER + r")(?: at \S+ = (" + NUMBER + r"))?$", t.text)
-        if match is None:
-            continue
-        name, value, where = match.group(1), float(match.group(2)), match.group(3)
-        checks = [("marker note", value, y_range, "y")]
-        if where is not None:
-            checks.append(("marker note", float(where), x_range, "x"))
-        for line in texts_of(svg):
-            if "nuvop-mt" in line.cls.split() and line.bottom <= frame[2]:
-                for phrase in re.findall(r"(?:^|;\s+)" + re.escape(name) + r" = (" + NUMBER + r")", line.text):
-                    checks.append(("note line", float(phrase), y_range, "y"))
-        for what, v, bounds, axis in checks:
-            if bounds is not None and not bounds[0] <= v <= bounds[1]:
-                faults.append(f"the {what} {t.text if what == 'marker note' else name} names {v!r}, outside the "
-                              f"{axis} axis's {bounds[0]!r} .. {bounds[1]!r}")
-    return faults
+    name, value, where = match.group(1), float(match.group(2)), match.group(3)
+    checks = [("marker note", value, y_range, "y")]
+    if where is not None:
+        checks.append(("marker note", float(where), x_range, "x"))
+    for line in texts_of(svg):
+        if "nuvop-mt" in line.cls.split() and line.bottom <= frame[2]:
+            for phrase in re.findall(r"(?:^|;\s+)" + re.escape(name) + r" = (" + NUMBER + r")", line.text):
+                checks.append(("note line", float(phrase), y_range, "y"))
+    return [f"the {what} {note.text if what == 'marker note' else name} names {v!r}, outside the "
+            f"{axis} axis's {bounds[0]!r} .. {bounds[1]!r}"
+            for what, v, bounds, axis in checks if bounds is not None and not bounds[0] <= v <= bounds[1]]
 
 
 def distance_to_segment(px, py, segment):
@@ -582,4 +598,66 @@ def value_texts_out_of_bars(svg):
             inside = rect[2] - ROUNDING <= t.top and t.bottom <= rect[3] + ROUNDING
             if inside and (t.left < rect[0] - ROUNDING or t.right > rect[1] + ROUNDING):
                 faults.append(f"the value text {t.text!r} is written inside its bar and out of its sides")
+    return faults
+
+
+def markers_without_place(figure):
+    """A sweep's marker note names the value and where it is found, whole:
+    "name = v at x = w", never cut."""
+    svg = figure["svg"]
+    marked = any(c.get("class") == "nuvop-m" for c in ET.fromstring(svg).iter(SVG + "circle"))
+    note = marker_note(svg)
+    if figure["kind"] != "sweep_chart" or not marked or note is None:
+        return []
+    if re.fullmatch(r"\S.* = .+ at .+ = .+", note.text) and not note.text.endswith("..."):
+        return []
+    return [f"the marker's note {note.text!r} does not say where its value is found"]
+
+
+def bars_with_value_texts(svg):
+    """The bars inside the plot (legend swatches stand above it), each with
+    the value text drawn after it, or None."""
+    frame = plot_frame(svg)
+    if frame is None:
+        return []
+    bars, texts = [], iter(texts_of(svg))
+    for element in ET.fromstring(svg).iter():
+        if element.tag == SVG + "rect" and re.fullmatch(r"nuvop-b\d?", element.get("class") or ""):
+            if float(element.get("y")) >= frame[2] - ROUNDING:
+                bars.append(None)
+        elif element.tag == SVG + "text":
+            t = next(texts)
+            if t.cls == "nuvop-bt" and bars and bars[-1] is None:
+                bars[-1] = t
+    return bars
+
+
+def bars_without_value_texts(figure):
+    """Every bar of a bar chart of at most 16 bars has its value text."""
+    if figure["kind"] not in BAR_CHART_KINDS:
+        return []
+    bars = bars_with_value_texts(figure["svg"])
+    if len(bars) > MOST_VALUE_TEXTS:
+        return []
+    return [f"bar {i + 1} of {len(bars)} has no value text" for i, t in enumerate(bars) if t is None]
+
+
+def crowded_value_texts(svg):
+    """A bar's value text overlaps no other text, keeps its size's width
+    from a value text beside it and a unit from one above or under it."""
+    texts = texts_of(svg)
+    faults = []
+    for i, t in enumerate(texts):
+        if t.cls != "nuvop-bt":
+            continue
+        for j, other in enumerate(texts):
+            if j == i or (other.cls == "nuvop-bt" and j < i):
+                continue
+            both = other.cls == "nuvop-bt"
+            # A text's box is one size high, from its ascender to its descender.
+            side = VALUE_TEXT_SIDE_GAP * max(t.bottom - t.top, other.bottom - other.top) if both else 0.0
+            line = VALUE_TEXT_LINE_GAP if both else 0.0
+            if overlaps((t.left - side, t.right + side, t.top - line, t.bottom + line),
+                        (other.left, other.right, other.top, other.bottom)):
+                faults.append(f"the value text {t.text!r} crowds {other.text!r}")
     return faults

@@ -14,7 +14,9 @@ marker off its curve, no symbol capitalised, no value text off its own bar
 or over another bar or the frame, no curve through the marker's text, no
 axis title cut for room or cut past its entry's index, no curve through a
 shaded chart's category list, no value text inside its bar and out of its
-sides; and, against each answer as nuvo-solve gives it (figure_value_texts),
+sides, no marker note without where its value is found, no bar of a chart
+of up to 16 without its value text, no value text over another text or
+crowding one beside it; and, against each answer as nuvo-solve gives it (figure_value_texts),
 no caption, value texts or note writing one text for two different values,
 no single number of a note out of its place among the numbers around it or
 a whole number not written whole, no typed value quoted otherwise than typed,
@@ -32,10 +34,12 @@ import sys
 
 from figure_text_metrics import VIEW_HEIGHT, VIEW_WIDTH, text_boxes
 from figure_corpus import corpus, noisy_series
-from figure_reading_faults import (axis_titles, bare_axes, begins_with_word, capitalised_symbols, curves_through_marker,
-                                   haloed_marker_texts, legends_under_curves, markers_off_curves, mixed_tick_forms,
-                                   notes_off_axis, plot_frame, repeated_ticks, tick_texts, titles_cut_for_room,
-                                   titles_losing_index, unlabelled_room, value_texts_off_bars, value_texts_out_of_bars)
+from figure_reading_faults import (axis_titles, bare_axes, bars_without_value_texts, begins_with_word,
+                                   capitalised_symbols, crowded_value_texts, curves_through_marker,
+                                   haloed_marker_texts, legends_under_curves, markers_off_curves,
+                                   markers_without_place, mixed_tick_forms, notes_off_axis, plot_frame,
+                                   repeated_ticks, tick_texts, titles_cut_for_room, titles_losing_index,
+                                   unlabelled_room, value_texts_off_bars, value_texts_out_of_bars)
 from figure_value_texts import (answer_values, caption_faults, long_number_faults, note_faults, placed_number_faults,
                                 two_ways_faults, typed_faults, value_text_faults)
 from nuvo_figures_check import PACK
@@ -64,7 +68,8 @@ def extra_requests():
 def misread_requests():
     """Requests whose figures once quoted a typed value rounded, named a
     number with too few digits to tell it from its neighbours, wrote a whole
-    number in exponent form or drew a text under a curve or out of its bar."""
+    number in exponent form, drew a text under a curve or out of its bar,
+    or left bars without their value texts."""
     near_98_6 = ", ".join(f"{98.6 + 1e-6 * t:.10g}" for t in range(36))
     falling = ", ".join(f"{v - 0.02 * t:.8g}" for t, v in enumerate(noisy_series(5000, 7)))
     billions = {"y": "1000000010, 1000000012, 1000000014, 1000000013",
@@ -79,6 +84,10 @@ def misread_requests():
                    {"key": "mann_kendall_test", "inputs": {"x": falling}},
                    {"key": "ar2_stationarity", "inputs": {"phi1": "0.5", "phi2": "0.3"}},
                    {"key": "psi_weights", "inputs": {"phi": "0.95", "theta": "0.3", "K": "16"}},
+                   # The worked example's weights at 13 and 14 lags: tiny
+                   # values of alternate signs once crowded or went unwritten.
+                   {"key": "pi_weights", "inputs": {"phi": "0.5", "theta": "0.3", "K": "13"}},
+                   {"key": "pi_weights", "inputs": {"phi": "0.5", "theta": "0.3", "K": "14"}},
                    {"key": "mean_squared_error", "inputs": billions},
                    {"key": "holt_linear_trend", "inputs": {"x": "10, 12, 13, 15, 16", "alpha": "0.5",
                                                            "beta": "0.3"}}):
@@ -151,7 +160,8 @@ KINDS = ("overlapping pairs", "outside texts", "fractional whole-number ticks", 
          "curves through a marker's text", "titles cut for room", "titles losing their index",
          "curves through a category list", "value texts out of their bar's sides", "captions repeating a text",
          "value texts repeating a text", "notes repeating a text", "numbers out of their place",
-         "typed values quoted otherwise", "numbers past 12 digits", "values written two ways")
+         "typed values quoted otherwise", "numbers past 12 digits", "values written two ways",
+         "marker notes without their place", "bars without a value text", "crowded value texts")
 
 
 def figure_faults(figure, whole_number_titles_of_key, meanings, request, outputs):
@@ -190,6 +200,9 @@ def figure_faults(figure, whole_number_titles_of_key, meanings, request, outputs
     found["typed values quoted otherwise"] = typed_faults(figure, request)
     found["numbers past 12 digits"] = long_number_faults(figure, request)
     found["values written two ways"] = two_ways_faults(figure, outputs)
+    found["marker notes without their place"] = markers_without_place(figure)
+    found["bars without a value text"] = bars_without_value_texts(figure)
+    found["crowded value texts"] = crowded_value_texts(svg)
     return found
 
 

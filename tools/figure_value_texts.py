@@ -29,7 +29,7 @@ import math
 import re
 import xml.etree.ElementTree as ET
 
-from figure_reading_faults import plot_frame, texts_of
+from figure_reading_faults import marker_note, plot_frame, texts_of
 from figure_text_metrics import SVG
 
 NUMBER = r"-?\d+(?:\.\d*)?(?:e[-+]\d+)?"
@@ -128,12 +128,10 @@ def value_text_faults(figure, outputs):
 def note_faults(figure, request, outputs):
     """The note line's values, and the user's entry a marker's note names."""
     frame = plot_frame(figure["svg"])
-    faults = []
+    marker = marker_note(figure["svg"])
+    faults = entry_faults(request, marker.text, "the marker's note") if marker is not None else []
     for t in texts_of(figure["svg"]):
-        if "nuvop-mt" not in t.cls.split():
-            continue
-        if frame is not None and t.top >= frame[2]:
-            faults += entry_faults(request, t.text, "the marker's note")
+        if "nuvop-mt" not in t.cls.split() or (frame is not None and t.bottom > frame[2]):
             continue
         pairs = []
         for name, number, items in re.findall(r"(\w+) = (?:(" + NUMBER + r")|\[([^\]]*)\])", t.text):
@@ -165,8 +163,9 @@ def typed_texts(request, name):
 def typed_faults(figure, request):
     """The caption's "your x = t" and the marker note's "at x = t" quote what was typed."""
     quoted = re.findall(r"Marked: your (\S+) = (\S+?)(?: \S+)? gives", figure["caption"])
-    quoted += [(m.group(1), m.group(2)) for t in texts_of(figure["svg"]) if "nuvop-mt" in t.cls.split()
-               for m in [re.search(r" at (\S+) = (\S+)$", t.text)] if m]
+    marker = marker_note(figure["svg"])
+    quoted += [(m.group(1), m.group(2)) for m in [re.search(r" at (\S+) = (\S+)$", marker.text if marker else "")]
+               if m]
     faults = []
     for name, text in quoted:
         typed = typed_texts(request, name)

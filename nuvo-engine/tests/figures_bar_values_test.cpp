@@ -1,5 +1,6 @@
-// Value texts of bar charts: full size when they fit, smaller, every other
-// one or none when they would touch; always inside the plot.
+// Value texts of bar charts: full size when they fit, smaller, or at
+// alternating heights when they would crowd; always every one, inside the
+// plot, or the room they lack.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,9 +34,9 @@ std::vector<BarValue> bars(const std::vector<std::string>& texts, const std::vec
 
 TextBox bar_of(const BarValue& value) { return TextBox{value.left, value.right, value.top, value.top + value.height}; }
 
-// The shown texts neither touch each other nor leave the plot, lie over no
-// other bar and not across their own bar's top or bottom, and stand over
-// their own bar's middle.
+// The shown texts keep their size apart side by side and a unit one above
+// the other, stay inside the plot, lie over no other bar and not across
+// their own bar's top or bottom, and stand over their own bar's middle.
 void expect_apart_and_inside(const std::vector<BarValue>& values, const BarValueLayout& layout) {
   std::vector<TextBox> boxes;
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -52,7 +53,8 @@ void expect_apart_and_inside(const std::vector<BarValue>& values, const BarValue
     for (const double end : {own.top, own.bottom}) EXPECT_FALSE(box.top < end && end < box.bottom) << values[i].text;
     const double middle = (box.left + box.right) / 2;
     EXPECT_TRUE(own.left <= middle && middle <= own.right) << values[i].text << " stands off its bar " << i;
-    for (const TextBox& other : boxes) EXPECT_FALSE(box.overlaps(other)) << values[i].text;
+    const TextBox room{box.left - layout.size, box.right + layout.size, box.top - 1, box.bottom + 1};
+    for (const TextBox& other : boxes) EXPECT_FALSE(room.overlaps(other)) << values[i].text;
     boxes.push_back(box);
   }
 }
@@ -74,34 +76,57 @@ TEST(FigureBarValues, FewShortTextsStayWholeAboveOrUnderTheirBars) {
   EXPECT_TRUE(place_bar_values({}).placed.empty());
 }
 
-TEST(FigureBarValues, CrowdedTextsGetSmallerThenFewerThenNone) {
+// Whether some shown texts of one row of equal bars stand higher than others.
+bool heights_alternate(const BarValueLayout& layout) {
+  for (const auto& placed : layout.placed) {
+    if (placed.shown && placed.baseline != layout.placed.front().baseline) return true;
+  }
+  return false;
+}
+
+TEST(FigureBarValues, CrowdedTextsGetSmallerOrAlternateInHeight) {
   struct Case {
     const char* what;
     std::vector<std::string> texts;
     double size;
-    std::size_t shown;
+    bool alternate;
   };
-  const std::vector<double> level(12, 120);
   const Case cases[] = {
-      {"twelve monthly values", std::vector<std::string>(12, "27.45"), 9, 12},
-      {"twelve long indices", std::vector<std::string>(12, "-0.02194"), 10, 6},
-      // The first text, moved in from the frame, would stand over the second
-      // bar: it is left out, and every other one from the third is written.
-      {"twelve very long texts", std::vector<std::string>(12, "-1.234e+300"), 9, 5},
-      {"twelve longer texts", std::vector<std::string>(12, "-1.23456e+300"), 13, 0},
+      {"twelve short values", std::vector<std::string>(12, "2.4"), 12, false},
+      {"twelve monthly values", std::vector<std::string>(12, "27.45"), 13, true},
+      {"twelve long indices", std::vector<std::string>(12, "-0.02194"), 9, true},
+      {"sixteen weights", std::vector<std::string>(16, "0.072"), 10, true},
   };
+  const std::vector<double> level(16, 120);
   for (const Case& c : cases) {
     const auto values = bars(c.texts, level);
     const BarValueLayout layout = place_bar_values(values);
-    EXPECT_EQ(shown(layout), c.shown) << c.what;
-    if (c.shown > 0) {
-      EXPECT_EQ(layout.size, c.size) << c.what;
-    }
-    if (c.shown == 6) {
-      EXPECT_TRUE(layout.placed[0].shown && !layout.placed[1].shown) << c.what;
-    }
+    EXPECT_EQ(shown(layout), c.texts.size()) << c.what;
+    EXPECT_EQ(layout.size, c.size) << c.what;
+    EXPECT_EQ(heights_alternate(layout), c.alternate) << c.what;
+    EXPECT_FALSE(layout.lacking.any()) << c.what;
     expect_apart_and_inside(values, layout);
   }
+}
+
+TEST(FigureBarValues, TextsThatCannotFitTellTheRoomTheyLack) {
+  // Texts wider than the outer bars' share of the plot cannot stand over
+  // them: the layout says how far the row must be set in from each side.
+  const auto wide = bars(std::vector<std::string>(12, "-1.23456e+300"), std::vector<double>(12, 120));
+  const BarValueLayout layout = place_bar_values(wide);
+  EXPECT_LT(shown(layout), 12u);
+  EXPECT_GT(layout.lacking.left, 0);
+  EXPECT_GT(layout.lacking.right, 0);
+  expect_apart_and_inside(wide, layout);
+
+  // A staircase of hanging bars down to the bottom: the deepest texts lack
+  // room under the plot.
+  std::vector<double> depths;
+  for (int i = 0; i < 12; ++i) depths.push_back(230 + 4.0 * i);
+  const auto stairs = bars(std::vector<std::string>(12, "-47.83"), depths);
+  const BarValueLayout deep = place_bar_values(stairs);
+  EXPECT_GT(deep.lacking.below, 0);
+  expect_apart_and_inside(stairs, deep);
 }
 
 TEST(FigureBarValues, TextsOfDifferentHeightsNeedNoRoomSideBySide) {

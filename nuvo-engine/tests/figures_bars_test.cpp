@@ -1,6 +1,7 @@
 // Bar chart bodies: value axis, bar geometry, marks, value texts, labels, legend.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -123,19 +124,29 @@ TEST(FigureBarChart, ValueTextsAndLabelsThinOut) {
   EXPECT_EQ(thirty.find("x=\"143.6\" y=\"298\""), std::string::npos);
 }
 
-TEST(FigureBarChart, CrowdedValueTextsAreWrittenSmaller) {
-  // The twelve adjusted values of a short quarterly series: at full size
-  // each would run into the next, so all are written at one smaller size;
-  // the axis leaves room for the tallest bar's text, wider than its bar,
-  // above it.
-  const std::vector<double> adjusted{23.52, 27.45, 28.83, 31.2, 33.52, 36.45, 38.83, 41.2, 43.52, 45.45, 47.83, 51.2};
-  const std::string body = draw_bar_chart(labels_of(12), {series_of(adjusted)}, {}, "", "", "");
-  EXPECT_EQ(count_of(body, "<text class=\"nuvop-bt\""), 12u);
-  EXPECT_EQ(count_of(body, "style=\"font-size:9px\""), 12u) << body;
-  EXPECT_NE(body.find("<text class=\"nuvop-bt\" x=\"113.0\" y=\"166.7\" text-anchor=\"middle\" "
-                      "style=\"font-size:9px\">23.52</text>"),
-            std::string::npos)
-      << body;
+TEST(FigureBarChart, EveryBarKeepsItsValueText) {
+  struct Case {
+    const char* what;
+    std::vector<double> values;
+  };
+  std::vector<double> weights;  // the pi weights of 16 lags, alternating in sign and falling
+  for (int i = 0; i < 16; ++i) weights.push_back((i % 2 == 0 ? 0.8 : -0.24) * std::pow(0.3, i / 2));
+  const Case cases[] = {
+      // The adjusted values of a short quarterly series: at full size each
+      // text would run into the next.
+      {"rising values", {23.52, 27.45, 28.83, 31.2, 33.52, 36.45, 38.83, 41.2, 43.52, 45.45, 47.83, 51.2}},
+      // Texts under bars that hang to the plot's bottom get room under them.
+      {"falling below zero",
+       {-23.52, -27.45, -28.83, -31.2, -33.52, -36.45, -38.83, -41.2, -43.52, -45.45, -47.83, -51.2}},
+      // Texts wider than the outer bars' share of the plot: the row of bars
+      // is set in from the sides.
+      {"huge values", std::vector<double>(12, -1.23456e300)},
+      {"tiny weights", weights},
+  };
+  for (const Case& c : cases) {
+    const std::string body = draw_bar_chart(labels_of(c.values.size()), {series_of(c.values)}, {}, "", "", "");
+    EXPECT_EQ(count_of(body, "<text class=\"nuvop-bt\""), c.values.size()) << c.what << body;
+  }
 }
 
 TEST(FigureBarChart, MarksClassesAndLegend) {

@@ -255,6 +255,47 @@ TEST(FigureLineChart, MarkerTextKeepsOffTheCurves) {
   EXPECT_EQ(count_of(nuvo::draw_line_chart(chart), "class=\"nuvop-mt nuvop-mh\""), 1u);
 }
 
+TEST(FigureLineChart, MarkerTextIsNeverShortened) {
+  // The marker's text and where its value was found: on one line where it
+  // meets no curve and is at most 40 characters long, else on two lines,
+  // each whole, clear of the curves.
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string where;
+    bool walls;  // curves run up the plot at x 236 and 376, 140 units apart
+    std::size_t lines;
+  };
+  const Case cases[] = {
+      {"room for one line", "y = 1.5", "at x = 140.5", false, 1},
+      {"one line would meet a curve", "y = 1.5", "at x = 140.5", true, 2},
+      {"one line too long", "forecast_sd = 1000000035.5", "at x[1] = 1000000000", false, 2},
+  };
+  for (const Case& c : cases) {
+    LineChart chart;
+    chart.x_lo = 96;
+    chart.x_hi = 504;  // x values are their own positions
+    if (c.walls) {
+      chart.series.push_back(
+          ChartSeries{"", {ChartPoint{236, 0}, ChartPoint{236, 234}, ChartPoint{376, 234}, ChartPoint{376, 0}}});
+    } else {
+      chart.series.push_back(ChartSeries{"", {ChartPoint{96, 0}, ChartPoint{96, 234}}});
+    }
+    chart.marker = ChartPoint{236, 117};
+    chart.marker_text = c.text;
+    chart.marker_where = c.where;
+    const std::string body = nuvo::draw_line_chart(chart);
+    EXPECT_EQ(count_of(body, "<text class=\"nuvop-mt\""), c.lines) << c.what << body;
+    EXPECT_EQ(count_of(body, "nuvop-mh"), 0u) << c.what;
+    EXPECT_EQ(body.find("..."), std::string::npos) << c.what;
+    if (c.lines == 1) {
+      EXPECT_NE(body.find(">" + c.text + " " + c.where + "</text>"), std::string::npos) << c.what;
+    } else {
+      EXPECT_LT(body.find(">" + c.text + "</text>"), body.find(">" + c.where + "</text>")) << c.what;
+    }
+  }
+}
+
 TEST(FigureLineChart, ShadedBandsAndCategoryLegend) {
   LineChart chart;
   chart.x_hi = 4;

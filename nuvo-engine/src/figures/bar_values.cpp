@@ -1,6 +1,7 @@
 #include "figures/bar_values.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "figures/spec.h"
 #include "figures/text_width.h"
@@ -9,10 +10,12 @@ namespace nuvo {
 namespace {
 
 constexpr double kLeastSize = 9;
-// The least room between two value texts side by side, and between a text
-// and the plot's frame.
-constexpr double kGap = 3;
+// Texts one above the other keep this far apart, and a text keeps this far
+// inside the plot's frame.
+constexpr double kLineGap = 1;
 constexpr double kFrameRoom = 1;
+// Places are written with one decimal: gaps allow for the rounding.
+constexpr double kRounding = 0.1;
 
 TextBox bar_box(const BarValue& value) { return TextBox{value.left, value.right, value.top, value.top + value.height}; }
 
@@ -20,6 +23,10 @@ TextBox bar_box(const BarValue& value) { return TextBox{value.left, value.right,
 TextBox text_box(const BarValue& value, double size, double x, double baseline) {
   return centred_text_box(value.text, FigureFont::SansBold, size, x, baseline);
 }
+
+// The highest and the lowest baseline that keep the letters inside the plot.
+double highest_baseline(double size) { return std::max(kHighestBaseline, kPlotTop + kFrameRoom + kTextAscent * size); }
+double lowest_baseline(double size) { return kPlotBottom - kFrameRoom - kTextDescent * size; }
 
 PlacedBarValue place(const std::vector<BarValue>& values, std::size_t i, double size) {
   const BarValue& value = values[i];
@@ -41,17 +48,14 @@ PlacedBarValue place(const std::vector<BarValue>& values, std::size_t i, double 
       baseline = std::min(baseline, bar.top - kAboveBar);
     }
   }
-  // The letters never reach over the plot's top edge or under its bottom;
-  // a text pushed back onto its own bar's end goes inside the bar when it
-  // keeps within the bar's sides (else it stays across the end, and the
-  // layout tries a smaller size).
-  const double highest = std::max(kHighestBaseline, kPlotTop + kFrameRoom + kTextAscent * size);
-  const double lowest = kPlotBottom - kFrameRoom - kTextDescent * size;
+  // A text that would reach over the plot's top edge or under its bottom
+  // goes inside its bar when it keeps within the bar's sides.
   const bool fits_inside = wanted.right - wanted.left <= value.right - value.left;
-  if (baseline < highest && !value.hangs && fits_inside) baseline = value.top + kAboveBar + kTextAscent * size;
-  if (baseline > lowest && value.hangs && fits_inside)
+  if (baseline < highest_baseline(size) && !value.hangs && fits_inside)
+    baseline = value.top + kAboveBar + kTextAscent * size;
+  if (baseline > lowest_baseline(size) && value.hangs && fits_inside)
     baseline = value.top + value.height - kAboveBar - kTextDescent * size;
-  return PlacedBarValue{true, x, std::min(std::max(baseline, highest), lowest)};
+  return PlacedBarValue{true, x, baseline};
 }
 
 // Whether the text lies across the top or the bottom of its own bar.
@@ -78,44 +82,93 @@ bool keeps_clear(const std::vector<BarValue>& values, std::size_t i, const TextB
   return true;
 }
 
-// The texts at every stride-th value, from the first, placed at this size;
-// empty when two of them would touch, or one would lie over another bar or
-// the frame. A text that would not stand over its own bar is left out.
-std::vector<PlacedBarValue> placed_apart(const std::vector<BarValue>& values, double size, std::size_t stride) {
-  std::vector<PlacedBarValue> placed(values.size());
+// Whether two texts of this size stand nearer than they may: side by side
+// closer than their size, one above the other closer than a line gap.
+bool crowd(const TextBox& a, const TextBox& b, double size) {
+  const double side = size + kRounding;
+  const double line = kLineGap + kRounding;
+  return a.left - side < b.right && b.left < a.right + side && a.top - line < b.bottom && b.top < a.bottom + line;
+}
+
+// Whether the text crowds one of the boxes.
+bool crowds_any(const TextBox& box, const std::vector<TextBox>& boxes, double size) {
+  return std::ranges::any_of(boxes, [&](const TextBox& other) { return crowd(box, other, size); });
+}
+
+// The texts placed at this size, each beside its bar. A text that would
+// crowd one placed before it fails the layout, or, when stacking, moves
+// from its bar past that text, a line further. Texts that cannot be placed
+// clear are not shown; the room the texts lack is measured for all of them.
+struct Attempt {
+  BarValueLayout layout;
+  std::size_t lines = 0;  // the most lines a text moved from its bar
+};
+
+Attempt placed_at(const std::vector<BarValue>& values, double size, bool stack) {
+  Attempt attempt{{size, std::vector<PlacedBarValue>(values.size()), {}}, 0};
+  BarValueLayout& layout = attempt.layout;
   std::vector<TextBox> boxes;
-  for (std::size_t i = 0; i < values.size(); i += stride) {
-    const PlacedBarValue spot = place(values, i, size);
-    TextBox box = text_box(values[i], size, spot.x, spot.baseline);
-    if (!over_own_bar(values[i], box)) continue;
-    placed[i] = spot;
-    if (!keeps_clear(values, i, box)) return {};
-    box.left -= kGap / 2;
-    box.right += kGap / 2;
-    if (std::ranges::any_of(boxes, [&](const TextBox& other) { return other.overlaps(box); })) return {};
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const BarValue& value = values[i];
+    PlacedBarValue spot = place(values, i, size);
+    TextBox box = text_box(value, size, spot.x, spot.baseline);
+    std::size_t lines = 0;
+    for (bool moved = stack; moved;) {
+      moved = false;
+      for (const TextBox& other : boxes) {
+        if (!crowd(box, other, size)) continue;
+        // A little past the gap, so that the text no longer crowds this one.
+        spot.baseline = value.hangs ? other.bottom + kLineGap + 2 * kRounding + kTextAscent * size
+                                    : other.top - kLineGap - 2 * kRounding - kTextDescent * size;
+        box = text_box(value, size, spot.x, spot.baseline);
+        moved = true;
+        ++lines;
+      }
+    }
+    attempt.lines = std::max(attempt.lines, lines);
+    const double highest = highest_baseline(size);
+    const double lowest = lowest_baseline(size);
+    const double half = (box.right - box.left) / 2 + kFrameRoom;
+    LackingRoom& lacking = layout.lacking;
+    lacking.above = std::max(lacking.above, highest - spot.baseline);
+    lacking.below = std::max(lacking.below, spot.baseline - lowest);
+    lacking.left = std::max(lacking.left, kPlotLeft + half - value.centre);
+    lacking.right = std::max(lacking.right, value.centre + half - kPlotRight);
+    // The letters never reach over the plot's top edge or under its bottom.
+    spot.baseline = std::clamp(spot.baseline, highest, lowest);
+    box = text_box(value, size, spot.x, spot.baseline);
+    spot.shown = over_own_bar(value, box) && keeps_clear(values, i, box) && !crowds_any(box, boxes, size);
+    layout.placed[i] = spot;
     boxes.push_back(box);
   }
-  return placed;
+  return attempt;
 }
+
+bool all_shown(const BarValueLayout& layout) { return std::ranges::all_of(layout.placed, &PlacedBarValue::shown); }
 
 }  // namespace
 
 BarValueLayout place_bar_values(const std::vector<BarValue>& values) {
-  // The layout that shows the most texts; of those, the first tried: the
-  // largest size, every text before every other one.
-  BarValueLayout best{kBarValueSize, std::vector<PlacedBarValue>(values.size())};
-  std::size_t most_shown = 0;
-  for (const std::size_t stride : {1u, 2u}) {
-    for (double size = kBarValueSize; size >= kLeastSize; --size) {
-      std::vector<PlacedBarValue> placed = placed_apart(values, size, stride);
-      const auto shown = static_cast<std::size_t>(std::ranges::count_if(placed, &PlacedBarValue::shown));
-      if (shown > most_shown) {
-        most_shown = shown;
-        best = BarValueLayout{size, std::move(placed)};
-      }
-    }
+  // The largest size at which the texts stand side by side; else the one
+  // at which they stand with the fewest lines between a text and its bar,
+  // the largest of those.
+  std::optional<Attempt> best;
+  for (double size = kBarValueSize; size >= kLeastSize && !best; --size) {
+    Attempt side_by_side = placed_at(values, size, false);
+    if (all_shown(side_by_side.layout)) best = std::move(side_by_side);
   }
-  return best;
+  for (double size = kBarValueSize; size >= kLeastSize && !(best && best->lines == 0); --size) {
+    Attempt stacked = placed_at(values, size, true);
+    if (all_shown(stacked.layout) && (!best || stacked.lines < best->lines)) best = std::move(stacked);
+  }
+  if (!best) {
+    // None fits: the texts that stand clear at the least size, and the room
+    // the others lack.
+    return placed_at(values, kLeastSize, true).layout;
+  }
+  // Texts that all fit lack no room.
+  best->layout.lacking = {};
+  return std::move(best->layout);
 }
 
 }  // namespace nuvo

@@ -1,10 +1,11 @@
 #pragma once
 // Where the value texts of a bar chart go: above each bar, or under a bar
 // that hangs below zero, and clear of the neighbouring bars the text spans.
-// Texts that would run into each other, over another bar or out of the plot
-// are drawn smaller, down to a least size; failing that every other one is
-// written, and failing that none (the caption still lists the values). A
-// text that would not stand over its own bar's middle is left out.
+// Every bar gets its text. Texts that would run into each other side by side
+// are drawn smaller, down to a least size; failing that, a text that would
+// run into one already placed stands a line further from its bar (heights
+// alternate along a row of equal bars). Two texts side by side keep a gap of
+// their size, so that two numbers never read as one.
 #include <string>
 #include <vector>
 
@@ -35,11 +36,25 @@ struct PlacedBarValue {
   double baseline = 0;
 };
 
+// Room the texts lack inside the plot, in units: over its top, under its
+// bottom, and at its sides to stand centred over the outer bars.
+struct LackingRoom {
+  double above = 0;
+  double below = 0;
+  double left = 0;
+  double right = 0;
+  bool any() const { return above > 0 || below > 0 || left > 0 || right > 0; }
+};
+
 // The size every shown text is written at, and each text's place, in the
-// order of the values.
+// order of the values. When the texts do not all fit, the room they lack:
+// an axis that leaves that much more room over the highest bar and under
+// the deepest one, and a row of bars set in that far from the sides, hold
+// them.
 struct BarValueLayout {
   double size = kBarValueSize;
   std::vector<PlacedBarValue> placed;
+  LackingRoom lacking;
 };
 
 BarValueLayout place_bar_values(const std::vector<BarValue>& values);

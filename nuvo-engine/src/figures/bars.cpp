@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "figures/axes.h"
 #include "figures/bar_values.h"
@@ -21,6 +22,13 @@ constexpr double kGroupWidth = 0.78;  // of the slot
 constexpr double kMostBarWidth = 60;
 constexpr double kMostLabels = 14;
 constexpr std::size_t kMostValueTexts = 16;
+// The bars make room for their value texts in a few rounds, giving them at
+// most a third of the plot's height over and under the bars and an eighth
+// of its width at either side.
+constexpr int kRoomRounds = 3;
+constexpr double kMostTextRoom = kPlotHeight / 3;
+constexpr double kMostInset = kPlotWidth / 8;
+constexpr double kRoomSlack = 4;
 // Category labels are tick labels (14 units, monospace) kept this far apart.
 constexpr double kLabelSize = 14;
 constexpr double kLabelGap = 6;
@@ -36,9 +44,21 @@ std::vector<double> present_values(const std::vector<BarSeries>& series) {
   return values;
 }
 
+// The smallest and the largest value, NaN passed over.
+std::pair<double, double> value_range(const std::vector<double>& values) {
+  double g = std::numeric_limits<double>::quiet_NaN();
+  double h = g;
+  for (const double v : values) {
+    g = std::fmin(g, v);
+    h = std::fmax(h, v);
+  }
+  return {g, h};
+}
+
 struct BarLayout {
   AxisScale scale;
   std::size_t series_count = 0;
+  double left = kPlotLeft;  // where the first slot begins
   double slot = 0;
   double bar_width = 0;
   double baseline = 0;
@@ -53,7 +73,7 @@ std::string_view bar_fill(const BarLayout& layout, const std::vector<std::size_t
 }
 
 double slot_centre(const BarLayout& layout, std::size_t entry) {
-  return kPlotLeft + (static_cast<double>(entry) + 0.5) * layout.slot;
+  return layout.left + (static_cast<double>(entry) + 0.5) * layout.slot;
 }
 
 // One bar as it is drawn.
@@ -97,11 +117,11 @@ std::vector<Bar> bars_of(const std::vector<BarSeries>& series, const std::vector
   return bars;
 }
 
-// The top of a linear axis from `low` that leaves `room` units of the
-// plot's height over `highest`: (top - highest) / (top - low) of it.
-double room_top(double highest, double low, double room) {
-  const double height = kPlotBottom - kPlotTop;
-  return (highest * height - low * room) / (height - room);
+// The ends of an axis that holds lower..upper and leaves `above` units of
+// the plot's height over upper and `below` units under lower.
+std::pair<double, double> ends_with_room(double lower, double upper, double above, double below) {
+  const double unit = (upper - lower) / (kPlotHeight - above - below);
+  return {lower - below * unit, upper + above * unit};
 }
 
 // Neighbouring bars keep a gap of one unit.
@@ -127,6 +147,53 @@ BarValueLayout place_values(const std::vector<Bar>& bars, const BarLayout& layou
                               bar.value_text, bar.x, bar.x + drawn_width(layout)});
   }
   return place_bar_values(values);
+}
+
+// The bars and their value texts as they are drawn.
+struct LaidOutBars {
+  BarLayout layout;
+  std::vector<Bar> bars;
+  BarValueLayout values;
+};
+
+// Value texts that need more room than the plot leaves them get it: the
+// value axis leaves more over the highest bar and under the deepest, and
+// the row of bars is set in from the plot's sides.
+LaidOutBars lay_out(const std::vector<BarSeries>& series, const std::vector<std::size_t>& marked,
+                    std::size_t label_count, const std::vector<double>& values, int value_digits) {
+  LaidOutBars laid;
+  BarLayout& layout = laid.layout;
+  layout.value_digits = value_digits;
+  const auto count = static_cast<double>(label_count);
+  layout.series_count = series.size();
+  layout.value_texts = layout.series_count * label_count <= kMostValueTexts;
+  double top_room = 0;
+  double bottom_room = 0;
+  double inset_left = 0;
+  double inset_right = 0;
+  for (int round = 0;; ++round) {
+    layout.left = kPlotLeft + inset_left;
+    layout.slot = (kPlotWidth - inset_left - inset_right) / count;
+    layout.bar_width = std::min(kGroupWidth * layout.slot / static_cast<double>(layout.series_count), kMostBarWidth);
+    if (round == 0 && layout.value_texts) top_room = highest_text_room(values, layout);
+    layout.scale = bar_value_scale(values, top_room, bottom_room);
+    layout.baseline = layout.scale.log ? kPlotBottom : layout.scale.position(0);
+    laid.bars = bars_of(series, marked, layout, label_count);
+    if (!layout.value_texts) return laid;
+    laid.values = place_values(laid.bars, layout);
+    const LackingRoom& lacking = laid.values.lacking;
+    if (!lacking.any() || round == kRoomRounds) return laid;
+    // Room given to texts over or under the bars squeezes the bars, and
+    // with them the texts' steps: a little more than is lacking is given.
+    const auto give = [](double& room, double now, double lack, double most) {
+      if (lack > 0) room = std::min(now + lack + kRoomSlack, most);
+    };
+    const auto [lowest, highest] = value_range(values);
+    give(top_room, layout.scale.position(highest) - kPlotTop, lacking.above, kMostTextRoom);
+    give(bottom_room, kPlotBottom - layout.scale.position(lowest), lacking.below, kMostTextRoom);
+    give(inset_left, inset_left, lacking.left, kMostInset);
+    give(inset_right, inset_right, lacking.right, kMostInset);
+  }
 }
 
 struct CategoryLabels {
@@ -183,17 +250,13 @@ void draw_value(std::string& body, const Bar& bar, const PlacedBarValue& placed,
 
 }  // namespace
 
-AxisScale bar_value_scale(const std::vector<double>& values, double top_room) {
-  double g = std::numeric_limits<double>::quiet_NaN();
-  double h = g;
-  for (const double v : values) {
-    g = std::fmin(g, v);
-    h = std::fmax(h, v);
-  }
+AxisScale bar_value_scale(const std::vector<double>& values, double top_room, double bottom_room) {
+  const auto [g, h] = value_range(values);
   if (g > 0 && h / g > kLogRatio) {
+    // Bars rise from the bottom of a log axis: only the top needs room.
     const double lo = g / 1.3;
-    const double hi = top_room > 0 ? std::max(1.3 * h, std::exp(room_top(std::log(h), std::log(lo), top_room)))
-                                   : 1.3 * h;
+    const double room_top = std::exp(ends_with_room(std::log(lo), std::log(h), top_room, 0).second);
+    const double hi = top_room > 0 ? std::max(1.3 * h, room_top) : 1.3 * h;
     return AxisScale{lo, hi, kPlotBottom, kPlotTop, true};
   }
   // Zero is always inside a linear value axis.
@@ -201,7 +264,14 @@ AxisScale bar_value_scale(const std::vector<double>& values, double top_room) {
   double t = std::fmax(h, 0);
   widen_degenerate(u, t);
   add_margin(u, t, 0.06);
-  if (h > 0 && top_room > 0) t = std::max(t, room_top(h, u, top_room));
+  const bool room_above = h > 0 && top_room > 0;
+  const bool room_below = g < 0 && bottom_room > 0;
+  if (room_above || room_below) {
+    const auto [lo, hi] = ends_with_room(room_below ? g : u, room_above ? h : t, room_above ? top_room : 0,
+                                         room_below ? bottom_room : 0);
+    u = std::min(u, lo);
+    t = std::max(t, hi);
+  }
   return AxisScale{u, t, kPlotBottom, kPlotTop, false};
 }
 
@@ -211,22 +281,11 @@ std::string draw_bar_chart(const std::vector<std::string>& labels, const std::ve
   const std::vector<double> values = present_values(series);
   if (labels.empty() || values.empty()) return {};
 
-  BarLayout layout;
   const std::size_t label_count = labels.size();
-  const auto count = static_cast<double>(label_count);
-  layout.series_count = series.size();
-  layout.slot = kPlotWidth / count;
-  layout.bar_width = std::min(kGroupWidth * layout.slot / static_cast<double>(layout.series_count), kMostBarWidth);
-  layout.value_texts = layout.series_count * label_count <= kMostValueTexts;
-  layout.value_digits = value_digits;
-  layout.scale = bar_value_scale(values, layout.value_texts ? highest_text_room(values, layout) : 0);
-  layout.baseline = layout.scale.log ? kPlotBottom : layout.scale.position(0);
+  const auto [layout, bars, placed] = lay_out(series, marked, label_count, values, value_digits);
   std::string body;
   const double legend_from = draw_axes(body, std::nullopt, layout.scale, x_title, y_title, note);
   const auto [label_step, label_length] = category_labels(labels, layout.slot);
-
-  const std::vector<Bar> bars = bars_of(series, marked, layout, label_count);
-  const BarValueLayout placed = layout.value_texts ? place_values(bars, layout) : BarValueLayout{};
   std::size_t next = 0;
   for (std::size_t l = 0; l < label_count; ++l) {
     for (; next < bars.size() && bars[next].entry == l; ++next) {

@@ -14,9 +14,10 @@ namespace nuvo {
 
 // The value axis of the bars: logarithmic when the values are positive and
 // span more than a factor 10^4, else linear with zero inside and a margin of
-// 6 percent, and at least top_room units over the highest value. values
+// 6 percent, and at least top_room units over the highest value (and on a
+// linear axis bottom_room units under the lowest value below zero). values
 // holds every present value.
-AxisScale bar_value_scale(const std::vector<double>& values, double top_room = 0);
+AxisScale bar_value_scale(const std::vector<double>& values, double top_room = 0, double bottom_room = 0);
 
 // The SVG body, empty when there is no label or no present value. Marked
 // entries (0-based) count only when there is exactly one series. The value

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <tuple>
 #include <utility>
 
 #include "figures/axes.h"
@@ -214,27 +213,56 @@ std::size_t present_points(const ChartSeries& series) {
   return static_cast<std::size_t>(std::ranges::count_if(series.points, [](const auto& p) { return p.has_value(); }));
 }
 
+// The marker's text as it is written: its lines and their place.
+struct MarkerLines {
+  std::vector<std::string> lines;
+  MarkerTextPlace place;
+  double width = 0;
+};
+
+MarkerLines marker_lines(std::vector<std::string> lines, PixelPoint marker, const std::vector<Polyline>& curves,
+                         const std::optional<TextBox>& category_list) {
+  MarkerLines text{std::move(lines), {}, 0};
+  for (std::string& line : text.lines) {
+    line = truncate_text(line, kMarkerTextLength);
+    text.width = std::max(text.width, text_width(line, FigureFont::Mono, kMarkerTextSize));
+  }
+  text.place = marker_text_place(marker, text.width, text.lines.size(), curves, category_list);
+  return text;
+}
+
+// The marker's text is never shortened: on one line where that line meets
+// no curve and is not too long, else on two (the value, then where it was
+// found) where those meet none, else as the fewer curve pieces cross it.
+MarkerLines placed_marker_text(const LineChart& chart, PixelPoint marker, const std::vector<Polyline>& curves,
+                               const std::optional<TextBox>& category_list) {
+  if (chart.marker_where.empty()) return marker_lines({chart.marker_text}, marker, curves, category_list);
+  const std::string whole = chart.marker_text + " " + chart.marker_where;
+  std::optional<MarkerLines> one;
+  if (count_chars(whole) <= kMarkerTextLength) {
+    one = marker_lines({whole}, marker, curves, category_list);
+    if (one->place.crossings == 0) return *one;
+  }
+  MarkerLines two = marker_lines({chart.marker_text, chart.marker_where}, marker, curves, category_list);
+  if (one && one->place.crossings <= two.place.crossings) return *one;
+  return two;
+}
+
 void draw_marker(std::string& body, const LineChart& chart, const AxisScale& x, const AxisScale& y,
                  const std::vector<Polyline>& curves, const std::optional<TextBox>& category_list) {
   const double px = x.position(chart.marker->x);
   const double py = y.position(chart.marker->y);
   // A marker that cannot be placed (not positive on a log axis) is left out.
   if (!std::isfinite(px) || !std::isfinite(py)) return;
-  const auto placed = [&](std::string_view text) {
-    std::string label = truncate_text(text, kMarkerTextLength);
-    const double w = text_width(label, FigureFont::Mono, kMarkerTextSize);
-    return std::pair{std::move(label), marker_text_place(PixelPoint{px, py}, w, curves, category_list)};
-  };
-  auto [label, place] = placed(chart.marker_text);
-  if (place.crossed && !chart.marker_short_text.empty()) {
-    auto shorter = placed(chart.marker_short_text);
-    if (!shorter.second.crossed) std::tie(label, place) = std::move(shorter);
+  const MarkerLines text = placed_marker_text(chart, PixelPoint{px, py}, curves, category_list);
+  const MarkerTextPlace& place = text.place;
+  append_filled(body, "<circle class=\"nuvop-m\" cx=\"{}\" cy=\"{}\" r=\"6\"/>", {svg_fixed(px, 1), svg_fixed(py, 1)});
+  for (std::size_t i = 0; i < text.lines.size(); ++i) {
+    append_filled(body, "<text class=\"{}\" x=\"{}\" y=\"{}\" text-anchor=\"{}\">{}</text>",
+                  {place.crossings > 0 ? "nuvop-mt nuvop-mh" : "nuvop-mt", svg_fixed(place.x, 1),
+                   svg_fixed(place.baseline + kMarkerLineStep * static_cast<double>(i), 1), place.anchor,
+                   xml_escape(text.lines[i])});
   }
-  append_filled(body,
-                "<circle class=\"nuvop-m\" cx=\"{}\" cy=\"{}\" r=\"6\"/>"
-                "<text class=\"{}\" x=\"{}\" y=\"{}\" text-anchor=\"{}\">{}</text>",
-                {svg_fixed(px, 1), svg_fixed(py, 1), place.crossed ? "nuvop-mt nuvop-mh" : "nuvop-mt",
-                 svg_fixed(place.x, 1), svg_fixed(place.baseline, 1), place.anchor, xml_escape(label)});
 }
 
 }  // namespace

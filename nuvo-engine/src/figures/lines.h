@@ -13,7 +13,7 @@
 
 namespace nuvo {
 
-// The most characters of the marker's text; a longer one is cut.
+// The most characters of a line of the marker's text; a longer one is cut.
 inline constexpr std::size_t kMarkerTextLength = 40;
 
 // Everything one line chart shows.
@@ -26,9 +26,10 @@ struct LineChart {
   std::string y_title;
   std::optional<ChartPoint> marker;
   std::string marker_text;
-  // The marker's text without where the value was found, which the x axis
-  // shows: written instead where a curve would cross the whole text.
-  std::string marker_short_text;
+  // Where the marker's value was found ("at x[4] = 17"), written after the
+  // marker's text, or under it where one line would meet a curve or be too
+  // long; empty when the text says it already.
+  std::string marker_where;
   std::string note;
   // The x values are separate values (whole numbers, list entries) rather
   // than a continuous sweep: the x range gets a margin and curves get dots.

@@ -16,8 +16,9 @@ constexpr double kBeside = 10;
 constexpr double kDiscRoom = 8;
 // A text too wide for either side is centred on the plot's middle.
 constexpr double kPlotMiddle = (kPlotLeft + kPlotRight) / 2;
-// Above the point its baseline is this far over it; under a point within
-// kNearTop of the plot's top, this far under it.
+// Above the point its (last) baseline is this far over it; under a point
+// within kNearTop of the plot's top (a line lower for each further line),
+// its first baseline is this far under it.
 constexpr double kAbovePoint = 10;
 constexpr double kBelowPoint = 22;
 constexpr double kNearTop = kPlotTop + 30;
@@ -32,16 +33,27 @@ constexpr double kBottomRoom = 5;
 // A place off the curves may stand against either side of the plot this far in.
 constexpr double kSideRoom = 4;
 
-TextBox box_of(const MarkerTextPlace& place, double width) {
+// The block's size: its width and its number of lines.
+struct Block {
+  double width = 0;
+  std::size_t lines = 1;
+  double below_first() const { return kMarkerLineStep * static_cast<double>(lines - 1); }
+};
+
+TextBox box_of(const MarkerTextPlace& place, const Block& block) {
+  const double width = block.width;
   const double left = place.anchor == "start" ? place.x : place.anchor == "end" ? place.x - width : place.x - width / 2;
-  return TextBox{left, left + width, place.baseline - kMarkerTextSize, place.baseline + kUnderBaseline};
+  return TextBox{left, left + width, place.baseline - kMarkerTextSize,
+                 place.baseline + block.below_first() + kUnderBaseline};
 }
 
 // The first choice, beside the point.
-MarkerTextPlace beside(PixelPoint marker, double width, const std::optional<TextBox>& keep_clear) {
-  const double above_or_below = marker.y < kNearTop ? marker.y + kBelowPoint : marker.y - kAbovePoint;
+MarkerTextPlace beside(PixelPoint marker, const Block& block, const std::optional<TextBox>& keep_clear) {
+  const double width = block.width;
+  const double above = marker.y - kAbovePoint - block.below_first();
+  const double below = marker.y + kBelowPoint;
   MarkerTextPlace place{"middle", std::min(std::max(kPlotMiddle, kPlotLeft + width / 2), kPlotRight - width / 2),
-                        above_or_below};
+                        marker.y < kNearTop + block.below_first() ? below : above};
   if (marker.x + kBeside + width <= kPlotRight) {
     place.anchor = "start";
     place.x = marker.x + kBeside;
@@ -51,13 +63,13 @@ MarkerTextPlace beside(PixelPoint marker, double width, const std::optional<Text
   }
   // A text that would run over the category list starts right of it, or
   // else goes to the other side of the point.
-  if (keep_clear && box_of(place, width).overlaps(*keep_clear)) {
+  if (keep_clear && box_of(place, block).overlaps(*keep_clear)) {
     const double after_list = keep_clear->right + kListGap;
     if (after_list + width <= kPlotRight) {
       place.anchor = "start";
       place.x = after_list;
     } else {
-      place.baseline = place.baseline > marker.y ? marker.y - kAbovePoint : marker.y + kBelowPoint;
+      place.baseline = place.baseline > marker.y ? above : below;
     }
   }
   return place;
@@ -112,36 +124,34 @@ std::size_t pieces_through(const TextBox& box, const std::vector<Polyline>& curv
   return n;
 }
 
-MarkerTextPlace marker_text_place(PixelPoint marker, double width, const std::vector<Polyline>& curves,
-                                  const std::optional<TextBox>& keep_clear) {
-  const MarkerTextPlace first = beside(marker, width, keep_clear);
-  std::size_t fewest = pieces_through(box_of(first, width), curves);
-  if (fewest == 0) return first;
+MarkerTextPlace marker_text_place(PixelPoint marker, double width, std::size_t lines,
+                                  const std::vector<Polyline>& curves, const std::optional<TextBox>& keep_clear) {
+  const Block block{width, std::max<std::size_t>(lines, 1)};
+  MarkerTextPlace best = beside(marker, block, keep_clear);
+  best.crossings = pieces_through(box_of(best, block), curves);
+  if (best.crossings == 0) return best;
   // The first choice stays unless a place crosses fewer pieces.
-  MarkerTextPlace best = first;
   double nearest = 0;
   // Every row of the plot, with the text right of the point, left of it,
   // centred on it, or against either side of the plot.
-  for (double baseline = kPlotTop + kMarkerTextSize + kTopRoom; baseline <= kPlotBottom - kBottomRoom;
-       baseline += kSearchStep) {
+  for (double baseline = kPlotTop + kMarkerTextSize + kTopRoom;
+       baseline + block.below_first() <= kPlotBottom - kBottomRoom; baseline += kSearchStep) {
     const MarkerTextPlace candidates[] = {{"start", marker.x + kBeside, baseline},
                                           {"end", marker.x - kBeside, baseline},
                                           {"middle", marker.x, baseline},
                                           {"start", kPlotLeft + kSideRoom, baseline},
                                           {"end", kPlotRight - kSideRoom, baseline}};
-    for (const MarkerTextPlace& place : candidates) {
-      const TextBox box = box_of(place, width);
+    for (MarkerTextPlace place : candidates) {
+      const TextBox box = box_of(place, block);
       if (!fits(box, marker, keep_clear)) continue;
-      const std::size_t n = pieces_through(box, curves);
+      place.crossings = pieces_through(box, curves);
       const double d = distance_to(box, marker);
-      if (n < fewest || (n == fewest && d < nearest)) {
-        fewest = n;
+      if (place.crossings < best.crossings || (place.crossings == best.crossings && d < nearest)) {
         nearest = d;
         best = place;
       }
     }
   }
-  best.crossed = fewest > 0;
   return best;
 }
 

@@ -264,11 +264,8 @@ std::optional<FigureSpec> sweep_chart(EvalBudget& budget, const PlanContext& con
   const std::string x_text = plan.written.empty() ? number_text(v, x_digits) : plan.written;
   const std::string y_text = y0 ? number_text(*y0, y_digits) : std::string();
   if (marked) {
-    // A text too long for the marker gives up where the value was found,
-    // which the x axis shows, rather than cut a number.
-    chart.marker_short_text = first_name + " = " + y_text;
-    chart.marker_text = chart.marker_short_text + " at " + name + " = " + x_text;
-    if (count_chars(chart.marker_text) > kMarkerTextLength) chart.marker_text = chart.marker_short_text;
+    chart.marker_text = first_name + " = " + y_text;
+    chart.marker_where = "at " + name + " = " + x_text;
   } else {
     chart.marker_text = "your " + name + " = " + x_text;
   }
