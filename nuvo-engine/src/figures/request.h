@@ -10,6 +10,7 @@
 
 #include "figures/plan.h"
 #include "figures/spec.h"
+#include "json.h"
 #include "pack/model.h"
 
 namespace nuvo {
@@ -22,6 +23,10 @@ struct ReadFigureRequest {
   FigureRequest request;
   std::string cache_key;  // figure_cache_key of the parsed request
 };
+
+// The limits "budget" and "ms" of a figure request's JSON, set in `request`;
+// a member in another form than the accepted ones is left absent.
+void read_figure_limits(const Json& json, FigureRequest& request);
 
 // Reads a figure request; nothing when the text is not one JSON value. A
 // value that is not an object reads as a request without members, and each
