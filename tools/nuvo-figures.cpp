@@ -41,10 +41,10 @@ nuvo::Json figure_json(const nuvo::Figure& figure) {
 // The figures of a solved request; none when planning them would pass the
 // request's memory budget: the answer stands, as it does when the planner's
 // time limits leave figures out.
-nuvo::Json planned_figures(const nuvo::Model& model, const nuvo::FigureRequest& request, nuvo::GivenAnswer solved) {
+nuvo::Json planned_figures(const nuvo::Model& model, nuvo::FigureRequest request, nuvo::GivenAnswer solved) {
   try {
     nuvo::Json figures = nuvo::Json::array();
-    for (const nuvo::Figure& planned : nuvo::plan_figure(model, request, std::move(solved)))
+    for (const nuvo::Figure& planned : nuvo::plan_figure(model, std::move(request), std::move(solved)))
       figures.push_back(figure_json(planned));
     return figures;
   } catch (const nuvo::HeapBudgetExceeded&) {
@@ -75,7 +75,7 @@ tools::LineAnswer figures_line(std::string line) {
     if (figure.inputs.size() > nuvo::kMaxFigureInputs)
       figure.inputs.erase(figure.inputs.begin() + nuvo::kMaxFigureInputs, figure.inputs.end());
     figure.target = std::move(request->target);
-    figures = planned_figures(model, figure, std::move(solved));
+    figures = planned_figures(model, std::move(figure), std::move(solved));
   }
   nuvo::Json answer = nuvo::Json::object();
   answer.add("outcome", nuvo::Json::string(outcome));

@@ -80,8 +80,8 @@ std::string figures_document_text(std::span<const Figure> figures) {
   return json_text(document);
 }
 
-std::string figures_document(const Model& model, const FigureRequest& request, std::optional<GivenAnswer> given) {
-  return figures_document_text(plan_figure(model, request, std::move(given)));
+std::string figures_document(const Model& model, FigureRequest request, std::optional<GivenAnswer> given) {
+  return figures_document_text(plan_figure(model, std::move(request), std::move(given)));
 }
 
 }  // namespace nuvo

@@ -38,6 +38,6 @@ std::string figures_document_text(std::span<const Figure> figures);
 
 // The figures of a request as the figures document; a given answer that was
 // SOLVED for the same request saves the planner's first solve.
-std::string figures_document(const Model& model, const FigureRequest& request, std::optional<GivenAnswer> given);
+std::string figures_document(const Model& model, FigureRequest request, std::optional<GivenAnswer> given);
 
 }  // namespace nuvo
