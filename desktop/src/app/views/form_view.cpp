@@ -10,8 +10,8 @@
 
 #include "app/fonts.h"
 #include "app/paste_guard.h"
-#include "compute/list_text_bound.h"
 #include "app/views/widgets.h"
+#include "compute/list_text_bound.h"
 
 namespace qorven {
 namespace {
