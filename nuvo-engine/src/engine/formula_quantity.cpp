@@ -32,8 +32,8 @@ std::optional<SolveResult> refuse_text_beyond_doubles(std::string_view name, con
   // Digits that overflow are a number, only too large; "inf" is no finite number at all.
   if (std::ranges::any_of(value.as_text(), [](char c) { return is_ascii_letter(c) && c != 'e' && c != 'E'; }))
     return std::nullopt;
-  return error_answer(kInvalidInput,
-                      std::string(name) + ": " + quote_for_message(value.as_text()) + " is too large for double precision.");
+  const std::string quoted = quote_for_message(value.as_text());
+  return error_answer(kInvalidInput, std::string(name) + ": " + quoted + " is too large for double precision.");
 }
 
 std::expected<QuantityReading, SolveResult> read_quantity(std::string_view name, const InputValue& value,
