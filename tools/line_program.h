@@ -47,14 +47,21 @@ inline void print_line_error(std::size_t line_number, const std::string& what) {
   print_line(nuvo::json_text(error));
 }
 
-// The request a line holds in the form {"key", "inputs", "target"}, or why it
-// holds none. Lists past the request's budget are read without being held,
-// for the solve to refuse.
-inline std::expected<nuvo::Request, std::string> request_of_line(std::string_view text) {
+// The JSON a request line holds, or why it holds none. Lists past the
+// request's budget are read without being held, for the solve to refuse.
+inline std::expected<nuvo::Json, std::string> json_of_line(std::string_view text) {
   // A request is read by this thread alone: its long lists of numbers may stay packed.
   std::expected<nuvo::Json, nuvo::JsonError> json =
       nuvo::parse_json(text, nuvo::JsonNumbers::Packed, nuvo::kMaxRequestListValues);
   if (!json) return std::unexpected(json.error().text());
+  return std::move(*json);
+}
+
+// The request a line holds in the form {"key", "inputs", "target"}, or why it
+// holds none.
+inline std::expected<nuvo::Request, std::string> request_of_line(std::string_view text) {
+  std::expected<nuvo::Json, std::string> json = json_of_line(text);
+  if (!json) return std::unexpected(std::move(json).error());
   return nuvo::read_request(std::move(*json));
 }
 

@@ -4,7 +4,8 @@
 // prints one line {"outcome": ..., "message": ..., "figures": [{"kind",
 // "slug", "title", "caption", "svg"}, ...]} per request, the message being
 // the solve's sentence as nuvo-solve prints it (empty when solved); the SVG
-// is the light-theme document.
+// is the light-theme document. A request whose figures would pass the
+// memory budget that its answer kept to prints its answer without figures.
 // A line that is not a request, or whose solve or planning stops on a defect,
 // prints one line {"error": "..."} instead. Blank lines are skipped.
 // With --stopped-clock the planner's clock stands still, so that its time
@@ -21,6 +22,7 @@
 #include "figures/plan.h"
 #include "figures/planning_clock.h"
 #include "figures/request.h"
+#include "heap_budget.h"
 #include "json.h"
 #include "lib.h"
 #include "line_program.h"
@@ -36,9 +38,30 @@ nuvo::Json figure_json(const nuvo::Figure& figure) {
                              {"svg", nuvo::Json::string(figure.svg)}});
 }
 
-// The outcome and figures of one request line, or why there are none.
-tools::LineAnswer figures_line(std::string_view text) {
-  const std::expected<nuvo::Request, std::string> request = tools::request_of_line(text);
+// The figures of a solved request; none when planning them would pass the
+// request's memory budget: the answer stands, as it does when the planner's
+// time limits leave figures out.
+nuvo::Json planned_figures(const nuvo::Model& model, nuvo::FigureRequest request, nuvo::GivenAnswer solved) {
+  try {
+    nuvo::Json figures = nuvo::Json::array();
+    for (const nuvo::Figure& planned : nuvo::plan_figure(model, std::move(request), std::move(solved)))
+      figures.push_back(figure_json(planned));
+    return figures;
+  } catch (const nuvo::HeapBudgetExceeded&) {
+    return nuvo::Json::array();
+  }
+}
+
+// The outcome and figures of one request line, or why there are none. The
+// line is read once and freed, and the planner takes the request solved, so
+// that a request holds no more than nuvo-solve holds for it.
+tools::LineAnswer figures_line(std::string line) {
+  std::expected<nuvo::Json, std::string> json = tools::json_of_line(line);
+  std::string().swap(line);
+  if (!json) return std::unexpected(std::move(json).error());
+  nuvo::FigureRequest figure;
+  nuvo::read_figure_limits(*json, figure);
+  std::expected<nuvo::Request, std::string> request = nuvo::read_request(std::move(*json));
   if (!request) return std::unexpected(request.error());
   const nuvo::Model& model = time_series::model();
   nuvo::GivenAnswer solved = nuvo::timed_solve(model, *request, &nuvo::planning_now);
@@ -46,15 +69,19 @@ tools::LineAnswer figures_line(std::string_view text) {
   const std::string message = solved.answer.message;
   nuvo::Json figures = nuvo::Json::array();
   if (outcome == nuvo::kSolved) {
-    if (const std::optional<nuvo::ReadFigureRequest> read = nuvo::read_figure_request(text))
-      for (const nuvo::Figure& figure : nuvo::plan_figure(model, read->request, std::move(solved)))
-        figures.push_back(figure_json(figure));
+    figure.key = std::move(request->key);
+    figure.inputs = std::move(request->inputs);
+    // The planner reads the first inputs, as it does of a request it reads itself.
+    if (figure.inputs.size() > nuvo::kMaxFigureInputs)
+      figure.inputs.erase(figure.inputs.begin() + nuvo::kMaxFigureInputs, figure.inputs.end());
+    figure.target = std::move(request->target);
+    figures = planned_figures(model, std::move(figure), std::move(solved));
   }
-  nuvo::Json line = nuvo::Json::object();
-  line.add("outcome", nuvo::Json::string(outcome));
-  line.add("message", nuvo::Json::string(message));
-  line.add("figures", std::move(figures));
-  return nuvo::json_text(line);
+  nuvo::Json answer = nuvo::Json::object();
+  answer.add("outcome", nuvo::Json::string(outcome));
+  answer.add("message", nuvo::Json::string(message));
+  answer.add("figures", std::move(figures));
+  return nuvo::json_text(answer);
 }
 
 std::chrono::steady_clock::time_point stopped_planning_time() { return {}; }

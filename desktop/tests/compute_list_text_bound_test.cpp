@@ -58,5 +58,17 @@ TEST(ListTextBound, ATextPastTheBoundIsRefusedWithTheCountTaken) {
   EXPECT_FALSE(list_text_refusal(two, two.rows[1], two.rows[1].text));
 }
 
+// The toolkit draws no text of 2 MiB or more: a field holding one shows its
+// count of values instead, so that what Compute answers for is in sight.
+TEST(ListTextBound, AFieldShowsATextTooLongToDrawByItsCount) {
+  const std::string longest(kLongestDrawnFieldText, '7');
+  EXPECT_FALSE(undrawn_text_summary(longest));
+  EXPECT_FALSE(undrawn_text_summary(list_of(3)));
+  EXPECT_EQ(undrawn_text_summary(longest + "7"),
+            "1 value, 2,097,152 characters: too long to show here");
+  EXPECT_EQ(undrawn_text_summary(list_of(104'858)),
+            "104,858 values, 2,097,158 characters: too long to show here");
+}
+
 }  // namespace
 }  // namespace qorven

@@ -354,6 +354,19 @@ std::optional<std::pair<double, bool>> packable_number(std::string_view text) {
   return std::pair{*x, false};
 }
 
+// The items an array holds by their texts before a long one is held by its
+// numbers' values alone.
+constexpr std::size_t kTextKeptItems = 4096;
+
+// A number's value, packed as the packable_number of its shortest text would
+// be; nothing past the double range.
+std::optional<std::pair<double, bool>> number_value(std::string_view text) {
+  if (const auto kept = packable_number(text)) return kept;
+  const std::optional<double> x = read_decimal_literal(text);
+  if (!x || !std::isfinite(*x)) return std::nullopt;
+  return std::pair{*x, false};
+}
+
 }  // namespace
 
 class JsonReader {
@@ -532,11 +545,15 @@ class JsonReader {
 
   // Appends an item to the array being read: a packable number keeps the
   // array packed while every item before it was one too; any other item
-  // unpacks it.
-  static void add_item(Json& array, Json item) {
+  // unpacks it. An array of kTextKeptItems numbers or more is held by their
+  // values alone, whatever their texts: item by item it would hold some 80
+  // bytes a number where a request's lists are charged for their doubles.
+  void add_item(Json& array, Json item) const {
     if (auto* packed = std::get_if<Json::Packed>(&array.value_)) {
       if (const auto* number = std::get_if<Json::NumberText>(&item.value_)) {
-        if (const auto kept = packable_number(number->text)) {
+        std::optional<std::pair<double, bool>> kept = packable_number(number->text);
+        if (!kept && packed->numbers->values.size() >= kTextKeptItems) kept = number_value(number->text);
+        if (kept) {
           packed->numbers->values.push_back(kept->first);
           packed->numbers->integral.push_back(kept->second);
           return;
@@ -544,7 +561,25 @@ class JsonReader {
       }
       array.unpack();
     }
-    std::get<JsonArray>(array.value_).push_back(std::move(item));
+    JsonArray& items = std::get<JsonArray>(array.value_);
+    items.push_back(std::move(item));
+    if (items.size() == kTextKeptItems) repack(array);
+  }
+
+  // The numbers of an array unpacked by a text other than the shortest, packed
+  // again by their values once it is long; an array holding anything else
+  // stays as it is.
+  void repack(Json& array) const {
+    if (!pack_) return;
+    Json::PackedNumbers numbers;
+    for (const Json& item : std::get<JsonArray>(array.value_)) {
+      const auto* number = std::get_if<Json::NumberText>(&item.value_);
+      std::optional<std::pair<double, bool>> kept = number != nullptr ? number_value(number->text) : std::nullopt;
+      if (!kept) return;
+      numbers.values.push_back(kept->first);
+      numbers.integral.push_back(kept->second);
+    }
+    array.value_.emplace<Json::Packed>(Json::Packed{std::make_shared<Json::PackedNumbers>(std::move(numbers))});
   }
 
   bool read_object(Json& out) {

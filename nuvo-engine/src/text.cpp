@@ -176,4 +176,14 @@ std::string join_texts(std::span<const std::string> parts, std::string_view sepa
   return out;
 }
 
+std::string grouped_count(std::size_t count) {
+  const std::string digits = std::to_string(count);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
 }  // namespace nuvo

@@ -89,4 +89,7 @@ std::string repr_str(std::string_view text);
 // "a**b").
 std::string join_texts(std::span<const std::string> parts, std::string_view separator);
 
+// A count with a comma between groups of three digits: 3438 -> "3,438".
+std::string grouped_count(std::size_t count);
+
 }  // namespace nuvo

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "heap_budget.h"
 #include "panic.h"
 
 namespace nuvo {
@@ -447,6 +449,45 @@ TEST(JsonReader, PackedArraysKeepEveryText) {
   EXPECT_EQ(numbers->item(2)->number_as_int64(), -7);
   EXPECT_EQ(numbers->packed_numbers(), nullptr);  // the items, once asked for, replace the packing
   EXPECT_EQ(numbers->items()[1].number_text(), "0.25");
+}
+
+// A long array read packed holds its numbers as doubles whatever their
+// texts: item by item, as a few texts other than the shortest ("100.50",
+// "1e2", "-0") made it before, it held some 80 bytes a number, and a list the
+// procedures' counts accepted passed the request's memory while it was read.
+TEST(JsonReader, ALongArrayHoldsItsNumbersByValueWhateverTheirTexts) {
+  constexpr std::size_t kCount = 100'000;
+  const auto array = [](std::string_view first) {
+    std::string text = "[" + std::string(first);
+    for (std::size_t i = 1; i < kCount; ++i) text += i % 3 == 0 ? ", 100.50" : i % 3 == 1 ? ", 1e2" : ", -0";
+    return text + "]";
+  };
+  for (const std::string_view first : {"7", "100.50"}) {
+    const std::string text = array(first);
+    std::optional<std::expected<Json, JsonError>> read;
+    std::int64_t peak = 0;
+    {
+      const HeapBudgetScope scope(std::uint64_t{1} << 30);
+      read = parse_json(text, JsonNumbers::Packed);
+      peak = scope.peak_bytes();
+    }
+    ASSERT_TRUE(*read) << first;
+    const std::vector<double>* numbers = (**read).packed_numbers();
+    ASSERT_NE(numbers, nullptr) << first;
+    ASSERT_EQ(numbers->size(), kCount);
+    EXPECT_EQ((*numbers)[0], first == "7" ? 7.0 : 100.5);
+    EXPECT_EQ((*numbers)[kCount - 1], 100.5);
+    EXPECT_EQ((*numbers)[kCount - 2], -0.0);
+    EXPECT_TRUE(std::signbit((*numbers)[kCount - 2]));
+    EXPECT_EQ((*numbers)[kCount - 3], 100.0);
+    // The doubles, grown by doubling, and a bit each.
+    EXPECT_LT(peak, static_cast<std::int64_t>(kCount * 20)) << first;
+  }
+  // Anything but a number keeps the items as read.
+  const auto mixed = parse_json(array("\"a\""), JsonNumbers::Packed);
+  ASSERT_TRUE(mixed);
+  EXPECT_EQ(mixed->packed_numbers(), nullptr);
+  EXPECT_EQ(mixed->items()[1].number_text(), "1e2");
 }
 
 // Past max_items the arrays are still read and checked, but hold nothing

@@ -180,6 +180,9 @@ TEST_F(Solve, InputFailuresInTheOrderGiven) {
       {{json("scale", "1e400")}, "scale: 1e400 is too large for double precision."},
       {{json("scale", "-1e400")}, "scale: -1e400 is too large for double precision."},
       {{json("h", "1e999")}, "h: 1e999 is too large for double precision."},
+      {{text("scale", "1.8e308")}, "scale: '1.8e308' is too large for double precision."},
+      {{text("scale", "-1e309")}, "scale: '-1e309' is too large for double precision."},
+      {{text("scale", "1e308 / 1e-10")}, "scale: '1e308 / 1e-10' is too large for double precision."},
       // Long values and names are echoed by their first 60 characters.
       {{text("scale", std::string(70, '7') + "x")},
        "scale='" + std::string(60, '7') + "\u2026' (71 characters) is not a number."},

@@ -170,6 +170,13 @@ TEST(AskModel, NumbersPastTheDoubleOrTheIntegersAreQuotedAsTyped) {
        "h: expected a whole number written exactly, got '-99999999999999999999'."},
       {"Forecast with the drift method for 100, 104, 103, 109, 112 with h = 1e999.",
        R"({"x":[100.0,104.0,103.0,109.0,112.0],"h":"1e999"})", "h: '1e999' is too large for double precision."},
+      // A number input reads the typed text as a list's value does.
+      {"The previous forecast was 100 and the actual value was 1.8e308. With alpha = 0.2, what is the new "
+       "exponential smoothing forecast?",
+       R"({"F":100.0,"A":"1.8e308","alpha":0.2})", "A: '1.8e308' is too large for double precision."},
+      {"The previous forecast was 1e309 and the actual value was 110. With alpha = 0.2, what is the new "
+       "exponential smoothing forecast?",
+       R"({"F":"1e309","A":110.0,"alpha":0.2})", "F: '1e309' is too large for double precision."},
       // Through the documented question of the drift forecast.
       {"Forecast 99999999999999999999 periods ahead with the drift method for [100, 104, 103, 109, 112].",
        R"({"h":"99999999999999999999","x":"[100, 104, 103, 109, 112]"})",

@@ -44,15 +44,16 @@ TEST(KalmanScalar, WorkedExamplesAndRefusalsThroughTheFront) {
        invalid(update, "the prior variance must be positive")},
       {"kalman_update", R"({"m": "10", "p": "4", "z": "12", "r": "0"})",
        invalid(update, "the measurement variance must be positive")},
-      // The means are checked before the variances.
+      // A number typed past the double range is refused while the inputs are
+      // read, the first in their order, before the procedure checks any.
       {"kalman_update", R"({"m": "1e400", "p": "0", "z": "12", "r": "1"})",
-       invalid(update, "the prior mean must be a finite number")},
+       invalid("m", "'1e400' is too large for double precision")},
       {"kalman_update", R"({"m": "10", "p": "0", "z": "-1e400", "r": "1"})",
-       invalid(update, "the measurement must be a finite number")},
+       invalid("z", "'-1e400' is too large for double precision")},
       {"kalman_update", R"({"m": "10", "p": "1e400", "z": "12", "r": "1"})",
-       invalid(update, "the prior variance must be a finite number")},
+       invalid("p", "'1e400' is too large for double precision")},
       {"kalman_update", R"({"m": "10", "p": "4", "z": "12", "r": "1e400"})",
-       invalid(update, "the measurement variance must be a finite number")},
+       invalid("r", "'1e400' is too large for double precision")},
       // Variances whose sum passes the float range are combined in their own
       // unit, a power of two: the gain stays what it is, not 0.
       {"kalman_update", R"({"m": "1", "p": "1e308", "z": "2", "r": "1e308"})", "mean=1.5 variance=5e+307 gain=0.5"},
@@ -77,11 +78,11 @@ TEST(KalmanScalar, WorkedExamplesAndRefusalsThroughTheFront) {
       {"kalman_step", R"({"m": "10", "p": "0", "z": "12", "q": "0", "r": "0"})",
        invalid(step, "the measurement variance must be positive")},
       {"kalman_step", R"({"m": "10", "p": "-1e400", "z": "12", "q": "1e400", "r": "2"})",
-       invalid(step, "the previous variance must be a finite number")},
+       invalid("p", "'-1e400' is too large for double precision")},
       {"kalman_step", R"({"m": "10", "p": "4", "z": "12", "q": "1e400", "r": "0"})",
-       invalid(step, "the process variance must be a finite number")},
+       invalid("q", "'1e400' is too large for double precision")},
       {"kalman_step", R"({"m": "1e400", "p": "4", "z": "1e400", "q": "1", "r": "2"})",
-       invalid(step, "the previous estimate must be a finite number")},
+       invalid("m", "'1e400' is too large for double precision")},
   }, AnswerText::Named);
 }
 
@@ -158,11 +159,11 @@ TEST(LocalLevel, FilterThroughTheFront) {
       {"kalman_filter_local_level", R"({"x": "1, 2", "q": "-1", "r": "0", "m0": "0", "p0": "1"})",
        invalid(filter, "the measurement variance must be positive")},
       {"kalman_filter_local_level", R"({"x": "1, 2", "q": "-1", "r": "1", "m0": "0", "p0": "1e400"})",
-       invalid(filter, "the initial variance must be a finite number")},
+       invalid("p0", "'1e400' is too large for double precision")},
       {"kalman_filter_local_level", R"({"x": "1, 2", "q": "1e400", "r": "0", "m0": "1e400", "p0": "1"})",
-       invalid(filter, "the process variance must be a finite number")},
+       invalid("q", "'1e400' is too large for double precision")},
       {"kalman_filter_local_level", R"({"x": "1, 2", "q": "1", "r": "1", "m0": "1e400", "p0": "-1"})",
-       invalid(filter, "the initial estimate must be a finite number")},
+       invalid("m0", "'1e400' is too large for double precision")},
   }, AnswerText::Named);
 }
 
@@ -230,7 +231,7 @@ TEST(LocalLevel, SteadyStateThroughTheFront) {
       {"kalman_steady_state_gain", R"({"q": "0", "r": "-1"})",
        invalid(steady, "the process variance must be positive")},
       {"kalman_steady_state_gain", R"({"q": "1e400", "r": "-1"})",
-       invalid(steady, "the process variance must be a finite number")},
+       invalid("q", "'1e400' is too large for double precision")},
   }, AnswerText::Named);
 }
 
@@ -295,19 +296,20 @@ TEST(ConstantVelocity, FilterThroughTheFront) {
       {"kalman_filter_constant_velocity",
        object(x5 + R"(, "dt": "1", "q": "0.1", "r": "0", "p0": "0", "v0": "1", "var0": "10")"),
        invalid(filter, "the measurement variance must be positive")},
-      // The initial state is looked at only after the variance test.
+      // A number typed past the double range is refused while the inputs are
+      // read, before the procedure's variance test.
       {"kalman_filter_constant_velocity",
        object(x5 + R"(, "dt": "1", "q": "-0.1", "r": "1", "p0": "1e400", "v0": "1", "var0": "10")"),
-       invalid(filter, "the variances must be non-negative")},
+       invalid("p0", "'1e400' is too large for double precision")},
       {"kalman_filter_constant_velocity",
        object(x5 + R"(, "dt": "1", "q": "0.1", "r": "1", "p0": "0", "v0": "1e400", "var0": "1e400")"),
-       invalid(filter, "the initial variance must be a finite number")},
+       invalid("v0", "'1e400' is too large for double precision")},
       {"kalman_filter_constant_velocity",
        object(x5 + R"(, "dt": "1", "q": "0.1", "r": "1", "p0": "1e400", "v0": "1e400", "var0": "10")"),
-       invalid(filter, "the initial position must be a finite number")},
+       invalid("p0", "'1e400' is too large for double precision")},
       {"kalman_filter_constant_velocity",
        object(x5 + R"(, "dt": "1", "q": "0.1", "r": "1", "p0": "0", "v0": "1e400", "var0": "10")"),
-       invalid(filter, "the initial velocity must be a finite number")},
+       invalid("v0", "'1e400' is too large for double precision")},
       // dt^4 beyond the float range, and q dt^4 / 4 below the normal range
       // (Q[0][0] 1.2e-324 beside r 1): the noise terms keep their digits, and
       // every output is the exact recursion's nearest double.

@@ -62,16 +62,6 @@ PageColumn page_column(float available) {
   return {width, std::round(lead * 32.0f) / 32.0f};
 }
 
-std::string grouped_count(std::size_t count) {
-  const std::string digits = integer_text(count);
-  std::string grouped;
-  for (std::size_t at = 0; at < digits.size(); ++at) {
-    if (at > 0 && (digits.size() - at) % 3 == 0) grouped.push_back(',');
-    grouped.push_back(digits[at]);
-  }
-  return grouped;
-}
-
 std::string catalogue_size_line(std::span<const IndexModel> rows) {
   std::size_t capabilities = 0;
   for (const IndexModel& row : rows)

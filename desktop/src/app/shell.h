@@ -9,6 +9,7 @@
 #include "app/palette.h"
 #include "app/state.h"
 #include "data.h"
+#include "text.h"
 
 namespace qorven {
 
@@ -19,8 +20,9 @@ struct PageColumn {
 };
 PageColumn page_column(float available);
 
-// A count with a comma between groups of three digits: 3438 -> "3,438".
-std::string grouped_count(std::size_t count);
+// "3,438": the engine's grouping of a count's digits.
+using nuvo::grouped_count;
+
 // The About window's line on the size of the catalogue.
 std::string catalogue_size_line(std::span<const IndexModel> rows);
 

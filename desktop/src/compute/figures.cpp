@@ -32,7 +32,7 @@ std::string text_member(const nuvo::Json& figure, std::string_view key) {
 }  // namespace
 
 std::vector<FigureImage> solved_figures(ModelAccessor model, SolvedRequest solved, bool dark, float scale) {
-  return read_figures(nuvo::figures_document(model(), solved.request, std::move(solved.solve)), dark, scale);
+  return read_figures(nuvo::figures_document(model(), std::move(solved.request), std::move(solved.solve)), dark, scale);
 }
 
 std::vector<FigureImage> read_figures(std::string_view document, bool dark, float scale) {

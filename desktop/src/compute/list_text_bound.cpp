@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/list_budget.h"
+#include "text.h"
 
 namespace qorven {
 namespace {
@@ -31,6 +32,13 @@ std::size_t list_text_values(std::string_view text) {
     in_value = value_character;
   }
   return values;
+}
+
+std::optional<std::string> undrawn_text_summary(std::string_view text) {
+  if (text.size() <= kLongestDrawnFieldText) return std::nullopt;
+  const std::size_t values = list_text_values(text);
+  return nuvo::grouped_count(values) + (values == 1 ? " value, " : " values, ") +
+         nuvo::grouped_count(nuvo::count_chars(text)) + " characters: too long to show here";
 }
 
 std::optional<std::string> list_text_refusal(const CapabilityForm& form, const FormRow& row, std::string_view text) {

@@ -32,6 +32,16 @@ bool is_list_row(const FormRow& row);
 // separators (commas, brackets, semicolons and white space).
 std::size_t list_text_values(std::string_view text);
 
+// The longest text a one-line field draws: the toolkit draws no text of
+// 2 MiB or more, so such a field would look empty while the form holds it.
+inline constexpr std::size_t kLongestDrawnFieldText = (std::size_t{2} << 20) - 1;
+
+// What a field shows in place of a text too long to draw, so that Compute
+// never answers for a series the user cannot see: "2,000,000 values,
+// 21,000,000 characters: too long to show here". Nothing for a text the field
+// draws.
+std::optional<std::string> undrawn_text_summary(std::string_view text);
+
 // The refusal of `text` put in place of `row`'s text, when the form's list
 // texts would then hold more than the window computes within 1 GiB, with the
 // count the form takes at the texts' characters a value: "x has <n> values;

@@ -104,7 +104,7 @@ struct FormValueReader {
       if (std::optional<InputValue> exact = exact_whole_number(q)) return exact;
     return number_value(q.value, way.whole);
   }
-  std::optional<InputValue> operator()(const Percent&) const { return InputValue::real(q.value / 100.0); }
+  std::optional<InputValue> operator()(const Percent&) const { return number_input(q, q.value / 100.0); }
   std::optional<InputValue> operator()(const NumberText& way) const {
     if (way.negated) {
       std::string_view digits = q.text;

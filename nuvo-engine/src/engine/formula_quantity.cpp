@@ -1,8 +1,10 @@
 #include "engine/formula_quantity.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
+#include "text.h"
 #include "units/units.h"
 
 namespace nuvo {
@@ -25,12 +27,23 @@ std::optional<SolveResult> refuse_number_beyond_doubles(std::string_view name, c
   return error_answer(kInvalidInput, std::string(name) + ": " + beyond_double_range(value.as_json()) + ".");
 }
 
+std::optional<SolveResult> refuse_text_beyond_doubles(std::string_view name, const InputValue& value, double read) {
+  if (!value.is_text() || !std::isinf(read)) return std::nullopt;
+  // Digits that overflow are a number, only too large; "inf" is no finite number at all.
+  if (std::ranges::any_of(value.as_text(), [](char c) { return is_ascii_letter(c) && c != 'e' && c != 'E'; }))
+    return std::nullopt;
+  const std::string quoted = quote_for_message(value.as_text());
+  return error_answer(kInvalidInput, std::string(name) + ": " + quoted + " is too large for double precision.");
+}
+
 std::expected<QuantityReading, SolveResult> read_quantity(std::string_view name, const InputValue& value,
                                                           const QuantityKind& kind) {
   if (std::optional<SolveResult> refused = refuse_number_beyond_doubles(name, value))
     return std::unexpected(std::move(*refused));
   const std::optional<NumberWithUnit> split = split_quantity(value, kind.unit);
   if (!split) return std::unexpected(cannot_read_answer(name, value, kind));
+  if (std::optional<SolveResult> refused = refuse_text_beyond_doubles(name, value, split->number))
+    return std::unexpected(std::move(*refused));
   // The unit parser's own message is not shown: the answer says what to give.
   const auto unit = parse_unit_text(split->unit);
   if (!unit) return std::unexpected(cannot_read_answer(name, value, kind));

@@ -30,6 +30,12 @@ std::expected<QuantityReading, SolveResult> read_quantity(std::string_view name,
 // JSON number beyond the range of doubles; nothing for any other value.
 std::optional<SolveResult> refuse_number_beyond_doubles(std::string_view name, const InputValue& value);
 
+// INVALID_INPUT "<name>: '1.8e308' is too large for double precision." for a
+// number text whose digits `read` (its number) shows past the range of
+// doubles; nothing for a finite reading, a text naming an infinity ("1/inf"
+// is read as written) or any other value.
+std::optional<SolveResult> refuse_text_beyond_doubles(std::string_view name, const InputValue& value, double read);
+
 // INVALID_INPUT "cannot read <name>=<value>: give a number and a unit of
 // <kind> (e.g. '3 <unit>')."
 SolveResult cannot_read_answer(std::string_view name, const InputValue& value, const QuantityKind& kind);

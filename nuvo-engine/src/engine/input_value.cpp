@@ -166,17 +166,6 @@ std::string_view first_chars(std::string_view text, std::size_t count) {
   return text.substr(0, at);
 }
 
-// "12,345,678".
-std::string grouped_count(std::size_t n) {
-  const std::string digits = std::to_string(n);
-  std::string out;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
-    out += digits[i];
-  }
-  return out;
-}
-
 std::string length_note(std::string_view text) { return " (" + grouped_count(count_chars(text)) + " characters)"; }
 
 }  // namespace

@@ -146,6 +146,8 @@ std::optional<SolveResult> read_input(const Model& model, const Procedure& proce
     const std::optional<double> x = read_plain_number(input.value);
     if (!x)
       return error_answer(kInvalidInput, input.name + "=" + display_for_message(input.value) + " is not a number.");
+    // Digits past the range read as an infinity: the text is refused as a list's value is.
+    if (std::optional<SolveResult> refused = refuse_text_beyond_doubles(input.name, input.value, *x)) return refused;
     read.record_number(input.name, *x);
     return std::nullopt;
   }

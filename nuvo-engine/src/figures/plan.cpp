@@ -337,8 +337,7 @@ std::string slug_base(std::string_view key) {
   return slug;
 }
 
-std::optional<PlanFront> plan_front(const Model& model, const FigureRequest& request,
-                                    std::optional<GivenAnswer> given) {
+std::optional<PlanFront> plan_front(const Model& model, FigureRequest request, std::optional<GivenAnswer> given) {
   EvalBudget budget = start_eval_budget(model, request.key, request.target, request.budget, request.ms);
   std::optional<SolveResult> answer;
   if (given && given->answer.outcome == kSolved) {
@@ -358,18 +357,18 @@ std::optional<PlanFront> plan_front(const Model& model, const FigureRequest& req
   context.series = answer_series(context.outputs, context.primary);
   context.text_output = text_output_name(context.outputs);
   context.inputs = describe_inputs(model, request.key);
-  context.request_inputs = request.inputs;
   std::vector<SweepPlan> plans = sweep_plans(context.inputs, request.inputs);
   context.numbers = shown_numbers(context.outputs, plans);
   context.headline = plan_headline(context.outputs, context.primary, context.series,
                                    PreciseOutputs{{}, kFigureDigits, context.numbers});
-  return PlanFront{std::move(context), slug_base(request.key), inputs_sentence(request.inputs), std::move(plans),
+  std::string sentence = inputs_sentence(request.inputs);
+  context.request_inputs = std::move(request.inputs);
+  return PlanFront{std::move(context), slug_base(request.key), std::move(sentence), std::move(plans),
                    std::move(budget)};
 }
 
-std::vector<Figure> plan_figure(const Model& model, const FigureRequest& request,
-                                std::optional<GivenAnswer> given) {
-  std::optional<PlanFront> front = plan_front(model, request, std::move(given));
+std::vector<Figure> plan_figure(const Model& model, FigureRequest request, std::optional<GivenAnswer> given) {
+  std::optional<PlanFront> front = plan_front(model, std::move(request), std::move(given));
   if (!front) return {};
   return choose_figures(*front);
 }

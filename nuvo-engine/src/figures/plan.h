@@ -58,13 +58,12 @@ struct PlanFront {
 };
 
 // The front of the planner; nothing when the request does not solve or its
-// answer has no outputs.
-std::optional<PlanFront> plan_front(const Model& model, const FigureRequest& request,
-                                    std::optional<GivenAnswer> given);
+// answer has no outputs. The front keeps the request's inputs: a caller done
+// with the request moves it in, so that a long list is not held twice.
+std::optional<PlanFront> plan_front(const Model& model, FigureRequest request, std::optional<GivenAnswer> given);
 
 // The figures of a request, at most four; empty when there is nothing to show.
-std::vector<Figure> plan_figure(const Model& model, const FigureRequest& request,
-                                std::optional<GivenAnswer> given);
+std::vector<Figure> plan_figure(const Model& model, FigureRequest request, std::optional<GivenAnswer> given);
 
 // The pieces of the front.
 // The primary output's name: the procedure's primary, else the formula

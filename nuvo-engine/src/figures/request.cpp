@@ -49,6 +49,11 @@ std::optional<double> read_time(const Json* ms) {
 
 }  // namespace
 
+void read_figure_limits(const Json& json, FigureRequest& request) {
+  request.budget = read_budget(json.find("budget"));
+  request.ms = read_time(json.find("ms"));
+}
+
 std::optional<ReadFigureRequest> read_figure_request(std::string_view text) {
   const std::expected<Json, JsonError> parsed = parse_json(text);
   if (!parsed) return std::nullopt;
@@ -59,8 +64,7 @@ std::optional<ReadFigureRequest> read_figure_request(std::string_view text) {
   read.request.key = key != nullptr && key->is_string() ? key->as_string() : std::string();
   read.request.inputs = read_inputs(request.find("inputs"));
   if (target != nullptr && target->is_string()) read.request.target = target->as_string();
-  read.request.budget = read_budget(request.find("budget"));
-  read.request.ms = read_time(request.find("ms"));
+  read_figure_limits(request, read.request);
   read.cache_key = figure_cache_key(request);
   return read;
 }
@@ -76,8 +80,8 @@ std::string figures_document_text(std::span<const Figure> figures) {
   return json_text(document);
 }
 
-std::string figures_document(const Model& model, const FigureRequest& request, std::optional<GivenAnswer> given) {
-  return figures_document_text(plan_figure(model, request, std::move(given)));
+std::string figures_document(const Model& model, FigureRequest request, std::optional<GivenAnswer> given) {
+  return figures_document_text(plan_figure(model, std::move(request), std::move(given)));
 }
 
 }  // namespace nuvo

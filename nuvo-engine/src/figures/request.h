@@ -10,6 +10,7 @@
 
 #include "figures/plan.h"
 #include "figures/spec.h"
+#include "json.h"
 #include "pack/model.h"
 
 namespace nuvo {
@@ -23,6 +24,10 @@ struct ReadFigureRequest {
   std::string cache_key;  // figure_cache_key of the parsed request
 };
 
+// The limits "budget" and "ms" of a figure request's JSON, set in `request`;
+// a member in another form than the accepted ones is left absent.
+void read_figure_limits(const Json& json, FigureRequest& request);
+
 // Reads a figure request; nothing when the text is not one JSON value. A
 // value that is not an object reads as a request without members, and each
 // member in another form than the accepted ones reads as absent.
@@ -33,6 +38,6 @@ std::string figures_document_text(std::span<const Figure> figures);
 
 // The figures of a request as the figures document; a given answer that was
 // SOLVED for the same request saves the planner's first solve.
-std::string figures_document(const Model& model, const FigureRequest& request, std::optional<GivenAnswer> given);
+std::string figures_document(const Model& model, FigureRequest request, std::optional<GivenAnswer> given);
 
 }  // namespace nuvo

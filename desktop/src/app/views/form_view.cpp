@@ -1,6 +1,7 @@
 #include "app/views/form_view.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "app/fonts.h"
 #include "app/paste_guard.h"
 #include "app/views/widgets.h"
+#include "compute/list_text_bound.h"
 
 namespace qorven {
 namespace {
@@ -28,6 +30,24 @@ bool text_field(const char* id, std::string& text, std::string_view hint, float 
   const bool entered = ImGui::InputTextWithHint(id, hint_text.c_str(), &text, ImGuiInputTextFlags_EnterReturnsTrue);
   want_glyphs(text);
   ImGui::PopStyleVar();
+  return entered;
+}
+
+// The row's text field. A text too long to draw is shown by its summary, as
+// the hint of a field that starts empty: what is typed or pasted there
+// replaces the text. An edit that leaves a text too long to draw ends the
+// field's editing, so that the toolkit's copy of the text (which it would
+// show blank) gives way to the summary.
+bool value_field(FormRow& row, float width, bool focus) {
+  bool entered = false;
+  if (const std::optional<std::string> summary = undrawn_text_summary(row.text)) {
+    std::string replacement;
+    entered = text_field("##value", replacement, *summary, width, focus);
+    if (!replacement.empty()) row.text = std::move(replacement);
+  } else {
+    entered = text_field("##value", row.text, input_hint(row), width, focus);
+  }
+  if (ImGui::IsItemEdited() && row.text.size() > kLongestDrawnFieldText) ImGui::ClearActiveID();
   return entered;
 }
 
@@ -166,7 +186,7 @@ bool draw_input_row(const CapabilityForm& form, FormRow& row, std::size_t index,
     choice_field(row, index, width, row.choices);
   } else {
     const ListPasteCheck paste(form, row);
-    entered = text_field("##value", row.text, input_hint(row), width, focus == row.name);
+    entered = value_field(row, width, focus == row.name);
   }
   if (unit) {
     ImGui::SameLine();
