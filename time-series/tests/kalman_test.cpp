@@ -18,7 +18,6 @@
 
 #include "procedure_test_support.h"
 #include "procedures/kalman/constant_velocity_carried.h"
-#include "procedures/kalman/constant_velocity_state.h"
 #include "procedures/kalman/constant_velocity_wide.h"
 #include "procedures/kalman/local_level_filter.h"
 
@@ -266,16 +265,16 @@ TEST(ConstantVelocity, FilterThroughTheFront) {
   expect_answers({
       {"kalman_filter_constant_velocity",
        object(x5 + R"(, "dt": "1", "q": "0.1", "r": "1", "p0": "0", "v0": "1", "var0": "10")"),
-       "position=4.896949573170698 velocity=0.9385623391396838 p11=0.6153900119485677 p12=0.24430952913214324 "
-       "p22=0.2244910149533221"},
+       "position=4.896949573170698 velocity=0.9385623391396838 p11=0.6153900119485676 p12=0.24430952913214316 "
+       "p22=0.22449101495332208"},
       {"kalman_filter_constant_velocity",
        R"({"x": "0.0, 0.6, 0.9, 1.6", "dt": "0.5", "q": "0.5", "r": "0.2", "p0": "0", "v0": "0", "var0": "5"})",
-       "position=1.514579352699559 velocity=0.9996850408017639 p11=0.13938039151923304 p12=0.13146428955315023 "
-       "p22=0.27345680690738555"},
+       "position=1.514579352699559 velocity=0.9996850408017639 p11=0.139380391519233 p12=0.13146428955315023 "
+       "p22=0.2734568069073855"},
       // By hand: predicted state [2, 0.5], covariance [[22, 10], [10, 6]], S = 23, innovation 0.
       {"kalman_filter_constant_velocity",
        R"({"x": "2.0", "dt": "2", "q": "0.5", "r": "1", "p0": "1", "v0": "0.5", "var0": "4"})",
-       "position=2.0 velocity=0.5 p11=0.9565217391304341 p12=0.4347826086956519 p22=1.6521739130434785"},
+       "position=2.0 velocity=0.5 p11=0.9565217391304348 p12=0.43478260869565216 p22=1.6521739130434783"},
       // No uncertainty anywhere: the measurements are ignored.
       {"kalman_filter_constant_velocity",
        R"({"x": "5.0", "dt": "1", "q": "0", "r": "1", "p0": "0", "v0": "0", "var0": "0"})",
@@ -502,27 +501,30 @@ TEST(ConstantVelocity, ACovarianceThePlainRecursionLosesIsCarried) {
             "p22=2.3221223075374597e-58");
 }
 
-// The gains of the plain covariance recursion are measured where its
-// differences cancel: over 500 steps of such a filter they drift to some 3
-// times the 2^-45 the nudged run assumes of them (the request then goes to
-// the multiprecision run wherever the nudged run shows them mattering); an
-// ordinary filter cancels nothing, and nothing runs beside it.
-TEST(ConstantVelocity, TheGainsAreMeasuredWhereTheCovarianceCancels) {
-  const auto measured = [](double dt, double q, double r, double var0, int steps) {
+// The plain gains' bounds: the gap to the carried gains plus the carried
+// gains' own bound. Over 500 steps of a filter whose plain covariance
+// cancels, k2 drifts some 3 times 2^-45 of itself from the exact gain, and
+// the bound covers that; an ordinary filter's gains stay within a few units
+// in their last place, and so does their bound.
+TEST(ConstantVelocity, TheGainsBoundsCoverThePlainRecursionsDrift) {
+  const auto largest = [](double dt, double q, double r, double var0, int steps) {
     const PyValue step = f(dt);
     const CvNoise noise = cv_noise(step, f(q)).value();
     CvCovarianceCheck check(var0, dt, r, q, noise, noise.entries);
     CvCovariance P{var0, 0.0, var0, var0};
+    double relative = 0.0;
     for (int t = 0; t < steps; ++t) {
       const CvUpdate update = cv_update(cv_predict(P, dt, noise.entries).value(), r).value();
-      check.step(update);
+      const CvStepGains gains = check.step(update, std::numeric_limits<double>::quiet_NaN());
+      relative = std::max({relative, gains.plain.k1 / update.k1, gains.plain.k2 / update.k2,
+                           gains.plain.keep / (r / update.S)});
       P = update.covariance;
     }
-    return check.gain_error();
+    return relative;
   };
-  EXPECT_GT(measured(7.729286558796088e17, 1.0274646497519132e-110, 3.776992851054068e-43, 3.776992851054068e-37, 500),
-            3 * kCvRecursionError);
-  EXPECT_EQ(measured(1.0, 0.001, 1.0, 1.0, 500), 0.0);
+  EXPECT_GT(largest(7.729286558796088e17, 1.0274646497519132e-110, 3.776992851054068e-43, 3.776992851054068e-37, 500),
+            3 * 0x1p-45);
+  EXPECT_LT(largest(1.0, 0.001, 1.0, 1.0, 500), 0x1p-50);
 }
 
 // Runs that agree at 256 bits but leave an output on a midpoint (a tie to
@@ -561,9 +563,13 @@ TEST(WideSettle, ATieIsAnsweredWhereAWiderRunWouldPassTheWork) {
 }
 
 // Through the front: a start 1e300 off a series near 1, with a prior variance
-// of 1e300, leaves the plain run some 970 bits short; at 1,099 bits a million
-// measurements would pass the work, and the request is refused before any
-// multiprecision run with the shared sentence of the time bound.
+// of 1e300 beside r = 1, leaves no bound on the carried run (its gain's
+// complement falls below where a pair keeps its digits); the multiprecision
+// run would start at the 997 bits its variances span, with room: at 1,125
+// bits a million measurements would pass the work, and the request is refused
+// before any multiprecision run with the shared sentence of the time bound.
+// (At 256 bits two runs agreed on a position 6e-6 off the exact
+// 1.7500009999925.)
 TEST(ConstantVelocity, AFarStartPastTheMultiprecisionWorkIsRefused) {
   const std::array<std::string_view, 7> values{"1.0", "1.25", "1.5", "1.75", "2.0", "2.25", "2.5"};
   std::string x{values[0]};
@@ -575,8 +581,8 @@ TEST(ConstantVelocity, AFarStartPastTheMultiprecisionWorkIsRefused) {
     inputs.add(name, Json::string(value));
   EXPECT_EQ(answer_text(answer_of("kalman_filter_constant_velocity", inputs), AnswerText::Named),
             invalid("Kalman filter for a constant-velocity model",
-                    "the measured positions has 1000000 values; with a working precision of 1099 bits this "
-                    "computation accepts at most 977017, as more would take more than about half a minute"));
+                    "the measured positions has 1000000 values; with a working precision of 1125 bits this "
+                    "computation accepts at most 954437, as more would take more than about half a minute"));
 }
 
 // A work limit passed inside a body ends it with the runtime's error, unchanged.
@@ -698,12 +704,12 @@ TEST(KalmanGroup, DocumentedQuestionsSolveWithTheWorkedValues) {
        "gain=0.13177446878757823 prior_variance=0.37943617196894563 posterior_variance=0.32943617196894565"},
       {"Run a constant-velocity Kalman filter with time step 1, process variance 0.1, measurement variance 1, "
        "initial position 0, initial velocity 1 and initial variance 10 for the positions [1.1, 1.9, 3.2, 4.0, 4.8].",
-       "position=4.896949573170698 velocity=0.9385623391396838 p11=0.6153900119485677 p12=0.24430952913214324 "
-       "p22=0.2244910149533221"},
+       "position=4.896949573170698 velocity=0.9385623391396838 p11=0.6153900119485676 p12=0.24430952913214316 "
+       "p22=0.22449101495332208"},
       {"Track position and velocity with a Kalman filter: time step 0.5, acceleration variance 0.5, measurement "
        "variance 0.2, initial position 0, initial velocity 0, initial variance 5, positions [0.0, 0.6, 0.9, 1.6].",
-       "position=1.514579352699559 velocity=0.9996850408017639 p11=0.13938039151923304 p12=0.13146428955315023 "
-       "p22=0.27345680690738555"},
+       "position=1.514579352699559 velocity=0.9996850408017639 p11=0.139380391519233 p12=0.13146428955315023 "
+       "p22=0.2734568069073855"},
       {"Find the steady-state Kalman gains of a constant-velocity model with time step 1, process variance 0.1 and "
        "measurement variance 1.",
        "k_position=0.5462107896452707 k_velocity=0.21302328754263677 prior_p11=1.2036663216789467"},
