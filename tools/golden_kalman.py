@@ -747,7 +747,8 @@ class CarriedCvCovariance:
         self.p11, self.p12, self.g = Pair(variance), Pair(0.0), Pair(variance)
         self.dt, self.dt2, self.r = dt, Pair(dt).times(dt), Pair(r)
         self.q11, self.q12, self.q22 = noise
-        self.digits_kept = self.bounded = True
+        self.digits_kept = True
+        self.bounded = all(v <= SPLIT_LIMIT for v in (variance, noise[0].high, noise[1].high, noise[2].high))
         self.settled = False
         self.error, self.entries = 0.0, [0.0, 0.0, 0.0]
         self.predict_rounding = self.update_rounding = 0.0
@@ -806,6 +807,7 @@ class CarriedCvCovariance:
         predicted = min(compose(self.error, self.predict_rounding), matrix_error(da, db, dg, kappa_predicted))
         prediction = least([da, db, dg], entry_errors(predicted, kappa_predicted))
         S = a.plus(self.r)
+        self.bounded = self.bounded and S.high <= SPLIT_LIMIT
         k1 = self.noting_loss(a.over(S), a)
         keep = self.noting_loss(self.r.over(S), self.r)
         by_gain = k1.high >= keep.high

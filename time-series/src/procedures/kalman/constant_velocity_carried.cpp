@@ -138,7 +138,10 @@ class CarriedCvCovariance {
         r_(r),
         q11_(noise[0]),
         q12_(noise[1]),
-        q22_(noise[2]) {}
+        q22_(noise[2]),
+        bounded_(std::ranges::all_of(std::array<double, 4>{variance, noise[0].value(), noise[1].value(),
+                                                            noise[2].value()},
+                                     [](double v) { return v <= nuvo::kSplitLimit; })) {}
 
   // The gains of a step (k1 = a / S, k2 = b / S and r / S) and bounds on
   // their distance from the exact recursion's.
@@ -174,14 +177,14 @@ class CarriedCvCovariance {
   void bound_gains(double da, double db);
 
   bool digits_kept_ = true;
-  // Whether the bounds hold: the digits kept, and no such value past the
-  // split limit, where a pair's product keeps no error.
-  bool bounded_ = true;
   bool settled_ = false;
   Gains gains_{VariancePair(0.0), VariancePair(0.0), VariancePair(0.0), 0.0, 0.0, 0.0};
   VariancePair p11_, p12_, g_;
   double dt_;
   VariancePair dt2_, r_, q11_, q12_, q22_;
+  // Whether the bounds hold: the digits kept, and no factor past the split
+  // limit, where a pair's product keeps no error.
+  bool bounded_;
   // The bounds: the matrix error and the entries' errors of the covariance
   // after the last update (exact at the start); the last step's own
   // roundings as matrix errors, and what its gains' bounds scale by, for
@@ -258,6 +261,9 @@ const CarriedCvCovariance::Gains& CarriedCvCovariance::step() {
   // the other may lie below the range where the variances lie far apart.
   // Each 3 besides the prediction's errors: S, the quotient, the product.
   const VariancePair S = a.plus(r_);
+  // (S, at least r, enters the quotients' products, as r does the
+  // updated variances'.)
+  bounded_ = bounded_ && S.value() <= nuvo::kSplitLimit;
   const VariancePair k1 = noting_loss(a.over(S), a);
   const VariancePair keep = noting_loss(r_.over(S), r_);
   const bool by_gain = k1.value() >= keep.value();
