@@ -1,8 +1,6 @@
 #include "procedures/kalman/constant_velocity.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -309,10 +307,6 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   const bool undecided = !variances_decided(P, variance_exponent);
   const bool inputs_rounded = !variances_in_frame_exactly(variances, exponents, spread);
   const bool run_wide = range_left || floor_matters || undecided || inputs_rounded;
-  if (std::getenv("CVB_DEBUG"))
-    std::fprintf(stderr, "decides %d wide %d %d %d %d | %.17g %.3g %.17g %.3g | cov %.3g %.3g %.3g\n", carried_decides, range_left, floor_matters, undecided, inputs_rounded,
-                 carried.position.value(), carried_bound.position(), carried.velocity.value(), carried_bound.velocity(),
-                 covariance_errors[0], covariance_errors[1], covariance_errors[2]);
   if (carried_decides && !run_wide)
     return in_double_range(
         filtered_state(carried.position, carried.velocity, carried_covariance, framed.frame, spread),
