@@ -711,6 +711,17 @@ def carried_cv_noise(q, dt, entries, exponents, framed):
     return carried
 
 
+def absolute_floor(v, source):
+    return 4.0 * PAIR_UNDERFLOW if source.high != 0.0 and abs(v.high) < PAIR_NORMAL else 0.0
+
+
+def relative_floor(v, source):
+    floor = absolute_floor(v, source)
+    if floor == 0.0:
+        return 0.0
+    return math.inf if v.high == 0.0 else floor / abs(v.high)
+
+
 def coupling(p11, p12, g):
     if p12 == 0.0:
         return 0.0
@@ -756,6 +767,7 @@ class CarriedCvCovariance:
         self.cross_ratio = math.inf
         self.gains = [Pair(0.0), Pair(0.0), Pair(0.0)]
         self.gain_errors = [0.0, 0.0, 0.0]
+        self.gain_floors = [0.0, 0.0, 0.0]
 
     def bound_gains(self, da, db):
         if not self.bounded or not (max(da, db) <= LARGEST_COVARIANCE_ERROR):
@@ -763,15 +775,15 @@ class CarriedCvCovariance:
             return
         local = 2.0 * PAIR_ROUNDING
         spread = self.k1 * (1.0 - self.k1) * da
-        self.gain_errors = [(spread + local * self.k1) * BOUND_ROOM,
-                            (abs(self.k2) * (db + self.k1 * da + local)) * BOUND_ROOM,
-                            (spread + local * (1.0 - self.k1)) * BOUND_ROOM]
+        self.gain_errors = [(spread + local * self.k1) * BOUND_ROOM + self.gain_floors[0],
+                            (abs(self.k2) * (db + self.k1 * da + local)) * BOUND_ROOM + self.gain_floors[1],
+                            (spread + local * (1.0 - self.k1)) * BOUND_ROOM + self.gain_floors[2]]
 
     def noting_loss(self, v, source):
         size = abs(v.high)
         if not math.isfinite(size) or (source.high != 0.0 and size < PAIR_NORMAL):
             self.digits_kept = False
-        self.bounded = self.bounded and self.digits_kept and size <= SPLIT_LIMIT
+        self.bounded = self.bounded and math.isfinite(size) and size <= SPLIT_LIMIT
         return v
 
     def step(self):
@@ -791,6 +803,7 @@ class CarriedCvCovariance:
         b = self.p12.times_pair(u).plus(self.g.times(self.dt)).plus(self.q12)
         self.bounded = self.bounded and a.high <= SPLIT_LIMIT and b.high <= SPLIT_LIMIT
         g = self.g.plus(self.q22)
+        g_floor = 0.0
         if a.high != 0.0:
             def share(x, y):
                 return x.over(a).times_pair(y) if x.high >= y.high else y.over(a).times_pair(x)
@@ -798,12 +811,13 @@ class CarriedCvCovariance:
             spread_velocity = self.dt2.times_pair(self.g).times(0.25)
             g = self.noting_loss(share(self.g, self.p11).plus(share(self.q22, spread_position))
                                  .plus(share(self.q22, spread_velocity)), self.g)
+            g_floor = relative_floor(g, self.g)
         da = max(e[0] + 2.0 * dt_ratio, e[2], 0.0) + 12.0 * PAIR_ROUNDING
         db = max(e[1] + dt_ratio, e[2]) + 8.0 * PAIR_ROUNDING
-        dg = max(e[2] + e[0], e[0] + 2.0 * dt_ratio, e[2]) + da + 16.0 * PAIR_ROUNDING
+        dg = max(e[2] + e[0], e[0] + 2.0 * dt_ratio, e[2]) + da + 16.0 * PAIR_ROUNDING + g_floor
         kappa_predicted = coupling(a.high, b.high, g.high)
-        self.predict_rounding = matrix_error(12.0 * PAIR_ROUNDING, 8.0 * PAIR_ROUNDING, 16.0 * PAIR_ROUNDING,
-                                             kappa_predicted)
+        self.predict_rounding = matrix_error(12.0 * PAIR_ROUNDING, 8.0 * PAIR_ROUNDING,
+                                             16.0 * PAIR_ROUNDING + g_floor, kappa_predicted)
         predicted = min(compose(self.error, self.predict_rounding), matrix_error(da, db, dg, kappa_predicted))
         prediction = least([da, db, dg], entry_errors(predicted, kappa_predicted))
         S = a.plus(self.r)
@@ -814,6 +828,8 @@ class CarriedCvCovariance:
         p11 = self.noting_loss(k1.times_pair(self.r) if by_gain else a.times_pair(keep), a)
         k2 = b.over(S)
         p12 = self.noting_loss(self.noting_loss(k2, b).times_pair(self.r) if by_gain else b.times_pair(keep), b)
+        self.gain_floors = [absolute_floor(k1, a), absolute_floor(k2, b), absolute_floor(keep, self.r)]
+        p11_floor, p12_floor = relative_floor(p11, a), relative_floor(p12, b)
         same = all(x.high == y.high and x.low == y.low
                    for x, y in ((p11, self.p11), (p12, self.p12), (g, self.g)))
         self.settled = same
@@ -824,9 +840,9 @@ class CarriedCvCovariance:
         self.cross_ratio = math.inf if b.high == 0.0 else math.sqrt(a.high) * math.sqrt(c) / b.high * BOUND_ROOM
         self.bound_gains(prediction[0], prediction[1])
         kappa = coupling(p11.high, p12.high, g.high)
-        self.update_rounding = matrix_error(4.0 * PAIR_ROUNDING, 4.0 * PAIR_ROUNDING, 0.0, kappa)
-        updated = [(1.0 - self.k1) * prediction[0] + 4.0 * PAIR_ROUNDING,
-                   prediction[1] + self.k1 * prediction[0] + 4.0 * PAIR_ROUNDING, prediction[2]]
+        self.update_rounding = matrix_error(4.0 * PAIR_ROUNDING + p11_floor, 4.0 * PAIR_ROUNDING + p12_floor, 0.0, kappa)
+        updated = [(1.0 - self.k1) * prediction[0] + 4.0 * PAIR_ROUNDING + p11_floor,
+                   prediction[1] + self.k1 * prediction[0] + 4.0 * PAIR_ROUNDING + p12_floor, prediction[2]]
         self.error = min(compose(predicted, self.update_rounding), matrix_error(*updated, kappa))
         self.entries = least(updated, entry_errors(self.error, kappa))
         if not self.bounded:

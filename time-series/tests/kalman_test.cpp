@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "procedure_test_support.h"
+#include "procedures/kalman/constant_velocity.h"
 #include "procedures/kalman/constant_velocity_carried.h"
 #include "procedures/kalman/constant_velocity_wide.h"
 #include "procedures/kalman/local_level_filter.h"
@@ -563,13 +564,12 @@ TEST(WideSettle, ATieIsAnsweredWhereAWiderRunWouldPassTheWork) {
 }
 
 // Through the front: a start 1e300 off a series near 1, with a prior variance
-// of 1e300 beside r = 1, leaves no bound on the carried run (its gain's
-// complement falls below where a pair keeps its digits); the multiprecision
-// run would start at the 997 bits its variances span, with room: at 1,125
-// bits a million measurements would pass the work, and the request is refused
-// before any multiprecision run with the shared sentence of the time bound.
-// (At 256 bits two runs agreed on a position 6e-6 off the exact
-// 1.7500009999925.)
+// of 1e300 beside r = 1, leaves the carried run's bound some 970 bits past
+// the tolerance (the gain's complement, near 1e-300, keeps an absolute error
+// of its own size there); at 1,101 bits a million measurements would pass
+// the work, and the request is refused before any multiprecision run with
+// the shared sentence of the time bound. (Two runs at 256 and 512 bits
+// agreed on a position 6e-6 off the exact 1.7500009999925.)
 TEST(ConstantVelocity, AFarStartPastTheMultiprecisionWorkIsRefused) {
   const std::array<std::string_view, 7> values{"1.0", "1.25", "1.5", "1.75", "2.0", "2.25", "2.5"};
   std::string x{values[0]};
@@ -581,8 +581,70 @@ TEST(ConstantVelocity, AFarStartPastTheMultiprecisionWorkIsRefused) {
     inputs.add(name, Json::string(value));
   EXPECT_EQ(answer_text(answer_of("kalman_filter_constant_velocity", inputs), AnswerText::Named),
             invalid("Kalman filter for a constant-velocity model",
-                    "the measured positions has 1000000 values; with a working precision of 1125 bits this "
-                    "computation accepts at most 954437, as more would take more than about half a minute"));
+                    "the measured positions has 1000000 values; with a working precision of 1101 bits this "
+                    "computation accepts at most 975242, as more would take more than about half a minute"));
+}
+
+// Each run answers where the bounds send it, with the exact recursion's
+// nearest doubles (by fractions on the given doubles; the last by the closed
+// form of a filter without process noise): the carried run where its bounds
+// decide every double, outliers of opposite sign among them (1e150 and
+// -1e150 among values near 1e-300 were 4.7e-6 off, and 1e21 alternating at
+// the end of a series near 1e12 3e-9 off, through a loosened tolerance);
+// the multiprecision run where they do not: a start 1e300 off the series
+// with a prior variance of 1e300 beside r = 1, where no pair keeps the
+// gain's complement, and a series beside r = 1.7e308, whose gains lie below
+// the normal range (over 400,000 values the plain recursion answered 5e-15
+// off). (The
+// plain run answers only a series past the multiprecision run's work whose
+// carried bounds do not decide it, some 3 million values at the least.)
+TEST(ConstantVelocity, EachRouteAnswersItsRows) {
+  struct Row {
+    const char* what;
+    std::vector<double> x;
+    double dt, q, r, p0, v0, var0;
+    CvRoute route;
+    const char* expected;
+  };
+  std::vector<double> tiny(30);
+  for (std::size_t i = 0; i < tiny.size(); ++i) tiny[i] = 1e-300 * (1.0 + 0.01 * static_cast<double>(i));
+  tiny[2] = 1e150;
+  tiny[5] = -1e150;
+  std::vector<double> alternating;
+  for (int i = 0; i < 41; ++i) alternating.push_back(i % 2 ? 1e12 + 7 : 1e12 - 7);
+  for (const double outlier : {-9.99999999e+20, 1.000000001e+21, -9.99999999e+20, 1.000000001e+21})
+    alternating.push_back(outlier);
+  const std::array<double, 7> steps{1.0, 1.25, 1.5, 1.75, 2.0, 2.25, 2.5};
+  std::vector<double> near_one;
+  for (std::size_t t = 0; t < 10; ++t) near_one.push_back(steps[t % steps.size()]);
+  std::vector<double> ramp;
+  for (std::size_t t = 0; t < 20; ++t) ramp.push_back(steps[t % steps.size()]);
+  const std::vector<Row> rows{
+      {"documented", {1.1, 1.9, 3.2, 4.0, 4.8}, 1, 0.1, 1, 0, 1, 10, CvRoute::kCarried,
+       "{'position': 4.896949573170698, 'velocity': 0.9385623391396838, 'p11': 0.6153900119485676, "
+       "'p12': 0.24430952913214316, 'p22': 0.22449101495332208}"},
+      {"opposite outliers", tiny, 1e-6, 927.2184691013514, 1.6684864204385087e+68, 1.0000000000000554e-300, 1, 1,
+       CvRoute::kCarried,
+       "{'position': -5.394110449063807e+71, 'velocity': -1.7980368169427442e+76, 'p11': 1.0000000009, "
+       "'p12': 3.000000041724831e-05, 'p22': 1.0000000278165542}"},
+      {"alternating outliers", alternating, 1e-6, 0, 14.769808338525136, 0, 1, 1, CvRoute::kCarried,
+       "{'position': 756637151579.6606, 'velocity': 135411388428066.2, 'p11': 0.24711152327405914, "
+       "'p12': 2.7683564992424667e-05, 'p22': 0.9999999990878359}"},
+      {"far start", near_one, 1, 0, 1, 1e300, 0, 1e300, CvRoute::kWide,
+       "{'position': 1.5227272727272727, 'velocity': -0.03939393939393939, 'p11': 0.34545454545454546, "
+       "'p12': 0.05454545454545454, 'p22': 0.012121212121212121}"},
+      {"gains below the range", ramp, 1, 0, 1.7e308, 0, 0, 1, CvRoute::kWide,
+       "{'position': 4.4054411764705886e-305, 'velocity': 2.1926470588235294e-306, 'p11': 401.0, 'p12': 20.0, "
+       "'p22': 1.0}"},
+  };
+  for (const Row& row : rows) {
+    CvRoute route = CvRoute::kCarried;
+    const PyResult got =
+        routed_constant_velocity_filter(floats(row.x), f(row.dt), f(row.q), f(row.r), f(row.p0), f(row.v0),
+                                        f(row.var0), route);
+    EXPECT_EQ(static_cast<int>(route), static_cast<int>(row.route)) << row.what;
+    EXPECT_EQ(shown(got), row.expected) << row.what;
+  }
 }
 
 // A work limit passed inside a body ends it with the runtime's error, unchanged.

@@ -7,6 +7,7 @@
 #include <expected>
 #include <limits>
 #include <span>
+#include <utility>
 
 #include "procedures/body_support.h"
 #include "procedures/carried_state.h"
@@ -188,6 +189,13 @@ double wide_level(double p0, double level) { return std::fabs(p0 - level) < std:
 
 PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyValue r, PyValue p0, PyValue v0,
                                          PyValue var0) {
+  CvRoute route = CvRoute::kCarried;
+  return routed_constant_velocity_filter(std::move(x), std::move(dt), std::move(q), std::move(r), std::move(p0),
+                                         std::move(v0), std::move(var0), route);
+}
+
+PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyValue r, PyValue p0, PyValue v0,
+                                         PyValue var0, CvRoute& route) {
   NUVO_TRY(positions, check_finite_list(x, make_str("the measured positions")));
   NUVO_TRY(step, check_positive(dt, make_str("the time step")));
   NUVO_TRY(acceleration, check_finite(q, make_str("the acceleration variance")));
@@ -307,10 +315,12 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   const bool undecided = !variances_decided(P, variance_exponent);
   const bool inputs_rounded = !variances_in_frame_exactly(variances, exponents, spread);
   const bool run_wide = range_left || floor_matters || undecided || inputs_rounded;
-  if (carried_decides && !run_wide)
+  if (carried_decides && !run_wide) {
+    route = CvRoute::kCarried;
     return in_double_range(
         filtered_state(carried.position, carried.velocity, carried_covariance, framed.frame, spread),
         too_large_to_compute("the positions, the variances and the initial state"));
+  }
   // Elsewhere the multiprecision run, from as many bits as the carried bound
   // lacks (where it has none, as many as the inputs span).
   const double bits =
@@ -334,12 +344,15 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
     const bool plain_trusted =
         !far_start && !run_wide &&
         cv_within_tolerance(plain, plain_bound.position(), plain_bound.velocity(), scales, level_in_frame);
-    if (plain_trusted)
+    if (plain_trusted) {
+      route = CvRoute::kPlain;
       return in_double_range(filtered_state(plain.position, plain.velocity, checked.covariance(P), framed.frame, spread),
                              too_large_to_compute("the positions, the variances and the initial state"));
+    }
     NUVO_CHECK(check_wide_work("the measured positions", measurements.size(), settled.error()));
   }
   const CvOutputs& wide = *settled;
+  route = CvRoute::kWide;
   return in_double_range(outputs({{"position", make_float(wide.position)},
                                   {"velocity", make_float(wide.velocity)},
                                   {"p11", make_float(wide.p11)},

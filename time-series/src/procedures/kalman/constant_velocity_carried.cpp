@@ -24,6 +24,19 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kLargestCovarianceError = 0x1p-30;
 constexpr double kBoundRoom = 1.0 + 0x1p-20;
 
+// Below kPairNormal a pair's rest leaves the normal range and the pair keeps
+// an absolute error (a few kCarriedUnderflow) rather than a relative one:
+// as a gain's absolute error, or relative to a variance (all of it where the
+// variance fell to 0 from a nonzero one).
+double absolute_floor(const VariancePair& v, const VariancePair& from) {
+  return from.value() != 0.0 && std::fabs(v.value()) < kPairNormal ? 4.0 * kCarriedUnderflow : 0.0;
+}
+double relative_floor(const VariancePair& v, const VariancePair& from) {
+  const double floor = absolute_floor(v, from);
+  if (floor == 0.0) return 0.0;
+  return v.value() == 0.0 ? kInfinity : floor / std::fabs(v.value());
+}
+
 bool same(const VariancePair& a, const VariancePair& b) { return a.value() == b.value() && a.error() == b.error(); }
 
 VariancePair scaled(const VariancePair& v, int exponent) {
@@ -117,6 +130,10 @@ EntryErrors least(const EntryErrors& a, const EntryErrors& b) {
 // relative error is at most the sum of its operations' along its longest
 // chain, counted beside each below in units of kCarriedRounding.
 //
+// A value below where a pair keeps its digits (kPairNormal) adds its
+// absolute error as a floor: to a gain's bound, or, relative, to a
+// variance's.
+//
 // Where the covariance is singular (a start of variance 0, whose first
 // prediction is the rank-one noise), a matrix error means nothing; the
 // entries' relative errors are carried through the same chains beside it
@@ -173,7 +190,8 @@ class CarriedCvCovariance {
   // v, a ratio or product taken from `from`, noting where it loses digits.
   VariancePair noting_loss(const VariancePair& v, const VariancePair& from);
 
-  // The gains' bounds from the prediction's relative errors in a and b.
+  // The gains' bounds from the prediction's relative errors in a and b,
+  // and their absolute floors (absolute_floor).
   void bound_gains(double da, double db);
 
   bool digits_kept_ = true;
@@ -193,6 +211,7 @@ class CarriedCvCovariance {
   EntryErrors entries_{0.0, 0.0, 0.0};
   double predict_rounding_ = 0.0, update_rounding_ = 0.0;
   double k1_ = 0.0, k2_ = 0.0, cross_ratio_ = kInfinity;
+  std::array<double, 3> gain_floors_{0.0, 0.0, 0.0};
 };
 
 void CarriedCvCovariance::bound_gains(double da, double db) {
@@ -203,9 +222,9 @@ void CarriedCvCovariance::bound_gains(double da, double db) {
   // The pairs' own roundings: S (1) and the quotient (1).
   const double local = 2.0 * kCarriedRounding;
   const double spread = k1_ * (1.0 - k1_) * da;
-  gains_.k1_error = (spread + local * k1_) * kBoundRoom;
-  gains_.k2_error = (std::fabs(k2_) * (db + k1_ * da + local)) * kBoundRoom;
-  gains_.keep_error = (spread + local * (1.0 - k1_)) * kBoundRoom;
+  gains_.k1_error = (spread + local * k1_) * kBoundRoom + gain_floors_[0];
+  gains_.k2_error = (std::fabs(k2_) * (db + k1_ * da + local)) * kBoundRoom + gain_floors_[1];
+  gains_.keep_error = (spread + local * (1.0 - k1_)) * kBoundRoom + gain_floors_[2];
 }
 
 const CarriedCvCovariance::Gains& CarriedCvCovariance::step() {
@@ -236,6 +255,7 @@ const CarriedCvCovariance::Gains& CarriedCvCovariance::step() {
   // 0 nothing is uncertain yet but the noise (2).
   bounded_ = bounded_ && a.value() <= nuvo::kSplitLimit && b.value() <= nuvo::kSplitLimit;
   VariancePair g = g_.plus(q22_);
+  double g_floor = 0.0;
   if (a.value() != 0.0) {
     const auto share = [&a](const VariancePair& x, const VariancePair& y) {
       return x.value() >= y.value() ? x.over(a).times(y) : y.over(a).times(x);
@@ -243,6 +263,7 @@ const CarriedCvCovariance::Gains& CarriedCvCovariance::step() {
     const VariancePair spread_position = p11_.times(h).times(h);
     const VariancePair spread_velocity = dt2_.times(g_).times(0.25);
     g = noting_loss(share(g_, p11_).plus(share(q22_, spread_position)).plus(share(q22_, spread_velocity)), g_);
+    g_floor = relative_floor(g, g_);
   }
   // The prediction's entries' errors: those carried through its chains,
   // then the matrix error (the prior's and this prediction's roundings: 12,
@@ -250,10 +271,10 @@ const CarriedCvCovariance::Gains& CarriedCvCovariance::step() {
   const double da_chain = std::max({e.p11 + 2.0 * dt_ratio, e.g, 0.0}) + 12.0 * kCarriedRounding;
   const double db_chain = std::max(e.p12 + dt_ratio, e.g) + 8.0 * kCarriedRounding;
   const double dg_chain =
-      std::max({e.g + e.p11, e.p11 + 2.0 * dt_ratio, e.g}) + da_chain + 16.0 * kCarriedRounding;
+      std::max({e.g + e.p11, e.p11 + 2.0 * dt_ratio, e.g}) + da_chain + 16.0 * kCarriedRounding + g_floor;
   const double kappa_predicted = coupling(a.value(), b.value(), g.value());
-  predict_rounding_ = matrix_error(12.0 * kCarriedRounding, 8.0 * kCarriedRounding, 16.0 * kCarriedRounding,
-                                   kappa_predicted);
+  predict_rounding_ = matrix_error(12.0 * kCarriedRounding, 8.0 * kCarriedRounding,
+                                   16.0 * kCarriedRounding + g_floor, kappa_predicted);
   const double predicted =
       std::min(compose(error_, predict_rounding_), matrix_error(da_chain, db_chain, dg_chain, kappa_predicted));
   const EntryErrors prediction = least({da_chain, db_chain, dg_chain}, entry_errors(predicted, kappa_predicted));
@@ -270,6 +291,9 @@ const CarriedCvCovariance::Gains& CarriedCvCovariance::step() {
   const VariancePair p11 = noting_loss(by_gain ? k1.times(r_) : a.times(keep), a);
   const VariancePair k2 = b.over(S);
   const VariancePair p12 = noting_loss(by_gain ? noting_loss(k2, b).times(r_) : b.times(keep), b);
+  gain_floors_ = {absolute_floor(k1, a), absolute_floor(k2, b), absolute_floor(keep, r_)};
+  const double p11_floor = relative_floor(p11, a);
+  const double p12_floor = relative_floor(p12, b);
   settled_ = same(p11, p11_) && same(p12, p12_) && same(g, g_);
   p11_ = p11;
   p12_ = p12;
@@ -286,9 +310,11 @@ const CarriedCvCovariance::Gains& CarriedCvCovariance::step() {
   // The update: p11 off by (1 - k1) da, p12 by db + k1 da, g kept; 4 each
   // of its own (3 and a unit of room).
   const double kappa = coupling(p11.value(), p12.value(), g.value());
-  update_rounding_ = matrix_error(4.0 * kCarriedRounding, 4.0 * kCarriedRounding, 0.0, kappa);
-  const EntryErrors updated{(1.0 - k1_) * prediction.p11 + 4.0 * kCarriedRounding,
-                            prediction.p12 + k1_ * prediction.p11 + 4.0 * kCarriedRounding, prediction.g};
+  update_rounding_ =
+      matrix_error(4.0 * kCarriedRounding + p11_floor, 4.0 * kCarriedRounding + p12_floor, 0.0, kappa);
+  const EntryErrors updated{(1.0 - k1_) * prediction.p11 + 4.0 * kCarriedRounding + p11_floor,
+                            prediction.p12 + k1_ * prediction.p11 + 4.0 * kCarriedRounding + p12_floor,
+                            prediction.g};
   error_ = std::min(compose(predicted, update_rounding_), matrix_error(updated.p11, updated.p12, updated.g, kappa));
   entries_ = least(updated, entry_errors(error_, kappa));
   if (!bounded_) error_ = kInfinity;
@@ -298,7 +324,7 @@ const CarriedCvCovariance::Gains& CarriedCvCovariance::step() {
 VariancePair CarriedCvCovariance::noting_loss(const VariancePair& v, const VariancePair& from) {
   const double size = std::fabs(v.value());
   if (!std::isfinite(size) || (from.value() != 0.0 && size < kPairNormal)) digits_kept_ = false;
-  bounded_ = bounded_ && digits_kept_ && size <= nuvo::kSplitLimit;
+  bounded_ = bounded_ && std::isfinite(size) && size <= nuvo::kSplitLimit;
   return v;
 }
 
