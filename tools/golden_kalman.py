@@ -888,6 +888,18 @@ def carried_step(carried, dt):
     return pairs, pair_errors, as_double, factor_of(p11, p12, g)
 
 
+def length(a, b):
+    """As constant_velocity_bound.cpp: sqrt(a^2 + b^2) by the larger and the
+    ratio of the smaller to it."""
+    large = max(abs(a), abs(b))
+    if 2.0 ** -500 <= large <= 2.0 ** 500:
+        return math.sqrt(a * a + b * b)
+    if large == 0.0 or not math.isfinite(large):
+        return large
+    ratio = min(abs(a), abs(b)) / large
+    return large * math.sqrt(1.0 + ratio * ratio)
+
+
 def rounded_up(bound, operations):
     return nan_to_inf(bound * (1.0 + operations * UNIT))
 
@@ -923,9 +935,9 @@ class StepMap:
         A21 = (B21 - T * B11) / S2
         A22 = (B22 - T * B12) / S2
         size = abs(A11) + abs(A12) + (size21 + abs(T) * abs(B11)) / S2 + (size22 + abs(T) * abs(B12)) / S2
-        largest = rounded_up((math.hypot(A11 + A22, A12 - A21) + math.hypot(A11 - A22, A12 + A21)) / 2.0, 8)
-        moved = math.hypot(dk1 / S1, (dk2 + abs(T) * dk1) / S2) * math.hypot(s1 * travel, dt * s2)
-        self.factor = rounded_up(largest + 10.0 * UNIT * size + rounded_up(moved, 8), 3)
+        largest = rounded_up((length(A11 + A22, A12 - A21) + length(A11 - A22, A12 + A21)) / 2.0, 14)
+        moved = length(dk1 / S1, (dk2 + abs(T) * dk1) / S2) * length(s1 * travel, dt * s2)
+        self.factor = rounded_up(largest + 10.0 * UNIT * size + rounded_up(moved, 14), 3)
 
     def norm(self, position, velocity):
         if position == 0.0 and velocity == 0.0:
@@ -933,13 +945,13 @@ class StepMap:
         if singular(self.after):
             return math.inf
         S1, T, S2 = self.after
-        return rounded_up(math.hypot(position / S1, (velocity + abs(T) * position) / S2), 6)
+        return rounded_up(length(position / S1, (velocity + abs(T) * position) / S2), 10)
 
     def entries(self, rho):
         if rho == 0.0:
             return [0.0, 0.0]
         S1, T, S2 = self.after
-        return [rounded_up(rho * S1, 1), rounded_up(rho * math.hypot(T * S1, S2), 4)]
+        return [rounded_up(rho * S1, 1), rounded_up(rho * length(T * S1, S2), 8)]
 
 
 class StateBound:

@@ -20,6 +20,17 @@ double rounded_up(double bound, int operations) {
   return std::isnan(up) ? kInfinity : up;
 }
 
+// sqrt(a^2 + b^2) within five units roundoff (rounded_up's operations count
+// them), without passing the float range on the way.
+[[gnu::always_inline]] inline double length(double a, double b) {
+  const double large = std::max(std::fabs(a), std::fabs(b));
+  // Squares far from both ends of the range: directly.
+  if (large >= 0x1p-500 && large <= 0x1p500) return std::sqrt(a * a + b * b);
+  if (large == 0.0 || !std::isfinite(large)) return large;
+  const double ratio = std::min(std::fabs(a), std::fabs(b)) / large;
+  return large * std::sqrt(1.0 + ratio * ratio);
+}
+
 bool singular(const CvFactor& f) { return !(f.s1 > 0.0 && f.s2 > 0.0); }
 
 // The rounding of a + b as a run takes it, `result` its value: a plain
@@ -39,7 +50,8 @@ double product_rounding(const CvRounding& r, double k, double x) {
 
 }  // namespace
 
-CvStepMap::CvStepMap(const CvFactor& before, const CvStepGains& gains, double dt) : after_(gains.factor), dt_(dt) {
+CvStepMap::CvStepMap(const CvFactor& before, const CvStepGains& gains, double dt)
+    : after_(gains.factor), dt_(dt), velocity_reach_(length(after_.t * after_.s1, after_.s2)) {
   const double k1 = gains.pairs.k1;
   const double k2 = gains.pairs.k2;
   const double dk1 = gains.carried.k1;
@@ -76,21 +88,21 @@ CvStepMap::CvStepMap(const CvFactor& before, const CvStepGains& gains, double dt
   // The largest singular value of a 2 x 2 matrix, without cancellation:
   // (|(a11 + a22, a12 - a21)| + |(a11 - a22, a12 + a21)|) / 2.
   const double largest =
-      rounded_up((std::hypot(A11 + A22, A12 - A21) + std::hypot(A11 - A22, A12 + A21)) / 2.0, 8);
+      rounded_up((length(A11 + A22, A12 - A21) + length(A11 - A22, A12 + A21)) / 2.0, 14);
   // The exact gains' M less the carried doubles': (dk1, dk2)^T (1, dt).
-  const double moved = std::hypot(dk1 / S1, (dk2 + std::fabs(T) * dk1) / S2) * std::hypot(s1 * travel, dt * s2);
-  factor_ = rounded_up(largest + 10.0 * kUnitRounding * size + rounded_up(moved, 8), 3);
+  const double moved = length(dk1 / S1, (dk2 + std::fabs(T) * dk1) / S2) * length(s1 * travel, dt * s2);
+  factor_ = rounded_up(largest + 10.0 * kUnitRounding * size + rounded_up(moved, 14), 3);
 }
 
 double CvStepMap::norm(double position, double velocity) const {
   if (position == 0.0 && velocity == 0.0) return 0.0;
   if (singular(after_)) return kInfinity;
-  return rounded_up(std::hypot(position / after_.s1, (velocity + std::fabs(after_.t) * position) / after_.s2), 6);
+  return rounded_up(length(position / after_.s1, (velocity + std::fabs(after_.t) * position) / after_.s2), 10);
 }
 
 std::array<double, 2> CvStepMap::entries(double rho) const {
   if (rho == 0.0) return {0.0, 0.0};
-  return {rounded_up(rho * after_.s1, 1), rounded_up(rho * std::hypot(after_.t * after_.s1, after_.s2), 4)};
+  return {rounded_up(rho * after_.s1, 1), rounded_up(rho * velocity_reach_, 8)};
 }
 
 void CvStateBound::step(const CvStepMap& map, const CvStepValues& values, const CvGainErrors& errors) {

@@ -70,6 +70,8 @@ class CvStepMap {
  private:
   CvFactor after_;
   double dt_;
+  // |(t s1, s2)|, the velocity's reach in the norm after the step.
+  double velocity_reach_;
   double factor_, keep_, k2_, kept_velocity_;
 };
 

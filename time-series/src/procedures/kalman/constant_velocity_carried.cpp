@@ -176,6 +176,9 @@ class CarriedCvCovariance {
   // The covariance after the last update, each entry its nearest double.
   CvCovariance rounded() const;
 
+  // Its factor (CvFactor), from the doubles of p11, p12 and g.
+  CvFactor factor() const;
+
   // Bounds on the distance of a covariance from the exact recursion's after
   // the last update.
   std::array<double, 3> errors(const CvCovariance& answered) const;
@@ -328,6 +331,11 @@ VariancePair CarriedCvCovariance::noting_loss(const VariancePair& v, const Varia
   return v;
 }
 
+CvFactor CarriedCvCovariance::factor() const {
+  const double p11 = p11_.value();
+  return {std::sqrt(p11), p11 == 0.0 ? 0.0 : p12_.value() / p11, std::sqrt(g_.value())};
+}
+
 CvCovariance CarriedCvCovariance::rounded() const {
   const VariancePair p22 = p11_.value() == 0.0 ? g_ : g_.plus(p12_.times(p12_.over(p11_)));
   return {p11_.value(), p12_.value(), p22.value(), g_.value()};
@@ -372,13 +380,10 @@ double plain_error(double plain, const VariancePair& carried, double carried_err
 // a + b rounded up.
 double rounded_sum(double a, double b) { return (a + b) * (1.0 + 2.0 * kUnitRounding); }
 
-CvFactor factor_of(double p11, double p12, double g) {
-  return {std::sqrt(p11), p11 == 0.0 ? 0.0 : p12 / p11, std::sqrt(g)};
-}
 
 }  // namespace
 
-CvFactor CvCovarianceCheck::start_factor() const { return factor_of(variance_, 0.0, variance_); }
+CvFactor CvCovarianceCheck::start_factor() const { return {std::sqrt(variance_), 0.0, std::sqrt(variance_)}; }
 
 CvStepGains CvCovarianceCheck::step(const CvUpdate& update, double kept_velocity) {
   cancelled_ = cancelled_ || update.cancels;
@@ -400,8 +405,7 @@ CvStepGains CvCovarianceCheck::step(const CvUpdate& update, double kept_velocity
                     plain_error(r_over_S, g.keep, g.keep_error),
                     std::isnan(kept_velocity) ? kInfinity : plain_error(kept_velocity, kept, kept_error)},
                    {}};
-  const CvCovariance after = carried_->rounded();
-  step.factor = factor_of(after.p11, after.p12, after.conditional);
+  step.factor = carried_->factor();
   return step;
 }
 
