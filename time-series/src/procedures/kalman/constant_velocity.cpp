@@ -234,11 +234,9 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   const double time_step = step.as_float();
   const std::span<const double> measurements = float_view(framed.series);
   // The state as the plain arithmetic rounds it, and beside it the same
-  // recursion carried (carried_state.h), each with a running bound on its
-  // distance from the exact recursion, the gains' rounding included
-  // (constant_velocity_bound.h): the plain state answers where its bound is
-  // within the tolerance, else the carried one where its bound is, else the
-  // multiprecision run.
+  // recursion carried (carried_state.h) with the carried covariance's gains,
+  // each with a running bound on its distance from the exact recursion, the
+  // gains' errors included (constant_velocity_bound.h).
   CvState plain{CarriedState::on_level_into(initial_position.as_float(), framed.frame, false),
                 CarriedState(start_velocity, false)};
   CvState carried{CarriedState::on_level_into(initial_position.as_float(), framed.frame, true),
@@ -288,8 +286,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     carried = carried_step.state;
   }
   // A start far off the series, in place or in its travel over a step, is
-  // bound to leave the plain state's last place past the updates: it takes
-  // the carried state whatever the plain one shows.
+  // bound to leave the plain state's last place past the updates.
   const bool far_start = starts_off_series(measurements, {framed.inputs[1].as_float(), time_step * start_velocity});
   const double last = measurements.empty() ? 0.0 : measurements.back();
   const CvDataScales scales = cv_data_scales(measurements, time_step);
