@@ -661,6 +661,7 @@ PAIR_NORMAL = 2.0 ** -969
 SPLIT_LIMIT = 2.0 ** 995
 LARGEST_COVARIANCE_ERROR = 2.0 ** -30
 BOUND_ROOM = 1.0 + 2.0 ** -20
+SETTLED_MOVE = 2.0 ** -95
 
 
 class Pair:
@@ -722,6 +723,13 @@ def relative_floor(v, source):
     return math.inf if v.high == 0.0 else floor / abs(v.high)
 
 
+def relative_move(after, before):
+    gap = abs(after.minus(before).high)
+    if gap == 0.0:
+        return 0.0
+    return math.inf if after.high == 0.0 else gap / abs(after.high)
+
+
 def coupling(p11, p12, g):
     if p12 == 0.0:
         return 0.0
@@ -762,7 +770,7 @@ class CarriedCvCovariance:
         self.bounded = all(v <= SPLIT_LIMIT for v in (variance, noise[0].high, noise[1].high, noise[2].high))
         self.settled = False
         self.error, self.entries = 0.0, [0.0, 0.0, 0.0]
-        self.predict_rounding = self.update_rounding = 0.0
+        self.predict_rounding = self.update_rounding = self.settled_move = 0.0
         self.k1 = self.k2 = 0.0
         self.cross_ratio = math.inf
         self.gains = [Pair(0.0), Pair(0.0), Pair(0.0)]
@@ -788,8 +796,9 @@ class CarriedCvCovariance:
 
     def step(self):
         if self.settled:
-            predicted = compose(self.error, self.predict_rounding)
-            self.error = compose(predicted, self.update_rounding)
+            predicted = compose(self.error, self.settled_move + self.predict_rounding)
+            self.error = compose(self.error, self.settled_move + self.predict_rounding + self.update_rounding)
+            self.entries = [math.inf, math.inf, math.inf]
             self.bound_gains(predicted, 0.0 if predicted == 0.0 else predicted * self.cross_ratio)
             return
         one = Pair(1.0)
@@ -830,9 +839,9 @@ class CarriedCvCovariance:
         p12 = self.noting_loss(self.noting_loss(k2, b).times_pair(self.r) if by_gain else b.times_pair(keep), b)
         self.gain_floors = [absolute_floor(k1, a), absolute_floor(k2, b), absolute_floor(keep, self.r)]
         p11_floor, p12_floor = relative_floor(p11, a), relative_floor(p12, b)
-        same = all(x.high == y.high and x.low == y.low
-                   for x, y in ((p11, self.p11), (p12, self.p12), (g, self.g)))
-        self.settled = same
+        move = matrix_error(relative_move(p11, self.p11), relative_move(p12, self.p12), relative_move(g, self.g),
+                            coupling(p11.high, p12.high, g.high))
+        self.settled, self.settled_move = move <= SETTLED_MOVE, move
         self.p11, self.p12, self.g = p11, p12, g
         self.gains = [k1, k2, keep]
         self.k1, self.k2 = min(k1.high, 1.0), k2.high

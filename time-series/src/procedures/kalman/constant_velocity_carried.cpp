@@ -24,6 +24,11 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kLargestCovarianceError = 0x1p-30;
 constexpr double kBoundRoom = 1.0 + 0x1p-20;
 
+// A step that moves the carried covariance by less than this (as a matrix
+// error) is taken as settled: its move is then below the bound's own
+// roundings of a step, some 2^-95.
+constexpr double kSettledMove = 0x1p-95;
+
 // Below kPairNormal a pair's rest leaves the normal range and the pair keeps
 // an absolute error (a few kCarriedUnderflow) rather than a relative one:
 // as a gain's absolute error, or relative to a variance (all of it where the
@@ -37,7 +42,13 @@ double relative_floor(const VariancePair& v, const VariancePair& from) {
   return v.value() == 0.0 ? kInfinity : floor / std::fabs(v.value());
 }
 
-bool same(const VariancePair& a, const VariancePair& b) { return a.value() == b.value() && a.error() == b.error(); }
+// |after - before| relative to after (0 where both are 0, infinite where
+// only before is not).
+double relative_move(const VariancePair& after, const VariancePair& before) {
+  const double gap = std::fabs(after.minus(before).value());
+  if (gap == 0.0) return 0.0;
+  return after.value() == 0.0 ? kInfinity : gap / std::fabs(after.value());
+}
 
 VariancePair scaled(const VariancePair& v, int exponent) {
   return {std::ldexp(v.value(), exponent), std::ldexp(v.error(), exponent)};
@@ -167,10 +178,10 @@ class CarriedCvCovariance {
     double k1_error, k2_error, keep_error;
   };
 
-  // The prediction and update of one step; once a step has left the
-  // covariance as it found it (the recursion has settled on its fixed point
-  // in pairs, and every later step would give it again), that step's gains
-  // alone, their bounds grown by the step's roundings.
+  // The prediction and update of one step; once a step has moved the
+  // covariance by less than kSettledMove (the recursion has settled on its
+  // fixed point to the pairs' digits), that step's gains alone, their bounds
+  // grown by its move and roundings.
   const Gains& step();
 
   // The covariance after the last update, each entry its nearest double.
@@ -212,7 +223,7 @@ class CarriedCvCovariance {
   // the settled steps.
   double error_ = 0.0;
   EntryErrors entries_{0.0, 0.0, 0.0};
-  double predict_rounding_ = 0.0, update_rounding_ = 0.0;
+  double predict_rounding_ = 0.0, update_rounding_ = 0.0, settled_move_ = 0.0;
   double k1_ = 0.0, k2_ = 0.0, cross_ratio_ = kInfinity;
   std::array<double, 3> gain_floors_{0.0, 0.0, 0.0};
 };
@@ -233,9 +244,13 @@ void CarriedCvCovariance::bound_gains(double da, double db) {
 const CarriedCvCovariance::Gains& CarriedCvCovariance::step() {
   if (settled_) {
     // The same pairs again, against an exact recursion that still moves:
-    // its distance grows by the step's roundings alone.
-    const double predicted = compose(error_, predict_rounding_);
-    error_ = compose(predicted, update_rounding_);
+    // its distance grows by the step that settled's move and roundings
+    // (the exact steps from the frozen covariance stay within them of it).
+    const double predicted = compose(error_, settled_move_ + predict_rounding_);
+    error_ = compose(error_, settled_move_ + predict_rounding_ + update_rounding_);
+    // (The entries' own chains are not followed past it: the matrix error
+    // alone bounds them.)
+    entries_ = {kInfinity, kInfinity, kInfinity};
     bound_gains(predicted, predicted == 0.0 ? 0.0 : predicted * cross_ratio_);
     return gains_;
   }
@@ -297,7 +312,13 @@ const CarriedCvCovariance::Gains& CarriedCvCovariance::step() {
   gain_floors_ = {absolute_floor(k1, a), absolute_floor(k2, b), absolute_floor(keep, r_)};
   const double p11_floor = relative_floor(p11, a);
   const double p12_floor = relative_floor(p12, b);
-  settled_ = same(p11, p11_) && same(p12, p12_) && same(g, g_);
+  // Settled where the step moved the covariance by less than kSettledMove
+  // as a matrix error: every later step is taken as this one (its gains
+  // again), each adding that move to the bound.
+  const double move = matrix_error(relative_move(p11, p11_), relative_move(p12, p12_), relative_move(g, g_),
+                                   coupling(p11.value(), p12.value(), g.value()));
+  settled_ = move <= kSettledMove;
+  settled_move_ = move;
   p11_ = p11;
   p12_ = p12;
   g_ = g;
