@@ -55,8 +55,9 @@ struct CvStepGains {
 
 // The plain covariance recursion measured by the carried one, step by step
 // beside it, from the first step: it gives each step's gains and their
-// bounds. The carried covariance is the answer only once a step's plain
-// forms cancel (CvUpdate::cancels).
+// bounds, and the carried covariance with its bound for the carried run's
+// answer; the plain run's answer (covariance()) takes the carried one only
+// once a step's plain forms cancel (CvUpdate::cancels).
 class CvCovarianceCheck {
  public:
   // A start of variance `variance`, the time step and r in the plain
@@ -75,8 +76,9 @@ class CvCovarianceCheck {
   // The factor of the start's covariance, var0 I.
   CvFactor start_factor() const;
 
-  // The covariance to answer: `plain`, as the plain recursion left it, where
-  // nothing cancelled, where it lies within the plain tolerance of the
+  // The plain run's covariance to answer: `plain`, as the plain recursion
+  // left it, where nothing cancelled, where it lies within the plain
+  // tolerance of the
   // carried one (the variances relative to themselves, the covariance
   // relative to the larger of itself and the geometric mean of the
   // variances), or where the carried one lost its digits; elsewhere the
