@@ -13,10 +13,11 @@ stand for, as the bodies do. A plain run keeps the carried recursion beside
 it and gives way to it where the two part by more than 1e-12, and a start far
 off the series goes to the carried run at once
 (time-series/src/procedures/kalman/plain_or_carried.h). The constant-velocity
-filter also runs its plain state with every gain nudged by 2^-40; where that
-shows the gains' rounding able to move an output past 1e-12, its
-multiprecision run answers, transcribed here as the exact recursion's
-nearest doubles. The budget helpers
+filter runs its state carried with the gains of its covariance recursion in
+pairs, beside running bounds on both (constant_velocity_bound.h): where the
+bounds decide every output's double it answers, elsewhere its multiprecision
+run, transcribed here as the exact recursion's nearest doubles (its plain
+state answers only a series longer than that run could take). The budget helpers
 come from
 tools/golden_cores.py.
 
@@ -268,6 +269,12 @@ class Carried:
             return Carried(k * self.high, False)
         product, error = two_product(k, self.high)
         return Carried.normalised(product, error + k * self.low)
+
+    def times_pair(self, k, k_rest):
+        """(k + k_rest) * this: a carried state takes the factor's rest too."""
+        if not self.carry:
+            return self.times(k)
+        return self.times(k).plus(Carried(k_rest * self.high, True))
 
     @staticmethod
     def on_level_into(v, frame, carry):
@@ -600,7 +607,7 @@ def cv_predict(P, c, F, Q):
 
 
 def cv_update(P, c, r):
-    """(updated covariance, its c, (k1, k2)); the tests of a gain or a
+    """(updated covariance, its c, (k1, k2), S); the tests of a gain or a
     variance near the cancellation are not counted."""
     S = add(P[0][0], r)
     k1 = div(P[0][0], S)
@@ -616,45 +623,417 @@ def cv_update(P, c, r):
     return [[u11, u12], [u21, u22]], c, (k1, k2), S
 
 
-def cv_corrected(state, z, dt, gains):
-    """As constant_velocity.cpp, uncounted: the complement forms where a gain
-    near 1 would cancel."""
+def cv_corrected(state, z, dt, gains, rests=(0.0, 0.0, 0.0, 0.0)):
+    """As constant_velocity_state.cpp, uncounted: the complement forms where
+    a gain near 1 would cancel; the state, p + v dt, y, z - p where the
+    velocity took its complement, and the two forms taken."""
     position, velocity = state
     k1, k2, kept_position, kept_velocity = gains
     measured = Carried(z, False)
     predicted = position.plus(velocity.times(dt))
     y = measured.minus(predicted)
-    if cancels_near_one(k1, y.high, z):
-        new_position = measured.minus(y.times(kept_position))
+    position_complement = cancels_near_one(k1, y.high, z)
+    if position_complement:
+        new_position = measured.minus(y.times_pair(kept_position, rests[2]))
     else:
-        new_position = predicted.plus(y.times(k1))
-    toward = measured.minus(position).times(k2)
-    if not math.isnan(kept_velocity) and cancels_near_one(k2 * dt, velocity.high, toward.high):
-        new_velocity = velocity.times(kept_velocity).plus(toward)
-    else:
-        new_velocity = velocity.plus(y.times(k2))
-    return new_position, new_velocity
+        new_position = predicted.plus(y.times_pair(k1, rests[0]))
+    if not math.isnan(kept_velocity) and k2 * dt > NEAR_ONE:
+        start = measured.minus(position)
+        toward = start.times_pair(k2, rests[1])
+        if cancels_near_one(k2 * dt, velocity.high, toward.high):
+            new_velocity = velocity.times_pair(kept_velocity, rests[3]).plus(toward)
+            return (new_position, new_velocity), (predicted.high, y.high, start.high, position_complement, True)
+    new_velocity = velocity.plus(y.times_pair(k2, rests[1]))
+    return (new_position, new_velocity), (predicted.high, y.high, 0.0, position_complement, False)
 
 
-GAIN_NUDGE = 2.0 ** -40
-GAIN_ERROR = 2.0 ** -45
+# ------------------------------------------- constant-velocity bound
+# As constant_velocity_carried.cpp and constant_velocity_bound.cpp
+# (uncounted): the covariance recursion in pairs beside the plain one, with
+# bounds on its distance from the exact recursion, and the running bounds
+# on each run's state that decide which run answers.
+
+UNIT = 2.0 ** -53 * (1.0 + 2.0 ** -40)
+SUBNORMAL = 5e-324
+PAIR_ROUNDING = 2.0 ** -100
+PAIR_UNDERFLOW = 2.0 ** -1060
+PAIR_NORMAL = 2.0 ** -969
+SPLIT_LIMIT = 2.0 ** 995
+LARGEST_COVARIANCE_ERROR = 2.0 ** -30
+BOUND_ROOM = 1.0 + 2.0 ** -20
+SETTLED_MOVE = 2.0 ** -95
 
 
-def nudged_gains(gains, dt):
-    k1, k2, kept_position, kept_velocity = gains
-    return (k1 + k1 * GAIN_NUDGE, k2 + k2 * GAIN_NUDGE, kept_position - k1 * GAIN_NUDGE,
-            kept_velocity - k2 * dt * GAIN_NUDGE)
+class Pair:
+    """A value and its rounding error (CompensatedPair)."""
+
+    def __init__(self, high, low=0.0):
+        self.high, self.low = high, low
+
+    @staticmethod
+    def normalised(total, error):
+        high = total + error
+        if not math.isfinite(high):
+            return Pair(high if math.isfinite(total) else total, 0.0)
+        return Pair(high, error - (high - total))
+
+    def plus(self, other):
+        total, error = two_sum(self.high, other.high)
+        return Pair.normalised(total, error + (self.low + other.low))
+
+    def minus(self, other):
+        return self.plus(Pair(-other.high, -other.low))
+
+    def times(self, k):
+        product, error = two_product(k, self.high)
+        return Pair.normalised(product, error + k * self.low)
+
+    def times_pair(self, other):
+        product, error = two_product(self.high, other.high)
+        return Pair.normalised(product, error + (self.high * other.low + self.low * other.high))
+
+    def over(self, other):
+        quotient = self.high / other.high
+        rest = self.minus(other.times_pair(Pair(quotient)))
+        return Pair.normalised(quotient, rest.high / other.high)
 
 
-def gain_rounding_untrusted(plain, nudged, last, dt, level_in_frame):
-    """As constant_velocity.cpp: whether the shadow run with nudged gains
-    shows the gains' rounding able to move an output past the tolerance."""
-    def missing(gap, value, scale):
-        error = abs(gap) * (GAIN_ERROR / GAIN_NUDGE)
-        return not math.isfinite(error) or error > TOLERANCE * max(abs(value), abs(scale))
-    position, velocity = plain[0].high, plain[1].high
-    return (missing(nudged[0].high - position, position + level_in_frame, last)
-            or missing(nudged[1].high - velocity, velocity, last / dt))
+def carried_cv_noise(q, dt, entries, exponents, framed):
+    a, i = math.frexp(q)
+    b, j = math.frexp(dt)
+    b2 = Pair(b).times(b)
+    fractions = [b2.times_pair(b2).times(a).times(0.25), b2.times(b).times(a).times(0.5), b2.times(a)]
+    powers = [i + 4 * j, i + 3 * j, i + 2 * j]
+    carried = [Pair(0.0), Pair(0.0), Pair(0.0)]
+    for k in range(3):
+        if entries[k] != 0.0:
+            shift = powers[k] - exponents[k] + (math.frexp(framed[k])[1] - math.frexp(entries[k])[1])
+            carried[k] = Pair(math.ldexp(fractions[k].high, shift), math.ldexp(fractions[k].low, shift))
+    return carried
+
+
+def absolute_floor(v, source):
+    return 4.0 * PAIR_UNDERFLOW if source.high != 0.0 and abs(v.high) < PAIR_NORMAL else 0.0
+
+
+def relative_floor(v, source):
+    floor = absolute_floor(v, source)
+    if floor == 0.0:
+        return 0.0
+    return math.inf if v.high == 0.0 else floor / abs(v.high)
+
+
+def relative_move(after, before):
+    gap = abs(after.minus(before).high)
+    if gap == 0.0:
+        return 0.0
+    return math.inf if after.high == 0.0 else gap / abs(after.high)
+
+
+def coupling(p11, p12, g):
+    if p12 == 0.0:
+        return 0.0
+    if not (p11 > 0.0 and g > 0.0):
+        return math.inf
+    return p12 / (math.sqrt(p11) * math.sqrt(g))
+
+
+def nan_to_inf(v):
+    return math.inf if math.isnan(v) else v
+
+
+def matrix_error(d11, d12, dg, kappa):
+    cross = 0.0 if kappa == 0.0 else kappa * (d11 + d12)
+    return nan_to_inf((max(d11, dg) + cross * (1.0 + cross)) * BOUND_ROOM)
+
+
+def compose(a, b):
+    return (a + b + a * b) * (1.0 + 4.0 * UNIT)
+
+
+def entry_errors(e, kappa):
+    square = kappa * kappa
+    off = math.inf if square == 0.0 else nan_to_inf(e * math.sqrt(1.0 + 1.0 / square))
+    return [e, off, e]
+
+
+def least(a, b):
+    return [min(x, y) for x, y in zip(a, b)]
+
+
+class CarriedCvCovariance:
+    def __init__(self, variance, dt, r, noise):
+        self.p11, self.p12, self.g = Pair(variance), Pair(0.0), Pair(variance)
+        self.dt, self.dt2, self.r = dt, Pair(dt).times(dt), Pair(r)
+        self.q11, self.q12, self.q22 = noise
+        self.digits_kept = True
+        self.bounded = all(v <= SPLIT_LIMIT for v in (variance, noise[0].high, noise[1].high, noise[2].high))
+        self.settled = False
+        self.error, self.entries = 0.0, [0.0, 0.0, 0.0]
+        self.predict_rounding = self.update_rounding = self.settled_move = 0.0
+        self.k1 = self.k2 = 0.0
+        self.cross_ratio = math.inf
+        self.gains = [Pair(0.0), Pair(0.0), Pair(0.0)]
+        self.gain_errors = [0.0, 0.0, 0.0]
+        self.gain_floors = [0.0, 0.0, 0.0]
+
+    def bound_gains(self, da, db):
+        if not self.bounded or not (max(da, db) <= LARGEST_COVARIANCE_ERROR):
+            self.gain_errors = [math.inf, math.inf, math.inf]
+            return
+        local = 2.0 * PAIR_ROUNDING
+        spread = self.k1 * (1.0 - self.k1) * da
+        self.gain_errors = [(spread + local * self.k1) * BOUND_ROOM + self.gain_floors[0],
+                            (abs(self.k2) * (db + self.k1 * da + local)) * BOUND_ROOM + self.gain_floors[1],
+                            (spread + local * (1.0 - self.k1)) * BOUND_ROOM + self.gain_floors[2]]
+
+    def noting_loss(self, v, source):
+        size = abs(v.high)
+        if not math.isfinite(size) or (source.high != 0.0 and size < PAIR_NORMAL):
+            self.digits_kept = False
+        self.bounded = self.bounded and math.isfinite(size) and size <= SPLIT_LIMIT
+        return v
+
+    def step(self):
+        if self.settled:
+            predicted = compose(self.error, self.settled_move + self.predict_rounding)
+            self.error = compose(self.error, self.settled_move + self.predict_rounding + self.update_rounding)
+            self.entries = [math.inf, math.inf, math.inf]
+            self.bound_gains(predicted, 0.0 if predicted == 0.0 else predicted * self.cross_ratio)
+            return
+        one = Pair(1.0)
+        e = self.entries
+        dt_ratio = e[0] + e[1]
+        t = Pair(0.0) if self.p11.high == 0.0 else self.p12.over(self.p11)
+        w = t.times(self.dt)
+        u = w.plus(one)
+        h = w.times(0.5).plus(one)
+        a = self.p11.times_pair(u).times_pair(u).plus(self.dt2.times_pair(self.g)).plus(self.q11)
+        b = self.p12.times_pair(u).plus(self.g.times(self.dt)).plus(self.q12)
+        self.bounded = self.bounded and a.high <= SPLIT_LIMIT and b.high <= SPLIT_LIMIT
+        g = self.g.plus(self.q22)
+        g_floor = 0.0
+        if a.high != 0.0:
+            def share(x, y):
+                return x.over(a).times_pair(y) if x.high >= y.high else y.over(a).times_pair(x)
+            spread_position = self.p11.times_pair(h).times_pair(h)
+            spread_velocity = self.dt2.times_pair(self.g).times(0.25)
+            g = self.noting_loss(share(self.g, self.p11).plus(share(self.q22, spread_position))
+                                 .plus(share(self.q22, spread_velocity)), self.g)
+            g_floor = relative_floor(g, self.g)
+        da = max(e[0] + 2.0 * dt_ratio, e[2], 0.0) + 12.0 * PAIR_ROUNDING
+        db = max(e[1] + dt_ratio, e[2]) + 8.0 * PAIR_ROUNDING
+        dg = max(e[2] + e[0], e[0] + 2.0 * dt_ratio, e[2]) + da + 16.0 * PAIR_ROUNDING + g_floor
+        kappa_predicted = coupling(a.high, b.high, g.high)
+        self.predict_rounding = matrix_error(12.0 * PAIR_ROUNDING, 8.0 * PAIR_ROUNDING,
+                                             16.0 * PAIR_ROUNDING + g_floor, kappa_predicted)
+        predicted = min(compose(self.error, self.predict_rounding), matrix_error(da, db, dg, kappa_predicted))
+        prediction = least([da, db, dg], entry_errors(predicted, kappa_predicted))
+        S = a.plus(self.r)
+        self.bounded = self.bounded and S.high <= SPLIT_LIMIT
+        k1 = self.noting_loss(a.over(S), a)
+        keep = self.noting_loss(self.r.over(S), self.r)
+        by_gain = k1.high >= keep.high
+        p11 = self.noting_loss(k1.times_pair(self.r) if by_gain else a.times_pair(keep), a)
+        k2 = b.over(S)
+        p12 = self.noting_loss(self.noting_loss(k2, b).times_pair(self.r) if by_gain else b.times_pair(keep), b)
+        self.gain_floors = [absolute_floor(k1, a), absolute_floor(k2, b), absolute_floor(keep, self.r)]
+        p11_floor, p12_floor = relative_floor(p11, a), relative_floor(p12, b)
+        move = matrix_error(relative_move(p11, self.p11), relative_move(p12, self.p12), relative_move(g, self.g),
+                            coupling(p11.high, p12.high, g.high))
+        self.settled, self.settled_move = move <= SETTLED_MOVE, move
+        self.p11, self.p12, self.g = p11, p12, g
+        self.gains = [k1, k2, keep]
+        self.k1, self.k2 = min(k1.high, 1.0), k2.high
+        c = g.high if a.high == 0.0 else g.high + b.high * (b.high / a.high)
+        self.cross_ratio = math.inf if b.high == 0.0 else math.sqrt(a.high) * math.sqrt(c) / b.high * BOUND_ROOM
+        self.bound_gains(prediction[0], prediction[1])
+        kappa = coupling(p11.high, p12.high, g.high)
+        self.update_rounding = matrix_error(4.0 * PAIR_ROUNDING + p11_floor, 4.0 * PAIR_ROUNDING + p12_floor, 0.0, kappa)
+        updated = [(1.0 - self.k1) * prediction[0] + 4.0 * PAIR_ROUNDING + p11_floor,
+                   prediction[1] + self.k1 * prediction[0] + 4.0 * PAIR_ROUNDING + p12_floor, prediction[2]]
+        self.error = min(compose(predicted, self.update_rounding), matrix_error(*updated, kappa))
+        self.entries = least(updated, entry_errors(self.error, kappa))
+        if not self.bounded:
+            self.error = math.inf
+
+    def p22(self):
+        return self.g if self.p11.high == 0.0 else self.g.plus(self.p12.times_pair(self.p12.over(self.p11)))
+
+    def rounded(self):
+        return [self.p11.high, self.p12.high, self.p22().high, self.g.high]
+
+    def errors(self, answered):
+        if not self.bounded:
+            return [math.inf] * 3
+        p22 = self.p22()
+        off = math.sqrt(self.p11.high) * math.sqrt(p22.high)
+        p22_error = min(self.error, max(self.entries[2], 2.0 * self.entries[1] + self.entries[0]))
+
+        def gap(v, carried, bound):
+            return nan_to_inf((abs((v - carried.high) - carried.low) + bound) * BOUND_ROOM)
+        return [gap(answered[0], self.p11, min(self.error, self.entries[0]) * self.p11.high),
+                gap(answered[1], self.p12, min(nan_to_inf(self.error * off), nan_to_inf(self.entries[1] * self.p12.high))),
+                gap(answered[2], p22, (p22_error + 4.0 * PAIR_ROUNDING) * p22.high)]
+
+
+def factor_of(p11, p12, g):
+    return math.sqrt(p11), 0.0 if p11 == 0.0 else p12 / p11, math.sqrt(g)
+
+
+def carried_step(carried, dt):
+    """As CvCovarianceCheck::step for the carried run: the pair gains k1,
+    k2, r / S and 1 - k2 dt, their bounds, their doubles' bounds, and the
+    factor of the covariance after the step."""
+    carried.step()
+    K1, K2, KEEP = carried.gains
+    e1, e2, ekeep = carried.gain_errors
+    kept = Pair(1.0).minus(K2.times(dt))
+    kept_error = dt * e2 + 2.0 * PAIR_ROUNDING * (1.0 + abs(K2.high * dt)) + PAIR_UNDERFLOW
+    pairs = (K1, K2, KEEP, kept)
+    pair_errors = [e1, e2, ekeep, kept_error]
+    as_double = [(b + abs(g.low)) * (1.0 + 2.0 * UNIT) for b, g in zip(pair_errors, pairs)]
+    p11, p12, _, g = carried.rounded()
+    return pairs, pair_errors, as_double, factor_of(p11, p12, g)
+
+
+def length(a, b):
+    """As constant_velocity_bound.cpp: sqrt(a^2 + b^2) by the larger and the
+    ratio of the smaller to it."""
+    large = max(abs(a), abs(b))
+    if 2.0 ** -500 <= large <= 2.0 ** 500:
+        return math.sqrt(a * a + b * b)
+    if large == 0.0 or not math.isfinite(large):
+        return large
+    ratio = min(abs(a), abs(b)) / large
+    return large * math.sqrt(1.0 + ratio * ratio)
+
+
+def rounded_up(bound, operations):
+    return nan_to_inf(bound * (1.0 + operations * UNIT))
+
+
+def singular(f):
+    return not (f[0] > 0.0 and f[2] > 0.0)
+
+
+class StepMap:
+    def __init__(self, before, pairs, doubles_errors, after, dt):
+        self.after, self.dt = after, dt
+        k1, k2 = pairs[0].high, pairs[1].high
+        dk1, dk2 = doubles_errors[0], doubles_errors[1]
+        keep = 1.0 - k1
+        kept_velocity = 1.0 - k2 * dt
+        self.keep = rounded_up(keep * (1.0 + UNIT) + dk1, 2)
+        self.k2 = rounded_up(abs(k2) + dk2, 1)
+        self.kept_velocity = rounded_up(abs(kept_velocity) + 2.0 * UNIT * (1.0 + abs(k2 * dt)) + dt * dk2, 4)
+        if singular(before) or singular(after):
+            self.factor = math.inf
+            return
+        s1, t, s2 = before
+        S1, T, S2 = after
+        travel = 1.0 + dt * t
+        B11 = s1 * keep * travel
+        B12 = keep * dt * s2
+        B21 = s1 * (t - k2 * travel)
+        B22 = kept_velocity * s2
+        size21 = s1 * (abs(t) + abs(k2) * (1.0 + dt * abs(t)))
+        size22 = (1.0 + abs(k2) * dt) * s2
+        A11 = B11 / S1
+        A12 = B12 / S1
+        A21 = (B21 - T * B11) / S2
+        A22 = (B22 - T * B12) / S2
+        size = abs(A11) + abs(A12) + (size21 + abs(T) * abs(B11)) / S2 + (size22 + abs(T) * abs(B12)) / S2
+        largest = rounded_up((length(A11 + A22, A12 - A21) + length(A11 - A22, A12 + A21)) / 2.0, 14)
+        moved = length(dk1 / S1, (dk2 + abs(T) * dk1) / S2) * length(s1 * travel, dt * s2)
+        self.factor = rounded_up(largest + 10.0 * UNIT * size + rounded_up(moved, 14), 3)
+
+    def norm(self, position, velocity):
+        if position == 0.0 and velocity == 0.0:
+            return 0.0
+        if singular(self.after):
+            return math.inf
+        S1, T, S2 = self.after
+        return rounded_up(length(position / S1, (velocity + abs(T) * position) / S2), 10)
+
+    def entries(self, rho):
+        if rho == 0.0:
+            return [0.0, 0.0]
+        S1, T, S2 = self.after
+        return [rounded_up(rho * S1, 1), rounded_up(rho * length(T * S1, S2), 8)]
+
+
+class StateBound:
+    """CvStateBound for a carried run."""
+
+    def __init__(self):
+        self.rho, self.box = 0.0, [0.0, 0.0]
+
+    @staticmethod
+    def sum_rounding(a, b, result):
+        return PAIR_ROUNDING * (abs(a) + abs(b)) + PAIR_UNDERFLOW
+
+    @staticmethod
+    def product_rounding(k, x):
+        exact_error = abs(k) <= SPLIT_LIMIT and abs(x) <= SPLIT_LIMIT
+        return (PAIR_ROUNDING if exact_error else UNIT) * abs(k * x) + PAIR_UNDERFLOW
+
+    def step(self, m, z, p, v, corrected, gains, errors):
+        new_position, new_velocity, predicted, y, toward, position_complement, velocity_complement = corrected
+        k1, k2, kept_position, kept_velocity = gains
+        dt = m.dt
+        predicted_rounding = self.product_rounding(v, dt) + self.sum_rounding(p, v * dt, predicted)
+        innovation_rounding = self.sum_rounding(z, predicted, y)
+        innovation_size = abs(y) + innovation_rounding
+        if position_complement:
+            position = (self.product_rounding(kept_position, y) + self.sum_rounding(z, kept_position * y, new_position)
+                        + kept_position * innovation_rounding + errors[2] * innovation_size)
+        else:
+            position = (self.product_rounding(k1, y) + self.sum_rounding(predicted, k1 * y, new_position)
+                        + k1 * innovation_rounding + errors[0] * innovation_size)
+        position += m.keep * predicted_rounding
+        size2 = abs(k2)
+        if velocity_complement:
+            toward_rounding = self.sum_rounding(z, p, toward)
+            velocity = (self.product_rounding(kept_velocity, v) + self.product_rounding(size2, toward)
+                        + self.sum_rounding(kept_velocity * v, k2 * toward, new_velocity) + size2 * toward_rounding
+                        + errors[3] * abs(v) + errors[1] * (abs(toward) + toward_rounding))
+        else:
+            velocity = (self.product_rounding(size2, y) + self.sum_rounding(v, k2 * y, new_velocity)
+                        + size2 * innovation_rounding + errors[1] * innovation_size + m.k2 * predicted_rounding)
+        position = rounded_up(position, 8)
+        velocity = rounded_up(velocity, 10)
+        box = [rounded_up(m.keep * (self.box[0] + dt * self.box[1]) + position, 4),
+               rounded_up(m.k2 * self.box[0] + m.kept_velocity * self.box[1] + velocity, 4)]
+        carried = 0.0 if self.rho == 0.0 else nan_to_inf(m.factor * self.rho)
+        self.rho = min(rounded_up(carried + m.norm(position, velocity), 2), m.norm(box[0], box[1]))
+        within = m.entries(self.rho)
+        self.box = [min(box[0], within[0]), min(box[1], within[1])]
+
+
+def decides_on_level(state, error, frame):
+    if not math.isfinite(error):
+        return False
+    margin = Carried(error * (1.0 + 2.0 ** -20) + 2.0 ** -90 * abs(state.high), True)
+    return state.minus(margin).on_level_back(frame) == state.plus(margin).on_level_back(frame)
+
+
+def decides_moved(state, error, frame):
+    if not math.isfinite(error):
+        return False
+    margin = Carried(error * (1.0 + 2.0 ** -20) + 2.0 ** -90 * abs(state.high), True)
+    return scaled_back(state.minus(margin).high, frame, 1) == scaled_back(state.plus(margin).high, frame, 1)
+
+
+def decides_variance(v, error, exponent):
+    if not math.isfinite(error):
+        return False
+    margin = error * (1.0 + 2.0 ** -20)
+    back = math.ldexp(v, exponent)
+    if back != 0.0 and abs(back) >= sys.float_info.min and math.isfinite(back) and math.ldexp(back, -exponent) == v:
+        return 2.0 * margin < min(v - math.nextafter(v, -math.inf), math.nextafter(v, math.inf) - v)
+    reach = margin + abs(math.nextafter(v, math.inf) - v)
+    return math.ldexp(v - reach, exponent) == math.ldexp(v + reach, exponent)
 
 
 def leaves_normal_range(P, c, S):
@@ -683,7 +1062,8 @@ def kalman_filter_constant_velocity(x, dt, q, r, p0, v0, var0):
     var0 = check_finite(var0, "the initial variance")
     if lt(q, 0) or lt(var0, 0):
         raise ValueError("the variances must be non-negative")
-    (q11, q12, q22), noise_exponents = cv_noise(dt, q)
+    noise, noise_exponents = cv_noise(dt, q)
+    q11, q12, q22 = noise
     F = [[1.0, dt], [0.0, 1.0]]
     p0 = check_finite(p0, "the initial position")
     v0 = check_finite(v0, "the initial velocity")
@@ -698,42 +1078,47 @@ def kalman_filter_constant_velocity(x, dt, q, r, p0, v0, var0):
     r, var0, q11, q12, q22 = (variance_into_spread(v, e, spread)
                               for v, e in zip((r, var0, q11, q12, q22), exponents))
     Q = [[q11, q12], [q12, q22]]
-    plain = (Carried.on_level_into(given, frame, False), Carried(v0, False))
     carried = (Carried.on_level_into(given, frame, True), Carried(v0, True))
-    nudged = plain
+    carried_bound = StateBound()
+    covariance = CarriedCvCovariance(var0, dt, r, carried_cv_noise(given_q, dt, noise, noise_exponents,
+                                                                  [q11, q12, q22]))
+    factor = factor_of(var0, 0.0, var0)
     P, c = [[var0, 0.0], [0.0, var0]], var0
     range_left = False
     for z in x:
         charge(7)
-        settled = (P[0][0] + dt * P[0][1]) + r
-        driven = q11 - dt * q12
-        kept_velocity = settled + driven if P[0][1] >= 0.0 and abs(driven) <= 0.5 * settled else math.nan
         P, c = cv_predict(P, c, F, Q)
-        P, c, (k1, k2), S = cv_update(P, c, r)
+        P, c, _gains, S = cv_update(P, c, r)
         range_left = range_left or leaves_normal_range(P, c, S)
-        gains = (k1, k2, r / S, kept_velocity / S)
-        plain = cv_corrected(plain, z, dt, gains)
-        carried = cv_corrected(carried, z, dt, gains)
-        nudged = cv_corrected(nudged, z, dt, nudged_gains(gains, dt))
-    last = x[-1] if x else 0.0
-    level_in_frame = cores.unit_back(frame[0], frame, -1)
-    if (gain_rounding_untrusted(plain, nudged, last, dt, level_in_frame) or range_left
+        pairs, pair_errors, as_double, after = carried_step(covariance, dt)
+        step_map = StepMap(factor, pairs, as_double, after, dt)
+        factor = after
+        carried_gains = tuple(g.high for g in pairs)
+        state, taken = cv_corrected(carried, z, dt, carried_gains, tuple(g.low for g in pairs))
+        carried_bound.step(step_map, z, carried[0].high, carried[1].high, (state[0].high, state[1].high) + taken,
+                           carried_gains, pair_errors)
+        carried = state
+    carried_covariance = covariance.rounded()[:3]
+    errors = covariance.errors(carried_covariance)
+    exponent = spread[1] + 2 * frame[1]
+    decides = (decides_on_level(carried[0], carried_bound.box[0], frame)
+               and decides_moved(carried[1], carried_bound.box[1], frame)
+               and all(decides_variance(v, e, exponent) for v, e in zip(carried_covariance, errors)))
+    if (not decides or range_left
             or below_range_matters(len(x), dt, max((abs(v) for v in x), default=0.0))):
-        # The multiprecision run, rounded once: the exact recursion's nearest doubles.
+        # The multiprecision run, rounded once: the exact recursion's nearest
+        # doubles (the plain state answers only a series longer than it could
+        # take).
         charge(7 * len(x))
         exact = exact_constant_velocity(given_x, given_dt, given_q, given_r, given, given_v0, given_var0)
         return in_double_range({k: float(v) for k, v in exact.items()},
                                too_large("the positions, the variances and the initial state"))
-    if starts_off_series(x, [p0, dt * v0]) or not (
-            within_tolerance(plain[0].high, carried[0], last, level_in_frame)
-            and within_tolerance(plain[1].high, carried[1], last / dt, 0.0)):
-        plain = carried
-    position, velocity = plain
+    position, velocity = carried
     return in_double_range({"position": position.on_level_back(frame),
                             "velocity": scaled_back(velocity.high, frame, 1),
-                            "p11": variance_back(P[0][0], frame, spread),
-                            "p12": variance_back(P[0][1], frame, spread),
-                            "p22": variance_back(P[1][1], frame, spread)},
+                            "p11": variance_back(carried_covariance[0], frame, spread),
+                            "p12": variance_back(carried_covariance[1], frame, spread),
+                            "p22": variance_back(carried_covariance[2], frame, spread)},
                            too_large("the positions, the variances and the initial state"))
 
 

@@ -35,8 +35,17 @@ Usage (from the repository root, with the system CPython):
                                             whose last measurement (in three
                                             of ten the last two) is an outlier
                                             of 3 to 300 orders of magnitude
+  kalman_error_corpus.py --opposite-outliers N BIN_DIR [OTHER_BIN]
+                                            instead, N constant-velocity
+                                            requests with two outliers of
+                                            opposite sign anywhere (in two of
+                                            ten four alternating at the end),
+                                            on a series whose own scale lies
+                                            far from theirs (1e-300 beside
+                                            1e150)
   --seed S (default 43), before or after --extreme N, --floor N, --long N,
-  --draws N or --last-outliers N            another corpus of the same kinds
+  --draws N, --last-outliers N or --opposite-outliers N
+                                            another corpus of the same kinds
 
 Exact values follow each recursion in rational arithmetic
 (fractions.Fraction) on the given doubles; the steady states come from their
@@ -317,6 +326,40 @@ def last_outlier_cases(rng, count):
         count -= 1
 
 
+def opposite_outlier_cases(rng, count):
+    """Constant-velocity requests whose corrections by outliers of opposite
+    sign cancel in the state: where the gains' rounding moves one correction
+    up and the other down, nudging every gain alike shows nothing."""
+    def wide(lo, hi):
+        return 10.0 ** rng.uniform(lo, hi)
+    while count > 0:
+        n = rng.choice([5, 8, 12, 30, 45])
+        level = rng.choice([0.0, 1.0, 1e12, -3e11, 1e-300, 1e-200])
+        unit = max(abs(level) * rng.choice([1e-12, 1e-6, 1e-2]), 1e-310) if level else 1.0
+        x = [level + unit * round(rng.uniform(-5, 5), 2) for _ in range(n)]
+        size = (abs(level) or 1.0) * 10.0 ** rng.randint(3, 300)
+        if not math.isfinite(size) or size > 1e300:
+            continue
+        sign = rng.choice([-1.0, 1.0])
+        if rng.random() < 0.2 and n >= 5:
+            for i in range(4):
+                x[n - 4 + i] = sign * size * (1.0 if i % 2 else -1.0) * rng.choice([1.0, 1.000000001])
+        else:
+            first, second = rng.sample(range(n), 2)
+            x[first], x[second] = sign * size, -sign * size * rng.choice([1.0, 0.5, 1.000000001])
+        dt = rng.choice([1e-6, 1.0, 9.99, 3000.0, wide(-6, 6)])
+        q = rng.choice([0.0, wide(-30, 30), wide(-300, 300), wide(0, 4)])
+        r = rng.choice([wide(-30, 30), wide(-300, 300), wide(60, 70)])
+        var0 = rng.choice([0.0, 1.0, wide(-300, 300)])
+        p0 = rng.choice([x[0], 0.0, level + wide(-300, -299)])
+        v0 = rng.choice([0.0, 1.0, wide(-30, 30) * rng.choice([-1, 1])])
+        if not all(math.isfinite(v) for v in (q, r, var0, p0)) or r <= 0:
+            continue
+        count -= 1
+        case = constant_velocity_case("opposite outliers", x, dt, q, r, p0, v0, var0)
+        yield (("opposite outliers", True, "%d values" % n),) + case[1:]
+
+
 def long_constant_velocity(x, dt, q, r, p0, v0, var0):
     """The recursion of exact_constant_velocity in Decimal at 1,200 digits
     with unbounded exponents, whose rounding lies far below the doubles':
@@ -419,7 +462,8 @@ def table(requests, answers):
 
 def main():
     args = sys.argv[1:]
-    options = {"--seed": 43, "--extreme": 0, "--floor": 0, "--long": 0, "--draws": 0, "--last-outliers": 0}
+    options = {"--seed": 43, "--extreme": 0, "--floor": 0, "--long": 0, "--draws": 0, "--last-outliers": 0,
+               "--opposite-outliers": 0}
     while args and args[0] in options:
         options[args[0]], args = int(args[1]), args[2:]
     rng = random.Random(options["--seed"])
@@ -433,6 +477,8 @@ def main():
         requests = list(drawn_cases(options["--seed"], options["--draws"]))
     elif options["--last-outliers"]:
         requests = list(last_outlier_cases(rng, options["--last-outliers"]))
+    elif options["--opposite-outliers"]:
+        requests = list(opposite_outlier_cases(rng, options["--opposite-outliers"]))
     else:
         requests = list(cases(rng))
     builds = args[:2]

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "procedure_test_support.h"
+#include "procedures/kalman/constant_velocity.h"
 #include "procedures/kalman/constant_velocity_carried.h"
-#include "procedures/kalman/constant_velocity_state.h"
 #include "procedures/kalman/constant_velocity_wide.h"
 #include "procedures/kalman/local_level_filter.h"
 
@@ -267,16 +267,16 @@ TEST(ConstantVelocity, FilterThroughTheFront) {
   expect_answers({
       {"kalman_filter_constant_velocity",
        object(x5 + R"(, "dt": "1", "q": "0.1", "r": "1", "p0": "0", "v0": "1", "var0": "10")"),
-       "position=4.896949573170698 velocity=0.9385623391396838 p11=0.6153900119485677 p12=0.24430952913214324 "
-       "p22=0.2244910149533221"},
+       "position=4.896949573170698 velocity=0.9385623391396838 p11=0.6153900119485676 p12=0.24430952913214316 "
+       "p22=0.22449101495332208"},
       {"kalman_filter_constant_velocity",
        R"({"x": "0.0, 0.6, 0.9, 1.6", "dt": "0.5", "q": "0.5", "r": "0.2", "p0": "0", "v0": "0", "var0": "5"})",
-       "position=1.514579352699559 velocity=0.9996850408017639 p11=0.13938039151923304 p12=0.13146428955315023 "
-       "p22=0.27345680690738555"},
+       "position=1.514579352699559 velocity=0.9996850408017639 p11=0.139380391519233 p12=0.13146428955315023 "
+       "p22=0.2734568069073855"},
       // By hand: predicted state [2, 0.5], covariance [[22, 10], [10, 6]], S = 23, innovation 0.
       {"kalman_filter_constant_velocity",
        R"({"x": "2.0", "dt": "2", "q": "0.5", "r": "1", "p0": "1", "v0": "0.5", "var0": "4"})",
-       "position=2.0 velocity=0.5 p11=0.9565217391304341 p12=0.4347826086956519 p22=1.6521739130434785"},
+       "position=2.0 velocity=0.5 p11=0.9565217391304348 p12=0.43478260869565216 p22=1.6521739130434783"},
       // No uncertainty anywhere: the measurements are ignored.
       {"kalman_filter_constant_velocity",
        R"({"x": "5.0", "dt": "1", "q": "0", "r": "1", "p0": "0", "v0": "0", "var0": "0"})",
@@ -504,27 +504,30 @@ TEST(ConstantVelocity, ACovarianceThePlainRecursionLosesIsCarried) {
             "p22=2.3221223075374597e-58");
 }
 
-// The gains of the plain covariance recursion are measured where its
-// differences cancel: over 500 steps of such a filter they drift to some 3
-// times the 2^-45 the nudged run assumes of them (the request then goes to
-// the multiprecision run wherever the nudged run shows them mattering); an
-// ordinary filter cancels nothing, and nothing runs beside it.
-TEST(ConstantVelocity, TheGainsAreMeasuredWhereTheCovarianceCancels) {
-  const auto measured = [](double dt, double q, double r, double var0, int steps) {
+// The plain gains' bounds: the gap to the carried gains plus the carried
+// gains' own bound. Over 500 steps of a filter whose plain covariance
+// cancels, k2 drifts some 3 times 2^-45 of itself from the exact gain, and
+// the bound covers that; an ordinary filter's gains stay within a few units
+// in their last place, and so does their bound.
+TEST(ConstantVelocity, TheGainsBoundsCoverThePlainRecursionsDrift) {
+  const auto largest = [](double dt, double q, double r, double var0, int steps) {
     const PyValue step = f(dt);
     const CvNoise noise = cv_noise(step, f(q)).value();
     CvCovarianceCheck check(var0, dt, r, q, noise, noise.entries);
     CvCovariance P{var0, 0.0, var0, var0};
+    double relative = 0.0;
     for (int t = 0; t < steps; ++t) {
       const CvUpdate update = cv_update(cv_predict(P, dt, noise.entries).value(), r).value();
-      check.step(update);
+      const CvStepGains gains = check.step(update, std::numeric_limits<double>::quiet_NaN());
+      relative = std::max({relative, gains.plain.k1 / update.k1, gains.plain.k2 / update.k2,
+                           gains.plain.keep / (r / update.S)});
       P = update.covariance;
     }
-    return check.gain_error();
+    return relative;
   };
-  EXPECT_GT(measured(7.729286558796088e17, 1.0274646497519132e-110, 3.776992851054068e-43, 3.776992851054068e-37, 500),
-            3 * kCvRecursionError);
-  EXPECT_EQ(measured(1.0, 0.001, 1.0, 1.0, 500), 0.0);
+  EXPECT_GT(largest(7.729286558796088e17, 1.0274646497519132e-110, 3.776992851054068e-43, 3.776992851054068e-37, 500),
+            3 * 0x1p-45);
+  EXPECT_LT(largest(1.0, 0.001, 1.0, 1.0, 500), 0x1p-50);
 }
 
 // Runs that agree at 256 bits but leave an output on a midpoint (a tie to
@@ -563,9 +566,12 @@ TEST(WideSettle, ATieIsAnsweredWhereAWiderRunWouldPassTheWork) {
 }
 
 // Through the front: a start 1e300 off a series near 1, with a prior variance
-// of 1e300, leaves the plain run some 970 bits short; at 1,099 bits a million
-// measurements would pass the work, and the request is refused before any
-// multiprecision run with the shared sentence of the time bound.
+// of 1e300 beside r = 1, leaves the carried run's bound some 970 bits past
+// the tolerance (the gain's complement, near 1e-300, keeps an absolute error
+// of its own size there); at 1,101 bits a million measurements would pass
+// the work, and the request is refused before any multiprecision run with
+// the shared sentence of the time bound. (Two runs at 256 and 512 bits
+// agreed on a position 6e-6 off the exact 1.7500009999925.)
 TEST(ConstantVelocity, AFarStartPastTheMultiprecisionWorkIsRefused) {
   const std::array<std::string_view, 7> values{"1.0", "1.25", "1.5", "1.75", "2.0", "2.25", "2.5"};
   std::string x{values[0]};
@@ -577,8 +583,70 @@ TEST(ConstantVelocity, AFarStartPastTheMultiprecisionWorkIsRefused) {
     inputs.add(name, Json::string(value));
   EXPECT_EQ(answer_text(answer_of("kalman_filter_constant_velocity", inputs), AnswerText::Named),
             invalid("Kalman filter for a constant-velocity model",
-                    "the measured positions has 1000000 values; with a working precision of 1099 bits this "
-                    "computation accepts at most 977017, as more would take more than about half a minute"));
+                    "the measured positions has 1000000 values; with a working precision of 1101 bits this "
+                    "computation accepts at most 975242, as more would take more than about half a minute"));
+}
+
+// Each run answers where the bounds send it, with the exact recursion's
+// nearest doubles (by fractions on the given doubles; the last by the closed
+// form of a filter without process noise): the carried run where its bounds
+// decide every double, outliers of opposite sign among them (1e150 and
+// -1e150 among values near 1e-300 were 4.7e-6 off, and 1e21 alternating at
+// the end of a series near 1e12 3e-9 off, through a loosened tolerance);
+// the multiprecision run where they do not: a start 1e300 off the series
+// with a prior variance of 1e300 beside r = 1, where no pair keeps the
+// gain's complement, and a series beside r = 1.7e308, whose gains lie below
+// the normal range (over 400,000 values the plain recursion answered 5e-15
+// off). (The
+// plain run answers only a series past the multiprecision run's work whose
+// carried bounds do not decide it, some 3 million values at the least.)
+TEST(ConstantVelocity, EachRouteAnswersItsRows) {
+  struct Row {
+    const char* what;
+    std::vector<double> x;
+    double dt, q, r, p0, v0, var0;
+    CvRoute route;
+    const char* expected;
+  };
+  std::vector<double> tiny(30);
+  for (std::size_t i = 0; i < tiny.size(); ++i) tiny[i] = 1e-300 * (1.0 + 0.01 * static_cast<double>(i));
+  tiny[2] = 1e150;
+  tiny[5] = -1e150;
+  std::vector<double> alternating;
+  for (int i = 0; i < 41; ++i) alternating.push_back(i % 2 ? 1e12 + 7 : 1e12 - 7);
+  for (const double outlier : {-9.99999999e+20, 1.000000001e+21, -9.99999999e+20, 1.000000001e+21})
+    alternating.push_back(outlier);
+  const std::array<double, 7> steps{1.0, 1.25, 1.5, 1.75, 2.0, 2.25, 2.5};
+  std::vector<double> near_one;
+  for (std::size_t t = 0; t < 10; ++t) near_one.push_back(steps[t % steps.size()]);
+  std::vector<double> ramp;
+  for (std::size_t t = 0; t < 20; ++t) ramp.push_back(steps[t % steps.size()]);
+  const std::vector<Row> rows{
+      {"documented", {1.1, 1.9, 3.2, 4.0, 4.8}, 1, 0.1, 1, 0, 1, 10, CvRoute::kCarried,
+       "{'position': 4.896949573170698, 'velocity': 0.9385623391396838, 'p11': 0.6153900119485676, "
+       "'p12': 0.24430952913214316, 'p22': 0.22449101495332208}"},
+      {"opposite outliers", tiny, 1e-6, 927.2184691013514, 1.6684864204385087e+68, 1.0000000000000554e-300, 1, 1,
+       CvRoute::kCarried,
+       "{'position': -5.394110449063807e+71, 'velocity': -1.7980368169427442e+76, 'p11': 1.0000000009, "
+       "'p12': 3.000000041724831e-05, 'p22': 1.0000000278165542}"},
+      {"alternating outliers", alternating, 1e-6, 0, 14.769808338525136, 0, 1, 1, CvRoute::kCarried,
+       "{'position': 756637151579.6606, 'velocity': 135411388428066.2, 'p11': 0.24711152327405914, "
+       "'p12': 2.7683564992424667e-05, 'p22': 0.9999999990878359}"},
+      {"far start", near_one, 1, 0, 1, 1e300, 0, 1e300, CvRoute::kWide,
+       "{'position': 1.5227272727272727, 'velocity': -0.03939393939393939, 'p11': 0.34545454545454546, "
+       "'p12': 0.05454545454545454, 'p22': 0.012121212121212121}"},
+      {"gains below the range", ramp, 1, 0, 1.7e308, 0, 0, 1, CvRoute::kWide,
+       "{'position': 4.4054411764705886e-305, 'velocity': 2.1926470588235294e-306, 'p11': 401.0, 'p12': 20.0, "
+       "'p22': 1.0}"},
+  };
+  for (const Row& row : rows) {
+    CvRoute route = CvRoute::kCarried;
+    const PyResult got =
+        routed_constant_velocity_filter(floats(row.x), f(row.dt), f(row.q), f(row.r), f(row.p0), f(row.v0),
+                                        f(row.var0), route);
+    EXPECT_EQ(static_cast<int>(route), static_cast<int>(row.route)) << row.what;
+    EXPECT_EQ(shown(got), row.expected) << row.what;
+  }
 }
 
 // A work limit passed inside a body ends it with the runtime's error, unchanged.
@@ -700,12 +768,12 @@ TEST(KalmanGroup, DocumentedQuestionsSolveWithTheWorkedValues) {
        "gain=0.13177446878757823 prior_variance=0.37943617196894563 posterior_variance=0.32943617196894565"},
       {"Run a constant-velocity Kalman filter with time step 1, process variance 0.1, measurement variance 1, "
        "initial position 0, initial velocity 1 and initial variance 10 for the positions [1.1, 1.9, 3.2, 4.0, 4.8].",
-       "position=4.896949573170698 velocity=0.9385623391396838 p11=0.6153900119485677 p12=0.24430952913214324 "
-       "p22=0.2244910149533221"},
+       "position=4.896949573170698 velocity=0.9385623391396838 p11=0.6153900119485676 p12=0.24430952913214316 "
+       "p22=0.22449101495332208"},
       {"Track position and velocity with a Kalman filter: time step 0.5, acceleration variance 0.5, measurement "
        "variance 0.2, initial position 0, initial velocity 0, initial variance 5, positions [0.0, 0.6, 0.9, 1.6].",
-       "position=1.514579352699559 velocity=0.9996850408017639 p11=0.13938039151923304 p12=0.13146428955315023 "
-       "p22=0.27345680690738555"},
+       "position=1.514579352699559 velocity=0.9996850408017639 p11=0.139380391519233 p12=0.13146428955315023 "
+       "p22=0.2734568069073855"},
       {"Find the steady-state Kalman gains of a constant-velocity model with time step 1, process variance 0.1 and "
        "measurement variance 1.",
        "k_position=0.5462107896452707 k_velocity=0.21302328754263677 prior_p11=1.2036663216789467"},

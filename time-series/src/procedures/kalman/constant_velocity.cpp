@@ -7,11 +7,13 @@
 #include <expected>
 #include <limits>
 #include <span>
+#include <utility>
 
 #include "procedures/body_support.h"
 #include "procedures/carried_state.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
+#include "procedures/kalman/constant_velocity_bound.h"
 #include "procedures/kalman/constant_velocity_carried.h"
 #include "procedures/kalman/constant_velocity_model.h"
 #include "procedures/kalman/constant_velocity_state.h"
@@ -104,19 +106,74 @@ bool variances_in_frame_exactly(std::span<const double> variances, std::span<con
 // tolerance. At or above about 2^-1035 the half unit of a subnormal is within
 // it; below, where a variance keeps an absolute error, the double is decided
 // only where every value within the recursion's error rounds to it (an
-// entry of r / 2, for one, lies on the midpoint of two subnormals).
+// entry of r / 2, for one, lies on the midpoint of two subnormals). The
+// recursion's error there is taken as a few hundred units in a variance's
+// last place (its own roundings, with room): outputs that small lie at the
+// floor of the range, where the multiprecision run decides them.
+constexpr double kCovarianceError = 0x1p-45;
 bool variances_decided(const CvCovariance& P, int exponent) {
   return std::ranges::all_of(std::array<double, 3>{P.p11, P.p12, P.p22}, [exponent](double v) {
     const double back = std::ldexp(v, exponent);
     return 2.0 * kPlainTolerance * std::fabs(back) >= std::numeric_limits<double>::denorm_min() ||
-           std::ldexp(v - v * kCvRecursionError, exponent) == std::ldexp(v + v * kCvRecursionError, exponent);
+           std::ldexp(v - v * kCovarianceError, exponent) == std::ldexp(v + v * kCovarianceError, exponent);
   });
 }
 
+// Whether every value within `error` of `state` (a state on the series'
+// level in `frame`) rounds back to the same double: the exact one's, which
+// lies among them. The interval's ends carry their own rounding, 2^-90 of
+// the state with room.
+bool decides_on_level(const CarriedState& state, double error, SeriesFrame frame) {
+  const CarriedState margin(error * (1.0 + 0x1p-20) + 0x1p-90 * std::fabs(state.value()), true);
+  return std::isfinite(error) && state.minus(margin).on_level_back(frame) == state.plus(margin).on_level_back(frame);
+}
+
+// The same for a velocity, moved back as a double.
+bool decides_moved(const CarriedState& state, double error, SeriesFrame frame) {
+  const CarriedState margin(error * (1.0 + 0x1p-20) + 0x1p-90 * std::fabs(state.value()), true);
+  return std::isfinite(error) &&
+         moved_back(state.minus(margin).value(), frame, 1) == moved_back(state.plus(margin).value(), frame, 1);
+}
+
+// The same for a variance, put back by 2^exponent: where that scales it
+// exactly into the normal range, every value within half the spacing of
+// the doubles beside it rounds to it; elsewhere the interval's ends, moved
+// out by a spacing of v's so that their own rounding cannot take them in,
+// must round back to one double.
+bool decides_variance(double v, double error, int exponent) {
+  if (!std::isfinite(error)) return false;
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
+  const double margin = error * (1.0 + 0x1p-20);
+  const double back = std::ldexp(v, exponent);
+  if (std::isnormal(back) && std::ldexp(back, -exponent) == v)
+    return 2.0 * margin < std::min(v - std::nextafter(v, -kInfinity), std::nextafter(v, kInfinity) - v);
+  const double reach = margin + std::fabs(std::nextafter(v, kInfinity) - v);
+  return std::ldexp(v - reach, exponent) == std::ldexp(v + reach, exponent);
+}
+
+// Where no bound holds (the carried covariance lost its digits, or an
+// error passed the float range), the bits a multiprecision run may lose are
+// taken as those its terms span: the variances' (their largest over their
+// smallest that is not 0), or the start's place above the measurements'
+// (in place, or in its travel over a step), whichever is more. Two runs
+// that lose them alike would agree on a wrong answer.
+double spanned_bits(std::span<const double> variances, double start, double travel, double largest) {
+  double smallest = std::numeric_limits<double>::infinity();
+  double greatest = 0.0;
+  for (const double v : variances) {
+    if (v == 0.0) continue;
+    smallest = std::min(smallest, std::fabs(v));
+    greatest = std::max(greatest, std::fabs(v));
+  }
+  const double spread = greatest > 0.0 ? std::log2(greatest) - std::log2(smallest) : 0.0;
+  const double reach = std::max(std::fabs(start), std::fabs(travel));
+  const double place = reach > 0.0 ? std::log2(reach) - std::log2(largest > 0.0 ? largest : 1.0) : 0.0;
+  return std::max({spread, place, 0.0});
+}
+
 // The first precision of the multiprecision run: the missing bits on top of
-// the double's, with room for the covariances' own rounding. A shadow past
-// the float range shows nothing: the run starts at 256 bits and widens until
-// it settles (cv_filter_settled).
+// the double's, with room for the covariances' own rounding (256 where they
+// are not known; it widens until it settles, cv_filter_settled).
 long wide_bits(double missing) {
   if (!std::isfinite(missing)) return 256;
   return 128 + static_cast<long>(std::ceil(std::clamp(missing, 0.0, 4096.0)));
@@ -132,6 +189,13 @@ double wide_level(double p0, double level) { return std::fabs(p0 - level) < std:
 
 PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyValue r, PyValue p0, PyValue v0,
                                          PyValue var0) {
+  CvRoute route = CvRoute::kCarried;
+  return routed_constant_velocity_filter(std::move(x), std::move(dt), std::move(q), std::move(r), std::move(p0),
+                                         std::move(v0), std::move(var0), route);
+}
+
+PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyValue r, PyValue p0, PyValue v0,
+                                         PyValue var0, CvRoute& route) {
   NUVO_TRY(positions, check_finite_floats(x, make_str("the measured positions")));
   NUVO_TRY(step, check_positive(dt, make_str("the time step")));
   NUVO_TRY(acceleration, check_finite(q, make_str("the acceleration variance")));
@@ -170,21 +234,21 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
   const double time_step = step.as_float();
   const std::span<const double> measurements = float_view(framed.series);
   // The state as the plain arithmetic rounds it, and beside it the same
-  // recursion carried (carried_state.h): where the plain state lies further
-  // than the tolerance from the carried one at the end, the carried state is
-  // the answer.
+  // recursion carried (carried_state.h) with the carried covariance's gains,
+  // each with a running bound on its distance from the exact recursion, the
+  // gains' errors included (constant_velocity_bound.h).
   CvState plain{CarriedState::on_level_into(initial_position.as_float(), framed.frame, false),
                 CarriedState(start_velocity, false)};
   CvState carried{CarriedState::on_level_into(initial_position.as_float(), framed.frame, true),
                   CarriedState(start_velocity, true)};
-  // And the plain recursion with every gain nudged (nudged_gains): how far
-  // it moves the state shows how much the gains' own rounding can.
-  CvState nudged = plain;
+  CvStateBound plain_bound(kPlainStateRounding);
+  CvStateBound carried_bound(kCarriedStateRounding);
   // Position and velocity start uncorrelated: the conditional velocity
   // variance is the velocity's.
   CvCovariance P{framed_variance, 0.0, framed_variance, framed_variance};
   bool range_left = false;
   CvCovarianceCheck checked(framed_variance, time_step, noise_value, acceleration.as_float(), model_noise, Q);
+  CvFactor factor = checked.start_factor();
   // (p0, v0) is the state one step before the first measurement, so every
   // measurement is predicted first.
   for (const double measured : measurements) {
@@ -206,48 +270,91 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
                                      : std::numeric_limits<double>::quiet_NaN();
     P = update.covariance;
     range_left = range_left || leaves_normal_range(update);
-    checked.step(update);
+    const CvStepGains step_gains = checked.step(update, kept_velocity);
+    const CvStepMap map(factor, step_gains, time_step);
+    factor = step_gains.factor;
     const CvGains gains{update.k1, k2, noise_value / S, kept_velocity};
-    plain = cv_corrected(plain, measured, time_step, gains);
-    carried = cv_corrected(carried, measured, time_step, gains);
-    nudged = cv_corrected(nudged, measured, time_step, nudged_gains(gains, time_step, P_predicted));
+    const CvCorrected plain_step = cv_corrected(plain, measured, time_step, gains);
+    plain_bound.step(map, {measured, plain.position.value(), plain.velocity.value(), plain_step, gains},
+                     step_gains.plain);
+    plain = plain_step.state;
+    // The carried state takes the carried recursion's gains.
+    const CvCorrected carried_step = cv_corrected(carried, measured, time_step, step_gains.pairs);
+    carried_bound.step(map,
+                       {measured, carried.position.value(), carried.velocity.value(), carried_step, step_gains.pairs},
+                       step_gains.pair_errors);
+    carried = carried_step.state;
   }
   // A start far off the series, in place or in its travel over a step, is
-  // bound to leave the plain state's last place past the updates: it takes
-  // the carried state whatever the plain one shows.
+  // bound to leave the plain state's last place past the updates.
   const bool far_start = starts_off_series(measurements, {framed.inputs[1].as_float(), time_step * start_velocity});
   const double last = measurements.empty() ? 0.0 : measurements.back();
   const CvDataScales scales = cv_data_scales(measurements, time_step);
   const double level_in_frame = unit_into(framed.frame.level, framed.frame);
-  const CvState& state = !far_start && cv_within_tolerance(plain, carried, scales, level_in_frame) ? plain : carried;
-  // Where the gains' rounding, a variance that left the normal range or
-  // rounded on its way into the frame, the floor of the range or a rounding
-  // below it decides the double answer, the multiprecision run gives it.
-  const double missing = gain_bits_missing(plain, nudged, scales, level_in_frame, checked.gain_error());
-  const double largest = std::max({largest_magnitude(measurements), std::fabs(state.position.value() + level_in_frame),
-                                   std::fabs(state.velocity.value() * time_step)});
-  const bool floor_matters = below_range_matters(measurements.size(), time_step, largest) ||
-                             velocity_below_range_matters(measurements.size(), time_step, last, state.velocity.value());
-  const bool undecided = !variances_decided(P, spread.exponent + 2 * framed.frame.exponent);
+  // The carried state and covariance answer where their bounds decide every
+  // output's double, as the multiprecision run would, and nothing else
+  // calls for that run: a variance that left the normal range or rounded on
+  // its way into the frame, or the floor of the range or a rounding below
+  // it deciding an output.
+  const CvCovariance carried_covariance = checked.carried();
+  const std::array<double, 3> covariance_errors = checked.covariance_errors(carried_covariance);
+  const int variance_exponent = spread.exponent + 2 * framed.frame.exponent;
+  const bool carried_decides = decides_on_level(carried.position, carried_bound.position(), framed.frame) &&
+                               decides_moved(carried.velocity, carried_bound.velocity(), framed.frame) &&
+                               decides_variance(carried_covariance.p11, covariance_errors[0], variance_exponent) &&
+                               decides_variance(carried_covariance.p12, covariance_errors[1], variance_exponent) &&
+                               decides_variance(carried_covariance.p22, covariance_errors[2], variance_exponent);
+  const double largest = std::max({largest_magnitude(measurements), std::fabs(carried.position.value() + level_in_frame),
+                                   std::fabs(carried.velocity.value() * time_step)});
+  const bool floor_matters =
+      below_range_matters(measurements.size(), time_step, largest) ||
+      velocity_below_range_matters(measurements.size(), time_step, last, carried.velocity.value());
+  const bool undecided = !variances_decided(P, variance_exponent);
   const bool inputs_rounded = !variances_in_frame_exactly(variances, exponents, spread);
-  if (missing > 0.0 || range_left || floor_matters || undecided || inputs_rounded) {
-    // The multiprecision run counts as the plain one's state steps.
-    NUVO_CHECK(charge_steps(7 * measurements.size()));
-    const std::expected<CvOutputs, WideWorkPassed> settled =
-        cv_filter_settled(float_view(positions), time_step, acceleration.as_float(), noise.as_float(),
-                          initial_position.as_float(), initial_velocity.as_float(), initial_variance.as_float(),
-                          wide_level(initial_position.as_float(), framed.frame.level), wide_bits(missing));
-    // More measurements than the runs could take: the sentence refuses.
-    if (!settled) NUVO_CHECK(check_wide_work("the measured positions", measurements.size(), settled.error()));
-    const CvOutputs& wide = *settled;
-    return in_double_range(outputs({{"position", make_float(wide.position)},
-                                    {"velocity", make_float(wide.velocity)},
-                                    {"p11", make_float(wide.p11)},
-                                    {"p12", make_float(wide.p12)},
-                                    {"p22", make_float(wide.p22)}}),
-                           too_large_to_compute("the positions, the variances and the initial state"));
+  const bool run_wide = range_left || floor_matters || undecided || inputs_rounded;
+  if (carried_decides && !run_wide) {
+    route = CvRoute::kCarried;
+    return in_double_range(
+        filtered_state(carried.position, carried.velocity, carried_covariance, framed.frame, spread),
+        too_large_to_compute("the positions, the variances and the initial state"));
   }
-  return in_double_range(filtered_state(state.position, state.velocity, checked.covariance(P), framed.frame, spread),
+  // Elsewhere the multiprecision run, from as many bits as the carried bound
+  // lacks (where it has none, as many as the inputs span).
+  const double bits =
+      cv_bits_missing(carried, carried_bound.position(), carried_bound.velocity(), scales, level_in_frame);
+  const double missing =
+      std::isfinite(bits) ? bits
+                          : spanned_bits(std::array<double, 5>{noise_value, framed_variance, Q[0], Q[1], Q[2]},
+                                         framed.inputs[1].as_float(), time_step * start_velocity,
+                                         largest_magnitude(measurements));
+  // The multiprecision run counts as the plain one's state steps.
+  NUVO_CHECK(charge_steps(7 * measurements.size()));
+  const std::expected<CvOutputs, WideWorkPassed> settled =
+      cv_filter_settled(float_view(positions), time_step, acceleration.as_float(), noise.as_float(),
+                        initial_position.as_float(), initial_velocity.as_float(), initial_variance.as_float(),
+                        wide_level(initial_position.as_float(), framed.frame.level), wide_bits(missing));
+  if (!settled) {
+    // More measurements than the runs could take: the plain state where its
+    // bound holds it within the tolerance (a start far off the series
+    // leaves its last place past the updates: never there), else the
+    // sentence refuses.
+    const bool plain_trusted =
+        !far_start && !run_wide &&
+        cv_within_tolerance(plain, plain_bound.position(), plain_bound.velocity(), scales, level_in_frame);
+    if (plain_trusted) {
+      route = CvRoute::kPlain;
+      return in_double_range(filtered_state(plain.position, plain.velocity, checked.covariance(P), framed.frame, spread),
+                             too_large_to_compute("the positions, the variances and the initial state"));
+    }
+    NUVO_CHECK(check_wide_work("the measured positions", measurements.size(), settled.error()));
+  }
+  const CvOutputs& wide = *settled;
+  route = CvRoute::kWide;
+  return in_double_range(outputs({{"position", make_float(wide.position)},
+                                  {"velocity", make_float(wide.velocity)},
+                                  {"p11", make_float(wide.p11)},
+                                  {"p12", make_float(wide.p12)},
+                                  {"p22", make_float(wide.p22)}}),
                          too_large_to_compute("the positions, the variances and the initial state"));
 }
 

@@ -12,4 +12,15 @@ namespace time_series {
 nuvo::PyResult kalman_filter_constant_velocity(nuvo::PyValue x, nuvo::PyValue dt, nuvo::PyValue q, nuvo::PyValue r,
                                                nuvo::PyValue p0, nuvo::PyValue v0, nuvo::PyValue var0);
 
+// Which run gave an answer: the carried one (where its bounds decide every
+// output's double), the multiprecision one, or the plain one (within the
+// tolerance, for a series longer than the multiprecision run could take).
+enum class CvRoute { kCarried, kWide, kPlain };
+
+// The same, and the run that answered (`route` is left as it was where the
+// request is refused).
+nuvo::PyResult routed_constant_velocity_filter(nuvo::PyValue x, nuvo::PyValue dt, nuvo::PyValue q, nuvo::PyValue r,
+                                               nuvo::PyValue p0, nuvo::PyValue v0, nuvo::PyValue var0,
+                                               CvRoute& route);
+
 }  // namespace time_series

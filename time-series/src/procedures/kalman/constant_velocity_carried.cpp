@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
+#include "num/error_free.h"
+#include "procedures/kalman/local_level_bound.h"
 #include "procedures/kalman/plain_or_carried.h"
 
 namespace time_series {
@@ -12,7 +15,40 @@ namespace {
 // Below this a pair's rest leaves the normal range.
 constexpr double kPairNormal = 0x1p-969;
 
-bool same(const VariancePair& a, const VariancePair& b) { return a.value() == b.value() && a.error() == b.error(); }
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// Past this a bound on the covariance's relative error is not worth
+// carrying (a gain off by 2^-32 moves an outlier's correction far past the
+// tolerance), and below it its second-order terms lie within the room
+// kBoundRoom gives the first.
+constexpr double kLargestCovarianceError = 0x1p-30;
+constexpr double kBoundRoom = 1.0 + 0x1p-20;
+
+// A step that moves the carried covariance by less than this (as a matrix
+// error) is taken as settled: its move is then below the bound's own
+// roundings of a step, some 2^-95.
+constexpr double kSettledMove = 0x1p-95;
+
+// Below kPairNormal a pair's rest leaves the normal range and the pair keeps
+// an absolute error (a few kCarriedUnderflow) rather than a relative one:
+// as a gain's absolute error, or relative to a variance (all of it where the
+// variance fell to 0 from a nonzero one).
+double absolute_floor(const VariancePair& v, const VariancePair& from) {
+  return from.value() != 0.0 && std::fabs(v.value()) < kPairNormal ? 4.0 * kCarriedUnderflow : 0.0;
+}
+double relative_floor(const VariancePair& v, const VariancePair& from) {
+  const double floor = absolute_floor(v, from);
+  if (floor == 0.0) return 0.0;
+  return v.value() == 0.0 ? kInfinity : floor / std::fabs(v.value());
+}
+
+// |after - before| relative to after (0 where both are 0, infinite where
+// only before is not).
+double relative_move(const VariancePair& after, const VariancePair& before) {
+  const double gap = std::fabs(after.minus(before).value());
+  if (gap == 0.0) return 0.0;
+  return after.value() == 0.0 ? kInfinity : gap / std::fabs(after.value());
+}
 
 VariancePair scaled(const VariancePair& v, int exponent) {
   return {std::ldexp(v.value(), exponent), std::ldexp(v.error(), exponent)};
@@ -43,12 +79,84 @@ std::array<VariancePair, 3> carried_cv_noise(double q, double dt, const CvNoise&
   return carried;
 }
 
+// kappa = p12 / sqrt(p11 g), how nearly the covariance [[p11, p12], [p12,
+// p12^2 / p11 + g]] fixes the velocity by the position: infinite where it
+// does (g = 0), 0 where the two are uncorrelated.
+double coupling(double p11, double p12, double g) {
+  if (p12 == 0.0) return 0.0;
+  if (!(p11 > 0.0 && g > 0.0)) return kInfinity;
+  return p12 / (std::sqrt(p11) * std::sqrt(g));
+}
+
+// The relative error of such a covariance, as the least e with (1 + e)^-1 P
+// <= P' <= (1 + e) P (the matrices' order), where P' moves p11, p12 and g by
+// at most the relative errors d11, d12 and dg. In the coordinates w1 = x1 +
+// t x2, w2 = x2 the quadratic form of P is p11 w1^2 + g w2^2 and that of P'
+// - P is p11 d1 w1^2 + 2 p11 t (d2 - d1) w1 w2 + (g dg + p11 t^2 (d2 -
+// d1)^2 / (1 + d1)) w2^2: so e is at most max(d11, dg) + kappa (d11 + d12)
+// and the square of that cross term.
+double matrix_error(double d11, double d12, double dg, double kappa) {
+  const double cross = kappa == 0.0 ? 0.0 : kappa * (d11 + d12);
+  const double e = (std::max(d11, dg) + cross * (1.0 + cross)) * kBoundRoom;
+  return std::isnan(e) ? kInfinity : e;
+}
+
+// (1 + a)(1 + b) - 1, rounded up: two relative errors one after the other.
+double compose(double a, double b) { return (a + b + a * b) * (1.0 + 4.0 * kUnitRounding); }
+
+// Relative error bounds of the entries p11, p12 and g of a covariance.
+struct EntryErrors {
+  double p11, p12, g;
+};
+
+// The entries' relative errors a matrix error e allows: p11's and g's (the
+// Schur complement keeps the order) at most e, p12's at most e sqrt(p11
+// p22) / p12 = e sqrt(1 + 1 / kappa^2).
+EntryErrors entry_errors(double e, double kappa) {
+  const double off = kappa == 0.0 ? kInfinity : e * std::sqrt(1.0 + 1.0 / (kappa * kappa));
+  return {e, std::isnan(off) ? kInfinity : off, e};
+}
+
+EntryErrors least(const EntryErrors& a, const EntryErrors& b) {
+  return {std::min(a.p11, b.p11), std::min(a.p12, b.p12), std::min(a.g, b.g)};
+}
+
 }  // namespace
 
-// The recursion in pairs, step by step.
+// The recursion in pairs, step by step, with bounds on its distance from the
+// exact recursion on the same inputs (the noise terms formed from q and dt
+// exactly).
+//
+// Why the bounds hold. The exact prediction P -> F P F^T + Q and update P ->
+// P - P H^T H P / (H P H^T + r) are monotone in the matrices' order, and for
+// s >= 1 they take s P to at most s times their value at P (the update:
+// s^2 P H^T H P / (s h + r) >= s P H^T H P / (h + r)), and P / s to at least
+// their value over s. So the least e with (1 + e)^-1 P_exact <= P_carried <=
+// (1 + e) P_exact never grows through an exact step: each step adds only its
+// own roundings, as a matrix error of the carried result against the exact
+// step from the carried input (matrix_error of the entries' relative errors,
+// which need kappa, and are large where the covariance nearly fixes the
+// velocity by the position). Every sum here is of positive terms and every
+// pair operation rounds within kCarriedRounding of its result, so an entry's
+// relative error is at most the sum of its operations' along its longest
+// chain, counted beside each below in units of kCarriedRounding.
+//
+// A value below where a pair keeps its digits (kPairNormal) adds its
+// absolute error as a floor: to a gain's bound, or, relative, to a
+// variance's.
+//
+// Where the covariance is singular (a start of variance 0, whose first
+// prediction is the rank-one noise), a matrix error means nothing; the
+// entries' relative errors are carried through the same chains beside it
+// (they may grow by a few times a step, but are needed for a step or two),
+// and each is taken from the other wherever that is smaller.
+//
+// A gain k1 = a / S (S = a + r) with a off by da relative is off by k1 (1 -
+// k1) da; k2 = b / S by k2 (db + k1 da); r / S by k1 (1 - k1) da.
 class CarriedCvCovariance {
  public:
-  // A start of variance `variance` in position and velocity, uncorrelated.
+  // A start of variance `variance` in position and velocity, uncorrelated:
+  // exact, no error.
   CarriedCvCovariance(double variance, double dt, double r, const std::array<VariancePair, 3>& noise)
       : p11_(variance),
         p12_(0.0),
@@ -58,51 +166,114 @@ class CarriedCvCovariance {
         r_(r),
         q11_(noise[0]),
         q12_(noise[1]),
-        q22_(noise[2]) {}
+        q22_(noise[2]),
+        bounded_(std::ranges::all_of(std::array<double, 4>{variance, noise[0].value(), noise[1].value(),
+                                                            noise[2].value()},
+                                     [](double v) { return v <= nuvo::kSplitLimit; })) {}
 
-  // The prediction and update of one step, and its gains k1 = a / S, k2 =
-  // b / S and r / S; once a step has left the covariance as it found it
-  // (the recursion has settled on its fixed point in pairs, and every later
-  // step would give it again), that step's gains alone.
-  const std::array<VariancePair, 3>& step();
+  // The gains of a step (k1 = a / S, k2 = b / S and r / S) and bounds on
+  // their distance from the exact recursion's.
+  struct Gains {
+    VariancePair k1, k2, keep;
+    double k1_error, k2_error, keep_error;
+  };
+
+  // The prediction and update of one step; once a step has moved the
+  // covariance by less than kSettledMove (the recursion has settled on its
+  // fixed point to the pairs' digits), that step's gains alone, their bounds
+  // grown by its move and roundings.
+  const Gains& step();
 
   // The covariance after the last update, each entry its nearest double.
   CvCovariance rounded() const;
 
+  // Its factor (CvFactor), from the doubles of p11, p12 and g.
+  CvFactor factor() const;
+
+  // Bounds on the distance of a covariance from the exact recursion's after
+  // the last update.
+  std::array<double, 3> errors(const CvCovariance& answered) const;
+
   // Whether every step kept the pairs' digits: no gain or updated variance
   // taken from a nonzero one fell to where a pair's rest leaves the normal
   // range (2^-969), nor past the float range. Where one did, the carried
-  // recursion holds no more digits than the plain one. (A ratio below it
-  // inside a sum adds an error of some 2^-1074 beside terms the sum's own
-  // check covers.)
+  // recursion holds no more digits than the plain one.
   bool digits_kept() const { return digits_kept_; }
 
  private:
   // v, a ratio or product taken from `from`, noting where it loses digits.
   VariancePair noting_loss(const VariancePair& v, const VariancePair& from);
 
+  // The gains' bounds from the prediction's relative errors in a and b,
+  // and their absolute floors (absolute_floor).
+  void bound_gains(double da, double db);
+
   bool digits_kept_ = true;
   bool settled_ = false;
-  std::array<VariancePair, 3> gains_{VariancePair(0.0), VariancePair(0.0), VariancePair(0.0)};
+  Gains gains_{VariancePair(0.0), VariancePair(0.0), VariancePair(0.0), 0.0, 0.0, 0.0};
   VariancePair p11_, p12_, g_;
   double dt_;
   VariancePair dt2_, r_, q11_, q12_, q22_;
+  // Whether the bounds hold: the digits kept, and no factor past the split
+  // limit, where a pair's product keeps no error.
+  bool bounded_;
+  // The bounds: the matrix error and the entries' errors of the covariance
+  // after the last update (exact at the start); the last step's own
+  // roundings as matrix errors, and what its gains' bounds scale by, for
+  // the settled steps.
+  double error_ = 0.0;
+  EntryErrors entries_{0.0, 0.0, 0.0};
+  double predict_rounding_ = 0.0, update_rounding_ = 0.0, settled_move_ = 0.0;
+  double k1_ = 0.0, k2_ = 0.0, cross_ratio_ = kInfinity;
+  std::array<double, 3> gain_floors_{0.0, 0.0, 0.0};
 };
 
-const std::array<VariancePair, 3>& CarriedCvCovariance::step() {
-  if (settled_) return gains_;
+void CarriedCvCovariance::bound_gains(double da, double db) {
+  if (!bounded_ || !(std::max(da, db) <= kLargestCovarianceError)) {
+    gains_.k1_error = gains_.k2_error = gains_.keep_error = kInfinity;
+    return;
+  }
+  // The pairs' own roundings: S (1) and the quotient (1).
+  const double local = 2.0 * kCarriedRounding;
+  const double spread = k1_ * (1.0 - k1_) * da;
+  gains_.k1_error = (spread + local * k1_) * kBoundRoom + gain_floors_[0];
+  gains_.k2_error = (std::fabs(k2_) * (db + k1_ * da + local)) * kBoundRoom + gain_floors_[1];
+  gains_.keep_error = (spread + local * (1.0 - k1_)) * kBoundRoom + gain_floors_[2];
+}
+
+const CarriedCvCovariance::Gains& CarriedCvCovariance::step() {
+  if (settled_) {
+    // The same pairs again, against an exact recursion that still moves:
+    // its distance grows by the step that settled's move and roundings
+    // (the exact steps from the frozen covariance stay within them of it).
+    const double predicted = compose(error_, settled_move_ + predict_rounding_);
+    error_ = compose(error_, settled_move_ + predict_rounding_ + update_rounding_);
+    // (The entries' own chains are not followed past it: the matrix error
+    // alone bounds them.)
+    entries_ = {kInfinity, kInfinity, kInfinity};
+    bound_gains(predicted, predicted == 0.0 ? 0.0 : predicted * cross_ratio_);
+    return gains_;
+  }
   const VariancePair one(1.0);
+  // The prior's entries' errors: t = p12 / p11 takes both (and 1 rounding).
+  const EntryErrors& e = entries_;
+  const double dt_ratio = e.p11 + e.p12;
   const VariancePair t = p11_.value() == 0.0 ? VariancePair(0.0) : p12_.over(p11_);
-  const VariancePair w = t.times(dt_);
-  const VariancePair u = w.plus(one);
-  const VariancePair h = w.times(0.5).plus(one);
+  const VariancePair w = t.times(dt_);  // 2
+  const VariancePair u = w.plus(one);   // 3: w >= 0
+  const VariancePair h = w.times(0.5).plus(one);  // 3
+  // a: p11 u^2 (8), dt^2 g (2), Q11 (4 from q and dt), two sums: 10.
   const VariancePair a = p11_.times(u).times(u).plus(dt2_.times(g_)).plus(q11_);
+  // b: p12 u (4), dt g (1), Q12 (3), two sums: 6.
   const VariancePair b = p12_.times(u).plus(g_.times(dt_)).plus(q12_);
   // g' = det / a with det = p11 g + Q22 (p11 h^2 + dt^2 g / 4), each
   // product x y / a taken as the larger factor's share of a times the other,
-  // so that it neither leaves the range nor loses its digits below it. With
-  // a 0 nothing is uncertain yet but the noise.
+  // so that it neither leaves the range nor loses its digits below it: the
+  // shares 2, Q22 p11 h^2 / a 12, two sums: 14 besides a's own error. With a
+  // 0 nothing is uncertain yet but the noise (2).
+  bounded_ = bounded_ && a.value() <= nuvo::kSplitLimit && b.value() <= nuvo::kSplitLimit;
   VariancePair g = g_.plus(q22_);
+  double g_floor = 0.0;
   if (a.value() != 0.0) {
     const auto share = [&a](const VariancePair& x, const VariancePair& y) {
       return x.value() >= y.value() ? x.over(a).times(y) : y.over(a).times(x);
@@ -110,28 +281,80 @@ const std::array<VariancePair, 3>& CarriedCvCovariance::step() {
     const VariancePair spread_position = p11_.times(h).times(h);
     const VariancePair spread_velocity = dt2_.times(g_).times(0.25);
     g = noting_loss(share(g_, p11_).plus(share(q22_, spread_position)).plus(share(q22_, spread_velocity)), g_);
+    g_floor = relative_floor(g, g_);
   }
+  // The prediction's entries' errors: those carried through its chains,
+  // then the matrix error (the prior's and this prediction's roundings: 12,
+  // 8 and 16, with room), each where it is smaller.
+  const double da_chain = std::max({e.p11 + 2.0 * dt_ratio, e.g, 0.0}) + 12.0 * kCarriedRounding;
+  const double db_chain = std::max(e.p12 + dt_ratio, e.g) + 8.0 * kCarriedRounding;
+  const double dg_chain =
+      std::max({e.g + e.p11, e.p11 + 2.0 * dt_ratio, e.g}) + da_chain + 16.0 * kCarriedRounding + g_floor;
+  const double kappa_predicted = coupling(a.value(), b.value(), g.value());
+  predict_rounding_ = matrix_error(12.0 * kCarriedRounding, 8.0 * kCarriedRounding,
+                                   16.0 * kCarriedRounding + g_floor, kappa_predicted);
+  const double predicted =
+      std::min(compose(error_, predict_rounding_), matrix_error(da_chain, db_chain, dg_chain, kappa_predicted));
+  const EntryErrors prediction = least({da_chain, db_chain, dg_chain}, entry_errors(predicted, kappa_predicted));
   // a r / S and b r / S by the larger of a / S and r / S (they sum to 1):
   // the other may lie below the range where the variances lie far apart.
+  // Each 3 besides the prediction's errors: S, the quotient, the product.
   const VariancePair S = a.plus(r_);
+  // (S, at least r, enters the quotients' products, as r does the
+  // updated variances'.)
+  bounded_ = bounded_ && S.value() <= nuvo::kSplitLimit;
   const VariancePair k1 = noting_loss(a.over(S), a);
   const VariancePair keep = noting_loss(r_.over(S), r_);
   const bool by_gain = k1.value() >= keep.value();
   const VariancePair p11 = noting_loss(by_gain ? k1.times(r_) : a.times(keep), a);
   const VariancePair k2 = b.over(S);
   const VariancePair p12 = noting_loss(by_gain ? noting_loss(k2, b).times(r_) : b.times(keep), b);
-  settled_ = same(p11, p11_) && same(p12, p12_) && same(g, g_);
+  gain_floors_ = {absolute_floor(k1, a), absolute_floor(k2, b), absolute_floor(keep, r_)};
+  const double p11_floor = relative_floor(p11, a);
+  const double p12_floor = relative_floor(p12, b);
+  // Settled where the step moved the covariance by less than kSettledMove
+  // as a matrix error: every later step is taken as this one (its gains
+  // again), each adding that move to the bound.
+  const double move = matrix_error(relative_move(p11, p11_), relative_move(p12, p12_), relative_move(g, g_),
+                                   coupling(p11.value(), p12.value(), g.value()));
+  settled_ = move <= kSettledMove;
+  settled_move_ = move;
   p11_ = p11;
   p12_ = p12;
   g_ = g;
-  gains_ = {k1, k2, keep};
+  gains_.k1 = k1;
+  gains_.k2 = k2;
+  gains_.keep = keep;
+  k1_ = std::min(k1.value(), 1.0);
+  k2_ = k2.value();
+  // db from the matrix error: |b' - b| <= e sqrt(a c), c = g + b^2 / a.
+  const double c = a.value() == 0.0 ? g.value() : g.value() + b.value() * (b.value() / a.value());
+  cross_ratio_ = b.value() == 0.0 ? kInfinity : std::sqrt(a.value()) * std::sqrt(c) / b.value() * kBoundRoom;
+  bound_gains(prediction.p11, prediction.p12);
+  // The update: p11 off by (1 - k1) da, p12 by db + k1 da, g kept; 4 each
+  // of its own (3 and a unit of room).
+  const double kappa = coupling(p11.value(), p12.value(), g.value());
+  update_rounding_ =
+      matrix_error(4.0 * kCarriedRounding + p11_floor, 4.0 * kCarriedRounding + p12_floor, 0.0, kappa);
+  const EntryErrors updated{(1.0 - k1_) * prediction.p11 + 4.0 * kCarriedRounding + p11_floor,
+                            prediction.p12 + k1_ * prediction.p11 + 4.0 * kCarriedRounding + p12_floor,
+                            prediction.g};
+  error_ = std::min(compose(predicted, update_rounding_), matrix_error(updated.p11, updated.p12, updated.g, kappa));
+  entries_ = least(updated, entry_errors(error_, kappa));
+  if (!bounded_) error_ = kInfinity;
   return gains_;
 }
 
 VariancePair CarriedCvCovariance::noting_loss(const VariancePair& v, const VariancePair& from) {
   const double size = std::fabs(v.value());
   if (!std::isfinite(size) || (from.value() != 0.0 && size < kPairNormal)) digits_kept_ = false;
+  bounded_ = bounded_ && std::isfinite(size) && size <= nuvo::kSplitLimit;
   return v;
+}
+
+CvFactor CarriedCvCovariance::factor() const {
+  const double p11 = p11_.value();
+  return {std::sqrt(p11), p11 == 0.0 ? 0.0 : p12_.value() / p11, std::sqrt(g_.value())};
 }
 
 CvCovariance CarriedCvCovariance::rounded() const {
@@ -139,31 +362,82 @@ CvCovariance CarriedCvCovariance::rounded() const {
   return {p11_.value(), p12_.value(), p22.value(), g_.value()};
 }
 
+std::array<double, 3> CarriedCvCovariance::errors(const CvCovariance& answered) const {
+  if (!bounded_) return {kInfinity, kInfinity, kInfinity};
+  // The matrix error bounds p11's and p22's relative errors, and p12's by
+  // e sqrt(p11 p22); p22 = g + p12^2 / p11 rounds thrice more in pairs.
+  const VariancePair p22 = p11_.value() == 0.0 ? g_ : g_.plus(p12_.times(p12_.over(p11_)));
+  const double off = std::sqrt(p11_.value()) * std::sqrt(p22.value());
+  const double p22_error = std::min(error_, std::max(entries_.g, 2.0 * entries_.p12 + entries_.p11));
+  const auto gap = [](double v, const VariancePair& carried, double bound) {
+    const double total = (std::fabs((v - carried.value()) - carried.error()) + bound) * kBoundRoom;
+    return std::isnan(total) ? kInfinity : total;
+  };
+  return {gap(answered.p11, p11_, std::min(error_, entries_.p11) * p11_.value()),
+          gap(answered.p12, p12_, std::min(error_ * off, entries_.p12 * p12_.value())),
+          gap(answered.p22, p22, (p22_error + 4.0 * kCarriedRounding) * p22.value())};
+}
+
 CvCovarianceCheck::CvCovarianceCheck(double variance, double dt, double r, double q, const CvNoise& noise,
                                      const std::array<double, 3>& framed)
-    : variance_(variance), dt_(dt), r_(r), q_(q), noise_(noise), framed_(framed) {}
+    : variance_(variance),
+      dt_(dt),
+      r_(r),
+      carried_(std::make_unique<CarriedCvCovariance>(variance, dt, r, carried_cv_noise(q, dt, noise, framed))) {}
 
 CvCovarianceCheck::~CvCovarianceCheck() = default;
 
-void CvCovarianceCheck::measure(const CvUpdate& update) {
-  if (!carried_) {
-    carried_ = std::make_unique<CarriedCvCovariance>(variance_, dt_, r_, carried_cv_noise(q_, dt_, noise_, framed_));
-    for (std::size_t t = 1; t < steps_; ++t) carried_->step();
-  }
-  const std::array<VariancePair, 3>& exact = carried_->step();
+namespace {
+
+// A bound on |plain - exact| from the carried value (a pair) and its bound:
+// the gap between the double and the pair, formed exactly where they lie
+// within a factor of 2 (and with room for its rounding elsewhere).
+double plain_error(double plain, const VariancePair& carried, double carried_error) {
+  const double gap = std::fabs((plain - carried.value()) - carried.error());
+  const double bound = (gap + carried_error) * (1.0 + 4.0 * kUnitRounding);
+  return std::isnan(bound) ? kInfinity : bound;
+}
+
+// a + b rounded up.
+double rounded_sum(double a, double b) { return (a + b) * (1.0 + 2.0 * kUnitRounding); }
+
+
+}  // namespace
+
+CvFactor CvCovarianceCheck::start_factor() const { return {std::sqrt(variance_), 0.0, std::sqrt(variance_)}; }
+
+CvStepGains CvCovarianceCheck::step(const CvUpdate& update, double kept_velocity) {
+  cancelled_ = cancelled_ || update.cancels;
+  const CarriedCvCovariance::Gains& g = carried_->step();
+  // 1 - k2 dt in pairs: within dt times k2's bound, and two roundings.
+  const VariancePair kept = VariancePair(1.0).minus(g.k2.times(dt_));
+  const double kept_error =
+      dt_ * g.k2_error + 2.0 * kCarriedRounding * (1.0 + std::fabs(g.k2.value() * dt_)) + kCarriedUnderflow;
   const double r_over_S = r_ / update.S;
-  // (A gain below the normal range keeps an absolute error, which the
-  // shadow's nudges below it cover.)
-  const std::array<double, 3> plain{update.k1, update.k2, r_over_S};
-  for (std::size_t i = 0; i < 3; ++i) {
-    const double size = std::fabs(exact[i].value());
-    const double gap = std::fabs((plain[i] - exact[i].value()) - exact[i].error());
-    if (size >= kPairNormal && gap > gain_error_ * size) gain_error_ = gap / size;
-  }
+  const CvGains pairs{g.k1.value(),   g.k2.value(),   g.keep.value(),  kept.value(),
+                      g.k1.error(),   g.k2.error(),   g.keep.error(),  kept.error()};
+  const CvGainErrors pair_errors{g.k1_error, g.k2_error, g.keep_error, kept_error};
+  const auto as_double = [](double bound, double rest) { return rounded_sum(bound, std::fabs(rest)); };
+  CvStepGains step{pairs,
+                   pair_errors,
+                   {as_double(g.k1_error, g.k1.error()), as_double(g.k2_error, g.k2.error()),
+                    as_double(g.keep_error, g.keep.error()), as_double(kept_error, kept.error())},
+                   {plain_error(update.k1, g.k1, g.k1_error), plain_error(update.k2, g.k2, g.k2_error),
+                    plain_error(r_over_S, g.keep, g.keep_error),
+                    std::isnan(kept_velocity) ? kInfinity : plain_error(kept_velocity, kept, kept_error)},
+                   {}};
+  step.factor = carried_->factor();
+  return step;
+}
+
+CvCovariance CvCovarianceCheck::carried() const { return carried_->rounded(); }
+
+std::array<double, 3> CvCovarianceCheck::covariance_errors(const CvCovariance& answered) const {
+  return carried_->errors(answered);
 }
 
 CvCovariance CvCovarianceCheck::covariance(const CvCovariance& plain) const {
-  if (!carried_ || !carried_->digits_kept()) return plain;
+  if (!cancelled_ || !carried_->digits_kept()) return plain;
   const CvCovariance exact = carried_->rounded();
   const auto near = [](double p, double c, double scale) { return std::fabs(p - c) <= kPlainTolerance * scale; };
   const double variances = std::sqrt(exact.p11) * std::sqrt(exact.p22);

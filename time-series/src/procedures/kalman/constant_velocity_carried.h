@@ -11,60 +11,91 @@
 //   g' = det / a,   p11' = a r / S,   p12' = b r / S,
 // with t = p12 / p11, and the noise terms formed from q and dt themselves,
 // not from their rounded doubles.
+//
+// Its distance from the exact recursion is bounded as it goes (the
+// derivation beside CarriedCvCovariance::step), and so the plain gains'
+// distance from the exact ones: the measured gap to the carried gains plus
+// the carried gains' bound.
 #include <array>
 #include <cstddef>
 #include <memory>
 
 #include "procedures/kalman/carried_gain.h"
 #include "procedures/kalman/constant_velocity_model.h"
+#include "procedures/kalman/constant_velocity_state.h"
 
 namespace time_series {
 
 class CarriedCvCovariance;
 
+// Bounds on the distance of a step's gains from the exact recursion's: k1,
+// k2, r / S and 1 - k2 dt (infinite where nothing bounds them).
+struct CvGainErrors {
+  double k1, k2, keep, kept_velocity;
+};
+
+// A covariance [[p11, p12], [p12, p12^2 / p11 + g]] by its factor L = [[s1,
+// 0], [t s1, s2]] (s1 = sqrt(p11), t = p12 / p11, s2 = sqrt(g)), taken as
+// the doubles given: L L^T is whatever those doubles make it, and the
+// state's bound measures its errors by it (constant_velocity_bound.h).
+struct CvFactor {
+  double s1, t, s2;
+};
+
+// What the state's bound takes of one step of the covariance: the carried
+// recursion's gains (pairs, for a carried state) and their distance from
+// the exact ones, the same for their doubles (for the exact map), the plain
+// gains' distance from the exact ones, and the factor of the carried
+// covariance after the update.
+struct CvStepGains {
+  CvGains pairs;
+  CvGainErrors pair_errors, carried, plain;
+  CvFactor factor;
+};
+
 // The plain covariance recursion measured by the carried one, step by step
-// beside it. Until a step's plain forms cancel (CvUpdate::cancels) nothing
-// runs; at the first that does, the carried recursion catches up (the data
-// do not enter it) and from then on gives each step's gains to compare.
+// beside it, from the first step: it gives each step's gains and their
+// bounds, and the carried covariance with its bound for the carried run's
+// answer; the plain run's answer (covariance()) takes the carried one only
+// once a step's plain forms cancel (CvUpdate::cancels).
 class CvCovarianceCheck {
  public:
   // A start of variance `variance`, the time step and r in the plain
   // recursion's frame; the acceleration variance q, the model's noise terms
   // and the doubles `framed` the plain recursion takes of them (the carried
-  // terms are formed from q and dt, once a step cancels).
+  // terms are formed from q and dt).
   CvCovarianceCheck(double variance, double dt, double r, double q, const CvNoise& noise,
                     const std::array<double, 3>& framed);
   ~CvCovarianceCheck();
 
-  // The plain recursion's update of one more step. Inline: the filter
-  // takes it at every step, and mostly nothing runs.
-  void step(const CvUpdate& update) {
-    ++steps_;
-    if (carried_ || update.cancels) measure(update);
-  }
+  // The plain recursion's update of one more step, with its complement 1 -
+  // k2 dt (NaN where the plain run does not form it): the step's gains and
+  // their bounds.
+  CvStepGains step(const CvUpdate& update, double kept_velocity);
 
-  // The largest relative error of a plain gain k1, k2 or r / S against the
-  // carried one since the first cancelling step (0 before it).
-  double gain_error() const { return gain_error_; }
+  // The factor of the start's covariance, var0 I.
+  CvFactor start_factor() const;
 
-  // The covariance to answer: `plain`, as the plain recursion left it, where
-  // nothing cancelled, where it lies within the plain tolerance of the
-  // carried one (the variances relative to themselves, the covariance
-  // relative to the larger of itself and the geometric mean of the
-  // variances), or where the carried one lost its digits; elsewhere the
+  // The plain run's covariance to answer: `plain`, as the plain recursion
+  // left it, where nothing cancelled, where it lies within the plain
+  // tolerance of the carried one (the variances relative to themselves, the
+  // covariance relative to the larger of itself and the geometric mean of
+  // the variances), or where the carried one lost its digits; elsewhere the
   // carried one.
   CvCovariance covariance(const CvCovariance& plain) const;
 
- private:
-  // The carried recursion's step beside the plain one (after catching up,
-  // at the first cancelling step), and the plain gains' error against it.
-  void measure(const CvUpdate& update);
+  // The carried covariance after the last step, each entry its nearest
+  // double.
+  CvCovariance carried() const;
 
-  double variance_, dt_, r_, q_;
-  CvNoise noise_;
-  std::array<double, 3> framed_;
-  std::size_t steps_ = 0;
-  double gain_error_ = 0.0;
+  // Bounds on the distance of a covariance's entries p11, p12 and p22 from
+  // the exact recursion's after the last step: their gap to the carried
+  // covariance plus its bound (infinite where it has none).
+  std::array<double, 3> covariance_errors(const CvCovariance& answered) const;
+
+ private:
+  double variance_, dt_, r_;
+  bool cancelled_ = false;
   std::unique_ptr<CarriedCvCovariance> carried_;
 };
 
