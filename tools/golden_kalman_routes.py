@@ -19,14 +19,17 @@ Run from the repository root with the system CPython:
 One JSON object a line:
   {"name": n, "x": [...], "q": q, "r": r, "m0": m0, "p0": p0, "scale": s,
    "filter_route": route, "smoother_route": route,
-   "filter": {"estimates": [...], "variance": v, "gain": g, "log_likelihood": ll},
+   "filter": {"estimates": [...], "variance": v, "gain": g, "log_likelihood": ll} or null,
    "smoother": {"smoothed": [...], "first_variance": v}}
 with route the LocalLevelRoute's name (plain, carried, carried pass, carried
 again, wide range, wide bound) and s the series' typical step (the median
 |x_t - x_{t-1}| of the steps that are not 0), the scale of a value near zero.
+"filter" is null where the exact log-likelihood passes the float range: no
+double is the answer, and the filter refuses.
 """
 import decimal
 import json
+import math
 import os
 import statistics
 import sys
@@ -71,6 +74,10 @@ ROWS = [
      6.455396405874379e+143, 1.0463649093886102e+297, "plain", "carried again"),
     ("two outliers of opposite sign", [-0.23, -1.42, -1e+32, 4.31, 1e+32, -2.63, -1.37, -1.7, -3.96, 2.84],
      810480791.0893433, 1.9468480897087536e-05, 0.23, 0.0, "plain", "wide bound"),
+    ("two outliers of opposite sign on a level, the filter carried again not held either",
+     [1000000000001.81, 1e+189, 1000000000003.26, 1000000000003.88, 1000000000000.37, -1e+189, 999999999996.65,
+      1000000000001.35, 999999999999.57, 1000000000003.72], 2.0326404976245477e+19, 1.67848707669628e-13,
+     1000000000001.81, 0.0, "plain", "wide bound"),
     ("a carried filter whose pass the bound does not hold", [0.0, 1.5457e+17, 1.9198e+17], 2.8015583702720746e+52,
      9.389227426964704e+16, -0.0, 1.3844464197091664e+32, "carried", "wide bound"),
 ]
@@ -138,10 +145,11 @@ def nearest(v):
 
 def row(name, x, q, r, m0, p0, filter_route, smoother_route):
     est, var, K, ll, xs, first_variance = exact(x, q, r, m0, p0)
+    ll = float(format(decimal.Decimal(ll), ".12g"))
+    filtered = {"estimates": nearest(est), "variance": nearest(var[-1]), "gain": nearest(K), "log_likelihood": ll}
     return {"name": name, "x": x, "q": q, "r": r, "m0": m0, "p0": p0, "scale": typical_step(x),
             "filter_route": filter_route, "smoother_route": smoother_route,
-            "filter": {"estimates": nearest(est), "variance": nearest(var[-1]), "gain": nearest(K),
-                       "log_likelihood": float(format(decimal.Decimal(ll), ".12g"))},
+            "filter": filtered if math.isfinite(ll) else None,
             "smoother": {"smoothed": nearest(xs), "first_variance": nearest(first_variance)}}
 
 

@@ -71,12 +71,18 @@ TEST(LocalLevelRoutes, EachRowTakesItsRouteAndAnswersTheExactValues) {
     EXPECT_EQ(route_name(*filter_route), row.find("filter_route")->as_string()) << name;
     filter_routes.insert(route_name(*filter_route));
     const PyResult filtered = kalman_filter_local_level(args[0], args[1], args[2], args[3], args[4]);
-    ASSERT_TRUE(filtered) << name << ": " << shown(filtered);
-    for (const JsonMember& exact : row.find("filter")->members()) {
-      const PyValue ours = *py_getitem(*filtered, make_str(exact.key));
-      // Written to 12 digits, the log-likelihood is the exact value's 12.
-      const bool nearest = is_wide(*filter_route) || exact.key == "log_likelihood";
-      expect_exact(ours, exact.value, nearest, scale, name + ": filter " + exact.key);
+    const Json& filter_exact = *row.find("filter");
+    if (filter_exact.kind() == JsonKind::Null) {
+      // A log-likelihood past the float range: no double is the answer.
+      EXPECT_FALSE(filtered) << name;
+    } else {
+      ASSERT_TRUE(filtered) << name << ": " << shown(filtered);
+      for (const JsonMember& exact : filter_exact.members()) {
+        const PyValue ours = *py_getitem(*filtered, make_str(exact.key));
+        // Written to 12 digits, the log-likelihood is the exact value's 12.
+        const bool nearest = is_wide(*filter_route) || exact.key == "log_likelihood";
+        expect_exact(ours, exact.value, nearest, scale, name + ": filter " + exact.key);
+      }
     }
 
     const auto smoother_route = local_level_smoother_route(args[0], args[1], args[2], args[3], args[4]);
