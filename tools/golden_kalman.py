@@ -395,17 +395,44 @@ def kalman_step(m, p, z, q, r):
 # ------------------------------------------------------------ local level
 
 
-def innovation_log_density(v, S, spread):
+def innovation_log_density(v, S):
     c = -(0.5)
     g = math.log(mul(mul(2, math.pi), S))
+    w = div(mul(v, v), S)
+    return mul(c, add(g, w))
+
+
+def log_density_back(v, S, spread, shift):
+    """The log-density of a run in a frame or in the variances' own unit, back
+    in the series' unit: S = f 2^k there is f 2^(k + shift) in the series'.
+    Six counted steps, as the density it stands for."""
+    charge(6)
+    f, k = math.frexp(S)
     if spread == 0:
-        w = div(mul(v, v), S)
+        w = v * v / S
     else:
-        charge(2)
         half = int(spread / 2)
         root = math.ldexp(v, -half)
         w = math.ldexp(root * root / S, 2 * half - spread)
-    return mul(c, add(g, w))
+    return -0.5 * (math.log(2.0 * math.pi * f) + (k + shift) * math.log(2)) - 0.5 * w
+
+
+class CompensatedSum:
+    """num/exact_sum.h's CompensatedSum: each addition's rounding error (2Sum)
+    added up apart."""
+
+    def __init__(self):
+        self.sum, self.error = 0.0, 0.0
+
+    def add(self, x):
+        total = self.sum + x
+        b_part = total - self.sum
+        a_part = total - b_part
+        self.error += (self.sum - a_part) + (x - b_part)
+        self.sum = total
+
+    def value(self):
+        return self.sum + self.error if math.isfinite(self.sum) else self.sum
 
 
 def filter_run(x, q, r, given, p, frame, carry):
@@ -421,6 +448,10 @@ def filter_run(x, q, r, given, p, frame, carry):
     ll_spread = 0.0
     means, variances = [], []
     ll = 0.0
+    # A run in a frame or in the variances' unit sums its densities back in
+    # the series' unit, compensated.
+    scaled = frame[1] != 0 or spread[1] != 0
+    scaled_ll = CompensatedSum()
     K = 0.0
     for z in x:
         prior = add(p, q)
@@ -428,7 +459,11 @@ def filter_run(x, q, r, given, p, frame, carry):
         z = Carried(z, False)
         charge(1)
         v = z.minus(m)
-        ll = add(ll, innovation_log_density(v.high, S, spread[1]))
+        if scaled:
+            scaled_ll.add(log_density_back(v.high, S, spread[1], 2 * frame[1] + spread[1]))
+            charge(1)
+        else:
+            ll = add(ll, innovation_log_density(v.high, S))
         corrected, p = scalar_correct(m, z, v, prior, r, S, K)
         if not carried:
             ll_spread += abs(v.high) * abs(beside.minus(m).high) / S
@@ -438,7 +473,9 @@ def filter_run(x, q, r, given, p, frame, carry):
         m = corrected
         means.append(m)
         variances.append(p)
-    if not carried and not ll_spread <= TOLERANCE * 0.1 * abs(log_likelihood_back(ll, len(means), frame, spread)):
+    if scaled:
+        ll = scaled_ll.value()
+    if not carried and not ll_spread <= TOLERANCE * 0.1 * abs(ll):
         return None
     return means, variances, ll, K, q, frame, spread
 
@@ -460,18 +497,12 @@ def local_level_filter(x, q, r, m0, p0):
     return run + (x,)
 
 
-def log_likelihood_back(ll, n, frame, spread):
-    if frame[1] == 0 and spread[1] == 0:
-        return ll
-    return ll - n * (frame[1] + 0.5 * spread[1]) * math.log(2)
-
-
 def kalman_filter_local_level(x, q, r, m0, p0):
     means, variances, ll, K, _, frame, spread, _ = local_level_filter(x, q, r, m0, p0)
     return in_double_range({"estimate": means[-1].on_level_back(frame),
                             "variance": variance_back(variances[-1], frame, spread), "gain": K,
                             "estimates": [m.on_level_back(frame) for m in means],
-                            "log_likelihood": round12(log_likelihood_back(ll, len(means), frame, spread))},
+                            "log_likelihood": round12(ll)},
                            too_large("the measurements, the initial estimate and the variances"))
 
 

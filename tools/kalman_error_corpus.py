@@ -43,8 +43,13 @@ Usage (from the repository root, with the system CPython):
                                             on a series whose own scale lies
                                             far from theirs (1e-300 beside
                                             1e150)
+  kalman_error_corpus.py --scales-apart N BIN_DIR [OTHER_BIN]
+                                            instead, N local-level and smoother
+                                            requests with two outliers of
+                                            opposite sign anywhere, or values
+                                            near 1e-300 beside a few near 1e150
   --seed S (default 43), before or after --extreme N, --floor N, --long N,
-  --draws N, --last-outliers N or --opposite-outliers N
+  --draws N, --last-outliers N, --opposite-outliers N or --scales-apart N
                                             another corpus of the same kinds
 
 Exact values follow each recursion in rational arithmetic
@@ -360,6 +365,54 @@ def opposite_outlier_cases(rng, count):
         yield (("opposite outliers", True, "%d values" % n),) + case[1:]
 
 
+def scales_apart_cases(rng, count):
+    """Local-level filter and smoother requests of two kinds, half each: two
+    outliers of opposite sign anywhere in the series, and values on a scale
+    near 1e-300 with one or two on a scale near 1e150 among them. A value
+    near zero is measured on the small scale there: the large values do
+    not make the small ones negligible."""
+    def wide(lo, hi):
+        return 10.0 ** rng.uniform(lo, hi)
+    while count > 0:
+        n = rng.choice([3, 4, 6, 12, 30])
+        if rng.random() < 0.5:
+            kind = "opposite outliers"
+            level = rng.choice([0.0, 1.0, 1e6, -3e11, 1e-300, 1e100])
+            unit = max(abs(level) * rng.choice([1e-6, 1e-3]), 1e-300) if level else 1.0
+            x = [level + unit * round(rng.uniform(-5, 5), 2) for _ in range(n)]
+            first, second = rng.sample(range(n), 2)
+            size = (level or 1.0) * 10.0 ** rng.randint(3, 300)
+            x[first], x[second] = size, -size * rng.choice([1.0, 0.5, 1.000000001])
+            s = variation(x)
+        else:
+            kind = "two scales"
+            small = rng.choice([1e-300, 1e-200, wide(-310, -250)])
+            x = [small * rng.choice([1, 1, 2, 3, round(rng.uniform(-5, 5), 2)]) for _ in range(n)]
+            for t in rng.sample(range(n), rng.choice([1, 1, 2])):
+                x[t] = rng.choice([-1, 1]) * rng.choice([1e150, wide(121, 300)])
+            s = variation([v for v in x if abs(v) < 1e-100] or [small])
+        if not all(math.isfinite(v) for v in x):
+            continue
+        q = rng.choice([0.0, 1.0, 5e-324, wide(-30, 30), wide(-300, 300)])
+        r = rng.choice([1.0, 5e-324, wide(-30, 30), wide(-300, 300)])
+        m0 = rng.choice([0.0, x[0], x[-1], x[0] + wide(-300, 30)])
+        p0 = rng.choice([0.0, 1.0, wide(-30, 30), wide(-300, 300)])
+        if not all(math.isfinite(v) for v in (q, r, m0, p0)) or r <= 0:
+            continue
+        tag = (kind, True, "scales apart")
+        inputs = {"x": x, "q": q, "r": r, "m0": m0, "p0": p0}
+        if rng.random() < 0.5:
+            est, var, K, ll, _ = exact_local_level(x, q, r, m0, p0)
+            yield (tag, "kalman_filter_local_level", inputs,
+                   {"estimates": est, "variance": var[-1], "gain": K, "log_likelihood": ll},
+                   {"estimates": s, "variance": s * s, "gain": 1.0})
+        else:
+            xs, ps = exact_smoother(x, q, r, m0, p0)
+            yield (tag, "rts_smoother_local_level", inputs, {"smoothed": xs, "first_variance": ps[0]},
+                   {"smoothed": s, "first_variance": s * s})
+        count -= 1
+
+
 def long_constant_velocity(x, dt, q, r, p0, v0, var0):
     """The recursion of exact_constant_velocity in Decimal at 1,200 digits
     with unbounded exponents, whose rounding lies far below the doubles':
@@ -463,7 +516,7 @@ def table(requests, answers):
 def main():
     args = sys.argv[1:]
     options = {"--seed": 43, "--extreme": 0, "--floor": 0, "--long": 0, "--draws": 0, "--last-outliers": 0,
-               "--opposite-outliers": 0}
+               "--opposite-outliers": 0, "--scales-apart": 0}
     while args and args[0] in options:
         options[args[0]], args = int(args[1]), args[2:]
     rng = random.Random(options["--seed"])
@@ -479,6 +532,8 @@ def main():
         requests = list(last_outlier_cases(rng, options["--last-outliers"]))
     elif options["--opposite-outliers"]:
         requests = list(opposite_outlier_cases(rng, options["--opposite-outliers"]))
+    elif options["--scales-apart"]:
+        requests = list(scales_apart_cases(rng, options["--scales-apart"]))
     else:
         requests = list(cases(rng))
     builds = args[:2]

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "num/exact_sum.h"
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
@@ -40,29 +41,46 @@ double ratio_of_fractions(double v, double S, int spread) {
   return std::ldexp(v_fraction * v_fraction / S_fraction, 2 * v_exponent - S_exponent - spread);
 }
 
-// -0.5 * (log(2 pi S) + v^2 / S), the log-density of the innovation v under
-// N(0, S), with S in the variances' own unit 2^spread (kalman_frame.h): there
-// v^2 / S is 2^-spread (v^2 / S_spread), and the density is log(2^spread) / 2
-// lower, which log_likelihood_back takes. The runtime's arithmetic on
-// doubles, six counted steps, which the caller charges.
-[[gnu::always_inline]] inline double innovation_log_density(double v, double S, int spread) {
-  const double scaled = 2.0 * std::numbers::pi * S;
-  double w = 0.0;
+// v^2 / S scaled by 2^-spread, S in the variances' own unit 2^spread
+// (kalman_frame.h), where v^2 / S_spread is 2^-spread (v^2 / S): past the
+// float range where the ratio itself is.
+double innovation_ratio(double v, double S, int spread) {
   if (spread == 0) {
     // v^2 past the float range where v^2 / S is not (v and S near its top).
     const double square = v * v;
-    w = std::isfinite(square) ? square / S : ratio_of_fractions(v, S, 0);
-  } else {
-    // v scaled by half the unit's power first, so that neither v^2 nor the
-    // ratio leaves the float range before the ratio's own scale.
-    const int half = spread / 2;
-    const double root = std::ldexp(v, -half);
-    const double square = root * root;
-    w = std::isfinite(square) ? std::ldexp(square / S, 2 * half - spread) : ratio_of_fractions(v, S, spread);
+    return std::isfinite(square) ? square / S : ratio_of_fractions(v, S, 0);
   }
+  // v scaled by half the unit's power first, so that neither v^2 nor the
+  // ratio leaves the float range before the ratio's own scale.
+  const int half = spread / 2;
+  const double root = std::ldexp(v, -half);
+  const double square = root * root;
+  return std::isfinite(square) ? std::ldexp(square / S, 2 * half - spread) : ratio_of_fractions(v, S, spread);
+}
+
+// -0.5 * (log(2 pi S) + v^2 / S), the log-density of the innovation v under
+// N(0, S), for a run on the series as given. The runtime's arithmetic on
+// doubles, six counted steps, which the caller charges.
+[[gnu::always_inline]] inline double innovation_log_density(double v, double S) {
+  const double scaled = 2.0 * std::numbers::pi * S;
+  const double w = innovation_ratio(v, S, 0);
   // v^2 / S itself past the float range, where half of it is not.
-  if (std::isinf(w) && std::isfinite(v)) return -0.5 * std::log(scaled) - ratio_of_fractions(v, S, spread + 1);
+  if (std::isinf(w) && std::isfinite(v)) return -0.5 * std::log(scaled) - ratio_of_fractions(v, S, 1);
   return -0.5 * (std::log(scaled) + w);
+}
+
+// The same for a run in a frame or in a unit of the variances' own, back in
+// the series' unit: S = f 2^k there is f 2^(k + shift) in the series' (shift
+// = 2e + s for the frame's 2^e and the variances' 2^s), and log(2 pi S) is
+// log(2 pi f) + (k + shift) log 2, which no shift cancels: the frame's own
+// log 2^shift, a term n times over, would cancel against the sum of the
+// densities in the frame where the variances' scale lies near 1.
+double log_density_back(double v, double S, int spread, int shift) {
+  int k = 0;
+  const double f = std::frexp(S, &k);
+  const double w = innovation_ratio(v, S, spread);
+  const double half_ratio = std::isinf(w) && std::isfinite(v) ? ratio_of_fractions(v, S, spread + 1) : 0.5 * w;
+  return -0.5 * (std::log(2.0 * std::numbers::pi * f) + (k + shift) * std::numbers::ln2) - half_ratio;
 }
 
 // q < 0, else p < 0.
@@ -70,16 +88,6 @@ std::expected<bool, PyError> any_negative(const PyValue& q, const PyValue& p) {
   NUVO_TRY(q_negative, py_lt(q, make_int(0)));
   if (q_negative) return true;
   return py_lt(p, make_int(0));
-}
-
-// The log-likelihood of the series from the one of its frame: each
-// innovation's log-density there is log(2^e) higher, its variance being
-// 2^-2e times the series', and log(2^s) / 2 lower for variances in their own
-// unit 2^s. n (e + s / 2) is exact; the product with log 2 rounds once.
-double log_likelihood_back(double ll, std::size_t count, SeriesFrame frame, SeriesFrame spread) {
-  if (frame.exponent == 0 && spread.exponent == 0) return ll;
-  const double n = static_cast<double>(count);
-  return ll - n * (frame.exponent + 0.5 * spread.exponent) * std::numbers::ln2;
 }
 
 // The prediction p + q and the gain K = prior / S, S = prior + r, on
@@ -168,6 +176,16 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   if (for_smoother) run.mean_errors.reserve(measurements.size());
   PlainRunBound bound(mean.value(), p0, q, r, level_in_frame, typical, for_smoother ? &run.mean_errors : nullptr);
   CarriedFilterBound carried_bound(r);
+  // A run in a frame or in the variances' unit sums its densities back in
+  // the series' unit, each term's rounding error added up apart.
+  const bool scaled = frame.exponent != 0 || spread.exponent != 0;
+  const int shift = 2 * frame.exponent + spread.exponent;
+  CompensatedSum scaled_log_likelihood;
+  const auto log_likelihood = [&] {
+    if (!scaled) return run.log_likelihood;
+    const double sum = scaled_log_likelihood.sum;
+    return std::isfinite(sum) ? sum + scaled_log_likelihood.error : sum;
+  };
   double p = p0;
   // Whether the bound holds the plain run so far: every mean, and the
   // log-likelihood. The log-likelihood holds -v^2 / 2S, its squares taken in
@@ -180,7 +198,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
     if constexpr (!carried) {
       if (!bound.extend(measurements, run.means, variances)) return false;
     }
-    const double ll = log_likelihood_back(run.log_likelihood, run.means.size(), frame, spread);
+    const double ll = log_likelihood();
     const double in_unit = 0.5 * (carried ? carried_bound.log_likelihood_error() : bound.log_likelihood_error());
     const double ll_error = std::max(in_unit, std::ldexp(in_unit, -spread.exponent));
     return ll_error <= 0.1 * kPlainTolerance * std::fabs(ll);
@@ -195,7 +213,11 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       NUVO_TRY(step, predicted_gain(p, q, r));
       const CarriedState v = z.minus(mean);
       NUVO_CHECK(charge_steps(steps_after_gain(step.K, v.value(), z.value())));
-      run.log_likelihood += innovation_log_density(v.value(), step.S, spread.exponent);
+      if (scaled) {
+        scaled_log_likelihood.add(log_density_back(v.value(), step.S, spread.exponent, shift));
+      } else {
+        run.log_likelihood += innovation_log_density(v.value(), step.S);
+      }
       double gain_error = 0.0;
       CarriedGain K{};
       if constexpr (carried) {
@@ -226,6 +248,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
     if (!carried && !held()) return std::nullopt;
   }
   if (carried && !held()) return std::nullopt;
+  run.log_likelihood = log_likelihood();
   run.variances = make_float_list(std::move(variances));
   run.variance_error = carried ? carried_bound.variance_error() : bound.variance_error();
   return run;
@@ -272,7 +295,8 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
   const KalmanInFrame framed = kalman_in_frame(series, {{process, 2}, {noise, 2}, {m, kOnLevel}, {p, 2}});
   const SpreadVariances variances = spread_variances(framed);
   LocalLevelForWideRun given{series, process.as_float(), noise.as_float(), m.as_float(), p.as_float()};
-  if (variances_leave_range(variances, float_view(series).size()) || variance_below_normal_range(variances))
+  if (variances_leave_range(variances, float_view(series).size()) || variance_below_normal_range(variances) ||
+      !keeps_every_value(float_view(series), framed.frame))
     return given;
   // A start off the series goes to the carried run at once: the bound may
   // trust the plain means there, but the carried ones are nearer the exact.
@@ -287,7 +311,10 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
   // where it does not hold the carried ones either, the multiprecision run
   // gives them.
   NUVO_TRY(carried, filter_run(framed, m.as_float(), true, for_smoother));
-  if (!carried) return given;
+  if (!carried) {
+    given.route = LocalLevelRoute::kWideBound;
+    return given;
+  }
   carried->given = std::move(given);
   return std::move(*carried);
 }
@@ -309,6 +336,13 @@ PyResult filter_outputs(std::vector<double> estimates, PyValue variance, double 
 
 }  // namespace
 
+std::expected<LocalLevelRoute, PyError> local_level_filter_route(const PyValue& x, const PyValue& q, const PyValue& r,
+                                                                  const PyValue& m0, const PyValue& p0) {
+  NUVO_TRY(outcome, local_level_filter(x, q, r, m0, p0));
+  if (const auto* wide = std::get_if<LocalLevelForWideRun>(&outcome)) return wide->route;
+  return std::get<LocalLevelRun>(outcome).carried() ? LocalLevelRoute::kCarried : LocalLevelRoute::kPlain;
+}
+
 PyResult kalman_filter_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, PyValue p0) {
   NUVO_TRY(outcome, local_level_filter(x, q, r, m0, p0));
   if (const auto* wide = std::get_if<LocalLevelForWideRun>(&outcome)) {
@@ -322,7 +356,7 @@ PyResult kalman_filter_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, 
   std::vector<double> estimates(run.means.size());
   for (std::size_t t = 0; t < estimates.size(); ++t) estimates[t] = run.mean_back(t);
   return filter_outputs(std::move(estimates), variance_back(variance, run.frame, run.spread), run.gain,
-                        log_likelihood_back(run.log_likelihood, run.means.size(), run.frame, run.spread));
+                        run.log_likelihood);
 }
 
 }  // namespace time_series

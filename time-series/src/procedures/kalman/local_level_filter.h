@@ -14,25 +14,39 @@
 
 namespace time_series {
 
+// How the filter and the smoother compute a request's outputs, from the
+// cheapest: a request takes the first route whose bound holds its outputs
+// (procedures/README.md maps them).
+enum class LocalLevelRoute {
+  kPlain,         // the plain doubles: filter, and the smoother's pass over it
+  kCarried,       // the filter carried (a start off the series, or the plain means' bound fails), its pass too
+  kCarriedPass,   // the smoother's: the plain filter, its pass carried
+  kCarriedAgain,  // the smoother's: the plain filter's errors no pass undoes; the filter carried, then its pass
+  kWideRange,     // multiprecision: no frame holds every variance, or every value, in the normal range
+  kWideBound,     // multiprecision: the carried run's bound does not hold its means
+};
+
 // A request the doubles do not answer: its variances lie too far apart for
 // them (an innovation variance p + q + r would pass the float range, or a
 // variance lies below the normal range in the unit that keeps the largest
-// in it; local_level_wide.h), or the bound of its carried run does not hold
-// the means. The measurements as checked and the other inputs, for the
-// multiprecision run.
+// in it; local_level_wide.h), the series' frame would take a value below
+// the normal range (kalman_frame.h), or the bound of its carried run does
+// not hold the means. The measurements as checked and the other inputs, for
+// the multiprecision run, and which of these sent it there.
 struct LocalLevelForWideRun {
   nuvo::PyValue measurements;
   double q, r, m0, p0;
+  LocalLevelRoute route = LocalLevelRoute::kWideRange;
 
   LocalLevelInputs inputs() const;
 };
 
 // What one run of the filter leaves: the filtered means and variances, one
 // per measurement, the Gaussian log-likelihood of the one-step prediction
-// errors (a running sum, not rounded), the gain of the last step and the
-// process variance q as checked; all of them for the series in `frame`
-// (kalman_frame.h), which the outputs put back, the variances (q too) in
-// their own unit `spread` besides. The means round as the
+// errors (a running sum, not rounded, of the series as given), the gain of
+// the last step and the process variance q as checked; all but the
+// log-likelihood for the series in `frame` (kalman_frame.h), which the
+// outputs put back, the variances (q too) in their own unit `spread` besides. The means round as the
 // plain arithmetic does wherever a bound on their error holds them within
 // 1e-12 of the exact recursion; elsewhere the run is carried
 // (carried_state.h), held by a bound of its own, and `errors` holds each
@@ -69,6 +83,12 @@ struct LocalLevelRun {
 std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, nuvo::PyError> local_level_filter(
     const nuvo::PyValue& x, const nuvo::PyValue& q, const nuvo::PyValue& r, const nuvo::PyValue& m0,
     const nuvo::PyValue& p0, bool for_smoother = false, bool carried_only = false);
+
+// The route kalman_filter_local_level takes for the request (kPlain,
+// kCarried or a wide one), or the filter's refusal.
+std::expected<LocalLevelRoute, nuvo::PyError> local_level_filter_route(const nuvo::PyValue& x, const nuvo::PyValue& q,
+                                                                        const nuvo::PyValue& r, const nuvo::PyValue& m0,
+                                                                        const nuvo::PyValue& p0);
 
 // {estimate, variance, gain, estimates, log_likelihood}: the last filtered
 // estimate, its variance and gain, all estimates, and the log-likelihood to

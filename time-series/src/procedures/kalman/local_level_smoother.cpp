@@ -139,31 +139,53 @@ PyResult smoothed_outputs(const Smoothed& smoothed, const LocalLevelRun& run) {
   return smoother_outputs(std::move(back), variance_back(make_float(smoothed.first_variance), run.frame, run.spread));
 }
 
-}  // namespace
-
-PyResult rts_smoother_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, PyValue p0) {
+// The smoother's outputs by the first route whose bound holds them
+// (LocalLevelRoute), and that route.
+struct Routed {
+  LocalLevelRoute route;
+  PyResult outputs;
+};
+std::expected<Routed, PyError> smoothed_by_route(const PyValue& x, const PyValue& q, const PyValue& r,
+                                                 const PyValue& m0, const PyValue& p0) {
   NUVO_TRY(outcome, local_level_filter(x, q, r, m0, p0, true));
-  if (const auto* wide = std::get_if<LocalLevelForWideRun>(&outcome)) return settled_smoother(*wide);
+  if (const auto* wide = std::get_if<LocalLevelForWideRun>(&outcome))
+    return Routed{wide->route, settled_smoother(*wide)};
   const LocalLevelRun& run = std::get<LocalLevelRun>(outcome);
   // Carried where the filter's run is.
   NUVO_TRY(first, smoothed_run(run, false));
-  if (first) return smoothed_outputs(*first, run);
+  if (first)
+    return Routed{run.carried() ? LocalLevelRoute::kCarried : LocalLevelRoute::kPlain, smoothed_outputs(*first, run)};
   if (!run.carried()) {
     // Where the plain arithmetic loses the smoothed means, they are carried.
     NUVO_TRY(carried, smoothed_run(run, true));
-    if (carried) return smoothed_outputs(*carried, run);
+    if (carried) return Routed{LocalLevelRoute::kCarriedPass, smoothed_outputs(*carried, run)};
     // The plain filter's means keep errors of their own that no pass over
     // them undoes (a start far above means that end near zero): the filter
     // carried, then its pass.
     NUVO_TRY(again, local_level_filter(x, q, r, m0, p0, true, true));
-    if (const auto* wide = std::get_if<LocalLevelForWideRun>(&again)) return settled_smoother(*wide);
+    if (const auto* wide = std::get_if<LocalLevelForWideRun>(&again))
+      return Routed{wide->route, settled_smoother(*wide)};
     const LocalLevelRun& carried_run = std::get<LocalLevelRun>(again);
     NUVO_TRY(pass, smoothed_run(carried_run, false));
-    if (pass) return smoothed_outputs(*pass, carried_run);
+    if (pass) return Routed{LocalLevelRoute::kCarriedAgain, smoothed_outputs(*pass, carried_run)};
   }
   // Where the carried pass's bound does not hold them either, the
   // multiprecision run gives them.
-  return settled_smoother(run.given);
+  return Routed{LocalLevelRoute::kWideBound, settled_smoother(run.given)};
+}
+
+}  // namespace
+
+std::expected<LocalLevelRoute, PyError> local_level_smoother_route(const PyValue& x, const PyValue& q,
+                                                                   const PyValue& r, const PyValue& m0,
+                                                                   const PyValue& p0) {
+  NUVO_TRY(routed, smoothed_by_route(x, q, r, m0, p0));
+  return routed.route;
+}
+
+PyResult rts_smoother_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, PyValue p0) {
+  NUVO_TRY(routed, smoothed_by_route(x, q, r, m0, p0));
+  return std::move(routed.outputs);
 }
 
 }  // namespace time_series

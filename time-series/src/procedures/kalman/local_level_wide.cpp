@@ -3,9 +3,12 @@
 #include <mpfr.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -132,15 +135,32 @@ void forward(const LocalLevelInputs& in, long bits, Logs logs, bool bounded, Wid
   }
 }
 
+// Whether every value within `error` of v (and of the double v stands for)
+// rounds to the same 12 significant digits.
+bool twelve_digits_within(double v, double error) {
+  if (!std::isfinite(v)) return true;
+  const double margin = error + 0x1p-52 * std::fabs(v);
+  // 12 significant digits, correctly rounded: 11 after the point.
+  const auto digits = [](double x) {
+    std::array<char, 32> text{};
+    const auto end = std::to_chars(text.data(), text.data() + text.size(), x, std::chars_format::scientific, 11).ptr;
+    return std::string(text.data(), end);
+  };
+  return digits(v - margin) == digits(v + margin);
+}
+
 }  // namespace
 
 WideOutputs local_level_filter_wide(const LocalLevelInputs& in, long bits, bool decides) {
   WideOutputs outputs(bits, decides);
   forward(in, bits, Logs::kDouble, decides, &outputs, nullptr);
   // Written to 12 digits, the log-likelihood keeps a tenth of its tolerance
-  // for the logarithms' error; where that is not enough, they are taken wide.
+  // for the logarithms' error, and those digits must not depend on it;
+  // where they would, the logarithms are taken wide.
   const double log_likelihood = outputs.values().back();
-  if (static_cast<double>(in.x.size()) * 0x1p-50 <= 1e-13 * std::fabs(log_likelihood)) return outputs;
+  const double logs_error = static_cast<double>(in.x.size()) * 0x1p-50;
+  if (logs_error <= 1e-13 * std::fabs(log_likelihood) && twelve_digits_within(log_likelihood, logs_error))
+    return outputs;
   WideOutputs wide_logs(bits, decides);
   forward(in, bits, Logs::kWide, decides, &wide_logs, nullptr);
   return wide_logs;

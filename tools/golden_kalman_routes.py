@@ -1,0 +1,163 @@
+#!/usr/bin/python3
+"""Makes time-series/tests/data/kalman/routes.jsonl, the rows of
+time-series/tests/local_level_routes_test.cpp: for every route of the
+local-level filter and smoother (LocalLevelRoute), requests that take it,
+named by hand, with the exact recursion's outputs.
+
+Exact values: rational arithmetic (fractions.Fraction) on the given doubles
+(tools/golden_kalman.py's exact_local_level and exact_smoother), the
+logarithms to 60 digits; for the long series of zeros, whose fractions would
+grow for hours, the same recursion in Decimal at 400 digits with unbounded
+exponents (its means are exactly 0). Each output is written as its nearest
+double; the log-likelihood as the exact value rounded to 12 significant
+digits.
+
+Run from the repository root with the system CPython:
+
+    /usr/bin/python3 tools/golden_kalman_routes.py
+
+One JSON object a line:
+  {"name": n, "x": [...], "q": q, "r": r, "m0": m0, "p0": p0, "scale": s,
+   "filter_route": route, "smoother_route": route,
+   "filter": {"estimates": [...], "variance": v, "gain": g, "log_likelihood": ll} or null,
+   "smoother": {"smoothed": [...], "first_variance": v}}
+with route the LocalLevelRoute's name (plain, carried, carried pass, carried
+again, wide range, wide bound) and s the series' typical step (the median
+|x_t - x_{t-1}| of the steps that are not 0), the scale of a value near zero.
+"filter" is null where the exact log-likelihood passes the float range: no
+double is the answer, and the filter refuses.
+"""
+import decimal
+import json
+import math
+import os
+import statistics
+import sys
+from fractions import Fraction
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from golden_kalman import exact_local_level, exact_smoother  # noqa: E402
+
+OUT = os.path.join("time-series", "tests", "data", "kalman", "routes.jsonl")
+
+LEVEL_A = [10.4, 11.1, 10.7, 11.9, 12.3]
+ZEROS = [0.0] * 1075
+SERIES_NEAR_1E_30 = [
+    1.00000000000256e-30, 1.00000000000349e-30, 9.9999999999771e-31, 9.999999999998e-31, 9.9999999999649e-31,
+    9.999999999996501e-31, 9.9999999999994e-31, 1.0000000000041001e-30, 9.999999999969901e-31,
+    1.0000000000015301e-30, 9.999999999978801e-31, 1.0000000000041101e-30, 9.9999999999534e-31,
+    1.00000000000111e-30, 9.9999999999901e-31, 9.999999999996301e-31, 1.00000000000003e-30, 9.999999999977701e-31,
+    9.9999999999983e-31, 1.00000000000471e-30, 1.00000000000347e-30, 1.0000000000045501e-30,
+    1.0000000000019701e-30, 9.999999999988e-31, 9.999999999987701e-31, 1.0000000000026601e-30,
+    1.00000000000447e-30, 9.999999999974101e-31, 9.9999999999812e-31, 9.999999999977601e-31, 9.9999999999879e-31,
+    1.0000000000030901e-30, 1.0000000000009901e-30, 9.999999999976202e-31, 9.999999999968801e-31,
+    1.00000000000394e-30, 9.999999999971001e-31, 1.0000000000022001e-30, -9.899999999999832e-29,
+    9.9999999999748e-31]
+
+# (name, x, q, r, m0, p0, filter route, smoother route)
+ROWS = [
+    ("the documented example", LEVEL_A, 0.5, 2.0, 10.0, 5.0, "plain", "plain"),
+    ("a start far off the series", LEVEL_A, 0.5, 2.0, 1e20, 5.0, "carried", "carried"),
+    ("the variances in a unit of their own, the log-likelihood back in the series'", ZEROS, 0.1881155611005355,
+     5e-324, 0.0, 1e100, "carried", "carried"),
+    ("values near 1e-300 beside 1e150, the frame would take them to 0", [1e-300, 1e-300, 1e-300, 1e150], 1.0, 1.0,
+     0.0, 1.0, "wide range", "wide range"),
+    ("the same with 1e-200, 2e-200, 3e-200", [1e-200, 2e-200, 3e-200, 1e150], 1.0, 1.0, 0.0, 1.0, "wide range",
+     "wide range"),
+    ("a subnormal q no unit keeps beside p0 1e308", [1.0, 2.0, 3.0], 5e-324, 1.0, 0.0, 1e308, "wide range",
+     "wide range"),
+    ("a prior variance 1e263 beside a measurement variance 1e-109", [4.13, 4.29], 1.393938490976686e-154,
+     9.224728738199279e-110, 4.13, 3.824123835068053e+263, "wide bound", "wide bound"),
+    ("the smoother's plain pass loses what the plain filter kept", SERIES_NEAR_1E_30, 5e-324, 5e-324,
+     -1.00000000000256e-30, 1.2035434629199596e-217, "plain", "carried pass"),
+    ("the plain filter's own errors, which no pass undoes", [1e+72, -1e+141], 0.0, 1.6456693855108005e+294,
+     6.455396405874379e+143, 1.0463649093886102e+297, "plain", "carried again"),
+    ("two outliers of opposite sign", [-0.23, -1.42, -1e+32, 4.31, 1e+32, -2.63, -1.37, -1.7, -3.96, 2.84],
+     810480791.0893433, 1.9468480897087536e-05, 0.23, 0.0, "plain", "wide bound"),
+    ("two outliers of opposite sign on a level, the filter carried again not held either",
+     [1000000000001.81, 1e+189, 1000000000003.26, 1000000000003.88, 1000000000000.37, -1e+189, 999999999996.65,
+      1000000000001.35, 999999999999.57, 1000000000003.72], 2.0326404976245477e+19, 1.67848707669628e-13,
+     1000000000001.81, 0.0, "plain", "wide bound"),
+    ("a carried filter whose pass the bound does not hold", [0.0, 1.5457e+17, 1.9198e+17], 2.8015583702720746e+52,
+     9.389227426964704e+16, -0.0, 1.3844464197091664e+32, "carried", "wide bound"),
+]
+
+
+def typical_step(x):
+    steps = [abs(b - a) for a, b in zip(x, x[1:]) if b != a]
+    return statistics.median(steps) if steps else 0.0
+
+
+def decimal_pi():
+    """Pi to the context's precision (the decimal module's own recipe)."""
+    decimal.getcontext().prec += 2
+    three = decimal.Decimal(3)
+    lasts, t, s, n, na, d, da = 0, three, 3, 1, 0, 0, 24
+    while s != lasts:
+        lasts = s
+        n, na = n + na, na + 8
+        d, da = d + da, da + 32
+        t = (t * n) / d
+        s += t
+    decimal.getcontext().prec -= 2
+    return +s
+
+
+def decimal_recursion(x, q, r, m0, p0):
+    """Filter and smoother in Decimal at 400 digits: (estimates, variances,
+    last gain, log-likelihood, smoothed means, first smoothed variance)."""
+    with decimal.localcontext(decimal.Context(prec=400, Emax=10 ** 8, Emin=-10 ** 8)):
+        D = decimal.Decimal
+        pi = decimal_pi()
+        q, r, m, p = D(q), D(r), D(m0), D(p0)
+        means, variances = [], []
+        ll, K = D(0), D(0)
+        for z in x:
+            prior = p + q
+            S = prior + r
+            K = prior / S
+            v = D(z) - m
+            ll -= ((2 * pi * S).ln() + v * v / S) / 2
+            m = m + K * v
+            p = prior * r / S
+            means.append(m)
+            variances.append(p)
+        xs, ps = means[:], variances[:]
+        for t in range(len(means) - 2, -1, -1):
+            predicted = variances[t] + q
+            C = variances[t] / predicted if predicted > 0 else D(0)
+            xs[t] = means[t] + C * (xs[t + 1] - means[t])
+            ps[t] = variances[t] + C * C * (ps[t + 1] - predicted)
+        return means, variances, K, ll, xs, ps[0]
+
+
+def exact(x, q, r, m0, p0):
+    if len(x) > 100:
+        return decimal_recursion(x, q, r, m0, p0)
+    est, var, K, ll, _ = exact_local_level(x, q, r, m0, p0)
+    xs, ps = exact_smoother(x, q, r, m0, p0)
+    return est, var, K, ll, xs, ps[0]
+
+
+def nearest(v):
+    return [nearest(item) for item in v] if isinstance(v, list) else float(Fraction(v))
+
+
+def row(name, x, q, r, m0, p0, filter_route, smoother_route):
+    est, var, K, ll, xs, first_variance = exact(x, q, r, m0, p0)
+    ll = float(format(decimal.Decimal(ll), ".12g"))
+    filtered = {"estimates": nearest(est), "variance": nearest(var[-1]), "gain": nearest(K), "log_likelihood": ll}
+    return {"name": name, "x": x, "q": q, "r": r, "m0": m0, "p0": p0, "scale": typical_step(x),
+            "filter_route": filter_route, "smoother_route": smoother_route,
+            "filter": filtered if math.isfinite(ll) else None,
+            "smoother": {"smoothed": nearest(xs), "first_variance": nearest(first_variance)}}
+
+
+def main():
+    with open(OUT, "w") as out:
+        for r in ROWS:
+            out.write(json.dumps(row(*r)) + "\n")
+
+
+if __name__ == "__main__":
+    main()
