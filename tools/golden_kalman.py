@@ -1607,15 +1607,21 @@ def exact_local_level(x, q, r, m0, p0):
     return estimates, variances, K, ll, q
 
 
-def exact_smoother(x, q, r, m0, p0):
-    m, P, _, _, q = exact_local_level(x, q, r, m0, p0)
+def smoothed_pass(m, P, q):
+    """The smoother's backward pass over filtered means m and variances P,
+    in whatever exact number type they come (Fraction, or wide Decimal)."""
     xs, ps = m[:], P[:]
     for t in range(len(m) - 2, -1, -1):
         predicted = P[t] + q
-        C = P[t] / predicted if predicted > 0 else Fraction(0)
+        C = P[t] / predicted if predicted > 0 else predicted * 0
         xs[t] = m[t] + C * (xs[t + 1] - m[t])
         ps[t] = P[t] + C * C * (ps[t + 1] - predicted)
     return xs, ps
+
+
+def exact_smoother(x, q, r, m0, p0):
+    m, P, _, _, q = exact_local_level(x, q, r, m0, p0)
+    return smoothed_pass(m, P, q)
 
 
 def exact_constant_velocity(x, dt, q, r, p0, v0, var0):

@@ -36,7 +36,7 @@ import sys
 from fractions import Fraction
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from golden_kalman import exact_local_level, exact_smoother  # noqa: E402
+from golden_kalman import exact_local_level, exact_smoother, smoothed_pass  # noqa: E402
 
 OUT = os.path.join("time-series", "tests", "data", "kalman", "routes.jsonl")
 
@@ -122,12 +122,7 @@ def decimal_recursion(x, q, r, m0, p0):
             p = prior * r / S
             means.append(m)
             variances.append(p)
-        xs, ps = means[:], variances[:]
-        for t in range(len(means) - 2, -1, -1):
-            predicted = variances[t] + q
-            C = variances[t] / predicted if predicted > 0 else D(0)
-            xs[t] = means[t] + C * (xs[t + 1] - means[t])
-            ps[t] = variances[t] + C * C * (ps[t + 1] - predicted)
+        xs, ps = smoothed_pass(means, variances, q)
         return means, variances, K, ll, xs, ps[0]
 
 

@@ -282,6 +282,20 @@ def drawn_cases(seed, count):
             yield tag, key, g, {"smoothed": xs, "first_variance": ps[0]}, {"smoothed": s, "first_variance": s * s}
 
 
+def local_level_or_smoother_case(rng, tag, x, q, r, m0, p0, s):
+    """A local-level filter or smoother request, one or the other at even
+    odds, with its exact outputs and the scale s its values are measured on."""
+    inputs = {"x": x, "q": q, "r": r, "m0": m0, "p0": p0}
+    if rng.random() < 0.5:
+        est, var, K, ll, _ = exact_local_level(x, q, r, m0, p0)
+        return (tag, "kalman_filter_local_level", inputs,
+                {"estimates": est, "variance": var[-1], "gain": K, "log_likelihood": ll},
+                {"estimates": s, "variance": s * s, "gain": 1.0})
+    xs, ps = exact_smoother(x, q, r, m0, p0)
+    return (tag, "rts_smoother_local_level", inputs, {"smoothed": xs, "first_variance": ps[0]},
+            {"smoothed": s, "first_variance": s * s})
+
+
 def last_outlier_cases(rng, count):
     """Requests whose last measurement is an outlier (in three of ten the
     last two, alike or of alternate signs): a state near zero beside it is
@@ -318,16 +332,7 @@ def last_outlier_cases(rng, count):
             p0 = rng.choice([0.0, wide(-30, 30), wide(-300, 300)])
             if not all(math.isfinite(v) for v in (q, r, p0)) or r <= 0:
                 continue
-            inputs = {"x": x, "q": q, "r": r, "m0": m0, "p0": p0}
-            if rng.random() < 0.5:
-                est, var, K, ll, _ = exact_local_level(x, q, r, m0, p0)
-                yield (tag, "kalman_filter_local_level", inputs,
-                       {"estimates": est, "variance": var[-1], "gain": K, "log_likelihood": ll},
-                       {"estimates": s, "variance": s * s, "gain": 1.0})
-            else:
-                xs, ps = exact_smoother(x, q, r, m0, p0)
-                yield (tag, "rts_smoother_local_level", inputs, {"smoothed": xs, "first_variance": ps[0]},
-                       {"smoothed": s, "first_variance": s * s})
+            yield local_level_or_smoother_case(rng, tag, x, q, r, m0, p0, s)
         count -= 1
 
 
@@ -400,16 +405,7 @@ def scales_apart_cases(rng, count):
         if not all(math.isfinite(v) for v in (q, r, m0, p0)) or r <= 0:
             continue
         tag = (kind, True, "scales apart")
-        inputs = {"x": x, "q": q, "r": r, "m0": m0, "p0": p0}
-        if rng.random() < 0.5:
-            est, var, K, ll, _ = exact_local_level(x, q, r, m0, p0)
-            yield (tag, "kalman_filter_local_level", inputs,
-                   {"estimates": est, "variance": var[-1], "gain": K, "log_likelihood": ll},
-                   {"estimates": s, "variance": s * s, "gain": 1.0})
-        else:
-            xs, ps = exact_smoother(x, q, r, m0, p0)
-            yield (tag, "rts_smoother_local_level", inputs, {"smoothed": xs, "first_variance": ps[0]},
-                   {"smoothed": s, "first_variance": s * s})
+        yield local_level_or_smoother_case(rng, tag, x, q, r, m0, p0, s)
         count -= 1
 
 
