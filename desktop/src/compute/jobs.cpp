@@ -74,7 +74,8 @@ ComputedAnswer over_budget_answer(const CapabilityForm& form, const nuvo::HeapBu
   ComputedAnswer answer;
   answer.outcome = "INVALID_INPUT";
   const std::optional<std::string> lists = list_texts_refusal(form, refused.budget_bytes());
-  answer.message = lists ? *lists + "." : "This computation would need over 1 GB of memory. Give fewer or shorter values.";
+  answer.message =
+      lists ? *lists + "." : "This computation would need over 1 GB of memory. Give fewer or shorter values.";
   return answer;
 }
 

@@ -45,8 +45,8 @@ namespace {
 
 // The refusal of list texts `texts` of `lists` when the form's charges for
 // them pass `room` bytes.
-std::optional<std::string> texts_refusal(std::vector<std::string_view> lists, const std::vector<std::string_view>& texts,
-                                         std::uint64_t room) {
+std::optional<std::string> texts_refusal(std::vector<std::string_view> lists,
+                                         const std::vector<std::string_view>& texts, std::uint64_t room) {
   std::uint64_t characters = 0;
   for (const std::string_view list : texts) characters += list.size();
   // A value takes a character and a separator: short texts are not counted.
