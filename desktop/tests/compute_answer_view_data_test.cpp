@@ -159,9 +159,10 @@ TEST(AnswerReader, HeadingAssumptionsAndExplanation) {
   }
 
   // The optional input b was left empty, so the standard template cannot be
-  // filled and the short one is used; the inputs are typed.
+  // filled and the short one is used; the inputs are quoted as typed
+  // (" 2.50 " trimmed).
   const nuvo::SolveResult solved = answer_of("SOLVED", {{"y", number("3"), ""}, {"y", number("4"), "1"}});
-  EXPECT_EQ(read_answer(solved, demo_form(), 0.0, &index).explanation, "y=4, a=2.5 km, n=7, f=yes");
+  EXPECT_EQ(read_answer(solved, demo_form(), 0.0, &index).explanation, "y=4, a=2.50 km, n=7, f=yes");
   CapabilityForm with_b = demo_form();
   with_b.rows[1].text = "6";
   EXPECT_EQ(read_answer(solved, with_b, 0.0, &index).explanation, "S 6 4");

@@ -154,7 +154,11 @@ TEST(CardNumbers, TypedNumbersAreQuotedAsTyped) {
       {{"holt_update", {{"y", "-1099.98"}, {"l", "-1100"}}}, "The new observation -1099.98 is blended"},
       {{"ar1_forecast", {{"x", "58.123456789"}, {"mu", "123456789"}}},
        "last value 58.123456789 toward the mean 123456789"},
-      {{"kalman_step", {{"q", "0.50"}, {"r", "1e-6"}}}, "process variance 0.5, which"},
+      // Written as typed, whatever digits a rule would give the double.
+      {{"kalman_step", {{"q", "0.50"}, {"r", "1e-6"}}}, "process variance 0.50, which"},
+      {{"kalman_step", {{"z", "1e16"}}}, "the new measurement 1e16,"},
+      {{"kalman_step", {{"z", "1.0000000000000002E16"}}}, "the new measurement 1.0000000000000002E16,"},
+      {{"kalman_step", {{"z", "+.1"}}}, "the new measurement +.1,"},
   };
   for (const auto& [request, quoted] : cases) {
     const ComputedAnswer answer = solved(request);
@@ -198,10 +202,6 @@ TEST(CardNumbers, ToldApartOutputs) {
     EXPECT_EQ(nuvo::format_value_text(shown), c.shown) << c.outputs;
   }
 
-  const std::vector<std::pair<double, std::string>> typed = {
-      {0.1, "0.1"}, {98.600001, "98.600001"}, {1e-7, "1e-07"}, {0.1 + 0.2, "0.30000000000000004"},
-      {123456789.5, "123456789.5"}, {-1099.98, "-1099.98"}};
-  for (const auto& [v, text] : typed) EXPECT_EQ(typed_number_text(v), text) << v;
 }
 
 // The number texts after each "name = " in a figure's texts.

@@ -148,12 +148,11 @@ TEST(ComputeJobs, AJobPastTheHeapBudgetIsRefusedAndTheNextAnswered) {
   const struct {
     CapabilityForm form;
     std::uint64_t budget;
-    std::string message;
+    std::string message;  // its start
   } cases[] = {
-      // The solve fits; its figures' rasters do not.
+      // The solve fits; its figures' rasters do not, and no list is given.
       {ar1_form(), 1 << 20, "This computation would need over 1 GB of memory. Give fewer or shorter values."},
-      {long_series, 4 << 20,
-       "Simple moving average: x would need over 1 GB of memory in this computation; give fewer values."},
+      {long_series, 4 << 20, "Simple moving average: x has 100001 values; this computation accepts at most "},
   };
   std::uint64_t id = 20;
   for (const auto& c : cases) {
@@ -164,7 +163,7 @@ TEST(ComputeJobs, AJobPastTheHeapBudgetIsRefusedAndTheNextAnswered) {
     ASSERT_EQ(results.size(), 1u);
     const Computed& computed = std::get<Computed>(results[0]);
     EXPECT_EQ(computed.answer.outcome, "INVALID_INPUT");
-    EXPECT_EQ(computed.answer.message, c.message);
+    EXPECT_EQ(computed.answer.message.substr(0, c.message.size()), c.message);
     EXPECT_TRUE(computed.figures.empty());
   }
   ASSERT_TRUE(start_compute_job(compute_job(channel, repaints, ar1_form(), ++id)));
@@ -178,6 +177,20 @@ TEST(ComputeJobs, AJobPastTheHeapBudgetIsRefusedAndTheNextAnswered) {
 
 // Two jobs at once would each take a whole budget: a job computes only in its
 // turn, and its budget is what the process may still take then.
+// Past the solve (its answer read, its figures drawn) the form's lists are
+// charged against the budget the job passed: its refusal names the count
+// that fits in it, or says it in words where the charges fit them.
+TEST(ComputeJobs, AJobPastTheBudgetNamesTheCountThatFitsInIt) {
+  CapabilityForm errors = build_capability_form("mean_absolute_error").value_or(CapabilityForm{});
+  for (FormRow& row : errors.rows) row.text = "1, 2, 3, 4, 5, 6, 7, 8, 9, 10";
+  const std::string words = "This computation would need over 1 GB of memory. Give fewer or shorter values.";
+  EXPECT_EQ(over_budget_answer(errors, nuvo::HeapBudgetExceeded(5'000)).message,
+            "the lists f and y have 20 values together; with 3 characters a value in their texts this computation "
+            "accepts at most 11, as more would need over 1 GB of memory.");
+  EXPECT_EQ(over_budget_answer(errors, nuvo::HeapBudgetExceeded(1 << 20)).message, words);
+  EXPECT_EQ(over_budget_answer(ar1_form(), nuvo::HeapBudgetExceeded(1000)).message, words);
+}
+
 TEST(ComputeJobs, JobsTakeTurnsWithinWhatTheProcessMayHold) {
   ResultChannel channel = ResultChannel::make();
   Repaints repaints;

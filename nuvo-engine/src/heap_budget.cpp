@@ -167,7 +167,7 @@ enum class Refusal : std::uint8_t { None, Budget, Memory };
 
 [[gnu::noinline]] void* allocate_after_refusal(std::size_t size, std::size_t alignment, Form form, Refusal refusal) {
   while (true) {
-    if (refusal == Refusal::Budget) throw HeapBudgetExceeded();
+    if (refusal == Refusal::Budget) throw HeapBudgetExceeded(static_cast<std::uint64_t>(heap.budget));
     const std::new_handler handler = std::get_new_handler();
     if (handler == nullptr) throw std::bad_alloc();
     handler();

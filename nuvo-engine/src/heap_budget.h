@@ -38,10 +38,16 @@ inline constexpr std::uint64_t kRequestMemoryBytes = std::uint64_t{1} << 30;
 // bound held up to 25 MiB more than it counted (under 3 %).
 inline constexpr std::uint64_t kProgramResidentBytes = std::uint64_t{64} << 20;
 
-// Thrown by an allocation that would take an open scope past its budget.
+// Thrown by an allocation that would take an open scope past its budget,
+// with that budget: a refusal names the count that fits within it.
 class HeapBudgetExceeded : public std::bad_alloc {
  public:
+  explicit HeapBudgetExceeded(std::uint64_t budget_bytes) : budget_bytes_(budget_bytes) {}
   const char* what() const noexcept override;
+  std::uint64_t budget_bytes() const { return budget_bytes_; }
+
+ private:
+  std::uint64_t budget_bytes_;
 };
 
 // The budget a new scope takes: kRequestMemoryBytes less kProgramResidentBytes

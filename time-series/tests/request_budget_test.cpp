@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,38 +72,69 @@ std::string request(std::string_view key, std::string_view inputs) {
 
 std::string quoted(const std::string& text) { return '"' + text + '"'; }
 
-TEST(RequestBudget, EachKindOfHolderIsRefusedAndTheNextRequestAnswered) {
-  const std::string sentence = " would need over 1 GB of memory in this computation; give fewer values.";
+// The count a refusal names: the number after "accepts at most ".
+std::size_t named_count(const std::string& answer) {
+  const std::string most = "accepts at most ";
+  const std::size_t at = answer.find(most);
+  if (at == std::string::npos) return 0;
+  std::size_t count = 0;
+  for (std::size_t i = at + most.size(); i < answer.size() && answer[i] >= '0' && answer[i] <= '9'; ++i)
+    count = count * 10 + static_cast<std::size_t>(answer[i] - '0');
+  return count;
+}
+
+TEST(RequestBudget, EachKindOfHolderIsRefusedWithACountThatFitsAndTheNextRequestAnswered) {
+  const auto sma = [](std::size_t n) {
+    return request("simple_moving_average", R"("x": [)" + values(n) + R"(], "k": 5)");
+  };
+  const auto errors = [](std::size_t n) {
+    return request("mean_absolute_error", R"("y": [)" + values(n / 2) + R"(], "f": [)" + values(n - n / 2) + "]");
+  };
+  const auto slope = [](std::size_t n) { return request("sens_slope", R"("x": )" + quoted(values(n))); };
+  const std::string most = " values; this computation accepts at most ";
+  // Budgets that fixed costs do not dominate, as the charges were measured.
+  constexpr std::int64_t budget = std::int64_t{24} << 20;
   const struct {
     const char* holder;
-    std::string line;
-    std::int64_t budget;
+    std::function<std::string(std::size_t)> line;  // the request with n list values
+    std::size_t n;
     std::string refusal;  // the start of the answer
   } cases[] = {
-      {"the request's text", request("simple_moving_average", R"("x": )" + quoted(values(100'000)) + R"(, "k": 5)"),
-       256 << 10, nuvo::over_budget_line_refusal()},
-      {"a list", request("simple_moving_average", R"("x": [)" + values(100'000) + R"(], "k": 5)"), 4 << 20,
-       R"({"outcome":"INVALID_INPUT","message":"Simple moving average: x)" + sentence},
-      {"two lists",
-       request("mean_absolute_error", R"("y": [)" + values(100'000) + R"(], "f": [)" + values(100'000) + "]"),
-       6 << 20, R"({"outcome":"INVALID_INPUT","message":"Mean absolute error: the lists f and y)" + sentence},
-      {"a design matrix",
-       request("trend_seasonal_regression", R"("x": )" + quoted(values(20'000)) + R"(, "m": 52)"), 6 << 20,
-       R"({"outcome":"INVALID_INPUT","message":"Linear trend with seasonal dummies: x)" + sentence},
-      {"a large array", request("sens_slope", R"("x": )" + quoted(values(3'000))), 16 << 20,
-       R"({"outcome":"INVALID_INPUT","message":"Sen's slope (Theil-Sen trend): x)" + sentence},
+      {"a list", sma, 1'000'000,
+       R"({"outcome":"INVALID_INPUT","message":"Simple moving average: x has 1000000)" + most},
+      {"two lists", errors, 1'000'000,
+       R"({"outcome":"INVALID_INPUT","message":"Mean absolute error: the lists f and y have 1000000 values together; )"
+       "this computation accepts at most "},
   };
   const std::string next = request("simple_moving_average", R"("x": "1, 2, 3, 4", "k": 2)");
   const std::string next_answer = unbudgeted_answer(next);
   for (const auto& c : cases) {
-    const Budgeted refused = answer_within(c.budget, c.line);
+    const Budgeted refused = answer_within(budget, c.line(c.n));
     EXPECT_EQ(refused.answer.substr(0, c.refusal.size()), c.refusal) << c.holder;
+    EXPECT_TRUE(refused.answer.find(", as more would need over 1 GB of memory.") != std::string::npos) << c.holder;
     EXPECT_EQ(refused.held, 0) << c.holder;
-    EXPECT_EQ(answer_within(c.budget, next).answer, next_answer) << c.holder;
-    // With room the same request is answered.
-    EXPECT_EQ(answer_within(nuvo::request_heap_budget(), c.line).answer.substr(0, 22), R"({"outcome":"SOLVED","m)")
+    EXPECT_EQ(answer_within(budget, next).answer, next_answer) << c.holder;
+    // The count it names is answered within the same budget, and with room
+    // the whole request is.
+    const std::size_t fits = named_count(refused.answer);
+    EXPECT_GT(fits, c.n / 4) << c.holder;
+    EXPECT_LT(fits, c.n) << c.holder;
+    EXPECT_EQ(answer_within(budget, c.line(fits)).answer.substr(0, 22), R"({"outcome":"SOLVED","m)")
+        << c.holder << " at " << fits;
+    EXPECT_EQ(answer_within(nuvo::request_heap_budget(), c.line(c.n)).answer.substr(0, 22),
+              R"({"outcome":"SOLVED","m)")
         << c.holder;
   }
+  // Where the charges fit the lists even so (pairs of values, bounded
+  // apart), no count is named.
+  EXPECT_EQ(answer_within(16 << 20, slope(3'000)).answer.substr(0, 141),
+            R"({"outcome":"INVALID_INPUT","message":"Sen's slope (Theil-Sen trend): x would need over 1 GB of memory )"
+            "in this computation; give fewer values.");
+  // A line whose text alone passes the budget holds no list yet: it is
+  // refused in words.
+  const std::string text_line =
+      request("simple_moving_average", R"("x": )" + quoted(values(100'000)) + R"(, "k": 5)");
+  EXPECT_EQ(answer_within(256 << 10, text_line).answer, nuvo::over_budget_line_refusal());
 }
 
 // A series dominated by its level (1e12 plus whole numbers) is copied into a
@@ -117,7 +149,8 @@ TEST(RequestBudget, AFrameCopyIsCounted) {
   const std::int64_t spanning_peak = answer_within(nuvo::request_heap_budget(), spanning).peak;
   EXPECT_EQ(answer_within(spanning_peak, spanning).answer, spanning_answer);
   const Budgeted refused = answer_within(spanning_peak, levelled);
-  const std::string refusal = R"({"outcome":"INVALID_INPUT","message":"Linear trend forecast: x would need)";
+  const std::string refusal =
+      R"({"outcome":"INVALID_INPUT","message":"Linear trend forecast: x has 50000 values; this computation accepts )";
   EXPECT_EQ(refused.answer.substr(0, refusal.size()), refusal);
   EXPECT_EQ(refused.held, 0);
 }

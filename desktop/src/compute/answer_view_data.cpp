@@ -91,6 +91,14 @@ std::vector<std::string_view> placeholder_names(const Explain& templates) {
   return names;
 }
 
+// A typed input as the explanation quotes it: a number that is not whole as
+// it was typed, since any digits rule would write some typed text otherwise.
+Json quoted_input_value(std::string_view type, std::string_view text) {
+  Json value = typed_input_value(type, text);
+  if (value.real_value() != nullptr) return Json::string(std::string(text));
+  return value;
+}
+
 // {"inputs": {...}, "outputs": {...}} with the inputs the request sent and
 // the output triples, of those the names list: a pasted series that no
 // placeholder names is not copied.
@@ -101,7 +109,7 @@ Json explanation_data(const CapabilityForm& form, const std::vector<Triple>& tri
   for (const FormRow& row : form.rows) {
     const std::optional<SentInput> sent = sent_input(form, row);
     if (!sent || !named(row.name)) continue;
-    inputs.add(row.name, entry(typed_input_value(row.type, sent->text), std::string(sent->unit)));
+    inputs.add(row.name, entry(quoted_input_value(row.type, sent->text), std::string(sent->unit)));
   }
   Json outputs = Json::object();
   for (const Triple& triple : triples)
@@ -112,13 +120,9 @@ Json explanation_data(const CapabilityForm& form, const std::vector<Triple>& tri
   return data;
 }
 
-// The explanation data as its sentences quote it: typed numbers as typed,
-// the outputs the card tells apart as the card shows them.
+// The explanation data with the outputs the card tells apart as the card
+// shows them.
 Json quoted_data(Json data, const std::vector<Triple>& triples, const std::vector<std::optional<Json>>& told) {
-  for (nuvo::JsonMember& input : data.find("inputs")->members()) {
-    Json& value = *input.value.find("value");
-    if (const double* typed = value.real_value()) value = Json::string(typed_number_text(*typed));
-  }
   Json& outputs = *data.find("outputs");
   for (std::size_t i = 0; i < triples.size(); ++i)
     if (told[i] && outputs.find(triples[i].name) != nullptr) outputs.set(triples[i].name, entry(*told[i], triples[i].unit));

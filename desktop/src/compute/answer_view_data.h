@@ -35,7 +35,8 @@ struct ComputedAnswer {
 };
 
 // Reads the engine's answer for a form. `index` is the display index of the
-// form's model, null when the model has none.
+// form's model, null when the model has none. The explanation quotes the
+// numbers typed in the form as they were typed.
 ComputedAnswer read_answer(const nuvo::SolveResult& answer, const CapabilityForm& form, double elapsed_ms,
                            const ModelData* index);
 // The same with the display index of the model entry.

@@ -4,7 +4,7 @@
 
 #include "compute/bridge.h"
 #include "compute/job_turn.h"
-#include "heap_budget.h"
+#include "compute/list_text_bound.h"
 
 namespace qorven {
 namespace {
@@ -70,10 +70,12 @@ ComputedAnswer stopped_answer() {
   return answer;
 }
 
-ComputedAnswer over_budget_answer() {
+ComputedAnswer over_budget_answer(const CapabilityForm& form, const nuvo::HeapBudgetExceeded& refused) {
   ComputedAnswer answer;
   answer.outcome = "INVALID_INPUT";
-  answer.message = "This computation would need over 1 GB of memory. Give fewer or shorter values.";
+  const std::optional<std::string> lists = list_texts_refusal(form, refused.budget_bytes());
+  answer.message =
+      lists ? *lists + "." : "This computation would need over 1 GB of memory. Give fewer or shorter values.";
   return answer;
 }
 
@@ -87,9 +89,9 @@ void run_compute_job(ComputeJob job) {
     if (computed.solved)
       result.figures = solved_figures(model_accessor(*job.model), std::move(*computed.solved), job.dark, kWindowScale);
     result.answer = std::move(computed.answer);
-  } catch (const nuvo::HeapBudgetExceeded&) {  // past the solve, which answers such a request itself
+  } catch (const nuvo::HeapBudgetExceeded& refused) {  // past the solve, which answers such a request itself
     result = Computed{};
-    result.answer = over_budget_answer();
+    result.answer = over_budget_answer(job.form, refused);
   } catch (...) {  // the payload is not shown: the user gets one sentence
     result = Computed{};
     result.answer = stopped_answer();

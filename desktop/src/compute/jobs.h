@@ -20,6 +20,7 @@
 #include "compute/figures.h"
 #include "compute/form_model.h"
 #include "data.h"
+#include "heap_budget.h"
 
 namespace qorven {
 
@@ -114,8 +115,11 @@ struct RedrawJob {
 
 // The answer of a job that stopped on a defect.
 ComputedAnswer stopped_answer();
-// The answer of a job whose figures passed the request's heap budget.
-ComputedAnswer over_budget_answer();
+// The answer of a job whose answer or figures passed the request's heap
+// budget, past the solve: the count of values that the form's charges fit in
+// that budget (list_texts_refusal), or, where they fit the lists even so or
+// there is none, a sentence in words.
+ComputedAnswer over_budget_answer(const CapabilityForm& form, const nuvo::HeapBudgetExceeded& refused);
 
 // The bodies of the job threads. A compute job counts its heap against the
 // budget its turn gives it.

@@ -41,32 +41,53 @@ std::optional<std::string> undrawn_text_summary(std::string_view text) {
          nuvo::grouped_count(nuvo::count_chars(text)) + " characters: too long to show here";
 }
 
-std::optional<std::string> list_text_refusal(const CapabilityForm& form, const FormRow& row, std::string_view text) {
-  if (!is_list_row(row)) return std::nullopt;
-  std::vector<std::string_view> texts{text};
-  std::vector<std::string_view> lists{row.name};
-  std::uint64_t characters = text.size();
-  for (const FormRow& other : form.rows) {
-    if (&other == &row || !is_list_row(other) || other.text.empty()) continue;
-    texts.push_back(other.text);
-    lists.push_back(other.name);
-    characters += other.text.size();
-  }
+namespace {
+
+// The refusal of list texts `texts` of `lists` when the form's charges for
+// them pass `room` bytes.
+std::optional<std::string> texts_refusal(std::vector<std::string_view> lists,
+                                         const std::vector<std::string_view>& texts, std::uint64_t room) {
+  std::uint64_t characters = 0;
+  for (const std::string_view list : texts) characters += list.size();
   // A value takes a character and a separator: short texts are not counted.
-  if (held_bytes(characters, characters / 2 + 1) <= kFormListBytes) return std::nullopt;
+  if (held_bytes(characters, characters / 2 + 1) <= room) return std::nullopt;
   std::uint64_t values = 0;
   for (const std::string_view list : texts) values += list_text_values(list);
-  if (held_bytes(characters, values) <= kFormListBytes) return std::nullopt;
+  if (held_bytes(characters, values) <= room) return std::nullopt;
 
   // A text of separators alone counts as one long value.
   const std::uint64_t counted = std::max<std::uint64_t>(values, 1);
   const std::uint64_t per_value = (characters + counted - 1) / counted;
-  const std::uint64_t most = kFormListBytes / held_bytes(per_value, 1);
-  const bool one = lists.size() == 1;
-  return nuvo::list_names(std::move(lists)) + (one ? " has " : " have ") + std::to_string(values) +
-         (one ? " values; with " : " values together; with ") + std::to_string(per_value) +
-         (one ? " characters a value in its text" : " characters a value in their texts") +
-         " this computation accepts at most " + std::to_string(most) + ", as more would need over 1 GB of memory";
+  const std::uint64_t most = room / held_bytes(per_value, 1);
+  const std::string given = nuvo::characters_a_value(per_value, lists.size());
+  return nuvo::lists_bound_sentence(std::move(lists), static_cast<std::int64_t>(values),
+                                    static_cast<std::int64_t>(most), given, nuvo::kNeedsOverMemory);
+}
+
+}  // namespace
+
+std::optional<std::string> list_text_refusal(const CapabilityForm& form, const FormRow& row, std::string_view text) {
+  if (!is_list_row(row)) return std::nullopt;
+  std::vector<std::string_view> texts{text};
+  std::vector<std::string_view> lists{row.name};
+  for (const FormRow& other : form.rows) {
+    if (&other == &row || !is_list_row(other) || other.text.empty()) continue;
+    texts.push_back(other.text);
+    lists.push_back(other.name);
+  }
+  return texts_refusal(std::move(lists), texts, kFormListBytes);
+}
+
+std::optional<std::string> list_texts_refusal(const CapabilityForm& form, std::uint64_t budget) {
+  std::vector<std::string_view> texts;
+  std::vector<std::string_view> lists;
+  for (const FormRow& row : form.rows) {
+    if (!is_list_row(row) || row.text.empty()) continue;
+    texts.push_back(row.text);
+    lists.push_back(row.name);
+  }
+  if (lists.empty()) return std::nullopt;
+  return texts_refusal(std::move(lists), texts, budget);
 }
 
 }  // namespace qorven

@@ -51,4 +51,10 @@ std::optional<std::string> undrawn_text_summary(std::string_view text);
 // or when the row holds no list.
 std::optional<std::string> list_text_refusal(const CapabilityForm& form, const FormRow& row, std::string_view text);
 
+// The same sentence for the form's list texts as they are, when they hold
+// more than `budget` bytes at the form's charges: a job that passed its heap
+// budget names the count that fits in it. Nothing when they fit, or when the
+// form holds no list.
+std::optional<std::string> list_texts_refusal(const CapabilityForm& form, std::uint64_t budget);
+
 }  // namespace qorven

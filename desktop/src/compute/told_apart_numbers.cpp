@@ -5,16 +5,12 @@
 #include <map>
 #include <optional>
 
-#include "num/float_text.h"
 #include "num/shown_numbers.h"
 
 namespace qorven {
 namespace {
 
 using nuvo::Json;
-
-// 17 significant digits read back as any double.
-constexpr int kAllDigits = 17;
 
 // A number written without fraction or exponent keeps every digit when shown.
 bool is_whole_text(const Json& number) { return number.number_text().find_first_of(".eE") == std::string::npos; }
@@ -94,14 +90,6 @@ std::vector<std::optional<Json>> told_apart_outputs(std::span<const Json* const>
     shown[i] = entry != entries.end() ? entry->second : told_apart(*outputs[i], typed);
   }
   return shown;
-}
-
-std::string typed_number_text(double typed) {
-  for (int digits = nuvo::kCardDigits; digits < kAllDigits; ++digits) {
-    std::string text = nuvo::format_significant(typed, digits);
-    if (nuvo::parse_float_text(text) == typed) return text;
-  }
-  return nuvo::format_significant(typed, kAllDigits);
 }
 
 }  // namespace qorven

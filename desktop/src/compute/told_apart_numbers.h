@@ -3,8 +3,7 @@
 // keeps its 6 significant digits when they read differently from the numbers
 // around it (the other values of its list; for a single number the numbers
 // typed beside it); where they do not, it takes the digits that tell it
-// apart, as the figures' listed numbers do. A typed number is quoted with the
-// digits it was typed with.
+// apart, as the figures' listed numbers do.
 #include <optional>
 #include <span>
 #include <string>
@@ -23,9 +22,5 @@ namespace qorven {
 // Integers keep their digits; everything else is unchanged.
 std::vector<std::optional<nuvo::Json>> told_apart_outputs(std::span<const nuvo::Json* const> outputs,
                                                           std::span<const double> typed);
-
-// A typed number as its text: the fewest significant digits, 6 at least,
-// that read back as it.
-std::string typed_number_text(double typed);
 
 }  // namespace qorven

@@ -72,6 +72,35 @@ std::string list_names(std::vector<std::string_view> lists) {
   return names;
 }
 
+std::string bound_sentence(std::string_view subject, std::string_view verb, std::int64_t size,
+                           std::string_view unit, std::int64_t most, std::string_view given,
+                           std::string_view because) {
+  std::string sentence(subject);
+  sentence += verb;
+  sentence += std::to_string(size);
+  sentence += unit;
+  sentence += "; ";
+  if (!given.empty()) {
+    sentence += "with ";
+    sentence += given;
+    sentence += ' ';
+  }
+  sentence += "this computation accepts at most " + std::to_string(most) + ", as more would ";
+  sentence += because;
+  return sentence;
+}
+
+std::string lists_bound_sentence(std::vector<std::string_view> lists, std::int64_t values, std::int64_t most,
+                                 std::string_view given, std::string_view because) {
+  if (lists.size() == 1) return bound_sentence(lists.front(), " has ", values, " values", most, given, because);
+  return bound_sentence(list_names(std::move(lists)), " have ", values, " values together", most, given, because);
+}
+
+std::string characters_a_value(std::uint64_t characters, std::size_t lists) {
+  return std::to_string(characters) +
+         (lists == 1 ? " characters a value in its text" : " characters a value in their texts");
+}
+
 std::string over_budget_refusal(std::vector<std::string_view> lists) {
   constexpr std::string_view need = " would need over 1 GB of memory in this computation; give ";
   if (lists.empty()) return "these inputs" + std::string(need) + "smaller ones";

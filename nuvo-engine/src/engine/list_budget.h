@@ -48,11 +48,32 @@ std::optional<std::string> unheld_lists_refusal(std::span<const NamedInput> inpu
 // Lists by name: "x" for one, "the lists f and y" (sorted) for several.
 std::string list_names(std::vector<std::string_view> lists);
 
-// The refusal of a request whose computation passed the heap budget, naming
-// the lists given: "x would need over 1 GB of memory in this computation;
-// give fewer values", "the lists f and y would need ...", or, with no list,
-// "these inputs would need over 1 GB of memory in this computation; give
-// smaller ones".
+// Why a bound refuses more: kNeedsOverMemory, or kTakesOverHalfAMinute.
+inline constexpr std::string_view kNeedsOverMemory = "need over 1 GB of memory";
+inline constexpr std::string_view kTakesOverHalfAMinute = "take more than about half a minute";
+
+// The sentence of a bound on a count: "<subject><verb><size><unit>; with
+// <given> this computation accepts at most <most>, as more would <because>"
+// ("with <given> " left out when `given` is empty), as in "x has 12 values;
+// this computation accepts at most 10, ...".
+std::string bound_sentence(std::string_view subject, std::string_view verb, std::int64_t size,
+                           std::string_view unit, std::int64_t most, std::string_view given,
+                           std::string_view because);
+
+// bound_sentence for list values: "x has <values> values; ..." for one list,
+// "the lists f and y have <values> values together; ..." for several.
+std::string lists_bound_sentence(std::vector<std::string_view> lists, std::int64_t values, std::int64_t most,
+                                 std::string_view given, std::string_view because);
+
+// What a bound on lists written long depends on: "<characters> characters a
+// value in its text", or "... in their texts" for several lists.
+std::string characters_a_value(std::uint64_t characters, std::size_t lists);
+
+// The refusal of a request whose computation passed the heap budget where
+// no count that fits can be named, naming the lists given: "x would need over
+// 1 GB of memory in this computation; give fewer values", "the lists f and y
+// would need ...", or, with no list, "these inputs would need over 1 GB of
+// memory in this computation; give smaller ones".
 std::string over_budget_refusal(std::vector<std::string_view> lists);
 
 // The refusal of a request line whose reading, or the writing of its answer,

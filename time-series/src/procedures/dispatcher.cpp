@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/value_bridge.h"
+#include "heap_budget.h"
 #include "panic.h"
 #include "procedures/families.h"
 #include "procedures/finisher.h"
@@ -60,12 +61,22 @@ std::optional<std::vector<nuvo::PyValue>> body_arguments(const KeyRow& row, cons
 
 nuvo::NativeResult run_native(const NativeProcedure& procedure, const nuvo::NativeInputs& inputs) {
   if (auto fits = check_list_inputs(procedure.row, inputs); !fits) return nuvo::Rejected{std::move(fits.error().message)};
-  std::optional<std::vector<nuvo::PyValue>> args = body_arguments(procedure.row, inputs);
-  if (!args) return nuvo::NotNative{};
-  nuvo::PyResult first = procedure.kernel(*args);
-  // The self-check makes its own arguments: these go before it runs.
-  args.reset();
-  return finish_native(procedure, std::move(first), inputs);
+  try {
+    std::optional<std::vector<nuvo::PyValue>> args = body_arguments(procedure.row, inputs);
+    if (!args) return nuvo::NotNative{};
+    nuvo::PyResult first = procedure.kernel(*args);
+    // The self-check makes its own arguments: these go before it runs.
+    args.reset();
+    return finish_native(procedure, std::move(first), inputs);
+  } catch (const nuvo::HeapBudgetExceeded& refused) {
+    // A budget smaller than the request's 1 GB (the window's, with the rest
+    // of the process resident) gives the lists the count its charges fit in
+    // it. Where the charges fit the lists even so, they misjudged this
+    // request: no count is named (solve_capability says it in words).
+    if (auto fits = check_list_inputs(procedure.row, inputs, refused.budget_bytes()); !fits)
+      return nuvo::Rejected{std::move(fits.error().message)};
+    throw;
+  }
 }
 
 nuvo::NativeResult native_dispatch(std::string_view key, const nuvo::NativeInputs& inputs) {

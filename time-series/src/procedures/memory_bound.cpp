@@ -49,39 +49,24 @@ std::expected<void, nuvo::PyError> check_bound(std::string_view name, std::strin
                                                std::string_view unit, std::int64_t max_size, std::string_view given,
                                                std::string_view because) {
   if (size <= max_size) return {};
-  std::string sentence(name);
-  sentence += verb;
-  sentence += std::to_string(size);
-  sentence += unit;
-  sentence += "; ";
-  if (!given.empty()) {
-    sentence += "with ";
-    sentence += given;
-    sentence += ' ';
-  }
-  sentence += "this computation accepts at most " + std::to_string(max_size) + ", as more would ";
-  sentence += because;
-  return refuse(std::move(sentence));
+  return refuse(nuvo::bound_sentence(name, verb, size, unit, max_size, given, because));
 }
-
-constexpr std::string_view kMemory = "need over 1 GB of memory";
-constexpr std::string_view kTime = "take more than about half a minute";
 
 }  // namespace
 
 std::expected<void, nuvo::PyError> check_memory_bound(std::string_view name, std::int64_t length,
                                                       std::int64_t max_length, std::string_view given) {
-  return check_bound(name, " has ", length, " values", max_length, given, kMemory);
+  return check_bound(name, " has ", length, " values", max_length, given, nuvo::kNeedsOverMemory);
 }
 
 std::expected<void, nuvo::PyError> check_time_bound(std::string_view name, std::int64_t length,
                                                     std::int64_t max_length, std::string_view given) {
-  return check_bound(name, " has ", length, " values", max_length, given, kTime);
+  return check_bound(name, " has ", length, " values", max_length, given, nuvo::kTakesOverHalfAMinute);
 }
 
 std::expected<void, nuvo::PyError> check_count_time_bound(std::string_view name, std::int64_t value,
                                                           std::int64_t max_value, std::string_view given) {
-  return check_bound(name, " is ", value, "", max_value, given, kTime);
+  return check_bound(name, " is ", value, "", max_value, given, nuvo::kTakesOverHalfAMinute);
 }
 
 std::expected<void, nuvo::PyError> check_lag_bound(std::string_view name, std::int64_t k, std::int64_t n,
@@ -98,14 +83,14 @@ namespace {
 std::expected<void, nuvo::PyError> check_lists_bound(std::vector<std::string_view> lists, std::int64_t values,
                                                      std::int64_t max_values, std::string_view given,
                                                      std::string_view because) {
-  if (lists.size() == 1) return check_bound(lists.front(), " has ", values, " values", max_values, given, because);
-  return check_bound(nuvo::list_names(std::move(lists)), " have ", values, " values together", max_values, given,
-                     because);
+  if (values <= max_values) return {};
+  return refuse(nuvo::lists_bound_sentence(std::move(lists), values, max_values, given, because));
 }
 
 }  // namespace
 
-std::expected<void, nuvo::PyError> check_list_inputs(const KeyRow& row, const nuvo::NativeInputs& inputs) {
+std::expected<void, nuvo::PyError> check_list_inputs(const KeyRow& row, const nuvo::NativeInputs& inputs,
+                                                     std::uint64_t budget) {
   std::vector<std::string_view> lists;
   std::uint64_t total = 0;
   std::uint64_t text_bytes = 0;
@@ -126,21 +111,20 @@ std::expected<void, nuvo::PyError> check_list_inputs(const KeyRow& row, const nu
   const std::uint64_t beyond = text_bytes > counted_text ? text_bytes - counted_text : 0;
   std::int64_t max_in_memory = std::numeric_limits<std::int64_t>::max();
   std::string given;
-  if (total * row.list_value_bytes + beyond > kWorkingMemoryBytes) {
+  if (total * row.list_value_bytes + beyond > budget) {
     std::uint64_t per_value = row.list_value_bytes;
     if (beyond > 0) {
       const std::uint64_t text_per_value = (text_bytes + total - 1) / total;
       per_value += text_per_value - kTextBytesPerListValue;
-      given = std::to_string(text_per_value) + (lists.size() == 1 ? " characters a value in its text"
-                                                                   : " characters a value in their texts");
+      given = nuvo::characters_a_value(text_per_value, lists.size());
     }
-    max_in_memory = static_cast<std::int64_t>(kWorkingMemoryBytes / per_value);
+    max_in_memory = static_cast<std::int64_t>(budget / per_value);
   }
   // The smaller bound speaks, so that a request within it passes the other.
   const auto values = static_cast<std::int64_t>(total);
   if (row.max_list_values < max_in_memory)
-    return check_lists_bound(std::move(lists), values, row.max_list_values, {}, kTime);
-  return check_lists_bound(std::move(lists), values, max_in_memory, given, kMemory);
+    return check_lists_bound(std::move(lists), values, row.max_list_values, {}, nuvo::kTakesOverHalfAMinute);
+  return check_lists_bound(std::move(lists), values, max_in_memory, given, nuvo::kNeedsOverMemory);
 }
 
 }  // namespace time_series

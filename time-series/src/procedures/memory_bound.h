@@ -32,8 +32,10 @@ inline constexpr std::uint64_t kTextBytesPerListValue = 26;
 // "x has <n> values; with 30 characters a value in its text this computation
 // accepts at most <m>, ...". Lists past the row's KeyRow::max_list_values
 // are refused as taking more than about half a minute, when that bound is
-// the smaller.
-std::expected<void, nuvo::PyError> check_list_inputs(const KeyRow& row, const nuvo::NativeInputs& inputs);
+// the smaller. The charges count against `budget`: a request's 1 GB before
+// it runs, the heap budget it passed when that was smaller.
+std::expected<void, nuvo::PyError> check_list_inputs(const KeyRow& row, const nuvo::NativeInputs& inputs,
+                                                     std::uint64_t budget = kWorkingMemoryBytes);
 
 // The most pairs of doubles a computation keeps: a program's heap budget for
 // a request less room for the series and the rest of the request.
