@@ -135,7 +135,7 @@ class RequestHeapBudget {
   std::uint64_t before_ = nuvo::request_heap_budget();
 };
 
-TEST(ComputeJobs, AJobPastTheHeapBudgetIsRefusedAndTheNextAnswered) {
+TEST(ComputeJobs, AJobPastTheHeapBudgetKeepsItsAnswerOrIsRefusedAndTheNextAnswered) {
   const StoppedPlanningClock stopped;
   ResultChannel channel = ResultChannel::make();
   Repaints repaints;
@@ -148,11 +148,12 @@ TEST(ComputeJobs, AJobPastTheHeapBudgetIsRefusedAndTheNextAnswered) {
   const struct {
     CapabilityForm form;
     std::uint64_t budget;
-    std::string message;  // its start
+    std::string outcome, message;  // the message's start
   } cases[] = {
-      // The solve fits; its figures' rasters do not, and no list is given.
-      {ar1_form(), 1 << 20, "This computation would need over 1 GB of memory. Give fewer or shorter values."},
-      {long_series, 4 << 20, "Simple moving average: x has 100001 values; this computation accepts at most "},
+      // The solve fits; its figures' rasters do not: the answer stands without them.
+      {ar1_form(), 1 << 20, "SOLVED", ""},
+      {long_series, 4 << 20, "INVALID_INPUT",
+       "Simple moving average: x has 100001 values; this computation accepts at most "},
   };
   std::uint64_t id = 20;
   for (const auto& c : cases) {
@@ -162,7 +163,7 @@ TEST(ComputeJobs, AJobPastTheHeapBudgetIsRefusedAndTheNextAnswered) {
     const std::vector<JobResult> results = take_current_results(channel.receiver, id, true);
     ASSERT_EQ(results.size(), 1u);
     const Computed& computed = std::get<Computed>(results[0]);
-    EXPECT_EQ(computed.answer.outcome, "INVALID_INPUT");
+    EXPECT_EQ(computed.answer.outcome, c.outcome);
     EXPECT_EQ(computed.answer.message.substr(0, c.message.size()), c.message);
     EXPECT_TRUE(computed.figures.empty());
   }

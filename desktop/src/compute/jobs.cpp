@@ -86,10 +86,18 @@ void run_compute_job(ComputeJob job) {
     // The job is one request: its solve, its figures and their rasters.
     const nuvo::HeapBudgetScope budget(job_heap_budget(resident_bytes()));
     ComputeResult computed = compute_answer(*job.model, job.form);
-    if (computed.solved)
-      result.figures = solved_figures(model_accessor(*job.model), std::move(*computed.solved), job.dark, kWindowScale);
+    if (computed.solved) {
+      // Figures that would pass the budget are left out: the answer stands
+      // without them, as it does when planning them runs out of time.
+      try {
+        result.figures =
+            solved_figures(model_accessor(*job.model), std::move(*computed.solved), job.dark, kWindowScale);
+      } catch (const nuvo::HeapBudgetExceeded&) {
+        result.figures.clear();
+      }
+    }
     result.answer = std::move(computed.answer);
-  } catch (const nuvo::HeapBudgetExceeded& refused) {  // past the solve, which answers such a request itself
+  } catch (const nuvo::HeapBudgetExceeded& refused) {  // reading the answer; the solve refuses such a request itself
     result = Computed{};
     result.answer = over_budget_answer(job.form, refused);
   } catch (...) {  // the payload is not shown: the user gets one sentence
