@@ -4,6 +4,7 @@
 // squares are taken a block at a time, in vector lanes, and added to the sum
 // one a step while the recursion runs the next block: the sum's chain of
 // additions runs beside the recursion's rather than after it.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <span>
@@ -14,27 +15,24 @@ namespace time_series {
 
 class ResidualSquares {
  public:
-  // Adds a residual, and one square of the block before to the sum; false
-  // where a square of the block it completes overflowed, count() being the
-  // overflowed one's index.
-  bool add(double e) {
-    // +0.0 where no square waits, which changes no sum of squares.
-    sum_ = sum_ + squares_[filled_];
-    residuals_[filled_++] = e;
-    return filled_ < kBlock || square_block();
-  }
-
-  // Adds the squares still waiting and those of the last block, false as
-  // add.
-  bool finish() {
-    for (std::size_t i = filled_; i < kBlock; ++i) sum_ = sum_ + squares_[i];
-    const std::size_t last = filled_;
-    if (!square_block()) return false;
-    for (std::size_t i = 0; i < last; ++i) sum_ = sum_ + squares_[i];
+  // Runs a recursion over `values`: `step` takes a value and gives its
+  // residual, whose square is added. A block of steps at a time, with no
+  // call among them, so that the recursion's state stays in registers.
+  // False where a square overflowed, count() being the overflowed one's
+  // index; the run stops at the end of its block.
+  template <class Values, class Step>
+  bool run(const Values& values, Step step) {
+    const std::size_t n = values.size();
+    for (std::size_t t = 0; t < n; t += kBlock) {
+      for (const double y : values.subspan(t, std::min(kBlock, n - t))) add(step(y));
+      if (!square_block()) return false;
+    }
+    // The squares still waiting.
+    for (const double square : squares_) sum_ = sum_ + square;
     return true;
   }
 
-  // After finish.
+  // After a run.
   double sum() const { return sum_; }
   // The residuals whose squares are made.
   std::size_t count() const { return made_; }
@@ -42,10 +40,20 @@ class ResidualSquares {
  private:
   static constexpr std::size_t kBlock = 256;
 
-  // The squares of the residuals filled, into the first places of squares_.
+  // Adds a residual, and one square of the block before to the sum (+0.0
+  // where none waits, which changes no sum of squares).
+  void add(double e) {
+    sum_ = sum_ + squares_[filled_];
+    residuals_[filled_++] = e;
+  }
+
+  // Adds the squares of the block before still waiting, and makes those of
+  // the residuals filled in the first places of squares_, +0.0 after them.
   bool square_block() {
+    for (std::size_t i = filled_; i < kBlock; ++i) sum_ = sum_ + squares_[i];
     const std::size_t made =
         nuvo::float_squares(std::span(residuals_).first(filled_), std::span(squares_).first(filled_));
+    std::fill(squares_.begin() + static_cast<std::ptrdiff_t>(filled_), squares_.end(), 0.0);
     made_ += made;
     const bool all = made == filled_;
     filled_ = 0;
