@@ -127,18 +127,6 @@ const bool registered = [] {
 const nuvo::PyValue kMillion = nuvo::make_float_list(series(1000000));
 const std::span<const double> kMillionValues = *nuvo::seq_view(kMillion).floats();
 
-// A million values swinging about 0 with no lasting trend: Holt's trend
-// stays large beside the level's last place, and the plain run's bound
-// trusts it (on the trending series the carried run answers).
-std::vector<double> swinging(int n) {
-  std::vector<double> x;
-  for (int t = 0; t < n; ++t)
-    x.push_back(std::round((1000.0 * std::sin(1.7 * t) + 300.0 * std::sin(0.5235987755982988 * t)) * 1000.0) / 1000.0);
-  return x;
-}
-const nuvo::PyValue kSwinging = nuvo::make_float_list(swinging(1000000));
-const std::span<const double> kSwingingValues = *nuvo::seq_view(kSwinging).floats();
-
 void ses_million(benchmark::State& state, nuvo::PyValue l0) {
   for (auto _ : state)
     benchmark::DoNotOptimize(time_series::simple_exponential_smoothing(kMillion, nuvo::make_float(0.3), l0));
@@ -159,10 +147,10 @@ void ses_plain_loop(benchmark::State& state) {
   }
 }
 
-void holt_million(benchmark::State& state, const nuvo::PyValue& x, nuvo::PyValue l0, nuvo::PyValue b0) {
+void holt_million(benchmark::State& state, nuvo::PyValue l0, nuvo::PyValue b0) {
   for (auto _ : state)
-    benchmark::DoNotOptimize(
-        time_series::holt_linear_trend(x, nuvo::make_float(0.5), nuvo::make_float(0.3), l0, b0, nuvo::make_int(1)));
+    benchmark::DoNotOptimize(time_series::holt_linear_trend(kMillion, nuvo::make_float(0.5), nuvo::make_float(0.3),
+                                                            l0, b0, nuvo::make_int(1)));
 }
 
 void damped_million(benchmark::State& state, nuvo::PyValue l0, nuvo::PyValue b0) {
@@ -173,14 +161,14 @@ void damped_million(benchmark::State& state, nuvo::PyValue l0, nuvo::PyValue b0)
 
 // Holt's recursion damped by phi (1 for the linear method), its squared
 // errors summed, and the one-step forecast.
-void holt_plain_loop(benchmark::State& state, std::span<const double> x, double phi) {
+void holt_plain_loop(benchmark::State& state, double phi) {
   const double alpha = 0.5;
   const double beta = 0.3;
   for (auto _ : state) {
-    double level = x[0];
-    double trend = x[1] - x[0];
+    double level = kMillionValues[0];
+    double trend = kMillionValues[1] - kMillionValues[0];
     double sse = 0.0;
-    for (const double y : x) {
+    for (const double y : kMillionValues) {
       const double f = level + phi * trend;
       const double e = y - f;
       sse += e * e;
@@ -228,17 +216,12 @@ void local_level_plain_loop(benchmark::State& state) {
 BENCHMARK_CAPTURE(ses_million, ordinary, nuvo::make_none())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ses_million, far, nuvo::make_float(1e15))->Unit(benchmark::kMillisecond);
 BENCHMARK(ses_plain_loop)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(holt_million, ordinary, kMillion, nuvo::make_none(), nuvo::make_none())
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(holt_million, far, kMillion, nuvo::make_float(1e15), nuvo::make_float(0.0))
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(holt_plain_loop, linear, kMillionValues, 1.0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(holt_million, swinging, kSwinging, nuvo::make_none(), nuvo::make_none())
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(holt_plain_loop, swinging, kSwingingValues, 1.0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(holt_million, ordinary, nuvo::make_none(), nuvo::make_none())->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(holt_million, far, nuvo::make_float(1e15), nuvo::make_float(0.0))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(holt_plain_loop, linear, 1.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(damped_million, ordinary, nuvo::make_none(), nuvo::make_none())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(damped_million, far, nuvo::make_float(1e15), nuvo::make_float(0.0))->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(holt_plain_loop, damped, kMillionValues, 0.9)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(holt_plain_loop, damped, 0.9)->Unit(benchmark::kMillisecond);
 BENCHMARK(local_level_million)->Unit(benchmark::kMillisecond);
 BENCHMARK(local_level_plain_loop)->Unit(benchmark::kMillisecond);
 

@@ -28,6 +28,9 @@ class StepwiseHoltBound {
  public:
   explicit StepwiseHoltBound(const CarriedHoltRounding& r) : r_(r), holt_(r.alpha, r.beta, r.phi) {}
 
+  // A result it does not trust is not worth a second run.
+  static constexpr bool kLoosened = false;
+
   void step(const CarriedHoltStep& s) {
     squares_.add(s.e, holt_.level_error() + r_.phi * holt_.trend_error() + 2.0 * r_.relative * s.size + r_.underflow);
     const double level_local =
@@ -62,6 +65,9 @@ class StepwiseHoltBound {
 class LargestStepHoltBound {
  public:
   explicit LargestStepHoltBound(const CarriedHoltRounding& r) : r_(r) {}
+
+  // A result it does not trust may yet be trusted by the stepwise bound.
+  static constexpr bool kLoosened = true;
 
   void step(const CarriedHoltStep& s) {
     largest_size_ = std::max(largest_size_, s.size);

@@ -100,9 +100,15 @@ struct HoltRecursion {
 };
 
 // A plain state is checked every kCheckpoint values, and given up where its
-// bound lies kGivenUpBits past trusting it.
+// bound lies kGivenUpBits past trusting it: where it would have recovered by
+// the end, the carried run's answer is only closer. One trusted with
+// kSpareBits to spare, checked more often, goes on alone: the carried run
+// beside it would most likely go unused, and is run afresh where it is
+// needed after all.
 constexpr std::size_t kCheckpoint = 1024;
 constexpr double kGivenUpBits = 3.0;
+constexpr std::size_t kSpareCheckpoint = 256;
+constexpr double kSpareBits = 10.0;
 
 // Past this residual its square may overflow.
 constexpr double kSquareMayOverflow = 0x1p511;
@@ -305,45 +311,73 @@ class ExactHoltRun {
   }
 };
 
-// The plain run alone, given up at a checkpoint where its bound lies
-// kGivenUpBits past trusting it: the carried run answers then, and where the
-// plain one would have recovered by the end, the carried answer is only
-// closer. Nothing where it is given up or its state is not trusted.
-std::expected<std::optional<HoltRun>, PyError> plain_holt_run(const HoltRecursion& in) {
-  PlainHoltRun plain(in);
-  const std::size_t n = in.values.size();
-  for (std::size_t t = 0; t < n; t += kCheckpoint) {
-    const std::optional<double> missing = t > 0 ? plain.state_missing_bits() : std::nullopt;
-    if (missing && *missing > kGivenUpBits) return std::nullopt;
-    for (const double y : in.values.subspan(t, std::min(kCheckpoint, n - t))) plain.step(y);
-  }
-  return plain.finish();
-}
+// The first runs of a request: the plain one (unless `with_plain` is false)
+// and the carried one, side by side in one pass over the series, so that
+// their independent chains of operations overlap. Each keeps its operations
+// in its own order, so its doubles are those it would give alone.
+struct FirstRuns {
+  // The plain run's outputs where it ran to the end with its state trusted.
+  std::optional<HoltRun> plain;
+  // The carried run's, where it ran to the end: not where the plain run went
+  // on alone, nor where a loosened bound left it untrusted.
+  std::optional<HoltRun> carried;
+};
 
-// The carried run with the given bound (carried_holt_bound.h).
 template <class Product, class Bound>
-HoltRun carried_holt_run(const HoltRecursion& in) {
+std::expected<FirstRuns, PyError> first_runs(const HoltRecursion& in, bool with_plain) {
   using State = CompensatedPair<Product>;
+  PlainHoltRun plain(in);
   ExactHoltRun carried(in, State(in.start_level), State(in.start_trend),
                        Bound({in.alpha, in.beta, in.phi, kCarriedRounding, kCarriedUnderflow}), 0,
                        [](double v) { return State(v); });
-  for (const double y : in.values) carried.step(y);
-  return carried.finish(in.damping_sum, kDoubleRounding * in.damping_sum);
+  bool plain_on = with_plain;
+  bool carried_on = true;
+  const std::size_t n = in.values.size();
+  for (std::size_t t = 0; t < n; t += kSpareCheckpoint) {
+    const bool checkpoint = t % kCheckpoint == 0;
+    const bool checked = t > 0 && plain_on && (checkpoint || carried_on);
+    if (const std::optional<double> missing = checked ? plain.state_missing_bits() : std::nullopt) {
+      if (checkpoint && *missing > kGivenUpBits) plain_on = false;
+      if (*missing < -kSpareBits) carried_on = false;
+      if (!plain_on && !carried_on) break;
+    }
+    const SeriesInFrame block = in.values.subspan(t, std::min(kSpareCheckpoint, n - t));
+    if (plain_on && carried_on) {
+      for (const double y : block) {
+        plain.step(y);
+        carried.step(y);
+      }
+    } else if (plain_on) {
+      for (const double y : block) plain.step(y);
+    } else {
+      for (const double y : block) carried.step(y);
+    }
+  }
+  FirstRuns runs;
+  if (plain_on) {
+    NUVO_TRY(plain_run, plain.finish());
+    runs.plain = plain_run;
+  }
+  if (carried_on) {
+    const HoltRun run = carried.finish(in.damping_sum, kDoubleRounding * in.damping_sum);
+    if (!Bound::kLoosened || missing_bits(run.outputs, in.scale) <= 0.0) runs.carried = run;
+  }
+  return runs;
 }
 
-// The carried run, which cannot fail: only the plain run's squares meet a
-// refusal. After a plain run it takes the largest-step bound, cheaper and
-// mostly trusting it, and the stepwise one only where that does not; a start
-// off the series, run at once, the stepwise one.
-HoltRun carried_holt_run(const HoltRecursion& in, bool after_plain) {
+// Beside the plain run, the carried one takes the largest-step bound: it
+// is mostly not needed, or trusted by that bound. Alone (a start off the
+// series, or again after that bound), the stepwise one.
+std::expected<FirstRuns, PyError> holt_first_runs(const HoltRecursion& in, bool with_plain) {
   return with_fastest_products([&]<class Product>() {
-    if (after_plain) {
-      const HoltRun run = carried_holt_run<Product, LargestStepHoltBound>(in);
-      if (missing_bits(run.outputs, in.scale) <= 0.0) return run;
-    }
-    return carried_holt_run<Product, StepwiseHoltBound>(in);
+    return with_plain ? first_runs<Product, LargestStepHoltBound>(in, true)
+                      : first_runs<Product, StepwiseHoltBound>(in, false);
   });
 }
+
+// The carried run alone, which cannot fail: only the plain run's squares
+// meet a refusal.
+HoltRun carried_holt_run(const HoltRecursion& in) { return holt_first_runs(in, false)->carried.value(); }
 
 // The recursion in the multiprecision float at `bits`.
 HoltRun wide_holt_run(const HoltRecursion& in, long bits) {
@@ -382,23 +416,17 @@ std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyVal
                                 in.h.as_int(),
                                 frame,
                                 scale};
-  // Per value 14 counted steps; the forecast two more. The plain run goes
-  // first, alone: where its bound trusts it, no carried run is made. A start
-  // far off the series is bound to leave the plain state untrusted (its last
-  // place passes the updates): only the carried run goes.
-  const bool with_plain = !run_in.starts_off();
-  std::optional<HoltRun> plain;
-  if (with_plain) {
-    NUVO_TRY(plain_run, plain_holt_run(recursion));
-    plain = plain_run;
-  }
-  HoltRun run = plain.value_or(HoltRun{});
-  if (!plain || missing_bits(run.outputs, scale) > 0.0) {
+  // Per value 14 counted steps; the forecast two more. A start far off the
+  // series is bound to leave the plain state untrusted (its last place passes
+  // the updates): only the carried run goes.
+  NUVO_TRY(first, holt_first_runs(recursion, !run_in.starts_off()));
+  HoltRun run = first.plain.value_or(HoltRun{});
+  if (!first.plain || missing_bits(run.outputs, scale) > 0.0) {
     NUVO_TRY(exact, exact_run(
         scale,
         {static_cast<std::int64_t>(values.size()), "the series",
          too_large_to_compute("the series and the initial values")},
-        [&] { return carried_holt_run(recursion, with_plain); },
+        [&] { return first.carried ? *first.carried : carried_holt_run(recursion); },
         [&](long bits) { return wide_holt_run(recursion, bits); }));
     run = exact;
   }
