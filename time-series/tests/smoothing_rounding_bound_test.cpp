@@ -5,15 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <functional>
+#include <random>
+#include <span>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "num/exact_sum.h"
+#include "py/power.h"
 
 #include "procedures/exponential_smoothing/carried_holt_bound.h"
+#include "procedures/exponential_smoothing/residual_squares.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
 
 namespace time_series {
@@ -103,6 +109,40 @@ TEST(SequentialSum, BoundHoldsTermsAddedInOrder) {
 // The bound from the largest magnitudes stands for the stepwise one, so it
 // may never lie below it: not for a start far off that decays, an outlier,
 // a growing series or a root at 1. On a steady series it stays close.
+// A recursion's squares are added a block later than their steps: the sum
+// must still be that of each residual's x ** 2 added in order, bit for bit,
+// for lengths about the block's edges, and an overflow must name the first
+// square past the range, with the steps run no further than its block.
+TEST(ResidualSquares, SumsEverySquareInOrder) {
+  std::mt19937_64 rng(20261215);
+  for (const std::size_t n : {1u, 3u, 255u, 256u, 257u, 511u, 512u, 513u, 1000u}) {
+    std::vector<double> residuals(n);
+    // Sizes over many binades, so that the order of the additions shows.
+    for (double& e : residuals) e = std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 60) - 80);
+    double expected = 0.0;
+    for (const double e : residuals) expected = expected + nuvo::float_pow(e, 2.0)->as_float();
+    ResidualSquares squares;
+    std::size_t steps = 0;
+    ASSERT_TRUE(squares.run(std::span<const double>(residuals), [&](double e) {
+      ++steps;
+      return e;
+    }));
+    EXPECT_EQ(steps, n);
+    EXPECT_EQ(squares.count(), n);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(squares.sum()), std::bit_cast<std::uint64_t>(expected)) << n;
+  }
+  std::vector<double> overflowing(600, 1.5);
+  overflowing[300] = 1e200;
+  ResidualSquares squares;
+  std::size_t steps = 0;
+  EXPECT_FALSE(squares.run(std::span<const double>(overflowing), [&](double e) {
+    ++steps;
+    return e;
+  }));
+  EXPECT_EQ(squares.count(), 300u);
+  EXPECT_EQ(steps, 512u);
+}
+
 TEST(LargestStepHoltBound, NeverBelowTheStepwiseBound) {
   const std::array<std::array<double, 3>, 5> parameters{{
       {0.3, 0.1, 1.0},    // complex roots

@@ -31,13 +31,16 @@ inline Rounded<> fast_two_sum(double big, double small) {
 // Past this magnitude the split of a factor would overflow.
 inline constexpr double kSplitLimit = 0x1p995;
 
-// A double as two halves of 26 bits (Veltkamp), whose products are exact.
+// A double as two halves of 26 bits (Veltkamp), whose products are exact; on
+// doubles or on vectors of them, lane by lane.
+template <class T = double>
 struct Halves {
-  double high, low;
+  T high, low;
 };
-inline Halves split(double v) {
-  const double scaled = (0x1p27 + 1.0) * v;
-  const double high = scaled - (scaled - v);
+template <class T>
+[[gnu::always_inline]] inline Halves<T> split(const T& v) {
+  const T scaled = (0x1p27 + 1.0) * v;
+  const T high = scaled - (scaled - v);
   return {high, v - high};
 }
 

@@ -1,8 +1,10 @@
 #include "py/power.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -25,28 +27,34 @@ constexpr std::int64_t kMaxIntExponent = std::int64_t{1} << 32;
 
 PyError beyond_64_bits() { return unsupported("an integer beyond 64 bits"); }
 
-// x * x when it is provably the double std::pow(x, 2.0) gives, else NaN.
-// The C library's pow is within 0.54 ULP of the exact power (the bound of its
-// own error analysis). Where the exact square lies within 7/16 ULP of the
-// rounded product, every other double is at least 9/16 ULP from it, so pow
-// gives that product. A product that is a power of two is left to pow (the
-// gap below it is half the ULP), and so are magnitudes where the exact error
-// term (Dekker's product, split at 2^27 + 1) could overflow or underflow.
-// +-0 and 1 square to +0 and 1 exactly by pow's own special cases.
-inline double proven_square(double x) {
+// Into `square`, x * x where it is provably the double std::pow(x, 2.0)
+// gives, else NaN; on a double or on a vector of them (Bits: the same lanes
+// as unsigned integers), lane by lane (a vector goes out by reference, which
+// holds in any target's registers). The C library's pow is within 0.54 ULP of the
+// exact power (the bound of its own error analysis). Where the exact square
+// lies within 7/16 ULP of the rounded product, every other double is at least
+// 9/16 ULP from it, so pow gives that product. A product that is a power of
+// two is left to pow (the gap below it is half the ULP), and so are
+// magnitudes where the exact error term (Dekker's product, split at 2^27 + 1)
+// could overflow or underflow. +-0 and 1 square to +0 and 1 exactly by pow's
+// own special cases.
+template <class T, class Bits>
+[[gnu::always_inline]] inline void proven_square(const T& x, T& square) {
   constexpr std::uint64_t kExponent = 0x7ff0000000000000;
   constexpr std::uint64_t kFraction = 0x000fffffffffffff;
-  const double p = x * x;
+  constexpr std::uint64_t kMagnitude = 0x7fffffffffffffff;
+  const T p = x * x;
   const auto [hi, lo] = split(x);
-  const double error = ((hi * hi - p) + 2.0 * hi * lo) + lo * lo;
-  const auto bits = std::bit_cast<std::uint64_t>(p);
-  const double ulp = std::bit_cast<double>((bits & kExponent) - (std::uint64_t{52} << 52));
-  const double size = std::fabs(x);
-  // Tested without branches, so that a loop of squares runs in vector lanes.
-  const bool near = (size > 0x1p-400) & (size < 0x1p400) & ((bits & kFraction) != 0) &
-                    (std::fabs(error) <= 0.4375 * ulp);
-  const bool proven = near | (size == 0.0) | (x == 1.0);
-  return proven ? p : std::numeric_limits<double>::quiet_NaN();
+  const T error = ((hi * hi - p) + 2.0 * hi * lo) + lo * lo;
+  const auto bits = __builtin_bit_cast(Bits, p);
+  const T ulp = __builtin_bit_cast(T, (bits & kExponent) - (std::uint64_t{52} << 52));
+  // Magnitudes by clearing the sign bit, the same in every lane type.
+  const T size = __builtin_bit_cast(T, __builtin_bit_cast(Bits, x) & kMagnitude);
+  const T error_size = __builtin_bit_cast(T, __builtin_bit_cast(Bits, error) & kMagnitude);
+  // Tested without branches, so that the lanes of a vector run together.
+  const auto near = (size > 0x1p-400) & (size < 0x1p400) & ((bits & kFraction) != 0) & (error_size <= 0.4375 * ulp);
+  const auto proven = near | (size == 0.0) | (x == 1.0);
+  square = proven ? p : std::numeric_limits<double>::quiet_NaN() + T{};
 }
 
 // x ** y through the C library's pow, with the runtime's special cases.
@@ -199,7 +207,8 @@ PyResult py_pow(const PyValue& a, const PyValue& b) {
 
 PyResult float_pow(double x, double y) {
   if (y == 2.0) {
-    const double square = proven_square(x);
+    double square;
+    proven_square<double, std::uint64_t>(x, square);
     if (square == square) return make_float(square);
   }
   return library_pow(x, y);
@@ -207,16 +216,31 @@ PyResult float_pow(double x, double y) {
 
 namespace {
 
+using Quad = double __attribute__((vector_size(32)));
+using QuadBits = std::uint64_t __attribute__((vector_size(32)));
+constexpr std::size_t kLanes = sizeof(Quad) / sizeof(double);
+
+// The proven squares of `lanes` values (at most four; the rest padded with
+// 0.0, whose square is proven) into out; unproven is set in a lane that
+// holds an unproven one.
+[[gnu::always_inline]] inline void square_lanes(const double* x, double* out, std::size_t lanes, Quad& unproven) {
+  Quad values{};
+  std::memcpy(&values, x, lanes * sizeof(double));
+  Quad squares;
+  proven_square<Quad, QuadBits>(values, squares);
+  std::memcpy(out, &squares, lanes * sizeof(double));
+  unproven = squares != squares ? 1.0 + Quad{} : unproven;
+}
+
 // The proven squares into out, NaN where pow must decide; whether there is
-// none. Built for AVX2 too where the processor has it.
+// none. Four lanes at a time, built for AVX2 too where the processor has it.
 __attribute__((target_clones("avx2", "default"))) bool proven_squares(std::span<const double> x,
                                                                       std::span<double> out) {
-  std::uint64_t unproven = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    out[i] = proven_square(x[i]);
-    unproven += out[i] != out[i];
-  }
-  return unproven == 0;
+  Quad unproven{};
+  std::size_t i = 0;
+  for (; i + kLanes <= x.size(); i += kLanes) square_lanes(x.data() + i, out.data() + i, kLanes, unproven);
+  if (i < x.size()) square_lanes(x.data() + i, out.data() + i, x.size() - i, unproven);
+  return unproven[0] + unproven[1] + unproven[2] + unproven[3] == 0.0;
 }
 
 }  // namespace

@@ -119,13 +119,13 @@ std::expected<double, PyError> plain_holt_squares(const HoltRecursion& in) {
   double level = in.start_level;
   double trend = in.start_trend;
   ResidualSquares squares;
-  for (const double y : in.values) {
+  const bool finite = squares.run(in.values, [&](double y) {
     const PlainHoltStep s = plain_holt_step(factors, level, trend, y);
-    if (!squares.add(s.e)) return fail_after(14 * squares.count() + 3, overflow_error());
     level = s.L;
     trend = s.trend;
-  }
-  if (!squares.finish()) return fail_after(14 * squares.count() + 3, overflow_error());
+    return s.e;
+  });
+  if (!finite) return fail_after(14 * squares.count() + 3, overflow_error());
   return squares.sum();
 }
 

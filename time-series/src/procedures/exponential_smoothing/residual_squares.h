@@ -1,7 +1,10 @@
 #pragma once
 // The sum of squared one-step errors as a plain recursion forms it: each
 // square as the runtime's float power gives it (x ** 2), added in order. The
-// squares are taken a block at a time, in vector lanes, beside the recursion.
+// squares are taken a block at a time, in vector lanes, and added to the sum
+// one a step while the recursion runs the next block: the sum's chain of
+// additions runs beside the recursion's rather than after it.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <span>
@@ -12,37 +15,55 @@ namespace time_series {
 
 class ResidualSquares {
  public:
-  // Adds a residual; false where a square of the block it completes
-  // overflowed, count() being the overflowed one's index.
-  bool add(double e) {
-    residuals_[filled_++] = e;
-    return filled_ < kBlock || add_block();
+  // Runs a recursion over `values`: `step` takes a value and gives its
+  // residual, whose square is added. A block of steps at a time, with no
+  // call among them, so that the recursion's state stays in registers.
+  // False where a square overflowed, count() being the overflowed one's
+  // index; the run stops at the end of its block.
+  template <class Values, class Step>
+  bool run(const Values& values, Step step) {
+    const std::size_t n = values.size();
+    for (std::size_t t = 0; t < n; t += kBlock) {
+      for (const double y : values.subspan(t, std::min(kBlock, n - t))) add(step(y));
+      if (!square_block()) return false;
+    }
+    // The squares still waiting.
+    for (const double square : squares_) sum_ = sum_ + square;
+    return true;
   }
 
-  // Adds the residuals of the last block, false as add.
-  bool finish() { return filled_ == 0 || add_block(); }
-
+  // After a run.
   double sum() const { return sum_; }
-  // The residuals whose squares are in the sum.
-  std::size_t count() const { return summed_; }
+  // The residuals whose squares are made.
+  std::size_t count() const { return made_; }
 
  private:
   static constexpr std::size_t kBlock = 256;
 
-  bool add_block() {
-    const std::span<double> residuals = std::span(residuals_).first(filled_);
-    const std::size_t made = nuvo::float_squares(residuals, std::span(squares_).first(filled_));
-    for (std::size_t i = 0; i < made; ++i) sum_ = sum_ + squares_[i];
-    summed_ += made;
+  // Adds a residual, and one square of the block before to the sum (+0.0
+  // where none waits, which changes no sum of squares).
+  void add(double e) {
+    sum_ = sum_ + squares_[filled_];
+    residuals_[filled_++] = e;
+  }
+
+  // Adds the squares of the block before still waiting, and makes those of
+  // the residuals filled in the first places of squares_, +0.0 after them.
+  bool square_block() {
+    for (std::size_t i = filled_; i < kBlock; ++i) sum_ = sum_ + squares_[i];
+    const std::size_t made =
+        nuvo::float_squares(std::span(residuals_).first(filled_), std::span(squares_).first(filled_));
+    std::fill(squares_.begin() + static_cast<std::ptrdiff_t>(filled_), squares_.end(), 0.0);
+    made_ += made;
     const bool all = made == filled_;
     filled_ = 0;
     return all;
   }
 
   std::array<double, kBlock> residuals_;
-  std::array<double, kBlock> squares_;
+  std::array<double, kBlock> squares_{};  // the block before's, those after filled_ still to add
   std::size_t filled_ = 0;
-  std::size_t summed_ = 0;
+  std::size_t made_ = 0;
   double sum_ = 0.0;
 };
 

@@ -58,15 +58,15 @@ LevelRun plain_level_run(const SeriesInFrame& values, double a, double start, Se
   ResidualSquares squares;
   SquaresBound squares_bound;
   DecayingBound bound{1.0 - a};
-  for (const double xt : values) {
+  const bool finite = squares.run(values, [&](double xt) {
     const double gap = xt - level;
-    if (!squares.add(gap)) panic("simple smoothing: a square outside the finite domain");
     squares_bound.add(gap, bound.error);
     const double step = gap * a;
     level = level + step;
     bound.step(kDoubleRounding * (std::fabs(step) + std::fabs(level)) + 2.0 * kUnderflow);
-  }
-  if (!squares.finish()) panic("simple smoothing: a square outside the finite domain");
+    return gap;
+  });
+  if (!finite) panic("simple smoothing: a square outside the finite domain");
   const double sse = squares.sum();
   const double sse_error = squares_bound.error(sse, values.size()) + sequential_sum_error(sse, values.size());
   return level_run_back(on_level_back(level, frame), {level, bound.error}, {sse, sse_error}, frame, kTrustedSumError);
