@@ -50,12 +50,14 @@ LevelRun level_run_back(double forecast_back, const InFrame& forecast, const InF
 }
 
 // The recursion as specified, level + alpha * (x_t - level) in this operand
-// order and the squared errors added in order, beside its error bound.
-LevelRun plain_level_run(const SeriesInFrame& values, double a, double start, SeriesFrame frame) {
+// order and the squared errors added in order, beside its error bound; the
+// residuals squared in the unit 2^squares_exponent (ResidualSquares).
+LevelRun plain_level_run(const SeriesInFrame& values, double a, double start, SeriesFrame frame,
+                         int squares_exponent) {
   double level = start;
   // The level stays among the start and the values, all within 2^400 of 0
-  // in the frame, so no square leaves the float range.
-  ResidualSquares squares;
+  // in the unit they are squared in, so no square leaves the float range.
+  ResidualSquares squares(squares_exponent);
   SquaresBound squares_bound;
   DecayingBound bound{1.0 - a};
   for (const double xt : values) {
@@ -68,7 +70,8 @@ LevelRun plain_level_run(const SeriesInFrame& values, double a, double start, Se
   }
   if (!squares.finish()) panic("simple smoothing: a square outside the finite domain");
   const double sse = squares.sum();
-  const double sse_error = squares_bound.error(sse, values.size()) + sequential_sum_error(sse, values.size());
+  const double sse_error = squares_bound.error(sse, values.size()) + sequential_sum_error(sse, values.size()) +
+                           squares.unit_rounding();
   return level_run_back(on_level_back(level, frame), {level, bound.error}, {sse, sse_error}, frame, kTrustedSumError);
 }
 
@@ -129,7 +132,7 @@ PyResult simple_exponential_smoothing(PyValue x, PyValue alpha, PyValue l0) {
   // A start far off the series is bound to leave the plain level untrusted
   // (its last place passes the updates): it goes to the exact run at once.
   std::optional<LevelRun> plain;
-  if (!run_in.starts_off()) plain = plain_level_run(values, a, start_level, frame);
+  if (!run_in.starts_off()) plain = plain_level_run(values, a, start_level, frame, run_in.squares_exponent);
   LevelRun run = plain ? *plain : LevelRun{};
   if (!plain || missing_bits(run.outputs, scale) > 0.0) {
     NUVO_TRY(exact, exact_run(
