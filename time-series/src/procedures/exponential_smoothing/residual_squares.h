@@ -24,7 +24,7 @@ class ResidualSquares {
   // Adds a residual; false where a square of the block it completes
   // overflowed, count() being the overflowed one's index.
   bool add(double e) {
-    residuals_[filled_++] = e * scale_;
+    residuals_[filled_++] = e;
     return filled_ < kBlock || add_block();
   }
 
@@ -45,6 +45,8 @@ class ResidualSquares {
 
   bool add_block() {
     const std::span<double> residuals = std::span(residuals_).first(filled_);
+    if (exponent_ != 0)
+      for (double& e : residuals) e *= scale_;
     const std::size_t made = nuvo::float_squares(residuals, std::span(squares_).first(filled_));
     for (std::size_t i = 0; i < made; ++i) sum_ = sum_ + squares_[i];
     summed_ += made;
