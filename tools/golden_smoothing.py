@@ -28,7 +28,8 @@ float), "exact" the nearest double of each output's exact value, from the
 recursion in rational arithmetic on the given doubles
 (smoothing_error_corpus.py's). The test checks the route and each output
 within a relative 1e-12 of its exact value itself, however far below the
-series' scale it lies.
+series' scale it lies; and the outputs an optional "nearest" lists, equal
+to it.
 """
 import json
 import math
@@ -158,11 +159,39 @@ def route_cases():
          {"l": 1.7e308, "b": -1e-310, "y": -1e307, "alpha": 0.3, "beta": 0.5}, "wide"),
         ("an update with alpha 1 from a trend near the top of the range", "holt_update",
          {"l": 0.0, "b": 1.7e308, "y": 1e-300, "alpha": 1.0, "beta": 0.5}, "wide"),
+        # The residuals squared in the unit a value near the floor of the
+        # range kept the run out of: the sums' nearest doubles.
+        ("squares past 2^400 beside values near the floor of the range", "holt_linear_trend",
+         {"x": [-1.44e-300, -1.5900000000000002e-159, 8.100000000000002e-301, -6e-161, -2.9e-301, 9.5e+149],
+          "alpha": 1.0, "beta": 0.5, "l0": -1.577028342346978e-159, "b0": 1.5833333333333333e+149}, "plain",
+         ["sse"]),
+        ("squares past 2^400 beside values near the floor, alpha tiny", "holt_linear_trend",
+         {"x": [1.6200000000000003e-300, -7.7e+149, -1.55e-300, 1.56e+150, 1.1499999999999998e+150],
+          "alpha": 6.213307758547547e-15, "beta": 0.5, "l0": 6.142107188539323e+149, "b0": 2.3e+149, "h": 4},
+         "plain", ["sse"]),
+        ("squares past 2^400 beside values near the floor, a long start", "holt_linear_trend",
+         {"x": [-1.47e-300, 2.99e+150, -1.7000000000000001e+149, -2.9500000000000002e-300, 2.8e-300,
+                -1.4000000000000003e-301, -1.3000000000000001e-300, 2.04e-300],
+          "alpha": 6.907424347168924e-05, "beta": 0.9384322687625167, "l0": -1.9126261340466825e-300, "b0": 0.5,
+          "h": 15}, "plain", ["sse"]),
+        ("simple smoothing's worked example", "simple_exponential_smoothing",
+         {"x": [3.0, 5.0, 4.0, 6.0], "alpha": 0.5}, "plain", []),
+        ("simple smoothing from a start far off the series", "simple_exponential_smoothing",
+         {"x": [1.5, 1.75, 2.0, 2.5], "alpha": 0.3, "l0": 1e12}, "carried", []),
+        ("simple smoothing, alpha 1 on values 1e-300 beside 1e150: the last value", "simple_exponential_smoothing",
+         {"x": [1e-300, 1e150, 3e-300, 1e-300], "alpha": 1.0}, "plain", ["forecast", "sse"]),
+        ("simple smoothing, alpha 1, the small values not lost to a unit", "simple_exponential_smoothing",
+         {"x": [2e-300, 1e150, 1e-300, 2e-300], "alpha": 1.0}, "plain", ["forecast", "sse"]),
+        ("simple smoothing, alpha near one on values 1e-300 beside 1e150", "simple_exponential_smoothing",
+         {"x": [1e-300, 1e150, 3e-300, 1e-300], "alpha": 0.9999999}, "carried", []),
+        ("simple smoothing, outputs among the subnormals", "simple_exponential_smoothing",
+         {"x": [-8.4e-323, -1.43e-322, -1.43e-322], "alpha": 5e-324}, "plain", []),
     ]
-    for what, key, inputs, route in rows:
+    for what, key, inputs, route, *nearest in rows:
         exact = exact_smoothing(key, inputs)
         yield {"what": what, "key": key, "inputs": inputs, "route": route,
-               "exact": {name: float(value) for name, value in exact.items()}}
+               "exact": {name: float(value) for name, value in exact.items()}} | (
+                   {"nearest": nearest[0]} if nearest and nearest[0] else {})
 
 
 def main():

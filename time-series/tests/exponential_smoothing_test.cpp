@@ -150,6 +150,12 @@ TEST(SimpleSmoothing, RefusalsInTheirOrder) {
       // Errors beyond the float range would leave a NaN sse and forecast.
       {"errors past the float range", [] { return ses_best_alpha(floats({1.7e308, -1.7e308, 1.7e308, 0}), floats({1, 0.5})); },
        refused("the values are too large for this computation in double precision: rescale the series")},
+      // A start near the floor of the range keeps the run off the series'
+      // unit: its squares, past the float range in the series' own, are
+      // taken in the unit still.
+      {"squares past the range, a start near the floor",
+       [] { return simple_exponential_smoothing(floats({3.1e200, 3.2e200, 3.05e200}), f(0.3), f(1.37e-200)); },
+       refused("the values are too large for this computation in double precision: rescale the series")},
   });
 }
 
@@ -270,14 +276,16 @@ TEST(HoltTrend, AStateTrustedEarlyButNotAtTheEndIsRunAgainCarried) {
   }
 }
 
-// Holt's runs, each on requests it must answer (tools/golden_smoothing.py):
-// the run the row names, so that a change that sends a request another way
-// shows, and every output within a relative 1e-12 of its exact value itself,
-// however far below the series' scale (with alpha 1 the level is the last
-// value: a run that kept only the digits of the series' scale answered 0.0
-// for 1.1e-307, and a unit that scaled 1e-300 beside 1e150 below the range,
-// 0.0 for 1e-300).
-TEST(HoltTrend, EachRunAnswersItsRowsWithTheExactValues) {
+// Holt's and simple smoothing's runs, each on requests it must answer
+// (tools/golden_smoothing.py): the run the row names, so that a change that
+// sends a request another way shows, and every output within a relative
+// 1e-12 of its exact value itself, however far below the series' scale
+// (with alpha 1 the level is the last value: a run that kept only the digits
+// of the series' scale answered 0.0 for 1.1e-307, and a unit that scaled
+// 1e-300 beside 1e150 below the range, 0.0 for 1e-300); the outputs a row
+// lists as nearest, its exact value's nearest double (a sum of squares past
+// 2^400 squared outside the unit had moved one unit off it).
+TEST(SmoothingRuns, EachRunAnswersItsRowsWithTheExactValues) {
   const std::vector<Json> rows = golden_rows("smoothing/holt_routes.jsonl");
   ASSERT_GT(rows.size(), 0u) << "missing golden file";
   const auto route_name = [](Route route) {
@@ -294,15 +302,21 @@ TEST(HoltTrend, EachRunAnswersItsRowsWithTheExactValues) {
     const std::int64_t h = static_cast<std::int64_t>(number("h", 1.0));
     std::vector<std::pair<std::string, double>> outputs;
     Route route{};
-    if (row.find("key")->as_string() == "holt_update") {
+    std::vector<double> x;
+    if (given("x"))
+      for (const Json& v : given("x")->items()) x.push_back(*v.number_as_double());
+    if (row.find("key")->as_string() == "simple_exponential_smoothing") {
+      const auto answer = simple_smoothing_answer(floats(x), f(number("alpha", 0.0)), optional("l0"));
+      ASSERT_TRUE(answer) << what << ": " << answer.error().debug_text();
+      outputs = {{"forecast", answer->forecast}, {"sse", answer->sse}};
+      route = answer->route;
+    } else if (row.find("key")->as_string() == "holt_update") {
       const auto answer = holt_update_answer(number("l", 0.0), number("b", 0.0), number("y", 0.0),
                                              number("alpha", 0.0), number("beta", 0.0), h);
       ASSERT_TRUE(answer) << what << ": " << answer.error().debug_text();
       outputs = {{"level", answer->level}, {"trend", answer->trend}, {"forecast", answer->forecast}};
       route = answer->route;
     } else {
-      std::vector<double> x;
-      for (const Json& v : given("x")->items()) x.push_back(*v.number_as_double());
       const auto in = holt_inputs(floats(x), f(number("alpha", 0.0)), f(number("beta", 0.0)), optional("l0"),
                                   optional("b0"), i(h));
       ASSERT_TRUE(in) << what << ": " << in.error().debug_text();
@@ -320,6 +334,13 @@ TEST(HoltTrend, EachRunAnswersItsRowsWithTheExactValues) {
       EXPECT_TRUE(within(output->second, want, std::fabs(want))) << what << " " << exact.key << ": "
                                                                   << output->second << " for " << want;
     }
+    if (const Json* nearest = row.find("nearest"))
+      for (const Json& name : nearest->items()) {
+        const auto output = std::ranges::find(outputs, name.as_string(), &std::pair<std::string, double>::first);
+        ASSERT_NE(output, outputs.end()) << what << " " << name.as_string();
+        EXPECT_EQ(output->second, *row.find("exact")->find(name.as_string())->number_as_double())
+            << what << " " << name.as_string();
+      }
   }
 }
 

@@ -143,6 +143,22 @@ double largest_magnitude(std::span<const double> values) {
   return largest;
 }
 
+bool keeps_every_value(const FrameCarriers& x, SeriesFrame frame) {
+  // Scaled up, a value only gains room.
+  if (frame.exponent <= 0) return true;
+  const double smallest_kept = std::ldexp(std::numeric_limits<double>::min(), frame.exponent);
+  for (std::size_t t = 0; t < x.size(); ++t) {
+    const double deviation = x[t] - frame.level;
+    if (deviation != 0.0 && std::fabs(deviation) < smallest_kept) return false;
+  }
+  return true;
+}
+
+KeptFrame frame_keeping_values(const FrameCarriers& x, SeriesFrame frame) {
+  if (keeps_every_value(x, frame)) return {frame};
+  return {{frame.level, 0}, frame.exponent};
+}
+
 SeriesFrame unit_frame(std::span<const double> x) { return {0.0, unit_exponent(largest_magnitude(x))}; }
 
 SeriesFrame ratio_frame(std::span<const double> x) {

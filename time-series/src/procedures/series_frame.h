@@ -77,6 +77,23 @@ SeriesFrame series_frame(const FrameCarriers& x, double conditioning = 1.0);
 // The largest |v| of the values, 0.0 for none: what the unit is chosen by.
 double largest_magnitude(std::span<const double> values);
 
+// Whether every value keeps all its digits in a frame taken of them: a unit
+// scaled down past a largest magnitude above 2^400 takes a value far below
+// it under the normal range, or to zero, where a recursion would run on
+// what is left of it. Each value less the frame's level is exact.
+bool keeps_every_value(const FrameCarriers& x, SeriesFrame frame);
+
+// A frame of a recursion's values: the one given, or its level alone where
+// its unit would lose a value (keeps_every_value). A value is never lost to
+// a frame: with a smoothing constant of 1 the state is the last value,
+// whatever its size. A unit left out is still the one the residuals are
+// squared in: scaled there the squares stay in range as the frame's would.
+struct KeptFrame {
+  SeriesFrame frame;
+  int squares_exponent = 0;  // the unit left out, else 0
+};
+KeptFrame frame_keeping_values(const FrameCarriers& x, SeriesFrame frame);
+
 // The frame that scales only (level 0), for statistics that move with the
 // level but not with the unit, or for series already taken less their level.
 SeriesFrame unit_frame(std::span<const double> x);

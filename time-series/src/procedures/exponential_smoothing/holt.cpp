@@ -142,7 +142,7 @@ std::expected<HoltUpdateAnswer, PyError> holt_update_answer(double l, double b, 
   // The step runs in the frame of the level and the observation, where the
   // new trend keeps its digits whatever their level or unit.
   const std::array<double, 2> anchors{l, y};
-  const SeriesFrame frame = trend_frame(anchors, b);
+  const SeriesFrame frame = frame_keeping_values(anchors, trend_frame(anchors, b)).frame;
   const std::vector<double> framed = in_frame(anchors, frame);
   const HoltStep step{framed[0], unit_into(b, frame), framed[1], alpha, beta, h, frame};
   // Twelve counted steps: the sum, two blends of four, the rise, the product

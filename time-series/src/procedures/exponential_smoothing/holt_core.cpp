@@ -59,15 +59,7 @@ std::expected<HoltInputs, PyError> holt_inputs(const PyValue& x, const PyValue& 
 
 SeriesFrame trend_frame(const FrameCarriers& carriers, double trend) {
   const std::array<Companion, 1> start_trend{{{trend, 1}}};
-  const SeriesFrame frame = frame_taking_in_range(carriers, start_trend);
-  // A unit above 1 takes a value near the floor of the range below it, where
-  // it would round or be lost: then the level alone, whose differences are
-  // exact. A value is never lost to the frame: with alpha 1 the level is the
-  // last value, whatever its size.
-  if (frame.exponent > 0)
-    for (std::size_t t = 0; t < carriers.size(); ++t)
-      if (!exactly_into_frame(carriers[t], frame, kOnLevel)) return {frame.level, 0};
-  return frame;
+  return frame_taking_in_range(carriers, start_trend);
 }
 
 namespace {
@@ -96,6 +88,7 @@ struct HoltRecursion {
   double damping_sum;  // phi + ... + phi^h, each power rounded, summed exactly
   std::int64_t horizon;
   SeriesFrame frame;
+  int squares_exponent;  // the unit the residuals are squared in (ResidualSquares)
   double scale;  // the series' largest magnitude, in its own unit
 };
 
@@ -110,15 +103,15 @@ constexpr double kGivenUpBits = 3.0;
 constexpr std::size_t kSpareCheckpoint = 256;
 constexpr double kSpareBits = 10.0;
 
-// Past this residual its square may overflow.
+// Past this residual, in the unit it is squared in, its square may overflow.
 constexpr double kSquareMayOverflow = 0x1p511;
 
 // The squared errors of the recursion as specified, added in order.
-std::expected<double, PyError> plain_holt_squares(const HoltRecursion& in) {
+std::expected<ResidualSquares, PyError> plain_holt_squares(const HoltRecursion& in) {
   const HoltFactors factors(in.alpha, in.beta, in.phi);
   double level = in.start_level;
   double trend = in.start_trend;
-  ResidualSquares squares;
+  ResidualSquares squares(in.squares_exponent);
   const bool finite = squares.run(in.values, [&](double y) {
     const PlainHoltStep s = plain_holt_step(factors, level, trend, y);
     level = s.L;
@@ -126,7 +119,7 @@ std::expected<double, PyError> plain_holt_squares(const HoltRecursion& in) {
     return s.e;
   });
   if (!finite) return fail_after(14 * squares.count() + 3, overflow_error());
-  return squares.sum();
+  return squares;
 }
 
 // The recursion as specified, in doubles, beside its error bound, a value at
@@ -138,7 +131,8 @@ class PlainHoltRun {
         factors_(in.alpha, in.beta, in.phi),
         level_(in.start_level),
         trend_(in.start_trend),
-        bound_(in.alpha, in.beta, in.phi) {}
+        bound_(in.alpha, in.beta, in.phi),
+        square_may_overflow_(std::ldexp(kSquareMayOverflow, in.squares_exponent)) {}
 
   void step(double y) {
     const PlainHoltStep s = plain_holt_step(factors_, level_, trend_, y);
@@ -163,7 +157,7 @@ class PlainHoltRun {
   // where a residual's square may overflow, so that the run goes on to the
   // refusal the recursion meets.
   std::optional<double> state_missing_bits() const {
-    if (largest_error_ >= kSquareMayOverflow) return std::nullopt;
+    if (largest_error_ >= square_may_overflow_) return std::nullopt;
     const double level_back = on_level_back(level_, in_.frame);
     const double trend_back = unit_back(trend_, in_.frame);
     const std::array<BoundedOutput, 2> state{
@@ -191,10 +185,11 @@ class PlainHoltRun {
                                 unit_back(trend_, in_.frame), {trend_, bound_.trend_error()}, BoundedOutput{},
                                 in_.frame, Route::kPlain);
     const bool state_trusted = missing_bits(std::span(run.outputs).first(3), in_.scale) <= 0.0;
-    if (!state_trusted && largest_error_ < kSquareMayOverflow) return std::nullopt;
-    NUVO_TRY(sse, plain_holt_squares(in_));
-    const double sse_error =
-        squares_bound_.error(sse, in_.values.size()) + sequential_sum_error(sse, in_.values.size());
+    if (!state_trusted && largest_error_ < square_may_overflow_) return std::nullopt;
+    NUVO_TRY(squares, plain_holt_squares(in_));
+    const double sse = squares.sum();
+    const double sse_error = squares_bound_.error(sse, in_.values.size()) +
+                             sequential_sum_error(sse, in_.values.size()) + squares.unit_rounding();
     run.outputs[3] = unit_output(unit_back(sse, in_.frame, 2), {sse, sse_error}, in_.frame, 2, kTrustedSumError);
     if (!state_trusted) return std::nullopt;
     return run;
@@ -207,6 +202,7 @@ class PlainHoltRun {
   double largest_error_ = 0.0;
   SquaresBound squares_bound_;
   HoltBound bound_;
+  double square_may_overflow_;  // kSquareMayOverflow in the series' unit
 };
 
 // The same recursion on a wider State (holt_step.h). `exact` makes a State of
@@ -415,6 +411,7 @@ std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyVal
                                 D.as_float(),
                                 in.h.as_int(),
                                 frame,
+                                run_in.squares_exponent,
                                 scale};
   // Per value 14 counted steps; the forecast two more. A start far off the
   // series is bound to leave the plain state untrusted (its last place passes

@@ -29,9 +29,9 @@ std::expected<HoltInputs, nuvo::PyError> holt_inputs(const nuvo::PyValue& x, con
 // a level and an observation), where the errors and the trend keep their
 // digits whatever the level or the unit. Its unit stays that of the series
 // where the trend would not scale into it exactly, or would pass 2^400 there
-// (a start trend far beyond the series, whose squared errors could overflow),
-// and where a carrier would not (a value near the floor of the range beside
-// one past 2^400).
+// (a start trend far beyond the series, whose squared errors could overflow).
+// A unit that would lose a value is left out where the frame is used
+// (frame_keeping_values).
 SeriesFrame trend_frame(const FrameCarriers& carriers, double trend);
 
 // {forecast, level, trend, sse} of the recursion damped by phi (1.0 for

@@ -4,8 +4,14 @@
 // squares are taken a block at a time, in vector lanes, and added to the sum
 // one a step while the recursion runs the next block: the sum's chain of
 // additions runs beside the recursion's rather than after it.
+// A run whose frame left its unit out (frame_keeping_values) squares its
+// residuals in that unit, as a run in the unit does: no square passes the
+// float range there, and each is the float power's at the unit's scale, the
+// double the product gives where that is provably the power's, where past
+// 2^400 the power alone decides, within 0.54 of a unit.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <span>
 
@@ -15,6 +21,9 @@ namespace time_series {
 
 class ResidualSquares {
  public:
+  // The residuals squared times 2^(-2 exponent), the sum taken back.
+  explicit ResidualSquares(int exponent = 0) : exponent_(exponent), scale_(std::ldexp(1.0, -exponent)) {}
+
   // Runs a recursion over `values`: `step` takes a value and gives its
   // residual, whose square is added. A block of steps at a time, with no
   // call among them, so that the recursion's state stays in registers.
@@ -33,7 +42,12 @@ class ResidualSquares {
   }
 
   // After a run.
-  double sum() const { return sum_; }
+  double sum() const { return std::ldexp(sum_, 2 * exponent_); }
+  // A bound on what the unit's scaling rounds off: a residual and its square
+  // below the normal range there round by at most 2^-1074 together.
+  double unit_rounding() const {
+    return exponent_ == 0 ? 0.0 : static_cast<double>(made_) * std::ldexp(0x1p-1074, 2 * exponent_);
+  }
   // The residuals whose squares are made.
   std::size_t count() const { return made_; }
 
@@ -48,11 +62,14 @@ class ResidualSquares {
   }
 
   // Adds the squares of the block before still waiting, and makes those of
-  // the residuals filled in the first places of squares_, +0.0 after them.
+  // the residuals filled in the first places of squares_ (in the unit),
+  // +0.0 after them.
   bool square_block() {
     for (std::size_t i = filled_; i < kBlock; ++i) sum_ = sum_ + squares_[i];
-    const std::size_t made =
-        nuvo::float_squares(std::span(residuals_).first(filled_), std::span(squares_).first(filled_));
+    const std::span<double> residuals = std::span(residuals_).first(filled_);
+    if (exponent_ != 0)
+      for (double& e : residuals) e *= scale_;
+    const std::size_t made = nuvo::float_squares(residuals, std::span(squares_).first(filled_));
     std::fill(squares_.begin() + static_cast<std::ptrdiff_t>(filled_), squares_.end(), 0.0);
     made_ += made;
     const bool all = made == filled_;
@@ -62,6 +79,8 @@ class ResidualSquares {
 
   std::array<double, kBlock> residuals_;
   std::array<double, kBlock> squares_{};  // the block before's, those after filled_ still to add
+  int exponent_;
+  double scale_;
   std::size_t filled_ = 0;
   std::size_t made_ = 0;
   double sum_ = 0.0;

@@ -17,6 +17,8 @@ struct RunValues {
   double start;         // the start level, in the frame
   SeriesFrame frame;
   double scale;  // the series' largest magnitude, in its own unit
+  // The unit the residuals are squared in (frame_keeping_values).
+  int squares_exponent;
 
   // Whether the start lies so far off the series that the plain state is
   // bound to be untrusted (starts_off_series), without a second look at an
@@ -28,13 +30,16 @@ struct RunValues {
 
 // `series` a checked list of floats, which must live unchanged while the
 // values are read; `frame_of` gives the frame of the series with the start
-// level after it (FrameCarriers).
+// level after it (FrameCarriers), whose unit is left out where it would lose
+// a value.
 template <class FrameOf>
 RunValues run_values(const nuvo::PyValue& series, double start, FrameOf frame_of) {
   const std::span<const double> items = float_view(series);
-  const SeriesFrame frame = frame_of(FrameCarriers(items, start));
+  const FrameCarriers carriers(items, start);
+  const KeptFrame kept = frame_keeping_values(carriers, frame_of(carriers));
+  const SeriesFrame frame = kept.frame;
   return {SeriesInFrame(items, frame), frame.is_identity() ? start : series_into(start, frame), frame,
-          largest_magnitude(items)};
+          largest_magnitude(items), kept.squares_exponent};
 }
 
 }  // namespace time_series

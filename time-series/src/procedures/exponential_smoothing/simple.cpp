@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "panic.h"
@@ -41,21 +42,25 @@ constexpr double kMaxSmoothedValues = 8e8;
 // with their error bounds.
 struct LevelRun {
   std::array<BoundedOutput, 2> outputs;
+  Route route;
 };
 
 LevelRun level_run_back(double forecast_back, const InFrame& forecast, const InFrame& sse, SeriesFrame frame,
-                        double sse_trusted) {
+                        double sse_trusted, Route route) {
   return {{on_level_output(forecast_back, forecast, frame),
-           unit_output(unit_back(sse.value, frame, 2), sse, frame, 2, sse_trusted)}};
+           unit_output(unit_back(sse.value, frame, 2), sse, frame, 2, sse_trusted)},
+          route};
 }
 
 // The recursion as specified, level + alpha * (x_t - level) in this operand
-// order and the squared errors added in order, beside its error bound.
-LevelRun plain_level_run(const SeriesInFrame& values, double a, double start, SeriesFrame frame) {
+// order and the squared errors added in order, beside its error bound; the
+// residuals squared in the unit 2^squares_exponent (ResidualSquares).
+LevelRun plain_level_run(const SeriesInFrame& values, double a, double start, SeriesFrame frame,
+                         int squares_exponent) {
   double level = start;
   // The level stays among the start and the values, all within 2^400 of 0
-  // in the frame, so no square leaves the float range.
-  ResidualSquares squares;
+  // in the unit they are squared in, so no square leaves the float range.
+  ResidualSquares squares(squares_exponent);
   SquaresBound squares_bound;
   DecayingBound bound{1.0 - a};
   const bool finite = squares.run(values, [&](double xt) {
@@ -68,8 +73,10 @@ LevelRun plain_level_run(const SeriesInFrame& values, double a, double start, Se
   });
   if (!finite) panic("simple smoothing: a square outside the finite domain");
   const double sse = squares.sum();
-  const double sse_error = squares_bound.error(sse, values.size()) + sequential_sum_error(sse, values.size());
-  return level_run_back(on_level_back(level, frame), {level, bound.error}, {sse, sse_error}, frame, kTrustedSumError);
+  const double sse_error = squares_bound.error(sse, values.size()) + sequential_sum_error(sse, values.size()) +
+                           squares.unit_rounding();
+  return level_run_back(on_level_back(level, frame), {level, bound.error}, {sse, sse_error}, frame, kTrustedSumError,
+                        Route::kPlain);
 }
 
 // The same recursion on a wider State (a compensated or a multiprecision
@@ -98,7 +105,7 @@ LevelRun exact_level_run(const SeriesInFrame& values, double a, State level, Ser
   const double sse_error = squares_bound.error(sse, values.size()) +
                            kDoubleRounding * (std::fabs(sse) + static_cast<double>(values.size()) * squares.error_size);
   return level_run_back(on_level_back(level, frame), frame_output(level, bound.error, bound_exponent), {sse, sse_error},
-                        frame, kTrustedError);
+                        frame, kTrustedError, std::is_same_v<State, WideReal> ? Route::kWide : Route::kCarried);
 }
 
 }  // namespace
@@ -108,7 +115,8 @@ PyResult initial_level(const PyValue& series, const PyValue& l0) {
   return check_finite(l0, make_str("the initial level"));
 }
 
-PyResult simple_exponential_smoothing(PyValue x, PyValue alpha, PyValue l0) {
+std::expected<LevelAnswer, PyError> simple_smoothing_answer(const PyValue& x, const PyValue& alpha,
+                                                            const PyValue& l0) {
   NUVO_TRY(series, check_finite_floats(x, make_str("the series")));
   NUVO_CHECK(check_min_length(series, make_int(1), make_str("the series")));
   NUVO_TRY(alpha_f, check_unit_interval(alpha, make_str("alpha")));
@@ -129,8 +137,8 @@ PyResult simple_exponential_smoothing(PyValue x, PyValue alpha, PyValue l0) {
   // A start far off the series is bound to leave the plain level untrusted
   // (its last place passes the updates): it goes to the exact run at once.
   std::optional<LevelRun> plain;
-  if (!run_in.starts_off()) plain = plain_level_run(values, a, start_level, frame);
-  LevelRun run = plain ? *plain : LevelRun{};
+  if (!run_in.starts_off()) plain = plain_level_run(values, a, start_level, frame, run_in.squares_exponent);
+  LevelRun run = plain ? *plain : LevelRun{{}, Route::kPlain};
   if (!plain || missing_bits(run.outputs, scale) > 0.0) {
     NUVO_TRY(exact, exact_run(
         scale, {static_cast<std::int64_t>(values.size()), "the series", too_large_to_compute("the series")},
@@ -148,9 +156,13 @@ PyResult simple_exponential_smoothing(PyValue x, PyValue alpha, PyValue l0) {
         }));
     run = exact;
   }
-  return in_double_range(
-      outputs({{"forecast", make_float(run.outputs[0].value)}, {"sse", make_float(run.outputs[1].value)}}),
-      too_large_to_compute("the series"));
+  return LevelAnswer{run.outputs[0].value, run.outputs[1].value, run.route};
+}
+
+PyResult simple_exponential_smoothing(PyValue x, PyValue alpha, PyValue l0) {
+  NUVO_TRY(answer, simple_smoothing_answer(x, alpha, l0));
+  return in_double_range(outputs({{"forecast", make_float(answer.forecast)}, {"sse", make_float(answer.sse)}}),
+                         too_large_to_compute("the series"));
 }
 
 PyResult ses_best_alpha(PyValue x, PyValue alphas) {

@@ -1,6 +1,9 @@
 #pragma once
 // Simple exponential smoothing of a whole series with one smoothing constant,
 // and the choice of the best constant from a list of candidates.
+#include <expected>
+
+#include "procedures/exponential_smoothing/route.h"
 #include "py/value.h"
 
 namespace time_series {
@@ -13,6 +16,14 @@ nuvo::PyResult initial_level(const nuvo::PyValue& series, const nuvo::PyValue& l
 // the squared one-step errors, the first observation's included. l0 None
 // starts the level at the first observation.
 nuvo::PyResult simple_exponential_smoothing(nuvo::PyValue x, nuvo::PyValue alpha, nuvo::PyValue l0);
+
+// The same outputs as doubles, with the run that gave them.
+struct LevelAnswer {
+  double forecast, sse;
+  Route route;
+};
+std::expected<LevelAnswer, nuvo::PyError> simple_smoothing_answer(const nuvo::PyValue& x, const nuvo::PyValue& alpha,
+                                                                  const nuvo::PyValue& l0);
 
 // {alpha, sse, forecast} of the candidate with the smallest sse; of equal
 // ones the first listed wins. Each candidate smooths from the first observation.

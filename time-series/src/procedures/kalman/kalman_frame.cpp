@@ -63,16 +63,6 @@ KalmanInFrame kalman_in_frame(const PyValue& series, std::initializer_list<Frame
   return {frame, make_float_list(in_frame(values, frame)), std::move(*framed)};
 }
 
-bool keeps_every_value(std::span<const double> x, SeriesFrame frame) {
-  // Scaled up, a value only gains room; x less the level is exact.
-  if (frame.exponent <= 0) return true;
-  const double smallest_kept = std::ldexp(std::numeric_limits<double>::min(), frame.exponent);
-  return std::ranges::none_of(x, [&frame, smallest_kept](double v) {
-    const double deviation = v - frame.level;
-    return deviation != 0.0 && std::fabs(deviation) < smallest_kept;
-  });
-}
-
 FramedVariances variances_in_frame(std::initializer_list<PyValue> variances) {
   std::vector<double> values;
   for (const PyValue& v : variances) {

@@ -38,12 +38,6 @@ struct KalmanInFrame {
 // then its level alone, then its unit alone.
 KalmanInFrame kalman_in_frame(const nuvo::PyValue& series, std::initializer_list<FramedInput> inputs);
 
-// Whether every value of `x` keeps all its digits in the series' frame
-// taken: a unit scaled down past a largest magnitude above 2^400 takes a
-// value far below it under the normal range, or to zero, where the
-// recursion would run on what is left of it.
-bool keeps_every_value(std::span<const double> x, SeriesFrame frame);
-
 // Variances with no series (one update, a steady state) in a frame of their
 // own: the unit frame of the variances themselves (series_frame.h), each
 // scaled by 2^-exponent, so that their sums and products stay in range; the
