@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <limits>
 #include <span>
@@ -22,6 +23,7 @@
 #include "procedures/kalman/plain_or_carried.h"
 #include "procedures/kalman/scalar_update.h"
 #include "py/arith.h"
+#include "py/budget.h"
 #include "py/compare.h"
 
 namespace time_series {
@@ -65,6 +67,12 @@ bool leaves_normal_range(const CvUpdate& update) {
   const bool any_zero = P.p11 == 0.0 || P.p12 == 0.0 || P.p22 == 0.0;
   const bool all_zero = P.p11 == 0.0 && P.p12 == 0.0 && P.p22 == 0.0;
   return std::ranges::any_of(entries, is_subnormal) || (any_zero && !all_zero);
+}
+
+// Whether two covariances are the same, bit for bit.
+bool same_covariance(const CvCovariance& a, const CvCovariance& b) {
+  return same_bits(a.p11, b.p11) && same_bits(a.p12, b.p12) && same_bits(a.p22, b.p22) &&
+         same_bits(a.conditional, b.conditional);
 }
 
 constexpr double kFloorError = 0x1p-1070;  // a few half units of the smallest double
@@ -142,7 +150,6 @@ bool decides_moved(const CarriedState& state, double error, SeriesFrame frame) {
 // must round back to one double.
 bool decides_variance(double v, double error, int exponent) {
   if (!std::isfinite(error)) return false;
-  constexpr double kInfinity = std::numeric_limits<double>::infinity();
   const double margin = error * (1.0 + 0x1p-20);
   const double back = std::ldexp(v, exponent);
   if (std::isnormal(back) && std::ldexp(back, -exponent) == v)
@@ -251,27 +258,43 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   CvFactor factor = checked.start_factor();
   // (p0, v0) is the state one step before the first measurement, so every
   // measurement is predicted first.
+  // The covariance recursion sees no measurement: once a step leaves P
+  // where it found it, bit for bit, every later step repeats that step,
+  // which is then taken again with the work-budget steps it counted.
+  CvUpdate update{};
+  double kept_velocity = 0.0;
+  bool covariance_settled = false;
+  std::uint64_t covariance_steps = 0;
+  CvStepShapes shapes;
   for (const double measured : measurements) {
     NUVO_CHECK(charge_steps(7));
-    NUVO_TRY(P_predicted, cv_predict(P, time_step, Q));
-    // The exact innovation variance p11 + r is at least r: one that is not
-    // positive shows a covariance the doubles no longer hold (entries below
-    // the normal range rounded off and gone negative), which the
-    // multiprecision run answers for.
-    if (!(P_predicted.p11 + noise_value > 0.0)) {
-      range_left = true;
-      break;
+    if (covariance_settled) {
+      NUVO_CHECK(charge_steps(covariance_steps));
+    } else {
+      const std::uint64_t counted = budget_counter();
+      NUVO_TRY(P_predicted, cv_predict(P, time_step, Q));
+      // The exact innovation variance p11 + r is at least r: one that is not
+      // positive shows a covariance the doubles no longer hold (entries below
+      // the normal range rounded off and gone negative), which the
+      // multiprecision run answers for.
+      if (!(P_predicted.p11 + noise_value > 0.0)) {
+        range_left = true;
+        break;
+      }
+      NUVO_TRY(next, cv_update(P_predicted, noise_value));
+      kept_velocity = next.k2 * time_step > kNearOne
+                          ? velocity_complement(P, time_step, noise_value, Q[0], Q[1]) / next.S
+                          : std::numeric_limits<double>::quiet_NaN();
+      covariance_steps = budget_counter() - counted;
+      covariance_settled = same_covariance(next.covariance, P);
+      update = next;
     }
-    NUVO_TRY(update, cv_update(P_predicted, noise_value));
     const double k2 = update.k2;
     const double S = update.S;
-    const double kept_velocity = k2 * time_step > kNearOne
-                                     ? velocity_complement(P, time_step, noise_value, Q[0], Q[1]) / S
-                                     : std::numeric_limits<double>::quiet_NaN();
     P = update.covariance;
     range_left = range_left || leaves_normal_range(update);
     const CvStepGains step_gains = checked.step(update, kept_velocity);
-    const CvStepMap map(factor, step_gains, time_step);
+    const CvStepMap map(shapes.of(factor, step_gains, time_step), step_gains, time_step);
     factor = step_gains.factor;
     const CvGains gains{update.k1, k2, noise_value / S, kept_velocity};
     const CvCorrected plain_step = cv_corrected(plain, measured, time_step, gains);

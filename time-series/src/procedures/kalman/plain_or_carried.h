@@ -5,12 +5,21 @@
 // within 1e-12 of the state they do; elsewhere the carried state is the
 // answer.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <span>
 
 #include "procedures/carried_state.h"
 
 namespace time_series {
+
+inline constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// Whether two doubles are the same, bit for bit. A recursion whose step
+// leaves its state so repeats that step from then on: its variances settle.
+inline bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 // Outputs within this (relative) of the exact recursion keep the plain
 // arithmetic's digits.
