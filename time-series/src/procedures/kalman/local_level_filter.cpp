@@ -276,10 +276,11 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       const PredictedGain& step = variance.plain;
       const CarriedState v = z.minus(mean);
       NUVO_CHECK(charge_steps(steps_after_gain(step.K, v.value(), z.value())));
+      const double density = variance.density.of(v.value());
       if (scaled) {
-        scaled_log_likelihood.add(variance.density.of(v.value()));
+        scaled_log_likelihood.add(density);
       } else {
-        run.log_likelihood += variance.density.of(v.value());
+        run.log_likelihood += density;
       }
       const double gain_error = variance.gain_error;
       const CarriedGain& K = variance.carried_K;
