@@ -58,6 +58,9 @@ inline bool carried_error_within_tolerance(double error, double state, double me
 bool within_tolerance(double plain, const CarriedState& carried, double measured, double level_in_frame);
 
 // The state whose double is `value` and whose carried error is `error`.
-CarriedState carried_pair(double value, double error);
+// Inline: a run's outputs take it a value at a time.
+inline CarriedState carried_pair(double value, double error) {
+  return CarriedState(value, true).plus(CarriedState(error, true));
+}
 
 }  // namespace time_series
