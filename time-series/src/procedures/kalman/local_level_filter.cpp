@@ -216,8 +216,11 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   const double level_in_frame = unit_into(frame.level, frame);
   const double typical = typical_step(measurements);
   LocalLevelRun run{{}, {}, {}, PyValue(), 0.0, 0.0, q, frame, spread, framed.series, {}, 0.0, {}};
+  // The variances, one a step where the plain run's bound or the smoother
+  // takes them; a carried filter's answer takes the last alone.
+  const bool every_variance = !carried || for_smoother;
   std::vector<double> variances;
-  variances.reserve(measurements.size());
+  if (every_variance) variances.reserve(measurements.size());
   run.means.reserve(measurements.size());
   // A carried run carries its variances too: its gains follow the exact
   // recursion's to about twice the digits.
@@ -301,12 +304,13 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
         run.errors.push_back(mean.error());
         if (for_smoother) run.variance_errors.push_back((carried_variance.value() - p) + carried_variance.error());
       }
-      variances.push_back(p);
+      if (every_variance) variances.push_back(p);
     }
     if (!carried && !held()) return std::nullopt;
   }
   if (carried && !held()) return std::nullopt;
   run.log_likelihood = log_likelihood();
+  if (!every_variance) variances.assign(1, p);
   run.variances = make_float_list(std::move(variances));
   run.variance_error = carried ? carried_bound.variance_error() : bound.variance_error();
   return run;
@@ -409,11 +413,12 @@ PyResult kalman_filter_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, 
     return filter_outputs(std::vector<double>(settled.begin(), settled.begin() + n), make_float(settled[n]),
                           settled[n + 1], settled[n + 2]);
   }
-  const LocalLevelRun& run = std::get<LocalLevelRun>(outcome);
+  LocalLevelRun& run = std::get<LocalLevelRun>(outcome);
   NUVO_TRY(variance, py_getitem(run.variances, make_int(-1)));
-  std::vector<double> estimates(run.means.size());
-  for (std::size_t t = 0; t < estimates.size(); ++t) estimates[t] = run.mean_back(t);
-  return filter_outputs(std::move(estimates), variance_back(variance, run.frame, run.spread), run.gain,
+  // The estimates take the means' places, each mean read before its place
+  // is written: a million values need no fresh list.
+  for (std::size_t t = 0; t < run.means.size(); ++t) run.means[t] = run.mean_back(t);
+  return filter_outputs(std::move(run.means), variance_back(variance, run.frame, run.spread), run.gain,
                         run.log_likelihood);
 }
 

@@ -42,7 +42,8 @@ struct LocalLevelForWideRun {
 };
 
 // What one run of the filter leaves: the filtered means and variances, one
-// per measurement, the Gaussian log-likelihood of the one-step prediction
+// per measurement (of a carried run the smoother does not take, the last
+// variance alone), the Gaussian log-likelihood of the one-step prediction
 // errors (a running sum, not rounded, of the series as given), the gain of
 // the last step and the process variance q as checked; all but the
 // log-likelihood for the series in `frame` (kalman_frame.h), which the
