@@ -330,14 +330,6 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
 
 }  // namespace
 
-CarriedState LocalLevelRun::mean(std::size_t t) const {
-  return carried() ? carried_pair(means[t], errors[t]) : CarriedState(means[t], false);
-}
-
-double LocalLevelRun::mean_back(std::size_t t) const {
-  return carried() ? mean(t).on_level_back(frame) : moved_back(means[t], frame, kOnLevel);
-}
-
 LocalLevelInputs LocalLevelForWideRun::inputs() const { return {float_view(measurements), q, r, m0, p0}; }
 
 std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_level_filter(
