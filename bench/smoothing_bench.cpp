@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstddef>
 #include <numbers>
 #include <span>
 #include <string>
@@ -19,6 +20,7 @@
 #include "procedures/exponential_smoothing/holt.h"
 #include "procedures/exponential_smoothing/holt_winters.h"
 #include "procedures/exponential_smoothing/simple.h"
+#include "procedures/kalman/constant_velocity.h"
 #include "procedures/kalman/local_level_filter.h"
 
 namespace {
@@ -181,10 +183,21 @@ void holt_plain_loop(benchmark::State& state, double phi) {
   }
 }
 
-void local_level_million(benchmark::State& state) {
+// A million values with no trend: the wiggles alone, about a level of 200.
+// The local level's means stay as large as its innovations, and the plain
+// run's bound trusts it where that of the trending series gives it up (the
+// means' last places grow with the level, and the log-likelihood's bound
+// sums their effect on every innovation).
+const nuvo::PyValue kMillionLevel = [] {
+  std::vector<double> x = series(1000000);
+  for (std::size_t t = 0; t < x.size(); ++t) x[t] = std::round((x[t] - 0.8 * static_cast<double>(t)) * 1000.0) / 1000.0;
+  return nuvo::make_float_list(std::move(x));
+}();
+
+void local_level_million(benchmark::State& state, nuvo::PyValue x) {
   for (auto _ : state)
     benchmark::DoNotOptimize(time_series::kalman_filter_local_level(
-        kMillion, nuvo::make_float(0.5), nuvo::make_float(1.0), nuvo::make_float(100.0), nuvo::make_float(1.0)));
+        x, nuvo::make_float(0.5), nuvo::make_float(1.0), nuvo::make_float(100.0), nuvo::make_float(1.0)));
 }
 
 // The local-level filter: every estimate kept (in a list that lives beside
@@ -222,7 +235,56 @@ BENCHMARK_CAPTURE(holt_plain_loop, linear, 1.0)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(damped_million, ordinary, nuvo::make_none(), nuvo::make_none())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(damped_million, far, nuvo::make_float(1e15), nuvo::make_float(0.0))->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(holt_plain_loop, damped, 0.9)->Unit(benchmark::kMillisecond);
-BENCHMARK(local_level_million)->Unit(benchmark::kMillisecond);
+// The constant-velocity filter over the same million values, with dt 1, q
+// 0.1, r 2 and the state (200, 0) of variance 100.
+void constant_velocity_million(benchmark::State& state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(time_series::kalman_filter_constant_velocity(
+        kMillion, nuvo::make_float(1.0), nuvo::make_float(0.1), nuvo::make_float(2.0), nuvo::make_float(200.0),
+        nuvo::make_float(0.0), nuvo::make_float(100.0)));
+}
+
+// Its recursion: the state and covariance predicted by F = [[1, dt], [0,
+// 1]] with the noise q [[dt^4 / 4, dt^3 / 2], [dt^3 / 2, dt^2]], then
+// corrected by the measured position.
+void constant_velocity_plain_loop(benchmark::State& state) {
+  const double dt = 1.0;
+  const double q = 0.1;
+  const double r = 2.0;
+  const double q11 = q * (dt * dt * dt * dt) / 4.0;
+  const double q12 = q * (dt * dt * dt) / 2.0;
+  const double q22 = q * (dt * dt);
+  for (auto _ : state) {
+    double position = 200.0;
+    double velocity = 0.0;
+    double p11 = 100.0;
+    double p12 = 0.0;
+    double p22 = 100.0;
+    for (const double z : kMillionValues) {
+      const double a = ((p11 + 2.0 * dt * p12) + dt * dt * p22) + q11;
+      const double b = (p12 + dt * p22) + q12;
+      const double c = p22 + q22;
+      const double S = a + r;
+      const double k1 = a / S;
+      const double k2 = b / S;
+      const double predicted = position + velocity * dt;
+      const double y = z - predicted;
+      position = predicted + k1 * y;
+      velocity = velocity + k2 * y;
+      p11 = (1.0 - k1) * a;
+      p12 = (1.0 - k1) * b;
+      p22 = c - k2 * b;
+    }
+    benchmark::DoNotOptimize(position);
+    benchmark::DoNotOptimize(velocity);
+    benchmark::DoNotOptimize(p11 + p12 + p22);
+  }
+}
+
+BENCHMARK_CAPTURE(local_level_million, trend, kMillion)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(local_level_million, level, kMillionLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(local_level_plain_loop)->Unit(benchmark::kMillisecond);
+BENCHMARK(constant_velocity_million)->Unit(benchmark::kMillisecond);
+BENCHMARK(constant_velocity_plain_loop)->Unit(benchmark::kMillisecond);
 
 }  // namespace

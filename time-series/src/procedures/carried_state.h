@@ -124,22 +124,22 @@ class CarriedState {
   // this + other, this - other, and k * this: each one rounding of the plain
   // arithmetic, or exact to about twice the digits where either carries.
   // Inline: the recursions call them a few times a step.
-  CarriedState plus(const CarriedState& other) const {
+  [[gnu::always_inline]] CarriedState plus(const CarriedState& other) const {
     if (!carry_ && !other.carry_) return {Pair(value() + other.value()), false};
     return {pair_.plus(other.pair_), true};
   }
-  CarriedState minus(const CarriedState& other) const {
+  [[gnu::always_inline]] CarriedState minus(const CarriedState& other) const {
     if (!carry_ && !other.carry_) return {Pair(value() - other.value()), false};
     return {pair_.minus(other.pair_), true};
   }
-  CarriedState times(double k) const {
+  [[gnu::always_inline]] CarriedState times(double k) const {
     if (!carry_) return {Pair(k * value()), false};
     return {pair_.times(k), true};
   }
   // (k + k_error) * this for a factor carried as a double and its error:
   // where the state carries, the factor's error is carried too. Plain, the
   // same as times(k).
-  CarriedState times_pair(double k, double k_error) const {
+  [[gnu::always_inline]] CarriedState times_pair(double k, double k_error) const {
     if (!carry_) return times(k);
     return {pair_.times(k).plus(Pair(k_error * value())), true};
   }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <limits>
 #include <span>
@@ -22,6 +23,7 @@
 #include "procedures/kalman/plain_or_carried.h"
 #include "procedures/kalman/scalar_update.h"
 #include "py/arith.h"
+#include "py/budget.h"
 #include "py/compare.h"
 
 namespace time_series {
@@ -66,6 +68,28 @@ bool leaves_normal_range(const CvUpdate& update) {
   const bool all_zero = P.p11 == 0.0 && P.p12 == 0.0 && P.p22 == 0.0;
   return std::ranges::any_of(entries, is_subnormal) || (any_zero && !all_zero);
 }
+
+// Whether two covariances are the same, bit for bit.
+bool same_covariance(const CvCovariance& a, const CvCovariance& b) {
+  return same_bits(a.p11, b.p11) && same_bits(a.p12, b.p12) && same_bits(a.p22, b.p22) &&
+         same_bits(a.conditional, b.conditional);
+}
+
+// A pass that repeats steps the work budget has counted: the limit lifted
+// for it, and the counter and the limit put back after it.
+class RepeatedSteps {
+ public:
+  RepeatedSteps() : counter_(budget_counter()), limit_(work_budget.limit) { clear_budget_limit(); }
+  ~RepeatedSteps() {
+    work_budget.counter = counter_;
+    set_budget_limit(limit_);
+  }
+  RepeatedSteps(const RepeatedSteps&) = delete;
+  RepeatedSteps& operator=(const RepeatedSteps&) = delete;
+
+ private:
+  std::uint64_t counter_, limit_;
+};
 
 constexpr double kFloorError = 0x1p-1070;  // a few half units of the smallest double
 
@@ -142,7 +166,6 @@ bool decides_moved(const CarriedState& state, double error, SeriesFrame frame) {
 // must round back to one double.
 bool decides_variance(double v, double error, int exponent) {
   if (!std::isfinite(error)) return false;
-  constexpr double kInfinity = std::numeric_limits<double>::infinity();
   const double margin = error * (1.0 + 0x1p-20);
   const double back = std::ldexp(v, exponent);
   if (std::isnormal(back) && std::ldexp(back, -exponent) == v)
@@ -233,58 +256,96 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   const std::array<double, 3> Q{variance(2), variance(3), variance(4)};
   const double time_step = step.as_float();
   const std::span<const double> measurements = float_view(framed.series);
-  // The state as the plain arithmetic rounds it, and beside it the same
-  // recursion carried (carried_state.h) with the carried covariance's gains,
-  // each with a running bound on its distance from the exact recursion, the
-  // gains' errors included (constant_velocity_bound.h).
-  CvState plain{CarriedState::on_level_into(initial_position.as_float(), framed.frame, false),
-                CarriedState(start_velocity, false)};
-  CvState carried{CarriedState::on_level_into(initial_position.as_float(), framed.frame, true),
-                  CarriedState(start_velocity, true)};
-  CvStateBound plain_bound(kPlainStateRounding);
-  CvStateBound carried_bound(kCarriedStateRounding);
-  // Position and velocity start uncorrelated: the conditional velocity
-  // variance is the velocity's.
-  CvCovariance P{framed_variance, 0.0, framed_variance, framed_variance};
-  bool range_left = false;
-  CvCovarianceCheck checked(framed_variance, time_step, noise_value, acceleration.as_float(), model_noise, Q);
-  CvFactor factor = checked.start_factor();
-  // (p0, v0) is the state one step before the first measurement, so every
-  // measurement is predicted first.
-  for (const double measured : measurements) {
-    NUVO_CHECK(charge_steps(7));
-    NUVO_TRY(P_predicted, cv_predict(P, time_step, Q));
-    // The exact innovation variance p11 + r is at least r: one that is not
-    // positive shows a covariance the doubles no longer hold (entries below
-    // the normal range rounded off and gone negative), which the
-    // multiprecision run answers for.
-    if (!(P_predicted.p11 + noise_value > 0.0)) {
-      range_left = true;
-      break;
+  // One pass of the filter: the state as the plain arithmetic rounds it and
+  // the same recursion carried (carried_state.h) with the carried
+  // covariance's gains, each with a running bound on its distance from the
+  // exact recursion, the gains' errors included (constant_velocity_bound.h).
+  // The carried state answers, or a multiprecision run; the plain one only
+  // where that run cannot, so a first pass leaves it out (`with_plain`).
+  struct CvPass {
+    CvState plain, carried;
+    CvStateBound plain_bound, carried_bound;
+    // The plain covariance after the last step, and whether an update left
+    // the normal range.
+    CvCovariance P;
+    bool range_left;
+  };
+  const auto pass = [&](CvCovarianceCheck& checked, bool with_plain) -> std::expected<CvPass, PyError> {
+    // Position and velocity start uncorrelated: the conditional velocity
+    // variance is the velocity's.
+    CvPass run{{CarriedState::on_level_into(initial_position.as_float(), framed.frame, false),
+                CarriedState(start_velocity, false)},
+               {CarriedState::on_level_into(initial_position.as_float(), framed.frame, true),
+                CarriedState(start_velocity, true)},
+               CvStateBound(kPlainStateRounding),
+               CvStateBound(kCarriedStateRounding),
+               {framed_variance, 0.0, framed_variance, framed_variance},
+               false};
+    CvCovariance& P = run.P;
+    CvFactor factor = checked.start_factor();
+    // The covariance recursion sees no measurement: once a step leaves P
+    // where it found it, bit for bit, every later step repeats that step,
+    // which is then taken again with the work-budget steps it counted.
+    CvUpdate update{};
+    double kept_velocity = 0.0;
+    bool covariance_settled = false;
+    std::uint64_t covariance_steps = 0;
+    CvStepShapes shapes;
+    // (p0, v0) is the state one step before the first measurement, so every
+    // measurement is predicted first.
+    for (const double measured : measurements) {
+      NUVO_CHECK(charge_steps(7));
+      if (covariance_settled) {
+        NUVO_CHECK(charge_steps(covariance_steps));
+      } else {
+        const std::uint64_t counted = budget_counter();
+        NUVO_TRY(P_predicted, cv_predict(P, time_step, Q));
+        // The exact innovation variance p11 + r is at least r: one that is
+        // not positive shows a covariance the doubles no longer hold (entries
+        // below the normal range rounded off and gone negative), which the
+        // multiprecision run answers for.
+        if (!(P_predicted.p11 + noise_value > 0.0)) {
+          run.range_left = true;
+          break;
+        }
+        NUVO_TRY(next, cv_update(P_predicted, noise_value));
+        kept_velocity = next.k2 * time_step > kNearOne
+                            ? velocity_complement(P, time_step, noise_value, Q[0], Q[1]) / next.S
+                            : std::numeric_limits<double>::quiet_NaN();
+        covariance_steps = budget_counter() - counted;
+        covariance_settled = same_covariance(next.covariance, P);
+        update = next;
+      }
+      P = update.covariance;
+      run.range_left = run.range_left || leaves_normal_range(update);
+      const CvStepGains step_gains = checked.step(update, kept_velocity);
+      const CvStepMap map(shapes.of(factor, step_gains, time_step), step_gains, time_step);
+      factor = step_gains.factor;
+      if (with_plain) {
+        const CvGains gains{update.k1, update.k2, noise_value / update.S, kept_velocity};
+        const CvCorrected plain_step = cv_corrected(run.plain, measured, time_step, gains);
+        run.plain_bound.step(map, {measured, run.plain.position.value(), run.plain.velocity.value(), plain_step, gains},
+                             step_gains.plain);
+        run.plain = plain_step.state;
+      }
+      // The carried state takes the carried recursion's gains.
+      const CvCorrected carried_step = cv_corrected(run.carried, measured, time_step, step_gains.pairs);
+      run.carried_bound.step(
+          map, {measured, run.carried.position.value(), run.carried.velocity.value(), carried_step, step_gains.pairs},
+          step_gains.pair_errors);
+      run.carried = carried_step.state;
     }
-    NUVO_TRY(update, cv_update(P_predicted, noise_value));
-    const double k2 = update.k2;
-    const double S = update.S;
-    const double kept_velocity = k2 * time_step > kNearOne
-                                     ? velocity_complement(P, time_step, noise_value, Q[0], Q[1]) / S
-                                     : std::numeric_limits<double>::quiet_NaN();
-    P = update.covariance;
-    range_left = range_left || leaves_normal_range(update);
-    const CvStepGains step_gains = checked.step(update, kept_velocity);
-    const CvStepMap map(factor, step_gains, time_step);
-    factor = step_gains.factor;
-    const CvGains gains{update.k1, k2, noise_value / S, kept_velocity};
-    const CvCorrected plain_step = cv_corrected(plain, measured, time_step, gains);
-    plain_bound.step(map, {measured, plain.position.value(), plain.velocity.value(), plain_step, gains},
-                     step_gains.plain);
-    plain = plain_step.state;
-    // The carried state takes the carried recursion's gains.
-    const CvCorrected carried_step = cv_corrected(carried, measured, time_step, step_gains.pairs);
-    carried_bound.step(map,
-                       {measured, carried.position.value(), carried.velocity.value(), carried_step, step_gains.pairs},
-                       step_gains.pair_errors);
-    carried = carried_step.state;
-  }
+    return run;
+  };
+  const auto covariance_check = [&] {
+    return CvCovarianceCheck(framed_variance, time_step, noise_value, acceleration.as_float(), model_noise, Q);
+  };
+  CvCovarianceCheck checked = covariance_check();
+  NUVO_TRY(first, pass(checked, false));
+  const CvState& carried = first.carried;
+  const CvStateBound& carried_bound = first.carried_bound;
+  const CvCovariance& P = first.P;
+  const bool range_left = first.range_left;
   // A start far off the series, in place or in its travel over a step, is
   // bound to leave the plain state's last place past the updates.
   const bool far_start = starts_off_series(measurements, {framed.inputs[1].as_float(), time_step * start_velocity});
@@ -338,13 +399,19 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     // bound holds it within the tolerance (a start far off the series
     // leaves its last place past the updates: never there), else the
     // sentence refuses.
-    const bool plain_trusted =
-        !far_start && !run_wide &&
-        cv_within_tolerance(plain, plain_bound.position(), plain_bound.velocity(), scales, level_in_frame);
-    if (plain_trusted) {
-      route = CvRoute::kPlain;
-      return in_double_range(filtered_state(plain.position, plain.velocity, checked.covariance(P), framed.frame, spread),
-                             too_large_to_compute("the positions, the variances and the initial state"));
+    if (!far_start && !run_wide) {
+      // The plain state from a second pass, whose steps the first counted.
+      const RepeatedSteps repeated;
+      CvCovarianceCheck again = covariance_check();
+      NUVO_TRY(second, pass(again, true));
+      const CvState& plain = second.plain;
+      if (cv_within_tolerance(plain, second.plain_bound.position(), second.plain_bound.velocity(), scales,
+                              level_in_frame)) {
+        route = CvRoute::kPlain;
+        return in_double_range(
+            filtered_state(plain.position, plain.velocity, checked.covariance(P), framed.frame, spread),
+            too_large_to_compute("the positions, the variances and the initial state"));
+      }
     }
     NUVO_CHECK(check_wide_work("the measured positions", measurements.size(), settled.error()));
   }

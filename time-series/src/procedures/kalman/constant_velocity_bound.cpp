@@ -5,12 +5,11 @@
 #include <limits>
 
 #include "num/error_free.h"
+#include "procedures/kalman/plain_or_carried.h"
 
 namespace time_series {
 
 namespace {
-
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // A bound computed in doubles, rounded up by `operations` roundings of its
 // own (each within the unit roundoff), and infinite rather than NaN (an
@@ -50,31 +49,27 @@ double product_rounding(const CvRounding& r, double k, double x) {
 
 }  // namespace
 
-CvStepMap::CvStepMap(const CvFactor& before, const CvStepGains& gains, double dt)
-    : after_(gains.factor), dt_(dt), velocity_reach_(length(after_.t * after_.s1, after_.s2)) {
-  const double k1 = gains.pairs.k1;
-  const double k2 = gains.pairs.k2;
-  const double dk1 = gains.carried.k1;
-  const double dk2 = gains.carried.k2;
-  // |M| entrywise with the exact gains: the carried doubles', their
-  // bounds, and the roundings of 1 - k1 and of 1 - k2 dt.
-  const double keep = 1.0 - k1;
+CvStepShape::CvStepShape(const CvFactor& before, const CvFactor& after, double k1, double k2, double dt)
+    : before_(before),
+      after_(after),
+      k1_(k1),
+      k2_(k2),
+      keep_(1.0 - k1),
+      velocity_reach_(length(after.t * after.s1, after.s2)) {
   const double kept_velocity = 1.0 - k2 * dt;
-  keep_ = rounded_up(keep * (1.0 + kUnitRounding) + dk1, 2);
-  k2_ = rounded_up(std::fabs(k2) + dk2, 1);
-  kept_velocity_ = rounded_up(std::fabs(kept_velocity) + 2.0 * kUnitRounding * (1.0 + std::fabs(k2 * dt)) + dt * dk2, 4);
-  if (singular(before) || singular(after_)) {
-    factor_ = kInfinity;
+  kept_velocity_ = std::fabs(kept_velocity) + 2.0 * kUnitRounding * (1.0 + std::fabs(k2 * dt));
+  if (singular(before) || singular(after)) {
+    singular_ = true;
     return;
   }
   // A = L_t^-1 M L_{t-1}, L = [[s1, 0], [t s1, s2]], L^-1 = [[1 / s1, 0],
   // [-t / s2, 1 / s2]]; each entry some eight roundings from the doubles,
   // within 10 units roundoff of the same formula in magnitudes (`size`).
   const auto& [s1, t, s2] = before;
-  const auto& [S1, T, S2] = after_;
+  const auto& [S1, T, S2] = after;
   const double travel = 1.0 + dt * t;
-  const double B11 = s1 * keep * travel;
-  const double B12 = keep * dt * s2;
+  const double B11 = s1 * keep_ * travel;
+  const double B12 = keep_ * dt * s2;
   const double B21 = s1 * (t - k2 * travel);
   const double B22 = kept_velocity * s2;
   const double size21 = s1 * (std::fabs(t) + std::fabs(k2) * (1.0 + dt * std::fabs(t)));
@@ -89,9 +84,40 @@ CvStepMap::CvStepMap(const CvFactor& before, const CvStepGains& gains, double dt
   // (|(a11 + a22, a12 - a21)| + |(a11 - a22, a12 + a21)|) / 2.
   const double largest =
       rounded_up((length(A11 + A22, A12 - A21) + length(A11 - A22, A12 + A21)) / 2.0, 14);
+  factor_base_ = largest + 10.0 * kUnitRounding * size;
+  reach_ = length(s1 * travel, dt * s2);
+}
+
+bool CvStepShape::of(const CvFactor& before, const CvFactor& after, double k1, double k2) const {
+  const auto same_factor = [](const CvFactor& a, const CvFactor& b) {
+    return same_bits(a.s1, b.s1) && same_bits(a.t, b.t) && same_bits(a.s2, b.s2);
+  };
+  return same_factor(before, before_) && same_factor(after, after_) && same_bits(k1, k1_) && same_bits(k2, k2_);
+}
+
+const CvStepShape& CvStepShapes::of(const CvFactor& before, const CvStepGains& gains, double dt) {
+  if (!last_ || !last_->of(before, gains.factor, gains.pairs.k1, gains.pairs.k2))
+    last_.emplace(before, gains.factor, gains.pairs.k1, gains.pairs.k2, dt);
+  return *last_;
+}
+
+CvStepMap::CvStepMap(const CvStepShape& shape, const CvStepGains& gains, double dt)
+    : after_(shape.after_), dt_(dt), velocity_reach_(shape.velocity_reach_) {
+  const double dk1 = gains.carried.k1;
+  const double dk2 = gains.carried.k2;
+  // |M| entrywise with the exact gains: the carried doubles', their
+  // bounds, and the roundings of 1 - k1 and of 1 - k2 dt.
+  keep_ = rounded_up(shape.keep_ * (1.0 + kUnitRounding) + dk1, 2);
+  k2_ = rounded_up(std::fabs(shape.k2_) + dk2, 1);
+  kept_velocity_ = rounded_up(shape.kept_velocity_ + dt * dk2, 4);
+  if (shape.singular_) {
+    factor_ = kInfinity;
+    return;
+  }
+  const auto& [S1, T, S2] = after_;
   // The exact gains' M less the carried doubles': (dk1, dk2)^T (1, dt).
-  const double moved = length(dk1 / S1, (dk2 + std::fabs(T) * dk1) / S2) * length(s1 * travel, dt * s2);
-  factor_ = rounded_up(largest + 10.0 * kUnitRounding * size + rounded_up(moved, 14), 3);
+  const double moved = length(dk1 / S1, (dk2 + std::fabs(T) * dk1) / S2) * shape.reach_;
+  factor_ = rounded_up(shape.factor_base_ + rounded_up(moved, 14), 3);
 }
 
 double CvStepMap::norm(double position, double velocity) const {

@@ -26,6 +26,7 @@
 // steps where the covariance is singular (a start of variance 0, and no
 // uncertainty at all); each is cut to the other after every step.
 #include <array>
+#include <optional>
 
 #include "procedures/carried_state.h"
 #include "procedures/kalman/constant_velocity_carried.h"
@@ -45,12 +46,45 @@ struct CvRounding {
 inline constexpr CvRounding kPlainStateRounding{kUnitRounding, kSubnormalStep, false};
 inline constexpr CvRounding kCarriedStateRounding{kCarriedRounding, kCarriedUnderflow, true};
 
+// What a step's map takes of the covariance alone: the factors before and
+// after it, the carried gains' doubles and the time step, and what follows
+// from them. Past the covariance's settling every step has the same, formed
+// once (CvStepShapes).
+class CvStepShape {
+ public:
+  CvStepShape(const CvFactor& before, const CvFactor& after, double k1, double k2, double dt);
+
+  // Whether it is the shape of these factors and gains, bit for bit.
+  bool of(const CvFactor& before, const CvFactor& after, double k1, double k2) const;
+
+ private:
+  friend class CvStepMap;
+  CvFactor before_, after_;
+  double k1_, k2_;
+  // 1 - k1; |1 - k2 dt| and its roundings; |(t s1, s2)| after the step.
+  double keep_, kept_velocity_ = 0.0, velocity_reach_;
+  bool singular_ = false;
+  // The largest singular value of the carried doubles' L_t^-1 M L_{t-1}
+  // with its roundings, and |(s1 (1 + dt t), dt s2)| before the step.
+  double factor_base_ = 0.0, reach_ = 0.0;
+};
+
+// The last step's shape, formed again only where the factors or the gains
+// moved.
+class CvStepShapes {
+ public:
+  const CvStepShape& of(const CvFactor& before, const CvStepGains& gains, double dt);
+
+ private:
+  std::optional<CvStepShape> last_;
+};
+
 // A step's exact map M, in the norms of the covariance before and after it:
 // the factor |L_t^-1 M L_{t-1}| bounds how far it can move rho, |M|
 // componentwise (with the gains' bounds) moves the box.
 class CvStepMap {
  public:
-  CvStepMap(const CvFactor& before, const CvStepGains& gains, double dt);
+  CvStepMap(const CvStepShape& shape, const CvStepGains& gains, double dt);
 
   // A bound on |L_t^-1 M L_{t-1}|_2 (infinite where a factor is singular).
   double factor() const { return factor_; }

@@ -15,8 +15,6 @@ namespace {
 // Below this a pair's rest leaves the normal range.
 constexpr double kPairNormal = 0x1p-969;
 
-constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
 // Past this a bound on the covariance's relative error is not worth
 // carrying (a gain off by 2^-32 moves an outlier's correction far past the
 // tolerance), and below it its second-order terms lie within the room
@@ -188,7 +186,11 @@ class CarriedCvCovariance {
   CvCovariance rounded() const;
 
   // Its factor (CvFactor), from the doubles of p11, p12 and g.
-  CvFactor factor() const;
+  const CvFactor& factor() const { return factor_; }
+
+  // Whether the last step settled the covariance: the next repeats its
+  // gains.
+  bool settled() const { return settled_; }
 
   // Bounds on the distance of a covariance from the exact recursion's after
   // the last update.
@@ -212,6 +214,7 @@ class CarriedCvCovariance {
   bool settled_ = false;
   Gains gains_{VariancePair(0.0), VariancePair(0.0), VariancePair(0.0), 0.0, 0.0, 0.0};
   VariancePair p11_, p12_, g_;
+  CvFactor factor_{0.0, 0.0, 0.0};
   double dt_;
   VariancePair dt2_, r_, q11_, q12_, q22_;
   // Whether the bounds hold: the digits kept, and no factor past the split
@@ -322,6 +325,7 @@ const CarriedCvCovariance::Gains& CarriedCvCovariance::step() {
   p11_ = p11;
   p12_ = p12;
   g_ = g;
+  factor_ = {std::sqrt(p11.value()), p11.value() == 0.0 ? 0.0 : p12.value() / p11.value(), std::sqrt(g.value())};
   gains_.k1 = k1;
   gains_.k2 = k2;
   gains_.keep = keep;
@@ -350,11 +354,6 @@ VariancePair CarriedCvCovariance::noting_loss(const VariancePair& v, const Varia
   if (!std::isfinite(size) || (from.value() != 0.0 && size < kPairNormal)) digits_kept_ = false;
   bounded_ = bounded_ && std::isfinite(size) && size <= nuvo::kSplitLimit;
   return v;
-}
-
-CvFactor CarriedCvCovariance::factor() const {
-  const double p11 = p11_.value();
-  return {std::sqrt(p11), p11 == 0.0 ? 0.0 : p12_.value() / p11, std::sqrt(g_.value())};
 }
 
 CvCovariance CarriedCvCovariance::rounded() const {
@@ -408,9 +407,12 @@ CvFactor CvCovarianceCheck::start_factor() const { return {std::sqrt(variance_),
 
 CvStepGains CvCovarianceCheck::step(const CvUpdate& update, double kept_velocity) {
   cancelled_ = cancelled_ || update.cancels;
+  const bool repeated = carried_->settled();
   const CarriedCvCovariance::Gains& g = carried_->step();
-  // 1 - k2 dt in pairs: within dt times k2's bound, and two roundings.
-  const VariancePair kept = VariancePair(1.0).minus(g.k2.times(dt_));
+  // 1 - k2 dt in pairs: within dt times k2's bound, and two roundings (the
+  // last step's again where the gains are).
+  if (!repeated) kept_ = VariancePair(1.0).minus(g.k2.times(dt_));
+  const VariancePair& kept = kept_;
   const double kept_error =
       dt_ * g.k2_error + 2.0 * kCarriedRounding * (1.0 + std::fabs(g.k2.value() * dt_)) + kCarriedUnderflow;
   const double r_over_S = r_ / update.S;

@@ -96,6 +96,8 @@ class CvCovarianceCheck {
  private:
   double variance_, dt_, r_;
   bool cancelled_ = false;
+  // The step's 1 - k2 dt in pairs.
+  VariancePair kept_{0.0};
   std::unique_ptr<CarriedCvCovariance> carried_;
 };
 

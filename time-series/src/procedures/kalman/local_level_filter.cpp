@@ -59,29 +59,47 @@ double innovation_ratio(double v, double S, int spread) {
 }
 
 // -0.5 * (log(2 pi S) + v^2 / S), the log-density of the innovation v under
-// N(0, S), for a run on the series as given. The runtime's arithmetic on
-// doubles, six counted steps, which the caller charges.
-[[gnu::always_inline]] inline double innovation_log_density(double v, double S) {
-  const double scaled = 2.0 * std::numbers::pi * S;
-  const double w = innovation_ratio(v, S, 0);
-  // v^2 / S itself past the float range, where half of it is not.
-  if (std::isinf(w) && std::isfinite(v)) return -0.5 * std::log(scaled) - ratio_of_fractions(v, S, 1);
-  return -0.5 * (std::log(scaled) + w);
-}
+// N(0, S). For a run on the series as given, the runtime's arithmetic on
+// doubles, six counted steps, which the caller charges. For a run in a frame
+// or in a unit of the variances' own, back in the series' unit: S = f 2^k
+// there is f 2^(k + shift) in the series' (shift = 2e + s for the frame's 2^e
+// and the variances' 2^s), and log(2 pi S) is log(2 pi f) + (k + shift) log
+// 2, which no shift cancels: the frame's own log 2^shift, a term n times
+// over, would cancel against the sum of the densities in the frame where the
+// variances' scale lies near 1. The part that depends on S alone is formed
+// once for each S, the same operations on the same doubles: the variances
+// settle, and a settled run takes the same S at every step.
+class InnovationDensity {
+ public:
+  InnovationDensity() = default;
+  InnovationDensity(double S, bool scaled, int spread, int shift) : S_(S), scaled_(scaled), spread_(spread) {
+    if (!scaled) {
+      log_scaled_ = std::log(2.0 * std::numbers::pi * S);
+      return;
+    }
+    int k = 0;
+    const double f = std::frexp(S, &k);
+    log_scaled_ = -0.5 * (std::log(2.0 * std::numbers::pi * f) + (k + shift) * std::numbers::ln2);
+  }
 
-// The same for a run in a frame or in a unit of the variances' own, back in
-// the series' unit: S = f 2^k there is f 2^(k + shift) in the series' (shift
-// = 2e + s for the frame's 2^e and the variances' 2^s), and log(2 pi S) is
-// log(2 pi f) + (k + shift) log 2, which no shift cancels: the frame's own
-// log 2^shift, a term n times over, would cancel against the sum of the
-// densities in the frame where the variances' scale lies near 1.
-double log_density_back(double v, double S, int spread, int shift) {
-  int k = 0;
-  const double f = std::frexp(S, &k);
-  const double w = innovation_ratio(v, S, spread);
-  const double half_ratio = std::isinf(w) && std::isfinite(v) ? ratio_of_fractions(v, S, spread + 1) : 0.5 * w;
-  return -0.5 * (std::log(2.0 * std::numbers::pi * f) + (k + shift) * std::numbers::ln2) - half_ratio;
-}
+  [[gnu::always_inline]] double of(double v) const {
+    if (scaled_) {
+      const double w = innovation_ratio(v, S_, spread_);
+      const double half_ratio = std::isinf(w) && std::isfinite(v) ? ratio_of_fractions(v, S_, spread_ + 1) : 0.5 * w;
+      return log_scaled_ - half_ratio;
+    }
+    const double w = innovation_ratio(v, S_, 0);
+    // v^2 / S itself past the float range, where half of it is not.
+    if (std::isinf(w) && std::isfinite(v)) return -0.5 * log_scaled_ - ratio_of_fractions(v, S_, 1);
+    return -0.5 * (log_scaled_ + w);
+  }
+
+ private:
+  double S_ = 0.0;
+  bool scaled_ = false;
+  int spread_ = 0;
+  double log_scaled_ = 0.0;  // log(2 pi S), or for a scaled run all its terms but v's
+};
 
 // q < 0, else p < 0.
 std::expected<bool, PyError> any_negative(const PyValue& q, const PyValue& p) {
@@ -91,13 +109,13 @@ std::expected<bool, PyError> any_negative(const PyValue& q, const PyValue& p) {
 }
 
 // The prediction p + q and the gain K = prior / S, S = prior + r, on
-// doubles, with the runtime's three counted steps. S stays in the float
-// range: a run whose S would pass it does not start (variances_leave_range).
+// doubles; the runtime counts three steps for them, which the caller
+// charges. S stays in the float range: a run whose S would pass it does not
+// start (variances_leave_range).
 struct PredictedGain {
   double prior, S, K;
 };
-[[gnu::always_inline]] inline std::expected<PredictedGain, PyError> predicted_gain(double p, double q, double r) {
-  NUVO_CHECK(charge_steps(3));
+[[gnu::always_inline]] inline PredictedGain predicted_gain(double p, double q, double r) {
   const double prior = p + q;
   const double S = prior + r;
   return PredictedGain{prior, S, prior / S};
@@ -150,6 +168,41 @@ bool variance_below_normal_range(const SpreadVariances& v) {
                              [](double x) { return x != 0.0 && std::fabs(x) < std::numeric_limits<double>::min(); });
 }
 
+// One step of the variances, which no measurement enters: the plain
+// prediction and gain, the innovation's density for its S, and the
+// variances after the update; for a carried run its carried gain, that
+// gain's error against the plain one, and the carried variance after it.
+struct VarianceStep {
+  PredictedGain plain;
+  InnovationDensity density;
+  CarriedGain carried_K;
+  double gain_error;
+  double after;
+  VariancePair carried_after;
+};
+
+template <bool carried>
+[[gnu::always_inline]] inline VarianceStep variance_step(double p, const VariancePair& carried_p, double q, double r,
+                                                          bool scaled, int spread, int shift) {
+  const PredictedGain plain = predicted_gain(p, q, r);
+  VarianceStep step{plain, InnovationDensity(plain.S, scaled, spread, shift), {}, 0.0,
+                    filtered_variance(plain.K, plain.prior, r), carried_p};
+  if constexpr (carried) {
+    const VariancePair carried_prior = carried_p.plus(VariancePair(q));
+    step.carried_K = carried_gain(carried_prior, r);
+    step.gain_error = about(plain.K, step.carried_K.gain).error;
+    step.carried_after = carried_posterior_variance(carried_prior, step.carried_K.gain, r);
+  }
+  return step;
+}
+
+// Whether a step left the variances where it found them, bit for bit: every
+// later step then repeats it.
+bool settled_at(const VarianceStep& step, double p, const VariancePair& carried_p) {
+  return same_bits(step.after, p) && same_bits(step.carried_after.value(), carried_p.value()) &&
+         same_bits(step.carried_after.error(), carried_p.error());
+}
+
 // The steps a plain run takes between checks of its bound.
 constexpr std::size_t kBoundBlock = 16384;
 
@@ -163,8 +216,11 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   const double level_in_frame = unit_into(frame.level, frame);
   const double typical = typical_step(measurements);
   LocalLevelRun run{{}, {}, {}, PyValue(), 0.0, 0.0, q, frame, spread, framed.series, {}, 0.0, {}};
+  // The variances, one a step where the plain run's bound or the smoother
+  // takes them; a carried filter's answer takes the last alone.
+  const bool every_variance = !carried || for_smoother;
   std::vector<double> variances;
-  variances.reserve(measurements.size());
+  if (every_variance) variances.reserve(measurements.size());
   run.means.reserve(measurements.size());
   // A carried run carries its variances too: its gains follow the exact
   // recursion's to about twice the digits.
@@ -187,6 +243,9 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
     return std::isfinite(sum) ? sum + scaled_log_likelihood.error : sum;
   };
   double p = p0;
+  // The last step of the variances, and whether it settled them.
+  VarianceStep variance{{}, {}, {}, 0.0, p0, carried_variance};
+  bool settled = false;
   // Whether the bound holds the plain run so far: every mean, and the
   // log-likelihood. The log-likelihood holds -v^2 / 2S, its squares taken in
   // the variances' unit 2^spread. Written to 12 digits, it keeps a tenth of
@@ -210,22 +269,24 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
     for (std::size_t t = begin; t < end; ++t) {
       const CarriedState z(measurements[t], false);
       // The random walk predicts the same mean; only the variance grows.
-      NUVO_TRY(step, predicted_gain(p, q, r));
+      NUVO_CHECK(charge_steps(3));
+      if (!settled) {
+        const VarianceStep next = variance_step<carried>(p, carried_variance, q, r, scaled, spread.exponent, shift);
+        settled = settled_at(next, p, carried_variance);
+        variance = next;
+        carried_variance = next.carried_after;
+      }
+      const PredictedGain& step = variance.plain;
       const CarriedState v = z.minus(mean);
       NUVO_CHECK(charge_steps(steps_after_gain(step.K, v.value(), z.value())));
+      const double density = variance.density.of(v.value());
       if (scaled) {
-        scaled_log_likelihood.add(log_density_back(v.value(), step.S, spread.exponent, shift));
+        scaled_log_likelihood.add(density);
       } else {
-        run.log_likelihood += innovation_log_density(v.value(), step.S);
+        run.log_likelihood += density;
       }
-      double gain_error = 0.0;
-      CarriedGain K{};
-      if constexpr (carried) {
-        const VariancePair carried_prior = carried_variance.plus(VariancePair(q));
-        K = carried_gain(carried_prior, r);
-        gain_error = about(step.K, K.gain).error;
-        carried_variance = carried_posterior_variance(carried_prior, K.gain, r);
-      }
+      const double gain_error = variance.gain_error;
+      const CarriedGain& K = variance.carried_K;
       const CarriedState before = mean;
       mean = posterior_mean(mean, z, v, {step.K, gain_error}, r, step.S);
       if constexpr (carried) {
@@ -236,19 +297,20 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
           return std::nullopt;
         if (for_smoother) run.mean_errors.push_back(carried_bound.mean_error());
       }
-      p = filtered_variance(step.K, step.prior, r);
+      p = variance.after;
       run.gain = step.K;
       run.means.push_back(mean.value());
       if constexpr (carried) {
         run.errors.push_back(mean.error());
         if (for_smoother) run.variance_errors.push_back((carried_variance.value() - p) + carried_variance.error());
       }
-      variances.push_back(p);
+      if (every_variance) variances.push_back(p);
     }
     if (!carried && !held()) return std::nullopt;
   }
   if (carried && !held()) return std::nullopt;
   run.log_likelihood = log_likelihood();
+  if (!every_variance) variances.assign(1, p);
   run.variances = make_float_list(std::move(variances));
   run.variance_error = carried ? carried_bound.variance_error() : bound.variance_error();
   return run;
@@ -267,14 +329,6 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
 }
 
 }  // namespace
-
-CarriedState LocalLevelRun::mean(std::size_t t) const {
-  return carried() ? carried_pair(means[t], errors[t]) : CarriedState(means[t], false);
-}
-
-double LocalLevelRun::mean_back(std::size_t t) const {
-  return carried() ? mean(t).on_level_back(frame) : moved_back(means[t], frame, kOnLevel);
-}
 
 LocalLevelInputs LocalLevelForWideRun::inputs() const { return {float_view(measurements), q, r, m0, p0}; }
 
@@ -351,11 +405,12 @@ PyResult kalman_filter_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, 
     return filter_outputs(std::vector<double>(settled.begin(), settled.begin() + n), make_float(settled[n]),
                           settled[n + 1], settled[n + 2]);
   }
-  const LocalLevelRun& run = std::get<LocalLevelRun>(outcome);
+  LocalLevelRun& run = std::get<LocalLevelRun>(outcome);
   NUVO_TRY(variance, py_getitem(run.variances, make_int(-1)));
-  std::vector<double> estimates(run.means.size());
-  for (std::size_t t = 0; t < estimates.size(); ++t) estimates[t] = run.mean_back(t);
-  return filter_outputs(std::move(estimates), variance_back(variance, run.frame, run.spread), run.gain,
+  // The estimates take the means' places, each mean read before its place
+  // is written: a million values need no fresh list.
+  for (std::size_t t = 0; t < run.means.size(); ++t) run.means[t] = run.mean_back(t);
+  return filter_outputs(std::move(run.means), variance_back(variance, run.frame, run.spread), run.gain,
                         run.log_likelihood);
 }
 

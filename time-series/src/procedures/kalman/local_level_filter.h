@@ -9,6 +9,7 @@
 
 #include "procedures/carried_state.h"
 #include "procedures/kalman/local_level_wide.h"
+#include "procedures/kalman/plain_or_carried.h"
 #include "procedures/series_frame.h"
 #include "py/value.h"
 
@@ -42,7 +43,8 @@ struct LocalLevelForWideRun {
 };
 
 // What one run of the filter leaves: the filtered means and variances, one
-// per measurement, the Gaussian log-likelihood of the one-step prediction
+// per measurement (of a carried run the smoother does not take, the last
+// variance alone), the Gaussian log-likelihood of the one-step prediction
 // errors (a running sum, not rounded, of the series as given), the gain of
 // the last step and the process variance q as checked; all but the
 // log-likelihood for the series in `frame` (kalman_frame.h), which the
@@ -68,10 +70,15 @@ struct LocalLevelRun {
   LocalLevelForWideRun given;
 
   bool carried() const { return !errors.empty(); }
-  // The mean of step t as the recursion holds it.
-  CarriedState mean(std::size_t t) const;
+  // The mean of step t as the recursion holds it. Inline: the outputs take
+  // it a step at a time.
+  CarriedState mean(std::size_t t) const {
+    return carried() ? carried_pair(means[t], errors[t]) : CarriedState(means[t], false);
+  }
   // The mean of step t back on the series' level, rounded once.
-  double mean_back(std::size_t t) const;
+  double mean_back(std::size_t t) const {
+    return carried() ? mean(t).on_level_back(frame) : moved_back(means[t], frame, kOnLevel);
+  }
 };
 
 // Checks x (finite, at least one), q, r > 0, m0, p0, then q and p0 not

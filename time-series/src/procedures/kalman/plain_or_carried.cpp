@@ -21,10 +21,6 @@ double typical_step(std::span<const double> measurements) {
   return *middle;
 }
 
-CarriedState carried_pair(double value, double error) {
-  return CarriedState(value, true).plus(CarriedState(error, true));
-}
-
 bool within_tolerance(double plain, const CarriedState& carried, double measured, double level_in_frame) {
   // A plain state past the float range holds nothing to compare (its own
   // tolerance is infinite): the carried one may yet hold the value.

@@ -5,12 +5,21 @@
 // within 1e-12 of the state they do; elsewhere the carried state is the
 // answer.
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <span>
 
 #include "procedures/carried_state.h"
 
 namespace time_series {
+
+inline constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// Whether two doubles are the same, bit for bit. A recursion whose step
+// leaves its state so repeats that step from then on: its variances settle.
+inline bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 // Outputs within this (relative) of the exact recursion keep the plain
 // arithmetic's digits.
@@ -49,6 +58,9 @@ inline bool carried_error_within_tolerance(double error, double state, double me
 bool within_tolerance(double plain, const CarriedState& carried, double measured, double level_in_frame);
 
 // The state whose double is `value` and whose carried error is `error`.
-CarriedState carried_pair(double value, double error);
+// Inline: a run's outputs take it a value at a time.
+inline CarriedState carried_pair(double value, double error) {
+  return CarriedState(value, true).plus(CarriedState(error, true));
+}
 
 }  // namespace time_series

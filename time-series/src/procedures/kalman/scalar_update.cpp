@@ -36,23 +36,6 @@ PyResult filtered_variance(const PyValue& K, const PyValue& prior, const PyValue
   return py_mul(kept, prior);
 }
 
-CarriedState posterior_mean(const CarriedState& mean, const CarriedState& z, const CarriedState& v, FactorPair K,
-                            double r, double S) {
-  // z - mean passed the float range, but the corrected mean lies between
-  // mean and z: weigh the two apart instead.
-  if (!std::isfinite(v.value())) return mean.times(1.0 - K.value).plus(z.times(K.value));
-  if (cancels_near_one(K.value, v.value(), z.value())) {
-    const FactorPair rest = complement_about(r / S, K);
-    return z.minus(v.times_pair(rest.value, rest.error));
-  }
-  const CarriedState corrected = mean.plus(v.times_pair(K.value, K.error));
-  if (std::isfinite(corrected.value())) return corrected;
-  // The corrected mean lies between mean and z, but beside the top of the
-  // range the sum of the two may round past it: formed at half the scale,
-  // then doubled (both exact there).
-  return mean.times(0.5).plus(v.times_pair(K.value, K.error).times(0.5)).times(2.0);
-}
-
 std::expected<ScalarPosterior, PyError> scalar_correct(const CarriedState& mean, const CarriedState& z,
                                                        const CarriedState& v, const PyValue& prior, const PyValue& r,
                                                        const ScalarGain& gain, double gain_error) {

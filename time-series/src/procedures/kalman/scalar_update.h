@@ -51,8 +51,23 @@ inline bool cancels_near_one(double gain, double innovation, double target) {
 // which stays between mean and z. K is the plain gain and its error against
 // the exact recursion's (carried_gain.h), which a carried state carries (0
 // for a plain run). Charges nothing: for a state run beside the counted one.
-CarriedState posterior_mean(const CarriedState& mean, const CarriedState& z, const CarriedState& v, FactorPair K,
-                            double r, double S);
+// Inline: the filters take it at every step.
+[[gnu::always_inline]] inline CarriedState posterior_mean(const CarriedState& mean, const CarriedState& z,
+                                                          const CarriedState& v, FactorPair K, double r, double S) {
+  // z - mean passed the float range, but the corrected mean lies between
+  // mean and z: weigh the two apart instead.
+  if (!std::isfinite(v.value())) return mean.times(1.0 - K.value).plus(z.times(K.value));
+  if (cancels_near_one(K.value, v.value(), z.value())) {
+    const FactorPair rest = complement_about(r / S, K);
+    return z.minus(v.times_pair(rest.value, rest.error));
+  }
+  const CarriedState corrected = mean.plus(v.times_pair(K.value, K.error));
+  if (std::isfinite(corrected.value())) return corrected;
+  // The corrected mean lies between mean and z, but beside the top of the
+  // range the sum of the two may round past it: formed at half the scale,
+  // then doubled (both exact there).
+  return mean.times(0.5).plus(v.times_pair(K.value, K.error).times(0.5)).times(2.0);
+}
 
 // The corrected mean (posterior_mean, with K's error `gain_error`) and the
 // filtered variance; v is the innovation z - mean.
