@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "procedures/trust_limits.h"
 #include "procedures/wide_real.h"
 
 namespace time_series {
@@ -11,9 +12,6 @@ namespace {
 
 constexpr double kOffSeries = 0x1p16;
 
-// The bits that hold a pair, scaled, and the level whole: they lie within
-// some 2,200 bits of one another.
-constexpr long kWholePairBits = 2200;
 
 }  // namespace
 
@@ -37,7 +35,7 @@ double CompensatedPair<Product>::on_level_back(SeriesFrame frame) const {
   const double back = sum.value + (sum.error + unit_back(low_, frame));
   if (std::fabs(back) >= kPartsRoundTwiceBelow) return back;
   // There the pair is taken back whole and rounded once.
-  return time_series::on_level_back(WideReal(high_, kWholePairBits).plus(WideReal(low_, 64)), frame);
+  return time_series::on_level_back(WideReal(high_, kWholeDoubleBits).plus(WideReal(low_, 64)), frame);
 }
 
 template double CompensatedPair<SplitProduct>::on_level_back(SeriesFrame frame) const;

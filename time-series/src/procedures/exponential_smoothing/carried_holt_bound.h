@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "procedures/exponential_smoothing/rounding_bound.h"
+#include "procedures/trust_limits.h"
 
 namespace time_series {
 
@@ -84,16 +85,15 @@ class LargestStepHoltBound {
 
   double squares_error(double sum, std::size_t count) const {
     const Errors largest = errors();
-    const double e_error = kCover * (largest.level + r_.phi * largest.trend + 2.0 * r_.relative * largest_size_ +
+    const double e_error = kBoundRoom * (largest.level + r_.phi * largest.trend + 2.0 * r_.relative * largest_size_ +
                                      r_.underflow);
     const double n = static_cast<double>(count);
-    const double spread = kCover * e_error * (2.0 * residual_sum_ + n * e_error);
-    return kCover * ((1.0 + kDoubleRounding) * spread + 4.0 * kDoubleRounding * std::fabs(sum)) +
-           (residual_sum_ == 0.0 ? 0.0 : n * kUnderflow);
+    const double spread = kBoundRoom * e_error * (2.0 * residual_sum_ + n * e_error);
+    return kBoundRoom * ((1.0 + kDoubleRounding) * spread + 4.0 * kDoubleRounding * std::fabs(sum)) +
+           (residual_sum_ == 0.0 ? 0.0 : n * kSubnormalSpacing);
   }
 
  private:
-  static constexpr double kCover = 1.0 + 0x1p-20;
 
   struct Errors {
     double level, trend;
@@ -107,8 +107,8 @@ class LargestStepHoltBound {
     const double n = static_cast<double>(count_);
     const double triangle = n * n / 2.0;
     const double weights = sigma < 1.0 ? std::min(1.0 / ((1.0 - sigma) * (1.0 - sigma)), triangle) : triangle;
-    return {kCover * (level_local + (2.0 * level_local + trend_local) * weights),
-            kCover * (trend_local + (r_.alpha * r_.beta * level_local + 2.0 * trend_local) * weights)};
+    return {kBoundRoom * (level_local + (2.0 * level_local + trend_local) * weights),
+            kBoundRoom * (trend_local + (r_.alpha * r_.beta * level_local + 2.0 * trend_local) * weights)};
   }
 
   CarriedHoltRounding r_;

@@ -59,11 +59,11 @@ UpdateRun plain_update(const HoltStep& in) {
   const double forecast = L + ahead;
   const double level_error = kDoubleRounding * ((1.0 - in.alpha) * std::fabs(s.f) + std::fabs(s.new_part) +
                                                 2.0 * std::fabs(s.old_part) + std::fabs(L)) +
-                             2.0 * kUnderflow;
+                             2.0 * kSubnormalSpacing;
   const double trend_error = in.beta * level_error +
                              kDoubleRounding * (in.beta * std::fabs(s.rise) + std::fabs(s.trend_part) +
                                                 2.0 * std::fabs(s.kept_trend) + std::fabs(T)) +
-                             2.0 * kUnderflow;
+                             2.0 * kSubnormalSpacing;
   const double forecast_error = level_error + static_cast<double>(in.horizon) * trend_error +
                                 kDoubleRounding * (std::fabs(ahead) + std::fabs(forecast));
   return update_back(on_level_back(L, in.frame), {L, level_error}, unit_back(T, in.frame), {T, trend_error},

@@ -137,7 +137,7 @@ class PlainHoltRun {
   void step(double y) {
     const PlainHoltStep s = plain_holt_step(factors_, level_, trend_, y);
     largest_error_ = std::max(largest_error_, std::fabs(s.e));
-    const double f_rounding = kDoubleRounding * (std::fabs(s.damped) + std::fabs(s.f)) + kUnderflow;
+    const double f_rounding = kDoubleRounding * (std::fabs(s.damped) + std::fabs(s.f)) + kSubnormalSpacing;
     squares_bound_.add(s.e, bound_.level_error() + in_.phi * bound_.trend_error() + f_rounding);
     trend_ = s.trend;
     level_ = s.L;
@@ -145,11 +145,11 @@ class PlainHoltRun {
     // with the second) and the sum. The trend's: beta times the level's,
     // then its own four roundings (two in (1 - beta) phi).
     const double level_local = f_rounding + kDoubleRounding * (std::fabs(s.new_part) + 2.0 * std::fabs(s.old_part) +
-                                                               std::fabs(s.L)) + 2.0 * kUnderflow;
+                                                               std::fabs(s.L)) + 2.0 * kSubnormalSpacing;
     const double trend_local = in_.beta * level_local +
                                kDoubleRounding * (in_.beta * std::fabs(s.rise) + std::fabs(s.trend_part) +
                                                   3.0 * std::fabs(s.kept_trend) + std::fabs(s.trend)) +
-                               2.0 * kUnderflow;
+                               2.0 * kSubnormalSpacing;
     bound_.step(level_local, trend_local);
   }
 
@@ -179,7 +179,7 @@ class PlainHoltRun {
     const double forecast = level_ + ahead;
     // D's powers round, each within 0.54 of a unit in the last place.
     const double forecast_error = bound_.level_error() + D * bound_.trend_error() +
-                                  kDoubleRounding * (3.0 * std::fabs(ahead) + std::fabs(forecast)) + kUnderflow;
+                                  kDoubleRounding * (3.0 * std::fabs(ahead) + std::fabs(forecast)) + kSubnormalSpacing;
     HoltRun run = holt_run_back(on_level_back(forecast, in_.frame), {forecast, forecast_error},
                                 on_level_back(level_, in_.frame), {level_, bound_.level_error()},
                                 unit_back(trend_, in_.frame), {trend_, bound_.trend_error()}, BoundedOutput{},
@@ -295,7 +295,7 @@ class ExactHoltRun {
                                       frame_output(squares_, scaled_residuals, bound_exponent_), in_.frame, 2);
       out.error = rounds_alike_within(squares_, sse, residuals)
                       ? 0.0
-                      : unit_back(residuals + kDoubleRounding * std::fabs(sse) + kUnderflow, in_.frame, 2);
+                      : unit_back(residuals + kDoubleRounding * std::fabs(sse) + kSubnormalSpacing, in_.frame, 2);
       return out;
     } else {
       const double sse = squares_.sum + squares_.error;

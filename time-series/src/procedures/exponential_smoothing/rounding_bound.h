@@ -16,6 +16,7 @@
 
 #include "num/error_free.h"
 #include "procedures/series_frame.h"
+#include "procedures/trust_limits.h"
 
 namespace time_series {
 
@@ -23,11 +24,7 @@ namespace time_series {
 // order terms and the roundings of the bound itself; and the absolute error
 // of a product that falls below the normal range.
 inline constexpr double kDoubleRounding = 0x1p-52;
-inline constexpr double kUnderflow = 0x1p-1074;
 
-// A result is trusted when its error bound is within this much of it: far
-// below the 1e-9 promised, so a pessimistic bound still leaves room.
-inline constexpr double kTrustedError = 1e-12;
 
 // A plain recursion's sum of squares is trusted when its bound is within the
 // 1e-9 promised. Its terms carry the level's last place, which is far above
@@ -79,8 +76,6 @@ struct BoundedOutput {
   OnSpacing spacing{};
 };
 
-// The exponent of the smallest subnormal.
-inline constexpr int kSpacingExponent = -1074;
 
 // A run's output as it computed it, in its frame: the state's double there
 // and the rest the state holds beside it (0 for a plain double), both times
@@ -110,7 +105,7 @@ inline OnSpacing on_spacing(double back, const InFrame& in, SeriesFrame frame, i
   const double error = std::ldexp(in.error, shift + in.error_exponent);
   const double rest = std::ldexp(in.rest, shift + in.value_exponent);
   return {std::fabs(((std::ldexp(back, -kSpacingExponent) - value.value) - value.error) - rest),
-          in.error > 0.0 ? std::max(error, std::numeric_limits<double>::denorm_min()) : error};
+          in.error > 0.0 ? std::max(error, kSubnormalSpacing) : error};
 }
 
 // How many bits an output measured on the spacing lies from being the exact
@@ -151,7 +146,7 @@ inline double missing_bits(std::span<const BoundedOutput> outputs, double scale)
     // Where what trusts the output is finer than the smallest subnormal, the
     // output is measured on that spacing, unless its bound taken back
     // reaches the spacing itself: an output allowed no error, as below.
-    if (allowed < kUnderflow && out.error == 0.0) {
+    if (allowed < kSubnormalSpacing && out.error == 0.0) {
       missing = std::max(missing, spacing_missing_bits(out.spacing, out.trusted));
       continue;
     }
@@ -263,7 +258,7 @@ class SquaresBound {
   // `sum`; residuals all zero square exactly.
   double error(double sum, std::size_t count) const {
     return (1.0 + kDoubleRounding) * spread_ + 4.0 * kDoubleRounding * std::fabs(sum) +
-           (largest_ == 0.0 ? 0.0 : static_cast<double>(count) * kUnderflow);
+           (largest_ == 0.0 ? 0.0 : static_cast<double>(count) * kSubnormalSpacing);
   }
   // The part the residuals' own errors make, for squares taken exactly.
   double residuals_error() const { return (1.0 + kDoubleRounding) * spread_; }

@@ -68,7 +68,7 @@ LevelRun plain_level_run(const SeriesInFrame& values, double a, double start, Se
     squares_bound.add(gap, bound.error);
     const double step = gap * a;
     level = level + step;
-    bound.step(kDoubleRounding * (std::fabs(step) + std::fabs(level)) + 2.0 * kUnderflow);
+    bound.step(kDoubleRounding * (std::fabs(step) + std::fabs(level)) + 2.0 * kSubnormalSpacing);
     return gap;
   });
   if (!finite) panic("simple smoothing: a square outside the finite domain");

@@ -10,6 +10,7 @@
 #include "procedures/checks.h"
 #include "procedures/exponential_smoothing/blend.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
+#include "procedures/trust_limits.h"
 #include "procedures/wide_real.h"
 #include "py/arith.h"
 #include "py/builtins.h"
@@ -25,9 +26,9 @@ namespace {
 // bits of the gap, the product and the sum lie within some 1,250 bits of one
 // another, so at 2,200 bits nothing rounds before the end.
 double whole_forecast(double F, double A, double alpha) {
-  constexpr long kWholeBits = 2200;
-  const WideReal previous(F, kWholeBits);
-  return previous.plus(WideReal(alpha, kWholeBits).times(WideReal(A, kWholeBits).minus(previous))).nearest_double();
+  const WideReal previous(F, kWholeDoubleBits);
+  const WideReal gap = WideReal(A, kWholeDoubleBits).minus(previous);
+  return previous.plus(WideReal(alpha, kWholeDoubleBits).times(gap)).nearest_double();
 }
 
 }  // namespace

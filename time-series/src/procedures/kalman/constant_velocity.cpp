@@ -22,6 +22,7 @@
 #include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/plain_or_carried.h"
 #include "procedures/kalman/scalar_update.h"
+#include "procedures/trust_limits.h"
 #include "py/arith.h"
 #include "py/budget.h"
 #include "py/compare.h"
@@ -101,7 +102,7 @@ constexpr double kFloorError = 0x1p-1070;  // a few half units of the smallest d
 // frame about 1) that can matter only for values near 1e-300 that no frame
 // could take, or for a series of one value, which its frame takes to 0.
 bool below_range_matters(std::size_t n, double dt, double largest) {
-  return largest > 0.0 && static_cast<double>(n) * std::max(dt, 1.0) * kFloorError > 0.1 * kPlainTolerance * largest;
+  return largest > 0.0 && static_cast<double>(n) * std::max(dt, 1.0) * kFloorError > 0.1 * kTrustedError * largest;
 }
 
 // The same for the velocity on its own scale, the last measurement over dt
@@ -109,7 +110,7 @@ bool below_range_matters(std::size_t n, double dt, double largest) {
 // 1e90), where its own increments fall below the range.
 bool velocity_below_range_matters(std::size_t n, double dt, double last, double velocity) {
   const double scale = std::max(std::fabs(velocity), std::fabs(last) / dt);
-  return last != 0.0 && static_cast<double>(n) * kFloorError > 0.1 * kPlainTolerance * scale;
+  return last != 0.0 && static_cast<double>(n) * kFloorError > 0.1 * kTrustedError * scale;
 }
 
 // Whether every variance came into its frame exactly: one that fell below
@@ -138,7 +139,7 @@ constexpr double kCovarianceError = 0x1p-45;
 bool variances_decided(const CvCovariance& P, int exponent) {
   return std::ranges::all_of(std::array<double, 3>{P.p11, P.p12, P.p22}, [exponent](double v) {
     const double back = std::ldexp(v, exponent);
-    return 2.0 * kPlainTolerance * std::fabs(back) >= std::numeric_limits<double>::denorm_min() ||
+    return 2.0 * kTrustedError * std::fabs(back) >= kSubnormalSpacing ||
            std::ldexp(v - v * kCovarianceError, exponent) == std::ldexp(v + v * kCovarianceError, exponent);
   });
 }

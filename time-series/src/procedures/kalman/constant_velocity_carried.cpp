@@ -7,6 +7,7 @@
 #include "num/error_free.h"
 #include "procedures/kalman/local_level_bound.h"
 #include "procedures/kalman/plain_or_carried.h"
+#include "procedures/trust_limits.h"
 
 namespace time_series {
 
@@ -20,7 +21,6 @@ constexpr double kPairNormal = 0x1p-969;
 // tolerance), and below it its second-order terms lie within the room
 // kBoundRoom gives the first.
 constexpr double kLargestCovarianceError = 0x1p-30;
-constexpr double kBoundRoom = 1.0 + 0x1p-20;
 
 // A step that moves the carried covariance by less than this (as a matrix
 // error) is taken as settled: its move is then below the bound's own
@@ -441,7 +441,7 @@ std::array<double, 3> CvCovarianceCheck::covariance_errors(const CvCovariance& a
 CvCovariance CvCovarianceCheck::covariance(const CvCovariance& plain) const {
   if (!cancelled_ || !carried_->digits_kept()) return plain;
   const CvCovariance exact = carried_->rounded();
-  const auto near = [](double p, double c, double scale) { return std::fabs(p - c) <= kPlainTolerance * scale; };
+  const auto near = [](double p, double c, double scale) { return std::fabs(p - c) <= kTrustedError * scale; };
   const double variances = std::sqrt(exact.p11) * std::sqrt(exact.p22);
   const bool within = near(plain.p11, exact.p11, exact.p11) && near(plain.p22, exact.p22, exact.p22) &&
                       near(plain.p12, exact.p12, std::max(std::fabs(exact.p12), variances));

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "procedures/kalman/constant_velocity_model.h"
 #include "procedures/kalman/fixed_point_agreement.h"
 #include "procedures/kalman/kalman_frame.h"
+#include "procedures/trust_limits.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -153,8 +153,7 @@ std::expected<std::optional<CvSteadyState>, PyError> iterated_steady_state(const
 // it fits with them taken as small as q allows (q near the smallest positive
 // double); elsewhere only a shorter time step does.
 std::string what_to_rescale(double dt, double q, double r) {
-  constexpr int kSmallestExponent = std::numeric_limits<double>::min_exponent - std::numeric_limits<double>::digits;
-  const int down = std::ilogb(q) - kSmallestExponent;
+  const int down = std::ilogb(q) - kSpacingExponent;
   const double r_down = std::ldexp(r, -down);
   if (r_down == 0.0 || std::isfinite(cv_fixed_point(dt, std::ldexp(q, -down), r_down).prior_p11))
     return "the variances";

@@ -9,7 +9,7 @@ namespace time_series {
 // position variance, the fixed point of the Riccati recursion. The recursion
 // (update, then predict) is iterated until the predicted covariance stops
 // changing, or comes back to one of its latest values (a cycle of rounding);
-// its answer stands where each output lies within kFixedPointAgreement of the
+// its answer stands where each output lies within kTrustedError of the
 // fixed point in closed form (constant_velocity_fixed_point.h), and the
 // closed form's answers elsewhere. dt, q and r must be positive; refused
 // only where the variance passes the float range.

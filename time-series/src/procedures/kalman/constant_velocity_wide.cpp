@@ -1,4 +1,5 @@
 #include "procedures/kalman/constant_velocity_wide.h"
+#include "procedures/trust_limits.h"
 
 #include <mpfr.h>
 
@@ -16,7 +17,7 @@ namespace {
 // p0 - level whole (two doubles lie at most some 2,100 bits apart), at no
 // fewer than `bits` bits.
 nuvo::Mpf off_level(double p0, double level, long bits) {
-  nuvo::Mpf exact = wide_number(2200, p0);
+  nuvo::Mpf exact = wide_number(kWholeDoubleBits, p0);
   mpfr_sub_d(exact.get(), exact.get(), level, MPFR_RNDN);
   nuvo::Mpf held = wide_number(std::max<long>(bits, mpfr_min_prec(exact.get())), 0.0);
   mpfr_set(held.get(), exact.get(), MPFR_RNDN);

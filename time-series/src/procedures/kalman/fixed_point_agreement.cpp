@@ -8,7 +8,7 @@ namespace time_series {
 bool agrees_with_fixed_point(std::initializer_list<std::pair<double, double>> computed_and_fixed) {
   return std::ranges::all_of(computed_and_fixed, [](const std::pair<double, double>& pair) {
     const auto [computed, fixed] = pair;
-    return std::fabs(computed - fixed) <= kFixedPointAgreement * std::fabs(fixed);
+    return std::fabs(computed - fixed) <= kTrustedError * std::fabs(fixed);
   });
 }
 

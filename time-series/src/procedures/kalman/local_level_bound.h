@@ -40,6 +40,7 @@
 #include "num/error_free.h"
 #include "procedures/carried_state.h"
 #include "procedures/kalman/carried_gain.h"
+#include "procedures/trust_limits.h"
 
 namespace time_series {
 
@@ -47,8 +48,6 @@ namespace time_series {
 // for the roundings of the bounds themselves, some ten of u each.
 inline constexpr double kUnitRounding = 0x1p-53 * (1.0 + 0x1p-40);
 
-// The absolute error of a result that falls below the normal range.
-inline constexpr double kSubnormalStep = std::numeric_limits<double>::denorm_min();
 
 // The rounding a bound takes: the unit roundoff (with room for the
 // second-order terms and for the bounds' own roundings) and the absolute
@@ -57,7 +56,7 @@ inline constexpr double kSubnormalStep = std::numeric_limits<double>::denorm_min
 struct DoubleRounding {
   using Real = double;
   static constexpr double unit = kUnitRounding;
-  static constexpr double floor = kSubnormalStep;
+  static constexpr double floor = kSubnormalSpacing;
 };
 
 // The error of a weight w as computed (a gain g, or its complement c = 1 -
@@ -188,7 +187,7 @@ class CarriedFilterBound {
     // once more.
     const double prior_error = variance_ + kCarriedRounding;
     const double relative_gain_error = carried_gain_error(keep, prior_error, s.gain_kept);
-    const double dK = s.K * relative_gain_error + kUnitRounding * std::fabs(s.gain_error) + kSubnormalStep;
+    const double dK = s.K * relative_gain_error + kUnitRounding * std::fabs(s.gain_error) + kSubnormalSpacing;
     // The variance after: the prior itself for a gain below the normal
     // range, else the carried gain times r.
     if (std::fabs(s.carried_K) < std::numeric_limits<double>::min()) {
@@ -253,7 +252,7 @@ class CarriedSmootherBound {
   void step(const Step& s) {
     const double keep = 1.0 - s.C;
     const double dC =
-        s.C * carried_gain_error(keep, variance_, s.kept) + kUnitRounding * std::fabs(s.C_error) + kSubnormalStep;
+        s.C * carried_gain_error(keep, variance_, s.kept) + kUnitRounding * std::fabs(s.C_error) + kSubnormalSpacing;
     if (!std::isfinite(s.gap)) {
       error_ = std::numeric_limits<double>::infinity();
     } else if (s.complement) {

@@ -260,7 +260,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
     const double ll = log_likelihood();
     const double in_unit = 0.5 * (carried ? carried_bound.log_likelihood_error() : bound.log_likelihood_error());
     const double ll_error = std::max(in_unit, std::ldexp(in_unit, -spread.exponent));
-    return ll_error <= 0.1 * kPlainTolerance * std::fabs(ll);
+    return ll_error <= 0.1 * kTrustedError * std::fabs(ll);
   };
   // A long run is bounded a block at a time and given up at the first block
   // the bound does not hold; the last check is the whole run's.

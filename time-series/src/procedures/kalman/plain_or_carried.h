@@ -12,6 +12,7 @@
 #include <span>
 
 #include "procedures/carried_state.h"
+#include "procedures/trust_limits.h"
 
 namespace time_series {
 
@@ -21,9 +22,6 @@ inline constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // leaves its state so repeats that step from then on: its variances settle.
 inline bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
-// Outputs within this (relative) of the exact recursion keep the plain
-// arithmetic's digits.
-inline constexpr double kPlainTolerance = 1e-12;
 
 // The series' typical step in its frame: the median of its last (up to) 31
 // steps that are not 0; infinite where there is none.
@@ -39,7 +37,7 @@ inline double near_zero_scale(double measured, double typical) { return std::min
 // to the state on the series' level, or, for a state near zero, to the
 // measurement's distance from the level.
 inline bool error_within_tolerance(double error, double plain, double measured, double level_in_frame) {
-  return error <= kPlainTolerance * std::max(std::fabs(plain + level_in_frame), std::fabs(measured));
+  return error <= kTrustedError * std::max(std::fabs(plain + level_in_frame), std::fabs(measured));
 }
 
 // The same for a bound on a carried state, for a state near zero relative

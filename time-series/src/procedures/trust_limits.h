@@ -1,0 +1,30 @@
+#pragma once
+// The numbers on which a smoothing or Kalman recursion's answer is trusted,
+// each written once with its reason: the smoothing bounds
+// (exponential_smoothing/rounding_bound.h), the Kalman ones
+// (kalman/local_level_bound.h, kalman/constant_velocity_bound.h) and the
+// wide runs all take them from here.
+#include <limits>
+
+namespace time_series {
+
+// An output stands where its bound holds it within this of its value
+// (relative): far below the 1e-9 an answer promises, so a pessimistic bound
+// still leaves room; a steady state stands within it of its fixed point.
+inline constexpr double kTrustedError = 1e-12;
+
+// The absolute error of a result that falls below the normal range: the
+// spacing of the subnormals, and its power of two.
+inline constexpr double kSubnormalSpacing = std::numeric_limits<double>::denorm_min();
+inline constexpr int kSpacingExponent = std::numeric_limits<double>::min_exponent - std::numeric_limits<double>::digits;
+
+// The room a bound of a few terms keeps for its own roundings (some ten of
+// 2^-53 each) and for the second-order terms it leaves out.
+inline constexpr double kBoundRoom = 1.0 + 0x1p-20;
+
+// Bits that hold the parts of a step on doubles whole: a double lies
+// between 2^-1074 and 2^1024, so any two lie within 2,098 bits of one
+// another, and a product of such parts within some 2,200.
+inline constexpr long kWholeDoubleBits = 2200;
+
+}  // namespace time_series
