@@ -96,6 +96,13 @@ TEST(SimpleSmoothing, WorkedExamplesThroughTheFront) {
       {"ses_best_alpha", R"("x": "5, 5, 5", "alphas": "0.4, 0.9")", "alpha=0.4 sse=0.0 forecast=5.0"},
       {"ses_best_alpha", R"("x": "5, 9, 4, 8", "alphas": "0.5, 0.5")", "alpha=0.5 sse=31.25 forecast=6.75"},
       {"ses_best_alpha", R"("x": "5, 9, 4, 8", "alphas": "0.2, 1.2")", invalid(best, "alpha must lie in (0, 1]")},
+      // Values on two scales far apart: a unit for 1e150 would take 1e-300
+      // to 0, the last level of alpha 1; and a candidate whose sum passes
+      // the float range loses to one within it rather than refusing.
+      {"ses_best_alpha", R"("x": "1e-300, 1e150, 3e-300, 1e-300", "alphas": "1")",
+       "alpha=1.0 sse=1.9999999999999998e+300 forecast=1e-300"},
+      {"ses_best_alpha", R"("x": "1e-300, 1e154, 1e154, 1e154, 1e154, 1e154, 1e154", "alphas": "0.01, 1")",
+       "alpha=1.0 sse=1e+308 forecast=1e+154"},
   });
 }
 

@@ -43,6 +43,8 @@ class ResidualSquares {
 
   // After a run.
   double sum() const { return std::ldexp(sum_, 2 * exponent_); }
+  // The same in the unit, where it stays finite.
+  double sum_in_unit() const { return sum_; }
   // A bound on what the unit's scaling rounds off: a residual and its square
   // below the normal range there round by at most 2^-1074 together.
   double unit_rounding() const {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,6 +44,9 @@ constexpr double kMaxSmoothedValues = 8e8;
 struct LevelRun {
   std::array<BoundedOutput, 2> outputs;
   Route route;
+  // Whether the sum of squares lies past the float range whatever the
+  // roundings: its value is infinite, and no run brings it back.
+  bool sse_past_range = false;
 };
 
 LevelRun level_run_back(double forecast_back, const InFrame& forecast, const InFrame& sse, SeriesFrame frame,
@@ -75,8 +79,17 @@ LevelRun plain_level_run(const SeriesInFrame& values, double a, double start, Se
   const double sse = squares.sum();
   const double sse_error = squares_bound.error(sse, values.size()) + sequential_sum_error(sse, values.size()) +
                            squares.unit_rounding();
-  return level_run_back(on_level_back(level, frame), {level, bound.error}, {sse, sse_error}, frame, kTrustedSumError,
-                        Route::kPlain);
+  LevelRun run = level_run_back(on_level_back(level, frame), {level, bound.error}, {sse, sse_error}, frame,
+                                kTrustedSumError, Route::kPlain);
+  // The same bound in the unit the squares are taken in, where it stays
+  // finite though the sum back in the series' unit passes the float range.
+  const double in_unit = squares.sum_in_unit();
+  const double in_unit_error = std::ldexp(squares_bound.error(0.0, values.size()), -2 * squares_exponent) +
+                               4.0 * kDoubleRounding * in_unit + sequential_sum_error(in_unit, values.size()) +
+                               static_cast<double>(squares.count()) * kSubnormalSpacing;
+  run.sse_past_range =
+      in_unit - in_unit_error > std::ldexp(std::numeric_limits<double>::max(), -2 * squares_exponent);
+  return run;
 }
 
 // The same recursion on a wider State (a compensated or a multiprecision
@@ -139,7 +152,10 @@ std::expected<LevelAnswer, PyError> simple_smoothing_answer(const PyValue& x, co
   std::optional<LevelRun> plain;
   if (!run_in.starts_off()) plain = plain_level_run(values, a, start_level, frame, run_in.squares_exponent);
   LevelRun run = plain ? *plain : LevelRun{{}, Route::kPlain};
-  if (!plain || missing_bits(run.outputs, scale) > 0.0) {
+  // A sum of squares past the float range is the answer, infinite, whatever
+  // the forecast's bound: simple smoothing refuses it, and the search for
+  // the best constant passes over it.
+  if (!plain || (!plain->sse_past_range && missing_bits(run.outputs, scale) > 0.0)) {
     NUVO_TRY(exact, exact_run(
         scale, {static_cast<std::int64_t>(values.size()), "the series", too_large_to_compute("the series")},
         [&] {
@@ -178,34 +194,33 @@ PyResult ses_best_alpha(PyValue x, PyValue alphas) {
                               values_in(n.as_int(), "the series")));
   // The candidates smooth the series in its frame, where their sums of
   // squares neither under- nor overflow and keep their digits at any level:
-  // the chosen one is that of the exact scaling.
+  // the chosen one is that of the exact scaling. A frame whose unit would
+  // lose a value keeps its level alone (frame_keeping_values): each run
+  // squares its residuals in that unit still, and a sum that passes the
+  // float range there is infinite, which no sum within it loses to.
   const std::span<const double> values = float_view(series);
-  const SeriesFrame frame = series_frame(values);
+  const SeriesFrame frame = frame_keeping_values(values, series_frame(values)).frame;
   const PyValue framed = frame.is_identity() ? series : make_float_list(in_frame(values, frame));
-  const PyValue sse_key = make_str("sse");
   PyValue best = make_none();  // (candidate, sse, forecast) of the best so far
   for (const PyValue& a : seq_view(candidates)) {
     // A candidate outside (0, 1] ends the whole search with its error.
-    NUVO_TRY(r, simple_exponential_smoothing(framed, a, make_none()));
-    NUVO_TRY(sse, py_getitem(r, sse_key));
+    NUVO_TRY(r, simple_smoothing_answer(framed, a, make_none()));
+    PyValue sse = make_float(r.sse);
     bool better = best.is(Kind::None);
     if (!better) {
       NUVO_TRY(best_sse, py_getitem(best, make_int(1)));
       NUVO_TRY(lower, py_lt(sse, best_sse));
       better = lower;
     }
-    if (better) {
-      NUVO_TRY(forecast, py_getitem(r, make_str("forecast")));
-      best = make_tuple({a, std::move(sse), std::move(forecast)});
-    }
+    if (better) best = make_tuple({a, std::move(sse), make_float(r.forecast)});
   }
   // With no candidate best is still None, and subscripting it fails.
   NUVO_TRY(alpha, py_getitem(best, make_int(0)));
   NUVO_TRY(sse, py_getitem(best, make_int(1)));
   NUVO_TRY(forecast, py_getitem(best, make_int(2)));
   const PyValue result = outputs({{"alpha", std::move(alpha)}, {"sse", std::move(sse)}, {"forecast", std::move(forecast)}});
-  if (frame.is_identity()) return result;
-  return in_double_range(outputs_back(result, frame, {{"sse", 2}, {"forecast", kOnLevel}}),
+  return in_double_range(frame.is_identity() ? PyResult(result)
+                                             : outputs_back(result, frame, {{"sse", 2}, {"forecast", kOnLevel}}),
                          too_large_to_compute("the series"));
 }
 
