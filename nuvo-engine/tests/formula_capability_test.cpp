@@ -94,6 +94,10 @@ TEST_F(FormulaCapability, RequestsAndTargets) {
       {"motion", {{"speed", "2 kg"}, {"nope", "1"}}, std::nullopt,
        R"({"outcome":"INVALID_INPUT","message":"speed is a speed: its unit must be like m/s, not 'kg'.",)"
        R"("value":null,"unit":null})"},
+      // Digits past the range before a unit are too large, not an infinite speed.
+      {"motion", {{"speed", "1e400 m/s"}}, std::nullopt,
+       R"({"outcome":"INVALID_INPUT","message":"speed: '1e400 m/s' is too large for double precision.",)"
+       R"("value":null,"unit":null})"},
       {"motion", {{"nope", "1"}}, std::nullopt,
        R"({"outcome":"INVALID_INPUT","message":"'nope' is not an input of motion. It takes: )" + quantities +
            R"(.","value":null,"unit":null})"},

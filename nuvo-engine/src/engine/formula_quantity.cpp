@@ -27,13 +27,21 @@ std::optional<SolveResult> refuse_number_beyond_doubles(std::string_view name, c
   return error_answer(kInvalidInput, std::string(name) + ": " + beyond_double_range(value.as_json()) + ".");
 }
 
+namespace {
+
+SolveResult text_too_large(std::string_view name, const InputValue& value) {
+  const std::string quoted = quote_for_message(value.as_text());
+  return error_answer(kInvalidInput, std::string(name) + ": " + quoted + " is too large for double precision.");
+}
+
+}  // namespace
+
 std::optional<SolveResult> refuse_text_beyond_doubles(std::string_view name, const InputValue& value, double read) {
   if (!value.is_text() || !std::isinf(read)) return std::nullopt;
   // Digits that overflow are a number, only too large; "inf" is no finite number at all.
   if (std::ranges::any_of(value.as_text(), [](char c) { return is_ascii_letter(c) && c != 'e' && c != 'E'; }))
     return std::nullopt;
-  const std::string quoted = quote_for_message(value.as_text());
-  return error_answer(kInvalidInput, std::string(name) + ": " + quoted + " is too large for double precision.");
+  return text_too_large(name, value);
 }
 
 std::expected<QuantityReading, SolveResult> read_quantity(std::string_view name, const InputValue& value,
@@ -42,8 +50,9 @@ std::expected<QuantityReading, SolveResult> read_quantity(std::string_view name,
     return std::unexpected(std::move(*refused));
   const std::optional<NumberWithUnit> split = split_quantity(value, kind.unit);
   if (!split) return std::unexpected(cannot_read_answer(name, value, kind));
-  if (std::optional<SolveResult> refused = refuse_text_beyond_doubles(name, value, split->number))
-    return std::unexpected(std::move(*refused));
+  // The number before a unit is read from digits alone: an infinity there
+  // is digits past the range, whatever letters the unit has.
+  if (value.is_text() && std::isinf(split->number)) return std::unexpected(text_too_large(name, value));
   // The unit parser's own message is not shown: the answer says what to give.
   const auto unit = parse_unit_text(split->unit);
   if (!unit) return std::unexpected(cannot_read_answer(name, value, kind));
