@@ -1,7 +1,8 @@
 #pragma once
 // Where the value texts of a bar chart go: above each bar, or under a bar
 // that hangs below zero, and clear of the neighbouring bars the text spans.
-// Every bar gets its text. Texts that would run into each other side by side
+// Every bar gets its text where it can stand clear of the others, else none.
+// Texts that would run into each other side by side
 // are drawn smaller, down to a least size; failing that, a text that would
 // run into one already placed stands a line further from its bar (heights
 // alternate along a row of equal bars). Two texts side by side keep a gap of

@@ -21,7 +21,6 @@ constexpr double kLogRatio = 1e4;
 constexpr double kGroupWidth = 0.78;  // of the slot
 constexpr double kMostBarWidth = 60;
 constexpr double kMostLabels = 14;
-constexpr std::size_t kMostValueTexts = 16;
 // The bars make room for their value texts in a few rounds, giving them at
 // most a third of the plot's height over and under the bars and an eighth
 // of its width at either side.

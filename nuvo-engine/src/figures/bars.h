@@ -3,6 +3,7 @@
 // or logarithmic value axis, marked entries in a second colour, values on the
 // bars when there are few, thinned labels when there are many, and a legend
 // when there are several series.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,10 @@
 #include "num/shown_numbers.h"
 
 namespace nuvo {
+
+// The most bars that carry value texts, and so the most entries of a list
+// a figure writes out; a caption and a note write fewer.
+inline constexpr std::size_t kMostValueTexts = 16;
 
 // The value axis of the bars: logarithmic when the values are positive and
 // span more than a factor 10^4, else linear with zero inside and a margin of

@@ -31,7 +31,7 @@ std::optional<std::vector<double>> short_number_list(const Json& value, std::siz
 
 // The entries of a list that a figure writes out.
 std::span<const double> written_entries(const std::vector<double>& list) {
-  return std::span(list).first(std::min(list.size(), kMostWrittenEntries));
+  return std::span(list).first(std::min(list.size(), kMostValueTexts));
 }
 
 // a;  b when both are present, else the one that is.

@@ -15,6 +15,7 @@
 #include "engine/answer.h"
 #include "engine/input_value.h"
 #include "engine/timed_solve.h"
+#include "figures/bars.h"
 #include "figures/budget.h"
 #include "figures/inputs.h"
 #include "figures/spec.h"
@@ -96,13 +97,9 @@ std::string inputs_sentence(std::span<const NamedInput> inputs);
 // The key with every "_" replaced by "-".
 std::string slug_base(std::string_view key);
 
-// The most entries of a list a figure writes out: the value texts over the
-// bars of one series; a caption and a note write fewer.
-inline constexpr std::size_t kMostWrittenEntries = 16;
-
 // The digits a short list output's entries are written with wherever a
 // figure lists them (its bars, its caption, the note): those that tell its
-// first kMostWrittenEntries entries apart, and those a single output equal
+// first kMostValueTexts entries apart, and those a single output equal
 // to one of them takes to read in its place among `beside`; nothing for an
 // output that is no such list.
 std::optional<int> list_output_digits(std::span<const OutputEntry> outputs, const OutputEntry& entry,

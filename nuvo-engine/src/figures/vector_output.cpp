@@ -214,7 +214,7 @@ FigureSpec entries_figure(const PlanContext& context, const std::vector<NumericV
                       .value_or(listed_digits(first, kFigureDigits));
   std::vector<double> drawn;
   for (const NumericVector* v : series) drawn.insert(drawn.end(), v->values.begin(), v->values.end());
-  const int digits = drawn.size() <= kMostWrittenEntries ? listed_digits(drawn, own) : own;
+  const int digits = drawn.size() <= kMostValueTexts ? listed_digits(drawn, own) : own;
   std::vector<std::string> shown;
   for (const double v : first) shown.push_back(number_text(v, digits));
 

@@ -1,7 +1,5 @@
 #include "py/power.h"
 
-#include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>

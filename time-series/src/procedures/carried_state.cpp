@@ -12,7 +12,6 @@ namespace {
 
 constexpr double kOffSeries = 0x1p16;
 
-
 }  // namespace
 
 CarriedState CarriedState::on_level_into(double v, SeriesFrame frame, bool carry) {

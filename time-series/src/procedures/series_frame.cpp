@@ -260,7 +260,6 @@ SeriesInFrame::SeriesInFrame(std::span<const double> given, SeriesFrame frame)
 }
 
 double SeriesInFrame::largest_magnitude() const {
-  if (frame_.is_identity()) return time_series::largest_magnitude(given_);
   // The largest is the same in any order: the values are finite.
   double largest = 0.0;
   for (const double v : *this) largest = std::max(largest, std::fabs(v));

@@ -94,7 +94,6 @@ class LargestStepHoltBound {
   }
 
  private:
-
   struct Errors {
     double level, trend;
   };

@@ -16,7 +16,6 @@
 #include "procedures/body_support.h"
 #include "procedures/carried_state.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
-#include "procedures/exponential_smoothing/route.h"
 #include "procedures/memory_bound.h"
 #include "procedures/wide_real.h"
 #include "py/value.h"

@@ -47,7 +47,7 @@ UpdateRun update_back(double level_back, const InFrame& level, double trend_back
           route};
 }
 
-// The step as specified (holt_step.h, phi 1): L = alpha y + (1 - alpha) (l +
+// The plain step (holt_step.h, phi 1): L = alpha y + (1 - alpha) (l +
 // b), T = beta (L - l) + (1 - beta) b, forecast L + h T, beside the bounds of
 // their roundings. One step from given values: f's rounding reaches the level
 // only through 1 - alpha, and (1 - beta) rounds once.

@@ -106,7 +106,7 @@ constexpr double kSpareBits = 10.0;
 // Past this residual, in the unit it is squared in, its square may overflow.
 constexpr double kSquareMayOverflow = 0x1p511;
 
-// The squared errors of the recursion as specified, added in order.
+// The squared errors of the plain recursion, added in order.
 std::expected<ResidualSquares, PyError> plain_holt_squares(const HoltRecursion& in) {
   const HoltFactors factors(in.alpha, in.beta, in.phi);
   double level = in.start_level;
@@ -122,7 +122,7 @@ std::expected<ResidualSquares, PyError> plain_holt_squares(const HoltRecursion& 
   return squares;
 }
 
-// The recursion as specified, in doubles, beside its error bound, a value at
+// The plain recursion, in doubles, beside its error bound, a value at
 // a time.
 class PlainHoltRun {
  public:

@@ -4,7 +4,6 @@
 // the frame the recursion runs in, and the recursion with its squared-error
 // sum and h-step forecast.
 #include <expected>
-#include <span>
 
 #include "procedures/exponential_smoothing/route.h"
 #include "procedures/series_frame.h"

@@ -1,6 +1,6 @@
 #pragma once
 // One step of Holt's level and trend recursion, shared by the series runs
-// (holt_core.cpp) and the single update (holt.cpp): as specified on doubles,
+// (holt_core.cpp) and the single update (holt.cpp): the plain step on doubles,
 // and from the level's increment on a wider state. A single update is the
 // step with phi 1, whose products by phi are exact.
 #include <utility>
@@ -19,7 +19,7 @@ struct HoltFactors {
       : alpha(alpha_), beta(beta_), phi(phi_), keep(1.0 - alpha_), trend_keep((1.0 - beta_) * phi_) {}
 };
 
-// The step as specified, in doubles: L = alpha * y + (1 - alpha) * f and
+// The plain step, in doubles: L = alpha * y + (1 - alpha) * f and
 // trend = beta * (L - level) + ((1 - beta) * phi) * trend, in the order the
 // last bits depend on; each intermediate kept for the bounds.
 struct PlainHoltStep {

@@ -21,10 +21,8 @@
 namespace time_series {
 
 // The rounding of one double operation, relative, with room for the second
-// order terms and the roundings of the bound itself; and the absolute error
-// of a product that falls below the normal range.
+// order terms and the roundings of the bound itself.
 inline constexpr double kDoubleRounding = 0x1p-52;
-
 
 // A plain recursion's sum of squares is trusted when its bound is within the
 // 1e-9 promised. Its terms carry the level's last place, which is far above
@@ -75,7 +73,6 @@ struct BoundedOutput {
   double trusted = kTrustedError;
   OnSpacing spacing{};
 };
-
 
 // A run's output as it computed it, in its frame: the state's double there
 // and the rest the state holds beside it (0 for a plain double), both times

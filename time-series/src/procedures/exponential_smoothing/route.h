@@ -3,7 +3,7 @@
 
 namespace time_series {
 
-// The recursion as specified, in doubles; again with a carried state
+// The plain recursion, in doubles; again with a carried state
 // (carried_state.h); or in the multiprecision float (wide_real.h).
 enum class Route { kPlain, kCarried, kWide };
 

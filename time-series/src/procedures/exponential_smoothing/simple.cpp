@@ -8,7 +8,6 @@
 #include <span>
 #include <string>
 #include <type_traits>
-#include <vector>
 
 #include "panic.h"
 #include "procedures/body_support.h"
@@ -56,7 +55,7 @@ LevelRun level_run_back(double forecast_back, const InFrame& forecast, const InF
           route};
 }
 
-// The recursion as specified, level + alpha * (x_t - level) in this operand
+// The plain recursion, level + alpha * (x_t - level) in this operand
 // order and the squared errors added in order, beside its error bound; the
 // residuals squared in the unit 2^squares_exponent (ResidualSquares).
 LevelRun plain_level_run(const SeriesInFrame& values, double a, double start, SeriesFrame frame,

@@ -148,14 +148,18 @@ bool variances_decided(const CvCovariance& P, int exponent) {
 // level in `frame`) rounds back to the same double: the exact one's, which
 // lies among them. The interval's ends carry their own rounding, 2^-90 of
 // the state with room.
+CarriedState state_margin(const CarriedState& state, double error) {
+  return CarriedState(error * kBoundRoom + 0x1p-90 * std::fabs(state.value()), true);
+}
+
 bool decides_on_level(const CarriedState& state, double error, SeriesFrame frame) {
-  const CarriedState margin(error * (1.0 + 0x1p-20) + 0x1p-90 * std::fabs(state.value()), true);
+  const CarriedState margin = state_margin(state, error);
   return std::isfinite(error) && state.minus(margin).on_level_back(frame) == state.plus(margin).on_level_back(frame);
 }
 
 // The same for a velocity, moved back as a double.
 bool decides_moved(const CarriedState& state, double error, SeriesFrame frame) {
-  const CarriedState margin(error * (1.0 + 0x1p-20) + 0x1p-90 * std::fabs(state.value()), true);
+  const CarriedState margin = state_margin(state, error);
   return std::isfinite(error) &&
          moved_back(state.minus(margin).value(), frame, 1) == moved_back(state.plus(margin).value(), frame, 1);
 }
@@ -167,7 +171,7 @@ bool decides_moved(const CarriedState& state, double error, SeriesFrame frame) {
 // must round back to one double.
 bool decides_variance(double v, double error, int exponent) {
   if (!std::isfinite(error)) return false;
-  const double margin = error * (1.0 + 0x1p-20);
+  const double margin = error * kBoundRoom;
   const double back = std::ldexp(v, exponent);
   if (std::isnormal(back) && std::ldexp(back, -exponent) == v)
     return 2.0 * margin < std::min(v - std::nextafter(v, -kInfinity), std::nextafter(v, kInfinity) - v);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "num/error_free.h"
 #include "procedures/kalman/plain_or_carried.h"

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "num/error_free.h"
 #include "procedures/kalman/local_level_bound.h"
@@ -399,7 +398,6 @@ double plain_error(double plain, const VariancePair& carried, double carried_err
 
 // a + b rounded up.
 double rounded_sum(double a, double b) { return (a + b) * (1.0 + 2.0 * kUnitRounding); }
-
 
 }  // namespace
 

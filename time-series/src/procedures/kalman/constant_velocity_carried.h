@@ -77,8 +77,8 @@ class CvCovarianceCheck {
   CvFactor start_factor() const;
 
   // The plain run's covariance to answer: `plain`, as the plain recursion
-  // left it, where nothing cancelled, where it lies within the plain
-  // tolerance of the carried one (the variances relative to themselves, the
+  // left it, where nothing cancelled, where it lies within
+  // kTrustedError of the carried one (the variances relative to themselves, the
   // covariance relative to the larger of itself and the geometric mean of
   // the variances), or where the carried one lost its digits; elsewhere the
   // carried one.

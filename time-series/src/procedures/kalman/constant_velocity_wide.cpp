@@ -1,5 +1,4 @@
 #include "procedures/kalman/constant_velocity_wide.h"
-#include "procedures/trust_limits.h"
 
 #include <mpfr.h>
 
@@ -8,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "procedures/trust_limits.h"
 #include "pympf.h"
 
 namespace time_series {

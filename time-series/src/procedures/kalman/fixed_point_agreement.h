@@ -1,13 +1,13 @@
 #pragma once
-// A steady state computed by the specified arithmetic (an iteration, a root
+// A steady state computed by the plain arithmetic (an iteration, a root
 // formula in doubles) stands where it lies at the fixed point: there it keeps
 // its last bits, and elsewhere the fixed point in closed form answers.
 #include <initializer_list>
 #include <utility>
+
 #include "procedures/trust_limits.h"
 
 namespace time_series {
-
 
 // Whether every (computed, fixed point) pair agrees: |computed - fixed| <=
 // kTrustedError * |fixed|, so a NaN or an infinity never agrees and a

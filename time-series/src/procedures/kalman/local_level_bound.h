@@ -48,7 +48,6 @@ namespace time_series {
 // for the roundings of the bounds themselves, some ten of u each.
 inline constexpr double kUnitRounding = 0x1p-53 * (1.0 + 0x1p-40);
 
-
 // The rounding a bound takes: the unit roundoff (with room for the
 // second-order terms and for the bounds' own roundings) and the absolute
 // error of a result below the normal range, in the `Real` the bound is

@@ -22,7 +22,6 @@ inline constexpr double kInfinity = std::numeric_limits<double>::infinity();
 // leaves its state so repeats that step from then on: its variances settle.
 inline bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
-
 // The series' typical step in its frame: the median of its last (up to) 31
 // steps that are not 0; infinite where there is none.
 double typical_step(std::span<const double> measurements);
