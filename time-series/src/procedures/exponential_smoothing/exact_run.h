@@ -2,9 +2,9 @@
 // The run of a smoothing recursion whose plain double result is not trusted
 // (rounding_bound.h): again with a compensated state, a double and its
 // rounding error (carried_state.h), and where even that bound is too wide in
-// the multiprecision float at as many bits as the last bound shows missing,
-// widened until every output is trusted. A run whose work would pass the
-// time budget is refused, never answered with an untrusted result.
+// the multiprecision float, widened until every output is trusted
+// (wide_ladder.h). A run whose work would pass the time budget is refused,
+// never answered with an untrusted result.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -16,29 +16,11 @@
 #include "procedures/body_support.h"
 #include "procedures/carried_state.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
-#include "procedures/memory_bound.h"
+#include "procedures/wide_ladder.h"
 #include "procedures/wide_real.h"
 #include "py/value.h"
 
 namespace time_series {
-
-// A multiprecision step costs about 0.6 us up to some 2,000 bits and grows
-// with the bits past them: a run's work is values x (1 + bits / 2048) such
-// steps. A request runs it twice (the answer and its self-check), after the
-// narrower runs of its widening, so some 25 s at this much work.
-inline constexpr double kMostWideWork = 1.5e7;
-
-// The precision of the one wide run a bound that is not finite gets.
-inline constexpr long kUnboundedBits = 4096;
-
-inline double wide_work(std::int64_t values, long bits) {
-  return static_cast<double>(values) * (1.0 + static_cast<double>(bits) / 2048.0);
-}
-
-// The most values a run at `bits` may take within the budget.
-inline std::int64_t most_wide_values(long bits) {
-  return static_cast<std::int64_t>(kMostWideWork / (1.0 + static_cast<double>(bits) / 2048.0));
-}
 
 // What a refusal of the exact run names: the series the runs take (its
 // length bounds the time), and the sentence for values whose error bound
@@ -50,31 +32,17 @@ struct ExactRunInputs {
 };
 
 // carried() and wide(bits) give a result with `outputs` (BoundedOutputs);
-// the first whose outputs are all trusted at the data's `scale` is the answer.
+// the first whose outputs are all trusted at the data's `scale` is the
+// answer: the carried run, then the wide ladder's (wide_ladder.h).
 template <class Carried, class Wide>
 auto exact_run(double scale, const ExactRunInputs& in, Carried carried, Wide wide)
     -> std::expected<decltype(carried()), nuvo::PyError> {
   // An output past the doubles' range is not trusted either: an intermediate
   // of the compensated state may have passed it where the result does not.
   const auto missing_of = [scale](const auto& run) { return missing_bits_in_range(run.outputs, scale); };
-  auto result = carried();
-  double missing = missing_of(result);
-  long bits = 104;
-  while (missing > 0.0) {
-    // A bound that is not finite (an output allowed no error, a bound past
-    // the doubles) gets one wide run, which rounds nothing below the normal
-    // range; if that too is unbounded, no precision helps.
-    const bool unbounded = !std::isfinite(missing);
-    if (unbounded && bits > 104) return refuse(std::string(in.too_large));
-    bits = unbounded ? kUnboundedBits : bits + std::max(32L, static_cast<long>(missing) + 16);
-    if (wide_work(in.values, bits) > kMostWideWork) {
-      NUVO_CHECK(check_time_bound(in.series, in.values, most_wide_values(bits),
-                                  "a working precision of " + std::to_string(bits) + " bits"));
-    }
-    result = wide(bits);
-    missing = missing_of(result);
-  }
-  return result;
+  // The carried run holds about 104 bits; a smoothing step is the ladder's
+  // unit of work.
+  return climb({in.values, 1.0, in.series, in.too_large}, carried(), 104, wide, missing_of);
 }
 
 // A compensated state back on the series' level, or in the series' unit, by

@@ -1,0 +1,79 @@
+#pragma once
+// The last rung of the ladder every smoothing and Kalman recursion climbs
+// where its doubles are not trusted (procedures/README.md has the map): the
+// run in the multiprecision float, at as many more bits as the last run's
+// bound lacks, until every output is trusted. One work budget for all of
+// them, and one refusal where a run would pass it.
+//
+// A run is judged by its family's `lacks`: 0 where every output is trusted,
+// else the bits by which its bounds would have to shrink; not finite where a
+// bound is not. What "trusted" means, and the scale a value near zero is
+// measured on, is each family's (exponential_smoothing/rounding_bound.h,
+// kalman/wide_settle.h).
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "procedures/body_support.h"
+#include "py/value.h"
+
+namespace time_series {
+
+// A multiprecision step of a smoothing recursion costs about 0.6 us up to
+// some 2,000 bits and grows with the bits past them; a Kalman step is
+// `weight` of them. A request runs its widest run twice (the answer and its
+// self-check), after the narrower runs of its widening, so some 25 s at this
+// much work.
+inline constexpr double kMostWideWork = 1.5e7;
+
+// The precision of the one run that a bound that is not finite gets.
+inline constexpr long kUnboundedBits = 4096;
+
+// What the climb needs of a request.
+struct WideLadder {
+  std::int64_t values;       // the series' length: it bounds the time
+  double weight;             // a step's cost, in smoothing steps
+  std::string_view series;   // the list a refusal names
+  // The refusal where the bound of a run at kUnboundedBits is not finite
+  // either (an error past the float range, which no precision brings back);
+  // empty where that run's doubles answer.
+  std::string_view unbounded;
+};
+
+// A run's work at `bits`, and the refusal of one that would pass the budget.
+double wide_work(const WideLadder& ladder, long bits);
+std::expected<void, nuvo::PyError> check_wide_work(const WideLadder& ladder, long bits);
+
+// From `result`, a run at `bits` (a carried one counts as 104), runs
+// wide(bits) at as many more bits as the last run lacked (at least 32 more,
+// with 16 to spare), until none lacks any.
+template <class Result, class Wide, class Lacks>
+std::expected<Result, nuvo::PyError> climb(const WideLadder& ladder, Result result, long bits, Wide wide,
+                                           Lacks lacks) {
+  double missing = lacks(result);
+  while (missing > 0.0) {
+    const bool unbounded = !std::isfinite(missing);
+    if (unbounded && bits >= kUnboundedBits) {
+      if (ladder.unbounded.empty()) break;
+      return refuse(std::string(ladder.unbounded));
+    }
+    bits = unbounded ? kUnboundedBits : bits + std::max(32L, static_cast<long>(missing) + 16);
+    NUVO_CHECK(check_wide_work(ladder, bits));
+    result = wide(bits);
+    missing = lacks(result);
+  }
+  return result;
+}
+
+// The same from a first wide run at `bits`.
+template <class Wide, class Lacks>
+auto climb_from(const WideLadder& ladder, long bits, Wide wide, Lacks lacks)
+    -> std::expected<decltype(wide(bits)), nuvo::PyError> {
+  NUVO_CHECK(check_wide_work(ladder, bits));
+  return climb(ladder, wide(bits), bits, wide, lacks);
+}
+
+}  // namespace time_series
