@@ -1,0 +1,63 @@
+// The multiprecision ladder every smoothing and Kalman recursion climbs:
+// each run at as many more bits as the last one's bound lacked, one work
+// budget weighed by the recursion's step, and what a bound that is never
+// finite comes to.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "procedures/wide_ladder.h"
+
+namespace time_series {
+namespace {
+
+constexpr double kNever = std::numeric_limits<double>::infinity();
+
+TEST(WideLadder, ClimbsByTheBitsLackingWithinOneBudget) {
+  struct Case {
+    const char* what;
+    std::int64_t values;
+    double weight;
+    std::vector<double> lacking;  // what each run lacks, the first run's first
+    const char* unbounded;        // the refusal where no bound is finite
+    std::vector<long> bits;       // the runs after the first
+    std::string refusal;          // empty where the last run answers
+  };
+  const std::vector<Case> cases{
+      {"a run lacking 100 bits, then none", 10, 1.0, {100.0, 0.0}, "too large", {220}, ""},
+      {"at least 32 bits more a run", 10, 1.0, {1.0, 0.0}, "too large", {136}, ""},
+      {"a bound turned unbounded gets one run at 4,096 bits", 10, 1.0, {40.0, kNever, 0.0}, "too large",
+       {160, 4096}, ""},
+      {"unbounded there too: refused", 10, 1.0, {kNever, kNever}, "too large", {4096}, "too large"},
+      {"unbounded there too: that run answers", 10, 1.0, {kNever, kNever}, "", {4096}, ""},
+      {"a heavier step takes fewer values", 3'000'000, 5.0, {100.0, 0.0}, "too large", {},
+       "the series has 3000000 values; with a working precision of 220 bits this computation accepts at most "
+       "2708994, as more would take more than about half a minute"},
+  };
+  for (const Case& c : cases) {
+    std::vector<long> runs;
+    std::size_t judged = 0;
+    const auto result = climb(
+        {c.values, c.weight, "the series", c.unbounded}, 0L, 104,
+        [&](long bits) {
+          runs.push_back(bits);
+          return bits;
+        },
+        [&](long) { return c.lacking.at(judged++); });
+    EXPECT_EQ(runs, c.bits) << c.what;
+    if (c.refusal.empty()) {
+      ASSERT_TRUE(result.has_value()) << c.what;
+      EXPECT_EQ(*result, c.bits.back()) << c.what;
+    } else {
+      ASSERT_FALSE(result.has_value()) << c.what;
+      EXPECT_EQ(result.error().message, c.refusal) << c.what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace time_series
