@@ -18,6 +18,12 @@ inline constexpr double kTrustedError = 1e-12;
 inline constexpr double kSubnormalSpacing = std::numeric_limits<double>::denorm_min();
 inline constexpr int kSpacingExponent = std::numeric_limits<double>::min_exponent - std::numeric_limits<double>::digits;
 
+// The rounding of one double operation, relative, as every bound on a run
+// in doubles takes it: twice the unit roundoff, which leaves room for the
+// second-order terms a bound leaves out and for the roundings of the bound
+// itself (some ten of 2^-53 each, over a bound of a few terms).
+inline constexpr double kDoubleRounding = 0x1p-52;
+
 // The room a bound of a few terms keeps for its own roundings (some ten of
 // 2^-53 each) and for the second-order terms it leaves out.
 inline constexpr double kBoundRoom = 1.0 + 0x1p-20;

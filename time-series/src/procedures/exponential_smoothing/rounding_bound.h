@@ -20,10 +20,6 @@
 
 namespace time_series {
 
-// The rounding of one double operation, relative, with room for the second
-// order terms and the roundings of the bound itself.
-inline constexpr double kDoubleRounding = 0x1p-52;
-
 // A plain recursion's sum of squares is trusted when its bound is within the
 // 1e-9 promised. Its terms carry the level's last place, which is far above
 // a small residual's, and its additions round in order: bounds that hold on

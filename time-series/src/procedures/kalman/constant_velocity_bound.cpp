@@ -14,7 +14,7 @@ namespace {
 // own (each within the unit roundoff), and infinite rather than NaN (an
 // infinite error times a zero).
 double rounded_up(double bound, int operations) {
-  const double up = bound * (1.0 + operations * kUnitRounding);
+  const double up = bound * (1.0 + operations * kDoubleRounding);
   return std::isnan(up) ? kInfinity : up;
 }
 
@@ -43,7 +43,7 @@ double sum_rounding(const CvRounding& r, double a, double b, double result) {
 // passes the split limit.
 double product_rounding(const CvRounding& r, double k, double x) {
   const bool exact_error = std::fabs(k) <= nuvo::kSplitLimit && std::fabs(x) <= nuvo::kSplitLimit;
-  return (r.carried && exact_error ? r.unit : kUnitRounding) * std::fabs(k * x) + r.floor;
+  return (r.carried && exact_error ? r.unit : kDoubleRounding) * std::fabs(k * x) + r.floor;
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ CvStepShape::CvStepShape(const CvFactor& before, const CvFactor& after, double k
       keep_(1.0 - k1),
       velocity_reach_(length(after.t * after.s1, after.s2)) {
   const double kept_velocity = 1.0 - k2 * dt;
-  kept_velocity_ = std::fabs(kept_velocity) + 2.0 * kUnitRounding * (1.0 + std::fabs(k2 * dt));
+  kept_velocity_ = std::fabs(kept_velocity) + 2.0 * kDoubleRounding * (1.0 + std::fabs(k2 * dt));
   if (singular(before) || singular(after)) {
     singular_ = true;
     return;
@@ -83,7 +83,7 @@ CvStepShape::CvStepShape(const CvFactor& before, const CvFactor& after, double k
   // (|(a11 + a22, a12 - a21)| + |(a11 - a22, a12 + a21)|) / 2.
   const double largest =
       rounded_up((length(A11 + A22, A12 - A21) + length(A11 - A22, A12 + A21)) / 2.0, 14);
-  factor_base_ = largest + 10.0 * kUnitRounding * size;
+  factor_base_ = largest + 10.0 * kDoubleRounding * size;
   reach_ = length(s1 * travel, dt * s2);
 }
 
@@ -106,7 +106,7 @@ CvStepMap::CvStepMap(const CvStepShape& shape, const CvStepGains& gains, double 
   const double dk2 = gains.carried.k2;
   // |M| entrywise with the exact gains: the carried doubles', their
   // bounds, and the roundings of 1 - k1 and of 1 - k2 dt.
-  keep_ = rounded_up(shape.keep_ * (1.0 + kUnitRounding) + dk1, 2);
+  keep_ = rounded_up(shape.keep_ * (1.0 + kDoubleRounding) + dk1, 2);
   k2_ = rounded_up(std::fabs(shape.k2_) + dk2, 1);
   kept_velocity_ = rounded_up(shape.kept_velocity_ + dt * dk2, 4);
   if (shape.singular_) {

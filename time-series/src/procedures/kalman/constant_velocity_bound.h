@@ -43,7 +43,7 @@ struct CvRounding {
   double unit, floor;
   bool carried;
 };
-inline constexpr CvRounding kPlainStateRounding{kUnitRounding, kSubnormalSpacing, false};
+inline constexpr CvRounding kPlainStateRounding{kDoubleRounding, kSubnormalSpacing, false};
 inline constexpr CvRounding kCarriedStateRounding{kCarriedRounding, kCarriedUnderflow, true};
 
 // What a step's map takes of the covariance alone: the factors before and

@@ -99,7 +99,7 @@ double matrix_error(double d11, double d12, double dg, double kappa) {
 }
 
 // (1 + a)(1 + b) - 1, rounded up: two relative errors one after the other.
-double compose(double a, double b) { return (a + b + a * b) * (1.0 + 4.0 * kUnitRounding); }
+double compose(double a, double b) { return (a + b + a * b) * (1.0 + 4.0 * kDoubleRounding); }
 
 // Relative error bounds of the entries p11, p12 and g of a covariance.
 struct EntryErrors {
@@ -392,12 +392,12 @@ namespace {
 // within a factor of 2 (and with room for its rounding elsewhere).
 double plain_error(double plain, const VariancePair& carried, double carried_error) {
   const double gap = std::fabs((plain - carried.value()) - carried.error());
-  const double bound = (gap + carried_error) * (1.0 + 4.0 * kUnitRounding);
+  const double bound = (gap + carried_error) * (1.0 + 4.0 * kDoubleRounding);
   return std::isnan(bound) ? kInfinity : bound;
 }
 
 // a + b rounded up.
-double rounded_sum(double a, double b) { return (a + b) * (1.0 + 2.0 * kUnitRounding); }
+double rounded_sum(double a, double b) { return (a + b) * (1.0 + 2.0 * kDoubleRounding); }
 
 }  // namespace
 

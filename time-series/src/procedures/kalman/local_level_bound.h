@@ -1,7 +1,7 @@
 #pragma once
 // Bounds on the rounding error of the local-level filter's and smoother's
 // recursions, a few flops a step: the plain ones', taken after them in a
-// loop of their own (u below is kUnitRounding), the same maps in long
+// loop of their own (u below is kDoubleRounding), the same maps in long
 // double for the multiprecision runs, and the carried runs' (at the end).
 // They bound the distance from the recursion carried out exactly on the
 // given doubles, gains included.
@@ -44,17 +44,13 @@
 
 namespace time_series {
 
-// The unit roundoff, with room (2^-40 of it) for the second-order terms and
-// for the roundings of the bounds themselves, some ten of u each.
-inline constexpr double kUnitRounding = 0x1p-53 * (1.0 + 0x1p-40);
-
-// The rounding a bound takes: the unit roundoff (with room for the
-// second-order terms and for the bounds' own roundings) and the absolute
+// The rounding a bound takes: the relative rounding of an operation (with
+// room for the second-order terms and for the bounds' own roundings) and the absolute
 // error of a result below the normal range, in the `Real` the bound is
 // taken in. For a run in doubles, constants.
 struct DoubleRounding {
   using Real = double;
-  static constexpr double unit = kUnitRounding;
+  static constexpr double unit = kDoubleRounding;
   static constexpr double floor = kSubnormalSpacing;
 };
 
@@ -137,7 +133,7 @@ using FilterBound = FilterBoundOf<DoubleRounding>;
 // it and the gain's own roundings, and a few units roundoff more where its
 // remainder was not formed exactly (carried_gain.h).
 inline double carried_gain_error(double keep, double P_error, bool kept) {
-  return keep * P_error + 4.0 * kCarriedRounding + (kept ? 0.0 : 4.0 * kUnitRounding);
+  return keep * P_error + 4.0 * kCarriedRounding + (kept ? 0.0 : 4.0 * kDoubleRounding);
 }
 
 // The roundings of a carried correction of a towards b by the weight w
@@ -150,7 +146,7 @@ inline double carried_correction_rounding(double w, double w_error, double a, do
   const double size = std::fabs(a) + std::fabs(b);
   const double underflow = a == 0.0 && b == 0.0 && d == 0.0 ? 0.0 : 5.0 * kCarriedUnderflow;
   return kCarriedRounding * (w * size + 3.0 * wd + std::fabs(w_error * d) + size + std::fabs(corrected)) +
-         (std::fabs(d) > nuvo::kSplitLimit ? kUnitRounding * wd : 0.0) + kUnitRounding * std::fabs(w_error * d) +
+         (std::fabs(d) > nuvo::kSplitLimit ? kDoubleRounding * wd : 0.0) + kDoubleRounding * std::fabs(w_error * d) +
          underflow;
 }
 
@@ -181,12 +177,12 @@ class CarriedFilterBound {
   };
   [[gnu::always_inline]] void step(const Step& s) {
     const double keep = 1.0 - s.K;
-    log_likelihood_ += (2.0 * std::fabs(s.v) + mean_) * mean_ * ((keep + kUnitRounding) * inverse_noise_);
+    log_likelihood_ += (2.0 * std::fabs(s.v) + mean_) * mean_ * ((keep + kDoubleRounding) * inverse_noise_);
     // The carried prior, S and gain; the gain the mean took rounds its error
     // once more.
     const double prior_error = variance_ + kCarriedRounding;
     const double relative_gain_error = carried_gain_error(keep, prior_error, s.gain_kept);
-    const double dK = s.K * relative_gain_error + kUnitRounding * std::fabs(s.gain_error) + kSubnormalSpacing;
+    const double dK = s.K * relative_gain_error + kDoubleRounding * std::fabs(s.gain_error) + kSubnormalSpacing;
     // The variance after: the prior itself for a gain below the normal
     // range, else the carried gain times r.
     if (std::fabs(s.carried_K) < std::numeric_limits<double>::min()) {
@@ -197,18 +193,18 @@ class CarriedFilterBound {
       const double product = s.carried_K * noise_;
       const double underflow = product >= 0x1p-900 ? 0x1p-160 : kCarriedUnderflow / product;
       variance_ =
-          relative_gain_error + kCarriedRounding + (noise_ > nuvo::kSplitLimit ? kUnitRounding : 0.0) + underflow;
+          relative_gain_error + kCarriedRounding + (noise_ > nuvo::kSplitLimit ? kDoubleRounding : 0.0) + underflow;
     }
     largest_variance_ = std::max(largest_variance_, variance_);
     if (!std::isfinite(s.v)) {
       mean_ = std::numeric_limits<double>::infinity();
     } else if (s.complement) {
       const FactorPair c = complement_about(noise_ / s.S, {s.K, s.gain_error});
-      const double dc = dK + kUnitRounding * std::fabs(c.error);
+      const double dc = dK + kDoubleRounding * std::fabs(c.error);
       mean_ = (c.value + std::fabs(c.error) + dc) * mean_ + dc * std::fabs(s.v) +
               carried_correction_rounding(c.value, c.error, s.mean, s.z, s.v, s.corrected);
     } else {
-      mean_ = (keep * (1.0 + kUnitRounding) + std::fabs(s.gain_error) + dK) * mean_ + dK * std::fabs(s.v) +
+      mean_ = (keep * (1.0 + kDoubleRounding) + std::fabs(s.gain_error) + dK) * mean_ + dK * std::fabs(s.v) +
               carried_correction_rounding(s.K, s.gain_error, s.mean, s.z, s.v, s.corrected);
     }
   }
@@ -251,19 +247,19 @@ class CarriedSmootherBound {
   void step(const Step& s) {
     const double keep = 1.0 - s.C;
     const double dC =
-        s.C * carried_gain_error(keep, variance_, s.kept) + kUnitRounding * std::fabs(s.C_error) + kSubnormalSpacing;
+        s.C * carried_gain_error(keep, variance_, s.kept) + kDoubleRounding * std::fabs(s.C_error) + kSubnormalSpacing;
     if (!std::isfinite(s.gap)) {
       error_ = std::numeric_limits<double>::infinity();
     } else if (s.complement) {
       const FactorPair c = complement_about(s.rest, {s.C, s.C_error});
-      const double dc = dC + kUnitRounding * std::fabs(c.error);
+      const double dc = dC + kDoubleRounding * std::fabs(c.error);
       const double spread = std::fabs(c.error) + dc;
-      error_ = (c.value + spread) * s.filter_mean + ((1.0 - c.value) * (1.0 + kUnitRounding) + spread) * error_ +
+      error_ = (c.value + spread) * s.filter_mean + ((1.0 - c.value) * (1.0 + kDoubleRounding) + spread) * error_ +
                dc * std::fabs(s.gap) +
                carried_correction_rounding(c.value, c.error, s.next, s.filtered, s.gap, s.smoothed);
     } else {
       const double spread = std::fabs(s.C_error) + dC;
-      error_ = (keep * (1.0 + kUnitRounding) + spread) * s.filter_mean + (s.C + spread) * error_ +
+      error_ = (keep * (1.0 + kDoubleRounding) + spread) * s.filter_mean + (s.C + spread) * error_ +
                dC * std::fabs(s.gap) +
                carried_correction_rounding(s.C, s.C_error, s.filtered, s.next, s.gap, s.smoothed);
     }
