@@ -404,7 +404,6 @@ double rounded_sum(double a, double b) { return (a + b) * (1.0 + 2.0 * kDoubleRo
 CvFactor CvCovarianceCheck::start_factor() const { return {std::sqrt(variance_), 0.0, std::sqrt(variance_)}; }
 
 CvStepGains CvCovarianceCheck::step(const CvUpdate& update, double kept_velocity) {
-  cancelled_ = cancelled_ || update.cancels;
   const bool repeated = carried_->settled();
   const CarriedCvCovariance::Gains& g = carried_->step();
   // 1 - k2 dt in pairs: within dt times k2's bound, and two roundings (the
@@ -437,7 +436,7 @@ std::array<double, 3> CvCovarianceCheck::covariance_errors(const CvCovariance& a
 }
 
 CvCovariance CvCovarianceCheck::covariance(const CvCovariance& plain) const {
-  if (!cancelled_ || !carried_->digits_kept()) return plain;
+  if (!carried_->digits_kept()) return plain;
   const CvCovariance exact = carried_->rounded();
   const auto near = [](double p, double c, double scale) { return std::fabs(p - c) <= kTrustedError * scale; };
   const double variances = std::sqrt(exact.p11) * std::sqrt(exact.p22);

@@ -56,8 +56,8 @@ struct CvStepGains {
 // The plain covariance recursion measured by the carried one, step by step
 // beside it, from the first step: it gives each step's gains and their
 // bounds, and the carried covariance with its bound for the carried run's
-// answer; the plain run's answer (covariance()) takes the carried one only
-// once a step's plain forms cancel (CvUpdate::cancels).
+// answer; the plain run's answer (covariance()) takes the carried one where
+// the plain one strays from it.
 class CvCovarianceCheck {
  public:
   // A start of variance `variance`, the time step and r in the plain
@@ -77,7 +77,7 @@ class CvCovarianceCheck {
   CvFactor start_factor() const;
 
   // The plain run's covariance to answer: `plain`, as the plain recursion
-  // left it, where nothing cancelled, where it lies within
+  // left it, where it lies within
   // kTrustedError of the carried one (the variances relative to themselves, the
   // covariance relative to the larger of itself and the geometric mean of
   // the variances), or where the carried one lost its digits; elsewhere the
@@ -95,7 +95,6 @@ class CvCovarianceCheck {
 
  private:
   double variance_, dt_, r_;
-  bool cancelled_ = false;
   // The step's 1 - k2 dt in pairs.
   VariancePair kept_{0.0};
   std::unique_ptr<CarriedCvCovariance> carried_;

@@ -161,8 +161,7 @@ std::expected<CvUpdate, PyError> cv_update(const CvCovariance& covariance, doubl
     u22 = arith.sub(p22, taken);
   }
   NUVO_CHECK(charge_steps(arith.steps));
-  const bool cancels = (!near_one && k1 > kCancelling) || (taken <= kNearOne * p22 && taken > kCancelling * p22);
-  return CvUpdate{{u11, u12, u22, conditional}, k1, k2, S, cancels};
+  return CvUpdate{{u11, u12, u22, conditional}, k1, k2, S};
 }
 
 }  // namespace time_series

@@ -66,15 +66,10 @@ std::expected<CvCovariance, nuvo::PyError> cv_predict(const CvCovariance& covari
 // (1 - k1) P[0][1] are k1 r and k2 r for a gain k1 near 1 (scalar_update.h),
 // and P[1][1] - k2 P[0][1] is conditional + (P[0][1] / P[0][0]) (k2 r) where
 // k2 P[0][1] comes as near P[1][1]: there the plain forms would lose digits.
-// Where a difference of the plain forms, 1 - k1 or P[1][1] - k2 P[0][1],
-// loses more than 6 bits to cancellation (`cancels`), its errors can build
-// up over the steps past the tolerance (constant_velocity_carried.h).
-inline constexpr double kCancelling = 1.0 - 0x1p-6;
 struct CvUpdate {
   CvCovariance covariance;
   double k1, k2;
   double S;  // the innovation variance P[0][0] + r
-  bool cancels;
 };
 std::expected<CvUpdate, nuvo::PyError> cv_update(const CvCovariance& covariance, double r);
 
