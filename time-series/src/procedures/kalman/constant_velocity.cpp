@@ -126,24 +126,6 @@ bool variances_in_frame_exactly(std::span<const double> variances, std::span<con
   return true;
 }
 
-// Whether every variance output, computed in its frame and put back by
-// 2^exponent, is a double the recursion's error cannot move past the
-// tolerance. At or above about 2^-1035 the half unit of a subnormal is within
-// it; below, where a variance keeps an absolute error, the double is decided
-// only where every value within the recursion's error rounds to it (an
-// entry of r / 2, for one, lies on the midpoint of two subnormals). The
-// recursion's error there is taken as a few hundred units in a variance's
-// last place (its own roundings, with room): outputs that small lie at the
-// floor of the range, where the multiprecision run decides them.
-constexpr double kCovarianceError = 0x1p-45;
-bool variances_decided(const CvCovariance& P, int exponent) {
-  return std::ranges::all_of(std::array<double, 3>{P.p11, P.p12, P.p22}, [exponent](double v) {
-    const double back = std::ldexp(v, exponent);
-    return 2.0 * kTrustedError * std::fabs(back) >= kSubnormalSpacing ||
-           std::ldexp(v - v * kCovarianceError, exponent) == std::ldexp(v + v * kCovarianceError, exponent);
-  });
-}
-
 // Whether every value within `error` of `state` (a state on the series'
 // level in `frame`) rounds back to the same double: the exact one's, which
 // lies among them. The interval's ends carry their own rounding, 2^-90 of
@@ -177,6 +159,21 @@ bool decides_variance(double v, double error, int exponent) {
     return 2.0 * margin < std::min(v - std::nextafter(v, -kInfinity), std::nextafter(v, kInfinity) - v);
   const double reach = margin + std::fabs(std::nextafter(v, kInfinity) - v);
   return std::ldexp(v - reach, exponent) == std::ldexp(v + reach, exponent);
+}
+
+// Whether every variance output, put back by 2^exponent, stands within the
+// tolerance: at or above about 2^-1035 its tolerance passes the half unit of
+// a subnormal; below, where a variance keeps an absolute error, only where
+// its bound decides its double (an entry of r / 2, for one, lies on the
+// midpoint of two subnormals).
+bool variances_stand(const CvCovariance& P, const std::array<double, 3>& errors, int exponent) {
+  const std::array<double, 3> entries{P.p11, P.p12, P.p22};
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (2.0 * kTrustedError * std::fabs(std::ldexp(entries[i], exponent)) < kSubnormalSpacing &&
+        !decides_variance(entries[i], errors[i], exponent))
+      return false;
+  }
+  return true;
 }
 
 // Where no bound holds (the carried covariance lost its digits, or an
@@ -375,9 +372,8 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   const bool floor_matters =
       below_range_matters(measurements.size(), time_step, largest) ||
       velocity_below_range_matters(measurements.size(), time_step, last, carried.velocity.value());
-  const bool undecided = !variances_decided(P, variance_exponent);
   const bool inputs_rounded = !variances_in_frame_exactly(variances, exponents, spread);
-  const bool run_wide = range_left || floor_matters || undecided || inputs_rounded;
+  const bool run_wide = range_left || floor_matters || inputs_rounded;
   if (carried_decides && !run_wide) {
     route = CvRoute::kCarried;
     return in_double_range(
@@ -410,11 +406,13 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
       CvCovarianceCheck again = covariance_check();
       NUVO_TRY(second, pass(again, true));
       const CvState& plain = second.plain;
+      const CvCovariance answered = checked.covariance(P);
       if (cv_within_tolerance(plain, second.plain_bound.position(), second.plain_bound.velocity(), scales,
-                              level_in_frame)) {
+                              level_in_frame) &&
+          variances_stand(answered, checked.covariance_errors(answered), variance_exponent)) {
         route = CvRoute::kPlain;
         return in_double_range(
-            filtered_state(plain.position, plain.velocity, checked.covariance(P), framed.frame, spread),
+            filtered_state(plain.position, plain.velocity, answered, framed.frame, spread),
             too_large_to_compute("the positions, the variances and the initial state"));
       }
     }
