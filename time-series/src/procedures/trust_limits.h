@@ -4,6 +4,8 @@
 // (exponential_smoothing/rounding_bound.h), the Kalman ones
 // (kalman/local_level_bound.h, kalman/constant_velocity_bound.h) and the
 // wide runs all take them from here.
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace time_series {
@@ -12,6 +14,19 @@ namespace time_series {
 // (relative): far below the 1e-9 an answer promises, so a pessimistic bound
 // still leaves room; a steady state stands within it of its fixed point.
 inline constexpr double kTrustedError = 1e-12;
+
+// The one test of whether a bound trusts an output: the error it may keep
+// is `trusted` of the output itself or, for an output near zero, of the
+// scale its family measures such an output on. For smoothing that is the
+// data's last place (2^-53 of the series' largest magnitude, to the output's
+// power of the unit): its outputs are the series' values weighted, and a
+// trend of 1e-30 on a series near 1 is known to that place, not to its own.
+// For the Kalman filters it is the measurement's distance from the level,
+// or the series' typical step where that is smaller: one outlier at the end
+// would loosen the tolerance by its own size.
+inline double allowed_error(double value, double near_zero, double trusted = kTrustedError) {
+  return trusted * std::max(std::fabs(value), near_zero);
+}
 
 // The absolute error of a result that falls below the normal range: the
 // spacing of the subnormals, and its power of two.

@@ -27,14 +27,11 @@ namespace time_series {
 // the residuals still answers to kTrustedError.
 inline constexpr double kTrustedSumError = 1e-9;
 
-// Whether `error` bounds an output `value` of the unit's `power` (1 for a
-// level, a trend or a forecast; 2 for a sum of squares) to within `trusted`
-// of it. An output below the last place of the data's `scale` (the series'
-// largest magnitude) is measured against that last place instead: a trend of
-// 1e-30 on a series near 1 is bounded on the data's scale, not relatively.
+// The error that trusts an output `value` of the unit's `power` (1 for a
+// level, a trend or a forecast; 2 for a sum of squares), near zero measured
+// on the last place of the data's `scale` (the series' largest magnitude).
 inline double allowed_error(double value, double scale, int power, double trusted) {
-  const double floor = std::pow(0x1p-53 * scale, power);
-  return trusted * std::max(std::fabs(value), floor);
+  return allowed_error(value, std::pow(0x1p-53 * scale, power), trusted);
 }
 
 // factor * magnitudes(1.0), for a bound whose sum of magnitudes (each taken

@@ -55,8 +55,8 @@ namespace {
 // The tolerance of each output, as error_within_tolerance measures it.
 std::array<double, 2> allowed(const CvState& state, CvDataScales scales, double level_in_frame) {
   const double position = state.position.value();
-  return {kTrustedError * std::max(std::fabs(position + level_in_frame), std::fabs(scales.position)),
-          kTrustedError * std::max(std::fabs(state.velocity.value()), std::fabs(scales.velocity))};
+  return {allowed_error(position + level_in_frame, std::fabs(scales.position)),
+          allowed_error(state.velocity.value(), std::fabs(scales.velocity))};
 }
 
 }  // namespace

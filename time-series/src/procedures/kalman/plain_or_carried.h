@@ -36,7 +36,7 @@ inline double near_zero_scale(double measured, double typical) { return std::min
 // to the state on the series' level, or, for a state near zero, to the
 // measurement's distance from the level.
 inline bool error_within_tolerance(double error, double plain, double measured, double level_in_frame) {
-  return error <= kTrustedError * std::max(std::fabs(plain + level_in_frame), std::fabs(measured));
+  return error <= allowed_error(plain + level_in_frame, std::fabs(measured));
 }
 
 // The same for a bound on a carried state, for a state near zero relative
