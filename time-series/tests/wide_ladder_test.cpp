@@ -22,27 +22,31 @@ TEST(WideLadder, ClimbsByTheBitsLackingWithinOneBudget) {
     const char* what;
     std::int64_t values;
     double weight;
+    bool divides;
     std::vector<double> lacking;  // what each run lacks, the first run's first
     const char* unbounded;        // the refusal where no bound is finite
     std::vector<long> bits;       // the runs after the first
     std::string refusal;          // empty where the last run answers
   };
   const std::vector<Case> cases{
-      {"a run lacking 100 bits, then none", 10, 1.0, {100.0, 0.0}, "too large", {220}, ""},
-      {"at least 32 bits more a run", 10, 1.0, {1.0, 0.0}, "too large", {136}, ""},
-      {"a bound turned unbounded gets one run at 4,096 bits", 10, 1.0, {40.0, kNever, 0.0}, "too large",
+      {"a run lacking 100 bits, then none", 10, 1.0, false, {100.0, 0.0}, "too large", {220}, ""},
+      {"at least 32 bits more a run", 10, 1.0, false, {1.0, 0.0}, "too large", {136}, ""},
+      {"a bound turned unbounded gets one run at 4,096 bits", 10, 1.0, false, {40.0, kNever, 0.0}, "too large",
        {160, 4096}, ""},
-      {"unbounded there too: refused", 10, 1.0, {kNever, kNever}, "too large", {4096}, "too large"},
-      {"unbounded there too: that run answers", 10, 1.0, {kNever, kNever}, "", {4096}, ""},
-      {"a heavier step takes fewer values", 3'000'000, 5.0, {100.0, 0.0}, "too large", {},
+      {"unbounded there too: refused", 10, 1.0, false, {kNever, kNever}, "too large", {4096}, "too large"},
+      {"unbounded there too: that run answers", 10, 1.0, false, {kNever, kNever}, "", {4096}, ""},
+      {"a heavier step takes fewer values", 3'000'000, 5.0, false, {100.0, 0.0}, "too large", {},
        "the series has 3000000 values; with a working precision of 220 bits this computation accepts at most "
        "2708994, as more would take more than about half a minute"},
+      {"a step that divides grows once more with the bits", 600'000, 2.5, true, {3000.0, 0.0}, "too large", {},
+       "the series has 600000 values; with a working precision of 3120 bits this computation accepts at most "
+       "587541, as more would take more than about half a minute"},
   };
   for (const Case& c : cases) {
     std::vector<long> runs;
     std::size_t judged = 0;
     const auto result = climb(
-        {c.values, c.weight, "the series", c.unbounded}, 0L, 104,
+        {c.values, c.weight, c.divides, "the series", c.unbounded}, 0L, 104,
         [&](long bits) {
           runs.push_back(bits);
           return bits;

@@ -22,11 +22,13 @@
 
 namespace time_series {
 
-// A multiprecision step of a smoothing recursion costs about 0.6 us up to
-// some 2,000 bits and grows with the bits past them; a Kalman step is
-// `weight` of them. A request runs its widest run twice (the answer and its
-// self-check), after the narrower runs of its widening, so some 25 s at this
-// much work.
+// The work of a run, in steps of a smoothing recursion at 0 bits: such a
+// step costs about 0.6 us and grows with the bits, by their count over
+// 2,048. A recursion that divides (a Kalman gain) or takes logarithms grows
+// once more by their count over 1,024 (measured from 128 to 4,096 bits); its
+// step is `weight` of a smoothing one's. A request runs its widest run twice
+// (the answer and its self-check), after the narrower runs of its widening,
+// so some 25 s at this much work.
 inline constexpr double kMostWideWork = 1.5e7;
 
 // The precision of the one run that a bound that is not finite gets.
@@ -36,6 +38,7 @@ inline constexpr long kUnboundedBits = 4096;
 struct WideLadder {
   std::int64_t values;       // the series' length: it bounds the time
   double weight;             // a step's cost, in smoothing steps
+  bool divides;              // whether a step divides or takes logarithms
   std::string_view series;   // the list a refusal names
   // The refusal where the bound of a run at kUnboundedBits is not finite
   // either (an error past the float range, which no precision brings back);

@@ -42,7 +42,7 @@ auto exact_run(double scale, const ExactRunInputs& in, Carried carried, Wide wid
   const auto missing_of = [scale](const auto& run) { return missing_bits_in_range(run.outputs, scale); };
   // The carried run holds about 104 bits; a smoothing step is the ladder's
   // unit of work.
-  return climb({in.values, 1.0, in.series, in.too_large}, carried(), 104, wide, missing_of);
+  return climb({in.values, 1.0, false, in.series, in.too_large}, carried(), 104, wide, missing_of);
 }
 
 // A compensated state back on the series' level, or in the series' unit, by
