@@ -9,10 +9,12 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "procedures/kalman/local_level_wide.h"
+#include "procedures/kalman/plain_or_carried.h"
 #include "procedures/kalman/wide_settle.h"
 
 namespace time_series {
@@ -144,6 +146,53 @@ TEST(LocalLevelWide, TheBoundsDecideAnOutputNearAMidpointOnlyWhereTheyClearIt) {
       EXPECT_LE(ladder.size(), 3U) << ladder.back();
     }
   }
+}
+
+// A run of few bits decides its outputs only where they are the exact
+// recursion's doubles (a log-likelihood its 12 digits), as a run of 1,024
+// bits gives them: over series, starts and variances drawn across the
+// float range, where the runs' errors lie near the doubles' spacing and a
+// bound that left out a term would decide some outputs wrongly.
+TEST(LocalLevelWide, ARunOfFewBitsDecidesOnlyTheExactDoubles) {
+  std::mt19937_64 draw(11);
+  const auto pick = [&draw](const std::vector<double>& from) { return from[draw() % from.size()]; };
+  std::normal_distribution<double> normal(0.0, 1.0);
+  int decided = 0;
+  for (int i = 0; i < 1000; ++i) {
+    const int n = static_cast<int>(pick({1, 2, 5, 30, 200}));
+    const double scale = pick({1.0, 1e-300, 1e150, 1e-10, 1e300});
+    const double level = pick({0.0, 1e6, -3e11});
+    std::vector<double> x;
+    for (int t = 0; t < n; ++t)
+      x.push_back(draw() % 17 == 0 ? pick({1e150, -1e150, 1e-300, 1e300, 0.0}) : level + scale * normal(draw));
+    const LocalLevelInputs in{x,
+                              pick({0.0, 5e-324, 1e-300, 1e-10, 0.1881155611005355, 1.0, 1e10, 1e300}),
+                              pick({5e-324, 1e-300, 1e-10, 1.0, 2.0, 1e10, 1e300}),
+                              pick({0.0, 1.0, 1e300, -1e150, level}),
+                              pick({0.0, 1e-300, 1.0, 1e100, 1e300})};
+    for (const bool smooth : {false, true}) {
+      const auto run = [&](long bits) {
+        return smooth ? local_level_smoother_wide(in, bits, true) : local_level_filter_wide(in, bits, true);
+      };
+      const WideOutputs exact = run(1024);
+      if (!exact.decided()) continue;
+      for (const long bits : {54L, 56L, 58L, 60L}) {
+        const WideOutputs few = run(bits);
+        if (!few.decided()) continue;
+        ++decided;
+        const std::vector<double>& got = few.values();
+        const std::vector<double>& want = exact.values();
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t k = 0; k < got.size(); ++k) {
+          const bool log_likelihood = !smooth && k + 1 == got.size();
+          EXPECT_TRUE(log_likelihood ? same_twelve_digits(got[k], want[k]) : same_bits(got[k], want[k]))
+              << "draw " << i << (smooth ? " smoothed" : " filtered") << " output " << k << " at " << bits
+              << " bits: " << got[k] << ", exact " << want[k];
+        }
+      }
+    }
+  }
+  EXPECT_GT(decided, 400);
 }
 
 }  // namespace
