@@ -3,12 +3,9 @@
 #include <mpfr.h>
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <numbers>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -70,14 +67,53 @@ bool corrected(mpfr_ptr mean, mpfr_srcptr gain, mpfr_srcptr gap, mpfr_srcptr res
 
 // How a pass takes the logarithms of the log-densities: not at all (for
 // the smoother), in double precision beside the exact power of two of S
-// (an error under 2^-50 a term), or at the run's bits.
+// (an error under kDoubleLogError a term), or at the run's bits.
 enum class Logs { kNone, kDouble, kWide };
+
+// The error of log(2 pi f) in doubles, f in [1/2, 1) the fraction of S to 53
+// bits: f's rounding, pi's and the product's, each under 2^-53 relative,
+// move the logarithm by under 2^-53 each, and its own error is under an
+// ulp of a value in [1, 2), 2^-52; under 2.5 2^-52 in all.
+constexpr long double kDoubleLogError = 0x1p-50L;
+
+// A bound on the log-likelihood's distance from the exact recursion's sum
+// of -(log(2 pi S) + v^2 / S) / 2, a term at a time, for S computed within a
+// relative sigma of the exact S and v within dv of the exact innovation:
+// log S moves by at most sigma / (1 - sigma); v^2 / S by at most
+// (dv (2 |v| + dv) + sigma (|v| + dv)^2) / S, as v^2 - v_exact^2 = (v -
+// v_exact)(v + v_exact) and |1 / S - 1 / S_exact| <= sigma / S. Then each
+// rounding: the logarithm's (u |log|), the square's and the quotient's (2 u
+// v^2 / S), the term's sum's (u (|log| + v^2 / S)), the halving's (none)
+// and the running sum's (u |sum|). The bound takes the run's values to 53
+// bits and leaves out the second-order terms: the unit's room holds both.
+class LogLikelihoodBound {
+ public:
+  explicit LogLikelihoodBound(long double unit) : unit_(unit) {}
+
+  // One term from S, its relative error `sigma`, the innovation's magnitude
+  // and its error `dv`, the logarithm's error beside S's and its magnitude,
+  // and the magnitude of the sum after the term.
+  void add(long double S, long double sigma, long double v, long double dv, long double log_error,
+           long double logarithm, long double sum) {
+    const long double ratio = v * v / S;
+    const long double reach = v + dv;
+    const long double moved = sigma + log_error + (dv * (2 * v + dv) + sigma * reach * reach) / S;
+    error_ += (moved + unit_ * (2 * logarithm + 3 * ratio)) / 2 + unit_ * sum;
+  }
+
+  long double error() const { return error_; }
+
+ private:
+  long double unit_;
+  long double error_ = 0;
+};
 
 // The forward pass: prior = p + q, S = prior + r, K = prior / S, the mean
 // corrected by K (z - m) and the variance K r, the log-density of each
 // innovation summed. Each estimate goes to `estimates`, then the last
 // variance, gain and log-likelihood; or each goes to `kept` with its variance.
-void forward(const LocalLevelInputs& in, long bits, Logs logs, bool bounded, WideOutputs* estimates, Filtered* kept) {
+// Whether the run decides the log-likelihood.
+bool forward(const LocalLevelInputs& in, long bits, Logs logs, bool bounded, WideOutputs* estimates, Filtered* kept) {
   const nuvo::Mpf q = wide_number(bits, in.q), r = wide_number(bits, in.r);
   nuvo::Mpf mean = wide_number(bits, in.m0), p = wide_number(bits, in.p0), prior(bits), S(bits), K(bits),
             measured(bits), v(bits), w(bits), log_likelihood = wide_number(bits, 0.0), two_pi(bits), ln2(bits);
@@ -89,8 +125,12 @@ void forward(const LocalLevelInputs& in, long bits, Logs logs, bool bounded, Wid
     kept->variances.reserve(in.x.size());
     kept->mean_errors.reserve(in.x.size());
   }
-  FilterBoundOf<WideRounding> bound(in.r, WideRounding(bits));
+  const WideRounding u(bits);
+  FilterBoundOf<WideRounding> bound(in.r, u);
+  LogLikelihoodBound log_likelihood_bound(u.unit);
   for (const double z : in.x) {
+    // The bounds on the mean and variance this step starts from.
+    const long double mean_error = bound.mean_error(), variance_error = bound.variance_error();
     mpfr_add(prior.get(), p.get(), q.get(), MPFR_RNDN);
     mpfr_add(S.get(), prior.get(), r.get(), MPFR_RNDN);
     mpfr_div(K.get(), prior.get(), S.get(), MPFR_RNDN);
@@ -98,25 +138,50 @@ void forward(const LocalLevelInputs& in, long bits, Logs logs, bool bounded, Wid
     mpfr_sub(v.get(), measured.get(), mean.get(), MPFR_RNDN);
     const bool complement = corrected(mean.get(), K.get(), v.get(), r.get(), S.get(), measured.get(), w.get());
     mpfr_mul(p.get(), K.get(), r.get(), MPFR_RNDN);
-    if (bounded)
-      bound.step(as_long_double(prior.get()), as_long_double(K.get()), as_long_double(v.get()),
-                 as_long_double(mean.get()), as_long_double(p.get()), complement, true);
+    // The step's values to 53 bits, for the bounds.
+    long double prior_53 = 0, gain = 0, innovation = 0;
+    if (bounded) {
+      prior_53 = as_long_double(prior.get());
+      gain = as_long_double(K.get());
+      innovation = as_long_double(v.get());
+      bound.step(prior_53, gain, innovation, as_long_double(mean.get()), as_long_double(p.get()), complement, true);
+    }
     if (logs != Logs::kNone) {
-      // -(log(2 pi S) + v^2 / S) / 2, log(2 pi S) as log(2 pi f) + e log 2 for S = f 2^e.
+      // -(log(2 pi S) + v^2 / S) / 2, log(2 pi S) as log(2 pi f) + e log 2 for
+      // S = f 2^e; the logarithm's own error beside S's, and its magnitude.
+      long double log_error = 0, logarithm = 0;
       if (logs == Logs::kWide) {
         mpfr_mul(w.get(), two_pi.get(), S.get(), MPFR_RNDN);
         mpfr_log(w.get(), w.get(), MPFR_RNDN);
+        // 2 pi's rounding and the product's.
+        log_error = 2 * u.unit;
+        if (bounded) logarithm = std::fabs(as_long_double(w.get()));
       } else {
         long e = 0;
         const double f = mpfr_get_d_2exp(&e, S.get(), MPFR_RNDN);
+        const double log_fraction = std::log(2.0 * std::numbers::pi * f);
         mpfr_mul_si(w.get(), ln2.get(), e, MPFR_RNDN);
-        mpfr_add_d(w.get(), w.get(), std::log(2.0 * std::numbers::pi * f), MPFR_RNDN);
+        mpfr_add_d(w.get(), w.get(), log_fraction, MPFR_RNDN);
+        // e log 2 rounds twice, log 2's rounding and the product's.
+        const long double e_log2 = std::numbers::ln2_v<long double> * static_cast<long double>(e);
+        log_error = kDoubleLogError + 2 * u.unit * std::fabs(e_log2);
+        logarithm = std::fabs(e_log2 + log_fraction);
       }
       mpfr_sqr(v.get(), v.get(), MPFR_RNDN);
       mpfr_div(v.get(), v.get(), S.get(), MPFR_RNDN);
       mpfr_add(w.get(), w.get(), v.get(), MPFR_RNDN);
       mpfr_div_2ui(w.get(), w.get(), 1, MPFR_RNDN);
       mpfr_sub(log_likelihood.get(), log_likelihood.get(), w.get(), MPFR_RNDN);
+      if (bounded) {
+        // S = ((p + q)(1 + d1) + r)(1 + d2) for p within variance_error of
+        // the exact one (relative): the prior within variance_error + u,
+        // weighed by K in S, and S's own rounding.
+        const long double sigma = gain * (variance_error + u.unit) + u.unit;
+        // v = (z - mean)(1 + d) for a mean within mean_error.
+        innovation = std::fabs(innovation);
+        log_likelihood_bound.add(prior_53 + in.r, sigma, innovation, mean_error + u.unit * innovation, log_error,
+                                 logarithm, std::fabs(as_long_double(log_likelihood.get())));
+      }
     }
     if (kept) {
       kept->means.emplace_back(mean);
@@ -127,40 +192,32 @@ void forward(const LocalLevelInputs& in, long bits, Logs logs, bool bounded, Wid
       estimates->add(mean.get(), bound.mean_error());
     }
   }
-  if (estimates) {
-    // The last variance's bound is at least the gain's, relatively.
-    estimates->add(p.get(), bound.variance_error() * std::fabs(as_long_double(p.get())));
-    estimates->add(K.get(), bound.variance_error() * as_long_double(K.get()));
-    estimates->add(log_likelihood.get());
-  }
+  if (!estimates) return false;
+  // The last variance's bound is at least the gain's, relatively.
+  estimates->add(p.get(), bound.variance_error() * std::fabs(as_long_double(p.get())));
+  estimates->add(K.get(), bound.variance_error() * as_long_double(K.get()));
+  return estimates->add(log_likelihood.get(), log_likelihood_bound.error(), Written::kTwelveDigits);
 }
 
-// Whether every value within `error` of v (and of the double v stands for)
-// rounds to the same 12 significant digits.
-bool twelve_digits_within(double v, double error) {
+// Whether the logarithms in doubles leave the 12 digits of v, a
+// log-likelihood over `measurements` terms, as they are: every double within
+// their error (and the double's own rounding) of it gives the same digits.
+bool logs_keep_digits(double v, std::size_t measurements) {
   if (!std::isfinite(v)) return true;
-  const double margin = error + 0x1p-52 * std::fabs(v);
-  // 12 significant digits, correctly rounded: 11 after the point.
-  const auto digits = [](double x) {
-    std::array<char, 32> text{};
-    const auto end = std::to_chars(text.data(), text.data() + text.size(), x, std::chars_format::scientific, 11).ptr;
-    return std::string(text.data(), end);
-  };
-  return digits(v - margin) == digits(v + margin);
+  const double margin =
+      static_cast<double>(measurements) * static_cast<double>(kDoubleLogError) + 0x1p-52 * std::fabs(v);
+  return same_twelve_digits(v - margin, v + margin);
 }
 
 }  // namespace
 
 WideOutputs local_level_filter_wide(const LocalLevelInputs& in, long bits, bool decides) {
   WideOutputs outputs(bits, decides);
-  forward(in, bits, Logs::kDouble, decides, &outputs, nullptr);
-  // Written to 12 digits, the log-likelihood keeps a tenth of its tolerance
-  // for the logarithms' error, and those digits must not depend on it;
-  // where they would, the logarithms are taken wide.
-  const double log_likelihood = outputs.values().back();
-  const double logs_error = static_cast<double>(in.x.size()) * 0x1p-50;
-  if (logs_error <= 1e-13 * std::fabs(log_likelihood) && twelve_digits_within(log_likelihood, logs_error))
-    return outputs;
+  const bool decided = forward(in, bits, Logs::kDouble, decides, &outputs, nullptr);
+  // The logarithms in doubles keep their error at any bits: where it leaves
+  // the log-likelihood's 12 digits undecided, they are taken wide. A run
+  // that is only compared has no bound, and judges by that error alone.
+  if (decides ? decided : logs_keep_digits(outputs.values().back(), in.x.size())) return outputs;
   WideOutputs wide_logs(bits, decides);
   forward(in, bits, Logs::kWide, decides, &wide_logs, nullptr);
   return wide_logs;
@@ -176,7 +233,16 @@ WideOutputs local_level_smoother_wide(const LocalLevelInputs& in, long bits, boo
   const nuvo::Mpf q = wide_number(bits, in.q);
   nuvo::Mpf predicted(bits), C(bits), gap(bits), scratch(bits), V(filtered.variances.back());
   std::vector<long double> errors = std::move(filtered.mean_errors);
-  SmootherBoundOf<WideRounding> bound(errors.back(), filtered.variance_error, WideRounding(bits));
+  const WideRounding u(bits);
+  SmootherBoundOf<WideRounding> bound(errors.back(), filtered.variance_error, u);
+  // The smoothed variance's relative bound, from the last filtered one's. C
+  // = P / (P + q) lies within (1 - C)(R + u) + 2 u of the exact gain,
+  // relatively, for R the filter's largest relative variance bound (the
+  // prediction's error weighed by d ln C / d ln P = 1 - C, and the sum's and
+  // the quotient's roundings); so C V_next lies within that and V_next's
+  // bound of its exact value, adding q >= 0 keeps it there, and the fma and
+  // the product by C round once each and add the gain's error again.
+  long double variance_error = filtered.variance_error;
   for (std::size_t t = filtered.means.size() - 1; t-- > 0;) {
     mpfr_srcptr P = filtered.variances[t].get();
     mpfr_add(predicted.get(), P, q.get(), MPFR_RNDN);
@@ -194,6 +260,7 @@ WideOutputs local_level_smoother_wide(const LocalLevelInputs& in, long bits, boo
     mpfr_mul(V.get(), V.get(), C.get(), MPFR_RNDN);
     if (!decides) continue;
     const long double gain = as_long_double(C.get());
+    variance_error += 2 * ((1 - gain) * (filtered.variance_error + u.unit) + 2 * u.unit) + 2 * u.unit;
     if (complement) {
       bound.step_complement(gain, as_long_double(q.get()) / as_long_double(predicted.get()), as_long_double(gap.get()),
                             as_long_double(mean), errors[t]);
@@ -204,7 +271,7 @@ WideOutputs local_level_smoother_wide(const LocalLevelInputs& in, long bits, boo
   }
   WideOutputs outputs(bits, decides);
   for (std::size_t t = 0; t < filtered.means.size(); ++t) outputs.add(filtered.means[t].get(), errors[t]);
-  outputs.add(V.get());
+  outputs.add(V.get(), variance_error * as_long_double(V.get()));
   return outputs;
 }
 

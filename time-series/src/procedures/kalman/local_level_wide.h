@@ -24,12 +24,14 @@ struct LocalLevelInputs {
 
 // The filter at `bits` bits: the estimates, then the last variance, the last
 // gain and the log-likelihood, each rounded once to a double; where
-// `decides`, each decided by a bound on its error (local_level_bound.h), or
-// the log-likelihood by the run's margin.
+// `decides`, each decided by a bound on its distance from the exact
+// recursion's (local_level_bound.h), the log-likelihood's 12 digits where
+// not its double.
 WideOutputs local_level_filter_wide(const LocalLevelInputs& in, long bits, bool decides);
 
 // The filter, then the smoother's backward recursion at `bits` bits: the
-// smoothed means, then the first smoothed variance; decided as the filter's.
+// smoothed means, then the first smoothed variance; each decided by a bound
+// as the filter's.
 WideOutputs local_level_smoother_wide(const LocalLevelInputs& in, long bits, bool decides);
 
 // The filter's outputs (smooth false) or the smoother's, settled

@@ -1,7 +1,10 @@
 #include "procedures/kalman/wide_settle.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "procedures/memory_bound.h"
@@ -14,31 +17,88 @@ nuvo::Mpf wide_number(long bits, double v) {
   return x;
 }
 
-bool WideOutputs::rounds_within(mpfr_srcptr v) {
-  // v less and plus the margin, each rounded outwards.
-  mpfr_sub(low_.get(), v, margin_.get(), MPFR_RNDD);
-  mpfr_add(high_.get(), v, margin_.get(), MPFR_RNDU);
-  return mpfr_get_d(low_.get(), MPFR_RNDN) == mpfr_get_d(high_.get(), MPFR_RNDN);
+bool same_twelve_digits(double a, double b) {
+  // 12 significant digits, correctly rounded: 11 after the point.
+  const auto digits = [](double x) {
+    std::array<char, 32> text{};
+    const auto end = std::to_chars(text.data(), text.data() + text.size(), x, std::chars_format::scientific, 11).ptr;
+    return std::string(text.data(), end);
+  };
+  return digits(a) == digits(b);
 }
 
 void WideOutputs::add(mpfr_srcptr v) {
   values_.push_back(mpfr_get_d(v, MPFR_RNDN));
-  if (!decides_ || !decided_) return;
+  if (!decides_) return;
   // The margin 2^(64 + lost - bits) of |v|.
   mpfr_mul_2si(margin_.get(), v, 64 + lost_ - bits_, MPFR_RNDN);
   mpfr_abs(margin_.get(), margin_.get(), MPFR_RNDN);
-  decided_ = rounds_within(v);
+  judge(v, Written::kDouble);
 }
 
-void WideOutputs::add(mpfr_srcptr v, long double error) {
+bool WideOutputs::add(mpfr_srcptr v, long double error, Written written) {
   values_.push_back(mpfr_get_d(v, MPFR_RNDN));
-  if (!decides_ || !decided_) return;
+  if (!decides_) return false;
   if (!std::isfinite(error)) {
     decided_ = false;
-    return;
+    lacking_ = std::numeric_limits<double>::infinity();
+    return false;
   }
   mpfr_set_ld(margin_.get(), error, MPFR_RNDU);
-  decided_ = rounds_within(v);
+  return judge(v, written);
+}
+
+bool WideOutputs::judge(mpfr_srcptr v, Written written) {
+  // v less and plus the margin, each rounded outwards; rounding to nearest
+  // never decreases, so every value between them rounds between their
+  // doubles.
+  mpfr_sub(low_.get(), v, margin_.get(), MPFR_RNDD);
+  mpfr_add(high_.get(), v, margin_.get(), MPFR_RNDU);
+  const double low = mpfr_get_d(low_.get(), MPFR_RNDN), high = mpfr_get_d(high_.get(), MPFR_RNDN);
+  if (low == high || (written == Written::kTwelveDigits && same_twelve_digits(low, high))) return true;
+  decided_ = false;
+  lacking_ = std::max(lacking_, bits_short(v));
+  return false;
+}
+
+double WideOutputs::bits_short(mpfr_srcptr v) {
+  constexpr double kInfinite = std::numeric_limits<double>::infinity();
+  constexpr double kLargest = std::numeric_limits<double>::max();
+  // Rounding to nearest is symmetric about 0: the midpoints beside the
+  // magnitude of v's double, halfway to the doubles on either side (past
+  // the largest, halfway to 2^1024), each signed as v and formed exactly.
+  const double magnitude = std::fabs(mpfr_get_d(v, MPFR_RNDN));
+  const bool negative = mpfr_signbit(v) != 0;
+  // v's distance from the midpoint `gap` / 2 from the magnitude (gap
+  // signed), rounded down, written to `distance`.
+  const auto distance_to = [&](double base, double gap, mpfr_ptr distance) {
+    mpfr_set_d(midpoint_.get(), gap, MPFR_RNDN);
+    mpfr_div_2ui(midpoint_.get(), midpoint_.get(), 1, MPFR_RNDN);
+    mpfr_add_d(midpoint_.get(), midpoint_.get(), base, MPFR_RNDN);
+    if (negative) mpfr_neg(midpoint_.get(), midpoint_.get(), MPFR_RNDN);
+    mpfr_sub(distance, v, midpoint_.get(), MPFR_RNDZ);
+    mpfr_abs(distance, distance, MPFR_RNDN);
+  };
+  const double largest_gap = std::ldexp(1.0, 971);
+  if (std::isinf(magnitude)) {
+    distance_to(kLargest, largest_gap, low_.get());
+  } else {
+    distance_to(magnitude, magnitude == kLargest ? largest_gap : std::nextafter(magnitude, kInfinite) - magnitude,
+                low_.get());
+    if (magnitude > 0.0) {
+      distance_to(magnitude, std::nextafter(magnitude, 0.0) - magnitude, high_.get());
+      mpfr_min(low_.get(), low_.get(), high_.get(), MPFR_RNDN);
+    }
+  }
+  // On a midpoint the run cannot tell how far off the exact value lies (its
+  // own rounding may have put it there): as many bits again.
+  if (mpfr_zero_p(low_.get())) return static_cast<double>(bits_);
+  // error / distance = f 2^e with f in [1/2, 1): its log2 rounded up is e,
+  // or e - 1 where f is 1/2.
+  mpfr_div(high_.get(), margin_.get(), low_.get(), MPFR_RNDU);
+  const long e = mpfr_get_exp(high_.get());
+  const bool power_of_two = mpfr_cmp_ui_2exp(high_.get(), 1, e - 1) == 0;
+  return static_cast<double>(std::max(0L, power_of_two ? e - 1 : e)) + kLackingRoom;
 }
 
 std::expected<std::vector<double>, WideWorkPassed> settle_wide(std::size_t measurements, long bits,
