@@ -463,15 +463,17 @@ TEST(ConstantVelocity, BodiesRefuseWhatTheFrontCannotSend) {
 }
 
 // The constant-velocity filter's multiprecision run gives up before it
-// starts where its bits over the series would pass a request's work, and
+// starts where its bits over the series would pass a request's work (the
+// one sentence of the time bound), and
 // settles on the exact recursion's doubles where they fit: x [1000, 1000],
 // dt 1e20, v0 1e12, whose gains decide the answer's last bits.
 TEST(ConstantVelocity, TheMultiprecisionRunKeepsWithinItsWork) {
-  const std::vector<double> long_series(300'000, 1.0);
+  const std::vector<double> long_series(500'000, 1.0);
   const auto passed = cv_filter_settled(long_series, 1.0, 0.1, 1.0, 0.0, 0.0, 1.0, 0.0, 4096);
   ASSERT_FALSE(passed);
-  EXPECT_EQ(passed.error().bits, 4096);
-  EXPECT_EQ(passed.error().most_measurements, 262'144);  // 2^30 bit-steps at 4,096 bits
+  EXPECT_EQ(passed.error().message,
+            "the measured positions has 500000 values; with a working precision of 4096 bits this computation "
+            "accepts at most 400000, as more would take more than about half a minute");
   const std::vector<double> x{1000.0, 1000.0};
   const auto settled = cv_filter_settled(x, 1e20, 0.0, 1.0, 1000.0, 1e12, 10.0, 0.0, 128);
   ASSERT_TRUE(settled);
@@ -530,52 +532,18 @@ TEST(ConstantVelocity, TheGainsBoundsCoverThePlainRecursionsDrift) {
   EXPECT_LT(largest(1.0, 0.001, 1.0, 1.0, 500), 0x1p-50);
 }
 
-// Runs that agree at 256 bits but leave an output on a midpoint (a tie to
-// within 2^-192) answer where a wider run would pass the work; runs that
-// never agree are refused there, and a first run whose second would pass
-// it does not start.
-TEST(WideSettle, ATieIsAnsweredWhereAWiderRunWouldPassTheWork) {
-  std::vector<long> runs;
-  const auto tie = [&runs](long bits, bool decides) {
-    runs.push_back(bits);
-    WideOutputs outputs(bits, decides);
-    nuvo::Mpf midpoint = wide_number(bits, 1.0);
-    mpfr_add_d(midpoint.get(), midpoint.get(), 0x1p-53, MPFR_RNDN);
-    outputs.add(midpoint.get());
-    return outputs;
-  };
-  const auto settled = settle_wide(1'000'000, 128, tie);
-  ASSERT_TRUE(settled);
-  EXPECT_EQ(*settled, std::vector<double>{1.0});
-  EXPECT_EQ(runs, (std::vector<long>{128, 256, 512}));
-  const auto apart = [](long bits, bool decides) {
-    WideOutputs outputs(bits, decides);
-    outputs.add(wide_number(bits, static_cast<double>(bits)).get());
-    return outputs;
-  };
-  const auto passed = settle_wide(1'000'000, 128, apart);
-  ASSERT_FALSE(passed);
-  EXPECT_EQ(passed.error().bits, 1024);
-  // Where the second run would pass the work, the first does not start.
-  runs.clear();
-  const auto unstarted = settle_wide(3'000'000, 128, tie);
-  ASSERT_FALSE(unstarted);
-  EXPECT_EQ(unstarted.error().bits, 256);
-  EXPECT_EQ(unstarted.error().most_measurements, 2'796'202);  // 2^30 bit-steps over 128 + 256 bits
-  EXPECT_TRUE(runs.empty());
-}
-
 // Through the front: a start 1e300 off a series near 1, with a prior variance
 // of 1e300 beside r = 1, leaves the carried run's bound some 970 bits past
 // the tolerance (the gain's complement, near 1e-300, keeps an absolute error
-// of its own size there); at 1,101 bits a million measurements would pass
-// the work, and the request is refused before any multiprecision run with
-// the shared sentence of the time bound. (Two runs at 256 and 512 bits
-// agreed on a position 6e-6 off the exact 1.7500009999925.)
+// of its own size there); at 1,103 bits two million measurements would
+// pass the work, and the request is refused before any multiprecision run
+// with the shared sentence of the time bound. (A million are answered, with
+// the exact 1.7500009999925; runs that settled by agreeing took 256 and 512
+// bits to a position 6e-6 off it.)
 TEST(ConstantVelocity, AFarStartPastTheMultiprecisionWorkIsRefused) {
   const std::array<std::string_view, 7> values{"1.0", "1.25", "1.5", "1.75", "2.0", "2.25", "2.5"};
   std::string x{values[0]};
-  for (std::size_t t = 1; t < 1'000'000; ++t) (x += ", ") += values[t % values.size()];
+  for (std::size_t t = 1; t < 2'000'000; ++t) (x += ", ") += values[t % values.size()];
   Json inputs = Json::object();
   inputs.add("x", Json::string(std::move(x)));
   for (const auto& [name, value] :
@@ -583,8 +551,8 @@ TEST(ConstantVelocity, AFarStartPastTheMultiprecisionWorkIsRefused) {
     inputs.add(name, Json::string(value));
   EXPECT_EQ(answer_text(answer_of("kalman_filter_constant_velocity", inputs), AnswerText::Named),
             invalid("Kalman filter for a constant-velocity model",
-                    "the measured positions has 1000000 values; with a working precision of 1101 bits this "
-                    "computation accepts at most 975242, as more would take more than about half a minute"));
+                    "the measured positions has 2000000 values; with a working precision of 1103 bits this "
+                    "computation accepts at most 1877436, as more would take more than about half a minute"));
 }
 
 // Each run answers where the bounds send it, with the exact recursion's

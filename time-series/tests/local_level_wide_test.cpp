@@ -15,7 +15,7 @@
 
 #include "procedures/kalman/local_level_wide.h"
 #include "procedures/kalman/plain_or_carried.h"
-#include "procedures/kalman/wide_settle.h"
+#include "procedures/kalman/wide_outputs.h"
 
 namespace time_series {
 namespace {
@@ -73,7 +73,7 @@ TEST(WideOutputs, TellTheBitsARunLacksFromTheNearestMidpoint) {
       mpfr_set_si_2exp(power.get(), p.sign, p.exponent, MPFR_RNDN);
       mpfr_add(v.get(), v.get(), power.get(), MPFR_RNDN);
     }
-    WideOutputs outputs(200, true);
+    WideOutputs outputs(200);
     EXPECT_EQ(outputs.add(v.get(), c.error, c.written), c.decided);
     EXPECT_EQ(outputs.decided(), c.decided);
     EXPECT_EQ(outputs.lacking_bits(), c.lacking);
@@ -125,8 +125,8 @@ TEST(LocalLevelWide, TheBoundsDecideAnOutputNearAMidpointOnlyWhereTheyClearIt) {
     const LocalLevelInputs in{c.x, c.q, c.r, c.m0, c.p0};
     std::vector<long> ladder{c.bits};
     for (;;) {
-      const WideOutputs outputs = c.smooth ? local_level_smoother_wide(in, ladder.back(), true)
-                                           : local_level_filter_wide(in, ladder.back(), true);
+      const WideOutputs outputs = c.smooth ? local_level_smoother_wide(in, ladder.back())
+                                           : local_level_filter_wide(in, ladder.back());
       const double lacking = outputs.lacking_bits();
       if (outputs.decided() || ladder.back() > 1024) {
         EXPECT_EQ(outputs.decided(), !c.tie) << "at " << ladder.back() << " bits";
@@ -172,7 +172,7 @@ TEST(LocalLevelWide, ARunOfFewBitsDecidesOnlyTheExactDoubles) {
                               pick({0.0, 1e-300, 1.0, 1e100, 1e300})};
     for (const bool smooth : {false, true}) {
       const auto run = [&](long bits) {
-        return smooth ? local_level_smoother_wide(in, bits, true) : local_level_filter_wide(in, bits, true);
+        return smooth ? local_level_smoother_wide(in, bits) : local_level_filter_wide(in, bits);
       };
       const WideOutputs exact = run(1024);
       if (!exact.decided()) continue;

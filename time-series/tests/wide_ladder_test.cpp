@@ -35,6 +35,13 @@ TEST(WideLadder, ClimbsByTheBitsLackingWithinOneBudget) {
        {160, 4096}, ""},
       {"unbounded there too: refused", 10, 1.0, false, {kNever, kNever}, "too large", {4096}, "too large"},
       {"unbounded there too: that run answers", 10, 1.0, false, {kNever, kNever}, "", {4096}, ""},
+      {"doubles to decide: a run at 4,096 bits answers", 10, 1.0, false, {3000.0, 500.0, 700.0, 100.0}, "",
+       {3120, 3636, 4096}, ""},
+      {"doubles to decide: a tie answers where a wider run would pass the work", 12'000'000, 1.0, false,
+       {200.0, 300.0}, "", {320}, ""},
+      {"unless the run has fewer than 256 bits", 12'000'000, 1.0, false, {100.0, 400.0}, "", {220},
+       "the series has 12000000 values; with a working precision of 636 bits this computation accepts at most "
+       "11445603, as more would take more than about half a minute"},
       {"a heavier step takes fewer values", 3'000'000, 5.0, false, {100.0, 0.0}, "too large", {},
        "the series has 3000000 values; with a working precision of 220 bits this computation accepts at most "
        "2708994, as more would take more than about half a minute"},

@@ -9,13 +9,15 @@
 // else the bits by which its bounds would have to shrink; not finite where a
 // bound is not. What "trusted" means, and the scale a value near zero is
 // measured on, is each family's (exponential_smoothing/rounding_bound.h,
-// kalman/wide_settle.h).
+// kalman/wide_outputs.h).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "procedures/body_support.h"
 #include "py/value.h"
@@ -31,8 +33,14 @@ namespace time_series {
 // so some 25 s at this much work.
 inline constexpr double kMostWideWork = 1.5e7;
 
-// The precision of the one run that a bound that is not finite gets.
+// The precision of the one run that a bound that is not finite gets, and
+// past which an output still within its bound of a midpoint between doubles
+// (an exact value that is one) is answered by its family's rule.
 inline constexpr long kUnboundedBits = 4096;
+
+// The least precision whose undecided doubles may answer where a wider run
+// would pass the work: each lies within its bound, a hair of a midpoint.
+inline constexpr long kTieBits = 256;
 
 // What the climb needs of a request.
 struct WideLadder {
@@ -40,9 +48,12 @@ struct WideLadder {
   double weight;             // a step's cost, in smoothing steps
   bool divides;              // whether a step divides or takes logarithms
   std::string_view series;   // the list a refusal names
-  // The refusal where the bound of a run at kUnboundedBits is not finite
-  // either (an error past the float range, which no precision brings back);
-  // empty where that run's doubles answer.
+  // Where no wider run helps: the refusal of a bound that is not finite at
+  // kUnboundedBits either (an error past the float range, which no
+  // precision brings back). Empty for a family whose outputs are each a
+  // double to decide: there the last run's doubles answer, at
+  // kUnboundedBits, or from kTieBits where a wider run would pass the work
+  // (an output on a midpoint, or within its bound of one).
   std::string_view unbounded;
 };
 
@@ -50,25 +61,32 @@ struct WideLadder {
 double wide_work(const WideLadder& ladder, long bits);
 std::expected<void, nuvo::PyError> check_wide_work(const WideLadder& ladder, long bits);
 
-// From `result`, a run at `bits` (a carried one counts as 104), runs
+// From `first`, a run at `bits` (a carried one counts as 104), runs
 // wide(bits) at as many more bits as the last run lacked (at least 32 more,
 // with 16 to spare), until none lacks any.
 template <class Result, class Wide, class Lacks>
-std::expected<Result, nuvo::PyError> climb(const WideLadder& ladder, Result result, long bits, Wide wide,
+std::expected<Result, nuvo::PyError> climb(const WideLadder& ladder, Result first, long bits, Wide wide,
                                            Lacks lacks) {
-  double missing = lacks(result);
+  const bool doubles_answer = ladder.unbounded.empty();
+  // Held so that a run's result need only be moved, not assigned.
+  std::optional<Result> result(std::move(first));
+  double missing = lacks(*result);
   while (missing > 0.0) {
     const bool unbounded = !std::isfinite(missing);
-    if (unbounded && bits >= kUnboundedBits) {
-      if (ladder.unbounded.empty()) break;
+    const long wider = unbounded ? kUnboundedBits : bits + std::max(32L, static_cast<long>(missing) + 16);
+    // Past kUnboundedBits a family whose doubles answer gains nothing.
+    const long next = doubles_answer ? std::min(wider, kUnboundedBits) : wider;
+    if (bits >= kUnboundedBits && (unbounded || doubles_answer)) {
+      if (doubles_answer) break;
       return refuse(std::string(ladder.unbounded));
     }
-    bits = unbounded ? kUnboundedBits : bits + std::max(32L, static_cast<long>(missing) + 16);
+    if (doubles_answer && !unbounded && bits >= kTieBits && wide_work(ladder, next) > kMostWideWork) break;
+    bits = next;
     NUVO_CHECK(check_wide_work(ladder, bits));
-    result = wide(bits);
-    missing = lacks(result);
+    result.emplace(wide(bits));
+    missing = lacks(*result);
   }
-  return result;
+  return std::move(*result);
 }
 
 // The same from a first wide run at `bits`.

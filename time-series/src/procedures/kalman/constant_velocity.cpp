@@ -391,7 +391,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
                                          largest_magnitude(measurements));
   // The multiprecision run counts as the plain one's state steps.
   NUVO_CHECK(charge_steps(7 * measurements.size()));
-  const std::expected<CvOutputs, WideWorkPassed> settled =
+  const std::expected<CvOutputs, PyError> settled =
       cv_filter_settled(float_view(positions), time_step, acceleration.as_float(), noise.as_float(),
                         initial_position.as_float(), initial_velocity.as_float(), initial_variance.as_float(),
                         wide_level(initial_position.as_float(), framed.frame.level), wide_bits(missing));
@@ -416,7 +416,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
             too_large_to_compute("the positions, the variances and the initial state"));
       }
     }
-    NUVO_CHECK(check_wide_work("the measured positions", measurements.size(), settled.error()));
+    return std::unexpected(settled.error());
   }
   const CvOutputs& wide = *settled;
   route = CvRoute::kWide;

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "procedures/trust_limits.h"
+#include "procedures/wide_ladder.h"
 #include "pympf.h"
 
 namespace time_series {
@@ -41,7 +43,7 @@ long bits_lost(long largest, mpfr_srcptr result) {
 }  // namespace
 
 WideOutputs cv_filter_wide(std::span<const double> x, double dt, double q, double r, double p0, double v0, double var0,
-                           double level, long bits, bool decides) {
+                           double level, long bits) {
   // The covariance is held as p11, p12 and the conditional velocity variance
   // g = p22 - p12^2 / p11 (constant_velocity_model.h), with t = p12 / p11:
   // the prediction then adds positive terms alone, so its precision need
@@ -127,20 +129,37 @@ WideOutputs cv_filter_wide(std::span<const double> x, double dt, double q, doubl
   const long offset_scale = std::max(exponent(position.get()), level == 0.0 ? kNoExponent : std::ilogb(level) + 1);
   mpfr_add_d(position.get(), position.get(), level, MPFR_RNDN);
   lost = std::max(lost, bits_lost(offset_scale, position.get()));
-  WideOutputs outputs(bits, decides, lost);
+  WideOutputs outputs(bits, lost);
   for (const mpfr_srcptr v : std::array<mpfr_srcptr, 5>{position.get(), velocity.get(), p11.get(), p12.get(), g.get()})
     outputs.add(v);
   return outputs;
 }
 
-std::expected<CvOutputs, WideWorkPassed> cv_filter_settled(std::span<const double> x, double dt, double q, double r,
-                                                           double p0, double v0, double var0, double level,
-                                                           long bits) {
-  const auto settled = settle_wide(x.size(), bits, [&](long at, bool decides) {
-    return cv_filter_wide(x, dt, q, r, p0, v0, var0, level, at, decides);
-  });
-  if (!settled) return std::unexpected(settled.error());
-  const std::vector<double>& v = *settled;
+std::expected<CvOutputs, nuvo::PyError> cv_filter_settled(std::span<const double> x, double dt, double q, double r,
+                                                          double p0, double v0, double var0, double level,
+                                                          long bits) {
+  // A step costs 2.5 smoothing steps at some bits, with its divisions. Its
+  // outputs are judged by a margin, not a bound, which a wider run need not
+  // shrink as the bits it adds (a cancellation may lose them too): each run
+  // takes as many bits again, and a run's doubles stand where a narrower run
+  // gave them too.
+  const WideLadder ladder{static_cast<std::int64_t>(x.size()), 2.5, true, "the measured positions", {}};
+  std::vector<double> narrower;
+  long run_bits = bits;
+  NUVO_TRY(run, climb_from(
+      ladder, bits,
+      [&](long at) {
+        run_bits = at;
+        return cv_filter_wide(x, dt, q, r, p0, v0, var0, level, at);
+      },
+      [&](const WideOutputs& run) {
+        const bool agreed =
+            run.values() == narrower && std::ranges::all_of(narrower, [](double v) { return std::isfinite(v); });
+        narrower = run.values();
+        const double lacking = run.lacking_bits();
+        return lacking > 0.0 || !agreed ? std::max(lacking, static_cast<double>(run_bits)) : 0.0;
+      }));
+  const std::vector<double>& v = run.values();
   return CvOutputs{v[0], v[1], v[2], v[3], v[4]};
 }
 

@@ -6,7 +6,8 @@
 #include <expected>
 #include <span>
 
-#include "procedures/kalman/wide_settle.h"
+#include "procedures/kalman/wide_outputs.h"
+#include "py/value.h"
 
 namespace time_series {
 
@@ -17,18 +18,20 @@ struct CvOutputs {
 
 // The recursion from the inputs as given (no unit: the multiprecision
 // exponent range holds every product), each operation rounded at `bits`
-// bits and each output once to a double (decided where `decides`), the
+// bits and each output once to a double (decided by a margin), the
 // positions taken less `level`, of which every measurement lies a double
 // apart (the series' level; a level far above the state's moves would take
 // the run's bits), the position held to as many more bits as p0 - level
 // needs whole. The noise terms q dt^4 / 4, q dt^3 / 2 and q dt^2 are formed
 // at the same precision.
 WideOutputs cv_filter_wide(std::span<const double> x, double dt, double q, double r, double p0, double v0, double var0,
-                           double level, long bits, bool decides);
+                           double level, long bits);
 
-// The recursion as cv_filter_wide, settled from `bits` bits (settle_wide).
-std::expected<CvOutputs, WideWorkPassed> cv_filter_settled(std::span<const double> x, double dt, double q, double r,
-                                                           double p0, double v0, double var0, double level,
-                                                           long bits);
+// The recursion as cv_filter_wide, from `bits` bits and as many more as
+// its runs lack (wide_ladder.h); refused, with the sentence of the time
+// bound, where a run would pass the work a request may take.
+std::expected<CvOutputs, nuvo::PyError> cv_filter_settled(std::span<const double> x, double dt, double q, double r,
+                                                          double p0, double v0, double var0, double level,
+                                                          long bits);
 
 }  // namespace time_series

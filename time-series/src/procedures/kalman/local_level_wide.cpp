@@ -11,6 +11,7 @@
 
 #include "procedures/float_arith.h"
 #include "procedures/kalman/local_level_bound.h"
+#include "procedures/wide_ladder.h"
 #include "pympf.h"
 
 namespace time_series {
@@ -113,7 +114,7 @@ class LogLikelihoodBound {
 // innovation summed. Each estimate goes to `estimates`, then the last
 // variance, gain and log-likelihood; or each goes to `kept` with its variance.
 // Whether the run decides the log-likelihood.
-bool forward(const LocalLevelInputs& in, long bits, Logs logs, bool bounded, WideOutputs* estimates, Filtered* kept) {
+bool forward(const LocalLevelInputs& in, long bits, Logs logs, WideOutputs* estimates, Filtered* kept) {
   const nuvo::Mpf q = wide_number(bits, in.q), r = wide_number(bits, in.r);
   nuvo::Mpf mean = wide_number(bits, in.m0), p = wide_number(bits, in.p0), prior(bits), S(bits), K(bits),
             measured(bits), v(bits), w(bits), log_likelihood = wide_number(bits, 0.0), two_pi(bits), ln2(bits);
@@ -139,13 +140,9 @@ bool forward(const LocalLevelInputs& in, long bits, Logs logs, bool bounded, Wid
     const bool complement = corrected(mean.get(), K.get(), v.get(), r.get(), S.get(), measured.get(), w.get());
     mpfr_mul(p.get(), K.get(), r.get(), MPFR_RNDN);
     // The step's values to 53 bits, for the bounds.
-    long double prior_53 = 0, gain = 0, innovation = 0;
-    if (bounded) {
-      prior_53 = as_long_double(prior.get());
-      gain = as_long_double(K.get());
-      innovation = as_long_double(v.get());
-      bound.step(prior_53, gain, innovation, as_long_double(mean.get()), as_long_double(p.get()), complement, true);
-    }
+    const long double prior_53 = as_long_double(prior.get()), gain = as_long_double(K.get());
+    long double innovation = as_long_double(v.get());
+    bound.step(prior_53, gain, innovation, as_long_double(mean.get()), as_long_double(p.get()), complement, true);
     if (logs != Logs::kNone) {
       // -(log(2 pi S) + v^2 / S) / 2, log(2 pi S) as log(2 pi f) + e log 2 for
       // S = f 2^e; the logarithm's own error beside S's, and its magnitude.
@@ -155,7 +152,7 @@ bool forward(const LocalLevelInputs& in, long bits, Logs logs, bool bounded, Wid
         mpfr_log(w.get(), w.get(), MPFR_RNDN);
         // 2 pi's rounding and the product's.
         log_error = 2 * u.unit;
-        if (bounded) logarithm = std::fabs(as_long_double(w.get()));
+        logarithm = std::fabs(as_long_double(w.get()));
       } else {
         long e = 0;
         const double f = mpfr_get_d_2exp(&e, S.get(), MPFR_RNDN);
@@ -172,21 +169,19 @@ bool forward(const LocalLevelInputs& in, long bits, Logs logs, bool bounded, Wid
       mpfr_add(w.get(), w.get(), v.get(), MPFR_RNDN);
       mpfr_div_2ui(w.get(), w.get(), 1, MPFR_RNDN);
       mpfr_sub(log_likelihood.get(), log_likelihood.get(), w.get(), MPFR_RNDN);
-      if (bounded) {
-        // S = ((p + q)(1 + d1) + r)(1 + d2) for p within variance_error of
-        // the exact one (relative): the prior within variance_error + u,
-        // weighed by K in S, and S's own rounding.
-        const long double sigma = gain * (variance_error + u.unit) + u.unit;
-        // v = (z - mean)(1 + d) for a mean within mean_error.
-        innovation = std::fabs(innovation);
-        log_likelihood_bound.add(prior_53 + in.r, sigma, innovation, mean_error + u.unit * innovation, log_error,
-                                 logarithm, std::fabs(as_long_double(log_likelihood.get())));
-      }
+      // S = ((p + q)(1 + d1) + r)(1 + d2) for p within variance_error of
+      // the exact one (relative): the prior within variance_error + u,
+      // weighed by K in S, and S's own rounding.
+      const long double sigma = gain * (variance_error + u.unit) + u.unit;
+      // v = (z - mean)(1 + d) for a mean within mean_error.
+      innovation = std::fabs(innovation);
+      log_likelihood_bound.add(prior_53 + in.r, sigma, innovation, mean_error + u.unit * innovation, log_error,
+                               logarithm, std::fabs(as_long_double(log_likelihood.get())));
     }
     if (kept) {
       kept->means.emplace_back(mean);
       kept->variances.emplace_back(p);
-      kept->mean_errors.push_back(bound.mean_error());  // 0 where not bounded
+      kept->mean_errors.push_back(bound.mean_error());
       kept->variance_error = std::max(kept->variance_error, bound.variance_error());
     } else {
       estimates->add(mean.get(), bound.mean_error());
@@ -199,33 +194,21 @@ bool forward(const LocalLevelInputs& in, long bits, Logs logs, bool bounded, Wid
   return estimates->add(log_likelihood.get(), log_likelihood_bound.error(), Written::kTwelveDigits);
 }
 
-// Whether the logarithms in doubles leave the 12 digits of v, a
-// log-likelihood over `measurements` terms, as they are: every double within
-// their error (and the double's own rounding) of it gives the same digits.
-bool logs_keep_digits(double v, std::size_t measurements) {
-  if (!std::isfinite(v)) return true;
-  const double margin =
-      static_cast<double>(measurements) * static_cast<double>(kDoubleLogError) + 0x1p-52 * std::fabs(v);
-  return same_twelve_digits(v - margin, v + margin);
-}
-
 }  // namespace
 
-WideOutputs local_level_filter_wide(const LocalLevelInputs& in, long bits, bool decides) {
-  WideOutputs outputs(bits, decides);
-  const bool decided = forward(in, bits, Logs::kDouble, decides, &outputs, nullptr);
+WideOutputs local_level_filter_wide(const LocalLevelInputs& in, long bits) {
+  WideOutputs outputs(bits);
   // The logarithms in doubles keep their error at any bits: where it leaves
-  // the log-likelihood's 12 digits undecided, they are taken wide. A run
-  // that is only compared has no bound, and judges by that error alone.
-  if (decides ? decided : logs_keep_digits(outputs.values().back(), in.x.size())) return outputs;
-  WideOutputs wide_logs(bits, decides);
-  forward(in, bits, Logs::kWide, decides, &wide_logs, nullptr);
+  // the log-likelihood's 12 digits undecided, they are taken wide.
+  if (forward(in, bits, Logs::kDouble, &outputs, nullptr)) return outputs;
+  WideOutputs wide_logs(bits);
+  forward(in, bits, Logs::kWide, &wide_logs, nullptr);
   return wide_logs;
 }
 
-WideOutputs local_level_smoother_wide(const LocalLevelInputs& in, long bits, bool decides) {
+WideOutputs local_level_smoother_wide(const LocalLevelInputs& in, long bits) {
   Filtered filtered;
-  forward(in, bits, Logs::kNone, decides, nullptr, &filtered);
+  forward(in, bits, Logs::kNone, nullptr, &filtered);
   // Backward, the smoothed means written over the filtered ones:
   // m + C (next - m) with C = P / (P + q), and the variance
   // P + C^2 (V_next - (P + q)) as C (q + C V_next), a sum of positive terms
@@ -258,7 +241,6 @@ WideOutputs local_level_smoother_wide(const LocalLevelInputs& in, long bits, boo
     const bool complement = corrected(mean, C.get(), gap.get(), q.get(), predicted.get(), next, scratch.get());
     mpfr_fma(V.get(), C.get(), V.get(), q.get(), MPFR_RNDN);
     mpfr_mul(V.get(), V.get(), C.get(), MPFR_RNDN);
-    if (!decides) continue;
     const long double gain = as_long_double(C.get());
     variance_error += 2 * ((1 - gain) * (filtered.variance_error + u.unit) + 2 * u.unit) + 2 * u.unit;
     if (complement) {
@@ -269,7 +251,7 @@ WideOutputs local_level_smoother_wide(const LocalLevelInputs& in, long bits, boo
     }
     errors[t] = bound.error();
   }
-  WideOutputs outputs(bits, decides);
+  WideOutputs outputs(bits);
   for (std::size_t t = 0; t < filtered.means.size(); ++t) outputs.add(filtered.means[t].get(), errors[t]);
   outputs.add(V.get(), variance_error * as_long_double(V.get()));
   return outputs;
@@ -280,16 +262,17 @@ std::expected<std::vector<double>, nuvo::PyError> local_level_settled(const Loca
   // The runs count as the plain ones' steps: a filter step's sixteen and a
   // smoother step's ten.
   NUVO_CHECK(charge_steps((smooth ? 26 : 16) * in.x.size()));
-  // The smoother keeps two numbers of `bits` and a bound a value, some
-  // 2 (64 + bits / 8) + 16 bytes with their allocations: the work's bound
-  // (bits times values at most 2^30) holds them under some 700 MB, less than
-  // the plain run's 151 bytes a value at the longest series it would run.
-  const auto settled = settle_wide(in.x.size(), kFirstBits, [&in, smooth](long bits, bool decides) {
-    return smooth ? local_level_smoother_wide(in, bits, decides) : local_level_filter_wide(in, bits, decides);
-  });
-  // More measurements than the runs could take: the sentence refuses.
-  if (!settled) NUVO_CHECK(check_wide_work("the measurements", in.x.size(), settled.error()));
-  return *settled;
+  // A filter step at some bits costs 1.25 smoothing steps, a smoother's (its
+  // filter's and its own) 1.75, with their divisions and logarithms. The
+  // smoother keeps two numbers of `bits` and a bound a value, some
+  // 2 (64 + bits / 8) + 16 bytes with their allocations; where the work's
+  // bound lets more than the memory budget holds, that budget refuses.
+  const WideLadder ladder{static_cast<std::int64_t>(in.x.size()), smooth ? 1.75 : 1.25, true, "the measurements", {}};
+  NUVO_TRY(outputs, climb_from(
+      ladder, kFirstBits,
+      [&in, smooth](long bits) { return smooth ? local_level_smoother_wide(in, bits) : local_level_filter_wide(in, bits); },
+      [](const WideOutputs& run) { return run.lacking_bits(); }));
+  return outputs.values();
 }
 
 }  // namespace time_series

@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "procedures/kalman/wide_settle.h"
+#include "procedures/kalman/wide_outputs.h"
 #include "py/value.h"
 
 namespace time_series {
@@ -23,20 +23,20 @@ struct LocalLevelInputs {
 };
 
 // The filter at `bits` bits: the estimates, then the last variance, the last
-// gain and the log-likelihood, each rounded once to a double; where
-// `decides`, each decided by a bound on its distance from the exact
-// recursion's (local_level_bound.h), the log-likelihood's 12 digits where
-// not its double.
-WideOutputs local_level_filter_wide(const LocalLevelInputs& in, long bits, bool decides);
+// gain and the log-likelihood, each rounded once to a double and decided by
+// a bound on its distance from the exact recursion's (local_level_bound.h),
+// the log-likelihood's 12 digits where not its double.
+WideOutputs local_level_filter_wide(const LocalLevelInputs& in, long bits);
 
 // The filter, then the smoother's backward recursion at `bits` bits: the
 // smoothed means, then the first smoothed variance; each decided by a bound
 // as the filter's.
-WideOutputs local_level_smoother_wide(const LocalLevelInputs& in, long bits, bool decides);
+WideOutputs local_level_smoother_wide(const LocalLevelInputs& in, long bits);
 
-// The filter's outputs (smooth false) or the smoother's, settled
-// (settle_wide) from 128 bits; refused, with the sentence of the time bound,
-// where the runs would pass the work a request may take.
+// The filter's outputs (smooth false) or the smoother's, from runs at 128
+// bits and as many more as their bounds lack (wide_ladder.h); refused, with
+// the sentence of the time bound, where a run would pass the work a request
+// may take.
 std::expected<std::vector<double>, nuvo::PyError> local_level_settled(const LocalLevelInputs& in, bool smooth);
 
 }  // namespace time_series
