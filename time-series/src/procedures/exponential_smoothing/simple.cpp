@@ -34,8 +34,8 @@ using namespace nuvo;
 namespace {
 
 // The most values the candidates may smooth between them (the series' length
-// times the candidates): each candidate checks and copies the series again,
-// some 31 ns a value over the answer and its self-check, so some 25 s.
+// times the candidates): each candidate runs over the series, some 17 ns a
+// value over the answer and its self-check, so some 14 s.
 constexpr double kMaxSmoothedValues = 8e8;
 
 // The forecast and the sum of squares of one run, in the series' own unit,
@@ -216,14 +216,22 @@ PyResult ses_best_alpha(PyValue x, PyValue alphas) {
   // the chosen one is that of the exact scaling. A frame whose unit would
   // lose a value keeps its level alone (frame_keeping_values): each run
   // squares its residuals in that unit still, and a sum that passes the
-  // float range there is infinite, which no sum within it loses to.
+  // float range there is infinite, which no sum within it loses to. The
+  // framed values are finite and as many as the series', and each candidate
+  // starts from the first: one frame of them serves every candidate.
   const std::span<const double> values = float_view(series);
   const SeriesFrame frame = frame_keeping_values(values, series_frame(values)).frame;
   const PyValue framed = frame.is_identity() ? series : make_float_list(in_frame(values, frame));
+  NUVO_TRY(start, initial_level(framed, make_none()));
+  const RunValues run_in = level_values(framed, start.as_float());
   PyValue best = make_none();  // (candidate, sse, forecast) of the best so far
   for (const PyValue& a : seq_view(candidates)) {
-    // A candidate outside (0, 1] ends the whole search with its error.
-    NUVO_TRY(r, simple_smoothing_answer(framed, a, make_none()));
+    // Each candidate's smoothing checks its length and its constant, as
+    // its own request would (the steps they count); a candidate outside
+    // (0, 1] ends the whole search with its error.
+    NUVO_CHECK(check_min_length(framed, make_int(1), make_str("the series")));
+    NUVO_TRY(alpha_f, check_unit_interval(a, make_str("alpha")));
+    NUVO_TRY(r, level_answer(run_in, alpha_f.as_float()));
     PyValue sse = make_float(r.sse);
     bool better = best.is(Kind::None);
     if (!better) {
