@@ -1,5 +1,6 @@
 #include "procedures/exponential_smoothing/simple.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -125,15 +126,6 @@ LevelRun exact_level_run(const SeriesInFrame& values, double a, State level, Ser
                         frame, kTrustedError, std::is_same_v<State, WideReal> ? Route::kWide : Route::kCarried);
 }
 
-}  // namespace
-
-PyResult initial_level(const PyValue& series, const PyValue& l0) {
-  if (l0.is(Kind::None)) return py_getitem(series, make_int(0));
-  return check_finite(l0, make_str("the initial level"));
-}
-
-namespace {
-
 // The series and its start level in the frame simple smoothing runs in,
 // where the errors keep their digits whatever the level or the unit.
 RunValues level_values(const PyValue& series, double start) {
@@ -153,8 +145,8 @@ std::expected<LevelAnswer, PyError> level_answer(const RunValues& run_in, double
   // (its last place passes the updates): it goes to the exact run at once.
   std::optional<LevelRun> plain;
   if (!run_in.starts_off())
-    plain = run_in.over_values([&](const auto& read) {
-      return plain_level_run(read, a, start_level, frame, run_in.squares_exponent);
+    plain = run_in.over_values([&](const auto& series_values) {
+      return plain_level_run(series_values, a, start_level, frame, run_in.squares_exponent);
     });
   // A plain run over the series itself has read its largest magnitude.
   const double scale = plain && run_in.moves_nothing() ? plain->largest : run_in.scale();
@@ -183,6 +175,11 @@ std::expected<LevelAnswer, PyError> level_answer(const RunValues& run_in, double
 }
 
 }  // namespace
+
+PyResult initial_level(const PyValue& series, const PyValue& l0) {
+  if (l0.is(Kind::None)) return py_getitem(series, make_int(0));
+  return check_finite(l0, make_str("the initial level"));
+}
 
 std::expected<LevelAnswer, PyError> simple_smoothing_answer(const PyValue& x, const PyValue& alpha,
                                                             const PyValue& l0) {
