@@ -139,6 +139,13 @@ TEST(Power, SquaresAreThoseOfPow) {
     // A 27-bit odd integer squares to a product half-way between two doubles.
     x.push_back(static_cast<double>((rng() >> 37) | (std::uint64_t{1} << 26) | 1));
   }
+  // About the edge of the band where the product is taken: integers whose
+  // exact squares lie 0.410, 0.434 and exactly 7/16 ULP from the product
+  // (within), 0.441 and 0.465 (beyond), of both signs, as they are and scaled
+  // to either side of 2^-400 and of 2^400.
+  for (const double n : {1073754221.0, 1073754199.0, 1073754188.0, 1073754215.0, 1073754173.0})
+    for (const int exponent : {0, -431, -430, 369, 370})
+      for (const double sign : {1.0, -1.0}) x.push_back(sign * std::ldexp(n, exponent));
   std::vector<double> squares(x.size());
   ASSERT_EQ(float_squares(x, squares), x.size());
   volatile double two = 2.0;  // else the compiler makes pow(x, 2.0) x * x

@@ -1,5 +1,10 @@
 #include "py/power.h"
 
+#include <immintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -25,25 +30,36 @@ constexpr std::int64_t kMaxIntExponent = std::int64_t{1} << 32;
 
 PyError beyond_64_bits() { return unsupported("an integer beyond 64 bits"); }
 
+// Into `error`, the exact error x * x - p of the rounded square p of x, by
+// Dekker's product (split at 2^27 + 1), on a double or on a vector of them:
+// exact where no partial product overflows or underflows.
+struct SplitSquareError {
+  template <class T>
+  [[gnu::always_inline]] static void of(const T& x, const T& p, T& error) {
+    const auto [hi, lo] = split(x);
+    error = ((hi * hi - p) + 2.0 * hi * lo) + lo * lo;
+  }
+};
+
 // Into `square`, x * x where it is provably the double std::pow(x, 2.0)
 // gives, else NaN; on a double or on a vector of them (Bits: the same lanes
 // as unsigned integers), lane by lane (a vector goes out by reference, which
-// holds in any target's registers). The C library's pow is within 0.54 ULP of the
-// exact power (the bound of its own error analysis). Where the exact square
-// lies within 7/16 ULP of the rounded product, every other double is at least
-// 9/16 ULP from it, so pow gives that product. A product that is a power of
-// two is left to pow (the gap below it is half the ULP), and so are
-// magnitudes where the exact error term (Dekker's product, split at 2^27 + 1)
-// could overflow or underflow. +-0 and 1 square to +0 and 1 exactly by pow's
-// own special cases.
-template <class T, class Bits>
+// holds in any target's registers), the square's error by Error. The C
+// library's pow is within 0.54 ULP of the exact power (the bound of its own
+// error analysis). Where the exact square lies within 7/16 ULP of the
+// rounded product, every other double is at least 9/16 ULP from it, so pow
+// gives that product. A product that is a power of two is left to pow (the
+// gap below it is half the ULP), and so are magnitudes where the exact error
+// term could overflow or underflow. +-0 and 1 square to +0 and 1 exactly by
+// pow's own special cases.
+template <class T, class Bits, class Error = SplitSquareError>
 [[gnu::always_inline]] inline void proven_square(const T& x, T& square) {
   constexpr std::uint64_t kExponent = 0x7ff0000000000000;
   constexpr std::uint64_t kFraction = 0x000fffffffffffff;
   constexpr std::uint64_t kMagnitude = 0x7fffffffffffffff;
   const T p = x * x;
-  const auto [hi, lo] = split(x);
-  const T error = ((hi * hi - p) + 2.0 * hi * lo) + lo * lo;
+  T error;
+  Error::of(x, p, error);
   const auto bits = __builtin_bit_cast(Bits, p);
   const T ulp = __builtin_bit_cast(T, (bits & kExponent) - (std::uint64_t{52} << 52));
   // Magnitudes by clearing the sign bit, the same in every lane type.
@@ -55,6 +71,25 @@ template <class T, class Bits>
   square = proven ? p : std::numeric_limits<double>::quiet_NaN() + T{};
 }
 
+// The C library's pow. The compiler may not see the exponent: it turns
+// pow(x, 2.0) into x * x, which is not always the double pow gives.
+double c_library_pow(double x, double y) {
+  asm("" : "+m"(y));
+  return std::pow(x, y);
+}
+
+// x ** 2.0 through the C library's pow, with the runtime's special cases for
+// that exponent: a NaN is itself, and a finite x whose square passes the
+// float range overflows (nothing). As the runtime does for a negative base
+// and an integral exponent, pow squares |x| (an even power has no sign),
+// which also keeps pow's branches on one path whatever the signs.
+std::optional<double> library_square(double x) {
+  if (std::isnan(x)) return x;
+  const double square = c_library_pow(std::fabs(x), 2.0);
+  if (std::isfinite(x) && std::isinf(square)) return std::nullopt;
+  return square;
+}
+
 // x ** y through the C library's pow, with the runtime's special cases.
 PyResult library_pow(double x, double y) {
   if (y == 0.0) return make_float(1.0);
@@ -64,10 +99,7 @@ PyResult library_pow(double x, double y) {
     if (x == 0.0 && y < 0.0) return std::unexpected(zero_division());
     if (x < 0.0 && std::trunc(y) != y) return complex_pow({x, 0.0}, {y, 0.0});
   }
-  // The compiler may not see the exponent: it turns pow(x, 2.0) into x * x,
-  // which is not always the double pow gives.
-  asm("" : "+m"(y));
-  const double r = std::pow(x, y);
+  const double r = c_library_pow(x, y);
   if (std::isfinite(x) && std::isfinite(y) && std::isinf(r)) return std::unexpected(overflow_error());
   return make_float(r);
 }
@@ -204,12 +236,13 @@ PyResult py_pow(const PyValue& a, const PyValue& b) {
 }
 
 PyResult float_pow(double x, double y) {
-  if (y == 2.0) {
-    double square;
-    proven_square<double, std::uint64_t>(x, square);
-    if (square == square) return make_float(square);
-  }
-  return library_pow(x, y);
+  if (y != 2.0) return library_pow(x, y);
+  double proven;
+  proven_square<double, std::uint64_t>(x, proven);
+  if (proven == proven) return make_float(proven);
+  const std::optional<double> square = library_square(x);
+  if (!square) return std::unexpected(overflow_error());
+  return make_float(*square);
 }
 
 namespace {
@@ -218,38 +251,99 @@ using Quad = double __attribute__((vector_size(32)));
 using QuadBits = std::uint64_t __attribute__((vector_size(32)));
 constexpr std::size_t kLanes = sizeof(Quad) / sizeof(double);
 
+// A bit for each of up to 64 values, set where pow must decide the square.
+using LeftToPow = std::uint64_t;
+constexpr std::size_t kBitsPerWord = 64;
+
+// The lanes' operations in any build: the square's error by Dekker's
+// product, and the lanes that hold a NaN as bits (lane k as 2^k).
+struct SplitLanes : SplitSquareError {
+  [[gnu::always_inline]] static LeftToPow nan_bits(const Quad& v) {
+    const QuadBits nan = v != v;
+    return (nan[0] & 1) | (nan[1] & 2) | (nan[2] & 4) | (nan[3] & 8);
+  }
+};
+
+// The same by one instruction each, inlined into code built for them: the
+// error by a fused multiply-add, exact wherever Dekker's is, so every
+// decision is the same.
+struct FusedLanes {
+  [[gnu::target("avx2,fma")]] static void of(const Quad& x, const Quad& p, Quad& error) {
+    error = _mm256_fmsub_pd(x, x, p);
+  }
+  [[gnu::target("avx2,fma")]] static LeftToPow nan_bits(const Quad& v) {
+    return static_cast<LeftToPow>(_mm256_movemask_pd(_mm256_cmp_pd(v, v, _CMP_UNORD_Q)));
+  }
+};
+
 // The proven squares of `lanes` values (at most four; the rest padded with
-// 0.0, whose square is proven) into out; unproven is set in a lane that
-// holds an unproven one.
-[[gnu::always_inline]] inline void square_lanes(const double* x, double* out, std::size_t lanes, Quad& unproven) {
+// 0.0, whose square is proven) into out; the bits of those left to pow.
+template <class Lanes>
+[[gnu::always_inline]] inline LeftToPow square_lanes(const double* x, double* out, std::size_t lanes) {
   Quad values{};
   std::memcpy(&values, x, lanes * sizeof(double));
   Quad squares;
-  proven_square<Quad, QuadBits>(values, squares);
+  proven_square<Quad, QuadBits, Lanes>(values, squares);
   std::memcpy(out, &squares, lanes * sizeof(double));
-  unproven = squares != squares ? 1.0 + Quad{} : unproven;
+  return Lanes::nan_bits(squares);
 }
 
-// The proven squares into out, NaN where pow must decide; whether there is
-// none. Four lanes at a time, built for AVX2 too where the processor has it.
-__attribute__((target_clones("avx2", "default"))) bool proven_squares(std::span<const double> x,
-                                                                      std::span<double> out) {
-  Quad unproven{};
-  std::size_t i = 0;
-  for (; i + kLanes <= x.size(); i += kLanes) square_lanes(x.data() + i, out.data() + i, kLanes, unproven);
-  if (i < x.size()) square_lanes(x.data() + i, out.data() + i, x.size() - i, unproven);
-  return unproven[0] + unproven[1] + unproven[2] + unproven[3] == 0.0;
+// The proven squares into out, NaN where pow must decide, and those places'
+// bits into left (a word for every 64 values); whether pow decides none.
+// Four lanes at a time.
+template <class Lanes>
+[[gnu::always_inline]] inline bool proven_squares_by(std::span<const double> x, std::span<double> out,
+                                                    std::span<LeftToPow> left) {
+  LeftToPow any = 0;
+  for (std::size_t word = 0; word * kBitsPerWord < x.size(); ++word) {
+    const std::size_t from = word * kBitsPerWord;
+    const std::size_t end = std::min(x.size(), from + kBitsPerWord);
+    LeftToPow bits = 0;
+    std::size_t i = from;
+    for (; i + kLanes <= end; i += kLanes) bits |= square_lanes<Lanes>(x.data() + i, out.data() + i, kLanes) << (i - from);
+    if (i < end) bits |= square_lanes<Lanes>(x.data() + i, out.data() + i, end - i) << (i - from);
+    left[word] = bits;
+    any |= bits;
+  }
+  return any == 0;
+}
+
+// Built for AVX2 too where the processor has it, and with the fused
+// multiply-add where it has that as well.
+__attribute__((target_clones("avx2", "default"))) bool split_proven_squares(std::span<const double> x,
+                                                                            std::span<double> out,
+                                                                            std::span<LeftToPow> left) {
+  return proven_squares_by<SplitLanes>(x, out, left);
+}
+[[gnu::target("avx2,fma"), gnu::flatten]] bool fused_proven_squares(std::span<const double> x, std::span<double> out,
+                                                                    std::span<LeftToPow> left) {
+  return proven_squares_by<FusedLanes>(x, out, left);
+}
+
+bool proven_squares(std::span<const double> x, std::span<double> out, std::span<LeftToPow> left) {
+  static const bool fused = __builtin_cpu_supports("avx2") && has_fma();
+  return fused ? fused_proven_squares(x, out, left) : split_proven_squares(x, out, left);
 }
 
 }  // namespace
 
 std::size_t float_squares(std::span<const double> x, std::span<double> out) {
-  if (proven_squares(x, out)) return x.size();
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    if (out[i] == out[i]) continue;
-    const PyResult square = library_pow(x[i], 2.0);
-    if (!square) return i;  // only an overflow fails
-    out[i] = square->as_float();
+  // About one square in eight is left to pow, at places no branch could
+  // foresee: they are found from their bits, a block at a time.
+  constexpr std::size_t kWords = 16;
+  constexpr std::size_t kBlock = kWords * kBitsPerWord;
+  std::array<LeftToPow, kWords> left;
+  for (std::size_t start = 0; start < x.size(); start += kBlock) {
+    const std::size_t size = std::min(kBlock, x.size() - start);
+    if (proven_squares(x.subspan(start, size), out.subspan(start, size), left)) continue;
+    for (std::size_t word = 0; word * kBitsPerWord < size; ++word) {
+      for (LeftToPow bits = left[word]; bits != 0; bits &= bits - 1) {
+        const std::size_t i = start + word * kBitsPerWord + static_cast<std::size_t>(std::countr_zero(bits));
+        const std::optional<double> square = library_square(x[i]);
+        if (!square) return i;  // only an overflow fails
+        out[i] = *square;
+      }
+    }
   }
   return x.size();
 }

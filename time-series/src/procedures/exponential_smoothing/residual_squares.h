@@ -32,12 +32,27 @@ class ResidualSquares {
   template <class Values, class Step>
   bool run(const Values& values, Step step) {
     const std::size_t n = values.size();
+    // The sum in a local, which no residual's store can reach: it stays in
+    // a register through the steps.
+    double sum = sum_;
     for (std::size_t t = 0; t < n; t += kBlock) {
-      for (const double y : values.subspan(t, std::min(kBlock, n - t))) add(step(y));
-      if (!square_block()) return false;
+      const std::size_t filled = std::min(kBlock, n - t);
+      std::size_t i = 0;
+      // A square of the block before a step (+0.0 where none waits, which
+      // changes no sum of squares), then the rest of them.
+      for (const double y : values.subspan(t, filled)) {
+        sum = sum + squares_[i];
+        residuals_[i++] = step(y);
+      }
+      for (; i < kBlock; ++i) sum = sum + squares_[i];
+      if (!square_block(filled)) {
+        sum_ = sum;
+        return false;
+      }
     }
     // The squares still waiting.
-    for (const double square : squares_) sum_ = sum_ + square;
+    for (const double square : squares_) sum = sum + square;
+    sum_ = sum;
     return true;
   }
 
@@ -56,34 +71,22 @@ class ResidualSquares {
  private:
   static constexpr std::size_t kBlock = 256;
 
-  // Adds a residual, and one square of the block before to the sum (+0.0
-  // where none waits, which changes no sum of squares).
-  void add(double e) {
-    sum_ = sum_ + squares_[filled_];
-    residuals_[filled_++] = e;
-  }
-
-  // Adds the squares of the block before still waiting, and makes those of
-  // the residuals filled in the first places of squares_ (in the unit),
-  // +0.0 after them.
-  bool square_block() {
-    for (std::size_t i = filled_; i < kBlock; ++i) sum_ = sum_ + squares_[i];
-    const std::span<double> residuals = std::span(residuals_).first(filled_);
+  // Makes the squares of the first `filled` residuals (in the unit) in the
+  // first places of squares_, +0.0 after them.
+  bool square_block(std::size_t filled) {
+    const std::span<double> residuals = std::span(residuals_).first(filled);
     if (exponent_ != 0)
       for (double& e : residuals) e *= scale_;
-    const std::size_t made = nuvo::float_squares(residuals, std::span(squares_).first(filled_));
-    std::fill(squares_.begin() + static_cast<std::ptrdiff_t>(filled_), squares_.end(), 0.0);
+    const std::size_t made = nuvo::float_squares(residuals, std::span(squares_).first(filled));
+    std::fill(squares_.begin() + static_cast<std::ptrdiff_t>(filled), squares_.end(), 0.0);
     made_ += made;
-    const bool all = made == filled_;
-    filled_ = 0;
-    return all;
+    return made == filled;
   }
 
   std::array<double, kBlock> residuals_;
   std::array<double, kBlock> squares_{};  // the block before's, those after filled_ still to add
   int exponent_;
   double scale_;
-  std::size_t filled_ = 0;
   std::size_t made_ = 0;
   double sum_ = 0.0;
 };

@@ -3,6 +3,9 @@
 // in a frame where the errors keep their digits whatever the level or the
 // unit. The series is read where it lies and moved into the frame value by
 // value as the recursion reads it: no copy of it is made.
+#include <cmath>
+#include <cstddef>
+#include <optional>
 #include <span>
 
 #include "procedures/body_support.h"
@@ -14,18 +17,41 @@ namespace time_series {
 
 struct RunValues {
   SeriesInFrame values;  // the series, in the frame
-  double start;         // the start level, in the frame
+  double start;          // the start level, in the frame
   SeriesFrame frame;
-  double scale;  // the series' largest magnitude, in its own unit
   // The unit the residuals are squared in (frame_keeping_values).
   int squares_exponent;
+  std::span<const double> series;  // the series, in its own unit
+
+  // The series' largest magnitude, in its own unit: a pass over it the
+  // first time it is asked for.
+  double scale() const {
+    if (!largest) largest = largest_magnitude(series);
+    return *largest;
+  }
+
+  // Whether the frame moves no double: then the values are the series'
+  // own (a level of -0.0 would move a -0.0 to +0.0).
+  bool moves_nothing() const { return frame.is_identity() && !std::signbit(frame.level); }
+
+  // run(values) over the values as the recursion reads them: the series
+  // itself where the frame moves nothing, the same doubles without the
+  // operations of the move.
+  template <class Run>
+  auto over_values(Run run) const {
+    return moves_nothing() ? run(series) : run(values);
+  }
 
   // Whether the start lies so far off the series that the plain state is
-  // bound to be untrusted (starts_off_series), without a second look at an
-  // unmoved series.
+  // bound to be untrusted (starts_off_series). A start no farther off than
+  // the first value allows is not, whatever the largest: the series' largest
+  // magnitude is sought only beyond that.
   bool starts_off() const {
-    return starts_off_series(frame.is_identity() ? scale : values.largest_magnitude(), {start});
+    if (values.size() > 0 && !starts_off_series(std::fabs(values[0]), {start})) return false;
+    return starts_off_series(frame.is_identity() ? scale() : values.largest_magnitude(), {start});
   }
+
+  mutable std::optional<double> largest;  // scale(), once found
 };
 
 // `series` a checked list of floats, which must live unchanged while the
@@ -39,7 +65,7 @@ RunValues run_values(const nuvo::PyValue& series, double start, FrameOf frame_of
   const KeptFrame kept = frame_keeping_values(carriers, frame_of(carriers));
   const SeriesFrame frame = kept.frame;
   return {SeriesInFrame(items, frame), frame.is_identity() ? start : series_into(start, frame), frame,
-          largest_magnitude(items), kept.squares_exponent};
+          kept.squares_exponent, items, std::nullopt};
 }
 
 }  // namespace time_series

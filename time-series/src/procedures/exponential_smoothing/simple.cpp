@@ -1,5 +1,6 @@
 #include "procedures/exponential_smoothing/simple.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -34,8 +35,8 @@ using namespace nuvo;
 namespace {
 
 // The most values the candidates may smooth between them (the series' length
-// times the candidates): each candidate checks and copies the series again,
-// some 31 ns a value over the answer and its self-check, so some 25 s.
+// times the candidates): each candidate runs over the series, some 17 ns a
+// value over the answer and its self-check, so some 14 s.
 constexpr double kMaxSmoothedValues = 8e8;
 
 // The forecast and the sum of squares of one run, in the series' own unit,
@@ -46,6 +47,8 @@ struct LevelRun {
   // Whether the sum of squares lies past the float range whatever the
   // roundings: its value is infinite, and no run brings it back.
   bool sse_past_range = false;
+  // The largest |value| the run read, in its frame.
+  double largest = 0.0;
 };
 
 LevelRun level_run_back(double forecast_back, const InFrame& forecast, const InFrame& sse, SeriesFrame frame,
@@ -58,15 +61,17 @@ LevelRun level_run_back(double forecast_back, const InFrame& forecast, const InF
 // The plain recursion, level + alpha * (x_t - level) in this operand
 // order and the squared errors added in order, beside its error bound; the
 // residuals squared in the unit 2^squares_exponent (ResidualSquares).
-LevelRun plain_level_run(const SeriesInFrame& values, double a, double start, SeriesFrame frame,
-                         int squares_exponent) {
+template <class Values>
+LevelRun plain_level_run(const Values& values, double a, double start, SeriesFrame frame, int squares_exponent) {
   double level = start;
+  double largest = 0.0;
   // The level stays among the start and the values, all within 2^400 of 0
   // in the unit they are squared in, so no square leaves the float range.
   ResidualSquares squares(squares_exponent);
   SquaresBound squares_bound;
   DecayingBound bound{1.0 - a};
   const bool finite = squares.run(values, [&](double xt) {
+    largest = std::max(largest, std::fabs(xt));
     const double gap = xt - level;
     squares_bound.add(gap, bound.error);
     const double step = gap * a;
@@ -88,6 +93,7 @@ LevelRun plain_level_run(const SeriesInFrame& values, double a, double start, Se
                                static_cast<double>(squares.count()) * kSubnormalSpacing;
   run.sse_past_range =
       in_unit - in_unit_error > std::ldexp(std::numeric_limits<double>::max(), -2 * squares_exponent);
+  run.largest = largest;
   return run;
 }
 
@@ -120,28 +126,17 @@ LevelRun exact_level_run(const SeriesInFrame& values, double a, State level, Ser
                         frame, kTrustedError, std::is_same_v<State, WideReal> ? Route::kWide : Route::kCarried);
 }
 
-}  // namespace
-
-PyResult initial_level(const PyValue& series, const PyValue& l0) {
-  if (l0.is(Kind::None)) return py_getitem(series, make_int(0));
-  return check_finite(l0, make_str("the initial level"));
+// The series and its start level in the frame simple smoothing runs in,
+// where the errors keep their digits whatever the level or the unit.
+RunValues level_values(const PyValue& series, double start) {
+  return run_values(series, start, [](const FrameCarriers& carriers) { return series_frame(carriers); });
 }
 
-std::expected<LevelAnswer, PyError> simple_smoothing_answer(const PyValue& x, const PyValue& alpha,
-                                                            const PyValue& l0) {
-  NUVO_TRY(series, check_finite_floats(x, make_str("the series")));
-  NUVO_CHECK(check_min_length(series, make_int(1), make_str("the series")));
-  NUVO_TRY(alpha_f, check_unit_interval(alpha, make_str("alpha")));
-  // Starting at the first observation makes its one-step error 0.
-  NUVO_TRY(start, initial_level(series, l0));
-  // The recursion runs in the frame of the series and its start, where the
-  // errors keep their digits whatever the level or the unit.
-  const RunValues run_in =
-      run_values(series, start.as_float(), [](const FrameCarriers& carriers) { return series_frame(carriers); });
+// The smoothing by constant `a` of the values in `run_in`: the plain run,
+// or where its bound does not trust it, the exact run.
+std::expected<LevelAnswer, PyError> level_answer(const RunValues& run_in, double a) {
   const SeriesInFrame& values = run_in.values;
   const SeriesFrame frame = run_in.frame;
-  const double scale = run_in.scale;
-  const double a = alpha_f.as_float();
   const double start_level = run_in.start;
   // Per value five counted steps: the error, the sum of squares, the gap, the
   // step and the new level.
@@ -149,7 +144,12 @@ std::expected<LevelAnswer, PyError> simple_smoothing_answer(const PyValue& x, co
   // A start far off the series is bound to leave the plain level untrusted
   // (its last place passes the updates): it goes to the exact run at once.
   std::optional<LevelRun> plain;
-  if (!run_in.starts_off()) plain = plain_level_run(values, a, start_level, frame, run_in.squares_exponent);
+  if (!run_in.starts_off())
+    plain = run_in.over_values([&](const auto& series_values) {
+      return plain_level_run(series_values, a, start_level, frame, run_in.squares_exponent);
+    });
+  // A plain run over the series itself has read its largest magnitude.
+  const double scale = plain && run_in.moves_nothing() ? plain->largest : run_in.scale();
   LevelRun run = plain ? *plain : LevelRun{{}, Route::kPlain};
   // A sum of squares past the float range is the answer, infinite, whatever
   // the forecast's bound: simple smoothing refuses it, and the search for
@@ -174,6 +174,23 @@ std::expected<LevelAnswer, PyError> simple_smoothing_answer(const PyValue& x, co
   return LevelAnswer{run.outputs[0].value, run.outputs[1].value, run.route};
 }
 
+}  // namespace
+
+PyResult initial_level(const PyValue& series, const PyValue& l0) {
+  if (l0.is(Kind::None)) return py_getitem(series, make_int(0));
+  return check_finite(l0, make_str("the initial level"));
+}
+
+std::expected<LevelAnswer, PyError> simple_smoothing_answer(const PyValue& x, const PyValue& alpha,
+                                                            const PyValue& l0) {
+  NUVO_TRY(series, check_finite_floats(x, make_str("the series")));
+  NUVO_CHECK(check_min_length(series, make_int(1), make_str("the series")));
+  NUVO_TRY(alpha_f, check_unit_interval(alpha, make_str("alpha")));
+  // Starting at the first observation makes its one-step error 0.
+  NUVO_TRY(start, initial_level(series, l0));
+  return level_answer(level_values(series, start.as_float()), alpha_f.as_float());
+}
+
 PyResult simple_exponential_smoothing(PyValue x, PyValue alpha, PyValue l0) {
   NUVO_TRY(answer, simple_smoothing_answer(x, alpha, l0));
   return in_double_range(outputs({{"forecast", make_float(answer.forecast)}, {"sse", make_float(answer.sse)}}),
@@ -196,14 +213,22 @@ PyResult ses_best_alpha(PyValue x, PyValue alphas) {
   // the chosen one is that of the exact scaling. A frame whose unit would
   // lose a value keeps its level alone (frame_keeping_values): each run
   // squares its residuals in that unit still, and a sum that passes the
-  // float range there is infinite, which no sum within it loses to.
+  // float range there is infinite, which no sum within it loses to. The
+  // framed values are finite and as many as the series', and each candidate
+  // starts from the first: one frame of them serves every candidate.
   const std::span<const double> values = float_view(series);
   const SeriesFrame frame = frame_keeping_values(values, series_frame(values)).frame;
   const PyValue framed = frame.is_identity() ? series : make_float_list(in_frame(values, frame));
+  NUVO_TRY(start, initial_level(framed, make_none()));
+  const RunValues run_in = level_values(framed, start.as_float());
   PyValue best = make_none();  // (candidate, sse, forecast) of the best so far
   for (const PyValue& a : seq_view(candidates)) {
-    // A candidate outside (0, 1] ends the whole search with its error.
-    NUVO_TRY(r, simple_smoothing_answer(framed, a, make_none()));
+    // Each candidate's smoothing checks its length and its constant, as
+    // its own request would (the steps they count); a candidate outside
+    // (0, 1] ends the whole search with its error.
+    NUVO_CHECK(check_min_length(framed, make_int(1), make_str("the series")));
+    NUVO_TRY(alpha_f, check_unit_interval(a, make_str("alpha")));
+    NUVO_TRY(r, level_answer(run_in, alpha_f.as_float()));
     PyValue sse = make_float(r.sse);
     bool better = best.is(Kind::None);
     if (!better) {
