@@ -31,13 +31,13 @@ struct Filtered {
 // long double, whose range holds it at every precision a run takes, and
 // nothing falls below the multiprecision float's range. They take the
 // run's values to 53 bits (as_long_double), and over a long run the gains'
-// complements' rounding compounds: the room is 2^-20 of the rounding.
+// complements' rounding compounds: the room is a bound's (kBoundRoom).
 struct WideRounding {
   using Real = long double;
   long double unit;
   static constexpr long double floor = 0;
 
-  explicit WideRounding(long bits) : unit(std::ldexp(1.0L, static_cast<int>(-bits)) * (1.0L + 0x1p-20L)) {}
+  explicit WideRounding(long bits) : unit(std::ldexp(1.0L, static_cast<int>(-bits)) * kBoundRoom) {}
 };
 
 // A value of the run to 53 bits at any exponent, for its bound.
