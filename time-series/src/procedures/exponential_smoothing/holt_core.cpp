@@ -140,31 +140,11 @@ class PlainHoltRun {
   explicit PlainHoltRun(const HoltRecursion& in)
       : in_(in),
         factors_(in.alpha, in.beta, in.phi),
-        level_(in.start_level),
-        trend_(in.start_trend),
-        bound_(in.alpha, in.beta, in.phi),
-        square_may_overflow_(std::ldexp(kSquareMayOverflow, in.squares_exponent)) {}
+        square_may_overflow_(std::ldexp(kSquareMayOverflow, in.squares_exponent)),
+        now_{in.start_level, in.start_trend, 0.0, {}, HoltBound(in.alpha, in.beta, in.phi)} {}
 
   // Takes a value and gives its residual.
-  double step(double y) {
-    const PlainHoltStep s = plain_holt_step(factors_, level_, trend_, y);
-    largest_error_ = std::max(largest_error_, std::fabs(s.e));
-    const double f_rounding = kDoubleRounding * (std::fabs(s.damped) + std::fabs(s.f)) + kSubnormalSpacing;
-    squares_bound_.add(s.e, bound_.level_error() + in_.phi * bound_.trend_error() + f_rounding);
-    trend_ = s.trend;
-    level_ = s.L;
-    // The level's: f's roughly kept, the two products (1 - alpha's rounding
-    // with the second) and the sum. The trend's: beta times the level's,
-    // then its own four roundings (two in (1 - beta) phi).
-    const double level_local = f_rounding + kDoubleRounding * (std::fabs(s.new_part) + 2.0 * std::fabs(s.old_part) +
-                                                               std::fabs(s.L)) + 2.0 * kSubnormalSpacing;
-    const double trend_local = in_.beta * level_local +
-                               kDoubleRounding * (in_.beta * std::fabs(s.rise) + std::fabs(s.trend_part) +
-                                                  3.0 * std::fabs(s.kept_trend) + std::fabs(s.trend)) +
-                               2.0 * kSubnormalSpacing;
-    bound_.step(level_local, trend_local);
-    return s.e;
-  }
+  double step(double y) { return advance(now_, y); }
 
   // The run alone over the values after `kept`, the residuals of those
   // before, each squared and summed in order as it goes; `plain_on` turns
@@ -177,13 +157,13 @@ class PlainHoltRun {
   // where a residual's square may overflow, so that the run goes on to the
   // refusal the recursion meets.
   std::optional<double> state_missing_bits() const {
-    if (largest_error_ >= square_may_overflow_) return std::nullopt;
-    const double level_back = on_level_back(level_, in_.frame);
-    const double trend_back = unit_back(trend_, in_.frame);
+    if (now_.largest_error >= square_may_overflow_) return std::nullopt;
+    const double level_back = on_level_back(now_.level, in_.frame);
+    const double trend_back = unit_back(now_.trend, in_.frame);
     const std::array<BoundedOutput, 2> state{
-        {{level_back, unit_back(bound_.level_error(), in_.frame), 1, kTrustedError,
-          on_spacing(level_back, {level_, bound_.level_error()}, in_.frame, kOnLevel)},
-         unit_output(trend_back, {trend_, bound_.trend_error()}, in_.frame, 1)}};
+        {{level_back, unit_back(now_.bound.level_error(), in_.frame), 1, kTrustedError,
+          on_spacing(level_back, {now_.level, now_.bound.level_error()}, in_.frame, kOnLevel)},
+         unit_output(trend_back, {now_.trend, now_.bound.trend_error()}, in_.frame, 1)}};
     return missing_bits(state, in_.scale);
   }
 
@@ -194,23 +174,23 @@ class PlainHoltRun {
   // recursion meets.
   std::expected<std::optional<HoltRun>, PyError> finish(std::optional<ResidualSquares> squares) const {
     const double D = in_.damping_sum;
-    const double ahead = D * trend_;
-    const double forecast = level_ + ahead;
+    const double ahead = D * now_.trend;
+    const double forecast = now_.level + ahead;
     // D's powers round, each within 0.54 of a unit in the last place.
-    const double forecast_error = bound_.level_error() + D * bound_.trend_error() +
+    const double forecast_error = now_.bound.level_error() + D * now_.bound.trend_error() +
                                   kDoubleRounding * (3.0 * std::fabs(ahead) + std::fabs(forecast)) + kSubnormalSpacing;
     HoltRun run = holt_run_back(on_level_back(forecast, in_.frame), {forecast, forecast_error},
-                                on_level_back(level_, in_.frame), {level_, bound_.level_error()},
-                                unit_back(trend_, in_.frame), {trend_, bound_.trend_error()}, BoundedOutput{},
+                                on_level_back(now_.level, in_.frame), {now_.level, now_.bound.level_error()},
+                                unit_back(now_.trend, in_.frame), {now_.trend, now_.bound.trend_error()}, BoundedOutput{},
                                 in_.frame, Route::kPlain);
     const bool state_trusted = missing_bits(std::span(run.outputs).first(3), in_.scale) <= 0.0;
-    if (!state_trusted && largest_error_ < square_may_overflow_) return std::nullopt;
+    if (!state_trusted && now_.largest_error < square_may_overflow_) return std::nullopt;
     if (!squares) {
       NUVO_TRY(again, plain_holt_squares(in_));
       squares = again;
     }
     const double sse = squares->sum();
-    const double sse_error = squares_bound_.error(sse, in_.values.size()) +
+    const double sse_error = now_.squares_bound.error(sse, in_.values.size()) +
                              sequential_sum_error(sse, in_.values.size()) + squares->unit_rounding();
     run.outputs[3] = unit_output(unit_back(sse, in_.frame, 2), {sse, sse_error}, in_.frame, 2, kTrustedSumError);
     if (!state_trusted) return std::nullopt;
@@ -220,11 +200,36 @@ class PlainHoltRun {
  private:
   const HoltRecursion& in_;
   HoltFactors factors_;
-  double level_, trend_;
-  double largest_error_ = 0.0;
-  SquaresBound squares_bound_;
-  HoltBound bound_;
   double square_may_overflow_;  // kSquareMayOverflow in the series' unit
+
+  // What a step changes.
+  struct Progress {
+    double level, trend;
+    double largest_error;  // of a residual
+    SquaresBound squares_bound;
+    HoltBound bound;
+  };
+  Progress now_;
+
+  double advance(Progress& now, double y) const {
+    const PlainHoltStep s = plain_holt_step(factors_, now.level, now.trend, y);
+    now.largest_error = std::max(now.largest_error, std::fabs(s.e));
+    const double f_rounding = kDoubleRounding * (std::fabs(s.damped) + std::fabs(s.f)) + kSubnormalSpacing;
+    now.squares_bound.add(s.e, now.bound.level_error() + in_.phi * now.bound.trend_error() + f_rounding);
+    now.trend = s.trend;
+    now.level = s.L;
+    // The level's: f's roughly kept, the two products (1 - alpha's rounding
+    // with the second) and the sum. The trend's: beta times the level's,
+    // then its own four roundings (two in (1 - beta) phi).
+    const double level_local = f_rounding + kDoubleRounding * (std::fabs(s.new_part) + 2.0 * std::fabs(s.old_part) +
+                                                               std::fabs(s.L)) + 2.0 * kSubnormalSpacing;
+    const double trend_local = in_.beta * level_local +
+                               kDoubleRounding * (in_.beta * std::fabs(s.rise) + std::fabs(s.trend_part) +
+                                                  3.0 * std::fabs(s.kept_trend) + std::fabs(s.trend)) +
+                               2.0 * kSubnormalSpacing;
+    now.bound.step(level_local, trend_local);
+    return s.e;
+  }
 };
 
 // Which of the first runs go on.
@@ -245,13 +250,20 @@ void check_plain(const PlainHoltRun& plain, std::size_t t, RunsOn& on) {
 std::expected<ResidualSquares, PyError> PlainHoltRun::run_squared(std::span<const double> kept, bool& plain_on) {
   RunsOn on{plain_on, false};
   ResidualSquares squares(in_.squares_exponent);
+  // The state held apart while the run goes, where the compiler keeps it in
+  // registers; back in place for each check.
+  Progress now = now_;
   std::size_t t = 0;
   const bool finite = squares.run(in_.values, [&](double y) {
-    const std::size_t now = t++;
-    if (now < kept.size()) return kept[now];
-    if (now > kept.size() && now % kSpareCheckpoint == 0) check_plain(*this, now, on);
-    return on.plain ? step(y) : 0.0;
+    const std::size_t at = t++;
+    if (at < kept.size()) return kept[at];
+    if (at > kept.size() && at % kSpareCheckpoint == 0) {
+      now_ = now;
+      check_plain(*this, at, on);
+    }
+    return on.plain ? advance(now, y) : 0.0;
   });
+  now_ = now;
   plain_on = on.plain;
   if (!finite) return square_overflowed(squares);
   return squares;
