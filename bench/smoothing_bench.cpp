@@ -149,15 +149,18 @@ void ses_plain_loop(benchmark::State& state) {
   }
 }
 
-void holt_million(benchmark::State& state, nuvo::PyValue l0, nuvo::PyValue b0) {
+// On the trending series the plain run cannot resolve the trend under a
+// level whose last place grows with it, and the carried run answers; on the
+// level series below the plain run's bound trusts it.
+void holt_million(benchmark::State& state, const nuvo::PyValue& x, nuvo::PyValue l0, nuvo::PyValue b0) {
   for (auto _ : state)
-    benchmark::DoNotOptimize(time_series::holt_linear_trend(kMillion, nuvo::make_float(0.5), nuvo::make_float(0.3),
-                                                            l0, b0, nuvo::make_int(1)));
+    benchmark::DoNotOptimize(
+        time_series::holt_linear_trend(x, nuvo::make_float(0.5), nuvo::make_float(0.3), l0, b0, nuvo::make_int(1)));
 }
 
-void damped_million(benchmark::State& state, nuvo::PyValue l0, nuvo::PyValue b0) {
+void damped_million(benchmark::State& state, const nuvo::PyValue& x, nuvo::PyValue l0, nuvo::PyValue b0) {
   for (auto _ : state)
-    benchmark::DoNotOptimize(time_series::holt_damped_trend(kMillion, nuvo::make_float(0.5), nuvo::make_float(0.3),
+    benchmark::DoNotOptimize(time_series::holt_damped_trend(x, nuvo::make_float(0.5), nuvo::make_float(0.3),
                                                             nuvo::make_float(0.9), l0, b0, nuvo::make_int(1)));
 }
 
@@ -229,11 +232,19 @@ void local_level_plain_loop(benchmark::State& state) {
 BENCHMARK_CAPTURE(ses_million, ordinary, nuvo::make_none())->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ses_million, far, nuvo::make_float(1e15))->Unit(benchmark::kMillisecond);
 BENCHMARK(ses_plain_loop)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(holt_million, ordinary, nuvo::make_none(), nuvo::make_none())->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(holt_million, far, nuvo::make_float(1e15), nuvo::make_float(0.0))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(holt_million, ordinary, kMillion, nuvo::make_none(), nuvo::make_none())
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(holt_million, far, kMillion, nuvo::make_float(1e15), nuvo::make_float(0.0))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(holt_million, level, kMillionLevel, nuvo::make_none(), nuvo::make_none())
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(holt_plain_loop, linear, 1.0)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(damped_million, ordinary, nuvo::make_none(), nuvo::make_none())->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(damped_million, far, nuvo::make_float(1e15), nuvo::make_float(0.0))->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(damped_million, ordinary, kMillion, nuvo::make_none(), nuvo::make_none())
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(damped_million, far, kMillion, nuvo::make_float(1e15), nuvo::make_float(0.0))
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(damped_million, level, kMillionLevel, nuvo::make_none(), nuvo::make_none())
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(holt_plain_loop, damped, 0.9)->Unit(benchmark::kMillisecond);
 // The constant-velocity filter over the same million values, with dt 1, q
 // 0.1, r 2 and the state (200, 0) of variance 100.

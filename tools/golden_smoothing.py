@@ -125,8 +125,18 @@ def holt_winters_cases():
                                  "trend": fit.trend[-1], "sse": fit.sse})
 
 
+def wiggle(n):
+    """n integers about 100, a deterministic wiggle of +-6."""
+    return [float(100 + (t * 7919) % 13 - 6) for t in range(n)]
+
+
 def route_cases():
     from smoothing_error_corpus import exact_smoothing
+    # Long enough that the plain run goes on alone past the residuals the
+    # first runs keep aside (4096), its squares then summed as it goes; after
+    # the jump to 2^30 its trend is given up, and the carried run answers.
+    steady = wiggle(4500)
+    jump = [v if t <= 4200 else 2.0 ** 30 + (t - 4200) / 64 + v - 100 for t, v in enumerate(wiggle(6200))]
     rows = [  # what, key, inputs, route
         ("the worked example", "holt_linear_trend",
          {"x": [10.0, 12.0, 15.0, 16.0, 19.0, 21.0], "alpha": 0.5, "beta": 0.3}, "plain"),
@@ -174,6 +184,10 @@ def route_cases():
                 -1.4000000000000003e-301, -1.3000000000000001e-300, 2.04e-300],
           "alpha": 6.907424347168924e-05, "beta": 0.9384322687625167, "l0": -1.9126261340466825e-300, "b0": 0.5,
           "h": 15}, "plain", ["sse"]),
+        ("a long steady series: the plain run alone, its squares summed as it goes", "holt_linear_trend",
+         {"x": steady, "alpha": 0.5, "beta": 0.25}, "plain"),
+        ("a long series that jumps to 2^30: the plain run given up after going on alone", "holt_linear_trend",
+         {"x": jump, "alpha": 0.5, "beta": 0.25}, "carried"),
         ("simple smoothing's worked example", "simple_exponential_smoothing",
          {"x": [3.0, 5.0, 4.0, 6.0], "alpha": 0.5}, "plain", []),
         ("simple smoothing from a start far off the series", "simple_exponential_smoothing",

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <limits>
 #include <type_traits>
-#include <vector>
 
 #include "num/error_free.h"
 #include "procedures/body_support.h"
@@ -143,8 +142,7 @@ std::expected<HoltUpdateAnswer, PyError> holt_update_answer(double l, double b, 
   // new trend keeps its digits whatever their level or unit.
   const std::array<double, 2> anchors{l, y};
   const SeriesFrame frame = frame_keeping_values(anchors, trend_frame(anchors, b)).frame;
-  const std::vector<double> framed = in_frame(anchors, frame);
-  const HoltStep step{framed[0], unit_into(b, frame), framed[1], alpha, beta, h, frame};
+  const HoltStep step{series_into(l, frame), unit_into(b, frame), series_into(y, frame), alpha, beta, h, frame};
   // Twelve counted steps: the sum, two blends of four, the rise, the product
   // and the forecast.
   NUVO_CHECK(charge_steps(12));

@@ -103,8 +103,19 @@ constexpr double kGivenUpBits = 3.0;
 constexpr std::size_t kSpareCheckpoint = 256;
 constexpr double kSpareBits = 10.0;
 
+// A plain run's residuals are kept this long; one that goes on alone past
+// them has its squares summed as it goes, where they are most likely needed,
+// and one given up before has none summed.
+constexpr std::size_t kKeptResiduals = 4 * kCheckpoint;
+
 // Past this residual, in the unit it is squared in, its square may overflow.
 constexpr double kSquareMayOverflow = 0x1p511;
+
+// The refusal of a residual's square that overflowed, after the counted
+// steps before it.
+std::unexpected<PyError> square_overflowed(const ResidualSquares& squares) {
+  return fail_after(14 * squares.count() + 3, overflow_error());
+}
 
 // The squared errors of the plain recursion, added in order.
 std::expected<ResidualSquares, PyError> plain_holt_squares(const HoltRecursion& in) {
@@ -118,7 +129,7 @@ std::expected<ResidualSquares, PyError> plain_holt_squares(const HoltRecursion& 
     trend = s.trend;
     return s.e;
   });
-  if (!finite) return fail_after(14 * squares.count() + 3, overflow_error());
+  if (!finite) return square_overflowed(squares);
   return squares;
 }
 
@@ -129,18 +140,84 @@ class PlainHoltRun {
   explicit PlainHoltRun(const HoltRecursion& in)
       : in_(in),
         factors_(in.alpha, in.beta, in.phi),
-        level_(in.start_level),
-        trend_(in.start_trend),
-        bound_(in.alpha, in.beta, in.phi),
-        square_may_overflow_(std::ldexp(kSquareMayOverflow, in.squares_exponent)) {}
+        square_may_overflow_(std::ldexp(kSquareMayOverflow, in.squares_exponent)),
+        now_{in.start_level, in.start_trend, 0.0, {}, HoltBound(in.alpha, in.beta, in.phi)} {}
 
-  void step(double y) {
-    const PlainHoltStep s = plain_holt_step(factors_, level_, trend_, y);
-    largest_error_ = std::max(largest_error_, std::fabs(s.e));
+  // Takes a value and gives its residual.
+  double step(double y) { return advance(now_, y); }
+
+  // The run alone over the values after `kept`, the residuals of those
+  // before, each squared and summed in order as it goes; `plain_on` turns
+  // false where a checkpoint gives the state up, and the squares of what
+  // follows are of nothing. Out of line: it runs no carried state, and its
+  // loop keeps its own registers.
+  [[gnu::noinline]] std::expected<ResidualSquares, PyError> run_squared(std::span<const double> kept, bool& plain_on);
+
+  // How many bits the state's bound lies past trusting it so far; nothing
+  // where a residual's square may overflow, so that the run goes on to the
+  // refusal the recursion meets.
+  std::optional<double> state_missing_bits() const {
+    if (now_.largest_error >= square_may_overflow_) return std::nullopt;
+    const double level_back = on_level_back(now_.level, in_.frame);
+    const double trend_back = unit_back(now_.trend, in_.frame);
+    const std::array<BoundedOutput, 2> state{
+        {{level_back, unit_back(now_.bound.level_error(), in_.frame), 1, kTrustedError,
+          on_spacing(level_back, {now_.level, now_.bound.level_error()}, in_.frame, kOnLevel)},
+         unit_output(trend_back, {now_.trend, now_.bound.trend_error()}, in_.frame, 1)}};
+    return missing_bits(state, in_.scale);
+  }
+
+  // The run's outputs; nothing where its state is not trusted. Its
+  // residuals' `squares`, where they were summed as it went; else they are
+  // summed in a second run once the state is trusted, or at once where a
+  // residual's square could overflow, so that the refusal stays the one the
+  // recursion meets.
+  std::expected<std::optional<HoltRun>, PyError> finish(std::optional<ResidualSquares> squares) const {
+    const double D = in_.damping_sum;
+    const double ahead = D * now_.trend;
+    const double forecast = now_.level + ahead;
+    // D's powers round, each within 0.54 of a unit in the last place.
+    const double forecast_error = now_.bound.level_error() + D * now_.bound.trend_error() +
+                                  kDoubleRounding * (3.0 * std::fabs(ahead) + std::fabs(forecast)) + kSubnormalSpacing;
+    HoltRun run = holt_run_back(on_level_back(forecast, in_.frame), {forecast, forecast_error},
+                                on_level_back(now_.level, in_.frame), {now_.level, now_.bound.level_error()},
+                                unit_back(now_.trend, in_.frame), {now_.trend, now_.bound.trend_error()}, BoundedOutput{},
+                                in_.frame, Route::kPlain);
+    const bool state_trusted = missing_bits(std::span(run.outputs).first(3), in_.scale) <= 0.0;
+    if (!state_trusted && now_.largest_error < square_may_overflow_) return std::nullopt;
+    if (!squares) {
+      NUVO_TRY(again, plain_holt_squares(in_));
+      squares = again;
+    }
+    const double sse = squares->sum();
+    const double sse_error = now_.squares_bound.error(sse, in_.values.size()) +
+                             sequential_sum_error(sse, in_.values.size()) + squares->unit_rounding();
+    run.outputs[3] = unit_output(unit_back(sse, in_.frame, 2), {sse, sse_error}, in_.frame, 2, kTrustedSumError);
+    if (!state_trusted) return std::nullopt;
+    return run;
+  }
+
+ private:
+  const HoltRecursion& in_;
+  HoltFactors factors_;
+  double square_may_overflow_;  // kSquareMayOverflow in the series' unit
+
+  // What a step changes.
+  struct Progress {
+    double level, trend;
+    double largest_error;  // of a residual
+    SquaresBound squares_bound;
+    HoltBound bound;
+  };
+  Progress now_;
+
+  double advance(Progress& now, double y) const {
+    const PlainHoltStep s = plain_holt_step(factors_, now.level, now.trend, y);
+    now.largest_error = std::max(now.largest_error, std::fabs(s.e));
     const double f_rounding = kDoubleRounding * (std::fabs(s.damped) + std::fabs(s.f)) + kSubnormalSpacing;
-    squares_bound_.add(s.e, bound_.level_error() + in_.phi * bound_.trend_error() + f_rounding);
-    trend_ = s.trend;
-    level_ = s.L;
+    now.squares_bound.add(s.e, now.bound.level_error() + in_.phi * now.bound.trend_error() + f_rounding);
+    now.trend = s.trend;
+    now.level = s.L;
     // The level's: f's roughly kept, the two products (1 - alpha's rounding
     // with the second) and the sum. The trend's: beta times the level's,
     // then its own four roundings (two in (1 - beta) phi).
@@ -150,60 +227,47 @@ class PlainHoltRun {
                                kDoubleRounding * (in_.beta * std::fabs(s.rise) + std::fabs(s.trend_part) +
                                                   3.0 * std::fabs(s.kept_trend) + std::fabs(s.trend)) +
                                2.0 * kSubnormalSpacing;
-    bound_.step(level_local, trend_local);
+    now.bound.step(level_local, trend_local);
+    return s.e;
   }
-
-  // How many bits the state's bound lies past trusting it so far; nothing
-  // where a residual's square may overflow, so that the run goes on to the
-  // refusal the recursion meets.
-  std::optional<double> state_missing_bits() const {
-    if (largest_error_ >= square_may_overflow_) return std::nullopt;
-    const double level_back = on_level_back(level_, in_.frame);
-    const double trend_back = unit_back(trend_, in_.frame);
-    const std::array<BoundedOutput, 2> state{
-        {{level_back, unit_back(bound_.level_error(), in_.frame), 1, kTrustedError,
-          on_spacing(level_back, {level_, bound_.level_error()}, in_.frame, kOnLevel)},
-         unit_output(trend_back, {trend_, bound_.trend_error()}, in_.frame, 1)}};
-    return missing_bits(state, in_.scale);
-  }
-
-  // The run's outputs; nothing where its state is not trusted. The squared
-  // errors are only summed, in a second run, once the state is: most
-  // untrusted states are Holt's trend under a level whose last place it
-  // cannot resolve, and their squares would go unused. A residual whose
-  // square could overflow has them summed at once, so that the refusal stays
-  // the one the recursion meets.
-  std::expected<std::optional<HoltRun>, PyError> finish() const {
-    const double D = in_.damping_sum;
-    const double ahead = D * trend_;
-    const double forecast = level_ + ahead;
-    // D's powers round, each within 0.54 of a unit in the last place.
-    const double forecast_error = bound_.level_error() + D * bound_.trend_error() +
-                                  kDoubleRounding * (3.0 * std::fabs(ahead) + std::fabs(forecast)) + kSubnormalSpacing;
-    HoltRun run = holt_run_back(on_level_back(forecast, in_.frame), {forecast, forecast_error},
-                                on_level_back(level_, in_.frame), {level_, bound_.level_error()},
-                                unit_back(trend_, in_.frame), {trend_, bound_.trend_error()}, BoundedOutput{},
-                                in_.frame, Route::kPlain);
-    const bool state_trusted = missing_bits(std::span(run.outputs).first(3), in_.scale) <= 0.0;
-    if (!state_trusted && largest_error_ < square_may_overflow_) return std::nullopt;
-    NUVO_TRY(squares, plain_holt_squares(in_));
-    const double sse = squares.sum();
-    const double sse_error = squares_bound_.error(sse, in_.values.size()) +
-                             sequential_sum_error(sse, in_.values.size()) + squares.unit_rounding();
-    run.outputs[3] = unit_output(unit_back(sse, in_.frame, 2), {sse, sse_error}, in_.frame, 2, kTrustedSumError);
-    if (!state_trusted) return std::nullopt;
-    return run;
-  }
-
- private:
-  const HoltRecursion& in_;
-  HoltFactors factors_;
-  double level_, trend_;
-  double largest_error_ = 0.0;
-  SquaresBound squares_bound_;
-  HoltBound bound_;
-  double square_may_overflow_;  // kSquareMayOverflow in the series' unit
 };
+
+// Which of the first runs go on.
+struct RunsOn {
+  bool plain, carried;
+};
+
+// The plain state checked before value t, a multiple of kSpareCheckpoint.
+void check_plain(const PlainHoltRun& plain, std::size_t t, RunsOn& on) {
+  const bool checkpoint = t % kCheckpoint == 0;
+  if (t == 0 || !on.plain || !(checkpoint || on.carried)) return;
+  if (const std::optional<double> missing = plain.state_missing_bits()) {
+    if (checkpoint && *missing > kGivenUpBits) on.plain = false;
+    if (*missing < -kSpareBits) on.carried = false;
+  }
+}
+
+std::expected<ResidualSquares, PyError> PlainHoltRun::run_squared(std::span<const double> kept, bool& plain_on) {
+  RunsOn on{plain_on, false};
+  ResidualSquares squares(in_.squares_exponent);
+  // The state held apart while the run goes, where the compiler keeps it in
+  // registers; back in place for each check.
+  Progress now = now_;
+  std::size_t t = 0;
+  const bool finite = squares.run(in_.values, [&](double y) {
+    const std::size_t at = t++;
+    if (at < kept.size()) return kept[at];
+    if (at > kept.size() && at % kSpareCheckpoint == 0) {
+      now_ = now;
+      check_plain(*this, at, on);
+    }
+    return on.plain ? advance(now, y) : 0.0;
+  });
+  now_ = now;
+  plain_on = on.plain;
+  if (!finite) return square_overflowed(squares);
+  return squares;
+}
 
 // The same recursion on a wider State (holt_step.h). `exact` makes a State of
 // a double; `Bound` (carried_holt_bound.h) takes each step's magnitudes.
@@ -214,65 +278,78 @@ class ExactHoltRun {
   ExactHoltRun(const HoltRecursion& in, State level, State trend, Bound bound, int bound_exponent, Exact exact)
       : in_(in),
         factors_(in.alpha, in.beta, in.phi),
-        level_(level),
-        trend_(trend),
-        bound_(bound),
         bound_exponent_(bound_exponent),
         exact_(exact),
-        squares_(no_squares(exact)) {}
+        now_{std::move(level), std::move(trend), bound, no_squares(exact)} {}
 
-  void step(double y) {
-    ExactHoltStep<State> s = exact_holt_step(factors_, level_, trend_, y, exact_);
-    const double e_value = s.e.value();
-    if constexpr (kWideSquares) {
-      squares_ = squares_.plus(s.e.times(s.e));
-    } else {
-      // A plain product: the bound takes its rounding, and no bits are kept
-      // here. A square past the float range leaves the sum infinite: refused
-      // as too large.
-      const double e2 = e_value * e_value;
-      squares_.add(e2);
-    }
-    const double size =
-        std::fabs(level_.value()) + std::fabs(s.damped.value()) + std::fabs(s.f.value()) + std::fabs(y);
-    level_ = std::move(s.level);
-    trend_ = std::move(s.trend);
-    bound_.step({e_value, size, s.increment.value(), level_.value(), s.damped.value(), s.trend_increment.value(),
-                 trend_.value()});
+  void step(double y) { advance(now_, y); }
+
+  // Every value of `values` in turn. The run's state is held apart from the
+  // run while it goes, where the compiler keeps it in registers.
+  void run(const SeriesInFrame& values) {
+    Progress now = std::move(now_);
+    for (const double y : values) advance(now, y);
+    now_ = std::move(now);
   }
 
   // `damping` is the damping sum as the State multiplies it, within
   // `damping_error` of the exact one.
   template <class Damping>
   HoltRun finish(const Damping& damping, double damping_error) const {
-    const CarriedHoltRounding& rounding = bound_.rounding();
-    const State ahead = trend_.times(damping);
-    const State forecast = level_.plus(ahead);
-    const double level_error = bound_.level_error();
-    const double trend_error = bound_.trend_error();
+    const CarriedHoltRounding& rounding = now_.bound.rounding();
+    const State ahead = now_.trend.times(damping);
+    const State forecast = now_.level.plus(ahead);
+    const double level_error = now_.bound.level_error();
+    const double trend_error = now_.bound.trend_error();
     const double forecast_error = level_error + in_.damping_sum * trend_error +
-                                  std::fabs(trend_.value()) * damping_error +
-                                  2.0 * rounding.relative * (std::fabs(ahead.value()) + std::fabs(level_.value())) +
+                                  std::fabs(now_.trend.value()) * damping_error +
+                                  2.0 * rounding.relative * (std::fabs(ahead.value()) + std::fabs(now_.level.value())) +
                                   rounding.underflow;
     return holt_run_back(on_level_back(forecast, in_.frame), frame_output(forecast, forecast_error, bound_exponent_),
-                         on_level_back(level_, in_.frame), frame_output(level_, level_error, bound_exponent_),
-                         unit_back(trend_, in_.frame), frame_output(trend_, trend_error, bound_exponent_),
+                         on_level_back(now_.level, in_.frame), frame_output(now_.level, level_error, bound_exponent_),
+                         unit_back(now_.trend, in_.frame), frame_output(now_.trend, trend_error, bound_exponent_),
                          sum_of_squares(), in_.frame, kWideSquares ? Route::kWide : Route::kCarried);
   }
 
  private:
-  const HoltRecursion& in_;
-  HoltFactors factors_;
-  State level_, trend_;
-  Bound bound_;
-  int bound_exponent_;
-  Exact exact_;
   // The multiprecision run squares the residuals in its own precision: below
   // the doubles' range a double square keeps nothing of them, and a sum of
   // squares of data near the floor of the range would not be trusted.
   static constexpr bool kWideSquares = std::is_same_v<State, WideReal>;
   using Squares = std::conditional_t<kWideSquares, WideReal, nuvo::CompensatedSum>;
-  Squares squares_;
+
+  // What a step changes.
+  struct Progress {
+    State level, trend;
+    Bound bound;
+    Squares squares;
+  };
+
+  void advance(Progress& now, double y) const {
+    ExactHoltStep<State> s = exact_holt_step(factors_, now.level, now.trend, y, exact_);
+    const double e_value = s.e.value();
+    if constexpr (kWideSquares) {
+      now.squares = now.squares.plus(s.e.times(s.e));
+    } else {
+      // A plain product: the bound takes its rounding, and no bits are kept
+      // here. A square past the float range leaves the sum infinite: refused
+      // as too large.
+      const double e2 = e_value * e_value;
+      now.squares.add(e2);
+    }
+    const double size =
+        std::fabs(now.level.value()) + std::fabs(s.damped.value()) + std::fabs(s.f.value()) + std::fabs(y);
+    now.level = std::move(s.level);
+    now.trend = std::move(s.trend);
+    now.bound.step({e_value, size, s.increment.value(), now.level.value(), s.damped.value(),
+                    s.trend_increment.value(), now.trend.value()});
+  }
+
+  const HoltRecursion& in_;
+  HoltFactors factors_;
+  int bound_exponent_;
+  Exact exact_;
+  Progress now_;
 
   static Squares no_squares(const Exact& exact) {
     if constexpr (kWideSquares) {
@@ -288,20 +365,20 @@ class ExactHoltRun {
       // The exact squares' sum lies within the residuals' part of the bound
       // (its own roundings are far below the doubles); where no midpoint
       // lies that close, its nearest double is the exact recursion's.
-      const double sse = squares_.value();
-      const double scaled_residuals = bound_.squares_residuals_error();
+      const double sse = now_.squares.value();
+      const double scaled_residuals = now_.bound.squares_residuals_error();
       const double residuals = std::ldexp(scaled_residuals, bound_exponent_);
-      BoundedOutput out = unit_output(unit_back(squares_, in_.frame, 2),
-                                      frame_output(squares_, scaled_residuals, bound_exponent_), in_.frame, 2);
-      out.error = rounds_alike_within(squares_, sse, residuals)
+      BoundedOutput out = unit_output(unit_back(now_.squares, in_.frame, 2),
+                                      frame_output(now_.squares, scaled_residuals, bound_exponent_), in_.frame, 2);
+      out.error = rounds_alike_within(now_.squares, sse, residuals)
                       ? 0.0
                       : unit_back(residuals + kDoubleRounding * std::fabs(sse) + kSubnormalSpacing, in_.frame, 2);
       return out;
     } else {
-      const double sse = squares_.sum + squares_.error;
+      const double sse = now_.squares.sum + now_.squares.error;
       const double sse_error =
-          bound_.squares_error(sse, in_.values.size()) +
-          kDoubleRounding * (std::fabs(sse) + static_cast<double>(in_.values.size()) * squares_.error_size);
+          now_.bound.squares_error(sse, in_.values.size()) +
+          kDoubleRounding * (std::fabs(sse) + static_cast<double>(in_.values.size()) * now_.squares.error_size);
       return unit_output(unit_back(sse, in_.frame, 2), {sse, sse_error}, in_.frame, 2);
     }
   }
@@ -319,42 +396,58 @@ struct FirstRuns {
   std::optional<HoltRun> carried;
 };
 
+// The plain run beside the carried one until the plain state is trusted
+// with kSpareBits to spare, or given up; its first kKeptResiduals residuals
+// kept. A square that overflows in the pass that sums them ends it with the
+// refusal the recursion meets: the residual's size keeps the state from
+// being checked after it, so the plain run would have gone on to it.
 template <class Product, class Bound>
 std::expected<FirstRuns, PyError> first_runs(const HoltRecursion& in, bool with_plain) {
   using State = CompensatedPair<Product>;
-  PlainHoltRun plain(in);
   ExactHoltRun carried(in, State(in.start_level), State(in.start_trend),
                        Bound({in.alpha, in.beta, in.phi, kCarriedRounding, kCarriedUnderflow}), 0,
                        [](double v) { return State(v); });
-  bool plain_on = with_plain;
-  bool carried_on = true;
   const std::size_t n = in.values.size();
-  for (std::size_t t = 0; t < n; t += kSpareCheckpoint) {
-    const bool checkpoint = t % kCheckpoint == 0;
-    const bool checked = t > 0 && plain_on && (checkpoint || carried_on);
-    if (const std::optional<double> missing = checked ? plain.state_missing_bits() : std::nullopt) {
-      if (checkpoint && *missing > kGivenUpBits) plain_on = false;
-      if (*missing < -kSpareBits) carried_on = false;
-      if (!plain_on && !carried_on) break;
+  PlainHoltRun plain(in);
+  RunsOn on{with_plain, true};
+  std::array<double, kKeptResiduals> kept_residuals;
+  std::optional<ResidualSquares> squares;
+  std::size_t t = 0;
+  for (; t < n; t += kSpareCheckpoint) {
+    check_plain(plain, t, on);
+    if (!on.plain) break;
+    if (!on.carried && t == kKeptResiduals) {
+      NUVO_TRY(summed, plain.run_squared(kept_residuals, on.plain));
+      squares = summed;
+      t = n;
+      break;
     }
     const SeriesInFrame block = in.values.subspan(t, std::min(kSpareCheckpoint, n - t));
-    if (plain_on && carried_on) {
+    double* kept = t < kKeptResiduals ? kept_residuals.data() + t : nullptr;
+    if (on.carried && kept) {
+      for (const double y : block) {
+        *kept++ = plain.step(y);
+        carried.step(y);
+      }
+    } else if (on.carried) {
       for (const double y : block) {
         plain.step(y);
         carried.step(y);
       }
-    } else if (plain_on) {
-      for (const double y : block) plain.step(y);
+    } else if (kept) {
+      for (const double y : block) *kept++ = plain.step(y);
     } else {
-      for (const double y : block) carried.step(y);
+      for (const double y : block) plain.step(y);
     }
   }
+  t = std::min(t, n);
   FirstRuns runs;
-  if (plain_on) {
-    NUVO_TRY(plain_run, plain.finish());
+  if (on.plain) {
+    NUVO_TRY(plain_run, plain.finish(std::move(squares)));
     runs.plain = plain_run;
   }
-  if (carried_on) {
+  if (on.carried) {
+    carried.run(in.values.subspan(t, n - t));
     const HoltRun run = carried.finish(in.damping_sum, kDoubleRounding * in.damping_sum);
     if (!Bound::kLoosened || missing_bits(run.outputs, in.scale) <= 0.0) runs.carried = run;
   }
@@ -380,7 +473,7 @@ HoltRun wide_holt_run(const HoltRecursion& in, long bits) {
   ExactHoltRun run(in, WideReal(in.start_level, bits), WideReal(in.start_trend, bits),
                    StepwiseHoltBound({in.alpha, in.beta, in.phi, wide_rounding(kBoundBits), 0.0}), bound_exponent(bits),
                    [bits](double v) { return WideReal(v, bits); });
-  for (const double y : in.values) run.step(y);
+  run.run(in.values);
   return run.finish(power_sum(in.phi, in.horizon, bits),
                     wide_rounding(kBoundBits) * static_cast<double>(2 * in.horizon) * in.damping_sum);
 }
