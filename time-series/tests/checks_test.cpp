@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -155,6 +156,28 @@ TEST(Checks, Lists) {
       {"lengths differ", [&] { return check_same_length(ints, list({i(1)}), s("the actual values"), s("the forecasts")); },
        refused("the actual values and the forecasts must have the same length"), 0},
   });
+}
+
+// A packed series is read a vector of values at a time, its tail one by
+// one: a value that is not finite is found in every place, and the extremes
+// of the finite ones pass.
+TEST(Checks, PackedSeriesFindEveryValueThatIsNotFinite) {
+  const PyValue name = s("the series");
+  for (const std::size_t n : {1, 7, 8, 9, 17}) {
+    std::vector<double> values(n, -0.0);
+    values.back() = std::numeric_limits<double>::max();
+    values.front() = std::numeric_limits<double>::denorm_min();
+    EXPECT_TRUE(check_finite_floats(make_float_list(values), name)) << n;
+    for (std::size_t at = 0; at < n; ++at) {
+      for (const double bad : {kNaN, kInf, -kInf}) {
+        std::vector<double> with = values;
+        with[at] = bad;
+        const PyResult checked = check_finite_floats(make_float_list(with), name);
+        ASSERT_FALSE(checked) << n << " values, " << bad << " at " << at;
+        EXPECT_EQ(checked.error().message, "the series must contain finite numbers only");
+      }
+    }
+  }
 }
 
 TEST(Checks, SeriesAndLag) {

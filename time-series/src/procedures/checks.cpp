@@ -1,7 +1,9 @@
 #include "procedures/checks.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 
 #include <string>
 #include <string_view>
@@ -54,9 +56,16 @@ std::expected<bool, PyError> is_finite_number(const PyValue& v) {
 
 // Whether every double is finite, in one pass without early exit.
 bool all_finite(std::span<const double> values) {
-  bool finite = true;
-  for (const double v : values) finite &= std::isfinite(v);
-  return finite;
+  // v * 0 is a zero for a finite v and NaN for the rest: sums of them in
+  // eight running lanes, which the compiler keeps in vectors, are all zeros
+  // only where every value is finite.
+  constexpr std::size_t kLanes = 8;
+  std::array<double, kLanes> lanes{};
+  const std::size_t whole = values.size() - values.size() % kLanes;
+  for (std::size_t i = 0; i < whole; i += kLanes)
+    for (std::size_t k = 0; k < kLanes; ++k) lanes[k] += values[i + k] * 0.0;
+  for (std::size_t i = whole; i < values.size(); ++i) lanes[0] += values[i] * 0.0;
+  return std::ranges::all_of(lanes, [](double lane) { return lane == 0.0; });
 }
 
 }  // namespace

@@ -59,19 +59,41 @@ double typical_value(const FrameCarriers& x) {
 }
 
 // The smallest and the largest value, as std::minmax_element finds them in
-// order (the first smallest, the last largest); the values must not be none.
+// order (the first smallest, the last largest); the values must not be none
+// and must be numbers.
 struct Extremes {
   double low, high;
 };
+
+// The same of a series that is not empty, in four running extremes that the
+// compiler keeps in vectors. Of the doubles only +0 and -0 are equal and
+// differ, so an extreme of 0 is then taken again in order.
+Extremes series_extremes(std::span<const double> series) {
+  constexpr std::size_t kLanes = 4;
+  std::array<double, kLanes> low, high;
+  low.fill(series[0]);
+  high.fill(series[0]);
+  const std::size_t whole = series.size() - series.size() % kLanes;
+  for (std::size_t i = 0; i < whole; i += kLanes) {
+    for (std::size_t k = 0; k < kLanes; ++k) {
+      low[k] = std::min(low[k], series[i + k]);
+      high[k] = std::max(high[k], series[i + k]);
+    }
+  }
+  Extremes out{std::min(std::min(low[0], low[1]), std::min(low[2], low[3])),
+               std::max(std::max(high[0], high[1]), std::max(high[2], high[3]))};
+  for (std::size_t i = whole; i < series.size(); ++i) {
+    out.low = std::min(out.low, series[i]);
+    out.high = std::max(out.high, series[i]);
+  }
+  if (out.low == 0.0) out.low = *std::ranges::find(series, 0.0);
+  if (out.high == 0.0) out.high = *std::find(series.rbegin(), series.rend(), 0.0);
+  return out;
+}
+
 Extremes extremes(const FrameCarriers& x) {
   const std::span<const double> series = x.series();
-  Extremes out{};
-  if (series.empty()) {
-    out = {*x.start(), *x.start()};
-  } else {
-    const auto [low, high] = std::minmax_element(series.begin(), series.end());
-    out = {*low, *high};
-  }
+  Extremes out = series.empty() ? Extremes{*x.start(), *x.start()} : series_extremes(series);
   if (x.start() && !series.empty()) {
     const double start = *x.start();
     if (start < out.low) out.low = start;
