@@ -38,6 +38,10 @@ inline constexpr double kMostWideWork = 1.5e7;
 // (an exact value that is one) is answered by its family's rule.
 inline constexpr long kUnboundedBits = 4096;
 
+// The bits a run takes past those the last one lacked: room for a bound
+// that shrinks a little slower than the rounding.
+inline constexpr long kSpareBits = 16;
+
 // The least precision whose undecided doubles may answer where a wider run
 // would pass the work: each lies within its bound, a hair of a midpoint.
 inline constexpr long kTieBits = 256;
@@ -63,7 +67,7 @@ std::expected<void, nuvo::PyError> check_wide_work(const WideLadder& ladder, lon
 
 // From `first`, a run at `bits` (a carried one counts as 104), runs
 // wide(bits) at as many more bits as the last run lacked (at least 32 more,
-// with 16 to spare), until none lacks any.
+// with kSpareBits to spare), until none lacks any.
 template <class Result, class Wide, class Lacks>
 std::expected<Result, nuvo::PyError> climb(const WideLadder& ladder, Result first, long bits, Wide wide,
                                            Lacks lacks) {
@@ -73,7 +77,7 @@ std::expected<Result, nuvo::PyError> climb(const WideLadder& ladder, Result firs
   double missing = lacks(*result);
   while (missing > 0.0) {
     const bool unbounded = !std::isfinite(missing);
-    const long wider = unbounded ? kUnboundedBits : bits + std::max(32L, static_cast<long>(missing) + 16);
+    const long wider = unbounded ? kUnboundedBits : bits + std::max(32L, static_cast<long>(missing) + kSpareBits);
     // Past kUnboundedBits a family whose doubles answer gains nothing.
     const long next = doubles_answer ? std::min(wider, kUnboundedBits) : wider;
     if (bits >= kUnboundedBits && (unbounded || doubles_answer)) {

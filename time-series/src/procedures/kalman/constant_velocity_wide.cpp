@@ -139,10 +139,10 @@ std::expected<CvOutputs, nuvo::PyError> cv_filter_settled(std::span<const double
                                                           double p0, double v0, double var0, double level,
                                                           long bits) {
   // A step costs 2.5 smoothing steps at some bits, with its divisions. Its
-  // outputs are judged by a margin, not a bound, which a wider run need not
-  // shrink as the bits it adds (a cancellation may lose them too): each run
-  // takes as many bits again, and a run's doubles stand where a narrower run
-  // gave them too.
+  // outputs are judged by a margin, not a bound, which tells nothing of the
+  // bits a run lacks (a cancellation may lose those a wider run adds): each
+  // run takes as many bits again, and a run's doubles stand where a narrower
+  // run gave them too.
   const WideLadder ladder{static_cast<std::int64_t>(x.size()), 2.5, true, "the measured positions", {}};
   std::vector<double> narrower;
   long run_bits = bits;
@@ -156,8 +156,7 @@ std::expected<CvOutputs, nuvo::PyError> cv_filter_settled(std::span<const double
         const bool agreed =
             run.values() == narrower && std::ranges::all_of(narrower, [](double v) { return std::isfinite(v); });
         narrower = run.values();
-        const double lacking = run.lacking_bits();
-        return lacking > 0.0 || !agreed ? std::max(lacking, static_cast<double>(run_bits)) : 0.0;
+        return run.decided() && agreed ? 0.0 : static_cast<double>(run_bits - kSpareBits);
       }));
   const std::vector<double>& v = run.values();
   return CvOutputs{v[0], v[1], v[2], v[3], v[4]};
