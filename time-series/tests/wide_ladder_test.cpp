@@ -1,7 +1,7 @@
 // The multiprecision ladder every smoothing and Kalman recursion climbs:
 // each run at as many more bits as the last one's bound lacked, one work
-// budget weighed by the recursion's step, and what a bound that is never
-// finite comes to.
+// budget weighed by the recursion's step (and the memory of a run that
+// keeps its steps), and what a bound that is never finite comes to.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -27,6 +27,8 @@ TEST(WideLadder, ClimbsByTheBitsLackingWithinOneBudget) {
     const char* unbounded;        // the refusal where no bound is finite
     std::vector<long> bits;       // the runs after the first
     std::string refusal;          // empty where the last run answers
+    int kept_numbers = 0;         // a run that keeps its steps, and the bytes held beside them
+    double held_bytes = 0.0;
   };
   const std::vector<Case> cases{
       {"a run lacking 100 bits, then none", 10, 1.0, false, {100.0, 0.0}, "too large", {220}, ""},
@@ -45,6 +47,10 @@ TEST(WideLadder, ClimbsByTheBitsLackingWithinOneBudget) {
       {"a heavier step takes fewer values", 3'000'000, 5.0, false, {100.0, 0.0}, "too large", {},
        "the series has 3000000 values; with a working precision of 220 bits this computation accepts at most "
        "2708994, as more would take more than about half a minute"},
+      {"a run that keeps its steps is held to the memory", 4'000'000, 1.75, true, {24.0, 0.0}, "too large", {},
+       "the series has 4000000 values; with a working precision of 144 bits this computation accepts at most "
+       "3236761, as more would need over 1 GB of memory",
+       2, 167.0},
       {"a step that divides grows once more with the bits", 600'000, 2.5, true, {3000.0, 0.0}, "too large", {},
        "the series has 600000 values; with a working precision of 3120 bits this computation accepts at most "
        "587541, as more would take more than about half a minute"},
@@ -53,7 +59,7 @@ TEST(WideLadder, ClimbsByTheBitsLackingWithinOneBudget) {
     std::vector<long> runs;
     std::size_t judged = 0;
     const auto result = climb(
-        {c.values, c.weight, c.divides, "the series", c.unbounded}, 0L, 104,
+        {c.values, c.weight, c.divides, "the series", c.unbounded, c.kept_numbers, c.held_bytes}, 0L, 104,
         [&](long bits) {
           runs.push_back(bits);
           return bits;

@@ -1,6 +1,10 @@
 #include "procedures/wide_ladder.h"
 
+#include <cmath>
+
+#include "heap_budget.h"
 #include "procedures/memory_bound.h"
+#include "pympf.h"
 
 namespace time_series {
 
@@ -19,10 +23,18 @@ double wide_work(const WideLadder& ladder, long bits) {
 }
 
 std::expected<void, nuvo::PyError> check_wide_work(const WideLadder& ladder, long bits) {
+  const std::string at = "a working precision of " + std::to_string(bits) + " bits";
+  if (ladder.kept_numbers > 0) {
+    // A number of `bits` bits: its head, and its limbs in an allocation of
+    // their own (with the allocator's 16 bytes).
+    const double number_bytes = static_cast<double>(sizeof(nuvo::Mpf)) + 16.0 + 8.0 * std::ceil(static_cast<double>(bits) / 64.0);
+    const double value_bytes = ladder.held_bytes + ladder.kept_numbers * number_bytes;
+    const auto most = static_cast<std::int64_t>(static_cast<double>(kWorkingMemoryBytes - nuvo::kProgramResidentBytes) / value_bytes);
+    NUVO_CHECK(check_memory_bound(ladder.series, ladder.values, most, at));
+  }
   if (wide_work(ladder, bits) <= kMostWideWork) return {};
   const auto most = static_cast<std::int64_t>(kMostWideWork / step_work(ladder, bits));
-  return check_time_bound(ladder.series, ladder.values, most,
-                          "a working precision of " + std::to_string(bits) + " bits");
+  return check_time_bound(ladder.series, ladder.values, most, at);
 }
 
 }  // namespace time_series

@@ -59,9 +59,16 @@ struct WideLadder {
   // kUnboundedBits, or from kTieBits where a wider run would pass the work
   // (an output on a midpoint, or within its bound of one).
   std::string_view unbounded;
+  // What a run keeps a value, where it keeps its steps (a smoother's pass):
+  // so many multiprecision numbers, and the bytes the request holds a value
+  // beside them. Where they would pass the memory a request may take, the
+  // memory bound refuses (0 numbers: a run keeps no step).
+  int kept_numbers = 0;
+  double held_bytes = 0.0;
 };
 
-// A run's work at `bits`, and the refusal of one that would pass the budget.
+// A run's work at `bits`, and the refusal of one that would pass the budget
+// of work, or of memory where the run keeps its steps.
 double wide_work(const WideLadder& ladder, long bits);
 std::expected<void, nuvo::PyError> check_wide_work(const WideLadder& ladder, long bits);
 

@@ -264,10 +264,13 @@ std::expected<std::vector<double>, nuvo::PyError> local_level_settled(const Loca
   NUVO_CHECK(charge_steps((smooth ? 26 : 16) * in.x.size()));
   // A filter step at some bits costs 1.25 smoothing steps, a smoother's (its
   // filter's and its own) 1.75, with their divisions and logarithms. The
-  // smoother keeps two numbers of `bits` and a bound a value, some
-  // 2 (64 + bits / 8) + 16 bytes with their allocations; where the work's
-  // bound lets more than the memory budget holds, that budget refuses.
-  const WideLadder ladder{static_cast<std::int64_t>(in.x.size()), smooth ? 1.75 : 1.25, true, "the measurements", {}};
+  // smoother keeps two numbers of `bits` and a bound (a long double) a value
+  // beside what the request holds a value (its row's 151 bytes).
+  WideLadder ladder{static_cast<std::int64_t>(in.x.size()), smooth ? 1.75 : 1.25, true, "the measurements", {}};
+  if (smooth) {
+    ladder.kept_numbers = 2;
+    ladder.held_bytes = 151.0 + sizeof(long double);
+  }
   NUVO_TRY(outputs, climb_from(
       ladder, kFirstBits,
       [&in, smooth](long bits) { return smooth ? local_level_smoother_wide(in, bits) : local_level_filter_wide(in, bits); },
