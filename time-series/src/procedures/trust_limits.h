@@ -10,6 +10,8 @@
 
 namespace time_series {
 
+inline constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
 // An output stands where its bound holds it within this of its value
 // (relative): far below the 1e-9 an answer promises, so a pessimistic bound
 // still leaves room; a steady state stands within it of its fixed point.

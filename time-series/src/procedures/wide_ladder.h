@@ -40,7 +40,7 @@ inline constexpr long kUnboundedBits = 4096;
 
 // The bits a run takes past those the last one lacked: room for a bound
 // that shrinks a little slower than the rounding.
-inline constexpr long kSpareBits = 16;
+inline constexpr long kClimbRoomBits = 16;
 
 // The least precision whose undecided doubles may answer where a wider run
 // would pass the work: each lies within its bound, a hair of a midpoint.
@@ -74,7 +74,7 @@ std::expected<void, nuvo::PyError> check_wide_work(const WideLadder& ladder, lon
 
 // From `first`, a run at `bits` (a carried one counts as 104), runs
 // wide(bits) at as many more bits as the last run lacked (at least 32 more,
-// with kSpareBits to spare), until none lacks any.
+// with kClimbRoomBits to spare), until none lacks any.
 template <class Result, class Wide, class Lacks>
 std::expected<Result, nuvo::PyError> climb(const WideLadder& ladder, Result first, long bits, Wide wide,
                                            Lacks lacks) {
@@ -84,7 +84,7 @@ std::expected<Result, nuvo::PyError> climb(const WideLadder& ladder, Result firs
   double missing = lacks(*result);
   while (missing > 0.0) {
     const bool unbounded = !std::isfinite(missing);
-    const long wider = unbounded ? kUnboundedBits : bits + std::max(32L, static_cast<long>(missing) + kSpareBits);
+    const long wider = unbounded ? kUnboundedBits : bits + std::max(32L, static_cast<long>(missing) + kClimbRoomBits);
     // Past kUnboundedBits a family whose doubles answer gains nothing.
     const long next = doubles_answer ? std::min(wider, kUnboundedBits) : wider;
     if (bits >= kUnboundedBits && (unbounded || doubles_answer)) {

@@ -156,7 +156,7 @@ std::expected<CvOutputs, nuvo::PyError> cv_filter_settled(std::span<const double
         const bool agreed =
             run.values() == narrower && std::ranges::all_of(narrower, [](double v) { return std::isfinite(v); });
         narrower = run.values();
-        return run.decided() && agreed ? 0.0 : static_cast<double>(run_bits - kSpareBits);
+        return run.decided() && agreed ? 0.0 : static_cast<double>(run_bits - kClimbRoomBits);
       }));
   const std::vector<double>& v = run.values();
   return CvOutputs{v[0], v[1], v[2], v[3], v[4]};

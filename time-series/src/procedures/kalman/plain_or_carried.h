@@ -8,15 +8,12 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <span>
 
 #include "procedures/carried_state.h"
 #include "procedures/trust_limits.h"
 
 namespace time_series {
-
-inline constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // Whether two doubles are the same, bit for bit. A recursion whose step
 // leaves its state so repeats that step from then on: its variances settle.

@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "procedures/trust_limits.h"
 
 namespace time_series {
 
@@ -59,7 +60,6 @@ bool WideOutputs::judge(mpfr_srcptr v, Written written) {
 }
 
 double WideOutputs::bits_short(mpfr_srcptr v) {
-  constexpr double kInfinite = std::numeric_limits<double>::infinity();
   constexpr double kLargest = std::numeric_limits<double>::max();
   // Rounding to nearest is symmetric about 0: the midpoints beside the
   // magnitude of v's double, halfway to the doubles on either side (past
@@ -80,7 +80,7 @@ double WideOutputs::bits_short(mpfr_srcptr v) {
   if (std::isinf(magnitude)) {
     distance_to(kLargest, largest_gap, low_.get());
   } else {
-    distance_to(magnitude, magnitude == kLargest ? largest_gap : std::nextafter(magnitude, kInfinite) - magnitude,
+    distance_to(magnitude, magnitude == kLargest ? largest_gap : std::nextafter(magnitude, kInfinity) - magnitude,
                 low_.get());
     if (magnitude > 0.0) {
       distance_to(magnitude, std::nextafter(magnitude, 0.0) - magnitude, high_.get());
