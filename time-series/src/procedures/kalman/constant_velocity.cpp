@@ -323,7 +323,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
       }
       P = update.covariance;
       run.range_left = run.range_left || leaves_normal_range(update);
-      const CvStepGains step_gains = checked.step(update, kept_velocity);
+      const CvStepGains step_gains = checked.step(update, kept_velocity, with_plain);
       const CvStepMap map(shapes.of(factor, step_gains, time_step), step_gains, time_step);
       factor = step_gains.factor;
       if (with_plain) {

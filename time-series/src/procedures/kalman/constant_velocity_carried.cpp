@@ -403,7 +403,7 @@ double rounded_sum(double a, double b) { return (a + b) * (1.0 + 2.0 * kUnitRoun
 
 CvFactor CvCovarianceCheck::start_factor() const { return {std::sqrt(variance_), 0.0, std::sqrt(variance_)}; }
 
-CvStepGains CvCovarianceCheck::step(const CvUpdate& update, double kept_velocity) {
+CvStepGains CvCovarianceCheck::step(const CvUpdate& update, double kept_velocity, bool with_plain) {
   cancelled_ = cancelled_ || update.cancels;
   const bool repeated = carried_->settled();
   const CarriedCvCovariance::Gains& g = carried_->step();
@@ -413,7 +413,6 @@ CvStepGains CvCovarianceCheck::step(const CvUpdate& update, double kept_velocity
   const VariancePair& kept = kept_;
   const double kept_error =
       dt_ * g.k2_error + 2.0 * kCarriedRounding * (1.0 + std::fabs(g.k2.value() * dt_)) + kCarriedUnderflow;
-  const double r_over_S = r_ / update.S;
   const CvGains pairs{g.k1.value(),   g.k2.value(),   g.keep.value(),  kept.value(),
                       g.k1.error(),   g.k2.error(),   g.keep.error(),  kept.error()};
   const CvGainErrors pair_errors{g.k1_error, g.k2_error, g.keep_error, kept_error};
@@ -422,11 +421,12 @@ CvStepGains CvCovarianceCheck::step(const CvUpdate& update, double kept_velocity
                    pair_errors,
                    {as_double(g.k1_error, g.k1.error()), as_double(g.k2_error, g.k2.error()),
                     as_double(g.keep_error, g.keep.error()), as_double(kept_error, kept.error())},
-                   {plain_error(update.k1, g.k1, g.k1_error), plain_error(update.k2, g.k2, g.k2_error),
-                    plain_error(r_over_S, g.keep, g.keep_error),
-                    std::isnan(kept_velocity) ? kInfinity : plain_error(kept_velocity, kept, kept_error)},
-                   {}};
-  step.factor = carried_->factor();
+                   {kInfinity, kInfinity, kInfinity, kInfinity},
+                   carried_->factor()};
+  if (with_plain)
+    step.plain = {plain_error(update.k1, g.k1, g.k1_error), plain_error(update.k2, g.k2, g.k2_error),
+                  plain_error(r_ / update.S, g.keep, g.keep_error),
+                  std::isnan(kept_velocity) ? kInfinity : plain_error(kept_velocity, kept, kept_error)};
   return step;
 }
 

@@ -70,8 +70,9 @@ class CvCovarianceCheck {
 
   // The plain recursion's update of one more step, with its complement 1 -
   // k2 dt (NaN where the plain run does not form it): the step's gains and
-  // their bounds.
-  CvStepGains step(const CvUpdate& update, double kept_velocity);
+  // their bounds; the plain gains' only `with_plain` (else infinite), for a
+  // run that takes them.
+  CvStepGains step(const CvUpdate& update, double kept_velocity, bool with_plain = true);
 
   // The factor of the start's covariance, var0 I.
   CvFactor start_factor() const;
