@@ -25,8 +25,6 @@
 // exact ones). Beside it a componentwise box, e' <= |M| e + local, for the
 // steps where the covariance is singular (a start of variance 0, and no
 // uncertainty at all); each is cut to the other after every step.
-#include <immintrin.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -64,33 +62,15 @@ namespace cv_bound {
   return std::isnan(up) ? kInfinity : up;
 }
 
-// std::min(a, b), (b < a) ? b : a, by a branch where one side mostly wins:
-// the processor goes on with the side it predicts, where a select would
-// wait on both (on b's division and root, a step's bound behind the last).
-// The empty statement keeps the compiler from making it a select.
-template <bool b_mostly>
-[[gnu::always_inline]] inline double least(double a, double b) {
-  if (__builtin_expect(b < a, b_mostly)) {
-    if constexpr (!b_mostly) asm("" : "+x"(b));
-    return b;
-  }
-  if constexpr (b_mostly) asm("" : "+x"(a));
-  return a;
-}
-
-// The square root by the instruction, correctly rounded as the library's:
-// the compiler would call the library here (for errno), a call a step.
-[[gnu::always_inline]] inline double root(double v) { return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_set_sd(v), _mm_set_sd(v))); }
-
 // sqrt(a^2 + b^2) within five units roundoff (rounded_up's operations count
 // them), without passing the float range on the way.
 [[gnu::always_inline]] inline double length(double a, double b) {
   const double large = std::max(std::fabs(a), std::fabs(b));
   // Squares far from both ends of the range: directly.
-  if (large >= 0x1p-500 && large <= 0x1p500) return root(a * a + b * b);
+  if (large >= 0x1p-500 && large <= 0x1p500) return std::sqrt(a * a + b * b);
   if (large == 0.0 || !std::isfinite(large)) return large;
   const double ratio = std::min(std::fabs(a), std::fabs(b)) / large;
-  return large * root(1.0 + ratio * ratio);
+  return large * std::sqrt(1.0 + ratio * ratio);
 }
 
 [[gnu::always_inline]] inline bool singular(const CvFactor& f) { return !(f.s1 > 0.0 && f.s2 > 0.0); }
@@ -283,12 +263,9 @@ inline std::array<double, 2> CvStepMap::entries(double rho) const {
       cv_bound::rounded_up(map.keep() * (box_[0] + dt * box_[1]) + position, 4),
       cv_bound::rounded_up(map.k2() * box_[0] + map.kept_velocity() * box_[1] + velocity, 4)};
   const double carried = rho_ == 0.0 ? 0.0 : map.factor() * rho_;
-  // Mostly rho's own step is the lesser, the box's position and rho's
-  // velocity.
-  rho_ = cv_bound::least<false>(cv_bound::rounded_up(carried + map.norm(position, velocity), 2),
-                                map.norm(box[0], box[1]));
+  rho_ = std::min(cv_bound::rounded_up(carried + map.norm(position, velocity), 2), map.norm(box[0], box[1]));
   const std::array<double, 2> within = map.entries(rho_);
-  box_ = {cv_bound::least<false>(box[0], within[0]), cv_bound::least<true>(box[1], within[1])};
+  box_ = {std::min(box[0], within[0]), std::min(box[1], within[1])};
 }
 
 }  // namespace time_series
