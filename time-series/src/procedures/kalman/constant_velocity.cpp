@@ -92,6 +92,9 @@ class RepeatedSteps {
   std::uint64_t counter_, limit_;
 };
 
+// The settled steps a first pass takes with one set of gains and bounds.
+constexpr std::size_t kSettledBlock = 64;
+
 constexpr double kFloorError = 0x1p-1070;  // a few half units of the smallest double
 
 // Whether the floor of the float range may move an output past the
@@ -297,12 +300,20 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     std::uint64_t covariance_steps = 0;
     CvStepShapes shapes;
     // (p0, v0) is the state one step before the first measurement, so every
-    // measurement is predicted first.
-    for (const double measured : measurements) {
-      NUVO_CHECK(charge_steps(7));
-      if (covariance_settled) {
-        NUVO_CHECK(charge_steps(covariance_steps));
-      } else {
+    // measurement is predicted first. Once both covariances have settled, a
+    // first pass takes the gains, their bounds and the step's map a block of
+    // steps at a time: the last step's bounds hold the gains of every step
+    // in the block (CvCovarianceCheck::settled), and the map's derivation
+    // holds for any bounds on the gains that hold, so the state's bound
+    // still holds, at most a few units in its last place larger. A second
+    // pass, for the plain state, takes every step's own.
+    for (std::size_t t = 0; t < measurements.size();) {
+      const std::size_t steps = covariance_settled && !with_plain && checked.settled()
+                                    ? std::min(kSettledBlock, measurements.size() - t)
+                                    : 1;
+      const bool settled_before = covariance_settled;
+      if (!settled_before) {
+        NUVO_CHECK(charge_steps(7));
         const std::uint64_t counted = budget_counter();
         NUVO_TRY(P_predicted, cv_predict(P, time_step, Q));
         // The exact innovation variance p11 + r is at least r: one that is
@@ -320,25 +331,32 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
         covariance_steps = budget_counter() - counted;
         covariance_settled = same_covariance(next.covariance, P);
         update = next;
+        P = update.covariance;
+        run.range_left = run.range_left || leaves_normal_range(update);
       }
-      P = update.covariance;
-      run.range_left = run.range_left || leaves_normal_range(update);
-      const CvStepGains step_gains = checked.step(update, kept_velocity, with_plain);
+      const CvStepGains step_gains = checked.step(update, kept_velocity, with_plain, steps);
       const CvStepMap map(shapes.of(factor, step_gains, time_step), step_gains, time_step);
       factor = step_gains.factor;
-      if (with_plain) {
-        const CvGains gains{update.k1, update.k2, noise_value / update.S, kept_velocity};
-        const CvCorrected plain_step = cv_corrected(run.plain, measured, time_step, gains);
-        run.plain_bound.step(map, {measured, run.plain.position.value(), run.plain.velocity.value(), plain_step, gains},
-                             step_gains.plain);
-        run.plain = plain_step.state;
+      for (std::size_t k = t; k < t + steps; ++k) {
+        // A settled covariance's step counts as the step it repeats.
+        if (settled_before) NUVO_CHECK(charge_steps(7 + covariance_steps));
+        const double measured = measurements[k];
+        if (with_plain) {
+          const CvGains gains{update.k1, update.k2, noise_value / update.S, kept_velocity};
+          const CvCorrected plain_step = cv_corrected(run.plain, measured, time_step, gains);
+          run.plain_bound.step(map,
+                               {measured, run.plain.position.value(), run.plain.velocity.value(), plain_step, gains},
+                               step_gains.plain);
+          run.plain = plain_step.state;
+        }
+        // The carried state takes the carried recursion's gains.
+        const CvCorrected carried_step = cv_corrected(run.carried, measured, time_step, step_gains.pairs);
+        run.carried_bound.step(
+            map, {measured, run.carried.position.value(), run.carried.velocity.value(), carried_step, step_gains.pairs},
+            step_gains.pair_errors);
+        run.carried = carried_step.state;
       }
-      // The carried state takes the carried recursion's gains.
-      const CvCorrected carried_step = cv_corrected(run.carried, measured, time_step, step_gains.pairs);
-      run.carried_bound.step(
-          map, {measured, run.carried.position.value(), run.carried.velocity.value(), carried_step, step_gains.pairs},
-          step_gains.pair_errors);
-      run.carried = carried_step.state;
+      t += steps;
     }
     return run;
   };

@@ -178,8 +178,9 @@ class CarriedCvCovariance {
   // The prediction and update of one step; once a step has moved the
   // covariance by less than kSettledMove (the recursion has settled on its
   // fixed point to the pairs' digits), that step's gains alone, their bounds
-  // grown by its move and roundings.
-  const Gains& step();
+  // grown by its move and roundings, and `steps` such steps at once: the
+  // gains' bounds of the last, which only grow from step to step.
+  const Gains& step(std::size_t steps = 1);
 
   // The covariance after the last update, each entry its nearest double.
   CvCovariance rounded() const;
@@ -243,13 +244,16 @@ void CarriedCvCovariance::bound_gains(double da, double db) {
   gains_.keep_error = (spread + local * (1.0 - k1_)) * kBoundRoom + gain_floors_[2];
 }
 
-const CarriedCvCovariance::Gains& CarriedCvCovariance::step() {
+const CarriedCvCovariance::Gains& CarriedCvCovariance::step(std::size_t steps) {
   if (settled_) {
     // The same pairs again, against an exact recursion that still moves:
     // its distance grows by the step that settled's move and roundings
     // (the exact steps from the frozen covariance stay within them of it).
-    const double predicted = compose(error_, settled_move_ + predict_rounding_);
-    error_ = compose(error_, settled_move_ + predict_rounding_ + update_rounding_);
+    double predicted = 0.0;
+    for (std::size_t i = 0; i < steps; ++i) {
+      predicted = compose(error_, settled_move_ + predict_rounding_);
+      error_ = compose(error_, settled_move_ + predict_rounding_ + update_rounding_);
+    }
     // (The entries' own chains are not followed past it: the matrix error
     // alone bounds them.)
     entries_ = {kInfinity, kInfinity, kInfinity};
@@ -403,10 +407,11 @@ double rounded_sum(double a, double b) { return (a + b) * (1.0 + 2.0 * kUnitRoun
 
 CvFactor CvCovarianceCheck::start_factor() const { return {std::sqrt(variance_), 0.0, std::sqrt(variance_)}; }
 
-CvStepGains CvCovarianceCheck::step(const CvUpdate& update, double kept_velocity, bool with_plain) {
+CvStepGains CvCovarianceCheck::step(const CvUpdate& update, double kept_velocity, bool with_plain,
+                                     std::size_t steps) {
   cancelled_ = cancelled_ || update.cancels;
   const bool repeated = carried_->settled();
-  const CarriedCvCovariance::Gains& g = carried_->step();
+  const CarriedCvCovariance::Gains& g = carried_->step(steps);
   // 1 - k2 dt in pairs: within dt times k2's bound, and two roundings (the
   // last step's again where the gains are).
   if (!repeated) kept_ = VariancePair(1.0).minus(g.k2.times(dt_));
@@ -429,6 +434,8 @@ CvStepGains CvCovarianceCheck::step(const CvUpdate& update, double kept_velocity
                   std::isnan(kept_velocity) ? kInfinity : plain_error(kept_velocity, kept, kept_error)};
   return step;
 }
+
+bool CvCovarianceCheck::settled() const { return carried_->settled(); }
 
 CvCovariance CvCovarianceCheck::carried() const { return carried_->rounded(); }
 
