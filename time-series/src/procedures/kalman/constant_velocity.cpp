@@ -371,7 +371,9 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   const bool range_left = first.range_left;
   // A start far off the series, in place or in its travel over a step, is
   // bound to leave the plain state's last place past the updates.
-  const bool far_start = starts_off_series(measurements, {framed.inputs[1].as_float(), time_step * start_velocity});
+  const double largest_measured = largest_magnitude(measurements);
+  const bool far_start =
+      starts_off_series(largest_measured, {framed.inputs[1].as_float(), time_step * start_velocity});
   const double last = measurements.empty() ? 0.0 : measurements.back();
   const CvDataScales scales = cv_data_scales(measurements, time_step);
   const double level_in_frame = unit_into(framed.frame.level, framed.frame);
@@ -388,7 +390,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
                                decides_variance(carried_covariance.p11, covariance_errors[0], variance_exponent) &&
                                decides_variance(carried_covariance.p12, covariance_errors[1], variance_exponent) &&
                                decides_variance(carried_covariance.p22, covariance_errors[2], variance_exponent);
-  const double largest = std::max({largest_magnitude(measurements), std::fabs(carried.position.value() + level_in_frame),
+  const double largest = std::max({largest_measured, std::fabs(carried.position.value() + level_in_frame),
                                    std::fabs(carried.velocity.value() * time_step)});
   const bool floor_matters =
       below_range_matters(measurements.size(), time_step, largest) ||
@@ -410,7 +412,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
       std::isfinite(bits) ? bits
                           : spanned_bits(std::array<double, 5>{noise_value, framed_variance, Q[0], Q[1], Q[2]},
                                          framed.inputs[1].as_float(), time_step * start_velocity,
-                                         largest_magnitude(measurements));
+                                         largest_measured);
   // The multiprecision run counts as the plain one's state steps.
   NUVO_CHECK(charge_steps(7 * measurements.size()));
   const std::expected<CvOutputs, WideWorkPassed> settled =
