@@ -305,8 +305,8 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     // steps at a time: the last step's bounds hold the gains of every step
     // in the block (CvCovarianceCheck::settled), and the map's derivation
     // holds for any bounds on the gains that hold, so the state's bound
-    // still holds, at most a few units in its last place larger. A second
-    // pass, for the plain state, takes every step's own.
+    // still holds, a little looser (by the growth of the gains' bounds over
+    // a block). A second pass, for the plain state, takes every step's own.
     for (std::size_t t = 0; t < measurements.size();) {
       const std::size_t steps = covariance_settled && !with_plain && checked.settled()
                                     ? std::min(kSettledBlock, measurements.size() - t)

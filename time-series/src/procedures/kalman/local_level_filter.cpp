@@ -215,8 +215,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   const std::span<const double> measurements = float_view(framed.series);
   const double level_in_frame = unit_into(frame.level, frame);
   const double typical = typical_step(measurements);
-  LocalLevelRun run{{}, {}, {}, PyValue(), 0.0, 0.0, q, frame, spread, framed.series, {}, 0.0, {}, carried,
-                    !for_smoother};
+  LocalLevelRun run{{}, {}, {}, PyValue(), 0.0, 0.0, q, frame, spread, framed.series, {}, 0.0, {}, carried};
   // The variances, one a step where the plain run's bound or the smoother
   // takes them; a carried filter's answer takes the last alone.
   const bool every_variance = !carried || for_smoother;

@@ -55,7 +55,7 @@ struct LocalLevelForWideRun {
 // `errors` holds each carried mean's rounding error beside it,
 // `variance_errors` each variance's error against the exact recursion's;
 // for the filter alone the means are its estimates, already back on the
-// series' level (`on_level`), each rounded once.
+// series' level, each rounded once.
 struct LocalLevelRun {
   std::vector<double> means;
   std::vector<double> errors;           // the smoother's, of a carried run
@@ -70,7 +70,7 @@ struct LocalLevelRun {
   double variance_error = 0.0;
   // The request as checked, for a multiprecision run the smoother may need.
   LocalLevelForWideRun given;
-  bool carried = false, on_level = false;
+  bool carried = false;
 
   // The mean of step t as the recursion holds it, for a run in the frame.
   // Inline: the smoother takes it a step at a time.
