@@ -307,10 +307,12 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     // holds for any bounds on the gains that hold, so the state's bound
     // still holds, a little looser (by the growth of the gains' bounds over
     // a block). A second pass, for the plain state, takes every step's own.
+    // The carried covariance takes each block's steps during the block
+    // before it (`ahead`), beside the state's steps.
+    std::size_t ahead = 0;
     for (std::size_t t = 0; t < measurements.size();) {
-      const std::size_t steps = covariance_settled && !with_plain && checked.settled()
-                                    ? std::min(kSettledBlock, measurements.size() - t)
-                                    : 1;
+      const bool blocks = covariance_settled && !with_plain && checked.settled();
+      const std::size_t steps = blocks ? std::min(kSettledBlock, measurements.size() - t) : 1;
       const bool settled_before = covariance_settled;
       if (!settled_before) {
         NUVO_CHECK(charge_steps(7));
@@ -334,10 +336,16 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
         P = update.covariance;
         run.range_left = run.range_left || leaves_normal_range(update);
       }
-      const CvStepGains step_gains = checked.step(update, kept_velocity, with_plain, steps);
+      const CvStepGains step_gains = checked.step(update, kept_velocity, with_plain, steps - ahead);
       const CvStepMap map(shapes.of(factor, step_gains, time_step), step_gains, time_step);
       factor = step_gains.factor;
+      const std::size_t next = blocks ? std::min(kSettledBlock, measurements.size() - t - steps) : 0;
+      ahead = 0;
       for (std::size_t k = t; k < t + steps; ++k) {
+        if (ahead < next) {
+          checked.repeat();
+          ++ahead;
+        }
         // A settled covariance's step counts as the step it repeats.
         if (settled_before) NUVO_CHECK(charge_steps(7 + covariance_steps));
         const double measured = measurements[k];

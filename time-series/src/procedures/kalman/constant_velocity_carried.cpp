@@ -178,9 +178,16 @@ class CarriedCvCovariance {
   // The prediction and update of one step; once a step has moved the
   // covariance by less than kSettledMove (the recursion has settled on its
   // fixed point to the pairs' digits), that step's gains alone, their bounds
-  // grown by its move and roundings, and `steps` such steps at once: the
-  // gains' bounds of the last, which only grow from step to step.
+  // grown by its move and roundings, and `steps` such steps at once (none
+  // past those repeat() took): the gains' bounds of the last, which only
+  // grow from step to step.
   const Gains& step(std::size_t steps = 1);
+
+  // One more settled step, its bounds' growth alone.
+  void repeat() {
+    predicted_ = compose(error_, settled_move_ + predict_rounding_);
+    error_ = compose(error_, settled_move_ + predict_rounding_ + update_rounding_);
+  }
 
   // The covariance after the last update, each entry its nearest double.
   CvCovariance rounded() const;
@@ -224,7 +231,7 @@ class CarriedCvCovariance {
   // after the last update (exact at the start); the last step's own
   // roundings as matrix errors, and what its gains' bounds scale by, for
   // the settled steps.
-  double error_ = 0.0;
+  double error_ = 0.0, predicted_ = 0.0;
   EntryErrors entries_{0.0, 0.0, 0.0};
   double predict_rounding_ = 0.0, update_rounding_ = 0.0, settled_move_ = 0.0;
   double k1_ = 0.0, k2_ = 0.0, cross_ratio_ = kInfinity;
@@ -249,11 +256,8 @@ const CarriedCvCovariance::Gains& CarriedCvCovariance::step(std::size_t steps) {
     // The same pairs again, against an exact recursion that still moves:
     // its distance grows by the step that settled's move and roundings
     // (the exact steps from the frozen covariance stay within them of it).
-    double predicted = 0.0;
-    for (std::size_t i = 0; i < steps; ++i) {
-      predicted = compose(error_, settled_move_ + predict_rounding_);
-      error_ = compose(error_, settled_move_ + predict_rounding_ + update_rounding_);
-    }
+    for (std::size_t i = 0; i < steps; ++i) repeat();
+    const double predicted = predicted_;
     // (The entries' own chains are not followed past it: the matrix error
     // alone bounds them.)
     entries_ = {kInfinity, kInfinity, kInfinity};
@@ -436,6 +440,8 @@ CvStepGains CvCovarianceCheck::step(const CvUpdate& update, double kept_velocity
 }
 
 bool CvCovarianceCheck::settled() const { return carried_->settled(); }
+
+void CvCovarianceCheck::repeat() { carried_->repeat(); }
 
 CvCovariance CvCovarianceCheck::carried() const { return carried_->rounded(); }
 
