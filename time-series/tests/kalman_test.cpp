@@ -532,6 +532,36 @@ TEST(ConstantVelocity, TheGainsBoundsCoverThePlainRecursionsDrift) {
   EXPECT_LT(largest(1.0, 0.001, 1.0, 1.0, 500), 0x1p-50);
 }
 
+// Once the carried covariance has settled, a block of steps taken at once
+// has the last step's gains' bounds, bit for bit, and those are at least
+// every earlier step's: the block's state bound takes them for each step.
+TEST(ConstantVelocity, ABlockOfSettledStepsTakesItsLastStepsBounds) {
+  const double dt = 1.0, q = 0.1, r = 2.0, var0 = 100.0;
+  const CvNoise noise = cv_noise(f(dt), f(q)).value();
+  CvCovarianceCheck stepwise(var0, dt, r, q, noise, noise.entries);
+  CvCovarianceCheck block(var0, dt, r, q, noise, noise.entries);
+  CvCovariance P{var0, 0.0, var0, var0};
+  CvUpdate update{};
+  const double none = std::numeric_limits<double>::quiet_NaN();
+  while (!stepwise.settled()) {
+    update = cv_update(cv_predict(P, dt, noise.entries).value(), r).value();
+    stepwise.step(update, none, false);
+    block.step(update, none, false);
+    P = update.covariance;
+  }
+  const auto errors = [](const CvStepGains& g) {
+    return std::array<double, 8>{g.pair_errors.k1, g.pair_errors.k2, g.pair_errors.keep, g.pair_errors.kept_velocity,
+                                 g.carried.k1,     g.carried.k2,     g.carried.keep,     g.carried.kept_velocity};
+  };
+  std::vector<std::array<double, 8>> each;
+  for (int t = 0; t < 64; ++t) each.push_back(errors(stepwise.step(update, none, false)));
+  const std::array<double, 8> at_once = errors(block.step(update, none, false, 64));
+  EXPECT_EQ(at_once, each.back());
+  for (const auto& earlier : each)
+    for (std::size_t i = 0; i < earlier.size(); ++i) EXPECT_LE(earlier[i], at_once[i]);
+  EXPECT_LT(each.front()[0], at_once[0]);
+}
+
 // Through the front: a start 1e300 off a series near 1, with a prior variance
 // of 1e300 beside r = 1, leaves the carried run's bound some 970 bits past
 // the tolerance (the gain's complement, near 1e-300, keeps an absolute error

@@ -92,6 +92,9 @@ class RepeatedSteps {
   std::uint64_t counter_, limit_;
 };
 
+// The settled steps a first pass takes with one set of gains and bounds.
+constexpr std::size_t kSettledBlock = 64;
+
 constexpr double kFloorError = 0x1p-1070;  // a few half units of the smallest double
 
 // Whether the floor of the float range may move an output past the
@@ -294,12 +297,22 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     std::uint64_t covariance_steps = 0;
     CvStepShapes shapes;
     // (p0, v0) is the state one step before the first measurement, so every
-    // measurement is predicted first.
-    for (const double measured : measurements) {
-      NUVO_CHECK(charge_steps(7));
-      if (covariance_settled) {
-        NUVO_CHECK(charge_steps(covariance_steps));
-      } else {
+    // measurement is predicted first. Once both covariances have settled, a
+    // first pass takes the gains, their bounds and the step's map a block of
+    // steps at a time: the last step's bounds hold the gains of every step
+    // in the block (CvCovarianceCheck::settled), and the map's derivation
+    // holds for any bounds on the gains that hold, so the state's bound
+    // still holds, a little looser (by the growth of the gains' bounds over
+    // a block). A second pass, for the plain state, takes every step's own.
+    // The carried covariance takes each block's steps during the block
+    // before it (`ahead`), beside the state's steps.
+    std::size_t ahead = 0;
+    for (std::size_t t = 0; t < measurements.size();) {
+      const bool blocks = covariance_settled && !with_plain && checked.settled();
+      const std::size_t steps = blocks ? std::min(kSettledBlock, measurements.size() - t) : 1;
+      const bool settled_before = covariance_settled;
+      if (!settled_before) {
+        NUVO_CHECK(charge_steps(7));
         const std::uint64_t counted = budget_counter();
         NUVO_TRY(P_predicted, cv_predict(P, time_step, Q));
         // The exact innovation variance p11 + r is at least r: one that is
@@ -317,25 +330,38 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
         covariance_steps = budget_counter() - counted;
         covariance_settled = same_covariance(next.covariance, P);
         update = next;
+        P = update.covariance;
+        run.range_left = run.range_left || leaves_normal_range(update);
       }
-      P = update.covariance;
-      run.range_left = run.range_left || leaves_normal_range(update);
-      const CvStepGains step_gains = checked.step(update, kept_velocity);
+      const CvStepGains step_gains = checked.step(update, kept_velocity, with_plain, steps - ahead);
       const CvStepMap map(shapes.of(factor, step_gains, time_step), step_gains, time_step);
       factor = step_gains.factor;
-      if (with_plain) {
-        const CvGains gains{update.k1, update.k2, noise_value / update.S, kept_velocity};
-        const CvCorrected plain_step = cv_corrected(run.plain, measured, time_step, gains);
-        run.plain_bound.step(map, {measured, run.plain.position.value(), run.plain.velocity.value(), plain_step, gains},
-                             step_gains.plain);
-        run.plain = plain_step.state;
+      const std::size_t next = blocks ? std::min(kSettledBlock, measurements.size() - t - steps) : 0;
+      ahead = 0;
+      for (std::size_t k = t; k < t + steps; ++k) {
+        if (ahead < next) {
+          checked.repeat();
+          ++ahead;
+        }
+        // A settled covariance's step counts as the step it repeats.
+        if (settled_before) NUVO_CHECK(charge_steps(7 + covariance_steps));
+        const double measured = measurements[k];
+        if (with_plain) {
+          const CvGains gains{update.k1, update.k2, noise_value / update.S, kept_velocity};
+          const CvCorrected plain_step = cv_corrected(run.plain, measured, time_step, gains);
+          run.plain_bound.step(map,
+                               {measured, run.plain.position.value(), run.plain.velocity.value(), plain_step, gains},
+                               step_gains.plain);
+          run.plain = plain_step.state;
+        }
+        // The carried state takes the carried recursion's gains.
+        const CvCorrected carried_step = cv_corrected(run.carried, measured, time_step, step_gains.pairs);
+        run.carried_bound.step(
+            map, {measured, run.carried.position.value(), run.carried.velocity.value(), carried_step, step_gains.pairs},
+            step_gains.pair_errors);
+        run.carried = carried_step.state;
       }
-      // The carried state takes the carried recursion's gains.
-      const CvCorrected carried_step = cv_corrected(run.carried, measured, time_step, step_gains.pairs);
-      run.carried_bound.step(
-          map, {measured, run.carried.position.value(), run.carried.velocity.value(), carried_step, step_gains.pairs},
-          step_gains.pair_errors);
-      run.carried = carried_step.state;
+      t += steps;
     }
     return run;
   };
@@ -350,7 +376,9 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   const bool range_left = first.range_left;
   // A start far off the series, in place or in its travel over a step, is
   // bound to leave the plain state's last place past the updates.
-  const bool far_start = starts_off_series(measurements, {framed.inputs[1].as_float(), time_step * start_velocity});
+  const double largest_measured = largest_magnitude(measurements);
+  const bool far_start =
+      starts_off_series(largest_measured, {framed.inputs[1].as_float(), time_step * start_velocity});
   const double last = measurements.empty() ? 0.0 : measurements.back();
   const CvDataScales scales = cv_data_scales(measurements, time_step);
   const double level_in_frame = unit_into(framed.frame.level, framed.frame);
@@ -367,7 +395,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
                                decides_variance(carried_covariance.p11, covariance_errors[0], variance_exponent) &&
                                decides_variance(carried_covariance.p12, covariance_errors[1], variance_exponent) &&
                                decides_variance(carried_covariance.p22, covariance_errors[2], variance_exponent);
-  const double largest = std::max({largest_magnitude(measurements), std::fabs(carried.position.value() + level_in_frame),
+  const double largest = std::max({largest_measured, std::fabs(carried.position.value() + level_in_frame),
                                    std::fabs(carried.velocity.value() * time_step)});
   const bool floor_matters =
       below_range_matters(measurements.size(), time_step, largest) ||
@@ -388,7 +416,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
       std::isfinite(bits) ? bits
                           : spanned_bits(std::array<double, 5>{noise_value, framed_variance, Q[0], Q[1], Q[2]},
                                          framed.inputs[1].as_float(), time_step * start_velocity,
-                                         largest_magnitude(measurements));
+                                         largest_measured);
   // The multiprecision run counts as the plain one's state steps.
   NUVO_CHECK(charge_steps(7 * measurements.size()));
   const std::expected<CvOutputs, PyError> settled =

@@ -178,8 +178,16 @@ class CarriedCvCovariance {
   // The prediction and update of one step; once a step has moved the
   // covariance by less than kSettledMove (the recursion has settled on its
   // fixed point to the pairs' digits), that step's gains alone, their bounds
-  // grown by its move and roundings.
-  const Gains& step();
+  // grown by its move and roundings, and `steps` such steps at once (none
+  // past those repeat() took): the gains' bounds of the last, which only
+  // grow from step to step.
+  const Gains& step(std::size_t steps = 1);
+
+  // One more settled step, its bounds' growth alone.
+  void repeat() {
+    predicted_ = compose(error_, settled_move_ + predict_rounding_);
+    error_ = compose(error_, settled_move_ + predict_rounding_ + update_rounding_);
+  }
 
   // The covariance after the last update, each entry its nearest double.
   CvCovariance rounded() const;
@@ -223,7 +231,7 @@ class CarriedCvCovariance {
   // after the last update (exact at the start); the last step's own
   // roundings as matrix errors, and what its gains' bounds scale by, for
   // the settled steps.
-  double error_ = 0.0;
+  double error_ = 0.0, predicted_ = 0.0;
   EntryErrors entries_{0.0, 0.0, 0.0};
   double predict_rounding_ = 0.0, update_rounding_ = 0.0, settled_move_ = 0.0;
   double k1_ = 0.0, k2_ = 0.0, cross_ratio_ = kInfinity;
@@ -243,13 +251,13 @@ void CarriedCvCovariance::bound_gains(double da, double db) {
   gains_.keep_error = (spread + local * (1.0 - k1_)) * kBoundRoom + gain_floors_[2];
 }
 
-const CarriedCvCovariance::Gains& CarriedCvCovariance::step() {
+const CarriedCvCovariance::Gains& CarriedCvCovariance::step(std::size_t steps) {
   if (settled_) {
     // The same pairs again, against an exact recursion that still moves:
     // its distance grows by the step that settled's move and roundings
     // (the exact steps from the frozen covariance stay within them of it).
-    const double predicted = compose(error_, settled_move_ + predict_rounding_);
-    error_ = compose(error_, settled_move_ + predict_rounding_ + update_rounding_);
+    for (std::size_t i = 0; i < steps; ++i) repeat();
+    const double predicted = predicted_;
     // (The entries' own chains are not followed past it: the matrix error
     // alone bounds them.)
     entries_ = {kInfinity, kInfinity, kInfinity};
@@ -403,16 +411,16 @@ double rounded_sum(double a, double b) { return (a + b) * (1.0 + 2.0 * kDoubleRo
 
 CvFactor CvCovarianceCheck::start_factor() const { return {std::sqrt(variance_), 0.0, std::sqrt(variance_)}; }
 
-CvStepGains CvCovarianceCheck::step(const CvUpdate& update, double kept_velocity) {
+CvStepGains CvCovarianceCheck::step(const CvUpdate& update, double kept_velocity, bool with_plain,
+                                     std::size_t steps) {
   const bool repeated = carried_->settled();
-  const CarriedCvCovariance::Gains& g = carried_->step();
+  const CarriedCvCovariance::Gains& g = carried_->step(steps);
   // 1 - k2 dt in pairs: within dt times k2's bound, and two roundings (the
   // last step's again where the gains are).
   if (!repeated) kept_ = VariancePair(1.0).minus(g.k2.times(dt_));
   const VariancePair& kept = kept_;
   const double kept_error =
       dt_ * g.k2_error + 2.0 * kCarriedRounding * (1.0 + std::fabs(g.k2.value() * dt_)) + kCarriedUnderflow;
-  const double r_over_S = r_ / update.S;
   const CvGains pairs{g.k1.value(),   g.k2.value(),   g.keep.value(),  kept.value(),
                       g.k1.error(),   g.k2.error(),   g.keep.error(),  kept.error()};
   const CvGainErrors pair_errors{g.k1_error, g.k2_error, g.keep_error, kept_error};
@@ -421,13 +429,18 @@ CvStepGains CvCovarianceCheck::step(const CvUpdate& update, double kept_velocity
                    pair_errors,
                    {as_double(g.k1_error, g.k1.error()), as_double(g.k2_error, g.k2.error()),
                     as_double(g.keep_error, g.keep.error()), as_double(kept_error, kept.error())},
-                   {plain_error(update.k1, g.k1, g.k1_error), plain_error(update.k2, g.k2, g.k2_error),
-                    plain_error(r_over_S, g.keep, g.keep_error),
-                    std::isnan(kept_velocity) ? kInfinity : plain_error(kept_velocity, kept, kept_error)},
-                   {}};
-  step.factor = carried_->factor();
+                   {kInfinity, kInfinity, kInfinity, kInfinity},
+                   carried_->factor()};
+  if (with_plain)
+    step.plain = {plain_error(update.k1, g.k1, g.k1_error), plain_error(update.k2, g.k2, g.k2_error),
+                  plain_error(r_ / update.S, g.keep, g.keep_error),
+                  std::isnan(kept_velocity) ? kInfinity : plain_error(kept_velocity, kept, kept_error)};
   return step;
 }
+
+bool CvCovarianceCheck::settled() const { return carried_->settled(); }
+
+void CvCovarianceCheck::repeat() { carried_->repeat(); }
 
 CvCovariance CvCovarianceCheck::carried() const { return carried_->rounded(); }
 

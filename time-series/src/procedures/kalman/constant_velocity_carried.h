@@ -70,8 +70,22 @@ class CvCovarianceCheck {
 
   // The plain recursion's update of one more step, with its complement 1 -
   // k2 dt (NaN where the plain run does not form it): the step's gains and
-  // their bounds.
-  CvStepGains step(const CvUpdate& update, double kept_velocity);
+  // their bounds; the plain gains' only `with_plain` (else infinite), for a
+  // run that takes them. Once the carried covariance has settled, `steps`
+  // steps of the same update at once, past those repeat() took ahead:
+  // their gains are the same, and the bounds of the last hold every one of
+  // them (see settled()).
+  CvStepGains step(const CvUpdate& update, double kept_velocity, bool with_plain = true, std::size_t steps = 1);
+
+  // One settled step taken ahead of step(), its bounds' growth alone: a
+  // chain of a few operations a step, which a pass runs beside its state.
+  void repeat();
+
+  // Whether the carried covariance has settled: every later step takes the
+  // same gains, their bounds growing from step to step by sums and products
+  // of terms that are not negative, each rounded up or to nearest, so that
+  // the bounds of a later step hold every earlier one's gains as well.
+  bool settled() const;
 
   // The factor of the start's covariance, var0 I.
   CvFactor start_factor() const;

@@ -17,33 +17,6 @@ double velocity_complement(const CvCovariance& p, double dt, double r, double q1
   return settled + driven;
 }
 
-CvCorrected cv_corrected(const CvState& state, double z, double dt, const CvGains& gains) {
-  const CarriedState measured(z, false);
-  const CarriedState predicted = state.position.plus(state.velocity.times(dt));
-  const CarriedState y = measured.minus(predicted);
-  const bool position_complement = cancels_near_one(gains.k1, y.value(), z);
-  const CarriedState position = position_complement
-                                    ? measured.minus(y.times_pair(gains.kept_position, gains.kept_position_rest))
-                                    : predicted.plus(y.times_pair(gains.k1, gains.k1_rest));
-  CvCorrected corrected{{position, state.velocity}, predicted.value(), y.value(), 0.0, position_complement, false};
-  // The complement's form only where k2 dt comes near 1 and the plain one
-  // would cancel: the velocity is then mostly gone, the pull toward the
-  // measurement what remains.
-  if (!std::isnan(gains.kept_velocity) && gains.k2 * dt > kNearOne) {
-    const CarriedState from = measured.minus(state.position);
-    const CarriedState toward = from.times_pair(gains.k2, gains.k2_rest);
-    if (cancels_near_one(gains.k2 * dt, state.velocity.value(), toward.value())) {
-      corrected.state.velocity =
-          state.velocity.times_pair(gains.kept_velocity, gains.kept_velocity_rest).plus(toward);
-      corrected.toward = from.value();
-      corrected.velocity_complement = true;
-      return corrected;
-    }
-  }
-  corrected.state.velocity = state.velocity.plus(y.times_pair(gains.k2, gains.k2_rest));
-  return corrected;
-}
-
 CvDataScales cv_data_scales(std::span<const double> measurements, double dt) {
   if (measurements.empty()) return {0.0, 0.0};
   const double scale = near_zero_scale(measurements.back(), typical_step(measurements));

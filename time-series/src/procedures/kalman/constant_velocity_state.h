@@ -2,10 +2,12 @@
 // The constant-velocity filter's state [position, velocity] in doubles: its
 // correction by one measurement, plain or carried (carried_state.h), and
 // the tests that say how far its double digits are trusted.
+#include <cmath>
 #include <span>
 
 #include "procedures/carried_state.h"
 #include "procedures/kalman/constant_velocity_model.h"
+#include "procedures/kalman/scalar_update.h"
 
 namespace time_series {
 
@@ -40,7 +42,33 @@ struct CvCorrected {
   double predicted, innovation, toward;
   bool position_complement, velocity_complement;
 };
-CvCorrected cv_corrected(const CvState& state, double z, double dt, const CvGains& gains);
+// Inline: a run takes it at every step.
+[[gnu::always_inline]] inline CvCorrected cv_corrected(const CvState& state, double z, double dt, const CvGains& gains) {
+  const CarriedState measured(z, false);
+  const CarriedState predicted = state.position.plus(state.velocity.times(dt));
+  const CarriedState y = measured.minus(predicted);
+  const bool position_complement = cancels_near_one(gains.k1, y.value(), z);
+  const CarriedState position = position_complement
+                                    ? measured.minus(y.times_pair(gains.kept_position, gains.kept_position_rest))
+                                    : predicted.plus(y.times_pair(gains.k1, gains.k1_rest));
+  CvCorrected corrected{{position, state.velocity}, predicted.value(), y.value(), 0.0, position_complement, false};
+  // The complement's form only where k2 dt comes near 1 and the plain one
+  // would cancel: the velocity is then mostly gone, the pull toward the
+  // measurement what remains.
+  if (!std::isnan(gains.kept_velocity) && gains.k2 * dt > kNearOne) {
+    const CarriedState from = measured.minus(state.position);
+    const CarriedState toward = from.times_pair(gains.k2, gains.k2_rest);
+    if (cancels_near_one(gains.k2 * dt, state.velocity.value(), toward.value())) {
+      corrected.state.velocity =
+          state.velocity.times_pair(gains.kept_velocity, gains.kept_velocity_rest).plus(toward);
+      corrected.toward = from.value();
+      corrected.velocity_complement = true;
+      return corrected;
+    }
+  }
+  corrected.state.velocity = state.velocity.plus(y.times_pair(gains.k2, gains.k2_rest));
+  return corrected;
+}
 
 // The data's scales an output near zero is measured on, in the series'
 // frame: near_zero_scale of the last measurement's distance from the level,

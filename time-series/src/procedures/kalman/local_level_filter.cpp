@@ -215,7 +215,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   const std::span<const double> measurements = float_view(framed.series);
   const double level_in_frame = unit_into(frame.level, frame);
   const double typical = typical_step(measurements);
-  LocalLevelRun run{{}, {}, {}, PyValue(), 0.0, 0.0, q, frame, spread, framed.series, {}, 0.0, {}};
+  LocalLevelRun run{{}, {}, {}, PyValue(), 0.0, 0.0, q, frame, spread, framed.series, {}, 0.0, {}, carried};
   // The variances, one a step where the plain run's bound or the smoother
   // takes them; a carried filter's answer takes the last alone.
   const bool every_variance = !carried || for_smoother;
@@ -225,10 +225,25 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   // A carried run carries its variances too: its gains follow the exact
   // recursion's to about twice the digits.
   VariancePair carried_variance(p0);
+  // A run the smoother does not take leaves its estimates, each block's
+  // means taken back onto the series' level once its bound holds them (a
+  // carried one's errors kept for the block alone).
+  std::vector<double> block_errors;
   if constexpr (carried) {
-    run.errors.reserve(measurements.size());
-    if (for_smoother) run.variance_errors.reserve(measurements.size());
+    if (for_smoother) {
+      run.errors.reserve(measurements.size());
+      run.variance_errors.reserve(measurements.size());
+    } else {
+      block_errors.reserve(kBoundBlock);
+    }
   }
+  const auto take_back = [&](std::size_t begin) {
+    if (for_smoother) return;
+    for (std::size_t t = begin; t < run.means.size(); ++t)
+      run.means[t] = carried ? carried_pair(run.means[t], block_errors[t - begin]).on_level_back(frame)
+                             : moved_back(run.means[t], frame, kOnLevel);
+    block_errors.clear();
+  };
   if (for_smoother) run.mean_errors.reserve(measurements.size());
   PlainRunBound bound(mean.value(), p0, q, r, level_in_frame, typical, for_smoother ? &run.mean_errors : nullptr);
   CarriedFilterBound carried_bound(r);
@@ -301,12 +316,17 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       run.gain = step.K;
       run.means.push_back(mean.value());
       if constexpr (carried) {
-        run.errors.push_back(mean.error());
-        if (for_smoother) run.variance_errors.push_back((carried_variance.value() - p) + carried_variance.error());
+        if (for_smoother) {
+          run.errors.push_back(mean.error());
+          run.variance_errors.push_back((carried_variance.value() - p) + carried_variance.error());
+        } else {
+          block_errors.push_back(mean.error());
+        }
       }
       if (every_variance) variances.push_back(p);
     }
     if (!carried && !held()) return std::nullopt;
+    take_back(begin);
   }
   if (carried && !held()) return std::nullopt;
   run.log_likelihood = log_likelihood();
@@ -394,7 +414,7 @@ std::expected<LocalLevelRoute, PyError> local_level_filter_route(const PyValue& 
                                                                   const PyValue& m0, const PyValue& p0) {
   NUVO_TRY(outcome, local_level_filter(x, q, r, m0, p0));
   if (const auto* wide = std::get_if<LocalLevelForWideRun>(&outcome)) return wide->route;
-  return std::get<LocalLevelRun>(outcome).carried() ? LocalLevelRoute::kCarried : LocalLevelRoute::kPlain;
+  return std::get<LocalLevelRun>(outcome).carried ? LocalLevelRoute::kCarried : LocalLevelRoute::kPlain;
 }
 
 PyResult kalman_filter_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, PyValue p0) {
@@ -407,9 +427,6 @@ PyResult kalman_filter_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, 
   }
   LocalLevelRun& run = std::get<LocalLevelRun>(outcome);
   NUVO_TRY(variance, py_getitem(run.variances, make_int(-1)));
-  // The estimates take the means' places, each mean read before its place
-  // is written: a million values need no fresh list.
-  for (std::size_t t = 0; t < run.means.size(); ++t) run.means[t] = run.mean_back(t);
   return filter_outputs(std::move(run.means), variance_back(variance, run.frame, run.spread), run.gain,
                         run.log_likelihood);
 }

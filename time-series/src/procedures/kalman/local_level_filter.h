@@ -48,16 +48,18 @@ struct LocalLevelForWideRun {
 // errors (a running sum, not rounded, of the series as given), the gain of
 // the last step and the process variance q as checked; all but the
 // log-likelihood for the series in `frame` (kalman_frame.h), which the
-// outputs put back, the variances (q too) in their own unit `spread` besides. The means round as the
-// plain arithmetic does wherever a bound on their error holds them within
-// 1e-12 of the exact recursion; elsewhere the run is carried
-// (carried_state.h), held by a bound of its own, and `errors` holds each
-// mean's rounding error beside it, `variance_errors` each variance's error
-// against the exact recursion's.
+// outputs put back, the variances (q too) in their own unit `spread` besides.
+// The means round as the plain arithmetic does wherever a bound on their
+// error holds them within 1e-12 of the exact recursion; elsewhere the run is
+// `carried` (carried_state.h), held by a bound of its own. For the smoother
+// `errors` holds each carried mean's rounding error beside it,
+// `variance_errors` each variance's error against the exact recursion's;
+// for the filter alone the means are its estimates, already back on the
+// series' level, each rounded once.
 struct LocalLevelRun {
   std::vector<double> means;
-  std::vector<double> errors;           // empty for a plain run
-  std::vector<double> variance_errors;  // empty for a plain run, or unless kept for the smoother
+  std::vector<double> errors;           // the smoother's, of a carried run
+  std::vector<double> variance_errors;  // the smoother's, of a carried run
   nuvo::PyValue variances;
   double log_likelihood = 0.0, gain = 0.0, q = 0.0;
   SeriesFrame frame, spread;
@@ -68,16 +70,12 @@ struct LocalLevelRun {
   double variance_error = 0.0;
   // The request as checked, for a multiprecision run the smoother may need.
   LocalLevelForWideRun given;
+  bool carried = false;
 
-  bool carried() const { return !errors.empty(); }
-  // The mean of step t as the recursion holds it. Inline: the outputs take
-  // it a step at a time.
+  // The mean of step t as the recursion holds it, for a run in the frame.
+  // Inline: the smoother takes it a step at a time.
   CarriedState mean(std::size_t t) const {
-    return carried() ? carried_pair(means[t], errors[t]) : CarriedState(means[t], false);
-  }
-  // The mean of step t back on the series' level, rounded once.
-  double mean_back(std::size_t t) const {
-    return carried() ? mean(t).on_level_back(frame) : moved_back(means[t], frame, kOnLevel);
+    return carried ? carried_pair(means[t], errors[t]) : CarriedState(means[t], false);
   }
 };
 

@@ -56,11 +56,11 @@ template <bool carried>
 std::expected<std::optional<Smoothed>, PyError> smoothed_steps(const LocalLevelRun& run) {
   const std::size_t n = run.means.size();
   const auto filtered = [&run](std::size_t t) {
-    return carried ? carried_pair(run.means[t], run.carried() ? run.errors[t] : 0.0) : run.mean(t);
+    return carried ? carried_pair(run.means[t], run.carried ? run.errors[t] : 0.0) : run.mean(t);
   };
   // Copies, overwritten from the end; the last entries stay the filtered ones.
   Smoothed out{run.means, {}, 0.0};
-  if constexpr (carried) out.errors = run.carried() ? run.errors : std::vector<double>(n, 0.0);
+  if constexpr (carried) out.errors = run.carried ? run.errors : std::vector<double>(n, 0.0);
   CarriedState next = filtered(n - 1);
   const std::span<const double> filtered_variances = float_view(run.variances);
   double variance = filtered_variances[n - 1];
@@ -111,7 +111,7 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_steps(const LocalLevelR
 }
 
 std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun& run, bool carry) {
-  if (carry || run.carried()) return smoothed_steps<true>(run);
+  if (carry || run.carried) return smoothed_steps<true>(run);
   return smoothed_steps<false>(run);
 }
 
@@ -154,8 +154,8 @@ std::expected<Routed, PyError> smoothed_by_route(const PyValue& x, const PyValue
   // Carried where the filter's run is.
   NUVO_TRY(first, smoothed_run(run, false));
   if (first)
-    return Routed{run.carried() ? LocalLevelRoute::kCarried : LocalLevelRoute::kPlain, smoothed_outputs(*first, run)};
-  if (!run.carried()) {
+    return Routed{run.carried ? LocalLevelRoute::kCarried : LocalLevelRoute::kPlain, smoothed_outputs(*first, run)};
+  if (!run.carried) {
     // Where the plain arithmetic loses the smoothed means, they are carried.
     NUVO_TRY(carried, smoothed_run(run, true));
     if (carried) return Routed{LocalLevelRoute::kCarriedPass, smoothed_outputs(*carried, run)};
