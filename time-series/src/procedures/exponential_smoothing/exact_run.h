@@ -5,15 +5,11 @@
 // the multiprecision float, widened until every output is trusted
 // (wide_ladder.h). A run whose work would pass the time budget is refused,
 // never answered with an untrusted result.
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <expected>
-#include <limits>
-#include <string>
 #include <string_view>
 
-#include "procedures/body_support.h"
 #include "procedures/carried_state.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
 #include "procedures/wide_ladder.h"

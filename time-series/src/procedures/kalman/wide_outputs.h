@@ -4,7 +4,6 @@
 // what the wide ladder (wide_ladder.h) asks of such a run.
 #include <mpfr.h>
 
-#include <limits>
 #include <vector>
 
 #include "pympf.h"
