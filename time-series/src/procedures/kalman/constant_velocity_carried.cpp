@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "num/error_free.h"
+#include "procedures/kalman/cv_covariance_bound.h"
 #include "procedures/kalman/local_level_bound.h"
 #include "procedures/kalman/plain_or_carried.h"
 #include "procedures/trust_limits.h"
@@ -14,12 +15,6 @@ namespace {
 
 // Below this a pair's rest leaves the normal range.
 constexpr double kPairNormal = 0x1p-969;
-
-// Past this a bound on the covariance's relative error is not worth
-// carrying (a gain off by 2^-32 moves an outlier's correction far past the
-// tolerance), and below it its second-order terms lie within the room
-// kBoundRoom gives the first.
-constexpr double kLargestCovarianceError = 0x1p-30;
 
 // A step that moves the carried covariance by less than this (as a matrix
 // error) is taken as settled: its move is then below the bound's own
@@ -76,80 +71,14 @@ std::array<VariancePair, 3> carried_cv_noise(double q, double dt, const CvNoise&
   return carried;
 }
 
-// kappa = p12 / sqrt(p11 g), how nearly the covariance [[p11, p12], [p12,
-// p12^2 / p11 + g]] fixes the velocity by the position: infinite where it
-// does (g = 0), 0 where the two are uncorrelated.
-double coupling(double p11, double p12, double g) {
-  if (p12 == 0.0) return 0.0;
-  if (!(p11 > 0.0 && g > 0.0)) return kInfinity;
-  return p12 / (std::sqrt(p11) * std::sqrt(g));
-}
-
-// The relative error of such a covariance, as the least e with (1 + e)^-1 P
-// <= P' <= (1 + e) P (the matrices' order), where P' moves p11, p12 and g by
-// at most the relative errors d11, d12 and dg. In the coordinates w1 = x1 +
-// t x2, w2 = x2 the quadratic form of P is p11 w1^2 + g w2^2 and that of P'
-// - P is p11 d1 w1^2 + 2 p11 t (d2 - d1) w1 w2 + (g dg + p11 t^2 (d2 -
-// d1)^2 / (1 + d1)) w2^2: so e is at most max(d11, dg) + kappa (d11 + d12)
-// and the square of that cross term.
-double matrix_error(double d11, double d12, double dg, double kappa) {
-  const double cross = kappa == 0.0 ? 0.0 : kappa * (d11 + d12);
-  const double e = (std::max(d11, dg) + cross * (1.0 + cross)) * kBoundRoom;
-  return std::isnan(e) ? kInfinity : e;
-}
-
-// (1 + a)(1 + b) - 1, rounded up: two relative errors one after the other.
-double compose(double a, double b) { return (a + b + a * b) * (1.0 + 4.0 * kDoubleRounding); }
-
-// Relative error bounds of the entries p11, p12 and g of a covariance.
-struct EntryErrors {
-  double p11, p12, g;
-};
-
-// The entries' relative errors a matrix error e allows: p11's and g's (the
-// Schur complement keeps the order) at most e, p12's at most e sqrt(p11
-// p22) / p12 = e sqrt(1 + 1 / kappa^2).
-EntryErrors entry_errors(double e, double kappa) {
-  const double off = kappa == 0.0 ? kInfinity : e * std::sqrt(1.0 + 1.0 / (kappa * kappa));
-  return {e, std::isnan(off) ? kInfinity : off, e};
-}
-
-EntryErrors least(const EntryErrors& a, const EntryErrors& b) {
-  return {std::min(a.p11, b.p11), std::min(a.p12, b.p12), std::min(a.g, b.g)};
-}
-
 }  // namespace
 
 // The recursion in pairs, step by step, with bounds on its distance from the
 // exact recursion on the same inputs (the noise terms formed from q and dt
-// exactly).
-//
-// Why the bounds hold. The exact prediction P -> F P F^T + Q and update P ->
-// P - P H^T H P / (H P H^T + r) are monotone in the matrices' order, and for
-// s >= 1 they take s P to at most s times their value at P (the update:
-// s^2 P H^T H P / (s h + r) >= s P H^T H P / (h + r)), and P / s to at least
-// their value over s. So the least e with (1 + e)^-1 P_exact <= P_carried <=
-// (1 + e) P_exact never grows through an exact step: each step adds only its
-// own roundings, as a matrix error of the carried result against the exact
-// step from the carried input (matrix_error of the entries' relative errors,
-// which need kappa, and are large where the covariance nearly fixes the
-// velocity by the position). Every sum here is of positive terms and every
-// pair operation rounds within kCarriedRounding of its result, so an entry's
-// relative error is at most the sum of its operations' along its longest
-// chain, counted beside each below in units of kCarriedRounding.
-//
-// A value below where a pair keeps its digits (kPairNormal) adds its
-// absolute error as a floor: to a gain's bound, or, relative, to a
-// variance's.
-//
-// Where the covariance is singular (a start of variance 0, whose first
-// prediction is the rank-one noise), a matrix error means nothing; the
-// entries' relative errors are carried through the same chains beside it
-// (they may grow by a few times a step, but are needed for a step or two),
-// and each is taken from the other wherever that is smaller.
-//
-// A gain k1 = a / S (S = a + r) with a off by da relative is off by k1 (1 -
-// k1) da; k2 = b / S by k2 (db + k1 da); r / S by k1 (1 - k1) da.
+// exactly), as cv_covariance_bound.h argues them: every pair operation
+// rounds within kCarriedRounding of its result. A value below where a pair
+// keeps its digits (kPairNormal) adds its absolute error as a floor: to a
+// gain's bound, or, relative, to a variance's.
 class CarriedCvCovariance {
  public:
   // A start of variance `variance` in position and velocity, uncorrelated:
@@ -172,7 +101,7 @@ class CarriedCvCovariance {
   // their distance from the exact recursion's.
   struct Gains {
     VariancePair k1, k2, keep;
-    double k1_error, k2_error, keep_error;
+    CvGainBounds<double> errors;
   };
 
   // The prediction and update of one step; once a step has moved the
@@ -184,10 +113,7 @@ class CarriedCvCovariance {
   const Gains& step(std::size_t steps = 1);
 
   // One more settled step, its bounds' growth alone.
-  void repeat() {
-    predicted_ = compose(error_, settled_move_ + predict_rounding_);
-    error_ = compose(error_, settled_move_ + predict_rounding_ + update_rounding_);
-  }
+  void repeat() { bound_.repeat(settled_move_); }
 
   // The covariance after the last update, each entry its nearest double.
   CvCovariance rounded() const;
@@ -213,13 +139,9 @@ class CarriedCvCovariance {
   // v, a ratio or product taken from `from`, noting where it loses digits.
   VariancePair noting_loss(const VariancePair& v, const VariancePair& from);
 
-  // The gains' bounds from the prediction's relative errors in a and b,
-  // and their absolute floors (absolute_floor).
-  void bound_gains(double da, double db);
-
   bool digits_kept_ = true;
   bool settled_ = false;
-  Gains gains_{VariancePair(0.0), VariancePair(0.0), VariancePair(0.0), 0.0, 0.0, 0.0};
+  Gains gains_{VariancePair(0.0), VariancePair(0.0), VariancePair(0.0), {0.0, 0.0, 0.0}};
   VariancePair p11_, p12_, g_;
   CvFactor factor_{0.0, 0.0, 0.0};
   double dt_;
@@ -227,54 +149,26 @@ class CarriedCvCovariance {
   // Whether the bounds hold: the digits kept, and no factor past the split
   // limit, where a pair's product keeps no error.
   bool bounded_;
-  // The bounds: the matrix error and the entries' errors of the covariance
-  // after the last update (exact at the start); the last step's own
-  // roundings as matrix errors, and what its gains' bounds scale by, for
-  // the settled steps.
-  double error_ = 0.0, predicted_ = 0.0;
-  EntryErrors entries_{0.0, 0.0, 0.0};
-  double predict_rounding_ = 0.0, update_rounding_ = 0.0, settled_move_ = 0.0;
-  double k1_ = 0.0, k2_ = 0.0, cross_ratio_ = kInfinity;
-  std::array<double, 3> gain_floors_{0.0, 0.0, 0.0};
+  CvCovarianceBound<double> bound_{kCarriedRounding};
+  // The matrix error by which the step that settled moved the covariance.
+  double settled_move_ = 0.0;
 };
-
-void CarriedCvCovariance::bound_gains(double da, double db) {
-  if (!bounded_ || !(std::max(da, db) <= kLargestCovarianceError)) {
-    gains_.k1_error = gains_.k2_error = gains_.keep_error = kInfinity;
-    return;
-  }
-  // The pairs' own roundings: S (1) and the quotient (1).
-  const double local = 2.0 * kCarriedRounding;
-  const double spread = k1_ * (1.0 - k1_) * da;
-  gains_.k1_error = (spread + local * k1_) * kBoundRoom + gain_floors_[0];
-  gains_.k2_error = (std::fabs(k2_) * (db + k1_ * da + local)) * kBoundRoom + gain_floors_[1];
-  gains_.keep_error = (spread + local * (1.0 - k1_)) * kBoundRoom + gain_floors_[2];
-}
 
 const CarriedCvCovariance::Gains& CarriedCvCovariance::step(std::size_t steps) {
   if (settled_) {
-    // The same pairs again, against an exact recursion that still moves:
-    // its distance grows by the step that settled's move and roundings
-    // (the exact steps from the frozen covariance stay within them of it).
+    // The same pairs again, against an exact recursion that still moves.
     for (std::size_t i = 0; i < steps; ++i) repeat();
-    const double predicted = predicted_;
-    // (The entries' own chains are not followed past it: the matrix error
-    // alone bounds them.)
-    entries_ = {kInfinity, kInfinity, kInfinity};
-    bound_gains(predicted, predicted == 0.0 ? 0.0 : predicted * cross_ratio_);
+    bound_.take_repeated_gains(bounded_);
+    gains_.errors = bound_.gains();
     return gains_;
   }
+  // Each pair operation's count of roundings is cv_covariance_bound.h's.
   const VariancePair one(1.0);
-  // The prior's entries' errors: t = p12 / p11 takes both (and 1 rounding).
-  const EntryErrors& e = entries_;
-  const double dt_ratio = e.p11 + e.p12;
   const VariancePair t = p11_.value() == 0.0 ? VariancePair(0.0) : p12_.over(p11_);
-  const VariancePair w = t.times(dt_);  // 2
-  const VariancePair u = w.plus(one);   // 3: w >= 0
-  const VariancePair h = w.times(0.5).plus(one);  // 3
-  // a: p11 u^2 (8), dt^2 g (2), Q11 (4 from q and dt), two sums: 10.
+  const VariancePair w = t.times(dt_);
+  const VariancePair u = w.plus(one);  // w >= 0
+  const VariancePair h = w.times(0.5).plus(one);
   const VariancePair a = p11_.times(u).times(u).plus(dt2_.times(g_)).plus(q11_);
-  // b: p12 u (4), dt g (1), Q12 (3), two sums: 6.
   const VariancePair b = p12_.times(u).plus(g_.times(dt_)).plus(q12_);
   // g' = det / a with det = p11 g + Q22 (p11 h^2 + dt^2 g / 4), each
   // product x y / a taken as the larger factor's share of a times the other,
@@ -283,7 +177,7 @@ const CarriedCvCovariance::Gains& CarriedCvCovariance::step(std::size_t steps) {
   // 0 nothing is uncertain yet but the noise (2).
   bounded_ = bounded_ && a.value() <= nuvo::kSplitLimit && b.value() <= nuvo::kSplitLimit;
   VariancePair g = g_.plus(q22_);
-  double g_floor = 0.0;
+  CvCovarianceFloors<double> floors;
   if (a.value() != 0.0) {
     const auto share = [&a](const VariancePair& x, const VariancePair& y) {
       return x.value() >= y.value() ? x.over(a).times(y) : y.over(a).times(x);
@@ -291,21 +185,8 @@ const CarriedCvCovariance::Gains& CarriedCvCovariance::step(std::size_t steps) {
     const VariancePair spread_position = p11_.times(h).times(h);
     const VariancePair spread_velocity = dt2_.times(g_).times(0.25);
     g = noting_loss(share(g_, p11_).plus(share(q22_, spread_position)).plus(share(q22_, spread_velocity)), g_);
-    g_floor = relative_floor(g, g_);
+    floors.g = relative_floor(g, g_);
   }
-  // The prediction's entries' errors: those carried through its chains,
-  // then the matrix error (the prior's and this prediction's roundings: 12,
-  // 8 and 16, with room), each where it is smaller.
-  const double da_chain = std::max({e.p11 + 2.0 * dt_ratio, e.g, 0.0}) + 12.0 * kCarriedRounding;
-  const double db_chain = std::max(e.p12 + dt_ratio, e.g) + 8.0 * kCarriedRounding;
-  const double dg_chain =
-      std::max({e.g + e.p11, e.p11 + 2.0 * dt_ratio, e.g}) + da_chain + 16.0 * kCarriedRounding + g_floor;
-  const double kappa_predicted = coupling(a.value(), b.value(), g.value());
-  predict_rounding_ = matrix_error(12.0 * kCarriedRounding, 8.0 * kCarriedRounding,
-                                   16.0 * kCarriedRounding + g_floor, kappa_predicted);
-  const double predicted =
-      std::min(compose(error_, predict_rounding_), matrix_error(da_chain, db_chain, dg_chain, kappa_predicted));
-  const EntryErrors prediction = least({da_chain, db_chain, dg_chain}, entry_errors(predicted, kappa_predicted));
   // a r / S and b r / S by the larger of a / S and r / S (they sum to 1):
   // the other may lie below the range where the variances lie far apart.
   // Each 3 besides the prediction's errors: S, the quotient, the product.
@@ -319,14 +200,15 @@ const CarriedCvCovariance::Gains& CarriedCvCovariance::step(std::size_t steps) {
   const VariancePair p11 = noting_loss(by_gain ? k1.times(r_) : a.times(keep), a);
   const VariancePair k2 = b.over(S);
   const VariancePair p12 = noting_loss(by_gain ? noting_loss(k2, b).times(r_) : b.times(keep), b);
-  gain_floors_ = {absolute_floor(k1, a), absolute_floor(k2, b), absolute_floor(keep, r_)};
-  const double p11_floor = relative_floor(p11, a);
-  const double p12_floor = relative_floor(p12, b);
+  floors.gains = {absolute_floor(k1, a), absolute_floor(k2, b), absolute_floor(keep, r_)};
+  floors.p11 = relative_floor(p11, a);
+  floors.p12 = relative_floor(p12, b);
   // Settled where the step moved the covariance by less than kSettledMove
   // as a matrix error: every later step is taken as this one (its gains
   // again), each adding that move to the bound.
-  const double move = matrix_error(relative_move(p11, p11_), relative_move(p12, p12_), relative_move(g, g_),
-                                   coupling(p11.value(), p12.value(), g.value()));
+  const double move = cv_covariance::matrix_error(relative_move(p11, p11_), relative_move(p12, p12_),
+                                                  relative_move(g, g_),
+                                                  cv_covariance::coupling(p11.value(), p12.value(), g.value()));
   settled_ = move <= kSettledMove;
   settled_move_ = move;
   p11_ = p11;
@@ -336,23 +218,8 @@ const CarriedCvCovariance::Gains& CarriedCvCovariance::step(std::size_t steps) {
   gains_.k1 = k1;
   gains_.k2 = k2;
   gains_.keep = keep;
-  k1_ = std::min(k1.value(), 1.0);
-  k2_ = k2.value();
-  // db from the matrix error: |b' - b| <= e sqrt(a c), c = g + b^2 / a.
-  const double c = a.value() == 0.0 ? g.value() : g.value() + b.value() * (b.value() / a.value());
-  cross_ratio_ = b.value() == 0.0 ? kInfinity : std::sqrt(a.value()) * std::sqrt(c) / b.value() * kBoundRoom;
-  bound_gains(prediction.p11, prediction.p12);
-  // The update: p11 off by (1 - k1) da, p12 by db + k1 da, g kept; 4 each
-  // of its own (3 and a unit of room).
-  const double kappa = coupling(p11.value(), p12.value(), g.value());
-  update_rounding_ =
-      matrix_error(4.0 * kCarriedRounding + p11_floor, 4.0 * kCarriedRounding + p12_floor, 0.0, kappa);
-  const EntryErrors updated{(1.0 - k1_) * prediction.p11 + 4.0 * kCarriedRounding + p11_floor,
-                            prediction.p12 + k1_ * prediction.p11 + 4.0 * kCarriedRounding + p12_floor,
-                            prediction.g};
-  error_ = std::min(compose(predicted, update_rounding_), matrix_error(updated.p11, updated.p12, updated.g, kappa));
-  entries_ = least(updated, entry_errors(error_, kappa));
-  if (!bounded_) error_ = kInfinity;
+  bound_.step({a.value(), b.value(), g.value(), p11.value(), p12.value(), k1.value(), k2.value()}, floors, bounded_);
+  gains_.errors = bound_.gains();
   return gains_;
 }
 
@@ -370,18 +237,13 @@ CvCovariance CarriedCvCovariance::rounded() const {
 
 std::array<double, 3> CarriedCvCovariance::errors(const CvCovariance& answered) const {
   if (!bounded_) return {kInfinity, kInfinity, kInfinity};
-  // The matrix error bounds p11's and p22's relative errors, and p12's by
-  // e sqrt(p11 p22); p22 = g + p12^2 / p11 rounds thrice more in pairs.
   const VariancePair p22 = p11_.value() == 0.0 ? g_ : g_.plus(p12_.times(p12_.over(p11_)));
-  const double off = std::sqrt(p11_.value()) * std::sqrt(p22.value());
-  const double p22_error = std::min(error_, std::max(entries_.g, 2.0 * entries_.p12 + entries_.p11));
+  const std::array<double, 3> bounds = bound_.entry_bounds(p11_.value(), p12_.value(), p22.value());
   const auto gap = [](double v, const VariancePair& carried, double bound) {
     const double total = (std::fabs((v - carried.value()) - carried.error()) + bound) * kBoundRoom;
     return std::isnan(total) ? kInfinity : total;
   };
-  return {gap(answered.p11, p11_, std::min(error_, entries_.p11) * p11_.value()),
-          gap(answered.p12, p12_, std::min(error_ * off, entries_.p12 * p12_.value())),
-          gap(answered.p22, p22, (p22_error + 4.0 * kCarriedRounding) * p22.value())};
+  return {gap(answered.p11, p11_, bounds[0]), gap(answered.p12, p12_, bounds[1]), gap(answered.p22, p22, bounds[2])};
 }
 
 CvCovarianceCheck::CvCovarianceCheck(double variance, double dt, double r, double q, const CvNoise& noise,
@@ -420,20 +282,20 @@ CvStepGains CvCovarianceCheck::step(const CvUpdate& update, double kept_velocity
   if (!repeated) kept_ = VariancePair(1.0).minus(g.k2.times(dt_));
   const VariancePair& kept = kept_;
   const double kept_error =
-      dt_ * g.k2_error + 2.0 * kCarriedRounding * (1.0 + std::fabs(g.k2.value() * dt_)) + kCarriedUnderflow;
+      dt_ * g.errors.k2 + 2.0 * kCarriedRounding * (1.0 + std::fabs(g.k2.value() * dt_)) + kCarriedUnderflow;
   const CvGains pairs{g.k1.value(),   g.k2.value(),   g.keep.value(),  kept.value(),
                       g.k1.error(),   g.k2.error(),   g.keep.error(),  kept.error()};
-  const CvGainErrors pair_errors{g.k1_error, g.k2_error, g.keep_error, kept_error};
+  const CvGainErrors pair_errors{g.errors.k1, g.errors.k2, g.errors.keep, kept_error};
   const auto as_double = [](double bound, double rest) { return rounded_sum(bound, std::fabs(rest)); };
   CvStepGains step{pairs,
                    pair_errors,
-                   {as_double(g.k1_error, g.k1.error()), as_double(g.k2_error, g.k2.error()),
-                    as_double(g.keep_error, g.keep.error()), as_double(kept_error, kept.error())},
+                   {as_double(g.errors.k1, g.k1.error()), as_double(g.errors.k2, g.k2.error()),
+                    as_double(g.errors.keep, g.keep.error()), as_double(kept_error, kept.error())},
                    {kInfinity, kInfinity, kInfinity, kInfinity},
                    carried_->factor()};
   if (with_plain)
-    step.plain = {plain_error(update.k1, g.k1, g.k1_error), plain_error(update.k2, g.k2, g.k2_error),
-                  plain_error(r_ / update.S, g.keep, g.keep_error),
+    step.plain = {plain_error(update.k1, g.k1, g.errors.k1), plain_error(update.k2, g.k2, g.errors.k2),
+                  plain_error(r_ / update.S, g.keep, g.errors.keep),
                   std::isnan(kept_velocity) ? kInfinity : plain_error(kept_velocity, kept, kept_error)};
   return step;
 }
