@@ -334,7 +334,8 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
         run.range_left = run.range_left || leaves_normal_range(update);
       }
       const CvStepGains step_gains = checked.step(update, kept_velocity, with_plain, steps - ahead);
-      const CvStepMap map(shapes.of(factor, step_gains, time_step), step_gains, time_step);
+      const CvStepMap map(shapes.of(factor, step_gains, time_step), step_gains.carried.k1, step_gains.carried.k2,
+                          time_step);
       factor = step_gains.factor;
       const std::size_t next = blocks ? std::min(kSettledBlock, measurements.size() - t - steps) : 0;
       ahead = 0;

@@ -8,15 +8,17 @@
 
 namespace time_series {
 
-CvStepShape::CvStepShape(const CvFactor& before, const CvFactor& after, double k1, double k2, double dt)
+template <class Real>
+CvStepShapeIn<Real>::CvStepShapeIn(const CvFactorIn<Real>& before, const CvFactorIn<Real>& after, Real k1, Real k2,
+                                   Real dt)
     : before_(before),
       after_(after),
       k1_(k1),
       k2_(k2),
-      keep_(1.0 - k1),
+      keep_(Real(1) - k1),
       velocity_reach_(cv_bound::length(after.t * after.s1, after.s2)) {
-  const double kept_velocity = 1.0 - k2 * dt;
-  kept_velocity_ = std::fabs(kept_velocity) + 2.0 * kDoubleRounding * (1.0 + std::fabs(k2 * dt));
+  const Real kept_velocity = Real(1) - k2 * dt;
+  kept_velocity_ = std::fabs(kept_velocity) + Real(2) * Real(kDoubleRounding) * (Real(1) + std::fabs(k2 * dt));
   if (cv_bound::singular(before) || cv_bound::singular(after)) {
     singular_ = true;
     return;
@@ -26,33 +28,38 @@ CvStepShape::CvStepShape(const CvFactor& before, const CvFactor& after, double k
   // within 10 units roundoff of the same formula in magnitudes (`size`).
   const auto& [s1, t, s2] = before;
   const auto& [S1, T, S2] = after;
-  const double travel = 1.0 + dt * t;
-  const double B11 = s1 * keep_ * travel;
-  const double B12 = keep_ * dt * s2;
-  const double B21 = s1 * (t - k2 * travel);
-  const double B22 = kept_velocity * s2;
-  const double size21 = s1 * (std::fabs(t) + std::fabs(k2) * (1.0 + dt * std::fabs(t)));
-  const double size22 = (1.0 + std::fabs(k2) * dt) * s2;
-  const double A11 = B11 / S1;
-  const double A12 = B12 / S1;
-  const double A21 = (B21 - T * B11) / S2;
-  const double A22 = (B22 - T * B12) / S2;
-  const double size = std::fabs(A11) + std::fabs(A12) + (size21 + std::fabs(T) * std::fabs(B11)) / S2 +
-                      (size22 + std::fabs(T) * std::fabs(B12)) / S2;
+  const Real travel = Real(1) + dt * t;
+  const Real B11 = s1 * keep_ * travel;
+  const Real B12 = keep_ * dt * s2;
+  const Real B21 = s1 * (t - k2 * travel);
+  const Real B22 = kept_velocity * s2;
+  const Real size21 = s1 * (std::fabs(t) + std::fabs(k2) * (Real(1) + dt * std::fabs(t)));
+  const Real size22 = (Real(1) + std::fabs(k2) * dt) * s2;
+  const Real A11 = B11 / S1;
+  const Real A12 = B12 / S1;
+  const Real A21 = (B21 - T * B11) / S2;
+  const Real A22 = (B22 - T * B12) / S2;
+  const Real size = std::fabs(A11) + std::fabs(A12) + (size21 + std::fabs(T) * std::fabs(B11)) / S2 +
+                    (size22 + std::fabs(T) * std::fabs(B12)) / S2;
   // The largest singular value of a 2 x 2 matrix, without cancellation:
   // (|(a11 + a22, a12 - a21)| + |(a11 - a22, a12 + a21)|) / 2.
-  const double largest =
-      cv_bound::rounded_up((cv_bound::length(A11 + A22, A12 - A21) + cv_bound::length(A11 - A22, A12 + A21)) / 2.0, 14);
-  factor_base_ = largest + 10.0 * kDoubleRounding * size;
+  const Real largest = cv_bound::rounded_up(
+      (cv_bound::length(A11 + A22, A12 - A21) + cv_bound::length(A11 - A22, A12 + A21)) / Real(2), 14);
+  factor_base_ = largest + Real(10) * Real(kDoubleRounding) * size;
   reach_ = cv_bound::length(s1 * travel, dt * s2);
 }
 
-bool CvStepShape::of(const CvFactor& before, const CvFactor& after, double k1, double k2) const {
-  const auto same_factor = [](const CvFactor& a, const CvFactor& b) {
+template <class Real>
+bool CvStepShapeIn<Real>::of(const CvFactorIn<Real>& before, const CvFactorIn<Real>& after, Real k1, Real k2) const {
+  const auto same_factor = [](const CvFactorIn<Real>& a, const CvFactorIn<Real>& b) {
     return same_bits(a.s1, b.s1) && same_bits(a.t, b.t) && same_bits(a.s2, b.s2);
   };
   return same_factor(before, before_) && same_factor(after, after_) && same_bits(k1, k1_) && same_bits(k2, k2_);
 }
+
+template class CvStepShapeIn<double>;
+template CvStepShapeIn<long double>::CvStepShapeIn(const CvFactorIn<long double>&, const CvFactorIn<long double>&,
+                                                   long double, long double, long double);
 
 const CvStepShape& CvStepShapes::of(const CvFactor& before, const CvStepGains& gains, double dt) {
   if (!last_ || !last_->of(before, gains.factor, gains.pairs.k1, gains.pairs.k2))

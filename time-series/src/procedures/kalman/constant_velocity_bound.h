@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "num/error_free.h"
@@ -51,29 +52,40 @@ inline constexpr CvRounding kPlainStateRounding{kDoubleRounding, kSubnormalSpaci
 inline constexpr CvRounding kCarriedStateRounding{kCarriedRounding, kCarriedUnderflow, true};
 
 // The bounds' own arithmetic, inline: the filter takes a step's bound at every
-// measurement.
+// measurement. `Real` is the bound's number type: doubles for a run in
+// doubles or pairs, long double for a multiprecision run, whose roundings
+// lie below the doubles' range; each operation of it rounds within
+// kDoubleRounding.
 namespace cv_bound {
 
-// A bound computed in doubles, rounded up by `operations` roundings of its
-// own (each within the unit roundoff), and infinite rather than NaN (an
-// infinite error times a zero).
-[[gnu::always_inline]] inline double rounded_up(double bound, int operations) {
-  const double up = bound * (1.0 + operations * kDoubleRounding);
-  return std::isnan(up) ? kInfinity : up;
+template <class Real>
+inline constexpr Real kUnbounded = std::numeric_limits<Real>::infinity();
+
+// A bound, rounded up by `operations` roundings of its own (each within the
+// unit roundoff), and infinite rather than NaN (an infinite error times a
+// zero).
+template <class Real>
+[[gnu::always_inline]] inline Real rounded_up(Real bound, int operations) {
+  const Real up = bound * (Real(1) + Real(operations) * Real(kDoubleRounding));
+  return std::isnan(up) ? kUnbounded<Real> : up;
 }
 
 // sqrt(a^2 + b^2) within five units roundoff (rounded_up's operations count
 // them), without passing the float range on the way.
-[[gnu::always_inline]] inline double length(double a, double b) {
-  const double large = std::max(std::fabs(a), std::fabs(b));
+template <class Real>
+[[gnu::always_inline]] inline Real length(Real a, Real b) {
+  const Real large = std::max(std::fabs(a), std::fabs(b));
   // Squares far from both ends of the range: directly.
-  if (large >= 0x1p-500 && large <= 0x1p500) return std::sqrt(a * a + b * b);
-  if (large == 0.0 || !std::isfinite(large)) return large;
-  const double ratio = std::min(std::fabs(a), std::fabs(b)) / large;
-  return large * std::sqrt(1.0 + ratio * ratio);
+  if (large >= Real(0x1p-500) && large <= Real(0x1p500)) return std::sqrt(a * a + b * b);
+  if (large == Real(0) || !std::isfinite(large)) return large;
+  const Real ratio = std::min(std::fabs(a), std::fabs(b)) / large;
+  return large * std::sqrt(Real(1) + ratio * ratio);
 }
 
-[[gnu::always_inline]] inline bool singular(const CvFactor& f) { return !(f.s1 > 0.0 && f.s2 > 0.0); }
+template <class Real>
+[[gnu::always_inline]] inline bool singular(const CvFactorIn<Real>& f) {
+  return !(f.s1 > Real(0) && f.s2 > Real(0));
+}
 
 // The rounding of a + b as a run takes it, `result` its value: a plain
 // state's is within the unit roundoff of the result (and of a carried pair's
@@ -93,27 +105,30 @@ namespace cv_bound {
 }  // namespace cv_bound
 
 // What a step's map takes of the covariance alone: the factors before and
-// after it, the carried gains' doubles and the time step, and what follows
-// from them. Past the covariance's settling every step has the same, formed
-// once (CvStepShapes).
-class CvStepShape {
+// after it, the run's gains and the time step, and what follows from them.
+// Past the covariance's settling every step has the same, formed once
+// (CvStepShapes).
+template <class Real>
+class CvStepShapeIn {
  public:
-  CvStepShape(const CvFactor& before, const CvFactor& after, double k1, double k2, double dt);
+  CvStepShapeIn(const CvFactorIn<Real>& before, const CvFactorIn<Real>& after, Real k1, Real k2, Real dt);
 
   // Whether it is the shape of these factors and gains, bit for bit.
-  bool of(const CvFactor& before, const CvFactor& after, double k1, double k2) const;
+  bool of(const CvFactorIn<Real>& before, const CvFactorIn<Real>& after, Real k1, Real k2) const;
 
  private:
-  friend class CvStepMap;
-  CvFactor before_, after_;
-  double k1_, k2_;
+  template <class>
+  friend class CvStepMapIn;
+  CvFactorIn<Real> before_, after_;
+  Real k1_, k2_;
   // 1 - k1; |1 - k2 dt| and its roundings; |(t s1, s2)| after the step.
-  double keep_, kept_velocity_ = 0.0, velocity_reach_;
+  Real keep_, kept_velocity_ = 0, velocity_reach_;
   bool singular_ = false;
-  // The largest singular value of the carried doubles' L_t^-1 M L_{t-1}
-  // with its roundings, and |(s1 (1 + dt t), dt s2)| before the step.
-  double factor_base_ = 0.0, reach_ = 0.0;
+  // The largest singular value of the run's L_t^-1 M L_{t-1} with its
+  // roundings, and |(s1 (1 + dt t), dt s2)| before the step.
+  Real factor_base_ = 0, reach_ = 0;
 };
+using CvStepShape = CvStepShapeIn<double>;
 
 // The last step's shape, formed again only where the factors or the gains
 // moved.
@@ -128,31 +143,52 @@ class CvStepShapes {
 // A step's exact map M, in the norms of the covariance before and after it:
 // the factor |L_t^-1 M L_{t-1}| bounds how far it can move rho, |M|
 // componentwise (with the gains' bounds) moves the box.
-class CvStepMap {
+template <class Real>
+class CvStepMapIn {
  public:
-  CvStepMap(const CvStepShape& shape, const CvStepGains& gains, double dt);
+  // The shape's map with exact gains within `k1_error` and `k2_error` of
+  // the shape's.
+  CvStepMapIn(const CvStepShapeIn<Real>& shape, Real k1_error, Real k2_error, Real dt);
 
   // A bound on |L_t^-1 M L_{t-1}|_2 (infinite where a factor is singular).
-  double factor() const { return factor_; }
+  Real factor() const { return factor_; }
   // Bounds on |M| entrywise: |1 - k1|, |k2| and |1 - k2 dt| (|M[0][1]| is
   // |1 - k1| dt).
-  double keep() const { return keep_; }
-  double k2() const { return k2_; }
-  double kept_velocity() const { return kept_velocity_; }
-  double dt() const { return dt_; }
+  Real keep() const { return keep_; }
+  Real k2() const { return k2_; }
+  Real kept_velocity() const { return kept_velocity_; }
+  Real dt() const { return dt_; }
 
   // |L_t^-1 d| for an error of at most `position` and `velocity` in each
   // entry (infinite where L_t is singular and d is not 0).
-  double norm(double position, double velocity) const;
+  Real norm(Real position, Real velocity) const;
   // The largest entries of an error of norm rho.
-  std::array<double, 2> entries(double rho) const;
+  std::array<Real, 2> entries(Real rho) const;
 
  private:
-  CvFactor after_;
-  double dt_;
+  CvFactorIn<Real> after_;
+  Real dt_;
   // |(t s1, s2)|, the velocity's reach in the norm after the step.
-  double velocity_reach_;
-  double factor_, keep_, k2_, kept_velocity_;
+  Real velocity_reach_;
+  Real factor_, keep_, k2_, kept_velocity_;
+};
+using CvStepMap = CvStepMapIn<double>;
+
+// A bound on a run's state error, rho and the box, carried from step to
+// step: each step moves the earlier errors through its map and adds its own
+// (its roundings and its gains' errors on the innovation).
+template <class Real>
+class CvStateErrorIn {
+ public:
+  void step(const CvStepMapIn<Real>& map, Real position, Real velocity);
+
+  // Bounds on the position's and the velocity's errors.
+  Real position() const { return box_[0]; }
+  Real velocity() const { return box_[1]; }
+
+ private:
+  Real rho_ = 0;
+  std::array<Real, 2> box_{0, 0};
 };
 
 // One correction as a run computed it, and the plain gains it took.
@@ -162,7 +198,7 @@ struct CvStepValues {
   const CvGains& gains;
 };
 
-// The bound on one run's state.
+// The bound on one run's state in doubles or pairs.
 class CvStateBound {
  public:
   explicit CvStateBound(CvRounding rounding) : rounding_(rounding) {}
@@ -172,46 +208,65 @@ class CvStateBound {
   void step(const CvStepMap& map, const CvStepValues& values, const CvGainErrors& errors);
 
   // Bounds on the position's and the velocity's errors (in the frame).
-  double position() const { return box_[0]; }
-  double velocity() const { return box_[1]; }
+  double position() const { return error_.position(); }
+  double velocity() const { return error_.velocity(); }
 
  private:
   CvRounding rounding_;
-  double rho_ = 0.0;
-  std::array<double, 2> box_{0.0, 0.0};
+  CvStateErrorIn<double> error_;
 };
 
-inline CvStepMap::CvStepMap(const CvStepShape& shape, const CvStepGains& gains, double dt)
+template <class Real>
+CvStepMapIn<Real>::CvStepMapIn(const CvStepShapeIn<Real>& shape, Real k1_error, Real k2_error, Real dt)
     : after_(shape.after_), dt_(dt), velocity_reach_(shape.velocity_reach_) {
-  const double dk1 = gains.carried.k1;
-  const double dk2 = gains.carried.k2;
-  // |M| entrywise with the exact gains: the carried doubles', their
-  // bounds, and the roundings of 1 - k1 and of 1 - k2 dt.
-  keep_ = cv_bound::rounded_up(shape.keep_ * (1.0 + kDoubleRounding) + dk1, 2);
+  const Real dk1 = k1_error;
+  const Real dk2 = k2_error;
+  // |M| entrywise with the exact gains: the run's, their bounds, and the
+  // roundings of 1 - k1 and of 1 - k2 dt.
+  keep_ = cv_bound::rounded_up(shape.keep_ * (Real(1) + Real(kDoubleRounding)) + dk1, 2);
   k2_ = cv_bound::rounded_up(std::fabs(shape.k2_) + dk2, 1);
   kept_velocity_ = cv_bound::rounded_up(shape.kept_velocity_ + dt * dk2, 4);
   if (shape.singular_) {
-    factor_ = kInfinity;
+    factor_ = cv_bound::kUnbounded<Real>;
     return;
   }
   const auto& [S1, T, S2] = after_;
-  // The exact gains' M less the carried doubles': (dk1, dk2)^T (1, dt).
-  const double moved = cv_bound::length(dk1 / S1, (dk2 + std::fabs(T) * dk1) / S2) * shape.reach_;
+  // The exact gains' M less the run's: (dk1, dk2)^T (1, dt).
+  const Real moved = cv_bound::length(dk1 / S1, (dk2 + std::fabs(T) * dk1) / S2) * shape.reach_;
   factor_ = cv_bound::rounded_up(shape.factor_base_ + cv_bound::rounded_up(moved, 14), 3);
 }
 
-inline double CvStepMap::norm(double position, double velocity) const {
-  if (position == 0.0 && velocity == 0.0) return 0.0;
-  if (cv_bound::singular(after_)) return kInfinity;
-  return cv_bound::rounded_up(cv_bound::length(position / after_.s1, (velocity + std::fabs(after_.t) * position) / after_.s2), 10);
+template <class Real>
+inline Real CvStepMapIn<Real>::norm(Real position, Real velocity) const {
+  if (position == Real(0) && velocity == Real(0)) return Real(0);
+  if (cv_bound::singular(after_)) return cv_bound::kUnbounded<Real>;
+  return cv_bound::rounded_up(
+      cv_bound::length(position / after_.s1, (velocity + std::fabs(after_.t) * position) / after_.s2), 10);
 }
 
-inline std::array<double, 2> CvStepMap::entries(double rho) const {
-  if (rho == 0.0) return {0.0, 0.0};
+template <class Real>
+inline std::array<Real, 2> CvStepMapIn<Real>::entries(Real rho) const {
+  if (rho == Real(0)) return {Real(0), Real(0)};
   return {cv_bound::rounded_up(rho * after_.s1, 1), cv_bound::rounded_up(rho * velocity_reach_, 8)};
 }
 
-[[gnu::always_inline]] inline void CvStateBound::step(const CvStepMap& map, const CvStepValues& values, const CvGainErrors& errors) {
+template <class Real>
+[[gnu::always_inline]] inline void CvStateErrorIn<Real>::step(const CvStepMapIn<Real>& map, Real position,
+                                                              Real velocity) {
+  // The box through |M|, rho through the step's factor; each cut to the
+  // other.
+  const Real dt = map.dt();
+  std::array<Real, 2> box{
+      cv_bound::rounded_up(map.keep() * (box_[0] + dt * box_[1]) + position, 4),
+      cv_bound::rounded_up(map.k2() * box_[0] + map.kept_velocity() * box_[1] + velocity, 4)};
+  const Real carried = rho_ == Real(0) ? Real(0) : map.factor() * rho_;
+  rho_ = std::min(cv_bound::rounded_up(carried + map.norm(position, velocity), 2), map.norm(box[0], box[1]));
+  const std::array<Real, 2> within = map.entries(rho_);
+  box_ = {std::min(box[0], within[0]), std::min(box[1], within[1])};
+}
+
+[[gnu::always_inline]] inline void CvStateBound::step(const CvStepMap& map, const CvStepValues& values,
+                                                      const CvGainErrors& errors) {
   const CvRounding& r = rounding_;
   const CvCorrected& c = values.corrected;
   const CvGains& gains = values.gains;
@@ -255,17 +310,7 @@ inline std::array<double, 2> CvStepMap::entries(double rho) const {
     velocity = cv_bound::product_rounding(r, k2, y) + cv_bound::sum_rounding(r, v, gains.k2 * y, c.state.velocity.value()) +
                k2 * innovation_rounding + errors.k2 * innovation_size + map.k2() * predicted_rounding;
   }
-  position = cv_bound::rounded_up(position, 8);
-  velocity = cv_bound::rounded_up(velocity, 10);
-  // The box through |M|, rho through the step's factor; each cut to the
-  // other.
-  std::array<double, 2> box{
-      cv_bound::rounded_up(map.keep() * (box_[0] + dt * box_[1]) + position, 4),
-      cv_bound::rounded_up(map.k2() * box_[0] + map.kept_velocity() * box_[1] + velocity, 4)};
-  const double carried = rho_ == 0.0 ? 0.0 : map.factor() * rho_;
-  rho_ = std::min(cv_bound::rounded_up(carried + map.norm(position, velocity), 2), map.norm(box[0], box[1]));
-  const std::array<double, 2> within = map.entries(rho_);
-  box_ = {std::min(box[0], within[0]), std::min(box[1], within[1])};
+  error_.step(map, cv_bound::rounded_up(position, 8), cv_bound::rounded_up(velocity, 10));
 }
 
 }  // namespace time_series

@@ -36,11 +36,13 @@ struct CvGainErrors {
 
 // A covariance [[p11, p12], [p12, p12^2 / p11 + g]] by its factor L = [[s1,
 // 0], [t s1, s2]] (s1 = sqrt(p11), t = p12 / p11, s2 = sqrt(g)), taken as
-// the doubles given: L L^T is whatever those doubles make it, and the
+// the numbers given: L L^T is whatever those numbers make it, and the
 // state's bound measures its errors by it (constant_velocity_bound.h).
-struct CvFactor {
-  double s1, t, s2;
+template <class Real>
+struct CvFactorIn {
+  Real s1, t, s2;
 };
+using CvFactor = CvFactorIn<double>;
 
 // What the state's bound takes of one step of the covariance: the carried
 // recursion's gains (pairs, for a carried state) and their distance from
