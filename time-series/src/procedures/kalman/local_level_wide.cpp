@@ -40,14 +40,6 @@ struct WideRounding {
   explicit WideRounding(long bits) : unit(std::ldexp(1.0L, static_cast<int>(-bits)) * kBoundRoom) {}
 };
 
-// A value of the run to 53 bits at any exponent, for its bound.
-long double as_long_double(mpfr_srcptr v) {
-  if (mpfr_zero_p(v)) return 0.0L;
-  long exponent = 0;
-  const double fraction = mpfr_get_d_2exp(&exponent, v, MPFR_RNDN);
-  return std::ldexp(static_cast<long double>(fraction), static_cast<int>(exponent));
-}
-
 // mean + gain (target - mean), with gap = target - mean, written into
 // `mean`; for a gain above 1/2 as target - (rest / whole) gap, where rest / whole
 // is 1 - gain formed apart: the gap's rounding then weighs at most half, and

@@ -17,6 +17,13 @@ nuvo::Mpf wide_number(long bits, double v) {
   return x;
 }
 
+long double as_long_double(mpfr_srcptr v) {
+  if (mpfr_zero_p(v)) return 0.0L;
+  long exponent = 0;
+  const double fraction = mpfr_get_d_2exp(&exponent, v, MPFR_RNDN);
+  return std::ldexp(static_cast<long double>(fraction), static_cast<int>(exponent));
+}
+
 bool same_twelve_digits(double a, double b) {
   // 12 significant digits, correctly rounded: 11 after the point.
   const auto digits = [](double x) {
@@ -25,14 +32,6 @@ bool same_twelve_digits(double a, double b) {
     return std::string(text.data(), end);
   };
   return digits(a) == digits(b);
-}
-
-void WideOutputs::add(mpfr_srcptr v) {
-  values_.push_back(mpfr_get_d(v, MPFR_RNDN));
-  // The margin 2^(64 + lost - bits) of |v|.
-  mpfr_mul_2si(margin_.get(), v, 64 + lost_ - bits_, MPFR_RNDN);
-  mpfr_abs(margin_.get(), margin_.get(), MPFR_RNDN);
-  judge(v, Written::kDouble);
 }
 
 bool WideOutputs::add(mpfr_srcptr v, long double error, Written written) {
@@ -60,6 +59,15 @@ bool WideOutputs::judge(mpfr_srcptr v, Written written) {
 }
 
 double WideOutputs::bits_short(mpfr_srcptr v) {
+  // An error as large as the value itself leaves the run unable to place
+  // it (a value the run's terms cancelled to its noise): its distance to a
+  // midpoint says nothing of the bits it lacks. As many bits again, or as
+  // many as bring the error below the spacing of the subnormals, whichever
+  // is fewer.
+  if (mpfr_cmpabs(margin_.get(), v) >= 0) {
+    const long below_spacing = mpfr_get_exp(margin_.get()) - kSpacingExponent;
+    return static_cast<double>(std::min(bits_, below_spacing)) + kLackingRoom;
+  }
   constexpr double kLargest = std::numeric_limits<double>::max();
   // Rounding to nearest is symmetric about 0: the midpoints beside the
   // magnitude of v's double, halfway to the doubles on either side (past

@@ -13,6 +13,10 @@ namespace time_series {
 // A number of `bits` bits set to `v`, then written in place.
 nuvo::Mpf wide_number(long bits, double v);
 
+// A value of a run to 53 bits at any exponent, for its bound (infinite or 0
+// past the long double's range).
+long double as_long_double(mpfr_srcptr v);
+
 // Whether two doubles give the same 12 significant digits, as an output
 // rounded to them is written.
 bool same_twelve_digits(double a, double b);
@@ -24,22 +28,12 @@ enum class Written { kDouble, kTwelveDigits };
 
 // One run's outputs, each rounded once to a double, and whether every one
 // lies clear of the midpoints between doubles by more than a bound on its
-// error, or else by a margin of 2^(64 + lost - bits) of itself, room for the
-// run's own error (an estimate, which the family checks otherwise): where
-// one does not (an entry below the normal range on the midpoint of two
-// subnormals, for one), only a wider run decides its double.
+// error: where one does not (an entry below the normal range on the
+// midpoint of two subnormals, for one), only a wider run decides its
+// double.
 class WideOutputs {
  public:
-  // `lost`: the most bits a step of the run lost to cancellation, which
-  // widen the margin by as many (its outputs hold that many fewer).
-  explicit WideOutputs(long bits, long lost = 0)
-      : bits_(bits),
-        lost_(lost),
-        margin_(bits),
-        low_(bits),
-        high_(bits),
-        midpoint_(kMidpointBits) {}
-  void add(mpfr_srcptr v);
+  explicit WideOutputs(long bits) : bits_(bits), margin_(bits), low_(bits), high_(bits), midpoint_(kMidpointBits) {}
   // An output whose distance from the exact recursion's is bounded by
   // `error`: decided where every value within it rounds to the same double
   // (or, written to 12 digits, to doubles of the same digits). Whether the
@@ -48,12 +42,14 @@ class WideOutputs {
   const std::vector<double>& values() const { return values_; }
   bool decided() const { return decided_; }
   // How many bits the run lacks to decide its outputs, an estimate from its
-  // own values: for each one it leaves undecided, log2 of its error (or
-  // margin) over its distance to the nearest midpoint between doubles,
-  // rounded up, and kLackingRoom more, or the run's bits where it lies on
-  // one; the most of them. 0 where every output is decided; infinite where
-  // an error is not finite. An output written to 12 digits counts its
-  // double's distance: a decided double decides its digits.
+  // own values: for each one it leaves undecided, log2 of its error over its
+  // distance to the nearest midpoint between doubles, rounded up, and
+  // kLackingRoom more; the run's bits where it lies on one, or where its
+  // error reaches its own size (then fewer where as many bring the error
+  // below the subnormals' spacing); the most of them. 0 where every output
+  // is decided; infinite where an error is not finite. An output written to
+  // 12 digits counts its double's distance: a decided double decides its
+  // digits.
   double lacking_bits() const { return lacking_; }
 
  private:
@@ -71,7 +67,6 @@ class WideOutputs {
   static constexpr double kLackingRoom = 2.0;
 
   long bits_;
-  long lost_;
   std::vector<double> values_;
   bool decided_ = true;
   double lacking_ = 0.0;
