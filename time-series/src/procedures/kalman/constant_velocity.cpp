@@ -183,8 +183,8 @@ bool variances_stand(const CvCovariance& P, const std::array<double, 3>& errors,
 // error passed the float range), the bits a multiprecision run may lose are
 // taken as those its terms span: the variances' (their largest over their
 // smallest that is not 0), or the start's place above the measurements'
-// (in place, or in its travel over a step), whichever is more. Two runs
-// that lose them alike would agree on a wrong answer.
+// (in place, or in its travel over a step), whichever is more: the first
+// run then needs no climb for them.
 double spanned_bits(std::span<const double> variances, double start, double travel, double largest) {
   double smallest = std::numeric_limits<double>::infinity();
   double greatest = 0.0;
@@ -201,7 +201,7 @@ double spanned_bits(std::span<const double> variances, double start, double trav
 
 // The first precision of the multiprecision run: the missing bits on top of
 // the double's, with room for the covariances' own rounding (256 where they
-// are not known; it widens until it settles, cv_filter_settled).
+// are not known; it widens until its bound decides, cv_filter_settled).
 long wide_bits(double missing) {
   if (!std::isfinite(missing)) return 256;
   return 128 + static_cast<long>(std::ceil(std::clamp(missing, 0.0, 4096.0)));

@@ -41,16 +41,16 @@ bool WideOutputs::add(mpfr_srcptr v, long double error, Written written) {
     lacking_ = std::numeric_limits<double>::infinity();
     return false;
   }
-  mpfr_set_ld(margin_.get(), error, MPFR_RNDU);
+  mpfr_set_ld(error_.get(), error, MPFR_RNDU);
   return judge(v, written);
 }
 
 bool WideOutputs::judge(mpfr_srcptr v, Written written) {
-  // v less and plus the margin, each rounded outwards; rounding to nearest
+  // v less and plus its error, each rounded outwards; rounding to nearest
   // never decreases, so every value between them rounds between their
   // doubles.
-  mpfr_sub(low_.get(), v, margin_.get(), MPFR_RNDD);
-  mpfr_add(high_.get(), v, margin_.get(), MPFR_RNDU);
+  mpfr_sub(low_.get(), v, error_.get(), MPFR_RNDD);
+  mpfr_add(high_.get(), v, error_.get(), MPFR_RNDU);
   const double low = mpfr_get_d(low_.get(), MPFR_RNDN), high = mpfr_get_d(high_.get(), MPFR_RNDN);
   if (low == high || (written == Written::kTwelveDigits && same_twelve_digits(low, high))) return true;
   decided_ = false;
@@ -64,8 +64,8 @@ double WideOutputs::bits_short(mpfr_srcptr v) {
   // midpoint says nothing of the bits it lacks. As many bits again, or as
   // many as bring the error below the spacing of the subnormals, whichever
   // is fewer.
-  if (mpfr_cmpabs(margin_.get(), v) >= 0) {
-    const long below_spacing = mpfr_get_exp(margin_.get()) - kSpacingExponent;
+  if (mpfr_cmpabs(error_.get(), v) >= 0) {
+    const long below_spacing = mpfr_get_exp(error_.get()) - kSpacingExponent;
     return static_cast<double>(std::min(bits_, below_spacing)) + kLackingRoom;
   }
   constexpr double kLargest = std::numeric_limits<double>::max();
@@ -100,7 +100,7 @@ double WideOutputs::bits_short(mpfr_srcptr v) {
   if (mpfr_zero_p(low_.get())) return static_cast<double>(bits_);
   // error / distance = f 2^e with f in [1/2, 1): its log2 rounded up is e,
   // or e - 1 where f is 1/2.
-  mpfr_div(high_.get(), margin_.get(), low_.get(), MPFR_RNDU);
+  mpfr_div(high_.get(), error_.get(), low_.get(), MPFR_RNDU);
   const long e = mpfr_get_exp(high_.get());
   const bool power_of_two = mpfr_cmp_ui_2exp(high_.get(), 1, e - 1) == 0;
   return static_cast<double>(std::max(0L, power_of_two ? e - 1 : e)) + kLackingRoom;

@@ -33,7 +33,7 @@ enum class Written { kDouble, kTwelveDigits };
 // double.
 class WideOutputs {
  public:
-  explicit WideOutputs(long bits) : bits_(bits), margin_(bits), low_(bits), high_(bits), midpoint_(kMidpointBits) {}
+  explicit WideOutputs(long bits) : bits_(bits), error_(bits), low_(bits), high_(bits), midpoint_(kMidpointBits) {}
   // An output whose distance from the exact recursion's is bounded by
   // `error`: decided where every value within it rounds to the same double
   // (or, written to 12 digits, to doubles of the same digits). Whether the
@@ -53,10 +53,10 @@ class WideOutputs {
   double lacking_bits() const { return lacking_; }
 
  private:
-  // Whether every value within `margin_` of v rounds to the same double (or
+  // Whether every value within `error_` of v rounds to the same double (or
   // digits); where not, counts the bits it lacks.
   bool judge(mpfr_srcptr v, Written written);
-  // The bits by which `margin_` would have to shrink to leave v clear of
+  // The bits by which `error_` would have to shrink to leave v clear of
   // the midpoints beside its double.
   double bits_short(mpfr_srcptr v);
 
@@ -71,7 +71,7 @@ class WideOutputs {
   bool decided_ = true;
   double lacking_ = 0.0;
   // Scratch of the decisions, an output at a time.
-  nuvo::Mpf margin_, low_, high_, midpoint_;
+  nuvo::Mpf error_, low_, high_, midpoint_;
 };
 
 }  // namespace time_series
