@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "procedure_test_support.h"
+#include "procedures/body_support.h"
 #include "procedures/kalman/constant_velocity.h"
 #include "procedures/kalman/constant_velocity_carried.h"
 #include "procedures/kalman/constant_velocity_wide.h"
 #include "procedures/kalman/local_level_filter.h"
+#include "procedures/kalman/wide_outputs.h"
 
 namespace time_series {
 namespace {
@@ -598,14 +600,15 @@ TEST(ConstantVelocity, AFarStartPastTheMultiprecisionWorkIsRefused) {
 // off). (The
 // plain run answers only a series past the multiprecision run's work whose
 // carried bounds do not decide it, some 3 million values at the least.)
-TEST(ConstantVelocity, EachRouteAnswersItsRows) {
-  struct Row {
-    const char* what;
-    std::vector<double> x;
-    double dt, q, r, p0, v0, var0;
-    CvRoute route;
-    const char* expected;
-  };
+struct CvRow {
+  const char* what;
+  std::vector<double> x;
+  double dt, q, r, p0, v0, var0;
+  CvRoute route;
+  const char* expected;
+};
+
+std::vector<CvRow> cv_route_rows() {
   std::vector<double> tiny(30);
   for (std::size_t i = 0; i < tiny.size(); ++i) tiny[i] = 1e-300 * (1.0 + 0.01 * static_cast<double>(i));
   tiny[2] = 1e150;
@@ -619,7 +622,7 @@ TEST(ConstantVelocity, EachRouteAnswersItsRows) {
   for (std::size_t t = 0; t < 10; ++t) near_one.push_back(steps[t % steps.size()]);
   std::vector<double> ramp;
   for (std::size_t t = 0; t < 20; ++t) ramp.push_back(steps[t % steps.size()]);
-  const std::vector<Row> rows{
+  return {
       {"documented", {1.1, 1.9, 3.2, 4.0, 4.8}, 1, 0.1, 1, 0, 1, 10, CvRoute::kCarried,
        "{'position': 4.896949573170698, 'velocity': 0.9385623391396838, 'p11': 0.6153900119485676, "
        "'p12': 0.24430952913214316, 'p22': 0.22449101495332208}"},
@@ -637,13 +640,40 @@ TEST(ConstantVelocity, EachRouteAnswersItsRows) {
        "{'position': 4.4054411764705886e-305, 'velocity': 2.1926470588235294e-306, 'p11': 401.0, 'p12': 20.0, "
        "'p22': 1.0}"},
   };
-  for (const Row& row : rows) {
+}
+
+TEST(ConstantVelocity, EachRouteAnswersItsRows) {
+  for (const CvRow& row : cv_route_rows()) {
     CvRoute route = CvRoute::kCarried;
     const PyResult got =
         routed_constant_velocity_filter(floats(row.x), f(row.dt), f(row.q), f(row.r), f(row.p0), f(row.v0),
                                         f(row.var0), route);
     EXPECT_EQ(static_cast<int>(route), static_cast<int>(row.route)) << row.what;
     EXPECT_EQ(shown(got), row.expected) << row.what;
+  }
+}
+
+// The multiprecision run decides an output's double only where its running
+// bound puts every value within the error on one side of the midpoints: at
+// every precision, a run that says it decided gives the rows' exact doubles,
+// and a run that does not tells how many more bits would.
+TEST(ConstantVelocity, AMultiprecisionRunDecidesOnlyTheExactDoubles) {
+  for (const CvRow& row : cv_route_rows()) {
+    SCOPED_TRACE(row.what);
+    bool decided = false;
+    for (long bits = 56; bits <= 1500; bits += 12) {
+      const WideOutputs run = cv_filter_wide(row.x, row.dt, row.q, row.r, row.p0, row.v0, row.var0, 0.0, bits);
+      if (!run.decided()) {
+        EXPECT_GT(run.lacking_bits(), 0.0) << bits;
+        continue;
+      }
+      decided = true;
+      const std::vector<double>& v = run.values();
+      const PyValue answer = outputs({{"position", make_float(v[0])}, {"velocity", make_float(v[1])},
+                                      {"p11", make_float(v[2])}, {"p12", make_float(v[3])}, {"p22", make_float(v[4])}});
+      EXPECT_EQ(shown(answer), row.expected) << bits;
+    }
+    EXPECT_TRUE(decided);
   }
 }
 
