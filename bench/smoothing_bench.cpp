@@ -197,6 +197,15 @@ const nuvo::PyValue kMillionLevel = [] {
   return nuvo::make_float_list(std::move(x));
 }();
 
+// The same wiggles about a level of 1e6 + 200: the filter takes them less
+// an exact level, each moved into its frame as it is read.
+const nuvo::PyValue kMillionHighLevel = [] {
+  const std::span<const double> level = *nuvo::seq_view(kMillionLevel).floats();
+  std::vector<double> x(level.begin(), level.end());
+  for (double& v : x) v += 1e6;
+  return nuvo::make_float_list(std::move(x));
+}();
+
 void local_level_million(benchmark::State& state, nuvo::PyValue x) {
   for (auto _ : state)
     benchmark::DoNotOptimize(time_series::kalman_filter_local_level(
@@ -294,6 +303,7 @@ void constant_velocity_plain_loop(benchmark::State& state) {
 
 BENCHMARK_CAPTURE(local_level_million, trend, kMillion)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(local_level_million, level, kMillionLevel)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(local_level_million, high_level, kMillionHighLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(local_level_plain_loop)->Unit(benchmark::kMillisecond);
 BENCHMARK(constant_velocity_million)->Unit(benchmark::kMillisecond);
 BENCHMARK(constant_velocity_plain_loop)->Unit(benchmark::kMillisecond);

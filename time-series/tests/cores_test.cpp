@@ -11,7 +11,9 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "procedure_test_support.h"
@@ -282,6 +284,28 @@ TEST(Cores, SeriesReadInItsFrameAsMovedAndCarriedWithItsStart) {
       EXPECT_EQ(in_range.level, frame_taking_in_range(joined, trend).level);
       EXPECT_EQ(in_range.exponent, frame_taking_in_range(joined, trend).exponent);
     }
+  }
+}
+
+// A run over a series in its frame reads the doubles of the moved copy, and
+// is handed the series itself exactly where the frame moves nothing: a level
+// of -0.0 moves a -0.0 to +0.0.
+TEST(Cores, ASeriesIsReadAsItLiesOnlyWhereItsFrameMovesNothing) {
+  const std::vector<double> x = {-0.0, 0.0, 1e-10, -7.5, 1e12 + 3, 1e300};
+  const std::vector<SeriesFrame> frames = {{0.0, 0}, {-0.0, 0}, {1e12, 0}, {0.0, 996}, {-0.0, -4}};
+  for (const SeriesFrame frame : frames) {
+    bool as_it_lies = false;
+    const std::vector<double> read = over_series_in_frame(x, frame, [&](auto values) {
+      as_it_lies = std::is_same_v<decltype(values), std::span<const double>>;
+      std::vector<double> out;
+      for (const double v : values) out.push_back(v);
+      return out;
+    });
+    EXPECT_EQ(as_it_lies, frame.exponent == 0 && frame.level == 0.0 && !std::signbit(frame.level)) << frame.level;
+    const std::vector<double> moved = in_frame(x, frame);
+    for (std::size_t t = 0; t < x.size(); ++t)
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(read[t]), std::bit_cast<std::uint64_t>(moved[t]))
+          << frame.level << " " << frame.exponent << " " << t;
   }
 }
 

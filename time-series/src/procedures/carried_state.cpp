@@ -40,10 +40,6 @@ double CompensatedPair<Product>::on_level_back(SeriesFrame frame) const {
 template double CompensatedPair<SplitProduct>::on_level_back(SeriesFrame frame) const;
 template double CompensatedPair<FusedProduct>::on_level_back(SeriesFrame frame) const;
 
-bool starts_off_series(std::span<const double> series, std::initializer_list<double> starts) {
-  return starts_off_series(largest_magnitude(series), starts);
-}
-
 bool starts_off_series(double largest, std::initializer_list<double> starts) {
   return std::ranges::any_of(starts, [largest](double start) { return std::fabs(start) > kOffSeries * largest; });
 }

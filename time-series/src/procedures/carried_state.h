@@ -10,7 +10,6 @@
 // none and rounds as the plain arithmetic does, to the bit.
 #include <cmath>
 #include <initializer_list>
-#include <span>
 
 #include "num/error_free.h"
 #include "procedures/series_frame.h"
@@ -169,12 +168,10 @@ auto with_fastest_products(const Run& run) {
   return nuvo::has_fma() ? run_with_fused_products(run) : run.template operator()<SplitProduct>();
 }
 
-// Whether a recursion over `series` (as it runs, in its frame) started at
-// `starts` must carry its rounding errors: when a start lies more than 2^16
-// times the series' largest magnitude from 0, the state's last place can
-// pass the updates the series gives it.
-bool starts_off_series(std::span<const double> series, std::initializer_list<double> starts);
-// The same for a series whose largest magnitude is `largest`.
+// Whether a recursion over a series (as it runs, in its frame) whose
+// largest magnitude is `largest`, started at `starts`, must carry its
+// rounding errors: when a start lies more than 2^16 times that from 0, the
+// state's last place can pass the updates the series gives it.
 bool starts_off_series(double largest, std::initializer_list<double> starts);
 
 }  // namespace time_series

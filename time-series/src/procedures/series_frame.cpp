@@ -152,9 +152,12 @@ SeriesFrame series_frame(const FrameCarriers& x, double conditioning) {
   return {level, unit_exponent(std::max(high - level, level - low))};
 }
 
-double largest_magnitude(std::span<const double> values) {
-  // Four running maxima that the compiler keeps in one vector; a NaN is
-  // passed over in each, so the order does not change the result.
+namespace {
+
+// Four running maxima that the compiler keeps in one vector; a NaN is
+// passed over in each, so the order does not change the result.
+template <class Values>
+double largest_of(Values values) {
   constexpr std::size_t kLanes = 4;
   std::array<double, kLanes> lanes{};
   const std::size_t whole = values.size() - values.size() % kLanes;
@@ -164,6 +167,10 @@ double largest_magnitude(std::span<const double> values) {
   for (std::size_t i = whole; i < values.size(); ++i) largest = std::max(largest, std::fabs(values[i]));
   return largest;
 }
+
+}  // namespace
+
+double largest_magnitude(std::span<const double> values) { return largest_of(values); }
 
 bool keeps_every_value(const FrameCarriers& x, SeriesFrame frame) {
   // Scaled up, a value only gains room.
@@ -281,11 +288,6 @@ SeriesInFrame::SeriesInFrame(std::span<const double> given, SeriesFrame frame)
   rest_ = std::ldexp(1.0, up - std::min(up, kLargestFactor));
 }
 
-double SeriesInFrame::largest_magnitude() const {
-  // The largest is the same in any order: the values are finite.
-  double largest = 0.0;
-  for (const double v : *this) largest = std::max(largest, std::fabs(v));
-  return largest;
-}
+double SeriesInFrame::largest_magnitude() const { return largest_of(*this); }
 
 }  // namespace time_series

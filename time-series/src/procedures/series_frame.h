@@ -27,6 +27,7 @@
 // The deviations are scaled when their largest magnitude lies outside
 // [2^-400, 2^400], by an even power of two (so that a square root of a sum of
 // squares scales back exactly) that brings it into [1, 4).
+#include <cmath>
 #include <concepts>
 #include <cstddef>
 #include <optional>
@@ -200,5 +201,20 @@ class SeriesInFrame {
   SeriesFrame frame_;
   double level_, scale_, rest_;  // the move: (x - level_) * scale_ * rest_
 };
+
+// The largest |v| of values read in their frame, by the name code that
+// reads either the series or its frame's view calls.
+inline double largest_magnitude(const SeriesInFrame& values) { return values.largest_magnitude(); }
+
+// run(values) over the series in the frame: the series itself where the
+// frame moves nothing, the same doubles with none of the move's operations
+// (a level of -0.0 would move a -0.0 to +0.0); elsewhere read through
+// SeriesInFrame. A run takes either by value, so that its loop holds the
+// move in registers, not behind a reference its own stores might alias.
+template <class Run>
+auto over_series_in_frame(std::span<const double> series, SeriesFrame frame, Run&& run) {
+  if (frame.is_identity() && !std::signbit(frame.level)) return run(series);
+  return run(SeriesInFrame(series, frame));
+}
 
 }  // namespace time_series

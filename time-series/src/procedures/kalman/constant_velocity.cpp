@@ -260,7 +260,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   const double framed_variance = variance(1);
   const std::array<double, 3> Q{variance(2), variance(3), variance(4)};
   const double time_step = step.as_float();
-  const std::span<const double> measurements = float_view(framed.series);
+  const std::size_t n = float_view(framed.series).size();
   // One pass of the filter: the state as the plain arithmetic rounds it and
   // the same recursion carried (carried_state.h) with the carried
   // covariance's gains, each with a running bound on its distance from the
@@ -275,7 +275,8 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     CvCovariance P;
     bool range_left;
   };
-  const auto pass = [&](CvCovarianceCheck& checked, bool with_plain) -> std::expected<CvPass, PyError> {
+  const auto pass_over = [&](auto measurements, CvCovarianceCheck& checked,
+                             bool with_plain) -> std::expected<CvPass, PyError> {
     // Position and velocity start uncorrelated: the conditional velocity
     // variance is the velocity's.
     CvPass run{{CarriedState::on_level_into(initial_position.as_float(), framed.frame, false),
@@ -366,6 +367,10 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     }
     return run;
   };
+  // A pass over the measurements read in the frame.
+  const auto pass = [&](CvCovarianceCheck& checked, bool with_plain) {
+    return framed.over_measurements([&](auto measurements) { return pass_over(measurements, checked, with_plain); });
+  };
   const auto covariance_check = [&] {
     return CvCovarianceCheck(framed_variance, time_step, noise_value, acceleration.as_float(), model_noise, Q);
   };
@@ -377,11 +382,12 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   const bool range_left = first.range_left;
   // A start far off the series, in place or in its travel over a step, is
   // bound to leave the plain state's last place past the updates.
-  const double largest_measured = largest_magnitude(measurements);
+  const double largest_measured = framed.largest_measured();
   const bool far_start =
       starts_off_series(largest_measured, {framed.inputs[1].as_float(), time_step * start_velocity});
-  const double last = measurements.empty() ? 0.0 : measurements.back();
-  const CvDataScales scales = cv_data_scales(measurements, time_step);
+  const auto [last, scales] = framed.over_measurements([&](auto measurements) {
+    return std::pair{n == 0 ? 0.0 : measurements[n - 1], cv_data_scales(measurements, time_step)};
+  });
   const double level_in_frame = unit_into(framed.frame.level, framed.frame);
   // The carried state and covariance answer where their bounds decide every
   // output's double, as the multiprecision run would, and nothing else
@@ -398,9 +404,8 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
                                decides_variance(carried_covariance.p22, covariance_errors[2], variance_exponent);
   const double largest = std::max({largest_measured, std::fabs(carried.position.value() + level_in_frame),
                                    std::fabs(carried.velocity.value() * time_step)});
-  const bool floor_matters =
-      below_range_matters(measurements.size(), time_step, largest) ||
-      velocity_below_range_matters(measurements.size(), time_step, last, carried.velocity.value());
+  const bool floor_matters = below_range_matters(n, time_step, largest) ||
+                             velocity_below_range_matters(n, time_step, last, carried.velocity.value());
   const bool inputs_rounded = !variances_in_frame_exactly(variances, exponents, spread);
   const bool run_wide = range_left || floor_matters || inputs_rounded;
   if (carried_decides && !run_wide) {
@@ -419,7 +424,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
                                          framed.inputs[1].as_float(), time_step * start_velocity,
                                          largest_measured);
   // The multiprecision run counts as the plain one's state steps.
-  NUVO_CHECK(charge_steps(7 * measurements.size()));
+  NUVO_CHECK(charge_steps(7 * n));
   const std::expected<CvOutputs, PyError> settled =
       cv_filter_settled(float_view(positions), time_step, acceleration.as_float(), noise.as_float(),
                         initial_position.as_float(), initial_velocity.as_float(), initial_variance.as_float(),

@@ -17,11 +17,15 @@ double velocity_complement(const CvCovariance& p, double dt, double r, double q1
   return settled + driven;
 }
 
-CvDataScales cv_data_scales(std::span<const double> measurements, double dt) {
-  if (measurements.empty()) return {0.0, 0.0};
-  const double scale = near_zero_scale(measurements.back(), typical_step(measurements));
+template <class Measurements>
+CvDataScales cv_data_scales(Measurements measurements, double dt) {
+  if (measurements.size() == 0) return {0.0, 0.0};
+  const double scale = near_zero_scale(measurements[measurements.size() - 1], typical_step(measurements));
   return {scale, scale / dt};
 }
+
+template CvDataScales cv_data_scales(std::span<const double>, double);
+template CvDataScales cv_data_scales(SeriesInFrame, double);
 
 namespace {
 

@@ -77,7 +77,9 @@ struct CvCorrected {
 struct CvDataScales {
   double position, velocity;
 };
-CvDataScales cv_data_scales(std::span<const double> measurements, double dt);
+// The measurements are the series as given or read in its frame (over_series_in_frame).
+template <class Measurements>
+CvDataScales cv_data_scales(Measurements measurements, double dt);
 
 // Whether a state whose position and velocity errors are bounded by
 // `position_error` and `velocity_error` is within the tolerance: the

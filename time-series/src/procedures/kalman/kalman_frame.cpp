@@ -60,7 +60,7 @@ KalmanInFrame kalman_in_frame(const PyValue& series, std::initializer_list<Frame
   const SeriesFrame frame = frame_taking(values, companions);
   std::optional<std::vector<PyValue>> framed = inputs_in_frame(inputs, frame);
   if (frame.is_identity() || !framed) return unframed(series, inputs);
-  return {frame, make_float_list(in_frame(values, frame)), std::move(*framed)};
+  return {frame, series, std::move(*framed)};
 }
 
 FramedVariances variances_in_frame(std::initializer_list<PyValue> variances) {

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "procedures/body_support.h"
 #include "procedures/series_frame.h"
 #include "py/value.h"
 
@@ -23,10 +24,23 @@ struct FramedInput {
 
 // The series and the inputs in the frame they run in, in the order given.
 // Where the frame is the identity they are the values given, unchanged.
+// The series is the list given, read where it lies: each value moves into
+// the frame as a run reads it, so a request fills no pages with a copy.
 struct KalmanInFrame {
   SeriesFrame frame;
-  nuvo::PyValue series;
+  nuvo::PyValue series;  // as given
   std::vector<nuvo::PyValue> inputs;
+
+  // run(measurements) over the series in the frame (over_series_in_frame).
+  template <class Run>
+  auto over_measurements(Run&& run) const {
+    return over_series_in_frame(float_view(series), frame, run);
+  }
+
+  // The largest |x_t| of the series in the frame (largest_magnitude).
+  double largest_measured() const {
+    return over_measurements([](auto measurements) { return largest_magnitude(measurements); });
+  }
 };
 
 // `series` a list of finite floats. A frame is taken only when every input

@@ -19,7 +19,8 @@ PlainRunBound::PlainRunBound(double m0, double p0, double q, double r, double le
       typical_(typical),
       mean_errors_(mean_errors) {}
 
-bool PlainRunBound::extend(std::span<const double> measurements, std::span<const double> means,
+template <class Measurements>
+bool PlainRunBound::extend(Measurements measurements, std::span<const double> means,
                            std::span<const double> variances) {
   for (; done_ < means.size(); ++done_) {
     const double z = measurements[done_];
@@ -37,7 +38,11 @@ bool PlainRunBound::extend(std::span<const double> measurements, std::span<const
   return true;
 }
 
-bool plain_smoother_trusted(const PlainSmootherRun& run) {
+template bool PlainRunBound::extend(std::span<const double>, std::span<const double>, std::span<const double>);
+template bool PlainRunBound::extend(SeriesInFrame, std::span<const double>, std::span<const double>);
+
+template <class Measurements>
+bool plain_smoother_trusted(Measurements measurements, const PlainSmootherRun& run) {
   SmootherBound bound(run.filter_errors.back(), run.filter_variance_error);
   for (std::size_t t = run.smoothed.size() - 1; t-- > 0;) {
     const double predicted = run.variances[t] + run.q;
@@ -50,11 +55,14 @@ bool plain_smoother_trusted(const PlainSmootherRun& run) {
     } else {
       bound.step(C, gap, smoothed, run.filter_errors[t]);
     }
-    if (!error_within_tolerance(bound.error(), smoothed, near_zero_scale(run.measurements[t], run.typical),
+    if (!error_within_tolerance(bound.error(), smoothed, near_zero_scale(measurements[t], run.typical),
                                 run.level_in_frame))
       return false;
   }
   return true;
 }
+
+template bool plain_smoother_trusted(std::span<const double>, const PlainSmootherRun&);
+template bool plain_smoother_trusted(SeriesInFrame, const PlainSmootherRun&);
 
 }  // namespace time_series

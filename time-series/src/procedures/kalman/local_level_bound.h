@@ -40,6 +40,7 @@
 #include "num/error_free.h"
 #include "procedures/carried_state.h"
 #include "procedures/kalman/carried_gain.h"
+#include "procedures/series_frame.h"
 #include "procedures/trust_limits.h"
 
 namespace time_series {
@@ -319,8 +320,9 @@ class PlainRunBound {
 
   // Takes the steps of the run from where the last call stopped up to the
   // end of `means`: whether every mean so far is within the tolerance
-  // (plain_or_carried.h).
-  bool extend(std::span<const double> measurements, std::span<const double> means, std::span<const double> variances);
+  // (plain_or_carried.h). The measurements as the run read them (typical_step).
+  template <class Measurements>
+  bool extend(Measurements measurements, std::span<const double> means, std::span<const double> variances);
 
   // The largest relative variance bound, and how far the means' errors move
   // the sum of v^2 / S, so far.
@@ -335,18 +337,19 @@ class PlainRunBound {
   double variance_error_ = 0.0;
 };
 
-// What a plain pass of the smoother over a plain filter run leaves: the
-// measurements, the filtered means, their bounds and the variances, the
+// What a plain pass of the smoother over a plain filter run leaves besides
+// its measurements: the filtered means, their bounds and the variances, the
 // smoothed means, q, the series' level in the frame and its typical step,
 // and the filter's largest relative variance bound.
 struct PlainSmootherRun {
-  std::span<const double> measurements, filtered, filter_errors, variances, smoothed;
+  std::span<const double> filtered, filter_errors, variances, smoothed;
   double q, level_in_frame, typical, filter_variance_error;
 };
 
 // Whether the smoother's bound, taken after its pass (the gains formed again
 // by its own operations, to the bit), holds every smoothed mean within the
-// tolerance.
-bool plain_smoother_trusted(const PlainSmootherRun& run);
+// tolerance; the measurements as the pass read them (typical_step).
+template <class Measurements>
+bool plain_smoother_trusted(Measurements measurements, const PlainSmootherRun& run);
 
 }  // namespace time_series

@@ -206,13 +206,14 @@ bool settled_at(const VarianceStep& step, double p, const VariancePair& carried_
 // The steps a plain run takes between checks of its bound.
 constexpr std::size_t kBoundBlock = 16384;
 
-// The steps of one run from `mean`, carried or plain (filter_run).
-template <bool carried>
-std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanInFrame& framed, CarriedState mean,
+// The steps of one run from `mean`, carried or plain, over the
+// measurements in the frame (filter_run).
+template <bool carried, class Measurements>
+std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanInFrame& framed,
+                                                                  Measurements measurements, CarriedState mean,
                                                                   bool for_smoother) {
   const auto [spread, q, r, p0] = spread_variances(framed);
   const SeriesFrame frame = framed.frame;
-  const std::span<const double> measurements = float_view(framed.series);
   const double level_in_frame = unit_into(frame.level, frame);
   const double typical = typical_step(measurements);
   LocalLevelRun run{{}, {}, {}, PyValue(), 0.0, 0.0, q, frame, spread, framed.series, {}, 0.0, {}, carried};
@@ -344,8 +345,11 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
                                                                 bool for_smoother) {
   const CarriedState mean = CarriedState::on_level_into(m0, framed.frame, carry);
   // A start whose shift into the frame rounds carries from the outset.
-  if (carry || mean.error() != 0.0) return filter_steps<true>(framed, mean, for_smoother);
-  return filter_steps<false>(framed, mean, for_smoother);
+  const bool carried = carry || mean.error() != 0.0;
+  return framed.over_measurements([&](auto measurements) {
+    return carried ? filter_steps<true>(framed, measurements, mean, for_smoother)
+                   : filter_steps<false>(framed, measurements, mean, for_smoother);
+  });
 }
 
 }  // namespace
@@ -374,7 +378,7 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
     return given;
   // A start off the series goes to the carried run at once: the bound may
   // trust the plain means there, but the carried ones are nearer the exact.
-  if (!carried_only && !starts_off_series(float_view(framed.series), {framed.inputs[2].as_float()})) {
+  if (!carried_only && !starts_off_series(framed.largest_measured(), {framed.inputs[2].as_float()})) {
     NUVO_TRY(plain, filter_run(framed, m.as_float(), false, for_smoother));
     if (plain) {
       plain->given = std::move(given);

@@ -52,8 +52,8 @@ struct Smoothed {
     return errors.empty() ? CarriedState(means[t], false) : carried_pair(means[t], errors[t]);
   }
 };
-template <bool carried>
-std::expected<std::optional<Smoothed>, PyError> smoothed_steps(const LocalLevelRun& run) {
+template <bool carried, class Measurements>
+std::expected<std::optional<Smoothed>, PyError> smoothed_steps(const LocalLevelRun& run, Measurements measurements) {
   const std::size_t n = run.means.size();
   const auto filtered = [&run](std::size_t t) {
     return carried ? carried_pair(run.means[t], run.carried ? run.errors[t] : 0.0) : run.mean(t);
@@ -66,7 +66,6 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_steps(const LocalLevelR
   double variance = filtered_variances[n - 1];
   const double q = run.q;
   const double level_in_frame = unit_into(run.frame.level, run.frame);
-  const std::span<const double> measurements = float_view(run.measurements);
   const double typical = typical_step(measurements);
   CarriedSmootherBound bound(run.mean_errors.back(), run.variance_error);
   for (std::size_t t = n - 1; t-- > 0;) {
@@ -103,16 +102,18 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_steps(const LocalLevelR
     }
     variance = P_t + C * C * (variance - predicted);
   }
-  if (!carried && !plain_smoother_trusted({measurements, run.means, run.mean_errors, float_view(run.variances),
-                                           out.means, q, level_in_frame, typical, run.variance_error}))
+  if (!carried && !plain_smoother_trusted(measurements, {run.means, run.mean_errors, float_view(run.variances),
+                                                         out.means, q, level_in_frame, typical, run.variance_error}))
     return std::nullopt;
   out.first_variance = variance;
   return out;
 }
 
+// The pass over the filter's measurements, read in its frame.
 std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun& run, bool carry) {
-  if (carry || run.carried) return smoothed_steps<true>(run);
-  return smoothed_steps<false>(run);
+  return over_series_in_frame(float_view(run.measurements), run.frame, [&](auto measurements) {
+    return carry || run.carried ? smoothed_steps<true>(run, measurements) : smoothed_steps<false>(run, measurements);
+  });
 }
 
 // The smoother's outputs from its smoothed estimates and first variance.

@@ -8,7 +8,8 @@
 
 namespace time_series {
 
-double typical_step(std::span<const double> measurements) {
+template <class Measurements>
+double typical_step(Measurements measurements) {
   constexpr std::size_t kSteps = 31;
   std::array<double, kSteps> steps{};
   std::size_t count = 0;
@@ -20,6 +21,9 @@ double typical_step(std::span<const double> measurements) {
   std::nth_element(steps.begin(), middle, steps.begin() + static_cast<std::ptrdiff_t>(count));
   return *middle;
 }
+
+template double typical_step(std::span<const double>);
+template double typical_step(SeriesInFrame);
 
 bool within_tolerance(double plain, const CarriedState& carried, double measured, double level_in_frame) {
   // A plain state past the float range holds nothing to compare (its own

@@ -11,6 +11,7 @@
 #include <span>
 
 #include "procedures/carried_state.h"
+#include "procedures/series_frame.h"
 #include "procedures/trust_limits.h"
 
 namespace time_series {
@@ -20,8 +21,10 @@ namespace time_series {
 inline bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 // The series' typical step in its frame: the median of its last (up to) 31
-// steps that are not 0; infinite where there is none.
-double typical_step(std::span<const double> measurements);
+// steps that are not 0; infinite where there is none. The measurements are
+// the series as given or read in its frame (over_series_in_frame).
+template <class Measurements>
+double typical_step(Measurements measurements);
 
 // The scale of a state near zero: its measurement's distance from the level
 // `measured`, or the series' typical step where that is smaller (one or two
