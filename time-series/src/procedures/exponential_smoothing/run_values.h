@@ -30,16 +30,14 @@ struct RunValues {
     return *largest;
   }
 
-  // Whether the frame moves no double: then the values are the series'
-  // own (a level of -0.0 would move a -0.0 to +0.0).
-  bool moves_nothing() const { return frame.is_identity() && !std::signbit(frame.level); }
+  // Whether the frame moves no double (moves_nothing, series_frame.h).
+  bool moves_nothing() const { return time_series::moves_nothing(frame); }
 
-  // run(values) over the values as the recursion reads them: the series
-  // itself where the frame moves nothing, the same doubles without the
-  // operations of the move.
+  // run(values) over the values as the recursion reads them
+  // (over_series_in_frame).
   template <class Run>
   auto over_values(Run run) const {
-    return moves_nothing() ? run(series) : run(values);
+    return over_series_in_frame(series, frame, run);
   }
 
   // Whether the start lies so far off the series that the plain state is
