@@ -10,7 +10,11 @@
 
 namespace time_series {
 
-inline constexpr double kInfinity = std::numeric_limits<double>::infinity();
+// An error no bound holds, in a bound's own number type (doubles, or long
+// double where a multiprecision run's roundings lie below the doubles' range).
+template <class Real>
+inline constexpr Real kInfinityOf = std::numeric_limits<Real>::infinity();
+inline constexpr double kInfinity = kInfinityOf<double>;
 
 // An output stands where its bound holds it within this of its value
 // (relative): far below the 1e-9 an answer promises, so a pessimistic bound

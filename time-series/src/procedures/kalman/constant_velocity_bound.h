@@ -28,7 +28,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 #include <optional>
 
 #include "num/error_free.h"
@@ -58,16 +57,13 @@ inline constexpr CvRounding kCarriedStateRounding{kCarriedRounding, kCarriedUnde
 // kDoubleRounding.
 namespace cv_bound {
 
-template <class Real>
-inline constexpr Real kUnbounded = std::numeric_limits<Real>::infinity();
-
 // A bound, rounded up by `operations` roundings of its own (each within the
 // unit roundoff), and infinite rather than NaN (an infinite error times a
 // zero).
 template <class Real>
 [[gnu::always_inline]] inline Real rounded_up(Real bound, int operations) {
   const Real up = bound * (Real(1) + Real(operations) * Real(kDoubleRounding));
-  return std::isnan(up) ? kUnbounded<Real> : up;
+  return std::isnan(up) ? kInfinityOf<Real> : up;
 }
 
 // sqrt(a^2 + b^2) within five units roundoff (rounded_up's operations count
@@ -227,7 +223,7 @@ CvStepMapIn<Real>::CvStepMapIn(const CvStepShapeIn<Real>& shape, Real k1_error, 
   k2_ = cv_bound::rounded_up(std::fabs(shape.k2_) + dk2, 1);
   kept_velocity_ = cv_bound::rounded_up(shape.kept_velocity_ + dt * dk2, 4);
   if (shape.singular_) {
-    factor_ = cv_bound::kUnbounded<Real>;
+    factor_ = kInfinityOf<Real>;
     return;
   }
   const auto& [S1, T, S2] = after_;
@@ -239,7 +235,7 @@ CvStepMapIn<Real>::CvStepMapIn(const CvStepShapeIn<Real>& shape, Real k1_error, 
 template <class Real>
 inline Real CvStepMapIn<Real>::norm(Real position, Real velocity) const {
   if (position == Real(0) && velocity == Real(0)) return Real(0);
-  if (cv_bound::singular(after_)) return cv_bound::kUnbounded<Real>;
+  if (cv_bound::singular(after_)) return kInfinityOf<Real>;
   return cv_bound::rounded_up(
       cv_bound::length(position / after_.s1, (velocity + std::fabs(after_.t) * position) / after_.s2), 10);
 }

@@ -45,16 +45,12 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <limits>
 
 #include "procedures/trust_limits.h"
 
 namespace time_series {
 
 namespace cv_covariance {
-
-template <class Real>
-inline constexpr Real kUnbounded = std::numeric_limits<Real>::infinity();
 
 // Past this a bound on the covariance's relative error is not worth
 // carrying (a gain off by 2^-32 moves an outlier's correction far past the
@@ -74,7 +70,7 @@ struct EntryErrors {
 template <class Real>
 Real coupling(Real p11, Real p12, Real g) {
   if (p12 == Real(0)) return Real(0);
-  if (!(p11 > Real(0) && g > Real(0))) return kUnbounded<Real>;
+  if (!(p11 > Real(0) && g > Real(0))) return kInfinityOf<Real>;
   return p12 / (std::sqrt(p11) * std::sqrt(g));
 }
 
@@ -89,7 +85,7 @@ template <class Real>
 Real matrix_error(Real d11, Real d12, Real dg, Real kappa) {
   const Real cross = kappa == Real(0) ? Real(0) : kappa * (d11 + d12);
   const Real e = (std::max(d11, dg) + cross * (Real(1) + cross)) * Real(kBoundRoom);
-  return std::isnan(e) ? kUnbounded<Real> : e;
+  return std::isnan(e) ? kInfinityOf<Real> : e;
 }
 
 // (1 + a)(1 + b) - 1, rounded up: two relative errors one after the other.
@@ -103,8 +99,8 @@ Real compose(Real a, Real b) {
 // p22) / p12 = e sqrt(1 + 1 / kappa^2).
 template <class Real>
 EntryErrors<Real> entry_errors(Real e, Real kappa) {
-  const Real off = kappa == Real(0) ? kUnbounded<Real> : e * std::sqrt(Real(1) + Real(1) / (kappa * kappa));
-  return {e, std::isnan(off) ? kUnbounded<Real> : off, e};
+  const Real off = kappa == Real(0) ? kInfinityOf<Real> : e * std::sqrt(Real(1) + Real(1) / (kappa * kappa));
+  return {e, std::isnan(off) ? kInfinityOf<Real> : off, e};
 }
 
 template <class Real>
@@ -158,7 +154,7 @@ class CvCovarianceBound {
   // The gains' bounds after such repeated steps (the entries' own chains are
   // not followed past them: the matrix error alone bounds them).
   void take_repeated_gains(bool bounded) {
-    entries_ = {kInfinite, kInfinite, kInfinite};
+    entries_ = {kInfinityOf<Real>, kInfinityOf<Real>, kInfinityOf<Real>};
     bound_gains(predicted_, predicted_ == Real(0) ? Real(0) : predicted_ * cross_ratio_, bounded);
   }
 
@@ -176,8 +172,6 @@ class CvCovarianceBound {
   }
 
  private:
-  static constexpr Real kInfinite = cv_covariance::kUnbounded<Real>;
-
   // The gains' bounds from the prediction's relative errors in a and b.
   void bound_gains(Real da, Real db, bool bounded);
 
@@ -189,7 +183,7 @@ class CvCovarianceBound {
   Real error_ = 0, predicted_ = 0;
   cv_covariance::EntryErrors<Real> entries_{0, 0, 0};
   Real predict_rounding_ = 0, update_rounding_ = 0;
-  Real k1_ = 0, k2_ = 0, cross_ratio_ = kInfinite;
+  Real k1_ = 0, k2_ = 0, cross_ratio_ = kInfinityOf<Real>;
   std::array<Real, 3> gain_floors_{0, 0, 0};
   CvGainBounds<Real> gains_{0, 0, 0};
 };
@@ -197,7 +191,7 @@ class CvCovarianceBound {
 template <class Real>
 void CvCovarianceBound<Real>::bound_gains(Real da, Real db, bool bounded) {
   if (!bounded || !(std::max(da, db) <= Real(cv_covariance::kLargestCovarianceError))) {
-    gains_ = {kInfinite, kInfinite, kInfinite};
+    gains_ = {kInfinityOf<Real>, kInfinityOf<Real>, kInfinityOf<Real>};
     return;
   }
   // The run's own roundings: S (1) and the quotient (1).
@@ -232,7 +226,7 @@ void CvCovarianceBound<Real>::step(const CvCovarianceStep<Real>& s, const CvCova
   k2_ = s.k2;
   // db from the matrix error: |b' - b| <= e sqrt(a c), c = g + b^2 / a.
   const Real c = s.a == Real(0) ? s.g : s.g + s.b * (s.b / s.a);
-  cross_ratio_ = s.b == Real(0) ? kInfinite : std::sqrt(s.a) * std::sqrt(c) / s.b * Real(kBoundRoom);
+  cross_ratio_ = s.b == Real(0) ? kInfinityOf<Real> : std::sqrt(s.a) * std::sqrt(c) / s.b * Real(kBoundRoom);
   bound_gains(prediction.p11, prediction.p12, bounded);
   // The update: p11 off by (1 - k1) da, p12 by db + k1 da, g kept.
   const Real kappa = coupling(s.p11, s.p12, s.g);
@@ -241,7 +235,7 @@ void CvCovarianceBound<Real>::step(const CvCovarianceStep<Real>& s, const CvCova
                                   prediction.p12 + k1_ * prediction.p11 + Real(4) * u + floors.p12, prediction.g};
   error_ = std::min(compose(predicted_, update_rounding_), matrix_error(updated.p11, updated.p12, updated.g, kappa));
   entries_ = least(updated, entry_errors(error_, kappa));
-  if (!bounded) error_ = kInfinite;
+  if (!bounded) error_ = kInfinityOf<Real>;
 }
 
 }  // namespace time_series
