@@ -17,10 +17,10 @@ nuvo::Mpf wide_number(long bits, double v) {
   return x;
 }
 
-long double as_long_double(mpfr_srcptr v) {
-  if (mpfr_zero_p(v)) return 0.0L;
+long double as_long_double(const WideReal& v) {
+  if (v.is_zero()) return 0.0L;
   long exponent = 0;
-  const double fraction = mpfr_get_d_2exp(&exponent, v, MPFR_RNDN);
+  const double fraction = v.nearest_fraction(&exponent);
   return std::ldexp(static_cast<long double>(fraction), static_cast<int>(exponent));
 }
 
