@@ -9,7 +9,7 @@ WideReal::WideReal(Unset, long bits) : x_(bits) {}
 
 WideReal WideReal::unset_alike() const { return WideReal(Unset{}, mpfr_get_prec(x_.get())); }
 
-WideReal::WideReal(double v, long bits) : x_(bits) { made(mpfr_set_d(x_.get(), v, MPFR_RNDN), true); }
+WideReal::WideReal(double v, long bits) : x_(bits) { made(mpfr_set_d(x_.get(), v, MPFR_RNDN)); }
 
 WideReal& WideReal::operator=(const WideReal& other) {
   mpfr_set_prec(x_.get(), mpfr_get_prec(other.x_.get()));
@@ -26,13 +26,13 @@ WideReal& WideReal::operator=(WideReal&& other) noexcept {
 
 WideReal WideReal::pi(long bits) {
   WideReal result(Unset{}, bits);
-  result.made(mpfr_const_pi(result.x_.get(), MPFR_RNDN), true);
+  result.made(mpfr_const_pi(result.x_.get(), MPFR_RNDN));
   return result;
 }
 
 WideReal WideReal::log_two(long bits) {
   WideReal result(Unset{}, bits);
-  result.made(mpfr_const_log2(result.x_.get(), MPFR_RNDN), true);
+  result.made(mpfr_const_log2(result.x_.get(), MPFR_RNDN));
   return result;
 }
 

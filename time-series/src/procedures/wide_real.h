@@ -102,66 +102,71 @@ class WideReal {
   // A value to be set, at this one's precision.
   WideReal unset_alike() const;
   // The result of an operation whose rounding was `ternary` (MPFR's: 0 where
-  // exact) on operands whose exactness was `operands`.
-  void made(int ternary, bool operands) { exact_ = operands && ternary == 0; }
+  // exact) on `operands`: their exactness is read after the operation (one
+  // may be this value, whose flag it has not written), and only where it
+  // did not round.
+  template <class... Operands>
+  void made(int ternary, const Operands&... operands) {
+    exact_ = ternary == 0 && (operands.exact_ && ...);
+  }
   nuvo::Mpf x_;
   bool exact_ = true;
 };
 
 // The operations in place, inline: a Kalman step takes some 40 of them.
-inline void WideReal::set(double v) { made(mpfr_set_d(x_.get(), v, MPFR_RNDN), true); }
+inline void WideReal::set(double v) { made(mpfr_set_d(x_.get(), v, MPFR_RNDN)); }
 
-inline void WideReal::set(const WideReal& a) { made(mpfr_set(x_.get(), a.x_.get(), MPFR_RNDN), a.exact_); }
+inline void WideReal::set(const WideReal& a) { made(mpfr_set(x_.get(), a.x_.get(), MPFR_RNDN), a); }
 
 inline void WideReal::set_sum(const WideReal& a, const WideReal& b) {
-  made(mpfr_add(x_.get(), a.x_.get(), b.x_.get(), MPFR_RNDN), a.exact_ && b.exact_);
+  made(mpfr_add(x_.get(), a.x_.get(), b.x_.get(), MPFR_RNDN), a, b);
 }
 
 inline void WideReal::set_difference(const WideReal& a, const WideReal& b) {
-  made(mpfr_sub(x_.get(), a.x_.get(), b.x_.get(), MPFR_RNDN), a.exact_ && b.exact_);
+  made(mpfr_sub(x_.get(), a.x_.get(), b.x_.get(), MPFR_RNDN), a, b);
 }
 
 inline void WideReal::set_product(const WideReal& a, const WideReal& b) {
-  made(mpfr_mul(x_.get(), a.x_.get(), b.x_.get(), MPFR_RNDN), a.exact_ && b.exact_);
+  made(mpfr_mul(x_.get(), a.x_.get(), b.x_.get(), MPFR_RNDN), a, b);
 }
 
 inline void WideReal::set_product(const WideReal& a, double k) {
-  made(mpfr_mul_d(x_.get(), a.x_.get(), k, MPFR_RNDN), a.exact_);
+  made(mpfr_mul_d(x_.get(), a.x_.get(), k, MPFR_RNDN), a);
 }
 
 inline void WideReal::set_multiple(const WideReal& a, long n) {
-  made(mpfr_mul_si(x_.get(), a.x_.get(), n, MPFR_RNDN), a.exact_);
+  made(mpfr_mul_si(x_.get(), a.x_.get(), n, MPFR_RNDN), a);
 }
 
-inline void WideReal::set_square(const WideReal& a) { made(mpfr_sqr(x_.get(), a.x_.get(), MPFR_RNDN), a.exact_); }
+inline void WideReal::set_square(const WideReal& a) { made(mpfr_sqr(x_.get(), a.x_.get(), MPFR_RNDN), a); }
 
 inline void WideReal::set_quotient(const WideReal& a, const WideReal& b) {
-  made(mpfr_div(x_.get(), a.x_.get(), b.x_.get(), MPFR_RNDN), a.exact_ && b.exact_);
+  made(mpfr_div(x_.get(), a.x_.get(), b.x_.get(), MPFR_RNDN), a, b);
 }
 
-inline void WideReal::set_square_root(const WideReal& a) { made(mpfr_sqrt(x_.get(), a.x_.get(), MPFR_RNDN), a.exact_); }
+inline void WideReal::set_square_root(const WideReal& a) { made(mpfr_sqrt(x_.get(), a.x_.get(), MPFR_RNDN), a); }
 
-inline void WideReal::set_log(const WideReal& a) { made(mpfr_log(x_.get(), a.x_.get(), MPFR_RNDN), a.exact_); }
+inline void WideReal::set_log(const WideReal& a) { made(mpfr_log(x_.get(), a.x_.get(), MPFR_RNDN), a); }
 
 inline void WideReal::set_product_plus(const WideReal& a, const WideReal& b, const WideReal& c) {
-  made(mpfr_fma(x_.get(), a.x_.get(), b.x_.get(), c.x_.get(), MPFR_RNDN), a.exact_ && b.exact_ && c.exact_);
+  made(mpfr_fma(x_.get(), a.x_.get(), b.x_.get(), c.x_.get(), MPFR_RNDN), a, b, c);
 }
 
 inline void WideReal::set_scaled(const WideReal& a, long exponent) {
-  made(mpfr_mul_2si(x_.get(), a.x_.get(), exponent, MPFR_RNDN), a.exact_);
+  made(mpfr_mul_2si(x_.get(), a.x_.get(), exponent, MPFR_RNDN), a);
 }
 
 inline WideReal& WideReal::operator+=(double b) {
-  made(mpfr_add_d(x_.get(), x_.get(), b, MPFR_RNDN), exact_);
+  made(mpfr_add_d(x_.get(), x_.get(), b, MPFR_RNDN), *this);
   return *this;
 }
 
 inline WideReal& WideReal::operator-=(double b) {
-  made(mpfr_sub_d(x_.get(), x_.get(), b, MPFR_RNDN), exact_);
+  made(mpfr_sub_d(x_.get(), x_.get(), b, MPFR_RNDN), *this);
   return *this;
 }
 
-inline void WideReal::negate() { made(mpfr_neg(x_.get(), x_.get(), MPFR_RNDN), exact_); }
+inline void WideReal::negate() { made(mpfr_neg(x_.get(), x_.get(), MPFR_RNDN), *this); }
 
 inline bool WideReal::is_zero() const { return mpfr_zero_p(x_.get()) != 0; }
 
