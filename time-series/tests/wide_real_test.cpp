@@ -100,8 +100,7 @@ TEST(WideReal, AnOperationInPlaceRoundsOnceAtItsDestinationsPrecision) {
   }
 }
 
-// A value below the doubles' range keeps its size and its bits: the bounds
-// take it as a long double, and a run's precision follows its bits.
+// A value below the doubles' range keeps its size and its bits.
 TEST(WideReal, AValueBelowTheDoublesRangeKeepsItsFractionAndExponent) {
   WideReal tiny(3.0, 64);
   tiny.scale(-1100);
@@ -109,10 +108,39 @@ TEST(WideReal, AValueBelowTheDoublesRangeKeepsItsFractionAndExponent) {
   EXPECT_EQ(tiny.nearest_fraction(&exponent), 0.75);
   EXPECT_EQ(exponent, -1098);
   EXPECT_EQ(tiny.significant_bits(), 2);
-  EXPECT_EQ(as_long_double(tiny), 0x3p-1100L);
-  tiny.set(-0.0);
-  EXPECT_TRUE(tiny.is_zero());
-  EXPECT_FALSE(std::signbit(as_long_double(tiny)));
+}
+
+// The bounds take a run's value rounded to 53 bits at any exponent: not
+// flushed below the doubles' normal range, nor taken past their largest by
+// a rounding that carries.
+TEST(WideReal, AsALongDoubleAValueKeepsItsNearest53BitsAtAnyExponent) {
+  struct Taken {
+    std::string name;
+    double start;  // at 200 bits, past the midpoint above it where `beyond`, then scaled
+    bool beyond;
+    long exponent;
+    long double expected;
+  };
+  const std::vector<Taken> cases = {
+      {"a normal double's bits", 1.0, true, 0, 0x1.0000000000001p+0L},
+      {"the same below the normal range", 1.0, true, -1030, 0x1.0000000000001p-1030L},
+      {"the least normal double", 1.0, false, -1022, 0x1p-1022L},
+      {"a rounding to 2^1024", 2.0 - 0x1p-52, true, 1023, 0x1p+1024L},
+      {"past the doubles' range", 1.0, true, 2000, 0x1.0000000000001p+2000L},
+      {"a zero of either sign is +0", -0.0, false, 0, 0.0L},
+  };
+  for (const Taken& c : cases) {
+    SCOPED_TRACE(c.name);
+    WideReal v(c.start, 200);
+    if (c.beyond) {
+      v += 0x1p-53;
+      v += 0x1p-80;
+    }
+    v.scale(c.exponent);
+    const long double taken = as_long_double(v);
+    EXPECT_EQ(taken, c.expected);
+    EXPECT_EQ(std::signbit(taken), std::signbit(c.expected));
+  }
 }
 
 }  // namespace
