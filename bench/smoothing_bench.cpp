@@ -21,7 +21,9 @@
 #include "procedures/exponential_smoothing/holt_winters.h"
 #include "procedures/exponential_smoothing/simple.h"
 #include "procedures/kalman/constant_velocity.h"
+#include "procedures/kalman/constant_velocity_wide.h"
 #include "procedures/kalman/local_level_filter.h"
+#include "procedures/kalman/local_level_wide.h"
 
 namespace {
 
@@ -301,11 +303,32 @@ void constant_velocity_plain_loop(benchmark::State& state) {
   }
 }
 
+// The multiprecision runs alone, over the first 20,000 of those values with
+// the same parameters, at the ladder's first bits and at 1,024: some 40
+// operations a step on numbers of those bits.
+const std::span<const double> kWideRunValues = kMillionValues.first(20000);
+
+void constant_velocity_wide_run(benchmark::State& state) {
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        time_series::cv_filter_wide(kWideRunValues, 1.0, 0.1, 2.0, 200.0, 0.0, 100.0, 0.0, state.range(0)));
+}
+
+void local_level_wide_run(benchmark::State& state, bool smooth) {
+  const time_series::LocalLevelInputs in{kWideRunValues, 0.5, 1.0, 100.0, 1.0};
+  for (auto _ : state)
+    benchmark::DoNotOptimize(smooth ? time_series::local_level_smoother_wide(in, state.range(0))
+                                    : time_series::local_level_filter_wide(in, state.range(0)));
+}
+
 BENCHMARK_CAPTURE(local_level_million, trend, kMillion)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(local_level_million, level, kMillionLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(local_level_million, high_level, kMillionHighLevel)->Unit(benchmark::kMillisecond);
 BENCHMARK(local_level_plain_loop)->Unit(benchmark::kMillisecond);
 BENCHMARK(constant_velocity_million)->Unit(benchmark::kMillisecond);
 BENCHMARK(constant_velocity_plain_loop)->Unit(benchmark::kMillisecond);
+BENCHMARK(constant_velocity_wide_run)->Arg(128)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(local_level_wide_run, filter, false)->Arg(128)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(local_level_wide_run, smoother, true)->Arg(128)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,7 +7,9 @@ namespace time_series {
 
 WideReal::WideReal(Unset, long bits) : x_(bits) {}
 
-WideReal::WideReal(double v, long bits) : x_(bits) { made(mpfr_set_d(x_.get(), v, MPFR_RNDN), true); }
+WideReal WideReal::unset_alike() const { return WideReal(Unset{}, mpfr_get_prec(x_.get())); }
+
+WideReal::WideReal(double v, long bits) : x_(bits) { made(mpfr_set_d(x_.get(), v, MPFR_RNDN)); }
 
 WideReal& WideReal::operator=(const WideReal& other) {
   mpfr_set_prec(x_.get(), mpfr_get_prec(other.x_.get()));
@@ -22,45 +24,57 @@ WideReal& WideReal::operator=(WideReal&& other) noexcept {
   return *this;
 }
 
+WideReal WideReal::pi(long bits) {
+  WideReal result(Unset{}, bits);
+  result.made(mpfr_const_pi(result.x_.get(), MPFR_RNDN));
+  return result;
+}
+
+WideReal WideReal::log_two(long bits) {
+  WideReal result(Unset{}, bits);
+  result.made(mpfr_const_log2(result.x_.get(), MPFR_RNDN));
+  return result;
+}
+
 WideReal WideReal::plus(const WideReal& other) const {
-  WideReal sum(Unset{}, mpfr_get_prec(x_.get()));
-  sum.made(mpfr_add(sum.x_.get(), x_.get(), other.x_.get(), MPFR_RNDN), exact_ && other.exact_);
+  WideReal sum = unset_alike();
+  sum.set_sum(*this, other);
   return sum;
 }
 
 WideReal WideReal::minus(const WideReal& other) const {
-  WideReal difference(Unset{}, mpfr_get_prec(x_.get()));
-  difference.made(mpfr_sub(difference.x_.get(), x_.get(), other.x_.get(), MPFR_RNDN), exact_ && other.exact_);
+  WideReal difference = unset_alike();
+  difference.set_difference(*this, other);
   return difference;
 }
 
 WideReal WideReal::times(const WideReal& k) const {
-  WideReal product(Unset{}, mpfr_get_prec(x_.get()));
-  product.made(mpfr_mul(product.x_.get(), x_.get(), k.x_.get(), MPFR_RNDN), exact_ && k.exact_);
+  WideReal product = unset_alike();
+  product.set_product(*this, k);
   return product;
 }
 
 WideReal WideReal::times(double k) const {
-  WideReal product(Unset{}, mpfr_get_prec(x_.get()));
-  product.made(mpfr_mul_d(product.x_.get(), x_.get(), k, MPFR_RNDN), exact_);
+  WideReal product = unset_alike();
+  product.set_product(*this, k);
   return product;
 }
 
 WideReal WideReal::divided_by(const WideReal& d) const {
-  WideReal quotient(Unset{}, mpfr_get_prec(x_.get()));
-  quotient.made(mpfr_div(quotient.x_.get(), x_.get(), d.x_.get(), MPFR_RNDN), exact_ && d.exact_);
+  WideReal quotient = unset_alike();
+  quotient.set_quotient(*this, d);
   return quotient;
 }
 
 WideReal WideReal::square_root() const {
-  WideReal root(Unset{}, mpfr_get_prec(x_.get()));
-  root.made(mpfr_sqrt(root.x_.get(), x_.get(), MPFR_RNDN), exact_);
+  WideReal root = unset_alike();
+  root.set_square_root(*this);
   return root;
 }
 
 WideReal WideReal::scaled(long exponent) const {
-  WideReal result(Unset{}, mpfr_get_prec(x_.get()));
-  result.made(mpfr_mul_2si(result.x_.get(), x_.get(), exponent, MPFR_RNDN), exact_);
+  WideReal result = unset_alike();
+  result.set_scaled(*this, exponent);
   return result;
 }
 

@@ -1,7 +1,5 @@
 #include "procedures/kalman/constant_velocity_wide.h"
 
-#include <mpfr.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -12,7 +10,7 @@
 #include "procedures/kalman/cv_covariance_bound.h"
 #include "procedures/trust_limits.h"
 #include "procedures/wide_ladder.h"
-#include "pympf.h"
+#include "procedures/wide_real.h"
 
 namespace time_series {
 
@@ -20,19 +18,19 @@ namespace {
 
 // p0 - level whole (two doubles lie at most some 2,100 bits apart), at no
 // fewer than `bits` bits.
-nuvo::Mpf off_level(double p0, double level, long bits) {
-  nuvo::Mpf exact = wide_number(kWholeDoubleBits, p0);
-  mpfr_sub_d(exact.get(), exact.get(), level, MPFR_RNDN);
-  nuvo::Mpf held = wide_number(std::max<long>(bits, mpfr_min_prec(exact.get())), 0.0);
-  mpfr_set(held.get(), exact.get(), MPFR_RNDN);
+WideReal off_level(double p0, double level, long bits) {
+  WideReal exact(p0, kWholeDoubleBits);
+  exact -= level;
+  WideReal held(0.0, std::max(bits, exact.significant_bits()));
+  held.set(exact);
   return held;
 }
 
 // Whether the bound's long double holds v to its 53 bits: finite, and 0 only
 // where v is (the bounds take a value's size, and one lost below the range
 // would take its error with it).
-bool held(mpfr_srcptr v, long double held_as) {
-  return std::isfinite(held_as) && (mpfr_zero_p(v) || std::fabs(held_as) >= std::numeric_limits<long double>::min());
+bool held(const WideReal& v, long double held_as) {
+  return std::isfinite(held_as) && (v.is_zero() || std::fabs(held_as) >= std::numeric_limits<long double>::min());
 }
 
 }  // namespace
@@ -47,20 +45,18 @@ WideOutputs cv_filter_wide(std::span<const double> x, double dt, double q, doubl
   //   det = p11 g + q dt^2 (p11 (1 + dt t / 2)^2 + dt^2 g / 4),  g' = det / a,
   // and the update keeps g: p11 = a r / S, p12 = b r / S. Its operations are
   // those cv_covariance_bound.h counts, and its bound is that one's.
-  nuvo::Mpf step = wide_number(bits, dt), noise = wide_number(bits, r), acceleration = wide_number(bits, q),
-            position = off_level(p0, level, bits), velocity = wide_number(bits, v0), one = wide_number(bits, 1.0);
-  nuvo::Mpf p11 = wide_number(bits, var0), p12 = wide_number(bits, 0.0), g = wide_number(bits, var0);
-  nuvo::Mpf q11 = wide_number(bits, 0.0), q12 = wide_number(bits, 0.0), step2 = wide_number(bits, 0.0),
-            qdt2 = wide_number(bits, 0.0);
-  nuvo::Mpf t = wide_number(bits, 0.0), u = wide_number(bits, 0.0), h = wide_number(bits, 0.0),
-            a = wide_number(bits, 0.0), b = wide_number(bits, 0.0), det = wide_number(bits, 0.0),
-            S = wide_number(bits, 0.0), y = wide_number(bits, 0.0), w = wide_number(bits, 0.0);
-  mpfr_sqr(step2.get(), step.get(), MPFR_RNDN);
-  mpfr_mul(qdt2.get(), acceleration.get(), step2.get(), MPFR_RNDN);  // Q22 = q dt^2
-  mpfr_mul(q12.get(), qdt2.get(), step.get(), MPFR_RNDN);
-  mpfr_mul(q11.get(), q12.get(), step.get(), MPFR_RNDN);
-  mpfr_div_2ui(q12.get(), q12.get(), 1, MPFR_RNDN);
-  mpfr_div_2ui(q11.get(), q11.get(), 2, MPFR_RNDN);
+  const WideReal step(dt, bits), noise(r, bits), acceleration(q, bits), one(1.0, bits);
+  WideReal position = off_level(p0, level, bits), velocity(v0, bits);
+  WideReal p11(var0, bits), p12(0.0, bits), g(var0, bits);
+  WideReal q11(0.0, bits), q12(0.0, bits), step2(0.0, bits), qdt2(0.0, bits);
+  WideReal t(0.0, bits), u(0.0, bits), h(0.0, bits), a(0.0, bits), b(0.0, bits), det(0.0, bits), S(0.0, bits),
+      y(0.0, bits), w(0.0, bits);
+  step2.set_square(step);
+  qdt2.set_product(acceleration, step2);  // Q22 = q dt^2
+  q12.set_product(qdt2, step);
+  q11.set_product(q12, step);
+  q12.scale(-1);
+  q11.scale(-2);
   // The bounds run in long double, whose range holds an operation's rounding
   // at every precision a run takes; each operation of the run rounds within
   // `unit` of its result (with room for the bounds taking its values to 53
@@ -71,57 +67,57 @@ WideOutputs cv_filter_wide(std::span<const double> x, double dt, double q, doubl
   const long double start = std::sqrt(static_cast<long double>(var0));
   CvFactorIn<long double> before{start, 0.0L, start};
   bool bounded = true;
-  const auto held_value = [&bounded](mpfr_srcptr v) {
+  const auto held_value = [&bounded](const WideReal& v) {
     const long double value = as_long_double(v);
     bounded = bounded && held(v, value);
     return value;
   };
   for (const double z : x) {
-    mpfr_fma(position.get(), velocity.get(), step.get(), position.get(), MPFR_RNDN);
-    const long double predicted = std::fabs(held_value(position.get()));
-    if (mpfr_zero_p(p11.get())) {
-      mpfr_set_zero(t.get(), 1);
+    position.add_product(velocity, step);
+    const long double predicted = std::fabs(held_value(position));
+    if (p11.is_zero()) {
+      t.set(0.0);
     } else {
-      mpfr_div(t.get(), p12.get(), p11.get(), MPFR_RNDN);
+      t.set_quotient(p12, p11);
     }
     // u = 1 + dt t and h = 1 + dt t / 2, from one rounded dt t.
-    mpfr_mul(w.get(), step.get(), t.get(), MPFR_RNDN);
-    mpfr_add(u.get(), w.get(), one.get(), MPFR_RNDN);
-    mpfr_div_2ui(h.get(), w.get(), 1, MPFR_RNDN);
-    mpfr_add(h.get(), h.get(), one.get(), MPFR_RNDN);
-    mpfr_sqr(w.get(), u.get(), MPFR_RNDN);
-    mpfr_mul(a.get(), p11.get(), w.get(), MPFR_RNDN);
-    mpfr_fma(a.get(), step2.get(), g.get(), a.get(), MPFR_RNDN);
-    mpfr_add(a.get(), a.get(), q11.get(), MPFR_RNDN);
-    mpfr_mul(b.get(), p12.get(), u.get(), MPFR_RNDN);
-    mpfr_fma(b.get(), step.get(), g.get(), b.get(), MPFR_RNDN);
-    mpfr_add(b.get(), b.get(), q12.get(), MPFR_RNDN);
-    mpfr_sqr(w.get(), h.get(), MPFR_RNDN);
-    mpfr_mul(w.get(), w.get(), p11.get(), MPFR_RNDN);
-    mpfr_mul(det.get(), step2.get(), g.get(), MPFR_RNDN);
-    mpfr_div_2ui(det.get(), det.get(), 2, MPFR_RNDN);
-    mpfr_add(w.get(), w.get(), det.get(), MPFR_RNDN);
-    mpfr_mul(w.get(), w.get(), qdt2.get(), MPFR_RNDN);
-    mpfr_fma(det.get(), p11.get(), g.get(), w.get(), MPFR_RNDN);
-    if (mpfr_zero_p(a.get())) {
-      mpfr_add(g.get(), g.get(), qdt2.get(), MPFR_RNDN);  // a position known exactly: g is p22
+    w.set_product(step, t);
+    u.set_sum(w, one);
+    h.set_scaled(w, -1);
+    h += one;
+    w.set_square(u);
+    a.set_product(p11, w);
+    a.add_product(step2, g);
+    a += q11;
+    b.set_product(p12, u);
+    b.add_product(step, g);
+    b += q12;
+    w.set_square(h);
+    w *= p11;
+    det.set_product(step2, g);
+    det.scale(-2);
+    w += det;
+    w *= qdt2;
+    det.set_product_plus(p11, g, w);
+    if (a.is_zero()) {
+      g += qdt2;  // a position known exactly: g is p22
     } else {
-      mpfr_div(g.get(), det.get(), a.get(), MPFR_RNDN);
+      g.set_quotient(det, a);
     }
     // The update by z (less the level: exact, as the series' frame takes
     // every measurement): gains a / S and b / S, as a / S y = a (y / S).
-    mpfr_add(S.get(), a.get(), noise.get(), MPFR_RNDN);
-    mpfr_set_d(y.get(), z - level, MPFR_RNDN);
-    mpfr_sub(y.get(), y.get(), position.get(), MPFR_RNDN);
-    mpfr_div(w.get(), y.get(), S.get(), MPFR_RNDN);
-    mpfr_fma(position.get(), a.get(), w.get(), position.get(), MPFR_RNDN);
-    mpfr_fma(velocity.get(), b.get(), w.get(), velocity.get(), MPFR_RNDN);
-    mpfr_div(w.get(), noise.get(), S.get(), MPFR_RNDN);
-    mpfr_mul(p11.get(), a.get(), w.get(), MPFR_RNDN);
-    mpfr_mul(p12.get(), b.get(), w.get(), MPFR_RNDN);
+    S.set_sum(a, noise);
+    y.set(z - level);
+    y -= position;
+    w.set_quotient(y, S);
+    position.add_product(a, w);
+    velocity.add_product(b, w);
+    w.set_quotient(noise, S);
+    p11.set_product(a, w);
+    p12.set_product(b, w);
     // The covariance's bound, and the gains' with it.
-    const long double A = held_value(a.get()), B = held_value(b.get()), G = held_value(g.get()),
-                      whole = held_value(S.get()), P11 = held_value(p11.get()), P12 = held_value(p12.get());
+    const long double A = held_value(a), B = held_value(b), G = held_value(g), whole = held_value(S),
+                      P11 = held_value(p11), P12 = held_value(p12);
     const long double k1 = A / whole, k2 = B / whole;
     covariance_bound.step({A, B, G, P11, P12, k1, k2}, {}, bounded);
     const CvGainBounds<long double>& gains = covariance_bound.gains();
@@ -138,35 +134,35 @@ WideOutputs cv_filter_wide(std::span<const double> x, double dt, double q, doubl
     // the innovation y by u y; y / S by u, so each gain's correction by
     // u k y; each result by u of itself; and the run's gains' distance from
     // the exact ones weighs the exact innovation, within (1 + u) |y|.
-    const long double innovation = std::fabs(held_value(y.get()));
+    const long double innovation = std::fabs(held_value(y));
     const long double moved = innovation * (1.0L + unit);
     const long double position_error = map.keep() * unit * predicted + gains.k1 * moved +
-                                       2.0L * unit * k1 * innovation + unit * std::fabs(held_value(position.get()));
+                                       2.0L * unit * k1 * innovation + unit * std::fabs(held_value(position));
     const long double velocity_error = map.k2() * unit * predicted + gains.k2 * moved +
                                        2.0L * unit * std::fabs(k2) * innovation +
-                                       unit * std::fabs(held_value(velocity.get()));
+                                       unit * std::fabs(held_value(velocity));
     state_error.step(map, cv_bound::rounded_up(position_error, 16), cv_bound::rounded_up(velocity_error, 16));
   }
   // p22 = g + p12^2 / p11.
-  if (!mpfr_zero_p(p11.get())) {
-    mpfr_sqr(w.get(), p12.get(), MPFR_RNDN);
-    mpfr_div(w.get(), w.get(), p11.get(), MPFR_RNDN);
-    mpfr_add(g.get(), g.get(), w.get(), MPFR_RNDN);
+  if (!p11.is_zero()) {
+    w.set_square(p12);
+    w /= p11;
+    g += w;
   }
-  mpfr_add_d(position.get(), position.get(), level, MPFR_RNDN);
-  const long double P11 = held_value(p11.get()), P12 = held_value(p12.get()), P22 = held_value(g.get());
+  position += level;
+  const long double P11 = held_value(p11), P12 = held_value(p12), P22 = held_value(g);
   const long double infinite = std::numeric_limits<long double>::infinity();
   const std::array<long double, 3> variance_errors =
       bounded ? covariance_bound.entry_bounds(P11, std::fabs(P12), P22) : std::array{infinite, infinite, infinite};
   WideOutputs outputs(bits);
-  const long double final_rounding = unit * std::fabs(held_value(position.get()));
-  outputs.add(position.get(), cv_bound::rounded_up(state_error.position() + final_rounding, 2));
-  outputs.add(velocity.get(), state_error.velocity());
+  const long double final_rounding = unit * std::fabs(held_value(position));
+  outputs.add(position, cv_bound::rounded_up(state_error.position() + final_rounding, 2));
+  outputs.add(velocity, state_error.velocity());
   // A variance the run holds as 0 is exact: its terms are positive, and
   // nothing falls below the multiprecision float's range.
-  const std::array<mpfr_srcptr, 3> variances{p11.get(), p12.get(), g.get()};
+  const std::array<const WideReal*, 3> variances{&p11, &p12, &g};
   for (std::size_t i = 0; i < variances.size(); ++i)
-    outputs.add(variances[i], mpfr_zero_p(variances[i]) ? 0.0L : cv_bound::rounded_up(variance_errors[i], 2));
+    outputs.add(*variances[i], variances[i]->is_zero() ? 0.0L : cv_bound::rounded_up(variance_errors[i], 2));
   return outputs;
 }
 

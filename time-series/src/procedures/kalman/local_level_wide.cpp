@@ -1,7 +1,5 @@
 #include "procedures/kalman/local_level_wide.h"
 
-#include <mpfr.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -12,7 +10,7 @@
 #include "procedures/float_arith.h"
 #include "procedures/kalman/local_level_bound.h"
 #include "procedures/wide_ladder.h"
-#include "pympf.h"
+#include "procedures/wide_real.h"
 
 namespace time_series {
 
@@ -22,7 +20,7 @@ namespace {
 // smoother, with the bound on each mean's error and the largest relative
 // bound on the variances (local_level_bound.h).
 struct Filtered {
-  std::vector<nuvo::Mpf> means, variances;
+  std::vector<WideReal> means, variances;
   std::vector<long double> mean_errors;
   long double variance_error = 0;
 };
@@ -46,15 +44,15 @@ struct WideRounding {
 // a target far below the mean, lost in the gap, is not lost in the sum.
 // `scratch` is written. Whether it took the complement form, which the
 // bounds follow.
-bool corrected(mpfr_ptr mean, mpfr_srcptr gain, mpfr_srcptr gap, mpfr_srcptr rest, mpfr_srcptr whole,
-               mpfr_srcptr target, mpfr_ptr scratch) {
-  if (mpfr_cmp_d(gain, 0.5) <= 0) {
-    mpfr_fma(mean, gain, gap, mean, MPFR_RNDN);
+bool corrected(WideReal* mean, const WideReal& gain, const WideReal& gap, const WideReal& rest, const WideReal& whole,
+               const WideReal& target, WideReal* scratch) {
+  if (gain.at_most(0.5)) {
+    mean->add_product(gain, gap);
     return false;
   }
-  mpfr_div(scratch, rest, whole, MPFR_RNDN);
-  mpfr_neg(scratch, scratch, MPFR_RNDN);
-  mpfr_fma(mean, scratch, gap, target, MPFR_RNDN);
+  scratch->set_quotient(rest, whole);
+  scratch->negate();
+  mean->set_product_plus(*scratch, gap, target);
   return true;
 }
 
@@ -107,12 +105,9 @@ class LogLikelihoodBound {
 // variance, gain and log-likelihood; or each goes to `kept` with its variance.
 // Whether the run decides the log-likelihood.
 bool forward(const LocalLevelInputs& in, long bits, Logs logs, WideOutputs* estimates, Filtered* kept) {
-  const nuvo::Mpf q = wide_number(bits, in.q), r = wide_number(bits, in.r);
-  nuvo::Mpf mean = wide_number(bits, in.m0), p = wide_number(bits, in.p0), prior(bits), S(bits), K(bits),
-            measured(bits), v(bits), w(bits), log_likelihood = wide_number(bits, 0.0), two_pi(bits), ln2(bits);
-  mpfr_const_pi(two_pi.get(), MPFR_RNDN);
-  mpfr_mul_2ui(two_pi.get(), two_pi.get(), 1, MPFR_RNDN);
-  mpfr_const_log2(ln2.get(), MPFR_RNDN);
+  const WideReal q(in.q, bits), r(in.r, bits), two_pi = WideReal::pi(bits).scaled(1), ln2 = WideReal::log_two(bits);
+  WideReal mean(in.m0, bits), p(in.p0, bits), prior(0.0, bits), S(0.0, bits), K(0.0, bits), measured(0.0, bits),
+      v(0.0, bits), w(0.0, bits), log_likelihood(0.0, bits);
   if (kept) {
     kept->means.reserve(in.x.size());
     kept->variances.reserve(in.x.size());
@@ -124,43 +119,43 @@ bool forward(const LocalLevelInputs& in, long bits, Logs logs, WideOutputs* esti
   for (const double z : in.x) {
     // The bounds on the mean and variance this step starts from.
     const long double mean_error = bound.mean_error(), variance_error = bound.variance_error();
-    mpfr_add(prior.get(), p.get(), q.get(), MPFR_RNDN);
-    mpfr_add(S.get(), prior.get(), r.get(), MPFR_RNDN);
-    mpfr_div(K.get(), prior.get(), S.get(), MPFR_RNDN);
-    mpfr_set_d(measured.get(), z, MPFR_RNDN);
-    mpfr_sub(v.get(), measured.get(), mean.get(), MPFR_RNDN);
-    const bool complement = corrected(mean.get(), K.get(), v.get(), r.get(), S.get(), measured.get(), w.get());
-    mpfr_mul(p.get(), K.get(), r.get(), MPFR_RNDN);
+    prior.set_sum(p, q);
+    S.set_sum(prior, r);
+    K.set_quotient(prior, S);
+    measured.set(z);
+    v.set_difference(measured, mean);
+    const bool complement = corrected(&mean, K, v, r, S, measured, &w);
+    p.set_product(K, r);
     // The step's values to 53 bits, for the bounds.
-    const long double prior_53 = as_long_double(prior.get()), gain = as_long_double(K.get());
-    long double innovation = as_long_double(v.get());
-    bound.step(prior_53, gain, innovation, as_long_double(mean.get()), as_long_double(p.get()), complement, true);
+    const long double prior_53 = as_long_double(prior), gain = as_long_double(K);
+    long double innovation = as_long_double(v);
+    bound.step(prior_53, gain, innovation, as_long_double(mean), as_long_double(p), complement, true);
     if (logs != Logs::kNone) {
       // -(log(2 pi S) + v^2 / S) / 2, log(2 pi S) as log(2 pi f) + e log 2 for
       // S = f 2^e; the logarithm's own error beside S's, and its magnitude.
       long double log_error = 0, logarithm = 0;
       if (logs == Logs::kWide) {
-        mpfr_mul(w.get(), two_pi.get(), S.get(), MPFR_RNDN);
-        mpfr_log(w.get(), w.get(), MPFR_RNDN);
+        w.set_product(two_pi, S);
+        w.set_log(w);
         // 2 pi's rounding and the product's.
         log_error = 2 * u.unit;
-        logarithm = std::fabs(as_long_double(w.get()));
+        logarithm = std::fabs(as_long_double(w));
       } else {
         long e = 0;
-        const double f = mpfr_get_d_2exp(&e, S.get(), MPFR_RNDN);
+        const double f = S.nearest_fraction(&e);
         const double log_fraction = std::log(2.0 * std::numbers::pi * f);
-        mpfr_mul_si(w.get(), ln2.get(), e, MPFR_RNDN);
-        mpfr_add_d(w.get(), w.get(), log_fraction, MPFR_RNDN);
+        w.set_multiple(ln2, e);
+        w += log_fraction;
         // e log 2 rounds twice, log 2's rounding and the product's.
         const long double e_log2 = std::numbers::ln2_v<long double> * static_cast<long double>(e);
         log_error = kDoubleLogError + 2 * u.unit * std::fabs(e_log2);
         logarithm = std::fabs(e_log2 + log_fraction);
       }
-      mpfr_sqr(v.get(), v.get(), MPFR_RNDN);
-      mpfr_div(v.get(), v.get(), S.get(), MPFR_RNDN);
-      mpfr_add(w.get(), w.get(), v.get(), MPFR_RNDN);
-      mpfr_div_2ui(w.get(), w.get(), 1, MPFR_RNDN);
-      mpfr_sub(log_likelihood.get(), log_likelihood.get(), w.get(), MPFR_RNDN);
+      v.set_square(v);
+      v /= S;
+      w += v;
+      w.scale(-1);
+      log_likelihood -= w;
       // S = ((p + q)(1 + d1) + r)(1 + d2) for p within variance_error of
       // the exact one (relative): the prior within variance_error + u,
       // weighed by K in S, and S's own rounding.
@@ -168,22 +163,22 @@ bool forward(const LocalLevelInputs& in, long bits, Logs logs, WideOutputs* esti
       // v = (z - mean)(1 + d) for a mean within mean_error.
       innovation = std::fabs(innovation);
       log_likelihood_bound.add(prior_53 + in.r, sigma, innovation, mean_error + u.unit * innovation, log_error,
-                               logarithm, std::fabs(as_long_double(log_likelihood.get())));
+                               logarithm, std::fabs(as_long_double(log_likelihood)));
     }
     if (kept) {
-      kept->means.emplace_back(mean);
-      kept->variances.emplace_back(p);
+      kept->means.push_back(mean);
+      kept->variances.push_back(p);
       kept->mean_errors.push_back(bound.mean_error());
       kept->variance_error = std::max(kept->variance_error, bound.variance_error());
     } else {
-      estimates->add(mean.get(), bound.mean_error());
+      estimates->add(mean, bound.mean_error());
     }
   }
   if (!estimates) return false;
   // The last variance's bound is at least the gain's, relatively.
-  estimates->add(p.get(), bound.variance_error() * std::fabs(as_long_double(p.get())));
-  estimates->add(K.get(), bound.variance_error() * as_long_double(K.get()));
-  return estimates->add(log_likelihood.get(), log_likelihood_bound.error(), Written::kTwelveDigits);
+  estimates->add(p, bound.variance_error() * std::fabs(as_long_double(p)));
+  estimates->add(K, bound.variance_error() * as_long_double(K));
+  return estimates->add(log_likelihood, log_likelihood_bound.error(), Written::kTwelveDigits);
 }
 
 }  // namespace
@@ -205,8 +200,8 @@ WideOutputs local_level_smoother_wide(const LocalLevelInputs& in, long bits) {
   // m + C (next - m) with C = P / (P + q), and the variance
   // P + C^2 (V_next - (P + q)) as C (q + C V_next), a sum of positive terms
   // (C^2 (P + q) = C P): the difference cancels where V_next is far below P.
-  const nuvo::Mpf q = wide_number(bits, in.q);
-  nuvo::Mpf predicted(bits), C(bits), gap(bits), scratch(bits), V(filtered.variances.back());
+  const WideReal q(in.q, bits);
+  WideReal predicted(0.0, bits), C(0.0, bits), gap(0.0, bits), scratch(0.0, bits), V = filtered.variances.back();
   std::vector<long double> errors = std::move(filtered.mean_errors);
   const WideRounding u(bits);
   SmootherBoundOf<WideRounding> bound(errors.back(), filtered.variance_error, u);
@@ -219,33 +214,33 @@ WideOutputs local_level_smoother_wide(const LocalLevelInputs& in, long bits) {
   // the product by C round once each and add the gain's error again.
   long double variance_error = filtered.variance_error;
   for (std::size_t t = filtered.means.size() - 1; t-- > 0;) {
-    mpfr_srcptr P = filtered.variances[t].get();
-    mpfr_add(predicted.get(), P, q.get(), MPFR_RNDN);
+    const WideReal& P = filtered.variances[t];
+    predicted.set_sum(P, q);
     // With q = 0 and p0 = 0 nothing was uncertain: the filtered values stand.
-    if (mpfr_zero_p(predicted.get())) {
-      mpfr_set_zero(C.get(), 1);
+    if (predicted.is_zero()) {
+      C.set(0.0);
     } else {
-      mpfr_div(C.get(), P, predicted.get(), MPFR_RNDN);
+      C.set_quotient(P, predicted);
     }
-    mpfr_srcptr next = filtered.means[t + 1].get();
-    mpfr_ptr mean = filtered.means[t].get();
-    mpfr_sub(gap.get(), next, mean, MPFR_RNDN);
-    const bool complement = corrected(mean, C.get(), gap.get(), q.get(), predicted.get(), next, scratch.get());
-    mpfr_fma(V.get(), C.get(), V.get(), q.get(), MPFR_RNDN);
-    mpfr_mul(V.get(), V.get(), C.get(), MPFR_RNDN);
-    const long double gain = as_long_double(C.get());
+    const WideReal& next = filtered.means[t + 1];
+    WideReal& mean = filtered.means[t];
+    gap.set_difference(next, mean);
+    const bool complement = corrected(&mean, C, gap, q, predicted, next, &scratch);
+    V.set_product_plus(C, V, q);
+    V *= C;
+    const long double gain = as_long_double(C);
     variance_error += 2 * ((1 - gain) * (filtered.variance_error + u.unit) + 2 * u.unit) + 2 * u.unit;
     if (complement) {
-      bound.step_complement(gain, as_long_double(q.get()) / as_long_double(predicted.get()), as_long_double(gap.get()),
+      bound.step_complement(gain, as_long_double(q) / as_long_double(predicted), as_long_double(gap),
                             as_long_double(mean), errors[t]);
     } else {
-      bound.step(gain, as_long_double(gap.get()), as_long_double(mean), errors[t]);
+      bound.step(gain, as_long_double(gap), as_long_double(mean), errors[t]);
     }
     errors[t] = bound.error();
   }
   WideOutputs outputs(bits);
-  for (std::size_t t = 0; t < filtered.means.size(); ++t) outputs.add(filtered.means[t].get(), errors[t]);
-  outputs.add(V.get(), variance_error * as_long_double(V.get()));
+  for (std::size_t t = 0; t < filtered.means.size(); ++t) outputs.add(filtered.means[t], errors[t]);
+  outputs.add(V, variance_error * as_long_double(V));
   return outputs;
 }
 

@@ -17,10 +17,15 @@ nuvo::Mpf wide_number(long bits, double v) {
   return x;
 }
 
-long double as_long_double(mpfr_srcptr v) {
-  if (mpfr_zero_p(v)) return 0.0L;
+long double as_long_double(const WideReal& v) {
+  if (v.is_zero()) return 0.0L;
+  // Where v's 53 bits are a normal double (2^-1022 <= |v| < 2^1023: no
+  // rounding carries past the largest), its nearest double is the same
+  // number, with no scaling to take: the bounds take some ten values a step.
+  const int e = v.binary_exponent();
+  if (e >= -1021 && e <= 1023) return v.nearest_double();
   long exponent = 0;
-  const double fraction = mpfr_get_d_2exp(&exponent, v, MPFR_RNDN);
+  const double fraction = v.nearest_fraction(&exponent);
   return std::ldexp(static_cast<long double>(fraction), static_cast<int>(exponent));
 }
 

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "procedures/wide_real.h"
 #include "pympf.h"
 
 namespace time_series {
@@ -15,7 +16,7 @@ nuvo::Mpf wide_number(long bits, double v);
 
 // A value of a run to 53 bits at any exponent, for its bound (infinite or 0
 // past the long double's range).
-long double as_long_double(mpfr_srcptr v);
+long double as_long_double(const WideReal& v);
 
 // Whether two doubles give the same 12 significant digits, as an output
 // rounded to them is written.
@@ -39,6 +40,9 @@ class WideOutputs {
   // (or, written to 12 digits, to doubles of the same digits). Whether the
   // run decides it.
   bool add(mpfr_srcptr v, long double error, Written written = Written::kDouble);
+  bool add(const WideReal& v, long double error, Written written = Written::kDouble) {
+    return add(v.number(), error, written);
+  }
   const std::vector<double>& values() const { return values_; }
   bool decided() const { return decided_; }
   // How many bits the run lacks to decide its outputs, an estimate from its
