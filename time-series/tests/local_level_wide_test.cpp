@@ -71,14 +71,10 @@ TEST(WideOutputs, TellTheBitsARunLacksFromTheNearestMidpoint) {
   };
   for (const Judged& c : cases) {
     SCOPED_TRACE(c.name);
-    nuvo::Mpf v = wide_number(2200, c.base);
-    nuvo::Mpf power = wide_number(2, 0.0);
-    for (const Power& p : c.added) {
-      mpfr_set_si_2exp(power.get(), p.sign, p.exponent, MPFR_RNDN);
-      mpfr_add(v.get(), v.get(), power.get(), MPFR_RNDN);
-    }
+    WideReal v(c.base, 2200);
+    for (const Power& p : c.added) v += WideReal(p.sign, 2).scaled(p.exponent);
     WideOutputs outputs(200);
-    EXPECT_EQ(outputs.add(v.get(), c.error, c.written), c.decided);
+    EXPECT_EQ(outputs.add(v, c.error, c.written), c.decided);
     EXPECT_EQ(outputs.decided(), c.decided);
     EXPECT_EQ(outputs.lacking_bits(), c.lacking);
   }

@@ -11,12 +11,6 @@
 
 namespace time_series {
 
-nuvo::Mpf wide_number(long bits, double v) {
-  nuvo::Mpf x(bits);
-  mpfr_set_d(x.get(), v, MPFR_RNDN);
-  return x;
-}
-
 long double as_long_double(const WideReal& v) {
   if (v.is_zero()) return 0.0L;
   // Where v's 53 bits are a normal double (2^-1022 <= |v| < 2^1023: no
@@ -39,7 +33,8 @@ bool same_twelve_digits(double a, double b) {
   return digits(a) == digits(b);
 }
 
-bool WideOutputs::add(mpfr_srcptr v, long double error, Written written) {
+bool WideOutputs::add(const WideReal& value, long double error, Written written) {
+  const mpfr_srcptr v = value.number();
   values_.push_back(mpfr_get_d(v, MPFR_RNDN));
   if (!std::isfinite(error)) {
     decided_ = false;

@@ -11,9 +11,6 @@
 
 namespace time_series {
 
-// A number of `bits` bits set to `v`, then written in place.
-nuvo::Mpf wide_number(long bits, double v);
-
 // A value of a run to 53 bits at any exponent, for its bound (infinite or 0
 // past the long double's range).
 long double as_long_double(const WideReal& v);
@@ -39,10 +36,7 @@ class WideOutputs {
   // `error`: decided where every value within it rounds to the same double
   // (or, written to 12 digits, to doubles of the same digits). Whether the
   // run decides it.
-  bool add(mpfr_srcptr v, long double error, Written written = Written::kDouble);
-  bool add(const WideReal& v, long double error, Written written = Written::kDouble) {
-    return add(v.number(), error, written);
-  }
+  bool add(const WideReal& v, long double error, Written written = Written::kDouble);
   const std::vector<double>& values() const { return values_; }
   bool decided() const { return decided_; }
   // How many bits the run lacks to decide its outputs, an estimate from its
