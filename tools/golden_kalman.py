@@ -684,7 +684,7 @@ def cv_corrected(state, z, dt, gains, rests=(0.0, 0.0, 0.0, 0.0)):
 # bounds on its distance from the exact recursion, and the running bounds
 # on each run's state that decide which run answers.
 
-UNIT = 2.0 ** -53 * (1.0 + 2.0 ** -40)
+ROUNDING = 2.0 ** -52
 SUBNORMAL = 5e-324
 PAIR_ROUNDING = 2.0 ** -100
 PAIR_UNDERFLOW = 2.0 ** -1060
@@ -779,7 +779,7 @@ def matrix_error(d11, d12, dg, kappa):
 
 
 def compose(a, b):
-    return (a + b + a * b) * (1.0 + 4.0 * UNIT)
+    return nan_to_inf((a + b + a * b) * (1.0 + 4.0 * ROUNDING))
 
 
 def entry_errors(e, kappa):
@@ -857,7 +857,7 @@ class CarriedCvCovariance:
         dg = max(e[2] + e[0], e[0] + 2.0 * dt_ratio, e[2]) + da + 16.0 * PAIR_ROUNDING + g_floor
         kappa_predicted = coupling(a.high, b.high, g.high)
         self.predict_rounding = matrix_error(12.0 * PAIR_ROUNDING, 8.0 * PAIR_ROUNDING,
-                                             16.0 * PAIR_ROUNDING + g_floor, kappa_predicted)
+                                             28.0 * PAIR_ROUNDING + g_floor, kappa_predicted)
         predicted = min(compose(self.error, self.predict_rounding), matrix_error(da, db, dg, kappa_predicted))
         prediction = least([da, db, dg], entry_errors(predicted, kappa_predicted))
         S = a.plus(self.r)
@@ -923,7 +923,7 @@ def carried_step(carried, dt):
     kept_error = dt * e2 + 2.0 * PAIR_ROUNDING * (1.0 + abs(K2.high * dt)) + PAIR_UNDERFLOW
     pairs = (K1, K2, KEEP, kept)
     pair_errors = [e1, e2, ekeep, kept_error]
-    as_double = [(b + abs(g.low)) * (1.0 + 2.0 * UNIT) for b, g in zip(pair_errors, pairs)]
+    as_double = [(b + abs(g.low)) * (1.0 + 2.0 * ROUNDING) for b, g in zip(pair_errors, pairs)]
     p11, p12, _, g = carried.rounded()
     return pairs, pair_errors, as_double, factor_of(p11, p12, g)
 
@@ -941,7 +941,7 @@ def length(a, b):
 
 
 def rounded_up(bound, operations):
-    return nan_to_inf(bound * (1.0 + operations * UNIT))
+    return nan_to_inf(bound * (1.0 + operations * ROUNDING))
 
 
 def singular(f):
@@ -955,9 +955,9 @@ class StepMap:
         dk1, dk2 = doubles_errors[0], doubles_errors[1]
         keep = 1.0 - k1
         kept_velocity = 1.0 - k2 * dt
-        self.keep = rounded_up(keep * (1.0 + UNIT) + dk1, 2)
+        self.keep = rounded_up(keep * (1.0 + ROUNDING) + dk1, 2)
         self.k2 = rounded_up(abs(k2) + dk2, 1)
-        self.kept_velocity = rounded_up(abs(kept_velocity) + 2.0 * UNIT * (1.0 + abs(k2 * dt)) + dt * dk2, 4)
+        self.kept_velocity = rounded_up(abs(kept_velocity) + 2.0 * ROUNDING * (1.0 + abs(k2 * dt)) + dt * dk2, 4)
         if singular(before) or singular(after):
             self.factor = math.inf
             return
@@ -977,7 +977,7 @@ class StepMap:
         size = abs(A11) + abs(A12) + (size21 + abs(T) * abs(B11)) / S2 + (size22 + abs(T) * abs(B12)) / S2
         largest = rounded_up((length(A11 + A22, A12 - A21) + length(A11 - A22, A12 + A21)) / 2.0, 14)
         moved = length(dk1 / S1, (dk2 + abs(T) * dk1) / S2) * length(s1 * travel, dt * s2)
-        self.factor = rounded_up(largest + 10.0 * UNIT * size + rounded_up(moved, 14), 3)
+        self.factor = rounded_up(largest + 10.0 * ROUNDING * size + rounded_up(moved, 14), 3)
 
     def norm(self, position, velocity):
         if position == 0.0 and velocity == 0.0:
@@ -1007,7 +1007,7 @@ class StateBound:
     @staticmethod
     def product_rounding(k, x):
         exact_error = abs(k) <= SPLIT_LIMIT and abs(x) <= SPLIT_LIMIT
-        return (PAIR_ROUNDING if exact_error else UNIT) * abs(k * x) + PAIR_UNDERFLOW
+        return (PAIR_ROUNDING if exact_error else ROUNDING) * abs(k * x) + PAIR_UNDERFLOW
 
     def step(self, m, z, p, v, corrected, gains, errors):
         new_position, new_velocity, predicted, y, toward, position_complement, velocity_complement = corrected

@@ -590,9 +590,12 @@ TEST(ConstantVelocity, AFarStartPastTheMultiprecisionWorkIsRefused) {
 // Each run answers where the bounds send it, with the exact recursion's
 // nearest doubles (by fractions on the given doubles; the last by the closed
 // form of a filter without process noise): the carried run where its bounds
-// decide every double, outliers of opposite sign among them (1e150 and
-// -1e150 among values near 1e-300 were 4.7e-6 off, and 1e21 alternating at
-// the end of a series near 1e12 3e-9 off, through a loosened tolerance);
+// decide every double, a start of variance 0 among them (its first
+// prediction is singular, and the covariance's bound took it as NaN and
+// sent the request to the multiprecision run), and outliers of opposite
+// sign (1e150 and -1e150 among values near 1e-300 were 4.7e-6 off, and 1e21
+// alternating at the end of a series near 1e12 3e-9 off, through a
+// loosened tolerance);
 // the multiprecision run where they do not: a start 1e300 off the series
 // with a prior variance of 1e300 beside r = 1, where no pair keeps the
 // gain's complement, and a series beside r = 1.7e308, whose gains lie below
@@ -626,6 +629,9 @@ std::vector<CvRow> cv_route_rows() {
       {"documented", {1.1, 1.9, 3.2, 4.0, 4.8}, 1, 0.1, 1, 0, 1, 10, CvRoute::kCarried,
        "{'position': 4.896949573170698, 'velocity': 0.9385623391396838, 'p11': 0.6153900119485676, "
        "'p12': 0.24430952913214316, 'p22': 0.22449101495332208}"},
+      {"a start of variance 0", {1.1, 1.9, 3.2, 4.0, 4.8}, 1, 0.1, 1, 0, 1, 0, CvRoute::kCarried,
+       "{'position': 4.922588205918476, 'velocity': 0.9587197584921602, 'p11': 0.5380572285807591, "
+       "'p12': 0.20997767580791463, 'p22': 0.1888804690129314}"},
       {"opposite outliers", tiny, 1e-6, 927.2184691013514, 1.6684864204385087e+68, 1.0000000000000554e-300, 1, 1,
        CvRoute::kCarried,
        "{'position': -5.394110449063807e+71, 'velocity': -1.7980368169427442e+76, 'p11': 1.0000000009, "

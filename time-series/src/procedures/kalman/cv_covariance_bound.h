@@ -88,10 +88,14 @@ Real matrix_error(Real d11, Real d12, Real dg, Real kappa) {
   return std::isnan(e) ? kInfinityOf<Real> : e;
 }
 
-// (1 + a)(1 + b) - 1, rounded up: two relative errors one after the other.
+// (1 + a)(1 + b) - 1, rounded up: two relative errors one after the other;
+// infinite where either is (not NaN, which no bound would stand beside: a
+// start of variance 0 is exact, and its first prediction, singular, has no
+// matrix error).
 template <class Real>
 Real compose(Real a, Real b) {
-  return (a + b + a * b) * (Real(1) + Real(4) * Real(kDoubleRounding));
+  const Real e = (a + b + a * b) * (Real(1) + Real(4) * Real(kDoubleRounding));
+  return std::isnan(e) ? kInfinityOf<Real> : e;
 }
 
 // The entries' relative errors a matrix error e allows: p11's and g's (the
