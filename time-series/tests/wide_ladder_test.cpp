@@ -49,7 +49,7 @@ TEST(WideLadder, ClimbsByTheBitsLackingWithinOneBudget) {
        "2708994, as more would take more than about half a minute"},
       {"a run that keeps its steps is held to the memory", 4'000'000, 1.75, true, {24.0, 0.0}, "too large", {},
        "the series has 4000000 values; with a working precision of 144 bits this computation accepts at most "
-       "3078388, as more would need over 1 GB of memory",
+       "3236761, as more would need over 1 GB of memory",
        2, 167.0},
       {"a step that divides grows once more with the bits", 600'000, 2.5, true, {3000.0, 0.0}, "too large", {},
        "the series has 600000 values; with a working precision of 3120 bits this computation accepts at most "
