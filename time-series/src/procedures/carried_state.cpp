@@ -14,14 +14,16 @@ constexpr double kOffSeries = 0x1p16;
 
 }  // namespace
 
-CarriedState CarriedState::on_level_into(double v, SeriesFrame frame, bool carry) {
+template <class Product>
+CarriedStateOf<Product> CarriedStateOf<Product>::on_level_into(double v, SeriesFrame frame, bool carry) {
   // v and the level scale exactly, so the shift of the scaled values is the
   // scaled shift, and two-sum gives it whole.
   const nuvo::Rounded shift = nuvo::two_sum(unit_into(v, frame), -unit_into(frame.level, frame));
   return {Pair(shift.value, shift.error), carry || shift.error != 0.0};
 }
 
-double CarriedState::on_level_back(SeriesFrame frame) const {
+template <class Product>
+double CarriedStateOf<Product>::on_level_back(SeriesFrame frame) const {
   if (carry_) return pair_.on_level_back(frame);
   if (frame.is_identity()) return value();
   return unit_back(value(), frame) + frame.level;
@@ -39,6 +41,8 @@ double CompensatedPair<Product>::on_level_back(SeriesFrame frame) const {
 
 template double CompensatedPair<SplitProduct>::on_level_back(SeriesFrame frame) const;
 template double CompensatedPair<FusedProduct>::on_level_back(SeriesFrame frame) const;
+template class CarriedStateOf<SplitProduct>;
+template class CarriedStateOf<FusedProduct>;
 
 bool starts_off_series(double largest, std::initializer_list<double> starts) {
   return std::ranges::any_of(starts, [largest](double start) { return std::fabs(start) > kOffSeries * largest; });

@@ -56,6 +56,9 @@ class CompensatedPair {
   explicit CompensatedPair(double value) : high_(value), low_(0.0) {}
   // A normalised pair: |low| at most half high's last place.
   CompensatedPair(double high, double low) : high_(high), low_(low) {}
+  // The same pair, its products formed the other way: the same bits.
+  template <class Other>
+  explicit CompensatedPair(const CompensatedPair<Other>& other) : high_(other.value()), low_(other.error()) {}
 
   // The double nearest the pair, and the rest.
   double value() const { return high_; }
@@ -104,16 +107,20 @@ class CompensatedPair {
   double low_;
 };
 
-class CarriedState {
+template <class Product>
+class CarriedStateOf {
  public:
   // An exact value; `carry` says whether the state keeps its rounding errors.
-  CarriedState(double value, bool carry) : pair_(value), carry_(carry) {}
+  CarriedStateOf(double value, bool carry) : pair_(value), carry_(carry) {}
+  // The same state, its products formed the other way: the same bits.
+  template <class Other>
+  explicit CarriedStateOf(const CarriedStateOf<Other>& other) : pair_(other.pair_), carry_(other.carry_) {}
 
   // A value on the series' level moved into `frame`, (v - level) *
   // 2^-exponent, where v scales into the frame's unit exactly: held exactly
   // by the pair, which carries where the shift rounds in one double, or
   // where `carry` says so.
-  static CarriedState on_level_into(double v, SeriesFrame frame, bool carry);
+  static CarriedStateOf on_level_into(double v, SeriesFrame frame, bool carry);
 
   // The double nearest the state, and the rounding error it carries beside
   // it (+0 for a plain state).
@@ -123,22 +130,22 @@ class CarriedState {
   // this + other, this - other, and k * this: each one rounding of the plain
   // arithmetic, or exact to about twice the digits where either carries.
   // Inline: the recursions call them a few times a step.
-  [[gnu::always_inline]] CarriedState plus(const CarriedState& other) const {
+  [[gnu::always_inline]] CarriedStateOf plus(const CarriedStateOf& other) const {
     if (!carry_ && !other.carry_) return {Pair(value() + other.value()), false};
     return {pair_.plus(other.pair_), true};
   }
-  [[gnu::always_inline]] CarriedState minus(const CarriedState& other) const {
+  [[gnu::always_inline]] CarriedStateOf minus(const CarriedStateOf& other) const {
     if (!carry_ && !other.carry_) return {Pair(value() - other.value()), false};
     return {pair_.minus(other.pair_), true};
   }
-  [[gnu::always_inline]] CarriedState times(double k) const {
+  [[gnu::always_inline]] CarriedStateOf times(double k) const {
     if (!carry_) return {Pair(k * value()), false};
     return {pair_.times(k), true};
   }
   // (k + k_error) * this for a factor carried as a double and its error:
   // where the state carries, the factor's error is carried too. Plain, the
   // same as times(k).
-  [[gnu::always_inline]] CarriedState times_pair(double k, double k_error) const {
+  [[gnu::always_inline]] CarriedStateOf times_pair(double k, double k_error) const {
     if (!carry_) return times(k);
     return {pair_.times(k).plus(Pair(k_error * value())), true};
   }
@@ -148,12 +155,17 @@ class CarriedState {
   double on_level_back(SeriesFrame frame) const;
 
  private:
-  using Pair = CompensatedPair<SplitProduct>;
-  CarriedState(Pair pair, bool carry) : pair_(pair), carry_(carry) {}
+  template <class Other>
+  friend class CarriedStateOf;
+  using Pair = CompensatedPair<Product>;
+  CarriedStateOf(Pair pair, bool carry) : pair_(pair), carry_(carry) {}
 
   Pair pair_;
   bool carry_;
 };
+
+// The state every run outside a products dispatch holds.
+using CarriedState = CarriedStateOf<SplitProduct>;
 
 // `run.template operator()<Product>()` with the products a fused multiply-add
 // gives where the processor has the instruction: the same bits in fewer

@@ -32,11 +32,12 @@ struct CarriedGain {
   FactorPair gain;
   bool kept;
 };
-inline CarriedGain carried_gain(const VariancePair& prior, double r) {
-  const VariancePair S = prior.plus(VariancePair(r));
+template <class Product>
+inline CarriedGain carried_gain(const CompensatedPair<Product>& prior, double r) {
+  const CompensatedPair<Product> S = prior.plus(CompensatedPair<Product>(r));
   const double K = prior.value() / S.value();
   if (!gain_remainder_exact(K, S.value())) return {{K, 0.0}, false};
-  const nuvo::Rounded<> K_S = nuvo::two_product(K, S.value());
+  const nuvo::Rounded<> K_S = Product::of(K, S.value());
   // prior - K S: the doubles' difference is exact (K S lies within a factor
   // of 2 of prior, Sterbenz), and so is the subtraction of Dekker's error,
   // the remainder of a correctly rounded division being a double.
@@ -60,9 +61,11 @@ inline FactorPair complement_about(double plain, FactorPair gain) {
 // without the cancellation; or, for a gain below the normal range, the
 // prior itself: K r keeps none of its digits there (nothing, where K
 // underflows to 0), and K prior lies far below the pair's last place.
-inline VariancePair carried_posterior_variance(const VariancePair& prior, FactorPair gain, double r) {
+template <class Product>
+inline CompensatedPair<Product> carried_posterior_variance(const CompensatedPair<Product>& prior, FactorPair gain,
+                                                           double r) {
   if (std::fabs(gain.value) < std::numeric_limits<double>::min()) return prior;
-  return VariancePair(gain.value, gain.error).times(r);
+  return CompensatedPair<Product>(gain.value, gain.error).times(r);
 }
 
 }  // namespace time_series

@@ -275,8 +275,8 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     CvCovariance P;
     bool range_left;
   };
-  const auto pass_over = [&](auto measurements, CvCovarianceCheck& checked,
-                             bool with_plain) -> std::expected<CvPass, PyError> {
+  const auto pass_over = [&]<class Product>(auto measurements, CvCovarianceCheck& checked,
+                                            bool with_plain) -> std::expected<CvPass, PyError> {
     // Position and velocity start uncorrelated: the conditional velocity
     // variance is the velocity's.
     CvPass run{{CarriedState::on_level_into(initial_position.as_float(), framed.frame, false),
@@ -287,6 +287,10 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
                CvStateBound(kCarriedStateRounding),
                {framed_variance, 0.0, framed_variance, framed_variance},
                false};
+    // The states step in the products `Product` forms, and are left in
+    // the run as they end.
+    CvStateOf<Product> plain = with_products<Product>(run.plain);
+    CvStateOf<Product> carried = with_products<Product>(run.carried);
     CvCovariance& P = run.P;
     CvFactor factor = checked.start_factor();
     // The covariance recursion sees no measurement: once a step leaves P
@@ -350,26 +354,34 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
         const double measured = measurements[k];
         if (with_plain) {
           const CvGains gains{update.k1, update.k2, noise_value / update.S, kept_velocity};
-          const CvCorrected plain_step = cv_corrected(run.plain, measured, time_step, gains);
-          run.plain_bound.step(map,
-                               {measured, run.plain.position.value(), run.plain.velocity.value(), plain_step, gains},
-                               step_gains.plain);
-          run.plain = plain_step.state;
+          const CvCorrected<Product> plain_step = cv_corrected(plain, measured, time_step, gains);
+          run.plain_bound.step(
+              map,
+              CvStepValues<Product>{measured, plain.position.value(), plain.velocity.value(), plain_step, gains},
+              step_gains.plain);
+          plain = plain_step.state;
         }
         // The carried state takes the carried recursion's gains.
-        const CvCorrected carried_step = cv_corrected(run.carried, measured, time_step, step_gains.pairs);
-        run.carried_bound.step(
-            map, {measured, run.carried.position.value(), run.carried.velocity.value(), carried_step, step_gains.pairs},
-            step_gains.pair_errors);
-        run.carried = carried_step.state;
+        const CvCorrected<Product> carried_step = cv_corrected(carried, measured, time_step, step_gains.pairs);
+        run.carried_bound.step(map,
+                               CvStepValues<Product>{measured, carried.position.value(), carried.velocity.value(),
+                                                     carried_step, step_gains.pairs},
+                               step_gains.pair_errors);
+        carried = carried_step.state;
       }
       t += steps;
     }
+    run.plain = with_products<SplitProduct>(plain);
+    run.carried = with_products<SplitProduct>(carried);
     return run;
   };
-  // A pass over the measurements read in the frame.
+  // A pass over the measurements read in the frame, with the fastest products.
   const auto pass = [&](CvCovarianceCheck& checked, bool with_plain) {
-    return framed.over_measurements([&](auto measurements) { return pass_over(measurements, checked, with_plain); });
+    return framed.over_measurements([&](auto measurements) {
+      return with_fastest_products([&]<class Product>() {
+        return pass_over.template operator()<Product>(measurements, checked, with_plain);
+      });
+    });
   };
   const auto covariance_check = [&] {
     return CvCovarianceCheck(framed_variance, time_step, noise_value, acceleration.as_float(), model_noise, Q);

@@ -188,9 +188,10 @@ class CvStateErrorIn {
 };
 
 // One correction as a run computed it, and the plain gains it took.
+template <class Product>
 struct CvStepValues {
   double z, position, velocity;  // the measurement and the state before the step
-  const CvCorrected& corrected;
+  const CvCorrected<Product>& corrected;
   const CvGains& gains;
 };
 
@@ -201,7 +202,8 @@ class CvStateBound {
 
   // One step: its map, the run's values, and the bounds on the distance of
   // the gains it took from the exact ones.
-  void step(const CvStepMap& map, const CvStepValues& values, const CvGainErrors& errors);
+  template <class Product>
+  void step(const CvStepMap& map, const CvStepValues<Product>& values, const CvGainErrors& errors);
 
   // Bounds on the position's and the velocity's errors (in the frame).
   double position() const { return error_.position(); }
@@ -261,10 +263,11 @@ template <class Real>
   box_ = {std::min(box[0], within[0]), std::min(box[1], within[1])};
 }
 
-[[gnu::always_inline]] inline void CvStateBound::step(const CvStepMap& map, const CvStepValues& values,
+template <class Product>
+[[gnu::always_inline]] inline void CvStateBound::step(const CvStepMap& map, const CvStepValues<Product>& values,
                                                       const CvGainErrors& errors) {
   const CvRounding& r = rounding_;
-  const CvCorrected& c = values.corrected;
+  const CvCorrected<Product>& c = values.corrected;
   const CvGains& gains = values.gains;
   const double z = values.z;
   const double p = values.position;

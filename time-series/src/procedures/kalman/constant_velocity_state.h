@@ -11,10 +11,19 @@
 
 namespace time_series {
 
-// The state [position, velocity], plain or carried.
-struct CvState {
-  CarriedState position, velocity;
+// The state [position, velocity], plain or carried, its products formed by
+// `Product` (carried_state.h).
+template <class Product>
+struct CvStateOf {
+  CarriedStateOf<Product> position, velocity;
 };
+using CvState = CvStateOf<SplitProduct>;
+
+// The same state, its products formed by `Product`: the same bits.
+template <class Product, class Other>
+CvStateOf<Product> with_products(const CvStateOf<Other>& state) {
+  return {CarriedStateOf<Product>(state.position), CarriedStateOf<Product>(state.velocity)};
+}
 
 // A step's gains and their complements formed from the covariance terms:
 // 1 - k1 = r / S and 1 - k2 dt = (S - dt P-[0][1]) / S; a carried run's
@@ -36,28 +45,32 @@ double velocity_complement(const CvCovariance& p, double dt, double r, double q1
 // against the gain's rounding; there the correction takes the gain's
 // complement: z - (1 - k1) y for the position, v (1 - k2 dt) + k2 (z - p)
 // for the velocity, with y = z - (p + v dt) the innovation.
+template <class Product>
 struct CvCorrected {
-  CvState state;
+  CvStateOf<Product> state;
   // p + v dt, y, and z - p where the velocity took its complement.
   double predicted, innovation, toward;
   bool position_complement, velocity_complement;
 };
 // Inline: a run takes it at every step.
-[[gnu::always_inline]] inline CvCorrected cv_corrected(const CvState& state, double z, double dt, const CvGains& gains) {
-  const CarriedState measured(z, false);
-  const CarriedState predicted = state.position.plus(state.velocity.times(dt));
-  const CarriedState y = measured.minus(predicted);
+template <class Product>
+[[gnu::always_inline]] inline CvCorrected<Product> cv_corrected(const CvStateOf<Product>& state, double z, double dt,
+                                                                const CvGains& gains) {
+  using State = CarriedStateOf<Product>;
+  const State measured(z, false);
+  const State predicted = state.position.plus(state.velocity.times(dt));
+  const State y = measured.minus(predicted);
   const bool position_complement = cancels_near_one(gains.k1, y.value(), z);
-  const CarriedState position = position_complement
-                                    ? measured.minus(y.times_pair(gains.kept_position, gains.kept_position_rest))
-                                    : predicted.plus(y.times_pair(gains.k1, gains.k1_rest));
-  CvCorrected corrected{{position, state.velocity}, predicted.value(), y.value(), 0.0, position_complement, false};
+  const State position = position_complement
+                             ? measured.minus(y.times_pair(gains.kept_position, gains.kept_position_rest))
+                             : predicted.plus(y.times_pair(gains.k1, gains.k1_rest));
+  CvCorrected<Product> corrected{{position, state.velocity}, predicted.value(), y.value(), 0.0, position_complement, false};
   // The complement's form only where k2 dt comes near 1 and the plain one
   // would cancel: the velocity is then mostly gone, the pull toward the
   // measurement what remains.
   if (!std::isnan(gains.kept_velocity) && gains.k2 * dt > kNearOne) {
-    const CarriedState from = measured.minus(state.position);
-    const CarriedState toward = from.times_pair(gains.k2, gains.k2_rest);
+    const State from = measured.minus(state.position);
+    const State toward = from.times_pair(gains.k2, gains.k2_rest);
     if (cancels_near_one(gains.k2 * dt, state.velocity.value(), toward.value())) {
       corrected.state.velocity =
           state.velocity.times_pair(gains.kept_velocity, gains.kept_velocity_rest).plus(toward);

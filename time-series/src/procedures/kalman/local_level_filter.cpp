@@ -172,23 +172,25 @@ bool variance_below_normal_range(const SpreadVariances& v) {
 // prediction and gain, the innovation's density for its S, and the
 // variances after the update; for a carried run its carried gain, that
 // gain's error against the plain one, and the carried variance after it.
+template <class Product>
 struct VarianceStep {
   PredictedGain plain;
   InnovationDensity density;
   CarriedGain carried_K;
   double gain_error;
   double after;
-  VariancePair carried_after;
+  CompensatedPair<Product> carried_after;
 };
 
-template <bool carried>
-[[gnu::always_inline]] inline VarianceStep variance_step(double p, const VariancePair& carried_p, double q, double r,
-                                                          bool scaled, int spread, int shift) {
+template <bool carried, class Product>
+[[gnu::always_inline]] inline VarianceStep<Product> variance_step(double p, const CompensatedPair<Product>& carried_p,
+                                                                   double q, double r, bool scaled, int spread,
+                                                                   int shift) {
   const PredictedGain plain = predicted_gain(p, q, r);
-  VarianceStep step{plain, InnovationDensity(plain.S, scaled, spread, shift), {}, 0.0,
+  VarianceStep<Product> step{plain, InnovationDensity(plain.S, scaled, spread, shift), {}, 0.0,
                     filtered_variance(plain.K, plain.prior, r), carried_p};
   if constexpr (carried) {
-    const VariancePair carried_prior = carried_p.plus(VariancePair(q));
+    const CompensatedPair<Product> carried_prior = carried_p.plus(CompensatedPair<Product>(q));
     step.carried_K = carried_gain(carried_prior, r);
     step.gain_error = about(plain.K, step.carried_K.gain).error;
     step.carried_after = carried_posterior_variance(carried_prior, step.carried_K.gain, r);
@@ -198,7 +200,8 @@ template <bool carried>
 
 // Whether a step left the variances where it found them, bit for bit: every
 // later step then repeats it.
-bool settled_at(const VarianceStep& step, double p, const VariancePair& carried_p) {
+template <class Product>
+bool settled_at(const VarianceStep<Product>& step, double p, const CompensatedPair<Product>& carried_p) {
   return same_bits(step.after, p) && same_bits(step.carried_after.value(), carried_p.value()) &&
          same_bits(step.carried_after.error(), carried_p.error());
 }
@@ -207,11 +210,13 @@ bool settled_at(const VarianceStep& step, double p, const VariancePair& carried_
 constexpr std::size_t kBoundBlock = 16384;
 
 // The steps of one run from `mean`, carried or plain, over the
-// measurements in the frame (filter_run).
-template <bool carried, class Measurements>
+// measurements in the frame (filter_run), its products formed by `Product`.
+template <bool carried, class Product, class Measurements>
 std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanInFrame& framed,
-                                                                  Measurements measurements, CarriedState mean,
+                                                                  Measurements measurements, CarriedState start,
                                                                   bool for_smoother) {
+  using State = CarriedStateOf<Product>;
+  State mean(start);
   const auto [spread, q, r, p0] = spread_variances(framed);
   const SeriesFrame frame = framed.frame;
   const double level_in_frame = unit_into(frame.level, frame);
@@ -225,7 +230,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   run.means.reserve(measurements.size());
   // A carried run carries its variances too: its gains follow the exact
   // recursion's to about twice the digits.
-  VariancePair carried_variance(p0);
+  CompensatedPair<Product> carried_variance(p0);
   // A run the smoother does not take leaves its estimates, each block's
   // means taken back onto the series' level once its bound holds them (a
   // carried one's errors kept for the block alone).
@@ -241,7 +246,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   const auto take_back = [&](std::size_t begin) {
     if (for_smoother) return;
     for (std::size_t t = begin; t < run.means.size(); ++t)
-      run.means[t] = carried ? carried_pair(run.means[t], block_errors[t - begin]).on_level_back(frame)
+      run.means[t] = carried ? carried_pair<Product>(run.means[t], block_errors[t - begin]).on_level_back(frame)
                              : moved_back(run.means[t], frame, kOnLevel);
     block_errors.clear();
   };
@@ -260,7 +265,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   };
   double p = p0;
   // The last step of the variances, and whether it settled them.
-  VarianceStep variance{{}, {}, {}, 0.0, p0, carried_variance};
+  VarianceStep<Product> variance{{}, {}, {}, 0.0, p0, carried_variance};
   bool settled = false;
   // Whether the bound holds the plain run so far: every mean, and the
   // log-likelihood. The log-likelihood holds -v^2 / 2S, its squares taken in
@@ -283,17 +288,17 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   for (std::size_t begin = 0; begin < measurements.size(); begin += kBoundBlock) {
     const std::size_t end = std::min(measurements.size(), begin + kBoundBlock);
     for (std::size_t t = begin; t < end; ++t) {
-      const CarriedState z(measurements[t], false);
+      const State z(measurements[t], false);
       // The random walk predicts the same mean; only the variance grows.
       NUVO_CHECK(charge_steps(3));
       if (!settled) {
-        const VarianceStep next = variance_step<carried>(p, carried_variance, q, r, scaled, spread.exponent, shift);
+        const VarianceStep<Product> next = variance_step<carried>(p, carried_variance, q, r, scaled, spread.exponent, shift);
         settled = settled_at(next, p, carried_variance);
         variance = next;
         carried_variance = next.carried_after;
       }
       const PredictedGain& step = variance.plain;
-      const CarriedState v = z.minus(mean);
+      const State v = z.minus(mean);
       NUVO_CHECK(charge_steps(steps_after_gain(step.K, v.value(), z.value())));
       const double density = variance.density.of(v.value());
       if (scaled) {
@@ -303,7 +308,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       }
       const double gain_error = variance.gain_error;
       const CarriedGain& K = variance.carried_K;
-      const CarriedState before = mean;
+      const State before = mean;
       mean = posterior_mean(mean, z, v, {step.K, gain_error}, r, step.S);
       if constexpr (carried) {
         carried_bound.step({step.S, step.K, gain_error, K.gain.value, K.kept, z.value(), v.value(), before.value(),
@@ -347,8 +352,10 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
   // A start whose shift into the frame rounds carries from the outset.
   const bool carried = carry || mean.error() != 0.0;
   return framed.over_measurements([&](auto measurements) {
-    return carried ? filter_steps<true>(framed, measurements, mean, for_smoother)
-                   : filter_steps<false>(framed, measurements, mean, for_smoother);
+    if (!carried) return filter_steps<false, SplitProduct>(framed, measurements, mean, for_smoother);
+    return with_fastest_products([&]<class Product>() {
+      return filter_steps<true, Product>(framed, measurements, mean, for_smoother);
+    });
   });
 }
 

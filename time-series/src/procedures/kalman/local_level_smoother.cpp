@@ -26,9 +26,9 @@ namespace {
 // when the gap passes the float range the smoothed mean, which lies between
 // m and x_next, is (1 - C) * m + C * x_next. C is the plain gain and its
 // error against the exact recursion's, which a carried state carries.
-[[gnu::always_inline]] inline CarriedState smoothed_mean(const CarriedState& m, FactorPair C,
-                                                         const CarriedState& x_next, const CarriedState& gap, double q,
-                                                         double predicted) {
+template <class State>
+[[gnu::always_inline]] inline State smoothed_mean(const State& m, FactorPair C, const State& x_next, const State& gap,
+                                                  double q, double predicted) {
   if (!std::isfinite(gap.value())) return m.times(1.0 - C.value).plus(x_next.times(C.value));
   if (cancels_near_one(C.value, gap.value(), x_next.value())) {
     const FactorPair rest = complement_about(q / predicted, C);
@@ -52,16 +52,17 @@ struct Smoothed {
     return errors.empty() ? CarriedState(means[t], false) : carried_pair(means[t], errors[t]);
   }
 };
-template <bool carried, class Measurements>
+template <bool carried, class Product, class Measurements>
 std::expected<std::optional<Smoothed>, PyError> smoothed_steps(const LocalLevelRun& run, Measurements measurements) {
+  using State = CarriedStateOf<Product>;
   const std::size_t n = run.means.size();
   const auto filtered = [&run](std::size_t t) {
-    return carried ? carried_pair(run.means[t], run.carried ? run.errors[t] : 0.0) : run.mean(t);
+    return carried ? carried_pair<Product>(run.means[t], run.carried ? run.errors[t] : 0.0) : State(run.mean(t));
   };
   // Copies, overwritten from the end; the last entries stay the filtered ones.
   Smoothed out{run.means, {}, 0.0};
   if constexpr (carried) out.errors = run.carried ? run.errors : std::vector<double>(n, 0.0);
-  CarriedState next = filtered(n - 1);
+  State next = filtered(n - 1);
   const std::span<const double> filtered_variances = float_view(run.variances);
   double variance = filtered_variances[n - 1];
   const double q = run.q;
@@ -83,13 +84,13 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_steps(const LocalLevelR
     bool kept = true;
     if (carried && positive) {
       const double variance_error = run.variance_errors.empty() ? 0.0 : run.variance_errors[t];
-      const CarriedGain carried_C = carried_gain(VariancePair(P_t, variance_error), q);
+      const CarriedGain carried_C = carried_gain(CompensatedPair<Product>(P_t, variance_error), q);
       gain = about(gain.value, carried_C.gain);
       kept = carried_C.kept;
     }
-    const CarriedState m = filtered(t);
-    const CarriedState gap = next.minus(m);
-    const CarriedState after = next;
+    const State m = filtered(t);
+    const State gap = next.minus(m);
+    const State after = next;
     next = smoothed_mean(m, gain, next, gap, q, predicted);
     out.means[t] = next.value();
     if constexpr (carried) {
@@ -109,10 +110,13 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_steps(const LocalLevelR
   return out;
 }
 
-// The pass over the filter's measurements, read in its frame.
+// The pass over the filter's measurements, read in its frame; a carried one
+// with the fastest products.
 std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun& run, bool carry) {
   return over_series_in_frame(float_view(run.measurements), run.frame, [&](auto measurements) {
-    return carry || run.carried ? smoothed_steps<true>(run, measurements) : smoothed_steps<false>(run, measurements);
+    if (!carry && !run.carried) return smoothed_steps<false, SplitProduct>(run, measurements);
+    return with_fastest_products(
+        [&]<class Product>() { return smoothed_steps<true, Product>(run, measurements); });
   });
 }
 

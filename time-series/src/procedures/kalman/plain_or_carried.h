@@ -56,8 +56,9 @@ bool within_tolerance(double plain, const CarriedState& carried, double measured
 
 // The state whose double is `value` and whose carried error is `error`.
 // Inline: a run's outputs take it a value at a time.
-inline CarriedState carried_pair(double value, double error) {
-  return CarriedState(value, true).plus(CarriedState(error, true));
+template <class Product = SplitProduct>
+inline CarriedStateOf<Product> carried_pair(double value, double error) {
+  return CarriedStateOf<Product>(value, true).plus(CarriedStateOf<Product>(error, true));
 }
 
 }  // namespace time_series

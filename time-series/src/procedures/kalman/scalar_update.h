@@ -52,8 +52,9 @@ inline bool cancels_near_one(double gain, double innovation, double target) {
 // the exact recursion's (carried_gain.h), which a carried state carries (0
 // for a plain run). Charges nothing: for a state run beside the counted one.
 // Inline: the filters take it at every step.
-[[gnu::always_inline]] inline CarriedState posterior_mean(const CarriedState& mean, const CarriedState& z,
-                                                          const CarriedState& v, FactorPair K, double r, double S) {
+template <class State>
+[[gnu::always_inline]] inline State posterior_mean(const State& mean, const State& z, const State& v, FactorPair K,
+                                                   double r, double S) {
   // z - mean passed the float range, but the corrected mean lies between
   // mean and z: weigh the two apart instead.
   if (!std::isfinite(v.value())) return mean.times(1.0 - K.value).plus(z.times(K.value));
@@ -61,7 +62,7 @@ inline bool cancels_near_one(double gain, double innovation, double target) {
     const FactorPair rest = complement_about(r / S, K);
     return z.minus(v.times_pair(rest.value, rest.error));
   }
-  const CarriedState corrected = mean.plus(v.times_pair(K.value, K.error));
+  const State corrected = mean.plus(v.times_pair(K.value, K.error));
   if (std::isfinite(corrected.value())) return corrected;
   // The corrected mean lies between mean and z, but beside the top of the
   // range the sum of the two may round past it: formed at half the scale,
