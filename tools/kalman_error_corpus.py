@@ -61,7 +61,10 @@ largest magnitude where every step is 0), over dt for a velocity, and its
 square for a variance. The log-likelihood, rounded to 12 digits by the
 procedure, is checked to 1e-11. An answer is wrong when an output is off by
 more than 1e-9; a refusal is counted apart, as is an exact value past the
-float range (no double is the answer, so a refusal is right).
+float range (no double is the answer, so a refusal is right). The local-level
+filter's estimates and smoothed means are also measured against the plain
+recursion in doubles on the given inputs: those farther from the exact value
+than it are counted, with the first few requests.
 """
 import decimal
 import json
@@ -509,6 +512,61 @@ def table(requests, answers):
     return rows
 
 
+def plain_local_level(x, q, r, m0, p0):
+    """The local-level filter's means and variances as the plain recursion in
+    doubles gives them: P- = P + q, S = P- + r, K = P- / S, m + K (z - m),
+    (1 - K) P-."""
+    m, p, means, variances = m0, p0, [], []
+    for z in x:
+        prior = p + q
+        K = prior / (prior + r)
+        m = m + K * (z - m)
+        p = (1.0 - K) * prior
+        means.append(m)
+        variances.append(p)
+    return means, variances
+
+
+def plain_smoothed(x, q, r, m0, p0):
+    """The smoothed means as the plain recursion in doubles gives them:
+    C = P / (P + q), m + C (next - m), from the plain filter's."""
+    means, variances = plain_local_level(x, q, r, m0, p0)
+    smoothed = means[:]
+    for t in range(len(x) - 2, -1, -1):
+        C = variances[t] / (variances[t] + q) if variances[t] + q != 0.0 else 0.0
+        smoothed[t] = means[t] + C * (smoothed[t + 1] - means[t])
+    return smoothed
+
+
+def farther_than_plain(requests, answers):
+    """(outputs, requests) of the local-level filter's estimates and the
+    smoothed means where an answer lies farther from the exact value than
+    the plain recursion in doubles, and the outputs compared."""
+    farther = compared = 0
+    far_requests = []
+    for (_, key, inputs, exact, _), answer in zip(requests, answers):
+        name = {"kalman_filter_local_level": "estimates", "rts_smoother_local_level": "smoothed"}.get(key)
+        if name is None or answer["outcome"] != "SOLVED":
+            continue
+        args = (inputs["x"], inputs["q"], inputs["r"], inputs["m0"], inputs["p0"])
+        try:
+            plain = plain_local_level(*args)[0] if name == "estimates" else plain_smoothed(*args)
+        except (ZeroDivisionError, OverflowError):
+            continue  # the plain recursion divides by 0 or leaves the float range: no double to compare
+        ours = dict((n, v) for n, v, _ in answer["values"])[name]
+        worse = 0
+        for o, p, e in zip(ours, plain, exact[name]):
+            e = Fraction(e)
+            compared += 1
+            plain_gap = abs(Fraction(p) - e) if math.isfinite(p) else None
+            if plain_gap is not None and abs(Fraction(o) - e) > plain_gap:
+                worse += 1
+        farther += worse
+        if worse:
+            far_requests.append((key, inputs))
+    return farther, compared, far_requests
+
+
 def main():
     args = sys.argv[1:]
     options = {"--seed": 43, "--extreme": 0, "--floor": 0, "--long": 0, "--draws": 0, "--last-outliers": 0,
@@ -546,6 +604,12 @@ def main():
     totals = [[sum(r[i] for r in t.values()) for i in range(5)] for t in tables]
     for b, t in zip(builds, totals):
         print(f"\n{b}: {t[0]} requests, {t[1]} wrong SOLVED, {t[3]} refused ({t[4]} where no double is the answer)")
+    for b, a in zip(builds, answers):
+        farther, compared, far_requests = farther_than_plain(requests, a)
+        print(f"\n{b}: {farther} of {compared} local-level estimates and smoothed means farther from the exact "
+              f"value than the plain recursion in doubles, in {len(far_requests)} requests")
+        for key, inputs in far_requests[:5]:
+            print(f"  {key} {json.dumps(inputs)[:200]}")
     wrong = [(key, inputs, judged(a, exact, scales)[0]) for (_, key, inputs, exact, scales), a
              in zip(requests, answers[-1]) if a["outcome"] == "SOLVED" and judged(a, exact, scales)[0] > WRONG]
     print(f"\nwrong SOLVED in {builds[-1]} (the first 40 of {len(wrong)}):")
