@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "procedures/kalman/constant_velocity_bound.h"
@@ -151,9 +152,9 @@ WideOutputs cv_filter_wide(std::span<const double> x, double dt, double q, doubl
   }
   position += level;
   const long double P11 = held_value(p11), P12 = held_value(p12), P22 = held_value(g);
-  const long double infinite = std::numeric_limits<long double>::infinity();
-  const std::array<long double, 3> variance_errors =
-      bounded ? covariance_bound.entry_bounds(P11, std::fabs(P12), P22) : std::array{infinite, infinite, infinite};
+  const long double unbounded = kInfinityOf<long double>;
+  const std::array<long double, 3> variance_errors = bounded ? covariance_bound.entry_bounds(P11, std::fabs(P12), P22)
+                                                             : std::array{unbounded, unbounded, unbounded};
   WideOutputs outputs(bits);
   const long double final_rounding = unit * std::fabs(held_value(position));
   outputs.add(position, cv_bound::rounded_up(state_error.position() + final_rounding, 2));

@@ -111,7 +111,7 @@ class FilterBoundOf {
     variance_ = contraction * variance_ + (contraction * u_.unit + variance_local);
     if constexpr (Rounding::floor > 0) {
       if (variance < std::numeric_limits<double>::min() && prior != 0)
-        variance_ = std::numeric_limits<Real>::infinity();
+        variance_ = kInfinityOf<Real>;
     }
   }
 
@@ -198,7 +198,7 @@ class CarriedFilterBound {
     }
     largest_variance_ = std::max(largest_variance_, variance_);
     if (!std::isfinite(s.v)) {
-      mean_ = std::numeric_limits<double>::infinity();
+      mean_ = kInfinity;
     } else if (s.complement) {
       const FactorPair c = complement_about(noise_ / s.S, {s.K, s.gain_error});
       const double dc = dK + kDoubleRounding * std::fabs(c.error);
@@ -250,7 +250,7 @@ class CarriedSmootherBound {
     const double dC =
         s.C * carried_gain_error(keep, variance_, s.kept) + kDoubleRounding * std::fabs(s.C_error) + kSubnormalSpacing;
     if (!std::isfinite(s.gap)) {
-      error_ = std::numeric_limits<double>::infinity();
+      error_ = kInfinity;
     } else if (s.complement) {
       const FactorPair c = complement_about(s.rest, {s.C, s.C_error});
       const double dc = dC + kDoubleRounding * std::fabs(c.error);
