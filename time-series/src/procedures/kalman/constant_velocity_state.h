@@ -64,7 +64,8 @@ template <class Product>
   const State position = position_complement
                              ? measured.minus(y.times_pair(gains.kept_position, gains.kept_position_rest))
                              : predicted.plus(y.times_pair(gains.k1, gains.k1_rest));
-  CvCorrected<Product> corrected{{position, state.velocity}, predicted.value(), y.value(), 0.0, position_complement, false};
+  CvCorrected<Product> corrected{
+      {position, state.velocity}, predicted.value(), y.value(), 0.0, position_complement, false};
   // The complement's form only where k2 dt comes near 1 and the plain one
   // would cancel: the velocity is then mostly gone, the pull toward the
   // measurement what remains.

@@ -223,7 +223,8 @@ void CvCovarianceBound<Real>::step(const CvCovarianceStep<Real>& s, const CvCova
   const Real dg_chain = std::max({e.g + e.p11, e.p11 + Real(2) * dt_ratio, e.g}) + da_chain + Real(16) * u + floors.g;
   const Real kappa_predicted = coupling(s.a, s.b, s.g);
   predict_rounding_ = matrix_error(Real(12) * u, Real(8) * u, Real(28) * u + floors.g, kappa_predicted);
-  predicted_ = std::min(compose(error_, predict_rounding_), matrix_error(da_chain, db_chain, dg_chain, kappa_predicted));
+  predicted_ =
+      std::min(compose(error_, predict_rounding_), matrix_error(da_chain, db_chain, dg_chain, kappa_predicted));
   const EntryErrors<Real> prediction = least({da_chain, db_chain, dg_chain}, entry_errors(predicted_, kappa_predicted));
   gain_floors_ = floors.gains;
   k1_ = std::min(s.k1, Real(1));
