@@ -171,7 +171,11 @@ std::expected<LevelAnswer, PyError> level_answer(const RunValues& run_in, double
         }));
     run = exact;
   }
-  return LevelAnswer{run.outputs[0].value, run.outputs[1].value, run.route};
+  // With alpha 1 each level is the value itself, so the forecast is the last
+  // value, which a run's level + (x - level) may miss where the step rounds;
+  // the run and its sum of squares stand as they are.
+  const double forecast = a == 1.0 ? run_in.series.back() : run.outputs[0].value;
+  return LevelAnswer{forecast, run.outputs[1].value, run.route};
 }
 
 }  // namespace
