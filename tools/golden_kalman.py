@@ -28,7 +28,10 @@ pass, where the carried pass's fails too. This transcription stands in for
 those bounds with the carried recursion run beside the plain one: a plain
 run or pass gives way to the carried one where the two part by more than
 1e-12 (a mean; the log-likelihood where the means' gap moves it by more than
-a tenth of that), and it has no multiprecision run.
+a tenth of that), and it has no multiprecision run. The bound is the more
+cautious of the two: it can send to the carried run a plain run that lies
+within 1e-12 of it, which this rule keeps; every case here comes out the same
+by both.
 
 The constant-velocity filter runs its state carried with the gains of its
 covariance recursion in pairs, beside running bounds on both
