@@ -18,8 +18,8 @@ Which run answers: a start far off the series (past 2^16 times its largest
 magnitude) goes to the carried run at once (carried_state.h). Elsewhere the
 bodies run the plain doubles beside a bound on their error
 (kalman/local_level_bound.h), and the plain digits stand where it holds every
-mean, and the log-likelihood, within 1e-12 of the exact recursion
-(kalman/plain_or_carried.h); where it does not the carried run answers, held
+mean within 1e-12 of the exact recursion, and the log-likelihood within a
+tenth of that (kalman/plain_or_carried.h); where it does not the carried run answers, held
 by a bound of its own, and where that fails too, or no frame holds every
 variance and value in the normal range, the multiprecision run. The
 smoother's pass over a plain filter climbs the same way: carried where the
