@@ -9,16 +9,36 @@ Loop positions (the smoother's t and t + 1, the Riccati iteration count) are
 plain bookkeeping and count nothing. The filters' means are carried states
 (time-series/src/procedures/carried_state.h, class Carried here): their
 operations run uncounted and charge the steps of the plain operations they
-stand for, as the bodies do. A plain run keeps the carried recursion beside
-it and gives way to it where the two part by more than 1e-12, and a start far
-off the series goes to the carried run at once
-(time-series/src/procedures/kalman/plain_or_carried.h). The constant-velocity
-filter runs its state carried with the gains of its covariance recursion in
-pairs, beside running bounds on both (constant_velocity_bound.h): where the
-bounds decide every output's double it answers, elsewhere its multiprecision
-run, transcribed here as the exact recursion's nearest doubles (its plain
-state answers only a series longer than that run could take). The budget helpers
-come from
+stand for, as the bodies do. A carried local-level run carries its variances
+too, as pairs (class Pair here), and takes each gain from them, in the
+filter and in the smoother's pass alike (kalman/carried_gain.h): a carried
+mean follows the exact recursion only as far as its gains do.
+
+Which run answers: a start far off the series (past 2^16 times its largest
+magnitude) goes to the carried run at once (carried_state.h). Elsewhere the
+bodies run the plain doubles beside a bound on their error
+(kalman/local_level_bound.h), and the plain digits stand where it holds every
+mean within 1e-12 of the exact recursion, and the log-likelihood within a
+tenth of that (kalman/plain_or_carried.h); where it does not the carried run answers, held
+by a bound of its own, and where that fails too, or no frame holds every
+variance and value in the normal range, the multiprecision run. The
+smoother's pass over a plain filter climbs the same way: carried where the
+plain pass's bound fails, and the filter carried from the start, then its
+pass, where the carried pass's fails too. This transcription stands in for
+those bounds with the carried recursion run beside the plain one: a plain
+run or pass gives way to the carried one where the two part by more than
+1e-12 (a mean; the log-likelihood where the means' gap moves it by more than
+a tenth of that), and it has no multiprecision run. The bound is the more
+cautious of the two: it can send to the carried run a plain run that lies
+within 1e-12 of it, which this rule keeps; every case here comes out the same
+by both.
+
+The constant-velocity filter runs its state carried with the gains of its
+covariance recursion in pairs, beside running bounds on both
+(constant_velocity_bound.h): where the bounds decide every output's double
+it answers, elsewhere its multiprecision run, transcribed here as the exact
+recursion's nearest doubles (its plain state answers only a series longer
+than that run could take). The budget helpers come from
 tools/golden_cores.py.
 
 Outside references, written independently of the transcription:
@@ -227,10 +247,12 @@ def two_sum(a, b):
     return s, (a - a_part) + (b - b_part)
 
 
+SPLIT_LIMIT = 2.0 ** 995
+
+
 def two_product(a, b):
     p = a * b
-    limit = 2.0 ** 995
-    if not math.isfinite(p) or abs(a) > limit or abs(b) > limit:
+    if not math.isfinite(p) or abs(a) > SPLIT_LIMIT or abs(b) > SPLIT_LIMIT:
         return p, 0.0
 
     def split(v):
@@ -291,6 +313,81 @@ class Carried:
         return total + (error + cores.unit_back(self.low, frame))
 
 
+class Pair:
+    """A value and its rounding error (CompensatedPair)."""
+
+    def __init__(self, high, low=0.0):
+        self.high, self.low = high, low
+
+    @staticmethod
+    def normalised(total, error):
+        high = total + error
+        if not math.isfinite(high):
+            return Pair(high if math.isfinite(total) else total, 0.0)
+        return Pair(high, error - (high - total))
+
+    def plus(self, other):
+        total, error = two_sum(self.high, other.high)
+        return Pair.normalised(total, error + (self.low + other.low))
+
+    def minus(self, other):
+        return self.plus(Pair(-other.high, -other.low))
+
+    def times(self, k):
+        product, error = two_product(k, self.high)
+        return Pair.normalised(product, error + k * self.low)
+
+    def times_pair(self, other):
+        product, error = two_product(self.high, other.high)
+        return Pair.normalised(product, error + (self.high * other.low + self.low * other.high))
+
+    def over(self, other):
+        quotient = self.high / other.high
+        rest = self.minus(other.times_pair(Pair(quotient)))
+        return Pair.normalised(quotient, rest.high / other.high)
+
+
+# As time-series/src/procedures/kalman/carried_gain.h (uncounted): a carried
+# local-level run carries its variances too, and takes each gain from them.
+
+EXACT_PRODUCT_FLOOR = 2.0 ** -916
+
+
+def carried_gain(prior, r):
+    """(K, error, kept): prior / (prior + r) for a Pair prior, the error from
+    the remainder prior - K S; 0 and not kept where that remainder is not
+    formed exactly (K S below Dekker's exact range, or S past the split
+    limit)."""
+    S = prior.plus(Pair(r))
+    K = prior.high / S.high
+    if not (abs(K * S.high) >= EXACT_PRODUCT_FLOOR and abs(S.high) <= SPLIT_LIMIT):
+        return K, 0.0, False
+    product, product_error = two_product(K, S.high)
+    remainder = ((prior.high - product) - product_error) + (prior.low - K * S.low)
+    error = remainder / S.high
+    if not math.isfinite(error):
+        return K, 0.0, False
+    return K, error, True
+
+
+def about(plain, carried, carried_error):
+    """The carried factor's rest beside the double `plain`."""
+    return (carried - plain) + carried_error
+
+
+def complement_about(plain, gain, gain_error):
+    """The rest of 1 - gain beside the double `plain`, for a gain past one
+    half."""
+    return ((1.0 - gain) - plain) - gain_error
+
+
+def carried_posterior_variance(prior, K, K_error, r):
+    """K r as a Pair, or the prior itself for a gain below the normal range."""
+    if abs(K) < sys.float_info.min:
+        return prior
+    return Pair(K, K_error).times(r)
+
+
 TOLERANCE = 1e-12
 
 
@@ -336,31 +433,43 @@ def cancels_near_one(gain, innovation, target):
     return gain > NEAR_ONE and abs(innovation) > 16.0 * abs(target)
 
 
-def posterior_mean(mean, z, v, K, r, S):
+def posterior_mean(mean, z, v, K, K_error, r, S):
     """Carried states in and out, uncounted: mean + K v, z - (r / S) v where
-    that cancels, or the two weighed apart where v passed the float range."""
+    that cancels, or the two weighed apart where v passed the float range.
+    K_error is the plain gain's rest against the carried one, which a
+    carried state takes (a plain one ignores it). A sum rounding past the
+    float range is formed at half the scale, then doubled."""
     if not math.isfinite(v.high):
         return mean.times(1.0 - K).plus(z.times(K))
     if cancels_near_one(K, v.high, z.high):
-        return z.minus(v.times(r / S))
-    return mean.plus(v.times(K))
+        rest = r / S
+        return z.minus(v.times_pair(rest, complement_about(rest, K, K_error)))
+    corrected = mean.plus(v.times_pair(K, K_error))
+    if math.isfinite(corrected.high):
+        return corrected
+    return mean.times(0.5).plus(v.times_pair(K, K_error).times(0.5)).times(2.0)
 
 
-def scalar_correct(mean, z, v, prior, r, S, K):
+def scalar_correct(mean, z, v, prior, r, S, K, K_error):
     charge(3 if cancels_near_one(K, v.high, z.high) else 2)
     if not math.isfinite(v.high):
         charge(4)
     variance = filtered_variance(K, prior, r)
-    return posterior_mean(mean, z, v, K, r, S), variance
+    return posterior_mean(mean, z, v, K, K_error, r, S), variance
 
 
 def scalar_update(mean, prior, z, r):
     S, K = scalar_gain(prior, r)
     charge(1)
     guess, measured = Carried(mean, False), Carried(z, False)
-    plain, variance = scalar_correct(guess, measured, measured.minus(guess), prior, r, S, K)
+    plain, variance = scalar_correct(guess, measured, measured.minus(guess), prior, r, S, K, 0.0)
+    # The carried update takes the carried gain; one whose remainder was not
+    # formed keeps, past one half, its complement r / S.
+    K_carried, K_rest, kept = carried_gain(Pair(prior), r)
+    if not kept and K_carried > 0.5:
+        K_rest = (1.0 - K_carried) - r / S
     beside = Carried(mean, True)
-    carried = posterior_mean(beside, measured, measured.minus(beside), K, r, S)
+    carried = posterior_mean(beside, measured, measured.minus(beside), K, about(K, K_carried, K_rest), r, S)
     if not within_tolerance(plain.high, carried, 0.0, 0.0):
         return carried.high, variance, K
     return plain.high, variance, K
@@ -436,9 +545,12 @@ class CompensatedSum:
 
 
 def filter_run(x, q, r, given, p, frame, carry):
-    """One run in the frame: (means as Carried, variances, ll, K), or None
-    where a plain run leaves a mean or the log-likelihood further than the
-    tolerance from the carried recursion beside it."""
+    """One run in the frame: (means as Carried, variances, ll, K, q, frame,
+    spread, variance errors), or None where a plain run leaves a mean or the
+    log-likelihood further than the tolerance from the carried recursion
+    beside it. The carried variances run beside the plain ones whatever the
+    run: each gain's rest against the carried gain is what a carried mean
+    takes, and each variance's rest what the smoother's carried pass takes."""
     spread = variance_spread_frame([q, r, p], 0)
     q, r, p = (scaled_back(v, spread, -1) for v in (q, r, p))
     m = Carried.on_level_into(given, frame, carry)
@@ -446,7 +558,8 @@ def filter_run(x, q, r, given, p, frame, carry):
     beside = Carried.on_level_into(given, frame, True)
     level_in_frame = cores.unit_back(frame[0], frame, -1)
     ll_spread = 0.0
-    means, variances = [], []
+    means, variances, variance_errors = [], [], []
+    carried_p = Pair(p)
     ll = 0.0
     # A run in a frame or in the variances' unit sums its densities back in
     # the series' unit, compensated.
@@ -456,6 +569,10 @@ def filter_run(x, q, r, given, p, frame, carry):
     for z in x:
         prior = add(p, q)
         S, K = scalar_gain(prior, r)
+        carried_prior = carried_p.plus(Pair(q))
+        K_carried, K_rest, _ = carried_gain(carried_prior, r)
+        carried_p = carried_posterior_variance(carried_prior, K_carried, K_rest, r)
+        K_error = about(K, K_carried, K_rest)
         z = Carried(z, False)
         charge(1)
         v = z.minus(m)
@@ -464,20 +581,21 @@ def filter_run(x, q, r, given, p, frame, carry):
             charge(1)
         else:
             ll = add(ll, innovation_log_density(v.high, S))
-        corrected, p = scalar_correct(m, z, v, prior, r, S, K)
+        corrected, p = scalar_correct(m, z, v, prior, r, S, K, K_error)
         if not carried:
             ll_spread += abs(v.high) * abs(beside.minus(m).high) / S
-            beside = posterior_mean(beside, z, z.minus(beside), K, r, S)
+            beside = posterior_mean(beside, z, z.minus(beside), K, K_error, r, S)
             if not within_tolerance(corrected.high, beside, z.high, level_in_frame):
                 return None
         m = corrected
         means.append(m)
         variances.append(p)
+        variance_errors.append((carried_p.high - p) + carried_p.low)
     if scaled:
         ll = scaled_ll.value()
     if not carried and not ll_spread <= TOLERANCE * 0.1 * abs(ll):
         return None
-    return means, variances, ll, K, q, frame, spread
+    return means, variances, ll, K, q, frame, spread, variance_errors
 
 
 def local_level_filter(x, q, r, m0, p0):
@@ -498,7 +616,7 @@ def local_level_filter(x, q, r, m0, p0):
 
 
 def kalman_filter_local_level(x, q, r, m0, p0):
-    means, variances, ll, K, _, frame, spread, _ = local_level_filter(x, q, r, m0, p0)
+    means, variances, ll, K, _, frame, spread, _, _ = local_level_filter(x, q, r, m0, p0)
     return in_double_range({"estimate": means[-1].on_level_back(frame),
                             "variance": variance_back(variances[-1], frame, spread), "gain": K,
                             "estimates": [m.on_level_back(frame) for m in means],
@@ -506,18 +624,30 @@ def kalman_filter_local_level(x, q, r, m0, p0):
                            too_large("the measurements, the initial estimate and the variances"))
 
 
-def smoothed_mean(m, C, x_next, q, predicted):
+def smoothed_mean(m, C, C_error, x_next, q, predicted):
+    """m + C (x_next - m), x_next - (q / predicted) (x_next - m) where that
+    cancels, or the two weighed apart where the gap passed the float range;
+    C_error is the plain gain's rest against the carried one, which a
+    carried state takes."""
     gap = x_next.minus(m)
     if not math.isfinite(gap.high):
         return m.times(1.0 - C).plus(x_next.times(C))
     if cancels_near_one(C, gap.high, x_next.high):
-        return x_next.minus(gap.times(q / predicted))
-    return m.plus(gap.times(C))
+        rest = q / predicted
+        return x_next.minus(gap.times_pair(rest, complement_about(rest, C, C_error)))
+    return m.plus(gap.times_pair(C, C_error))
 
 
-def smoothed_run(m, P, q, frame, x, carry):
+def smoothed_run(m, P, P_errors, q, frame, x, carry):
+    """The backward pass over the filtered means m and variances P (P_errors
+    their rests against the carried variances, taken where the filter
+    carried): (smoothed means as Carried, smoothed variances), or None where
+    a plain pass leaves a mean further than the tolerance from the carried
+    pass beside it. A carried pass takes each gain from the filter's
+    variances as carried."""
     n = len(m)
-    carried = carry or any(v.carry for v in m)
+    filter_carried = any(v.carry for v in m)
+    carried = carry or filter_carried
     filtered = [carried_pair(v.high, v.low) if carried else v for v in m]
     level_in_frame = cores.unit_back(frame[0], frame, -1)
     xs = filtered[:]
@@ -525,11 +655,16 @@ def smoothed_run(m, P, q, frame, x, carry):
     beside = carried_pair(m[n - 1].high, 0.0)
     for t in range(n - 2, -1, -1):
         predicted = add(P[t], q)
-        C = div(P[t], predicted) if lt(0, predicted) else 0.0
+        positive = lt(0, predicted)
+        C = div(P[t], predicted) if positive else 0.0
         charge(3)
-        xs[t] = smoothed_mean(filtered[t], C, xs[t + 1], q, predicted)
+        C_error = 0.0
+        if positive:
+            C_carried, C_rest, _ = carried_gain(Pair(P[t], P_errors[t] if filter_carried else 0.0), q)
+            C_error = about(C, C_carried, C_rest)
+        xs[t] = smoothed_mean(filtered[t], C, C_error, xs[t + 1], q, predicted)
         if not carried:
-            beside = smoothed_mean(carried_pair(m[t].high, 0.0), C, beside, q, predicted)
+            beside = smoothed_mean(carried_pair(m[t].high, 0.0), C, C_error, beside, q, predicted)
             if not within_tolerance(xs[t].high, beside, x[t], level_in_frame):
                 return None
         ps[t] = add(P[t], mul(mul(C, C), sub(ps[t + 1], predicted)))
@@ -537,10 +672,10 @@ def smoothed_run(m, P, q, frame, x, carry):
 
 
 def rts_smoother_local_level(x, q, r, m0, p0):
-    m, P, _, _, q, frame, spread, framed_x = local_level_filter(x, q, r, m0, p0)
-    smoothed = smoothed_run(m, P, q, frame, framed_x, False)
+    m, P, _, _, q, frame, spread, P_errors, framed_x = local_level_filter(x, q, r, m0, p0)
+    smoothed = smoothed_run(m, P, P_errors, q, frame, framed_x, False)
     if smoothed is None:
-        smoothed = smoothed_run(m, P, q, frame, framed_x, True)
+        smoothed = smoothed_run(m, P, P_errors, q, frame, framed_x, True)
     xs, ps = smoothed
     return {"smoothed": [v.on_level_back(frame) for v in xs], "first": xs[0].on_level_back(frame),
             "first_variance": variance_back(ps[0], frame, spread)}
@@ -689,44 +824,9 @@ SUBNORMAL = 5e-324
 PAIR_ROUNDING = 2.0 ** -100
 PAIR_UNDERFLOW = 2.0 ** -1060
 PAIR_NORMAL = 2.0 ** -969
-SPLIT_LIMIT = 2.0 ** 995
 LARGEST_COVARIANCE_ERROR = 2.0 ** -30
 BOUND_ROOM = 1.0 + 2.0 ** -20
 SETTLED_MOVE = 2.0 ** -95
-
-
-class Pair:
-    """A value and its rounding error (CompensatedPair)."""
-
-    def __init__(self, high, low=0.0):
-        self.high, self.low = high, low
-
-    @staticmethod
-    def normalised(total, error):
-        high = total + error
-        if not math.isfinite(high):
-            return Pair(high if math.isfinite(total) else total, 0.0)
-        return Pair(high, error - (high - total))
-
-    def plus(self, other):
-        total, error = two_sum(self.high, other.high)
-        return Pair.normalised(total, error + (self.low + other.low))
-
-    def minus(self, other):
-        return self.plus(Pair(-other.high, -other.low))
-
-    def times(self, k):
-        product, error = two_product(k, self.high)
-        return Pair.normalised(product, error + k * self.low)
-
-    def times_pair(self, other):
-        product, error = two_product(self.high, other.high)
-        return Pair.normalised(product, error + (self.high * other.low + self.low * other.high))
-
-    def over(self, other):
-        quotient = self.high / other.high
-        rest = self.minus(other.times_pair(Pair(quotient)))
-        return Pair.normalised(quotient, rest.high / other.high)
 
 
 def carried_cv_noise(q, dt, entries, exponents, framed):
