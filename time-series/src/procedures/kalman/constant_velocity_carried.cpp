@@ -124,7 +124,6 @@ class CarriedCvCovariance {
   // One more settled step, its bounds' growth alone.
   void repeat() { bound_.repeat(settled_move_); }
 
-
   // Its factor (CvFactor), from the doubles of p11, p12 and g.
   const CvFactor& factor() const { return factor_; }
 
