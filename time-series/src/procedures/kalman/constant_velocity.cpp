@@ -278,6 +278,8 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     CvCovarianceOutcome checked;
   };
   const auto pass_over = [&]<class Product>(auto measurements, bool with_plain) -> std::expected<CvPass, PyError> {
+    // The carried covariance beside the plain one, its products formed by
+    // `Product` too.
     CvCovarianceCheckOf<Product> checked(framed_variance, time_step, noise_value, acceleration.as_float(),
                                          model_noise, Q);
     // Position and velocity start uncorrelated: the conditional velocity

@@ -87,7 +87,7 @@ class CvCovarianceOutcome {
 
   VariancePair p11_, p12_, g_;
   // Whether the bound holds, and whether every step kept the pairs' digits
-  // (CarriedCvCovariance::digits_kept).
+  // (where one did not, they hold no more than the plain recursion's).
   bool bounded_, digits_kept_;
   CvCovarianceBound<double> bound_;
 };
@@ -141,7 +141,7 @@ class CvCovarianceCheckOf {
   std::unique_ptr<CarriedCvCovariance<Product>> carried_;
 };
 
-// The check a run outside a products dispatch takes.
+// The check on Dekker's split, which any processor runs.
 using CvCovarianceCheck = CvCovarianceCheckOf<SplitProduct>;
 
 }  // namespace time_series
