@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <expected>
 #include <limits>
 #include <numbers>
 #include <set>
@@ -562,6 +565,55 @@ TEST(ConstantVelocity, ABlockOfSettledStepsTakesItsLastStepsBounds) {
   for (const auto& earlier : each)
     for (std::size_t i = 0; i < earlier.size(); ++i) EXPECT_LE(earlier[i], at_once[i]);
   EXPECT_LT(each.front()[0], at_once[0]);
+}
+
+// A run takes the check with fused products where the processor has them:
+// every gain, bound and factor is the split products' bit for bit, over an
+// ordinary filter and ones whose products leave the range where a fused
+// product's error is exact (a factor past the split limit, products below
+// 2^-916), where it takes Dekker's.
+TEST(ConstantVelocity, TheFusedCovarianceCheckTakesTheSplitOnesBits) {
+  if (!nuvo::has_fma()) GTEST_SKIP() << "no fused multiply-add on this processor";
+  struct Case {
+    double dt, q, r, var0;
+  };
+  const auto bits = [](const CvStepGains& g) {
+    const std::array<double, 23> all{
+        g.pairs.k1,       g.pairs.k2,        g.pairs.kept_position,      g.pairs.kept_velocity,
+        g.pairs.k1_rest,  g.pairs.k2_rest,   g.pairs.kept_position_rest, g.pairs.kept_velocity_rest,
+        g.pair_errors.k1, g.pair_errors.k2,  g.pair_errors.keep,         g.pair_errors.kept_velocity,
+        g.carried.k1,     g.carried.k2,      g.carried.keep,             g.carried.kept_velocity,
+        g.plain.k1,       g.plain.k2,        g.plain.keep,               g.plain.kept_velocity,
+        g.factor.s1,      g.factor.t,        g.factor.s2};
+    return std::bit_cast<std::array<std::uint64_t, 23>>(all);
+  };
+  const auto outcome_bits = [](const CvCovarianceOutcome& outcome) {
+    const CvCovariance P = outcome.carried();
+    const std::array<double, 3> errors = outcome.covariance_errors(P);
+    return std::bit_cast<std::array<std::uint64_t, 7>>(
+        std::array<double, 7>{P.p11, P.p12, P.p22, P.conditional, errors[0], errors[1], errors[2]});
+  };
+  for (const Case c : {Case{1.0, 0.001, 1.0, 1.0}, Case{0.1, 2.5, 0.3, 1e6},
+                       Case{7.729286558796088e17, 1.0274646497519132e-110, 3.776992851054068e-43,
+                            3.776992851054068e-37},
+                       Case{1.0, 1e300, 1e300, 1e300}, Case{1.0, 1e-300, 1e-300, 1e-300}}) {
+    const CvNoise noise = cv_noise(f(c.dt), f(c.q)).value();
+    CvCovarianceCheckOf<SplitProduct> split(c.var0, c.dt, c.r, c.q, noise, noise.entries);
+    CvCovarianceCheckOf<FusedProduct> fused(c.var0, c.dt, c.r, c.q, noise, noise.entries);
+    CvCovariance P{c.var0, 0.0, c.var0, c.var0};
+    for (int t = 0; t < 200; ++t) {
+      const std::expected<CvCovariance, PyError> predicted = cv_predict(P, c.dt, noise.entries);
+      if (!predicted) break;
+      const std::expected<CvUpdate, PyError> update = cv_update(*predicted, c.r);
+      if (!update) break;
+      const double kept_velocity = 1.0 - update->k2 * c.dt;
+      ASSERT_EQ(bits(fused.step(*update, kept_velocity)), bits(split.step(*update, kept_velocity)))
+          << c.dt << " " << c.var0 << " step " << t;
+      ASSERT_EQ(fused.settled(), split.settled());
+      P = update->covariance;
+    }
+    EXPECT_EQ(outcome_bits(fused.outcome()), outcome_bits(split.outcome())) << c.dt << " " << c.var0;
+  }
 }
 
 // Through the front: a start 1e300 off a series near 1, with a prior variance

@@ -10,6 +10,7 @@
 // none and rounds as the plain arithmetic does, to the bit.
 #include <cmath>
 #include <initializer_list>
+#include <type_traits>
 
 #include "num/error_free.h"
 #include "procedures/series_frame.h"
@@ -175,9 +176,19 @@ template <class Run>
   return run.template operator()<FusedProduct>();
 }
 
+// The same with the products `Product`, for a body built apart from the
+// dispatch that chose them: built for the instruction they take.
+template <class Product, class Run>
+auto run_with_products(const Run& run) {
+  if constexpr (std::is_same_v<Product, FusedProduct>)
+    return run_with_fused_products(run);
+  else
+    return run.template operator()<Product>();
+}
+
 template <class Run>
 auto with_fastest_products(const Run& run) {
-  return nuvo::has_fma() ? run_with_fused_products(run) : run.template operator()<SplitProduct>();
+  return nuvo::has_fma() ? run_with_products<FusedProduct>(run) : run_with_products<SplitProduct>(run);
 }
 
 // Whether a recursion over a series (as it runs, in its frame) whose

@@ -274,9 +274,14 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     // the normal range.
     CvCovariance P;
     bool range_left;
+    // The carried covariance after the last step, with its bound.
+    CvCovarianceOutcome checked;
   };
-  const auto pass_over = [&]<class Product>(auto measurements, CvCovarianceCheck& checked,
-                                            bool with_plain) -> std::expected<CvPass, PyError> {
+  const auto pass_over = [&]<class Product>(auto measurements, bool with_plain) -> std::expected<CvPass, PyError> {
+    // The carried covariance beside the plain one, its products formed by
+    // `Product` too.
+    CvCovarianceCheckOf<Product> checked(framed_variance, time_step, noise_value, acceleration.as_float(),
+                                         model_noise, Q);
     // Position and velocity start uncorrelated: the conditional velocity
     // variance is the velocity's.
     CvPass run{{CarriedState::on_level_into(initial_position.as_float(), framed.frame, false),
@@ -286,7 +291,8 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
                CvStateBound(kPlainStateRounding),
                CvStateBound(kCarriedStateRounding),
                {framed_variance, 0.0, framed_variance, framed_variance},
-               false};
+               false,
+               checked.outcome()};
     // The states step in the products `Product` forms, and are left in
     // the run as they end.
     CvStateOf<Product> plain = with_products<Product>(run.plain);
@@ -373,25 +379,23 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     }
     run.plain = with_products<SplitProduct>(plain);
     run.carried = with_products<SplitProduct>(carried);
+    run.checked = checked.outcome();
     return run;
   };
   // A pass over the measurements read in the frame, with the fastest products.
-  const auto pass = [&](CvCovarianceCheck& checked, bool with_plain) {
+  const auto pass = [&](bool with_plain) {
     return framed.over_measurements([&](auto measurements) {
       return with_fastest_products([&]<class Product>() {
-        return pass_over.template operator()<Product>(measurements, checked, with_plain);
+        return pass_over.template operator()<Product>(measurements, with_plain);
       });
     });
   };
-  const auto covariance_check = [&] {
-    return CvCovarianceCheck(framed_variance, time_step, noise_value, acceleration.as_float(), model_noise, Q);
-  };
-  CvCovarianceCheck checked = covariance_check();
-  NUVO_TRY(first, pass(checked, false));
+  NUVO_TRY(first, pass(false));
   const CvState& carried = first.carried;
   const CvStateBound& carried_bound = first.carried_bound;
   const CvCovariance& P = first.P;
   const bool range_left = first.range_left;
+  const CvCovarianceOutcome& checked = first.checked;
   // A start far off the series, in place or in its travel over a step, is
   // bound to leave the plain state's last place past the updates.
   const double largest_measured = framed.largest_measured();
@@ -449,8 +453,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     if (!far_start && !run_wide) {
       // The plain state from a second pass, whose steps the first counted.
       const RepeatedSteps repeated;
-      CvCovarianceCheck again = covariance_check();
-      NUVO_TRY(second, pass(again, true));
+      NUVO_TRY(second, pass(true));
       const CvState& plain = second.plain;
       const CvCovariance answered = checked.covariance(P);
       if (cv_within_tolerance(plain, second.plain_bound.position(), second.plain_bound.velocity(), scales,

@@ -25,10 +25,12 @@ constexpr double kSettledMove = 0x1p-95;
 // an absolute error (a few kCarriedUnderflow) rather than a relative one:
 // as a gain's absolute error, or relative to a variance (all of it where the
 // variance fell to 0 from a nonzero one).
-double absolute_floor(const VariancePair& v, const VariancePair& from) {
+template <class Product>
+double absolute_floor(const CompensatedPair<Product>& v, const CompensatedPair<Product>& from) {
   return from.value() != 0.0 && std::fabs(v.value()) < kPairNormal ? 4.0 * kCarriedUnderflow : 0.0;
 }
-double relative_floor(const VariancePair& v, const VariancePair& from) {
+template <class Product>
+double relative_floor(const CompensatedPair<Product>& v, const CompensatedPair<Product>& from) {
   const double floor = absolute_floor(v, from);
   if (floor == 0.0) return 0.0;
   return v.value() == 0.0 ? kInfinity : floor / std::fabs(v.value());
@@ -36,7 +38,8 @@ double relative_floor(const VariancePair& v, const VariancePair& from) {
 
 // |after - before| relative to after (0 where both are 0, infinite where
 // only before is not).
-double relative_move(const VariancePair& after, const VariancePair& before) {
+template <class Product>
+double relative_move(const CompensatedPair<Product>& after, const CompensatedPair<Product>& before) {
   const double gap = std::fabs(after.minus(before).value());
   if (gap == 0.0) return 0.0;
   return after.value() == 0.0 ? kInfinity : gap / std::fabs(after.value());
@@ -78,11 +81,17 @@ std::array<VariancePair, 3> carried_cv_noise(double q, double dt, const CvNoise&
 // exactly), as cv_covariance_bound.h argues them: every pair operation
 // rounds within kCarriedRounding of its result. A value below where a pair
 // keeps its digits (kPairNormal) adds its absolute error as a floor: to a
-// gain's bound, or, relative, to a variance's.
+// gain's bound, or, relative, to a variance's. Its products are formed by
+// `Product`.
+template <class Product>
 class CarriedCvCovariance {
+  using Pair = CompensatedPair<Product>;
+
  public:
   // A start of variance `variance` in position and velocity, uncorrelated:
-  // exact, no error.
+  // exact, no error. The constant terms are formed once, on Dekker's split
+  // (the same bits as the fused products: this is not built for their
+  // instruction).
   CarriedCvCovariance(double variance, double dt, double r, const std::array<VariancePair, 3>& noise)
       : p11_(variance),
         p12_(0.0),
@@ -100,7 +109,7 @@ class CarriedCvCovariance {
   // The gains of a step (k1 = a / S, k2 = b / S and r / S) and bounds on
   // their distance from the exact recursion's.
   struct Gains {
-    VariancePair k1, k2, keep;
+    Pair k1, k2, keep;
     CvGainBounds<double> errors;
   };
 
@@ -115,9 +124,6 @@ class CarriedCvCovariance {
   // One more settled step, its bounds' growth alone.
   void repeat() { bound_.repeat(settled_move_); }
 
-  // The covariance after the last update, each entry its nearest double.
-  CvCovariance rounded() const;
-
   // Its factor (CvFactor), from the doubles of p11, p12 and g.
   const CvFactor& factor() const { return factor_; }
 
@@ -125,27 +131,26 @@ class CarriedCvCovariance {
   // gains.
   bool settled() const { return settled_; }
 
-  // Bounds on the distance of a covariance from the exact recursion's after
-  // the last update.
-  std::array<double, 3> errors(const CvCovariance& answered) const;
+  // The covariance after the last update, with its bound.
+  CvCovarianceOutcome outcome() const {
+    return {VariancePair(p11_), VariancePair(p12_), VariancePair(g_), bounded_, digits_kept_, bound_};
+  }
+
+ private:
+  // v, a ratio or product taken from `from`, noting where it loses digits.
+  Pair noting_loss(const Pair& v, const Pair& from);
 
   // Whether every step kept the pairs' digits: no gain or updated variance
   // taken from a nonzero one fell to where a pair's rest leaves the normal
   // range (2^-969), nor past the float range. Where one did, the carried
   // recursion holds no more digits than the plain one.
-  bool digits_kept() const { return digits_kept_; }
-
- private:
-  // v, a ratio or product taken from `from`, noting where it loses digits.
-  VariancePair noting_loss(const VariancePair& v, const VariancePair& from);
-
   bool digits_kept_ = true;
   bool settled_ = false;
-  Gains gains_{VariancePair(0.0), VariancePair(0.0), VariancePair(0.0), {0.0, 0.0, 0.0}};
-  VariancePair p11_, p12_, g_;
+  Gains gains_{Pair(0.0), Pair(0.0), Pair(0.0), {0.0, 0.0, 0.0}};
+  Pair p11_, p12_, g_;
   CvFactor factor_{0.0, 0.0, 0.0};
   double dt_;
-  VariancePair dt2_, r_, q11_, q12_, q22_;
+  Pair dt2_, r_, q11_, q12_, q22_;
   // Whether the bounds hold: the digits kept, and no factor past the split
   // limit, where a pair's product keeps no error.
   bool bounded_;
@@ -154,7 +159,8 @@ class CarriedCvCovariance {
   double settled_move_ = 0.0;
 };
 
-const CarriedCvCovariance::Gains& CarriedCvCovariance::step(std::size_t steps) {
+template <class Product>
+const CarriedCvCovariance<Product>::Gains& CarriedCvCovariance<Product>::step(std::size_t steps) {
   if (settled_) {
     // The same pairs again, against an exact recursion that still moves.
     for (std::size_t i = 0; i < steps; ++i) repeat();
@@ -163,43 +169,43 @@ const CarriedCvCovariance::Gains& CarriedCvCovariance::step(std::size_t steps) {
     return gains_;
   }
   // Each pair operation's count of roundings is cv_covariance_bound.h's.
-  const VariancePair one(1.0);
-  const VariancePair t = p11_.value() == 0.0 ? VariancePair(0.0) : p12_.over(p11_);
-  const VariancePair w = t.times(dt_);
-  const VariancePair u = w.plus(one);  // w >= 0
-  const VariancePair h = w.times(0.5).plus(one);
-  const VariancePair a = p11_.times(u).times(u).plus(dt2_.times(g_)).plus(q11_);
-  const VariancePair b = p12_.times(u).plus(g_.times(dt_)).plus(q12_);
+  const Pair one(1.0);
+  const Pair t = p11_.value() == 0.0 ? Pair(0.0) : p12_.over(p11_);
+  const Pair w = t.times(dt_);
+  const Pair u = w.plus(one);  // w >= 0
+  const Pair h = w.times(0.5).plus(one);
+  const Pair a = p11_.times(u).times(u).plus(dt2_.times(g_)).plus(q11_);
+  const Pair b = p12_.times(u).plus(g_.times(dt_)).plus(q12_);
   // g' = det / a with det = p11 g + Q22 (p11 h^2 + dt^2 g / 4), each
   // product x y / a taken as the larger factor's share of a times the other,
   // so that it neither leaves the range nor loses its digits below it: the
   // shares 2, Q22 p11 h^2 / a 12, two sums: 14 besides a's own error. With a
   // 0 nothing is uncertain yet but the noise (2).
   bounded_ = bounded_ && a.value() <= nuvo::kSplitLimit && b.value() <= nuvo::kSplitLimit;
-  VariancePair g = g_.plus(q22_);
+  Pair g = g_.plus(q22_);
   CvCovarianceFloors<double> floors;
   if (a.value() != 0.0) {
-    const auto share = [&a](const VariancePair& x, const VariancePair& y) {
+    const auto share = [&a](const Pair& x, const Pair& y) {
       return x.value() >= y.value() ? x.over(a).times(y) : y.over(a).times(x);
     };
-    const VariancePair spread_position = p11_.times(h).times(h);
-    const VariancePair spread_velocity = dt2_.times(g_).times(0.25);
+    const Pair spread_position = p11_.times(h).times(h);
+    const Pair spread_velocity = dt2_.times(g_).times(0.25);
     g = noting_loss(share(g_, p11_).plus(share(q22_, spread_position)).plus(share(q22_, spread_velocity)), g_);
     floors.g = relative_floor(g, g_);
   }
   // a r / S and b r / S by the larger of a / S and r / S (they sum to 1):
   // the other may lie below the range where the variances lie far apart.
   // Each 3 besides the prediction's errors: S, the quotient, the product.
-  const VariancePair S = a.plus(r_);
+  const Pair S = a.plus(r_);
   // (S, at least r, enters the quotients' products, as r does the
   // updated variances'.)
   bounded_ = bounded_ && S.value() <= nuvo::kSplitLimit;
-  const VariancePair k1 = noting_loss(a.over(S), a);
-  const VariancePair keep = noting_loss(r_.over(S), r_);
+  const Pair k1 = noting_loss(a.over(S), a);
+  const Pair keep = noting_loss(r_.over(S), r_);
   const bool by_gain = k1.value() >= keep.value();
-  const VariancePair p11 = noting_loss(by_gain ? k1.times(r_) : a.times(keep), a);
-  const VariancePair k2 = b.over(S);
-  const VariancePair p12 = noting_loss(by_gain ? noting_loss(k2, b).times(r_) : b.times(keep), b);
+  const Pair p11 = noting_loss(by_gain ? k1.times(r_) : a.times(keep), a);
+  const Pair k2 = b.over(S);
+  const Pair p12 = noting_loss(by_gain ? noting_loss(k2, b).times(r_) : b.times(keep), b);
   floors.gains = {absolute_floor(k1, a), absolute_floor(k2, b), absolute_floor(keep, r_)};
   floors.p11 = relative_floor(p11, a);
   floors.p12 = relative_floor(p12, b);
@@ -223,21 +229,25 @@ const CarriedCvCovariance::Gains& CarriedCvCovariance::step(std::size_t steps) {
   return gains_;
 }
 
-VariancePair CarriedCvCovariance::noting_loss(const VariancePair& v, const VariancePair& from) {
+template <class Product>
+CompensatedPair<Product> CarriedCvCovariance<Product>::noting_loss(const Pair& v, const Pair& from) {
   const double size = std::fabs(v.value());
   if (!std::isfinite(size) || (from.value() != 0.0 && size < kPairNormal)) digits_kept_ = false;
   bounded_ = bounded_ && std::isfinite(size) && size <= nuvo::kSplitLimit;
   return v;
 }
 
-CvCovariance CarriedCvCovariance::rounded() const {
-  const VariancePair p22 = p11_.value() == 0.0 ? g_ : g_.plus(p12_.times(p12_.over(p11_)));
-  return {p11_.value(), p12_.value(), p22.value(), g_.value()};
+VariancePair CvCovarianceOutcome::p22() const {
+  return p11_.value() == 0.0 ? g_ : g_.plus(p12_.times(p12_.over(p11_)));
 }
 
-std::array<double, 3> CarriedCvCovariance::errors(const CvCovariance& answered) const {
+CvCovariance CvCovarianceOutcome::carried() const {
+  return {p11_.value(), p12_.value(), p22().value(), g_.value()};
+}
+
+std::array<double, 3> CvCovarianceOutcome::covariance_errors(const CvCovariance& answered) const {
   if (!bounded_) return {kInfinity, kInfinity, kInfinity};
-  const VariancePair p22 = p11_.value() == 0.0 ? g_ : g_.plus(p12_.times(p12_.over(p11_)));
+  const VariancePair p22 = this->p22();
   const std::array<double, 3> bounds = bound_.entry_bounds(p11_.value(), p12_.value(), p22.value());
   const auto gap = [](double v, const VariancePair& carried, double bound) {
     const double total = (std::fabs((v - carried.value()) - carried.error()) + bound) * kBoundRoom;
@@ -246,21 +256,35 @@ std::array<double, 3> CarriedCvCovariance::errors(const CvCovariance& answered) 
   return {gap(answered.p11, p11_, bounds[0]), gap(answered.p12, p12_, bounds[1]), gap(answered.p22, p22, bounds[2])};
 }
 
-CvCovarianceCheck::CvCovarianceCheck(double variance, double dt, double r, double q, const CvNoise& noise,
-                                     const std::array<double, 3>& framed)
+CvCovariance CvCovarianceOutcome::covariance(const CvCovariance& plain) const {
+  if (!digits_kept_) return plain;
+  const CvCovariance exact = carried();
+  const auto near = [](double p, double c, double scale) { return std::fabs(p - c) <= kTrustedError * scale; };
+  const double variances = std::sqrt(exact.p11) * std::sqrt(exact.p22);
+  const bool within = near(plain.p11, exact.p11, exact.p11) && near(plain.p22, exact.p22, exact.p22) &&
+                      near(plain.p12, exact.p12, std::max(std::fabs(exact.p12), variances));
+  return within ? plain : exact;
+}
+
+template <class Product>
+CvCovarianceCheckOf<Product>::CvCovarianceCheckOf(double variance, double dt, double r, double q,
+                                                  const CvNoise& noise, const std::array<double, 3>& framed)
     : variance_(variance),
       dt_(dt),
       r_(r),
-      carried_(std::make_unique<CarriedCvCovariance>(variance, dt, r, carried_cv_noise(q, dt, noise, framed))) {}
+      carried_(std::make_unique<CarriedCvCovariance<Product>>(variance, dt, r,
+                                                              carried_cv_noise(q, dt, noise, framed))) {}
 
-CvCovarianceCheck::~CvCovarianceCheck() = default;
+template <class Product>
+CvCovarianceCheckOf<Product>::~CvCovarianceCheckOf() = default;
 
 namespace {
 
 // A bound on |plain - exact| from the carried value (a pair) and its bound:
 // the gap between the double and the pair, formed exactly where they lie
 // within a factor of 2 (and with room for its rounding elsewhere).
-double plain_error(double plain, const VariancePair& carried, double carried_error) {
+template <class Product>
+double plain_error(double plain, const CompensatedPair<Product>& carried, double carried_error) {
   const double gap = std::fabs((plain - carried.value()) - carried.error());
   const double bound = (gap + carried_error) * (1.0 + 4.0 * kDoubleRounding);
   return std::isnan(bound) ? kInfinity : bound;
@@ -271,53 +295,59 @@ double rounded_sum(double a, double b) { return (a + b) * (1.0 + 2.0 * kDoubleRo
 
 }  // namespace
 
-CvFactor CvCovarianceCheck::start_factor() const { return {std::sqrt(variance_), 0.0, std::sqrt(variance_)}; }
-
-CvStepGains CvCovarianceCheck::step(const CvUpdate& update, double kept_velocity, bool with_plain,
-                                     std::size_t steps) {
-  const bool repeated = carried_->settled();
-  const CarriedCvCovariance::Gains& g = carried_->step(steps);
-  // 1 - k2 dt in pairs: within dt times k2's bound, and two roundings (the
-  // last step's again where the gains are).
-  if (!repeated) kept_ = VariancePair(1.0).minus(g.k2.times(dt_));
-  const VariancePair& kept = kept_;
-  const double kept_error =
-      dt_ * g.errors.k2 + 2.0 * kCarriedRounding * (1.0 + std::fabs(g.k2.value() * dt_)) + kCarriedUnderflow;
-  const CvGains pairs{g.k1.value(),   g.k2.value(),   g.keep.value(),  kept.value(),
-                      g.k1.error(),   g.k2.error(),   g.keep.error(),  kept.error()};
-  const CvGainErrors pair_errors{g.errors.k1, g.errors.k2, g.errors.keep, kept_error};
-  const auto as_double = [](double bound, double rest) { return rounded_sum(bound, std::fabs(rest)); };
-  CvStepGains step{pairs,
-                   pair_errors,
-                   {as_double(g.errors.k1, g.k1.error()), as_double(g.errors.k2, g.k2.error()),
-                    as_double(g.errors.keep, g.keep.error()), as_double(kept_error, kept.error())},
-                   {kInfinity, kInfinity, kInfinity, kInfinity},
-                   carried_->factor()};
-  if (with_plain)
-    step.plain = {plain_error(update.k1, g.k1, g.errors.k1), plain_error(update.k2, g.k2, g.errors.k2),
-                  plain_error(r_ / update.S, g.keep, g.errors.keep),
-                  std::isnan(kept_velocity) ? kInfinity : plain_error(kept_velocity, kept, kept_error)};
-  return step;
+template <class Product>
+CvFactor CvCovarianceCheckOf<Product>::start_factor() const {
+  return {std::sqrt(variance_), 0.0, std::sqrt(variance_)};
 }
 
-bool CvCovarianceCheck::settled() const { return carried_->settled(); }
-
-void CvCovarianceCheck::repeat() { carried_->repeat(); }
-
-CvCovariance CvCovarianceCheck::carried() const { return carried_->rounded(); }
-
-std::array<double, 3> CvCovarianceCheck::covariance_errors(const CvCovariance& answered) const {
-  return carried_->errors(answered);
+template <class Product>
+CvStepGains CvCovarianceCheckOf<Product>::step(const CvUpdate& update, double kept_velocity, bool with_plain,
+                                               std::size_t steps) {
+  // Built for the instruction the products take: the pass that calls this
+  // chose them, but this file is built apart from it.
+  return run_with_products<Product>([&]<class>() {
+    const bool repeated = carried_->settled();
+    const typename CarriedCvCovariance<Product>::Gains& g = carried_->step(steps);
+    // 1 - k2 dt in pairs: within dt times k2's bound, and two roundings (the
+    // last step's again where the gains are).
+    if (!repeated) kept_ = CompensatedPair<Product>(1.0).minus(g.k2.times(dt_));
+    const CompensatedPair<Product>& kept = kept_;
+    const double kept_error =
+        dt_ * g.errors.k2 + 2.0 * kCarriedRounding * (1.0 + std::fabs(g.k2.value() * dt_)) + kCarriedUnderflow;
+    const CvGains pairs{g.k1.value(),   g.k2.value(),   g.keep.value(),  kept.value(),
+                        g.k1.error(),   g.k2.error(),   g.keep.error(),  kept.error()};
+    const CvGainErrors pair_errors{g.errors.k1, g.errors.k2, g.errors.keep, kept_error};
+    const auto as_double = [](double bound, double rest) { return rounded_sum(bound, std::fabs(rest)); };
+    CvStepGains step{pairs,
+                     pair_errors,
+                     {as_double(g.errors.k1, g.k1.error()), as_double(g.errors.k2, g.k2.error()),
+                      as_double(g.errors.keep, g.keep.error()), as_double(kept_error, kept.error())},
+                     {kInfinity, kInfinity, kInfinity, kInfinity},
+                     carried_->factor()};
+    if (with_plain)
+      step.plain = {plain_error(update.k1, g.k1, g.errors.k1), plain_error(update.k2, g.k2, g.errors.k2),
+                    plain_error(r_ / update.S, g.keep, g.errors.keep),
+                    std::isnan(kept_velocity) ? kInfinity : plain_error(kept_velocity, kept, kept_error)};
+    return step;
+  });
 }
 
-CvCovariance CvCovarianceCheck::covariance(const CvCovariance& plain) const {
-  if (!carried_->digits_kept()) return plain;
-  const CvCovariance exact = carried_->rounded();
-  const auto near = [](double p, double c, double scale) { return std::fabs(p - c) <= kTrustedError * scale; };
-  const double variances = std::sqrt(exact.p11) * std::sqrt(exact.p22);
-  const bool within = near(plain.p11, exact.p11, exact.p11) && near(plain.p22, exact.p22, exact.p22) &&
-                      near(plain.p12, exact.p12, std::max(std::fabs(exact.p12), variances));
-  return within ? plain : exact;
+template <class Product>
+bool CvCovarianceCheckOf<Product>::settled() const {
+  return carried_->settled();
 }
+
+template <class Product>
+void CvCovarianceCheckOf<Product>::repeat() {
+  carried_->repeat();
+}
+
+template <class Product>
+CvCovarianceOutcome CvCovarianceCheckOf<Product>::outcome() const {
+  return carried_->outcome();
+}
+
+template class CvCovarianceCheckOf<SplitProduct>;
+template class CvCovarianceCheckOf<FusedProduct>;
 
 }  // namespace time_series

@@ -20,12 +20,15 @@
 #include <cstddef>
 #include <memory>
 
+#include "procedures/carried_state.h"
 #include "procedures/kalman/carried_gain.h"
 #include "procedures/kalman/constant_velocity_model.h"
 #include "procedures/kalman/constant_velocity_state.h"
+#include "procedures/kalman/cv_covariance_bound.h"
 
 namespace time_series {
 
+template <class Product>
 class CarriedCvCovariance;
 
 // Bounds on the distance of a step's gains from the exact recursion's: k1,
@@ -55,20 +58,56 @@ struct CvStepGains {
   CvFactor factor;
 };
 
+// The carried covariance after a check's last step, with its bound: what a
+// run's answer takes of it.
+class CvCovarianceOutcome {
+ public:
+  CvCovarianceOutcome(const VariancePair& p11, const VariancePair& p12, const VariancePair& g, bool bounded,
+                      bool digits_kept, const CvCovarianceBound<double>& bound)
+      : p11_(p11), p12_(p12), g_(g), bounded_(bounded), digits_kept_(digits_kept), bound_(bound) {}
+
+  // The plain run's covariance to answer: `plain`, as the plain recursion
+  // left it, where it lies within kTrustedError of the carried one (the
+  // variances relative to themselves, the covariance relative to the larger
+  // of itself and the geometric mean of the variances), or where the carried
+  // one lost its digits; elsewhere the carried one.
+  CvCovariance covariance(const CvCovariance& plain) const;
+
+  // The carried covariance, each entry its nearest double.
+  CvCovariance carried() const;
+
+  // Bounds on the distance of a covariance's entries p11, p12 and p22 from
+  // the exact recursion's: their gap to the carried covariance plus its
+  // bound (infinite where it has none).
+  std::array<double, 3> covariance_errors(const CvCovariance& answered) const;
+
+ private:
+  // p22 = g + p12^2 / p11.
+  VariancePair p22() const;
+
+  VariancePair p11_, p12_, g_;
+  // Whether the bound holds, and whether every step kept the pairs' digits
+  // (where one did not, they hold no more than the plain recursion's).
+  bool bounded_, digits_kept_;
+  CvCovarianceBound<double> bound_;
+};
+
 // The plain covariance recursion measured by the carried one, step by step
 // beside it, from the first step: it gives each step's gains and their
 // bounds, and the carried covariance with its bound for the carried run's
-// answer; the plain run's answer (covariance()) takes the carried one where
-// the plain one strays from it.
-class CvCovarianceCheck {
+// answer; the plain run's answer (CvCovarianceOutcome::covariance) takes the
+// carried one where the plain one strays from it. The pairs' products are
+// formed by `Product` (carried_state.h).
+template <class Product>
+class CvCovarianceCheckOf {
  public:
   // A start of variance `variance`, the time step and r in the plain
   // recursion's frame; the acceleration variance q, the model's noise terms
   // and the doubles `framed` the plain recursion takes of them (the carried
   // terms are formed from q and dt).
-  CvCovarianceCheck(double variance, double dt, double r, double q, const CvNoise& noise,
-                    const std::array<double, 3>& framed);
-  ~CvCovarianceCheck();
+  CvCovarianceCheckOf(double variance, double dt, double r, double q, const CvNoise& noise,
+                      const std::array<double, 3>& framed);
+  ~CvCovarianceCheckOf();
 
   // The plain recursion's update of one more step, with its complement 1 -
   // k2 dt (NaN where the plain run does not form it): the step's gains and
@@ -92,28 +131,17 @@ class CvCovarianceCheck {
   // The factor of the start's covariance, var0 I.
   CvFactor start_factor() const;
 
-  // The plain run's covariance to answer: `plain`, as the plain recursion
-  // left it, where it lies within
-  // kTrustedError of the carried one (the variances relative to themselves, the
-  // covariance relative to the larger of itself and the geometric mean of
-  // the variances), or where the carried one lost its digits; elsewhere the
-  // carried one.
-  CvCovariance covariance(const CvCovariance& plain) const;
-
-  // The carried covariance after the last step, each entry its nearest
-  // double.
-  CvCovariance carried() const;
-
-  // Bounds on the distance of a covariance's entries p11, p12 and p22 from
-  // the exact recursion's after the last step: their gap to the carried
-  // covariance plus its bound (infinite where it has none).
-  std::array<double, 3> covariance_errors(const CvCovariance& answered) const;
+  // The carried covariance after the last step, with its bound.
+  CvCovarianceOutcome outcome() const;
 
  private:
   double variance_, dt_, r_;
   // The step's 1 - k2 dt in pairs.
-  VariancePair kept_{0.0};
-  std::unique_ptr<CarriedCvCovariance> carried_;
+  CompensatedPair<Product> kept_{0.0};
+  std::unique_ptr<CarriedCvCovariance<Product>> carried_;
 };
+
+// The check on Dekker's split, which any processor runs.
+using CvCovarianceCheck = CvCovarianceCheckOf<SplitProduct>;
 
 }  // namespace time_series
