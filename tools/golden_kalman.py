@@ -264,55 +264,6 @@ def two_product(a, b):
     return p, ((ah * bh - p) + ah * bl + al * bh) + al * bl
 
 
-class Carried:
-    def __init__(self, value, carry, low=0.0):
-        self.high, self.low, self.carry = value, low, carry
-
-    @staticmethod
-    def normalised(total, error):
-        if not math.isfinite(total):
-            return Carried(total, True)
-        high = total + error
-        if not math.isfinite(high):
-            return Carried(high, True)
-        return Carried(high, True, error - (high - total))
-
-    def plus(self, other):
-        if not (self.carry or other.carry):
-            return Carried(self.high + other.high, False)
-        total, error = two_sum(self.high, other.high)
-        return Carried.normalised(total, error + (self.low + other.low))
-
-    def minus(self, other):
-        return self.plus(Carried(-other.high, other.carry, -other.low))
-
-    def times(self, k):
-        if not self.carry:
-            return Carried(k * self.high, False)
-        product, error = two_product(k, self.high)
-        return Carried.normalised(product, error + k * self.low)
-
-    def times_pair(self, k, k_rest):
-        """(k + k_rest) * this: a carried state takes the factor's rest too."""
-        if not self.carry:
-            return self.times(k)
-        return self.times(k).plus(Carried(k_rest * self.high, True))
-
-    @staticmethod
-    def on_level_into(v, frame, carry):
-        total, error = two_sum(cores.unit_back(v, frame, -1), -cores.unit_back(frame[0], frame, -1))
-        return Carried(total, carry or error != 0.0, error)
-
-    def on_level_back(self, frame):
-        if frame == IDENTITY:
-            return self.high
-        high = cores.unit_back(self.high, frame)
-        if not self.carry:
-            return high + frame[0]
-        total, error = two_sum(high, frame[0])
-        return total + (error + cores.unit_back(self.low, frame))
-
-
 class Pair:
     """A value and its rounding error (CompensatedPair)."""
 
@@ -345,6 +296,54 @@ class Pair:
         quotient = self.high / other.high
         rest = self.minus(other.times_pair(Pair(quotient)))
         return Pair.normalised(quotient, rest.high / other.high)
+
+
+class Carried:
+    """A state that is a Pair where it carries, a plain double where it does
+    not (CarriedStateOf)."""
+
+    def __init__(self, value, carry, low=0.0):
+        self.high, self.low, self.carry = value, low, carry
+
+    @staticmethod
+    def of(pair):
+        return Carried(pair.high, True, pair.low)
+
+    def pair(self):
+        return Pair(self.high, self.low)
+
+    def plus(self, other):
+        if not (self.carry or other.carry):
+            return Carried(self.high + other.high, False)
+        return Carried.of(self.pair().plus(other.pair()))
+
+    def minus(self, other):
+        return self.plus(Carried(-other.high, other.carry, -other.low))
+
+    def times(self, k):
+        if not self.carry:
+            return Carried(k * self.high, False)
+        return Carried.of(self.pair().times(k))
+
+    def times_pair(self, k, k_rest):
+        """(k + k_rest) * this: a carried state takes the factor's rest too."""
+        if not self.carry:
+            return self.times(k)
+        return self.times(k).plus(Carried(k_rest * self.high, True))
+
+    @staticmethod
+    def on_level_into(v, frame, carry):
+        total, error = two_sum(cores.unit_back(v, frame, -1), -cores.unit_back(frame[0], frame, -1))
+        return Carried(total, carry or error != 0.0, error)
+
+    def on_level_back(self, frame):
+        if frame == IDENTITY:
+            return self.high
+        high = cores.unit_back(self.high, frame)
+        if not self.carry:
+            return high + frame[0]
+        total, error = two_sum(high, frame[0])
+        return total + (error + cores.unit_back(self.low, frame))
 
 
 # As time-series/src/procedures/kalman/carried_gain.h (uncounted): a carried
