@@ -191,7 +191,15 @@ def route_cases():
         ("simple smoothing's worked example", "simple_exponential_smoothing",
          {"x": [3.0, 5.0, 4.0, 6.0], "alpha": 0.5}, "plain", []),
         ("simple smoothing from a start far off the series", "simple_exponential_smoothing",
-         {"x": [1.5, 1.75, 2.0, 2.5], "alpha": 0.3, "l0": 1e12}, "carried", []),
+         {"x": [1.5, 1.75, 2.0, 2.5], "alpha": 0.3, "l0": 1e12}, "carried", ["forecast", "sse"]),
+        # The carried run decides each output: the squares' rounded sum had
+        # missed this one's nearest double by a unit.
+        ("simple smoothing's sum of squares, decided where the rounded squares missed it",
+         "simple_exponential_smoothing",
+         {"x": [0.685000397849034, 0.685001002607595, 0.685001186136868, 0.685002077985013, 0.685002342256769],
+          "alpha": 0.999999999999, "l0": 1.0275035133851536}, "carried", ["forecast", "sse"]),
+        ("simple smoothing from a start far off a long series", "simple_exponential_smoothing",
+         {"x": wiggle(400), "alpha": 0.05, "l0": 1e15}, "carried", ["forecast", "sse"]),
         ("simple smoothing, alpha 1 on values 1e-300 beside 1e150: the last value", "simple_exponential_smoothing",
          {"x": [1e-300, 1e150, 3e-300, 1e-300], "alpha": 1.0}, "plain", ["forecast", "sse"]),
         ("simple smoothing, alpha 1, the small values not lost to a unit", "simple_exponential_smoothing",

@@ -291,7 +291,8 @@ TEST(HoltTrend, AStateTrustedEarlyButNotAtTheEndIsRunAgainCarried) {
 // of the series' scale answered 0.0 for 1.1e-307, and a unit that scaled
 // 1e-300 beside 1e150 below the range, 0.0 for 1e-300); the outputs a row
 // lists as nearest, its exact value's nearest double (a sum of squares past
-// 2^400 squared outside the unit had moved one unit off it).
+// 2^400 squared outside the unit had moved one unit off it; a carried run's
+// outputs are decided, where its squares' rounded sum had missed one).
 TEST(SmoothingRuns, EachRunAnswersItsRowsWithTheExactValues) {
   const std::vector<Json> rows = golden_rows("smoothing/holt_routes.jsonl");
   ASSERT_GT(rows.size(), 0u) << "missing golden file";

@@ -20,12 +20,24 @@ namespace time_series {
 // How a carried state forms a product with its error: Dekker's split, which
 // any build runs, or the same pair by a fused multiply-add, for code built
 // for that instruction.
+// of_within_split: the same for factors the caller keeps within the split's
+// limit, whose bound holds an error below the normal range that the fused
+// product rounds.
 struct SplitProduct {
   [[gnu::always_inline]] static nuvo::Rounded<> of(double a, double b) { return nuvo::two_product(a, b); }
+  [[gnu::always_inline]] static nuvo::Rounded<> of_within_split(double a, double b) { return nuvo::two_product(a, b); }
 };
 struct FusedProduct {
   [[gnu::always_inline]] static nuvo::Rounded<> of(double a, double b) { return nuvo::fused_two_product(a, b); }
+  [[gnu::always_inline]] static nuvo::Rounded<> of_within_split(double a, double b) {
+    const double product = a * b;
+    return {product, __builtin_fma(a, b, -product)};
+  }
 };
+
+// Below this magnitude a difference of two values is a factor a carried
+// product keeps the error of (the split's limit).
+inline constexpr double kProductsKeepErrorsBelow = 0.5 * nuvo::kSplitLimit;
 
 // The rounding of one operation on a compensated pair, relative to its
 // operands' magnitudes, with room for the error terms' own roundings, and

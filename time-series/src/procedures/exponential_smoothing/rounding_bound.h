@@ -67,6 +67,10 @@ struct BoundedOutput {
   OnSpacing spacing{};
 };
 
+// An output decided to be its exact value's nearest double: no error past
+// that rounding, which every trust allows.
+inline BoundedOutput decided_output(double value, int power) { return {value, 0.0, power}; }
+
 // A run's output as it computed it, in its frame: the state's double there
 // and the rest the state holds beside it (0 for a plain double), both times
 // 2^value_exponent (a wide state below the doubles' range is held scaled),
