@@ -198,7 +198,7 @@ def route_cases():
         ("a long steady series: the plain run alone, its squares summed as it goes", "holt_linear_trend",
          {"x": steady, "alpha": 0.5, "beta": 0.25}, "plain"),
         ("a long series that jumps to 2^30: the plain run given up after going on alone", "holt_linear_trend",
-         {"x": jump, "alpha": 0.5, "beta": 0.25}, "carried"),
+         {"x": jump, "alpha": 0.5, "beta": 0.25}, "carried", ["forecast", "level", "trend", "sse"]),
         ("simple smoothing's worked example", "simple_exponential_smoothing",
          {"x": [3.0, 5.0, 4.0, 6.0], "alpha": 0.5}, "plain", []),
         ("simple smoothing from a start far off the series", "simple_exponential_smoothing",

@@ -518,6 +518,8 @@ struct FirstRuns {
   // The decided run's, where it ran to the end with every output decided:
   // not where the plain run went on alone.
   std::optional<HoltRun> decided;
+  // Whether it ran to the end: then a run again would decide nothing more.
+  bool decided_ran = false;
 };
 
 // The plain run beside the decided one until the plain state is trusted
@@ -570,6 +572,7 @@ std::expected<FirstRuns, PyError> first_runs(const HoltRecursion& in, bool with_
   if (on.carried) {
     decided.run(in.values.subspan(t, n - t));
     runs.decided = decided.finish();
+    runs.decided_ran = true;
   }
   return runs;
 }
@@ -578,10 +581,15 @@ std::expected<FirstRuns, PyError> holt_first_runs(const HoltRecursion& in, bool 
   return with_fastest_products([&]<class Product>() { return first_runs<Product>(in, with_plain); });
 }
 
-// The compensated run alone, where the decided one did not decide or did
-// not run to the end.
-HoltRun carried_holt_run(const HoltRecursion& in) {
+// The carried run alone where the first runs gave none: the decided run,
+// unless it ran to the end there, and else the compensated one.
+HoltRun carried_holt_run(const HoltRecursion& in, bool decided_ran) {
   return with_fastest_products([&]<class Product>() {
+    if (!decided_ran) {
+      DecidedHoltRun<Product> decided(in);
+      decided.run(in.values);
+      if (std::optional<HoltRun> run = decided.finish()) return *run;
+    }
     using State = CompensatedPair<Product>;
     ExactHoltRun run(in, State(in.start_level), State(in.start_trend),
                      StepwiseHoltBound({in.alpha, in.beta, in.phi, kCarriedRounding, kCarriedUnderflow}), 0,
@@ -639,7 +647,7 @@ std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyVal
         scale,
         {static_cast<std::int64_t>(values.size()), "the series",
          too_large_to_compute("the series and the initial values")},
-        [&] { return first.decided ? *first.decided : carried_holt_run(recursion); },
+        [&] { return first.decided ? *first.decided : carried_holt_run(recursion, first.decided_ran); },
         [&](long bits) { return wide_holt_run(recursion, bits); }));
     run = exact;
   }
