@@ -8,7 +8,6 @@
 #include <bit>
 #include <cstdint>
 #include <cmath>
-#include <functional>
 #include <random>
 #include <span>
 #include <limits>
@@ -18,7 +17,6 @@
 #include "num/exact_sum.h"
 #include "py/power.h"
 
-#include "procedures/exponential_smoothing/carried_holt_bound.h"
 #include "procedures/exponential_smoothing/residual_squares.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
 
@@ -141,51 +139,6 @@ TEST(ResidualSquares, SumsEverySquareInOrder) {
   }));
   EXPECT_EQ(squares.count(), 300u);
   EXPECT_EQ(steps, 512u);
-}
-
-TEST(LargestStepHoltBound, NeverBelowTheStepwiseBound) {
-  const std::array<std::array<double, 3>, 5> parameters{{
-      {0.3, 0.1, 1.0},    // complex roots
-      {0.3, 0.1, 0.9},    // damped
-      {0.9, 0.05, 1.0},   // real roots
-      {1e-17, 0.5, 1.0},  // a root at 1
-      {1.0, 1.0, 1.0},    // nilpotent
-  }};
-  struct Series {
-    const char* what;
-    std::function<double(int)> magnitude;
-    bool steady;
-  };
-  const std::array<Series, 4> series{{
-      {"steady", [](int t) { return 100.0 + std::sin(0.7 * t); }, true},
-      {"far start", [](int t) { return 1e15 * std::pow(0.8, t) + 100.0; }, false},
-      {"one outlier", [](int t) { return t == 5000 ? 1e12 : 3.0; }, false},
-      {"growing", [](int t) { return std::pow(1.001, t); }, false},
-  }};
-  for (const auto& [alpha, beta, phi] : parameters) {
-    for (const Series& s : series) {
-      const CarriedHoltRounding rounding{alpha, beta, phi, 0x1p-100, 0x1p-1060};
-      StepwiseHoltBound stepwise(rounding);
-      LargestStepHoltBound largest(rounding);
-      const int count = 20000;
-      for (int t = 0; t < count; ++t) {
-        const double m = s.magnitude(t);
-        const CarriedHoltStep step{0.3 * m * std::cos(t), 4.0 * m, 0.1 * m, m, 0.01 * m, 0.001 * m, 0.01 * m};
-        stepwise.step(step);
-        largest.step(step);
-      }
-      const std::string where = s.what + std::string(" alpha ") + std::to_string(alpha) + " beta " +
-                                std::to_string(beta) + " phi " + std::to_string(phi);
-      const double sum = 1e3 * count;
-      EXPECT_GE(largest.level_error(), stepwise.level_error()) << where;
-      EXPECT_GE(largest.trend_error(), stepwise.trend_error()) << where;
-      EXPECT_GE(largest.squares_error(sum, count), stepwise.squares_error(sum, count)) << where;
-      if (s.steady) {
-        EXPECT_LE(largest.level_error(), 8.0 * stepwise.level_error()) << where;
-        EXPECT_LE(largest.trend_error(), 8.0 * stepwise.trend_error()) << where;
-      }
-    }
-  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "procedures/series_frame.h"
 #include "procedures/wide_real.h"
 #include "procedures/exponential_smoothing/carried_holt_bound.h"
+#include "procedures/exponential_smoothing/decided_run.h"
 #include "procedures/exponential_smoothing/exact_run.h"
 #include "procedures/exponential_smoothing/holt_step.h"
 #include "procedures/exponential_smoothing/residual_squares.h"
@@ -384,29 +385,151 @@ class ExactHoltRun {
   }
 };
 
+// The exact recursion, decided (decided_run.h): the plain recursion in the
+// increment form the wider step takes (holt_step.h), e = y - f, L = f +
+// alpha e and trend = phi trend + beta alpha e, each operation's exact error
+// beside it, and the exact level and trend less the doubles carried by the
+// error's own map (HoltBound) off the doubles' chain of roundings. Its
+// outputs are their exact values' nearest doubles where each is decided;
+// none where one is not, or where values pass the range in which products
+// keep their errors: the compensated run answers there.
+template <class Product>
+class DecidedHoltRun {
+ public:
+  explicit DecidedHoltRun(const HoltRecursion& in)
+      : in_(in),
+        bound_(in.alpha, in.beta, in.phi),
+        level_(in.start_level),
+        trend_(in.start_trend),
+        largest_(std::max(std::fabs(in.start_level), std::fabs(in.start_trend))) {}
+
+  [[gnu::always_inline]] void step(double y) {
+    const double phi = in_.phi;
+    const double alpha = in_.alpha;
+    const double beta = in_.beta;
+    const nuvo::Rounded damped = Product::of_within_split(phi, trend_);
+    const nuvo::Rounded f = nuvo::two_sum(level_, damped.value);
+    const nuvo::Rounded e = nuvo::two_sum(y, -f.value);
+    const nuvo::Rounded increment = Product::of_within_split(alpha, e.value);
+    const nuvo::Rounded level = nuvo::two_sum(f.value, increment.value);
+    const nuvo::Rounded trend_increment = Product::of_within_split(beta, increment.value);
+    const nuvo::Rounded trend = nuvo::two_sum(damped.value, trend_increment.value);
+    largest_ = std::max(largest_, std::max(std::max(std::fabs(y), std::fabs(f.value)), std::fabs(trend.value)));
+    // The exact values less the doubles.
+    const double damped_rest = damped.error + phi * trend_rest_;
+    const double f_rest = f.error + (level_rest_ + damped_rest);
+    const double e_rest = e.error - f_rest;
+    const double increment_rest = increment.error + alpha * e_rest;
+    const double level_rest = level.error + (f_rest + increment_rest);
+    const double trend_increment_rest = trend_increment.error + beta * increment_rest;
+    const double trend_rest = trend.error + (damped_rest + trend_increment_rest);
+    // The rests' thirteen roundings, each within 2^-53 of its result, and
+    // each result within the rests kept (twice) and 2^-53 of the doubles'
+    // sizes (increments within the residual's): with room for the bound's
+    // own roundings. Each enters the new level and trend at most once (its
+    // factors are alpha, beta and their products), and a product's error
+    // below the normal range may be inexact.
+    const double local =
+        0x1p-101 * (std::fabs(level.value) + std::fabs(trend.value) + 3.0 * std::fabs(e.value) +
+                    2.0 * (std::fabs(f.value) + std::fabs(damped.value))) +
+        0x1p-47 * rests_size_ + 8.0 * kCarriedUnderflow;
+    squares_.template add<Product>(e.value, e_rest, bound_.level_error() + phi * bound_.trend_error() + local);
+    bound_.step(local, local);
+    level_ = level.value;
+    trend_ = trend.value;
+    level_rest_ = level_rest;
+    trend_rest_ = trend_rest;
+    rests_size_ = std::fabs(level_rest) + std::fabs(trend_rest);
+  }
+
+  void run(const SeriesInFrame& values) {
+    for (const double y : values) step(y);
+  }
+
+  std::optional<HoltRun> finish() const {
+    if (!(largest_ < kProductsKeepErrorsBelow)) return std::nullopt;
+    NearestDecisions decisions;
+    const double level_error = bound_.level_error();
+    const double trend_error = bound_.trend_error();
+    // The forecast level + D trend, with D the damping sum carried as a pair.
+    const DampingSum D = damping_sum();
+    const nuvo::Rounded ahead = Product::of_within_split(D.value, trend_);
+    const nuvo::Rounded forecast = nuvo::two_sum(level_, ahead.value);
+    const double rest_ahead = D.value * trend_rest_;
+    const double D_rest_ahead = D.rest * trend_;
+    const double forecast_rest = forecast.error + (ahead.error + (level_rest_ + (rest_ahead + D_rest_ahead)));
+    // The bounds carried through (D's rest's share of the trend's within
+    // 2^-53 of D's), the exact D's distance from the pair, and the rest's
+    // five roundings with room, which hold D's rest times the trend's rest.
+    const double forecast_error =
+        level_error + std::fabs(D.value) * trend_error * (1.0 + 0x1p-50) +
+        D.error * (std::fabs(trend_) + std::fabs(trend_rest_) + trend_error) +
+        0x1p-50 * (std::fabs(forecast.error) + std::fabs(ahead.error) + std::fabs(level_rest_) +
+                   std::fabs(rest_ahead) + std::fabs(D_rest_ahead)) +
+        4.0 * kCarriedUnderflow;
+    const double forecast_back = decided_on_level(forecast.value, forecast_rest, forecast_error, in_.frame, decisions);
+    const double level_back = decided_on_level(level_, level_rest_, level_error, in_.frame, decisions);
+    const double trend_back = decided_in_unit(trend_, trend_rest_, trend_error, in_.frame, decisions);
+    const double sse = squares_.decided(in_.values.size(), in_.frame, decisions);
+    if (!decisions.all_made() || !std::isfinite(forecast_back) || !std::isfinite(level_back) ||
+        !std::isfinite(trend_back) || !std::isfinite(sse))
+      return std::nullopt;
+    return HoltRun{{decided_output(forecast_back, 1), decided_output(level_back, 1), decided_output(trend_back, 1),
+                    decided_output(sse, 2)},
+                   Route::kCarried};
+  }
+
+ private:
+  // phi + ... + phi^h as a compensated pair, within `error` of the exact
+  // sum: each of its 2h operations within 2^-100 of the sum's terms.
+  struct DampingSum {
+    double value, rest, error;
+  };
+  DampingSum damping_sum() const {
+    using Pair = CompensatedPair<Product>;
+    Pair power(in_.phi);
+    Pair sum(in_.phi);
+    for (std::int64_t i = 2; i <= in_.horizon; ++i) {
+      power = power.times(in_.phi);
+      sum = sum.plus(power);
+    }
+    const double h = static_cast<double>(in_.horizon);
+    return {sum.value(), sum.error(),
+            2.0 * h * (kCarriedRounding * std::fabs(sum.value()) + kCarriedUnderflow)};
+  }
+
+  const HoltRecursion& in_;
+  HoltBound bound_;  // on the rests' distance from the exact level's and trend's
+  DecidedSquares squares_;
+  double level_, trend_;  // the plain recursion's
+  double level_rest_ = 0.0;
+  double trend_rest_ = 0.0;
+  double rests_size_ = 0.0;
+  double largest_;
+};
+
 // The first runs of a request: the plain one (unless `with_plain` is false)
-// and the carried one, side by side in one pass over the series, so that
+// and the decided one, side by side in one pass over the series, so that
 // their independent chains of operations overlap. Each keeps its operations
 // in its own order, so its doubles are those it would give alone.
 struct FirstRuns {
   // The plain run's outputs where it ran to the end with its state trusted.
   std::optional<HoltRun> plain;
-  // The carried run's, where it ran to the end: not where the plain run went
-  // on alone, nor where a loosened bound left it untrusted.
-  std::optional<HoltRun> carried;
+  // The decided run's, where it ran to the end with every output decided:
+  // not where the plain run went on alone.
+  std::optional<HoltRun> decided;
+  // Whether it ran to the end: then a run again would decide nothing more.
+  bool decided_ran = false;
 };
 
-// The plain run beside the carried one until the plain state is trusted
+// The plain run beside the decided one until the plain state is trusted
 // with kSpareBits to spare, or given up; its first kKeptResiduals residuals
 // kept. A square that overflows in the pass that sums them ends it with the
 // refusal the recursion meets: the residual's size keeps the state from
 // being checked after it, so the plain run would have gone on to it.
-template <class Product, class Bound>
+template <class Product>
 std::expected<FirstRuns, PyError> first_runs(const HoltRecursion& in, bool with_plain) {
-  using State = CompensatedPair<Product>;
-  ExactHoltRun carried(in, State(in.start_level), State(in.start_trend),
-                       Bound({in.alpha, in.beta, in.phi, kCarriedRounding, kCarriedUnderflow}), 0,
-                       [](double v) { return State(v); });
+  DecidedHoltRun<Product> decided(in);
   const std::size_t n = in.values.size();
   PlainHoltRun plain(in);
   RunsOn on{with_plain, true};
@@ -427,12 +550,12 @@ std::expected<FirstRuns, PyError> first_runs(const HoltRecursion& in, bool with_
     if (on.carried && kept) {
       for (const double y : block) {
         *kept++ = plain.step(y);
-        carried.step(y);
+        decided.step(y);
       }
     } else if (on.carried) {
       for (const double y : block) {
         plain.step(y);
-        carried.step(y);
+        decided.step(y);
       }
     } else if (kept) {
       for (const double y : block) *kept++ = plain.step(y);
@@ -447,26 +570,34 @@ std::expected<FirstRuns, PyError> first_runs(const HoltRecursion& in, bool with_
     runs.plain = plain_run;
   }
   if (on.carried) {
-    carried.run(in.values.subspan(t, n - t));
-    const HoltRun run = carried.finish(in.damping_sum, kDoubleRounding * in.damping_sum);
-    if (!Bound::kLoosened || missing_bits(run.outputs, in.scale) <= 0.0) runs.carried = run;
+    decided.run(in.values.subspan(t, n - t));
+    runs.decided = decided.finish();
+    runs.decided_ran = true;
   }
   return runs;
 }
 
-// Beside the plain run, the carried one takes the largest-step bound: it
-// is mostly not needed, or trusted by that bound. Alone (a start off the
-// series, or again after that bound), the stepwise one.
 std::expected<FirstRuns, PyError> holt_first_runs(const HoltRecursion& in, bool with_plain) {
-  return with_fastest_products([&]<class Product>() {
-    return with_plain ? first_runs<Product, LargestStepHoltBound>(in, true)
-                      : first_runs<Product, StepwiseHoltBound>(in, false);
-  });
+  return with_fastest_products([&]<class Product>() { return first_runs<Product>(in, with_plain); });
 }
 
-// The carried run alone, which cannot fail: only the plain run's squares
-// meet a refusal.
-HoltRun carried_holt_run(const HoltRecursion& in) { return holt_first_runs(in, false)->carried.value(); }
+// The carried run alone where the first runs gave none: the decided run,
+// unless it ran to the end there, and else the compensated one.
+HoltRun carried_holt_run(const HoltRecursion& in, bool decided_ran) {
+  return with_fastest_products([&]<class Product>() {
+    if (!decided_ran) {
+      DecidedHoltRun<Product> decided(in);
+      decided.run(in.values);
+      if (std::optional<HoltRun> run = decided.finish()) return *run;
+    }
+    using State = CompensatedPair<Product>;
+    ExactHoltRun run(in, State(in.start_level), State(in.start_trend),
+                     StepwiseHoltBound({in.alpha, in.beta, in.phi, kCarriedRounding, kCarriedUnderflow}), 0,
+                     [](double v) { return State(v); });
+    run.run(in.values);
+    return run.finish(in.damping_sum, kDoubleRounding * in.damping_sum);
+  });
+}
 
 // The recursion in the multiprecision float at `bits`.
 HoltRun wide_holt_run(const HoltRecursion& in, long bits) {
@@ -516,7 +647,7 @@ std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyVal
         scale,
         {static_cast<std::int64_t>(values.size()), "the series",
          too_large_to_compute("the series and the initial values")},
-        [&] { return first.carried ? *first.carried : carried_holt_run(recursion); },
+        [&] { return first.decided ? *first.decided : carried_holt_run(recursion, first.decided_ran); },
         [&](long bits) { return wide_holt_run(recursion, bits); }));
     run = exact;
   }

@@ -16,13 +16,13 @@
 #include "num/exact_sum.h"
 #include "procedures/frame_outputs.h"
 #include "procedures/checks.h"
+#include "procedures/exponential_smoothing/decided_run.h"
 #include "procedures/exponential_smoothing/exact_run.h"
 #include "procedures/exponential_smoothing/residual_squares.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
 #include "procedures/exponential_smoothing/run_values.h"
 #include "procedures/float_arith.h"
 #include "procedures/memory_bound.h"
-#include "procedures/nearest_decisions.h"
 #include "procedures/series_frame.h"
 #include "procedures/wide_real.h"
 #include "py/arith.h"
@@ -132,14 +132,12 @@ LevelRun exact_level_run(const SeriesInFrame& values, double a, State level, Ser
                         std::is_same_v<State, WideReal> ? Route::kWide : Route::kCarried);
 }
 
-// The exact recursion, decided: the plain recursion, and beside it the
-// exact level less it, carried by the error's own map (times 1 - a, plus
-// each step's error-free roundings) off the level's chain of roundings; the
-// residuals' squares summed with their rests. The forecast and the sum of
-// squares are each their exact value's nearest double where every value
-// within the run's bound rounds to it (NearestDecisions). None where one is
-// not, or where values pass the range in which products keep their errors:
-// the compensated run answers there.
+// The exact recursion, decided (decided_run.h): the plain recursion, and
+// beside it the exact level less it, carried by the error's own map (times
+// 1 - a, plus each step's error-free roundings) off the level's chain of
+// roundings. None where an output is not decided, or where values pass the
+// range in which products keep their errors: the compensated run answers
+// there.
 template <class Product>
 std::optional<LevelRun> decided_level_run(const SeriesInFrame& values, double a, double start, SeriesFrame frame) {
   const double keep = 1.0 - a;
@@ -147,12 +145,7 @@ std::optional<LevelRun> decided_level_run(const SeriesInFrame& values, double a,
   double rest = 0.0;     // the exact level less it
   double rest_size = 0.0;
   DecayingBound rest_bound{keep};  // on |exact level - (level + rest)|
-  // The squares: a compensated sum of their doubles and the sum of their
-  // rests, with the bound the residuals' own errors bring.
-  double sum = 0.0;
-  double sum_error = 0.0;
-  double squares_rest = 0.0;
-  double spread = 0.0;
+  DecidedSquares squares;
   double largest = std::fabs(start);
   for (const double xt : values) {
     largest = std::max(largest, std::fabs(xt));
@@ -161,18 +154,10 @@ std::optional<LevelRun> decided_level_run(const SeriesInFrame& values, double a,
     const nuvo::Rounded gap = nuvo::two_sum(xt, -level);
     const nuvo::Rounded step = Product::of_within_split(a, gap.value);
     const nuvo::Rounded moved = nuvo::two_sum(level, step.value);
-    // The exact residual lies within gap_error of e.value + e.error (the
-    // rest's own rounding with room).
-    const nuvo::Rounded e = nuvo::two_sum(gap.value, gap.error - rest);
-    const double gap_error = rest_bound.error + 0x1p-52 * (std::fabs(gap.error) + rest_size);
-    // Its square: e's, exact, plus 2 e.value e.error (the rest of e^2 is
-    // below 2^-106 of it, and the rests' roundings below 2^-102).
-    const nuvo::Rounded square = Product::of_within_split(e.value, e.value);
-    const nuvo::Rounded added = nuvo::two_sum(sum, square.value);
-    sum = added.value;
-    sum_error += added.error;
-    squares_rest += square.error + (e.value + e.value) * e.error;
-    spread += gap_error * (3.0 * std::fabs(e.value) + gap_error);
+    // The exact residual lies within the level's bound of gap.value +
+    // gap.error - rest, and the rest's own rounding with room.
+    squares.add<Product>(gap.value, gap.error - rest,
+                         rest_bound.error + 0x1p-52 * (std::fabs(gap.error) + rest_size));
     const double next_rest = keep * rest + (moved.error + (step.error + a * gap.error));
     const double next_rest_size = std::fabs(next_rest);
     // The rests' roundings, each within 2^-53 of its result: within 2^-52
@@ -188,29 +173,10 @@ std::optional<LevelRun> decided_level_run(const SeriesInFrame& values, double a,
   }
   if (!(largest < kProductsKeepErrorsBelow)) return std::nullopt;
   NearestDecisions decisions;
-  // The squares are positive, so every partial sum lies below the last:
-  // each error the compensated sum gathers is within 2^-53 of it, and each
-  // rounding of the errors' and rests' sums within 2^-53 of theirs.
-  const double count = static_cast<double>(values.size());
-  const double squares_error = spread * (1.0 + 0x1p-50) +
-                               (0x1p-100 + count * 0x1p-102 + count * count * 0x1p-105) * sum +
-                               count * 4.0 * kSubnormalSpacing;
-  const double rests = sum_error + squares_rest;
-  const double sse =
-      decisions.nearest(sum, rests, NearestDecisions::room(squares_error + 0x1p-52 * std::fabs(rests)));
-  // Taken back: the level moves back exactly as two parts, the rest rounds
-  // once, or below the normal range the scalings round.
-  const nuvo::Rounded back = nuvo::two_sum(unit_back(level, frame), frame.level);
-  const double rest_back = back.error + unit_back(rest, frame);
-  const double forecast_error = unit_back(rest_bound.error, frame) + 0x1p-52 * std::fabs(rest_back) +
-                                4.0 * kSubnormalSpacing;
-  const double forecast = decisions.nearest(back.value, rest_back, NearestDecisions::room(forecast_error));
-  // The sum of squares scales back exactly in the normal range.
-  const double sse_back = unit_back(sse, frame, 2);
-  if (!decisions.all_made() || !std::isfinite(forecast) || !std::isfinite(sse_back) ||
-      !(sse_back >= std::numeric_limits<double>::min()))
-    return std::nullopt;
-  return LevelRun{{decided_output(forecast, 1), decided_output(sse_back, 2)}, Route::kCarried};
+  const double sse = squares.decided(values.size(), frame, decisions);
+  const double forecast = decided_on_level(level, rest, rest_bound.error, frame, decisions);
+  if (!decisions.all_made() || !std::isfinite(forecast) || !std::isfinite(sse)) return std::nullopt;
+  return LevelRun{{decided_output(forecast, 1), decided_output(sse, 2)}, Route::kCarried};
 }
 
 // The series and its start level in the frame simple smoothing runs in,
