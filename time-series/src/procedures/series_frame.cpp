@@ -94,6 +94,8 @@ Extremes series_extremes(std::span<const double> series) {
 Extremes extremes(const FrameCarriers& x) {
   const std::span<const double> series = x.series();
   Extremes out = series.empty() ? Extremes{*x.start(), *x.start()} : series_extremes(series);
+  // Every value lies between the two, so the largest magnitude is one of them.
+  if (!series.empty()) x.found_series_largest(std::max(std::fabs(out.low), std::fabs(out.high)));
   if (x.start() && !series.empty()) {
     const double start = *x.start();
     if (start < out.low) out.low = start;
@@ -103,7 +105,8 @@ Extremes extremes(const FrameCarriers& x) {
 }
 
 double largest_of(const FrameCarriers& x) {
-  const double largest = largest_magnitude(x.series());
+  const std::optional<double>& found = x.series_largest();
+  const double largest = found ? *found : largest_magnitude(x.series());
   return x.start() ? std::max(largest, std::fabs(*x.start())) : largest;
 }
 

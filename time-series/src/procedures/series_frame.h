@@ -65,9 +65,16 @@ class FrameCarriers {
   std::span<const double> series() const { return series_; }
   const std::optional<double>& start() const { return start_; }
 
+  // The series' largest magnitude (largest_magnitude) where a frame taken
+  // of it has found its extremes, which hold it: a caller that needs it too
+  // takes it from there rather than from a pass of its own.
+  const std::optional<double>& series_largest() const { return series_largest_; }
+  void found_series_largest(double largest) const { series_largest_ = largest; }
+
  private:
   std::span<const double> series_;
   std::optional<double> start_;
+  mutable std::optional<double> series_largest_;
 };
 
 // The frame of finite values; the identity for none. A fit whose

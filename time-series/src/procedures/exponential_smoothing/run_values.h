@@ -63,7 +63,7 @@ RunValues run_values(const nuvo::PyValue& series, double start, FrameOf frame_of
   const KeptFrame kept = frame_keeping_values(carriers, frame_of(carriers));
   const SeriesFrame frame = kept.frame;
   return {SeriesInFrame(items, frame), frame.is_identity() ? start : series_into(start, frame), frame,
-          kept.squares_exponent, items, std::nullopt};
+          kept.squares_exponent, items, carriers.series_largest()};
 }
 
 }  // namespace time_series
