@@ -711,6 +711,42 @@ TEST(ConstantVelocity, EachRouteAnswersItsRows) {
   }
 }
 
+// A long series takes the decided state (the plain correction with the
+// exact state's rests beside it) before the carried one: where it answers,
+// its position and velocity are the exact recursion's doubles, as the
+// multiprecision run's are; an ordinary series, a start far off it, a
+// position gain within 2^-10 of one (its complement's form) and a velocity
+// gain k2 dt near one (the velocity's complement).
+TEST(ConstantVelocity, ALongSeriesDecidedStateGivesTheExactDoubles) {
+  struct Case {
+    const char* what;
+    double dt, q, r, p0, v0, var0;
+  };
+  const std::array<Case, 4> cases{{
+      {"ordinary", 1.0, 0.1, 2.0, 200.0, 0.0, 100.0},
+      {"a far start", 1.0, 0.1, 2.0, -1e9, 1e3, 1.0},
+      {"a position gain near one", 1.0, 10.0, 1e-8, 0.0, 0.0, 1.0},
+      {"a velocity gain near one", 1e3, 1e-3, 1e-6, 5.0, 1.0, 1.0},
+  }};
+  std::vector<double> x(5000);
+  for (std::size_t t = 0; t < x.size(); ++t) {
+    const double s = static_cast<double>(t);
+    x[t] = std::round((200.0 + 0.8 * s + 15.0 * std::sin(0.5 * s) + 3.0 * std::sin(1.7 * s)) * 1000.0) / 1000.0;
+  }
+  for (const Case& c : cases) {
+    CvRoute route = CvRoute::kWide;
+    const PyResult got =
+        routed_constant_velocity_filter(floats(x), f(c.dt), f(c.q), f(c.r), f(c.p0), f(c.v0), f(c.var0), route);
+    ASSERT_TRUE(got) << c.what << ": " << got.error().debug_text();
+    EXPECT_EQ(static_cast<int>(route), static_cast<int>(CvRoute::kCarried)) << c.what;
+    const auto exact = cv_filter_settled(x, c.dt, c.q, c.r, c.p0, c.v0, c.var0, 0.0, 256);
+    ASSERT_TRUE(exact) << c.what;
+    const auto value = [&](const char* name) { return py_getitem(*got, make_str(name))->as_float(); };
+    EXPECT_EQ(value("position"), exact->position) << c.what;
+    EXPECT_EQ(value("velocity"), exact->velocity) << c.what;
+  }
+}
+
 // The multiprecision run decides an output's double only where its running
 // bound puts every value within the error on one side of the midpoints: at
 // every precision, a run that says it decided gives the rows' exact doubles,

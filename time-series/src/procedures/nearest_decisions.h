@@ -1,10 +1,15 @@
 #pragma once
-// Whether a cheap computation of a value gives the double a costly one
-// rounds it to. Each holds the exact value within a bound: where no midpoint
-// between doubles lies within the two bounds of the cheap one's value, every
-// value there, the costly one's among them, rounds to one double. A run that
-// makes every such decision stands in for the costly run bit for bit.
+// Whether a value held as a double and a rest beside it, within a bound of
+// the exact value, has one nearest double: where no midpoint between
+// doubles lies within the bound, every value there rounds to one double,
+// the exact value's. A decided run (the plain recursion with the exact
+// values' rests carried beside its doubles) answers with such outputs, taken
+// back from the series' frame here, where each is decided.
 #include <cmath>
+
+#include "num/error_free.h"
+#include "procedures/series_frame.h"
+#include "procedures/trust_limits.h"
 
 namespace time_series {
 
@@ -33,5 +38,26 @@ class NearestDecisions {
  private:
   bool made_ = true;
 };
+
+// A value on the series' level computed in `frame`, value + rest within
+// `error` there, back on the series' level and decided: the value moves back
+// exactly as two parts, the rest rounds once, or below the normal range the
+// scalings round.
+inline double decided_on_level(double value, double rest, double error, SeriesFrame frame,
+                               NearestDecisions& decisions) {
+  const nuvo::Rounded back = nuvo::two_sum(unit_back(value, frame), frame.level);
+  const double rest_back = back.error + unit_back(rest, frame);
+  const double error_back = unit_back(error, frame) + 0x1p-52 * std::fabs(rest_back) + 4.0 * kSubnormalSpacing;
+  return decisions.nearest(back.value, rest_back, NearestDecisions::room(error_back));
+}
+
+// The same for a quantity of the unit (a trend), which moves back by its
+// scaling alone.
+inline double decided_in_unit(double value, double rest, double error, SeriesFrame frame,
+                              NearestDecisions& decisions) {
+  const double rest_back = unit_back(rest, frame);
+  const double error_back = unit_back(error, frame) + 0x1p-52 * std::fabs(rest_back) + 4.0 * kSubnormalSpacing;
+  return decisions.nearest(unit_back(value, frame), rest_back, NearestDecisions::room(error_back));
+}
 
 }  // namespace time_series

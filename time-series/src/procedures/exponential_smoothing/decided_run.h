@@ -1,10 +1,7 @@
 #pragma once
 // What the decided runs of simple smoothing and Holt share (simple.cpp,
-// holt_core.cpp): the plain recursion with the exact recursion's value
-// carried beside each double as its rest, within a bound; the residuals'
-// squares summed with their rests; and each output its exact value's
-// nearest double where NearestDecisions decides it, taken back from the
-// series' frame.
+// holt_core.cpp) beside their outputs' decisions (nearest_decisions.h): the
+// residuals' squares summed with their rests.
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -59,26 +56,5 @@ class DecidedSquares {
   double rests_ = 0.0;
   double spread_ = 0.0;
 };
-
-// A value on the series' level computed in `frame`, value + rest within
-// `error` there, back on the series' level and decided: the value moves back
-// exactly as two parts, the rest rounds once, or below the normal range the
-// scalings round.
-inline double decided_on_level(double value, double rest, double error, SeriesFrame frame,
-                               NearestDecisions& decisions) {
-  const nuvo::Rounded back = nuvo::two_sum(unit_back(value, frame), frame.level);
-  const double rest_back = back.error + unit_back(rest, frame);
-  const double error_back = unit_back(error, frame) + 0x1p-52 * std::fabs(rest_back) + 4.0 * kSubnormalSpacing;
-  return decisions.nearest(back.value, rest_back, NearestDecisions::room(error_back));
-}
-
-// The same for a quantity of the unit (a trend), which moves back by its
-// scaling alone.
-inline double decided_in_unit(double value, double rest, double error, SeriesFrame frame,
-                              NearestDecisions& decisions) {
-  const double rest_back = unit_back(rest, frame);
-  const double error_back = unit_back(error, frame) + 0x1p-52 * std::fabs(rest_back) + 4.0 * kSubnormalSpacing;
-  return decisions.nearest(unit_back(value, frame), rest_back, NearestDecisions::room(error_back));
-}
 
 }  // namespace time_series

@@ -16,6 +16,7 @@
 #include "procedures/float_arith.h"
 #include "procedures/kalman/constant_velocity_bound.h"
 #include "procedures/kalman/constant_velocity_carried.h"
+#include "procedures/kalman/constant_velocity_decided.h"
 #include "procedures/kalman/constant_velocity_model.h"
 #include "procedures/kalman/constant_velocity_state.h"
 #include "procedures/kalman/constant_velocity_wide.h"
@@ -33,6 +34,9 @@ using namespace nuvo;
 
 namespace {
 
+// The shortest series the decided state runs first for.
+constexpr std::size_t kDecidedFrom = 4096;
+
 // q < 0, else var0 < 0.
 std::expected<bool, PyError> any_negative(const PyValue& q, const PyValue& var0) {
   NUVO_TRY(q_negative, py_lt(q, make_int(0)));
@@ -40,13 +44,13 @@ std::expected<bool, PyError> any_negative(const PyValue& q, const PyValue& var0)
   return py_lt(var0, make_int(0));
 }
 
-// The dict of the state and its covariance, back from the frame they were
-// filtered in.
-PyResult filtered_state(const CarriedState& position, const CarriedState& velocity, const CvCovariance& P,
-                        SeriesFrame frame, SeriesFrame variances) {
+// The dict of the state, back on the series' level and in its unit, and its
+// covariance, back from the frame it was filtered in.
+PyResult filtered_state(double position, double velocity, const CvCovariance& P, SeriesFrame frame,
+                        SeriesFrame variances) {
   const auto back = [&](double v) { return variance_back(make_float(v), frame, variances); };
-  return outputs({{"position", make_float(position.on_level_back(frame))},
-                  {"velocity", make_float(moved_back(velocity.value(), frame, 1))},
+  return outputs({{"position", make_float(position)},
+                  {"velocity", make_float(velocity)},
                   {"p11", back(P.p11)},
                   {"p12", back(P.p12)},
                   {"p22", back(P.p22)}});
@@ -266,7 +270,10 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   // covariance's gains, each with a running bound on its distance from the
   // exact recursion, the gains' errors included (constant_velocity_bound.h).
   // The carried state answers, or a multiprecision run; the plain one only
-  // where that run cannot, so a first pass leaves it out (`with_plain`).
+  // where that run cannot. A first pass runs the decided state in the
+  // carried one's place (constant_velocity_decided.h), where products are
+  // fused: where it decides, its outputs are the carried state's.
+  enum class CvPassStates { kDecided, kCarried, kPlainAndCarried };
   struct CvPass {
     CvState plain, carried;
     CvStateBound plain_bound, carried_bound;
@@ -276,8 +283,12 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     bool range_left;
     // The carried covariance after the last step, with its bound.
     CvCovarianceOutcome checked;
+    // The decided state's outputs, where it ran and decided them.
+    std::optional<DecidedCvOutputs> decided;
   };
-  const auto pass_over = [&]<class Product>(auto measurements, bool with_plain) -> std::expected<CvPass, PyError> {
+  const auto pass_over = [&]<class Product>(auto measurements, CvPassStates states) -> std::expected<CvPass, PyError> {
+    const bool with_plain = states == CvPassStates::kPlainAndCarried;
+    const bool decided_state = states == CvPassStates::kDecided;
     // The carried covariance beside the plain one, its products formed by
     // `Product` too.
     CvCovarianceCheckOf<Product> checked(framed_variance, time_step, noise_value, acceleration.as_float(),
@@ -292,11 +303,13 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
                CvStateBound(kCarriedStateRounding),
                {framed_variance, 0.0, framed_variance, framed_variance},
                false,
-               checked.outcome()};
+               checked.outcome(),
+               std::nullopt};
     // The states step in the products `Product` forms, and are left in
     // the run as they end.
     CvStateOf<Product> plain = with_products<Product>(run.plain);
     CvStateOf<Product> carried = with_products<Product>(run.carried);
+    DecidedCvState decided(run.carried.position.value(), run.carried.position.error(), start_velocity);
     CvCovariance& P = run.P;
     CvFactor factor = checked.start_factor();
     // The covariance recursion sees no measurement: once a step leaves P
@@ -367,7 +380,12 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
               step_gains.plain);
           plain = plain_step.state;
         }
-        // The carried state takes the carried recursion's gains.
+        // The carried state, or the decided one, takes the carried
+        // recursion's gains.
+        if (decided_state) {
+          decided.step(map, measured, time_step, step_gains.pairs, step_gains.pair_errors);
+          continue;
+        }
         const CvCorrected<Product> carried_step = cv_corrected(carried, measured, time_step, step_gains.pairs);
         run.carried_bound.step(map,
                                CvStepValues<Product>{measured, carried.position.value(), carried.velocity.value(),
@@ -380,22 +398,18 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     run.plain = with_products<SplitProduct>(plain);
     run.carried = with_products<SplitProduct>(carried);
     run.checked = checked.outcome();
+    if (decided_state) run.decided = decided.outputs(framed.frame);
     return run;
   };
-  // A pass over the measurements read in the frame, with the fastest products.
-  const auto pass = [&](bool with_plain) {
+  // A pass over the measurements read in the frame, with the fastest
+  // products.
+  const auto pass = [&](CvPassStates states) {
     return framed.over_measurements([&](auto measurements) {
       return with_fastest_products([&]<class Product>() {
-        return pass_over.template operator()<Product>(measurements, with_plain);
+        return pass_over.template operator()<Product>(measurements, states);
       });
     });
   };
-  NUVO_TRY(first, pass(false));
-  const CvState& carried = first.carried;
-  const CvStateBound& carried_bound = first.carried_bound;
-  const CvCovariance& P = first.P;
-  const bool range_left = first.range_left;
-  const CvCovarianceOutcome& checked = first.checked;
   // A start far off the series, in place or in its travel over a step, is
   // bound to leave the plain state's last place past the updates.
   const double largest_measured = framed.largest_measured();
@@ -405,30 +419,67 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     return std::pair{n == 0 ? 0.0 : measurements[n - 1], cv_data_scales(measurements, time_step)};
   });
   const double level_in_frame = unit_into(framed.frame.level, framed.frame);
+  const int variance_exponent = spread.exponent + 2 * framed.frame.exponent;
+  const bool inputs_rounded = !variances_in_frame_exactly(variances, exponents, spread);
+  // Whether a pass's covariance decides every variance's double.
+  const auto covariance_decides = [&](const CvPass& run) {
+    const CvCovariance carried_covariance = run.checked.carried();
+    const std::array<double, 3> covariance_errors = run.checked.covariance_errors(carried_covariance);
+    return decides_variance(carried_covariance.p11, covariance_errors[0], variance_exponent) &&
+           decides_variance(carried_covariance.p12, covariance_errors[1], variance_exponent) &&
+           decides_variance(carried_covariance.p22, covariance_errors[2], variance_exponent);
+  };
+  // Whether something calls for the multiprecision run whatever the state's
+  // bound: a variance that left the normal range or rounded on its way into
+  // the frame, or the floor of the range or a rounding below it deciding an
+  // output (`position` and `velocity` the state's in the frame).
+  const auto calls_for_wide_run = [&](const CvPass& run, double position, double velocity) {
+    const double largest =
+        std::max({largest_measured, std::fabs(position + level_in_frame), std::fabs(velocity * time_step)});
+    const bool floor_matters = below_range_matters(n, time_step, largest) ||
+                               velocity_below_range_matters(n, time_step, last, velocity);
+    return run.range_left || floor_matters || inputs_rounded;
+  };
+  // Where products are fused, a long series takes the decided state first:
+  // where its bound and the covariance's decide every output's double and
+  // nothing else calls for the multiprecision run, its outputs answer, as
+  // the carried state's would. A short one goes to the carried state at
+  // once: there the pass costs little beside the request, and a second one,
+  // where the first does not decide, would cost as much again.
+  const bool decided_ran = nuvo::has_fma() && n >= kDecidedFrom;
+  if (decided_ran) {
+    NUVO_TRY(decided, pass(CvPassStates::kDecided));
+    if (decided.decided && covariance_decides(decided) &&
+        !calls_for_wide_run(decided, decided.decided->position, decided.decided->velocity)) {
+      route = CvRoute::kCarried;
+      return in_double_range(filtered_state(decided.decided->position_back, decided.decided->velocity_back,
+                                            decided.checked.carried(), framed.frame, spread),
+                             too_large_to_compute("the positions, the variances and the initial state"));
+    }
+  }
+  // Else the carried state, whose steps the decided pass counted.
+  std::optional<RepeatedSteps> counted_by_decided;
+  if (decided_ran) counted_by_decided.emplace();
+  NUVO_TRY(first, pass(CvPassStates::kCarried));
+  counted_by_decided.reset();
+  const CvState& carried = first.carried;
+  const CvStateBound& carried_bound = first.carried_bound;
+  const CvCovariance& P = first.P;
+  const CvCovarianceOutcome& checked = first.checked;
   // The carried state and covariance answer where their bounds decide every
   // output's double, as the multiprecision run would, and nothing else
-  // calls for that run: a variance that left the normal range or rounded on
-  // its way into the frame, or the floor of the range or a rounding below
-  // it deciding an output.
+  // calls for that run.
   const CvCovariance carried_covariance = checked.carried();
-  const std::array<double, 3> covariance_errors = checked.covariance_errors(carried_covariance);
-  const int variance_exponent = spread.exponent + 2 * framed.frame.exponent;
   const bool carried_decides = decides_on_level(carried.position, carried_bound.position(), framed.frame) &&
                                decides_moved(carried.velocity, carried_bound.velocity(), framed.frame) &&
-                               decides_variance(carried_covariance.p11, covariance_errors[0], variance_exponent) &&
-                               decides_variance(carried_covariance.p12, covariance_errors[1], variance_exponent) &&
-                               decides_variance(carried_covariance.p22, covariance_errors[2], variance_exponent);
-  const double largest = std::max({largest_measured, std::fabs(carried.position.value() + level_in_frame),
-                                   std::fabs(carried.velocity.value() * time_step)});
-  const bool floor_matters = below_range_matters(n, time_step, largest) ||
-                             velocity_below_range_matters(n, time_step, last, carried.velocity.value());
-  const bool inputs_rounded = !variances_in_frame_exactly(variances, exponents, spread);
-  const bool run_wide = range_left || floor_matters || inputs_rounded;
+                               covariance_decides(first);
+  const bool run_wide = calls_for_wide_run(first, carried.position.value(), carried.velocity.value());
   if (carried_decides && !run_wide) {
     route = CvRoute::kCarried;
-    return in_double_range(
-        filtered_state(carried.position, carried.velocity, carried_covariance, framed.frame, spread),
-        too_large_to_compute("the positions, the variances and the initial state"));
+    return in_double_range(filtered_state(carried.position.on_level_back(framed.frame),
+                                          moved_back(carried.velocity.value(), framed.frame, 1), carried_covariance,
+                                          framed.frame, spread),
+                           too_large_to_compute("the positions, the variances and the initial state"));
   }
   // Elsewhere the multiprecision run, from as many bits as the carried bound
   // lacks (where it has none, as many as the inputs span).
@@ -453,16 +504,17 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     if (!far_start && !run_wide) {
       // The plain state from a second pass, whose steps the first counted.
       const RepeatedSteps repeated;
-      NUVO_TRY(second, pass(true));
+      NUVO_TRY(second, pass(CvPassStates::kPlainAndCarried));
       const CvState& plain = second.plain;
       const CvCovariance answered = checked.covariance(P);
       if (cv_within_tolerance(plain, second.plain_bound.position(), second.plain_bound.velocity(), scales,
                               level_in_frame) &&
           variances_stand(answered, checked.covariance_errors(answered), variance_exponent)) {
         route = CvRoute::kPlain;
-        return in_double_range(
-            filtered_state(plain.position, plain.velocity, answered, framed.frame, spread),
-            too_large_to_compute("the positions, the variances and the initial state"));
+        return in_double_range(filtered_state(plain.position.on_level_back(framed.frame),
+                                              moved_back(plain.velocity.value(), framed.frame, 1), answered,
+                                              framed.frame, spread),
+                               too_large_to_compute("the positions, the variances and the initial state"));
       }
     }
     return std::unexpected(settled.error());
