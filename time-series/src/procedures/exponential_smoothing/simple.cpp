@@ -139,16 +139,19 @@ LevelRun exact_level_run(const SeriesInFrame& values, double a, State level, Ser
 // range in which products keep their errors: the compensated run answers
 // there.
 template <class Product>
-std::optional<LevelRun> decided_level_run(const SeriesInFrame& values, double a, double start, SeriesFrame frame) {
+std::optional<LevelRun> decided_level_run(const SeriesInFrame& values, double a, double start, SeriesFrame frame,
+                                          double scale) {
+  // Every value in the frame lies within the series' largest magnitude and
+  // the frame's level, moved in; the level lies between them and the start.
+  const double reach = std::max(std::fabs(start), unit_into((scale + std::fabs(frame.level)) * (1.0 + 0x1p-50), frame));
+  if (!(reach < kProductsKeepErrorsBelow)) return std::nullopt;
   const double keep = 1.0 - a;
   double level = start;  // the plain recursion's level
   double rest = 0.0;     // the exact level less it
   double rest_size = 0.0;
   DecayingBound rest_bound{keep};  // on |exact level - (level + rest)|
   DecidedSquares squares;
-  double largest = std::fabs(start);
   for (const double xt : values) {
-    largest = std::max(largest, std::fabs(xt));
     // xt - level, a times that, and level plus the step, each a double and
     // its exact error.
     const nuvo::Rounded gap = nuvo::two_sum(xt, -level);
@@ -171,7 +174,6 @@ std::optional<LevelRun> decided_level_run(const SeriesInFrame& values, double a,
     rest = next_rest;
     rest_size = next_rest_size;
   }
-  if (!(largest < kProductsKeepErrorsBelow)) return std::nullopt;
   NearestDecisions decisions;
   const double sse = squares.decided(values.size(), frame, decisions);
   const double forecast = decided_on_level(level, rest, rest_bound.error, frame, decisions);
@@ -212,7 +214,7 @@ std::expected<LevelAnswer, PyError> level_answer(const RunValues& run_in, double
         scale, {static_cast<std::int64_t>(values.size()), "the series", too_large_to_compute("the series")},
         [&] {
           return with_fastest_products([&]<class Product>() {
-            if (auto decided = decided_level_run<Product>(values, a, start_level, frame)) return *decided;
+            if (auto decided = decided_level_run<Product>(values, a, start_level, frame, scale)) return *decided;
             using State = CompensatedPair<Product>;
             return exact_level_run(values, a, State(start_level), frame, kCarriedRounding, kCarriedUnderflow, 0,
                                    [](double v) { return State(v); });
