@@ -25,6 +25,8 @@
 #include "procedures/kalman/constant_velocity_carried.h"
 #include "procedures/kalman/constant_velocity_wide.h"
 #include "procedures/kalman/local_level_filter.h"
+#include "procedures/kalman/local_level_wide.h"
+#include "procedures/checks.h"
 #include "procedures/kalman/wide_outputs.h"
 
 namespace time_series {
@@ -744,6 +746,42 @@ TEST(ConstantVelocity, ALongSeriesDecidedStateGivesTheExactDoubles) {
     const auto value = [&](const char* name) { return py_getitem(*got, make_str(name))->as_float(); };
     EXPECT_EQ(value("position"), exact->position) << c.what;
     EXPECT_EQ(value("velocity"), exact->velocity) << c.what;
+  }
+}
+
+// A long series for the filter alone takes the decided run (the plain
+// correction with the exact mean's rest beside it) before the carried one:
+// where it answers, its estimates are the exact recursion's doubles and its
+// log-likelihood the exact one's 12 digits, as the multiprecision run's
+// are; a start far off a trend, and a gain near one (its complement's form)
+// from a start off a level.
+TEST(LocalLevel, ALongSeriesDecidedRunGivesTheExactDoubles) {
+  struct Case {
+    const char* what;
+    double level, trend, q, r, m0, p0;
+  };
+  const std::array<Case, 2> cases{{
+      {"a far start on a trend", 200.0, 0.8, 0.5, 1.0, 1e9, 1.0},
+      {"a gain near one", 1e6, 0.0, 10.0, 1e-4, 1e8, 1.0},
+  }};
+  for (const Case& c : cases) {
+    std::vector<double> x(5000);
+    for (std::size_t t = 0; t < x.size(); ++t) {
+      const double s = static_cast<double>(t);
+      x[t] = c.level + std::round((c.trend * s + 15.0 * std::sin(0.5 * s) + 3.0 * std::sin(1.7 * s)) * 1000.0) / 1000.0;
+    }
+    const PyResult got = kalman_filter_local_level(floats(x), f(c.q), f(c.r), f(c.m0), f(c.p0));
+    ASSERT_TRUE(got) << c.what << ": " << got.error().debug_text();
+    const auto route = local_level_filter_route(floats(x), f(c.q), f(c.r), f(c.m0), f(c.p0));
+    ASSERT_TRUE(route);
+    EXPECT_EQ(static_cast<int>(*route), static_cast<int>(LocalLevelRoute::kCarried)) << c.what;
+    const auto exact = local_level_settled({x, c.q, c.r, c.m0, c.p0}, false);
+    ASSERT_TRUE(exact) << c.what;
+    const std::vector<double> estimates(exact->begin(), exact->begin() + static_cast<std::ptrdiff_t>(x.size()));
+    EXPECT_EQ(shown(*py_getitem(*got, make_str("estimates"))), shown(make_float_list(estimates))) << c.what;
+    EXPECT_EQ(py_getitem(*got, make_str("log_likelihood"))->as_float(),
+              round12(make_float(exact->back()))->as_float())
+        << c.what;
   }
 }
 

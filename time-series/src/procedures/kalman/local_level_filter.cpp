@@ -21,6 +21,8 @@
 #include "procedures/kalman/local_level_bound.h"
 #include "procedures/kalman/plain_or_carried.h"
 #include "procedures/kalman/scalar_update.h"
+#include "procedures/nearest_decisions.h"
+#include "py/budget.h"
 #include "py/builtins.h"
 #include "py/compare.h"
 
@@ -206,6 +208,9 @@ bool settled_at(const VarianceStep<Product>& step, double p, const CompensatedPa
          same_bits(step.carried_after.error(), carried_p.error());
 }
 
+// The shortest series the decided run goes first for.
+constexpr std::size_t kDecidedFrom = 4096;
+
 // The steps a plain run takes between checks of its bound.
 constexpr std::size_t kBoundBlock = 16384;
 
@@ -342,6 +347,131 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   return run;
 }
 
+// The filter decided (nearest_decisions.h): the plain correction by the
+// plain gain K, each operation's exact error beside it, and the exact mean
+// less its double carried as a rest off the doubles' chain, the gain's
+// distance from the exact one within the carried variances' bound
+// (CarriedFilterBound). Each estimate is its exact value's nearest double
+// where decided, and each innovation's for the log-likelihood, which the
+// means' bound holds as it holds a carried run's. None where anything is not
+// decided or held: the carried run answers there. Its products are fused
+// (the caller runs it where they are).
+template <class Measurements>
+std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_steps(const KalmanInFrame& framed,
+                                                                          Measurements measurements,
+                                                                          CarriedState start) {
+  using Product = FusedProduct;
+  const auto [spread, q, r, p0] = spread_variances(framed);
+  const SeriesFrame frame = framed.frame;
+  const std::size_t n = measurements.size();
+  LocalLevelRun run{{}, {}, {}, PyValue(), 0.0, 0.0, q, frame, spread, framed.series, {}, 0.0, {}, true};
+  run.means.reserve(n);
+  const bool scaled = frame.exponent != 0 || spread.exponent != 0;
+  const int shift = 2 * frame.exponent + spread.exponent;
+  CompensatedSum scaled_log_likelihood;
+  CarriedFilterBound variances_bound(r);
+  NearestDecisions decisions;
+  double mean = start.value();
+  double rest = start.error();
+  double mean_error = 0.0;  // on |exact mean - (mean + rest)|
+  double log_likelihood_error = 0.0;
+  double p = p0;
+  CompensatedPair<Product> carried_variance(p0);
+  VarianceStep<Product> variance{{}, {}, {}, 0.0, p0, carried_variance};
+  bool settled = false;
+  const double inverse_noise = 1.0 / r;
+  for (std::size_t t = 0; t < n; ++t) {
+    const double z = measurements[t];
+    NUVO_CHECK(charge_steps(3));
+    if (!settled) {
+      const VarianceStep<Product> next = variance_step<true>(p, carried_variance, q, r, scaled, spread.exponent, shift);
+      settled = settled_at(next, p, carried_variance);
+      variance = next;
+      carried_variance = next.carried_after;
+    }
+    const double K = variance.plain.K;
+    const double gain_error = variance.gain_error;
+    const double dK = variances_bound.variance_step(K, gain_error, variance.carried_K.gain.value, variance.carried_K.kept);
+    // The innovation z - mean, a double and its error; the exact one is
+    // those less the rest, within the mean's bound.
+    const nuvo::Rounded v = nuvo::two_sum(z, -mean);
+    if (!std::isfinite(v.value)) return std::nullopt;
+    const double v_rest = v.error - rest;
+    const double v_size = std::fabs(v.value) + std::fabs(v_rest) + mean_error;
+    const double innovation = decisions.nearest(
+        v.value, v_rest, NearestDecisions::room(mean_error + 0x1p-51 * (std::fabs(v.error) + std::fabs(rest))));
+    NUVO_CHECK(charge_steps(steps_after_gain(K, innovation, z)));
+    const double density = variance.density.of(innovation);
+    if (scaled) {
+      scaled_log_likelihood.add(density);
+    } else {
+      run.log_likelihood += density;
+    }
+    const double keep = 1.0 - K;
+    log_likelihood_error += (2.0 * std::fabs(innovation) + mean_error) * mean_error *
+                            ((keep + kDoubleRounding) * inverse_noise);
+    // The corrected mean: mean + K v, or near a gain of one z - (1 - K) v,
+    // with the exact gain within dK of K plus its error. Its rest is each
+    // form's own less its double, the gain's error on the innovation's rest
+    // left out; the rest's roundings within 2^-53 of its terms each.
+    double corrected = 0.0;
+    double corrected_rest = 0.0;
+    double local = 8.0 * kCarriedUnderflow;
+    double kept = 0.0;  // the exact complement 1 - K, within local's share
+    if (cancels_near_one(K, v.value, z)) {
+      const FactorPair c = complement_about(r / variance.plain.S, {K, gain_error});
+      const double dc = dK + kDoubleRounding * std::fabs(c.error);
+      const nuvo::Rounded step = Product::of_within_split(c.value, v.value);
+      const nuvo::Rounded moved = nuvo::two_sum(z, -step.value);
+      corrected = moved.value;
+      corrected_rest = moved.error - (step.error + (c.error * v.value + c.value * v_rest));
+      local += 0x1p-50 * (std::fabs(moved.error) + std::fabs(step.error) + std::fabs(c.error * v.value) +
+                          std::fabs(c.value * v_rest)) +
+               c.value * 0x1p-52 * (std::fabs(v.error) + std::fabs(rest)) + dc * v_size +
+               std::fabs(c.error) * (std::fabs(v_rest) + mean_error);
+      kept = c.value + std::fabs(c.error) + dc;
+    } else {
+      const nuvo::Rounded step = Product::of_within_split(K, v.value);
+      const nuvo::Rounded moved = nuvo::two_sum(mean, step.value);
+      corrected = moved.value;
+      corrected_rest = moved.error + (step.error + (gain_error * v.value + (K * v.error + keep * rest)));
+      local += 0x1p-50 * (std::fabs(moved.error) + std::fabs(step.error) + std::fabs(gain_error * v.value) +
+                          std::fabs(K * v.error) + std::fabs(keep * rest)) +
+               dK * v_size + (std::fabs(gain_error) + dK) * std::fabs(v.error) +
+               (0x1p-52 * keep + std::fabs(gain_error) + dK) * std::fabs(rest);
+      kept = keep * (1.0 + kDoubleRounding) + std::fabs(gain_error) + dK;
+    }
+    mean_error = kept * mean_error + local;
+    mean = corrected;
+    rest = corrected_rest;
+    run.means.push_back(decided_on_level(mean, rest, mean_error, frame, decisions));
+    p = variance.after;
+    run.gain = K;
+  }
+  const double ll = scaled ? scaled_log_likelihood.sum + scaled_log_likelihood.error : run.log_likelihood;
+  const double in_unit = 0.5 * log_likelihood_error;
+  const double ll_error = std::max(in_unit, std::ldexp(in_unit, -spread.exponent));
+  if (!decisions.all_made() || !std::isfinite(ll) || !(ll_error <= 0.1 * kTrustedError * std::fabs(ll)))
+    return std::nullopt;
+  run.log_likelihood = ll;
+  run.variances = make_float_list(std::vector<double>{p});
+  return run;
+}
+
+// The decided run over the measurements in the frame taken, from m0 as
+// given; the steps it counts taken back where it does not answer, which the
+// carried run then counts.
+std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_run(const KalmanInFrame& framed, double m0) {
+  const CarriedState mean = CarriedState::on_level_into(m0, framed.frame, true);
+  const std::uint64_t counted = budget_counter();
+  NUVO_TRY(run, framed.over_measurements([&](auto measurements) {
+    return run_with_fused_products(
+        [&]<class>() { return decided_filter_steps(framed, measurements, mean); });
+  }));
+  if (!run) work_budget.counter = counted;
+  return run;
+}
+
 // One run of the filter in the frame taken; m0 is the initial estimate as
 // given. Either run is bounded as it goes (local_level_bound.h), a plain
 // one (carry false) a block at a time after it, and gives up (none) where a
@@ -395,6 +525,16 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
   // Where the bound does not hold the plain means, the run carries them;
   // where it does not hold the carried ones either, the multiprecision run
   // gives them.
+  // A long series for the filter alone takes the decided run first, where
+  // products are fused; a short one goes to the carried run at once, where a
+  // second run would cost as much again beside the request.
+  if (!for_smoother && nuvo::has_fma() && float_view(series).size() >= kDecidedFrom) {
+    NUVO_TRY(decided, decided_filter_run(framed, m.as_float()));
+    if (decided) {
+      decided->given = std::move(given);
+      return std::move(*decided);
+    }
+  }
   NUVO_TRY(carried, filter_run(framed, m.as_float(), true, for_smoother));
   if (!carried) {
     given.route = LocalLevelRoute::kWideBound;
