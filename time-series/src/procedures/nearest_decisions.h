@@ -6,12 +6,18 @@
 // values' rests carried beside its doubles) answers with such outputs, taken
 // back from the series' frame here, where each is decided.
 #include <cmath>
+#include <cstddef>
 
 #include "num/error_free.h"
 #include "procedures/series_frame.h"
 #include "procedures/trust_limits.h"
 
 namespace time_series {
+
+// The shortest series a Kalman filter runs its decided state for before its
+// carried one: below it a pass costs little beside the request, and a
+// second one, where the first does not decide, would cost as much again.
+inline constexpr std::size_t kDecidedRunFrom = 4096;
 
 class NearestDecisions {
  public:

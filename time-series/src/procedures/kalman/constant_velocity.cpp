@@ -34,9 +34,6 @@ using namespace nuvo;
 
 namespace {
 
-// The shortest series the decided state runs first for.
-constexpr std::size_t kDecidedFrom = 4096;
-
 // q < 0, else var0 < 0.
 std::expected<bool, PyError> any_negative(const PyValue& q, const PyValue& var0) {
   NUVO_TRY(q_negative, py_lt(q, make_int(0)));
@@ -440,13 +437,11 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
                                velocity_below_range_matters(n, time_step, last, velocity);
     return run.range_left || floor_matters || inputs_rounded;
   };
-  // Where products are fused, a long series takes the decided state first:
-  // where its bound and the covariance's decide every output's double and
-  // nothing else calls for the multiprecision run, its outputs answer, as
-  // the carried state's would. A short one goes to the carried state at
-  // once: there the pass costs little beside the request, and a second one,
-  // where the first does not decide, would cost as much again.
-  const bool decided_ran = nuvo::has_fma() && n >= kDecidedFrom;
+  // Where products are fused, a long series (kDecidedRunFrom) takes the
+  // decided state first: where its bound and the covariance's decide every
+  // output's double and nothing else calls for the multiprecision run, its
+  // outputs answer, as the carried state's would.
+  const bool decided_ran = nuvo::has_fma() && n >= kDecidedRunFrom;
   if (decided_ran) {
     NUVO_TRY(decided, pass(CvPassStates::kDecided));
     if (decided.decided && covariance_decides(decided) &&

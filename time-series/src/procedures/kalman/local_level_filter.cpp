@@ -208,9 +208,6 @@ bool settled_at(const VarianceStep<Product>& step, double p, const CompensatedPa
          same_bits(step.carried_after.error(), carried_p.error());
 }
 
-// The shortest series the decided run goes first for.
-constexpr std::size_t kDecidedFrom = 4096;
-
 // The steps a plain run takes between checks of its bound.
 constexpr std::size_t kBoundBlock = 16384;
 
@@ -525,10 +522,9 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
   // Where the bound does not hold the plain means, the run carries them;
   // where it does not hold the carried ones either, the multiprecision run
   // gives them.
-  // A long series for the filter alone takes the decided run first, where
-  // products are fused; a short one goes to the carried run at once, where a
-  // second run would cost as much again beside the request.
-  if (!for_smoother && nuvo::has_fma() && float_view(series).size() >= kDecidedFrom) {
+  // A long series (kDecidedRunFrom) for the filter alone takes the decided
+  // run first, where products are fused.
+  if (!for_smoother && nuvo::has_fma() && float_view(series).size() >= kDecidedRunFrom) {
     NUVO_TRY(decided, decided_filter_run(framed, m.as_float()));
     if (decided) {
       decided->given = std::move(given);
