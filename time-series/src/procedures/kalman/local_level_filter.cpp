@@ -208,6 +208,29 @@ bool settled_at(const VarianceStep<Product>& step, double p, const CompensatedPa
          same_bits(step.carried_after.error(), carried_p.error());
 }
 
+// The variances a run takes, a step a measurement until they settle: the
+// plain variance after the last step (`p`), the carried one, and that step.
+template <bool carried, class Product>
+struct SettlingVariances {
+  double p;
+  CompensatedPair<Product> carried_p;
+  VarianceStep<Product> last;
+  bool settled = false;
+
+  explicit SettlingVariances(double p0) : p(p0), carried_p(p0), last{{}, {}, {}, 0.0, p0, carried_p} {}
+
+  [[gnu::always_inline]] void step(double q, double r, bool scaled, int spread, int shift) {
+    if (!settled) {
+      const VarianceStep<Product> next = variance_step<carried>(p, carried_p, q, r, scaled, spread, shift);
+      settled = settled_at(next, p, carried_p);
+      last = next;
+      carried_p = next.carried_after;
+    }
+  }
+  // The plain variance after the step, once the step is taken whole.
+  void close() { p = last.after; }
+};
+
 // The steps a plain run takes between checks of its bound.
 constexpr std::size_t kBoundBlock = 16384;
 
@@ -232,7 +255,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   run.means.reserve(measurements.size());
   // A carried run carries its variances too: its gains follow the exact
   // recursion's to about twice the digits.
-  CompensatedPair<Product> carried_variance(p0);
+  SettlingVariances<carried, Product> variances_run(p0);
   // A run the smoother does not take leaves its estimates, each block's
   // means taken back onto the series' level once its bound holds them (a
   // carried one's errors kept for the block alone).
@@ -265,10 +288,6 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
     const double sum = scaled_log_likelihood.sum;
     return std::isfinite(sum) ? sum + scaled_log_likelihood.error : sum;
   };
-  double p = p0;
-  // The last step of the variances, and whether it settled them.
-  VarianceStep<Product> variance{{}, {}, {}, 0.0, p0, carried_variance};
-  bool settled = false;
   // Whether the bound holds the plain run so far: every mean, and the
   // log-likelihood. The log-likelihood holds -v^2 / 2S, its squares taken in
   // the variances' unit 2^spread. Written to 12 digits, it keeps a tenth of
@@ -293,12 +312,8 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       const State z(measurements[t], false);
       // The random walk predicts the same mean; only the variance grows.
       NUVO_CHECK(charge_steps(3));
-      if (!settled) {
-        const VarianceStep<Product> next = variance_step<carried>(p, carried_variance, q, r, scaled, spread.exponent, shift);
-        settled = settled_at(next, p, carried_variance);
-        variance = next;
-        carried_variance = next.carried_after;
-      }
+      variances_run.step(q, r, scaled, spread.exponent, shift);
+      const VarianceStep<Product>& variance = variances_run.last;
       const PredictedGain& step = variance.plain;
       const State v = z.minus(mean);
       NUVO_CHECK(charge_steps(steps_after_gain(step.K, v.value(), z.value())));
@@ -320,13 +335,14 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
           return std::nullopt;
         if (for_smoother) run.mean_errors.push_back(carried_bound.mean_error());
       }
-      p = variance.after;
+      variances_run.close();
+      const double p = variances_run.p;
       run.gain = step.K;
       run.means.push_back(mean.value());
       if constexpr (carried) {
         if (for_smoother) {
           run.errors.push_back(mean.error());
-          run.variance_errors.push_back((carried_variance.value() - p) + carried_variance.error());
+          run.variance_errors.push_back((variances_run.carried_p.value() - p) + variances_run.carried_p.error());
         } else {
           block_errors.push_back(mean.error());
         }
@@ -338,7 +354,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   }
   if (carried && !held()) return std::nullopt;
   run.log_likelihood = log_likelihood();
-  if (!every_variance) variances.assign(1, p);
+  if (!every_variance) variances.assign(1, variances_run.p);
   run.variances = make_float_list(std::move(variances));
   run.variance_error = carried ? carried_bound.variance_error() : bound.variance_error();
   return run;
@@ -372,20 +388,13 @@ std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_steps(const 
   double rest = start.error();
   double mean_error = 0.0;  // on |exact mean - (mean + rest)|
   double log_likelihood_error = 0.0;
-  double p = p0;
-  CompensatedPair<Product> carried_variance(p0);
-  VarianceStep<Product> variance{{}, {}, {}, 0.0, p0, carried_variance};
-  bool settled = false;
+  SettlingVariances<true, Product> variances_run(p0);
   const double inverse_noise = 1.0 / r;
   for (std::size_t t = 0; t < n; ++t) {
     const double z = measurements[t];
     NUVO_CHECK(charge_steps(3));
-    if (!settled) {
-      const VarianceStep<Product> next = variance_step<true>(p, carried_variance, q, r, scaled, spread.exponent, shift);
-      settled = settled_at(next, p, carried_variance);
-      variance = next;
-      carried_variance = next.carried_after;
-    }
+    variances_run.step(q, r, scaled, spread.exponent, shift);
+    const VarianceStep<Product>& variance = variances_run.last;
     const double K = variance.plain.K;
     const double gain_error = variance.gain_error;
     const double dK = variances_bound.variance_step(K, gain_error, variance.carried_K.gain.value, variance.carried_K.kept);
@@ -442,7 +451,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_steps(const 
     mean = corrected;
     rest = corrected_rest;
     run.means.push_back(decided_on_level(mean, rest, mean_error, frame, decisions));
-    p = variance.after;
+    variances_run.close();
     run.gain = K;
   }
   const double ll = scaled ? scaled_log_likelihood.sum + scaled_log_likelihood.error : run.log_likelihood;
@@ -451,7 +460,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_steps(const 
   if (!decisions.all_made() || !std::isfinite(ll) || !(ll_error <= 0.1 * kTrustedError * std::fabs(ll)))
     return std::nullopt;
   run.log_likelihood = ll;
-  run.variances = make_float_list(std::vector<double>{p});
+  run.variances = make_float_list(std::vector<double>{variances_run.p});
   return run;
 }
 
