@@ -177,9 +177,14 @@ class CarriedFilterBound {
     bool complement;
   };
   [[gnu::always_inline]] void step(const Step& s) {
+    mean_step(s, variance_step(s.K, s.gain_error, s.carried_K, s.gain_kept));
+  }
+
+  // The step's mean and log-likelihood alone, with dK from its variances'
+  // step (variance_step).
+  [[gnu::always_inline]] void mean_step(const Step& s, double dK) {
     const double keep = 1.0 - s.K;
     log_likelihood_ += (2.0 * std::fabs(s.v) + mean_) * mean_ * ((keep + kDoubleRounding) * inverse_noise_);
-    const double dK = variance_step(s.K, s.gain_error, s.carried_K, s.gain_kept);
     if (!std::isfinite(s.v)) {
       mean_ = kInfinity;
     } else if (s.complement) {

@@ -366,8 +366,12 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
 // distance from the exact one within the carried variances' bound
 // (CarriedFilterBound). Each estimate is its exact value's nearest double
 // where decided, and each innovation's for the log-likelihood, which the
-// means' bound holds as it holds a carried run's. None where anything is not
-// decided or held: the carried run answers there. Its products are fused
+// means' bound holds as it holds a carried run's. The carried run's own
+// bound goes beside it on this run's innovations and means (the carried
+// run's doubles, or within a unit of them), so that the run answers only
+// where the carried one would: elsewhere the variance and the gain answered
+// are the multiprecision run's, not the plain ones. None where anything is
+// not decided or held: the carried run answers there. Its products are fused
 // (the caller runs it where they are).
 template <class Measurements>
 std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_steps(const KalmanInFrame& framed,
@@ -376,16 +380,19 @@ std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_steps(const 
   using Product = FusedProduct;
   const auto [spread, q, r, p0] = spread_variances(framed);
   const SeriesFrame frame = framed.frame;
+  const double level_in_frame = unit_into(frame.level, frame);
+  const double typical = typical_step(measurements);
   const std::size_t n = measurements.size();
   LocalLevelRun run{{}, {}, {}, PyValue(), 0.0, 0.0, q, frame, spread, framed.series, {}, 0.0, {}, true};
   run.means.reserve(n);
   const bool scaled = frame.exponent != 0 || spread.exponent != 0;
   const int shift = 2 * frame.exponent + spread.exponent;
   CompensatedSum scaled_log_likelihood;
-  CarriedFilterBound variances_bound(r);
+  CarriedFilterBound carried_bound(r);
   NearestDecisions decisions;
   double mean = start.value();
   double rest = start.error();
+  double mean_value = mean;  // the mean as the carried run's bound takes it
   double mean_error = 0.0;  // on |exact mean - (mean + rest)|
   double log_likelihood_error = 0.0;
   SettlingVariances<true, Product> variances_run(p0);
@@ -397,7 +404,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_steps(const 
     const VarianceStep<Product>& variance = variances_run.last;
     const double K = variance.plain.K;
     const double gain_error = variance.gain_error;
-    const double dK = variances_bound.variance_step(K, gain_error, variance.carried_K.gain.value, variance.carried_K.kept);
+    const double dK = carried_bound.variance_step(K, gain_error, variance.carried_K.gain.value, variance.carried_K.kept);
     // The innovation z - mean, a double and its error; the exact one is
     // those less the rest, within the mean's bound.
     const nuvo::Rounded v = nuvo::two_sum(z, -mean);
@@ -424,7 +431,8 @@ std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_steps(const 
     double corrected_rest = 0.0;
     double local = 8.0 * kCarriedUnderflow;
     double kept = 0.0;  // the exact complement 1 - K, within local's share
-    if (cancels_near_one(K, v.value, z)) {
+    const bool complement = cancels_near_one(K, innovation, z);
+    if (complement) {
       const FactorPair c = complement_about(r / variance.plain.S, {K, gain_error});
       const double dc = dK + kDoubleRounding * std::fabs(c.error);
       const nuvo::Rounded step = Product::of_within_split(c.value, v.value);
@@ -450,14 +458,25 @@ std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_steps(const 
     mean_error = kept * mean_error + local;
     mean = corrected;
     rest = corrected_rest;
+    const double after = mean + rest;  // the mean, rounded once
+    carried_bound.mean_step({variance.plain.S, K, gain_error, variance.carried_K.gain.value, variance.carried_K.kept, z,
+                             innovation, mean_value, after, complement},
+                            dK);
+    mean_value = after;
+    if (!carried_error_within_tolerance(carried_bound.mean_error(), after, z, level_in_frame, typical))
+      return std::nullopt;
     run.means.push_back(decided_on_level(mean, rest, mean_error, frame, decisions));
     variances_run.close();
     run.gain = K;
   }
   const double ll = scaled ? scaled_log_likelihood.sum + scaled_log_likelihood.error : run.log_likelihood;
-  const double in_unit = 0.5 * log_likelihood_error;
-  const double ll_error = std::max(in_unit, std::ldexp(in_unit, -spread.exponent));
-  if (!decisions.all_made() || !std::isfinite(ll) || !(ll_error <= 0.1 * kTrustedError * std::fabs(ll)))
+  // The log-likelihood held by this run's bound and by the carried run's.
+  const auto held = [&](double error) {
+    const double in_unit = 0.5 * error;
+    return std::max(in_unit, std::ldexp(in_unit, -spread.exponent)) <= 0.1 * kTrustedError * std::fabs(ll);
+  };
+  if (!decisions.all_made() || !std::isfinite(ll) || !held(log_likelihood_error) ||
+      !held(carried_bound.log_likelihood_error()))
     return std::nullopt;
   run.log_likelihood = ll;
   run.variances = make_float_list(std::vector<double>{variances_run.p});
