@@ -53,7 +53,7 @@ TEST(NearestDecisions, DecideOnlyWhereNoMidpointLiesWithinTheRoom) {
   }};
   for (const Case& c : cases) {
     NearestDecisions decisions;
-    const double value = decisions.nearest(c.high, c.rest, NearestDecisions::room(c.margin));
+    const double value = decisions.nearest(c.high, c.rest, c.margin);
     EXPECT_EQ(decisions.all_made(), c.decided) << c.high << " + " << c.rest << " within " << c.margin;
     if (c.decided) {
       EXPECT_EQ(value, c.nearest) << c.high << " + " << c.rest;

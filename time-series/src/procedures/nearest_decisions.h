@@ -21,15 +21,13 @@ inline constexpr std::size_t kDecidedRunFrom = 4096;
 
 class NearestDecisions {
  public:
-  // The room to decide on about a value within `margin` of the one sought,
-  // a margin that holds 2^-52 of the rest beside the value's double as well
-  // (the rounding of rest -+ room below).
-  static double room(double margin) { return margin * (1.0 + 0x1p-50); }
-
   // The double nearest high + rest (rounded once here), where high + rest
-  // lies within `room` (above) of the value sought. A room above 0 leaves 0
-  // undecided: a value within it of 0 has doubles of both signs near it.
-  [[gnu::always_inline]] double nearest(double high, double rest, double room) {
+  // lies within `margin` of the value sought: a margin that holds 2^-52 of
+  // the rest as well, and the room past it the roundings of rest -+ room. A
+  // margin above 0 leaves 0 undecided: a value within it of 0 has doubles of
+  // both signs near it.
+  [[gnu::always_inline]] double nearest(double high, double rest, double margin) {
+    const double room = margin * (1.0 + 0x1p-50);
     const double below = high + (rest - room);
     const double above = high + (rest + room);
     // Rounding is monotone: the ends agree only where all between them agree
@@ -54,7 +52,7 @@ inline double decided_on_level(double value, double rest, double error, SeriesFr
   const nuvo::Rounded back = nuvo::two_sum(unit_back(value, frame), frame.level);
   const double rest_back = back.error + unit_back(rest, frame);
   const double error_back = unit_back(error, frame) + 0x1p-52 * std::fabs(rest_back) + 4.0 * kSubnormalSpacing;
-  return decisions.nearest(back.value, rest_back, NearestDecisions::room(error_back));
+  return decisions.nearest(back.value, rest_back, error_back);
 }
 
 // The same for a quantity of the unit (a trend), which moves back by its
@@ -63,7 +61,7 @@ inline double decided_in_unit(double value, double rest, double error, SeriesFra
                               NearestDecisions& decisions) {
   const double rest_back = unit_back(rest, frame);
   const double error_back = unit_back(error, frame) + 0x1p-52 * std::fabs(rest_back) + 4.0 * kSubnormalSpacing;
-  return decisions.nearest(unit_back(value, frame), rest_back, NearestDecisions::room(error_back));
+  return decisions.nearest(unit_back(value, frame), rest_back, error_back);
 }
 
 }  // namespace time_series

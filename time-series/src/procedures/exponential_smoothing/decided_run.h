@@ -44,7 +44,7 @@ class DecidedSquares {
     const double error = spread_ * (1.0 + 0x1p-50) + (0x1p-100 + n * 0x1p-102 + n * n * 0x1p-105) * sum_ +
                          n * 4.0 * kSubnormalSpacing;
     const double rests = sum_error_ + rests_;
-    const double sum = decisions.nearest(sum_, rests, NearestDecisions::room(error + 0x1p-52 * std::fabs(rests)));
+    const double sum = decisions.nearest(sum_, rests, error + 0x1p-52 * std::fabs(rests));
     const double back = unit_back(sum, frame, 2);
     return std::isfinite(back) && back >= std::numeric_limits<double>::min() ? back
                                                                              : std::numeric_limits<double>::quiet_NaN();

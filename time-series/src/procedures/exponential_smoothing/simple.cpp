@@ -98,13 +98,6 @@ LevelRun plain_level_run(const Values& values, double a, double start, SeriesFra
   return run;
 }
 
-// A carried run's sum of squares, compensated, in its frame with its bound.
-InFrame carried_sse(const nuvo::CompensatedSum& squares, const SquaresBound& squares_bound, std::size_t count) {
-  const double sse = squares.sum + squares.error;
-  return {sse, squares_bound.error(sse, count) +
-                   kDoubleRounding * (std::fabs(sse) + static_cast<double>(count) * squares.error_size)};
-}
-
 // The same recursion on a wider State (a compensated or a multiprecision
 // one) whose operations round at `rounding` relative and `underflow`
 // absolute, the bound formed times 2^-bound_exponent (exact_run.h); `exact`
@@ -127,9 +120,11 @@ LevelRun exact_level_run(const SeriesInFrame& values, double a, State level, Ser
     bound.step(2.0 * rounding * (std::fabs(xt) + std::fabs(e) + std::fabs(step.value()) + std::fabs(level.value())) +
                2.0 * underflow);
   }
-  return level_run_back(on_level_back(level, frame), frame_output(level, bound.error, bound_exponent),
-                        carried_sse(squares, squares_bound, values.size()), frame, kTrustedError,
-                        std::is_same_v<State, WideReal> ? Route::kWide : Route::kCarried);
+  const double sse = squares.sum + squares.error;
+  const double sse_error = squares_bound.error(sse, values.size()) +
+                           kDoubleRounding * (std::fabs(sse) + static_cast<double>(values.size()) * squares.error_size);
+  return level_run_back(on_level_back(level, frame), frame_output(level, bound.error, bound_exponent), {sse, sse_error},
+                        frame, kTrustedError, std::is_same_v<State, WideReal> ? Route::kWide : Route::kCarried);
 }
 
 // The exact recursion, decided (decided_run.h): the plain recursion, and

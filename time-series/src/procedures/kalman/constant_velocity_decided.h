@@ -131,9 +131,9 @@ class DecidedCvState {
     const double position_error = error_.position() * kBoundRoom;
     const double velocity_error = error_.velocity() * kBoundRoom;
     const double position = decisions.nearest(
-        position_, position_rest_, NearestDecisions::room(position_error + 0x1p-52 * std::fabs(position_rest_)));
+        position_, position_rest_, position_error + 0x1p-52 * std::fabs(position_rest_));
     const double velocity = decisions.nearest(
-        velocity_, velocity_rest_, NearestDecisions::room(velocity_error + 0x1p-52 * std::fabs(velocity_rest_)));
+        velocity_, velocity_rest_, velocity_error + 0x1p-52 * std::fabs(velocity_rest_));
     const double position_back = decided_on_level(position_, position_rest_, position_error, frame, decisions);
     if (!decisions.all_made() || !std::isfinite(position) || !std::isfinite(velocity) ||
         !std::isfinite(position_back))

@@ -78,6 +78,15 @@ Real corrected_error(Real E, Real decay, Real w, Real dw, Real d, Real corrected
   return (decay + dw) * E + (dw * std::fabs(d) + rounding + 2 * u.floor);
 }
 
+// How far an innovation within `error` of v moves the log-likelihood's term
+// v^2 / S (twice the density's): at most (2 |v| + error) error / S, with
+// 1 / S = (1 - K) / r and 1 - K within `unit` of `keep`, K's complement as
+// computed.
+template <class Real>
+[[gnu::always_inline]] inline Real log_likelihood_move(Real v, Real error, Real keep, Real unit, Real inverse_noise) {
+  return (Real(2) * std::fabs(v) + error) * error * ((keep + unit) * inverse_noise);
+}
+
 // The filter's bounds: the filtered variance's relative error and the mean's
 // absolute error, after each step; for a run in doubles, or with another
 // `Rounding` (in long double, with no floor) for one in the multiprecision
@@ -94,10 +103,8 @@ class FilterBoundOf {
   // K r. An innovation past the float range leaves the bound infinite or
   // not a number, which trusts nothing.
   void step(Real prior, Real K, Real v, Real mean, Real variance, bool complement, bool variance_complement) {
-    // v^2 / S moves by at most (2 |v| + E) E / S for an innovation within E;
-    // 1 / S = (1 - K) / r, and 1 - K within a rounding of 1 - K_hat.
     const Real keep = 1 - K;
-    log_likelihood_ += (2 * std::fabs(v) + mean_) * mean_ * ((keep + u_.unit) * inverse_noise_);
+    log_likelihood_ += log_likelihood_move(v, mean_, keep, u_.unit, inverse_noise_);
     const Real predicted = variance_ + u_.unit;
     if (complement) {
       const Real c = 1 / (prior * inverse_noise_ + 1);
@@ -184,7 +191,7 @@ class CarriedFilterBound {
   // step (variance_step).
   [[gnu::always_inline]] void mean_step(const Step& s, double dK) {
     const double keep = 1.0 - s.K;
-    log_likelihood_ += (2.0 * std::fabs(s.v) + mean_) * mean_ * ((keep + kDoubleRounding) * inverse_noise_);
+    log_likelihood_ += log_likelihood_move(s.v, mean_, keep, kDoubleRounding, inverse_noise_);
     if (!std::isfinite(s.v)) {
       mean_ = kInfinity;
     } else if (s.complement) {

@@ -412,7 +412,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_steps(const 
     const double v_rest = v.error - rest;
     const double v_size = std::fabs(v.value) + std::fabs(v_rest) + mean_error;
     const double innovation = decisions.nearest(
-        v.value, v_rest, NearestDecisions::room(mean_error + 0x1p-51 * (std::fabs(v.error) + std::fabs(rest))));
+        v.value, v_rest, mean_error + 0x1p-51 * (std::fabs(v.error) + std::fabs(rest)));
     NUVO_CHECK(charge_steps(steps_after_gain(K, innovation, z)));
     const double density = variance.density.of(innovation);
     if (scaled) {
@@ -421,8 +421,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_steps(const 
       run.log_likelihood += density;
     }
     const double keep = 1.0 - K;
-    log_likelihood_error += (2.0 * std::fabs(innovation) + mean_error) * mean_error *
-                            ((keep + kDoubleRounding) * inverse_noise);
+    log_likelihood_error += log_likelihood_move(innovation, mean_error, keep, kDoubleRounding, inverse_noise);
     // The corrected mean: mean + K v, or near a gain of one z - (1 - K) v,
     // with the exact gain within dK of K plus its error. Its rest is each
     // form's own less its double, the gain's error on the innovation's rest
