@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "num/quad.h"
+
 namespace nuvo {
 
 void ExactAccumulator::add(double x) {
@@ -43,8 +45,6 @@ double ExactAccumulator::rounded() const {
 }
 
 namespace {
-
-using Quad = double __attribute__((vector_size(32)));
 
 // Below this many items one compensated chain is as fast as the vector lanes.
 constexpr std::size_t kFastMinimum = 32;

@@ -1,7 +1,5 @@
 #include "py/power.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -11,7 +9,7 @@
 #include <limits>
 #include <optional>
 
-#include "num/error_free.h"
+#include "num/quad.h"
 #include "py/arith.h"
 #include "py/bigint.h"
 #include "py/compare.h"
@@ -29,17 +27,6 @@ constexpr std::int64_t kMaxExactExponent = 100000;
 constexpr std::int64_t kMaxIntExponent = std::int64_t{1} << 32;
 
 PyError beyond_64_bits() { return unsupported("an integer beyond 64 bits"); }
-
-// Into `error`, the exact error x * x - p of the rounded square p of x, by
-// Dekker's product (split at 2^27 + 1), on a double or on a vector of them:
-// exact where no partial product overflows or underflows.
-struct SplitSquareError {
-  template <class T>
-  [[gnu::always_inline]] static void of(const T& x, const T& p, T& error) {
-    const auto [hi, lo] = split(x);
-    error = ((hi * hi - p) + 2.0 * hi * lo) + lo * lo;
-  }
-};
 
 // Into `square`, x * x where it is provably the double std::pow(x, 2.0)
 // gives, else NaN; on a double or on a vector of them (Bits: the same lanes
@@ -247,8 +234,6 @@ PyResult float_pow(double x, double y) {
 
 namespace {
 
-using Quad = double __attribute__((vector_size(32)));
-using QuadBits = std::uint64_t __attribute__((vector_size(32)));
 constexpr std::size_t kLanes = sizeof(Quad) / sizeof(double);
 
 // A bit for each of up to 64 values, set where pow must decide the square.
@@ -267,10 +252,7 @@ struct SplitLanes : SplitSquareError {
 // The same by one instruction each, inlined into code built for them: the
 // error by a fused multiply-add, exact wherever Dekker's is, so every
 // decision is the same.
-struct FusedLanes {
-  [[gnu::target("avx2,fma")]] static void of(const Quad& x, const Quad& p, Quad& error) {
-    error = _mm256_fmsub_pd(x, x, p);
-  }
+struct FusedLanes : FusedSquareError {
   [[gnu::target("avx2,fma")]] static LeftToPow nan_bits(const Quad& v) {
     return static_cast<LeftToPow>(_mm256_movemask_pd(_mm256_cmp_pd(v, v, _CMP_UNORD_Q)));
   }

@@ -13,6 +13,7 @@
 #include <type_traits>
 
 #include "num/error_free.h"
+#include "num/quad.h"
 #include "procedures/series_frame.h"
 
 namespace time_series {
@@ -24,10 +25,12 @@ namespace time_series {
 // limit, whose bound holds an error below the normal range that the fused
 // product rounds.
 struct SplitProduct {
+  using SquareErrors = nuvo::SplitSquareError;
   [[gnu::always_inline]] static nuvo::Rounded<> of(double a, double b) { return nuvo::two_product(a, b); }
   [[gnu::always_inline]] static nuvo::Rounded<> of_within_split(double a, double b) { return nuvo::two_product(a, b); }
 };
 struct FusedProduct {
+  using SquareErrors = nuvo::FusedSquareError;
   [[gnu::always_inline]] static nuvo::Rounded<> of(double a, double b) { return nuvo::fused_two_product(a, b); }
   [[gnu::always_inline]] static nuvo::Rounded<> of_within_split(double a, double b) {
     const double product = a * b;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "num/exact_sum.h"
+#include "num/quad.h"
 #include "panic.h"
 #include "procedures/float_arith.h"
 #include "procedures/memory_bound.h"
@@ -26,7 +27,7 @@ double flat_cost(double c, double length) {
   return length * *square;
 }
 
-using Quad = double __attribute__((vector_size(32)));
+using nuvo::Quad;
 
 // The range of the exact cost of values v_1..v_L from a range of their
 // centred sum of squares C (about their true mean) and a bound W on the sum

@@ -433,7 +433,7 @@ class DecidedHoltRun {
         0x1p-101 * (std::fabs(level.value) + std::fabs(trend.value) + 3.0 * std::fabs(e.value) +
                     2.0 * (std::fabs(f.value) + std::fabs(damped.value))) +
         0x1p-47 * rests_size_ + 8.0 * kCarriedUnderflow;
-    squares_.template add<Product>(e.value, e_rest, bound_.level_error() + phi * bound_.trend_error() + local);
+    squares_.add(e.value, e_rest, bound_.level_error() + phi * bound_.trend_error() + local);
     bound_.step(local, local);
     level_ = level.value;
     trend_ = trend.value;
@@ -500,7 +500,7 @@ class DecidedHoltRun {
 
   const HoltRecursion& in_;
   HoltBound bound_;  // on the rests' distance from the exact level's and trend's
-  DecidedSquares squares_;
+  DecidedSquares<Product> squares_;
   double level_, trend_;  // the plain recursion's
   double level_rest_ = 0.0;
   double trend_rest_ = 0.0;

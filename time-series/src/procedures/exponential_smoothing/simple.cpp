@@ -145,7 +145,7 @@ std::optional<LevelRun> decided_level_run(const SeriesInFrame& values, double a,
   double rest = 0.0;     // the exact level less it
   double rest_size = 0.0;
   DecayingBound rest_bound{keep};  // on |exact level - (level + rest)|
-  DecidedSquares squares;
+  DecidedSquares<Product> squares;
   for (const double xt : values) {
     // xt - level, a times that, and level plus the step, each a double and
     // its exact error.
@@ -154,8 +154,7 @@ std::optional<LevelRun> decided_level_run(const SeriesInFrame& values, double a,
     const nuvo::Rounded moved = nuvo::two_sum(level, step.value);
     // The exact residual lies within the level's bound of gap.value +
     // gap.error - rest, and the rest's own rounding with room.
-    squares.add<Product>(gap.value, gap.error - rest,
-                         rest_bound.error + 0x1p-52 * (std::fabs(gap.error) + rest_size));
+    squares.add(gap.value, gap.error - rest, rest_bound.error + 0x1p-52 * (std::fabs(gap.error) + rest_size));
     const double next_rest = keep * rest + (moved.error + (step.error + a * gap.error));
     const double next_rest_size = std::fabs(next_rest);
     // The rests' roundings, each within 2^-53 of its result: within 2^-52
