@@ -31,6 +31,7 @@
 #include <optional>
 
 #include "num/error_free.h"
+#include "num/one_instruction.h"
 #include "procedures/carried_state.h"
 #include "procedures/kalman/constant_velocity_carried.h"
 #include "procedures/kalman/constant_velocity_state.h"
@@ -59,11 +60,13 @@ namespace cv_bound {
 
 // A bound, rounded up by `operations` roundings of its own (each within the
 // unit roundoff), and infinite rather than NaN (an infinite error times a
-// zero).
+// zero). A NaN is rare: a branch, which the step's chain of bounds passes
+// at once, rather than a select, which it waits for.
 template <class Real>
 [[gnu::always_inline]] inline Real rounded_up(Real bound, int operations) {
   const Real up = bound * (Real(1) + Real(operations) * Real(kDoubleRounding));
-  return std::isnan(up) ? kInfinityOf<Real> : up;
+  if (__builtin_expect_with_probability(std::isnan(up), false, 1.0)) return kInfinityOf<Real>;
+  return up;
 }
 
 // sqrt(a^2 + b^2) within five units roundoff (rounded_up's operations count
@@ -72,10 +75,10 @@ template <class Real>
 [[gnu::always_inline]] inline Real length(Real a, Real b) {
   const Real large = std::max(std::fabs(a), std::fabs(b));
   // Squares far from both ends of the range: directly.
-  if (large >= Real(0x1p-500) && large <= Real(0x1p500)) return std::sqrt(a * a + b * b);
+  if (large >= Real(0x1p-500) && large <= Real(0x1p500)) return nuvo::square_root(a * a + b * b);
   if (large == Real(0) || !std::isfinite(large)) return large;
   const Real ratio = std::min(std::fabs(a), std::fabs(b)) / large;
-  return large * std::sqrt(Real(1) + ratio * ratio);
+  return large * nuvo::square_root(Real(1) + ratio * ratio);
 }
 
 template <class Real>
@@ -158,11 +161,21 @@ class CvStepMapIn {
   // |L_t^-1 d| for an error of at most `position` and `velocity` in each
   // entry (infinite where L_t is singular and d is not 0).
   Real norm(Real position, Real velocity) const;
+  // min(rho, norm(position, velocity)), the same double.
+  Real within_norm(Real rho, Real position, Real velocity) const;
   // The largest entries of an error of norm rho.
   std::array<Real, 2> entries(Real rho) const;
 
  private:
+  // L_t^-1 d for the entries' bounds `position` and `velocity`, each
+  // coordinate within four roundings.
+  void coordinates(Real position, Real velocity, Real& a, Real& b) const;
+
   CvFactorIn<Real> after_;
+  // 1 / s1 and 1 / s2 where they keep the quotients' digits (a division at
+  // every norm would hold up the divider the norm's root takes).
+  Real per_s1_ = 0, per_s2_ = 0;
+  bool by_reciprocals_ = false;
   Real dt_;
   // |(t s1, s2)|, the velocity's reach in the norm after the step.
   Real velocity_reach_;
@@ -229,17 +242,55 @@ CvStepMapIn<Real>::CvStepMapIn(const CvStepShapeIn<Real>& shape, Real k1_error, 
     return;
   }
   const auto& [S1, T, S2] = after_;
+  const auto within = [](Real s) { return s >= Real(0x1p-1000) && s <= Real(0x1p1000); };
+  by_reciprocals_ = within(S1) && within(S2);
+  if (by_reciprocals_) {
+    per_s1_ = Real(1) / S1;
+    per_s2_ = Real(1) / S2;
+  }
   // The exact gains' M less the run's: (dk1, dk2)^T (1, dt).
   const Real moved = cv_bound::length(dk1 / S1, (dk2 + std::fabs(T) * dk1) / S2) * shape.reach_;
   factor_ = cv_bound::rounded_up(shape.factor_base_ + cv_bound::rounded_up(moved, 14), 3);
 }
 
 template <class Real>
+[[gnu::always_inline]] inline void CvStepMapIn<Real>::coordinates(Real position, Real velocity, Real& a,
+                                                                  Real& b) const {
+  const Real toward = velocity + std::fabs(after_.t) * position;
+  if (by_reciprocals_) {
+    a = position * per_s1_;
+    b = toward * per_s2_;
+  } else {
+    a = position / after_.s1;
+    b = toward / after_.s2;
+  }
+}
+
+template <class Real>
 inline Real CvStepMapIn<Real>::norm(Real position, Real velocity) const {
   if (position == Real(0) && velocity == Real(0)) return Real(0);
   if (cv_bound::singular(after_)) return kInfinityOf<Real>;
-  return cv_bound::rounded_up(
-      cv_bound::length(position / after_.s1, (velocity + std::fabs(after_.t) * position) / after_.s2), 10);
+  Real a, b;
+  coordinates(position, velocity, a, b);
+  // The coordinates' four roundings and the length's five, with room for
+  // the rounding up's own.
+  return cv_bound::rounded_up(cv_bound::length(a, b), 12);
+}
+
+template <class Real>
+[[gnu::always_inline]] inline Real CvStepMapIn<Real>::within_norm(Real rho, Real position, Real velocity) const {
+  // Where rho's square lies below the squared length's by more than their
+  // roundings, rho lies below the root and so below the norm, its rounding
+  // up included: the norm's root and divisions, slow and on the chain from
+  // one step's bound to the next, are waited for only where they cut rho.
+  if (!cv_bound::singular(after_) && rho >= Real(0x1p-500)) {
+    Real a, b;
+    coordinates(position, velocity, a, b);
+    const Real large = std::max(std::fabs(a), std::fabs(b));
+    if (large >= Real(0x1p-500) && large <= Real(0x1p500) && rho * rho <= (a * a + b * b) * Real(1 - 0x1p-50))
+      return rho;
+  }
+  return std::min(rho, norm(position, velocity));
 }
 
 template <class Real>
@@ -258,7 +309,7 @@ template <class Real>
       cv_bound::rounded_up(map.keep() * (box_[0] + dt * box_[1]) + position, 4),
       cv_bound::rounded_up(map.k2() * box_[0] + map.kept_velocity() * box_[1] + velocity, 4)};
   const Real carried = rho_ == Real(0) ? Real(0) : map.factor() * rho_;
-  rho_ = std::min(cv_bound::rounded_up(carried + map.norm(position, velocity), 2), map.norm(box[0], box[1]));
+  rho_ = map.within_norm(cv_bound::rounded_up(carried + map.norm(position, velocity), 2), box[0], box[1]);
   const std::array<Real, 2> within = map.entries(rho_);
   box_ = {std::min(box[0], within[0]), std::min(box[1], within[1])};
 }

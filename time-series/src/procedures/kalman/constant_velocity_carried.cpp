@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "num/error_free.h"
+#include "num/one_instruction.h"
 #include "procedures/kalman/cv_covariance_bound.h"
 #include "procedures/kalman/local_level_bound.h"
 #include "procedures/kalman/plain_or_carried.h"
@@ -220,7 +221,7 @@ const CarriedCvCovariance<Product>::Gains& CarriedCvCovariance<Product>::step(st
   p11_ = p11;
   p12_ = p12;
   g_ = g;
-  factor_ = {std::sqrt(p11.value()), p11.value() == 0.0 ? 0.0 : p12.value() / p11.value(), std::sqrt(g.value())};
+  factor_ = {nuvo::square_root(p11.value()), p11.value() == 0.0 ? 0.0 : p12.value() / p11.value(), nuvo::square_root(g.value())};
   gains_.k1 = k1;
   gains_.k2 = k2;
   gains_.keep = keep;
@@ -260,7 +261,7 @@ CvCovariance CvCovarianceOutcome::covariance(const CvCovariance& plain) const {
   if (!digits_kept_) return plain;
   const CvCovariance exact = carried();
   const auto near = [](double p, double c, double scale) { return std::fabs(p - c) <= kTrustedError * scale; };
-  const double variances = std::sqrt(exact.p11) * std::sqrt(exact.p22);
+  const double variances = nuvo::square_root(exact.p11) * nuvo::square_root(exact.p22);
   const bool within = near(plain.p11, exact.p11, exact.p11) && near(plain.p22, exact.p22, exact.p22) &&
                       near(plain.p12, exact.p12, std::max(std::fabs(exact.p12), variances));
   return within ? plain : exact;
@@ -297,7 +298,7 @@ double rounded_sum(double a, double b) { return (a + b) * (1.0 + 2.0 * kDoubleRo
 
 template <class Product>
 CvFactor CvCovarianceCheckOf<Product>::start_factor() const {
-  return {std::sqrt(variance_), 0.0, std::sqrt(variance_)};
+  return {nuvo::square_root(variance_), 0.0, nuvo::square_root(variance_)};
 }
 
 template <class Product>

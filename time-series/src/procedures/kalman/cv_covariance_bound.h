@@ -46,6 +46,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "num/one_instruction.h"
 #include "procedures/trust_limits.h"
 
 namespace time_series {
@@ -71,7 +72,7 @@ template <class Real>
 Real coupling(Real p11, Real p12, Real g) {
   if (p12 == Real(0)) return Real(0);
   if (!(p11 > Real(0) && g > Real(0))) return kInfinityOf<Real>;
-  return p12 / (std::sqrt(p11) * std::sqrt(g));
+  return p12 / (nuvo::square_root(p11) * nuvo::square_root(g));
 }
 
 // The relative error of such a covariance, as the least e with (1 + e)^-1 P
@@ -103,7 +104,7 @@ Real compose(Real a, Real b) {
 // p22) / p12 = e sqrt(1 + 1 / kappa^2).
 template <class Real>
 EntryErrors<Real> entry_errors(Real e, Real kappa) {
-  const Real off = kappa == Real(0) ? kInfinityOf<Real> : e * std::sqrt(Real(1) + Real(1) / (kappa * kappa));
+  const Real off = kappa == Real(0) ? kInfinityOf<Real> : e * nuvo::square_root(Real(1) + Real(1) / (kappa * kappa));
   return {e, std::isnan(off) ? kInfinityOf<Real> : off, e};
 }
 
@@ -169,7 +170,7 @@ class CvCovarianceBound {
   // entries: relative to p11, p12 and p22 where the entries' chains hold,
   // by the matrix error elsewhere (p12's by e sqrt(p11 p22)).
   std::array<Real, 3> entry_bounds(Real p11, Real p12, Real p22) const {
-    const Real off = std::sqrt(p11) * std::sqrt(p22);
+    const Real off = nuvo::square_root(p11) * nuvo::square_root(p22);
     const Real p22_error = std::min(error_, std::max(entries_.g, Real(2) * entries_.p12 + entries_.p11));
     return {std::min(error_, entries_.p11) * p11, std::min(error_ * off, entries_.p12 * p12),
             (p22_error + Real(4) * unit_) * p22};
@@ -231,7 +232,7 @@ void CvCovarianceBound<Real>::step(const CvCovarianceStep<Real>& s, const CvCova
   k2_ = s.k2;
   // db from the matrix error: |b' - b| <= e sqrt(a c), c = g + b^2 / a.
   const Real c = s.a == Real(0) ? s.g : s.g + s.b * (s.b / s.a);
-  cross_ratio_ = s.b == Real(0) ? kInfinityOf<Real> : std::sqrt(s.a) * std::sqrt(c) / s.b * Real(kBoundRoom);
+  cross_ratio_ = s.b == Real(0) ? kInfinityOf<Real> : nuvo::square_root(s.a) * nuvo::square_root(c) / s.b * Real(kBoundRoom);
   bound_gains(prediction.p11, prediction.p12, bounded);
   // The update: p11 off by (1 - k1) da, p12 by db + k1 da, g kept.
   const Real kappa = coupling(s.p11, s.p12, s.g);
