@@ -13,6 +13,7 @@
 #include <expected>
 #include <limits>
 #include <numbers>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@
 #include "procedure_test_support.h"
 #include "procedures/body_support.h"
 #include "procedures/kalman/constant_velocity.h"
+#include "procedures/kalman/constant_velocity_bound.h"
 #include "procedures/kalman/constant_velocity_carried.h"
 #include "procedures/kalman/constant_velocity_wide.h"
 #include "procedures/kalman/local_level_filter.h"
@@ -567,6 +569,41 @@ TEST(ConstantVelocity, ABlockOfSettledStepsTakesItsLastStepsBounds) {
   for (const auto& earlier : each)
     for (std::size_t i = 0; i < earlier.size(); ++i) EXPECT_LE(earlier[i], at_once[i]);
   EXPECT_LT(each.front()[0], at_once[0]);
+}
+
+// The state bound cuts rho by the box's norm, taking the norm's root only
+// where the squares leave the cut in doubt: the same double as the minimum
+// of the two wherever rho lies against the norm (just below, at or above it,
+// tiny), on factors inside and past the reciprocals' range and singular ones.
+TEST(ConstantVelocity, TheBoundsCutOfRhoIsTheMinimumOfRhoAndTheNorm) {
+  struct Shape {
+    CvFactor before, after;
+    double k1, k2, dt;
+  };
+  const Shape shapes[] = {
+      {{1.0, 0.3, 0.5}, {0.8, 0.25, 0.4}, 0.6, 0.2, 1.0},
+      {{1e-300, 0.3, 1e-301}, {1e-300, 0.2, 1e-305}, 0.6, 0.2, 1e-3},
+      {{1e200, 1e-10, 1e190}, {1e199, 1e-10, 1e302}, 0.999, 1e-6, 1e3},
+      {{1.0, 0.0, 1.0}, {0.0, 0.0, 1.0}, 0.5, 0.1, 1.0},
+  };
+  std::mt19937_64 draw(57);
+  std::uniform_real_distribution<double> digits(-320.0, 300.0);
+  std::normal_distribution<double> normal;
+  for (const Shape& s : shapes) {
+    const CvStepShape shape(s.before, s.after, s.k1, s.k2, s.dt);
+    const CvStepMap map(shape, 1e-17, 1e-17, s.dt);
+    for (int i = 0; i < 2000; ++i) {
+      const double position = normal(draw) * std::pow(10.0, digits(draw));
+      const double velocity = normal(draw) * std::pow(10.0, digits(draw));
+      const double norm = map.norm(position, velocity);
+      for (const double rho : {norm, std::nextafter(norm, 0.0), std::nextafter(norm, kInfinity), norm * 0.5,
+                               norm * 2.0, 0x1p-510, 0.0, kInfinity}) {
+        const double cut = map.within_norm(rho, position, velocity);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(cut), std::bit_cast<std::uint64_t>(std::min(rho, norm)))
+            << position << " " << velocity << " " << rho;
+      }
+    }
+  }
 }
 
 // A run takes the check with fused products where the processor has them:

@@ -58,13 +58,6 @@ double typical_value(const FrameCarriers& x) {
   return sampled_median(x.size(), [&x](std::size_t t) { return x[t]; });
 }
 
-// The smallest and the largest value, as std::minmax_element finds them in
-// order (the first smallest, the last largest); the values must not be none
-// and must be numbers.
-struct Extremes {
-  double low, high;
-};
-
 // The same of a series that is not empty, in four running extremes that the
 // compiler keeps in vectors. Of the doubles only +0 and -0 are equal and
 // differ, so an extreme of 0 is then taken again in order.
@@ -94,8 +87,7 @@ Extremes series_extremes(std::span<const double> series) {
 Extremes extremes(const FrameCarriers& x) {
   const std::span<const double> series = x.series();
   Extremes out = series.empty() ? Extremes{*x.start(), *x.start()} : series_extremes(series);
-  // Every value lies between the two, so the largest magnitude is one of them.
-  if (!series.empty()) x.found_series_largest(std::max(std::fabs(out.low), std::fabs(out.high)));
+  if (!series.empty()) x.found_series_extremes(out);
   if (x.start() && !series.empty()) {
     const double start = *x.start();
     if (start < out.low) out.low = start;

@@ -27,6 +27,7 @@
 // The deviations are scaled when their largest magnitude lies outside
 // [2^-400, 2^400], by an even power of two (so that a square root of a sum of
 // squares scales back exactly) that brings it into [1, 4).
+#include <algorithm>
 #include <cmath>
 #include <concepts>
 #include <cstddef>
@@ -48,6 +49,13 @@ struct SeriesFrame {
 // for a ratio, 1 for a deviation or a slope, 2 for a variance).
 inline constexpr int kOnLevel = -1;
 
+// The smallest and the largest value, as std::minmax_element finds them in
+// order (the first smallest, the last largest); the values must not be none
+// and must be numbers.
+struct Extremes {
+  double low, high;
+};
+
 // The values a frame is taken of, read where they lie: a series and, for a
 // run that starts from a value of its own (a start level that moves into
 // the frame with the series), that value after it, as if both stood in one
@@ -65,16 +73,20 @@ class FrameCarriers {
   std::span<const double> series() const { return series_; }
   const std::optional<double>& start() const { return start_; }
 
-  // The series' largest magnitude (largest_magnitude) where a frame taken
-  // of it has found its extremes, which hold it: a caller that needs it too
-  // takes it from there rather than from a pass of its own.
-  const std::optional<double>& series_largest() const { return series_largest_; }
-  void found_series_largest(double largest) const { series_largest_ = largest; }
+  // The series' extremes where a frame taken of it has found them, and its
+  // largest magnitude (largest_magnitude), which they hold: a caller that
+  // needs either takes it from there rather than from a pass of its own.
+  const std::optional<Extremes>& found_extremes() const { return found_extremes_; }
+  std::optional<double> series_largest() const {
+    if (!found_extremes_) return std::nullopt;
+    return std::max(std::fabs(found_extremes_->low), std::fabs(found_extremes_->high));
+  }
+  void found_series_extremes(Extremes extremes) const { found_extremes_ = extremes; }
 
  private:
   std::span<const double> series_;
   std::optional<double> start_;
-  mutable std::optional<double> series_largest_;
+  mutable std::optional<Extremes> found_extremes_;
 };
 
 // The frame of finite values; the identity for none. A fit whose

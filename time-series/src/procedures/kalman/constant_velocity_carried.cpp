@@ -124,6 +124,9 @@ class CarriedCvCovariance {
 
   // One more settled step, its bounds' growth alone.
   void repeat() { bound_.repeat(settled_move_); }
+  // The bound a repeated step grows, and by what.
+  CvCovarianceBound<double>& bound() { return bound_; }
+  double settled_move() const { return settled_move_; }
 
   // Its factor (CvFactor), from the doubles of p11, p12 and g.
   const CvFactor& factor() const { return factor_; }
@@ -312,6 +315,10 @@ CvStepGains CvCovarianceCheckOf<Product>::step(const CvUpdate& update, double ke
     // 1 - k2 dt in pairs: within dt times k2's bound, and two roundings (the
     // last step's again where the gains are).
     if (!repeated) kept_ = CompensatedPair<Product>(1.0).minus(g.k2.times(dt_));
+    if (carried_->settled()) {
+      settled_bound_ = &carried_->bound();
+      settled_move_ = carried_->settled_move();
+    }
     const CompensatedPair<Product>& kept = kept_;
     const double kept_error =
         dt_ * g.errors.k2 + 2.0 * kCarriedRounding * (1.0 + std::fabs(g.k2.value() * dt_)) + kCarriedUnderflow;
@@ -338,10 +345,6 @@ bool CvCovarianceCheckOf<Product>::settled() const {
   return carried_->settled();
 }
 
-template <class Product>
-void CvCovarianceCheckOf<Product>::repeat() {
-  carried_->repeat();
-}
 
 template <class Product>
 CvCovarianceOutcome CvCovarianceCheckOf<Product>::outcome() const {

@@ -119,8 +119,9 @@ class CvCovarianceCheckOf {
   CvStepGains step(const CvUpdate& update, double kept_velocity, bool with_plain = true, std::size_t steps = 1);
 
   // One settled step taken ahead of step(), its bounds' growth alone: a
-  // chain of a few operations a step, which a pass runs beside its state.
-  void repeat();
+  // chain of a few operations a step, which a pass runs beside its state
+  // (inline, so that it takes no call).
+  void repeat() { settled_bound_->repeat(settled_move_); }
 
   // Whether the carried covariance has settled: every later step takes the
   // same gains, their bounds growing from step to step by sums and products
@@ -139,6 +140,10 @@ class CvCovarianceCheckOf {
   // The step's 1 - k2 dt in pairs.
   CompensatedPair<Product> kept_{0.0};
   std::unique_ptr<CarriedCvCovariance<Product>> carried_;
+  // Once settled, the carried covariance's bound and the move each repeated
+  // step adds to it.
+  CvCovarianceBound<double>* settled_bound_ = nullptr;
+  double settled_move_ = 0.0;
 };
 
 // The check on Dekker's split, which any processor runs.

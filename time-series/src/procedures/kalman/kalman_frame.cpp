@@ -40,10 +40,11 @@ std::optional<std::vector<PyValue>> inputs_in_frame(std::span<const FramedInput>
 }
 
 // The run off any frame: the series and the inputs as given.
-KalmanInFrame unframed(const PyValue& series, std::span<const FramedInput> inputs) {
+KalmanInFrame unframed(const PyValue& series, std::span<const FramedInput> inputs,
+                       std::optional<Extremes> extremes = std::nullopt) {
   std::vector<PyValue> given;
   for (const FramedInput& input : inputs) given.push_back(input.value);
-  return {SeriesFrame{}, series, std::move(given)};
+  return {SeriesFrame{}, series, std::move(given), extremes};
 }
 
 }  // namespace
@@ -57,10 +58,11 @@ KalmanInFrame kalman_in_frame(const PyValue& series, std::initializer_list<Frame
     if (!v) return unframed(series, inputs);
     companions.push_back({*v, input.move == kOnLevel ? 1 : input.move});
   }
-  const SeriesFrame frame = frame_taking(values, companions);
+  const FrameCarriers carriers(values);
+  const SeriesFrame frame = frame_taking(carriers, companions);
   std::optional<std::vector<PyValue>> framed = inputs_in_frame(inputs, frame);
-  if (frame.is_identity() || !framed) return unframed(series, inputs);
-  return {frame, series, std::move(*framed)};
+  if (frame.is_identity() || !framed) return unframed(series, inputs, carriers.found_extremes());
+  return {frame, series, std::move(*framed), carriers.found_extremes()};
 }
 
 FramedVariances variances_in_frame(std::initializer_list<PyValue> variances) {

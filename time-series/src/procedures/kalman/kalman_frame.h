@@ -5,7 +5,9 @@
 // scaled by 2^-2e, its means come out moved and scaled the same way, its
 // gains unchanged. The means no longer round at the level's last place and
 // the products of innovations stay in range.
+#include <array>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -30,6 +32,8 @@ struct KalmanInFrame {
   SeriesFrame frame;
   nuvo::PyValue series;  // as given
   std::vector<nuvo::PyValue> inputs;
+  // The series' extremes where the frame's choice found them.
+  std::optional<Extremes> series_extremes = std::nullopt;
 
   // run(measurements) over the series in the frame (over_series_in_frame).
   template <class Run>
@@ -37,8 +41,14 @@ struct KalmanInFrame {
     return over_series_in_frame(float_view(series), frame, run);
   }
 
-  // The largest |x_t| of the series in the frame (largest_magnitude).
+  // The largest |x_t| of the series in the frame (largest_magnitude): the
+  // move into the frame keeps the values' order, so it is one of the
+  // extremes' moved where they are known.
   double largest_measured() const {
+    if (series_extremes) {
+      const std::array<double, 2> both{series_extremes->low, series_extremes->high};
+      return over_series_in_frame(both, frame, [](auto values) { return largest_magnitude(values); });
+    }
     return over_measurements([](auto measurements) { return largest_magnitude(measurements); });
   }
 };
