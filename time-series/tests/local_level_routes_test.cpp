@@ -80,7 +80,8 @@ TEST(LocalLevelRoutes, EachRowTakesItsRouteAndAnswersTheExactValues) {
       for (const JsonMember& exact : filter_exact.members()) {
         const PyValue ours = *py_getitem(*filtered, make_str(exact.key));
         // Written to 12 digits, the log-likelihood is the exact value's 12.
-        const bool nearest = is_wide(*filter_route) || exact.key == "log_likelihood";
+        const bool nearest = is_wide(*filter_route) || exact.key == "log_likelihood" ||
+                             (exact.key == "estimates" && row.find("filter_nearest")->as_bool());
         expect_exact(ours, exact.value, nearest, scale, name + ": filter " + exact.key);
       }
     }

@@ -465,6 +465,8 @@ std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_steps(const 
     if (!carried_error_within_tolerance(carried_bound.mean_error(), after, z, level_in_frame, typical))
       return std::nullopt;
     run.means.push_back(decided_on_level(mean, rest, mean_error, frame, decisions));
+    // An undecided innovation or estimate gives the run up at once.
+    if (!decisions.all_made()) return std::nullopt;
     variances_run.close();
     run.gain = K;
   }
@@ -537,6 +539,21 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
   if (variances_leave_range(variances, float_view(series).size()) || variance_below_normal_range(variances) ||
       !keeps_every_value(float_view(series), framed.frame))
     return given;
+  // The filter alone takes the decided run where products are fused: first
+  // on a level of the series' own, where the plain means, each taken back
+  // from the frame, would round once more than the recursion's own
+  // operations (its estimates are their exact values' nearest doubles, so
+  // never farther than the recursion in doubles); on a long series
+  // (kDecidedRunFrom), first in the carried rung.
+  const bool decides = !for_smoother && nuvo::has_fma();
+  const bool on_own_level = framed.frame.level != 0.0;
+  if (decides && on_own_level) {
+    NUVO_TRY(decided, decided_filter_run(framed, m.as_float()));
+    if (decided) {
+      decided->given = std::move(given);
+      return std::move(*decided);
+    }
+  }
   // A start off the series goes to the carried run at once: the bound may
   // trust the plain means there, but the carried ones are nearer the exact.
   if (!carried_only && !starts_off_series(framed.largest_measured(), {framed.inputs[2].as_float()})) {
@@ -549,9 +566,7 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
   // Where the bound does not hold the plain means, the run carries them;
   // where it does not hold the carried ones either, the multiprecision run
   // gives them.
-  // A long series (kDecidedRunFrom) for the filter alone takes the decided
-  // run first, where products are fused.
-  if (!for_smoother && nuvo::has_fma() && float_view(series).size() >= kDecidedRunFrom) {
+  if (decides && !on_own_level && float_view(series).size() >= kDecidedRunFrom) {
     NUVO_TRY(decided, decided_filter_run(framed, m.as_float()));
     if (decided) {
       decided->given = std::move(given);
