@@ -18,14 +18,14 @@ Run from the repository root with the system CPython:
 
 One JSON object a line:
   {"name": n, "x": [...], "q": q, "r": r, "m0": m0, "p0": p0, "scale": s,
-   "filter_route": route, "smoother_route": route, "filter_nearest": decided,
+   "filter_route": route, "smoother_route": route, "means_nearest": nearest,
    "filter": {"estimates": [...], "variance": v, "gain": g, "log_likelihood": ll} or null,
    "smoother": {"smoothed": [...], "first_variance": v}}
 with route the LocalLevelRoute's name (plain, carried, carried pass, carried
-again, wide range, wide bound), decided true where each filter estimate is
-its exact value's nearest double on any route, and s the series' typical
-step (the median |x_t - x_{t-1}| of the steps that are not 0), the scale of
-a value near zero.
+again, wide range, wide bound), nearest true where each filter estimate and
+smoothed mean is its exact value's nearest double on any route, and s the
+series' typical step (the median |x_t - x_{t-1}| of the steps that are not
+0), the scale of a value near zero.
 "filter" is null where the exact log-likelihood passes the float range: no
 double is the answer, and the filter refuses.
 """
@@ -57,7 +57,7 @@ SERIES_NEAR_1E_30 = [
     9.9999999999748e-31]
 
 # (name, x, q, r, m0, p0, filter route, smoother route[, whether every filter
-# estimate is its exact value's nearest double])
+# estimate and smoothed mean is its exact value's nearest double])
 ROWS = [
     ("the documented example", LEVEL_A, 0.5, 2.0, 10.0, 5.0, "plain", "plain"),
     ("a start far off the series", LEVEL_A, 0.5, 2.0, 1e20, 5.0, "carried", "carried"),
@@ -85,13 +85,13 @@ ROWS = [
      1000000000001.81, 0.0, "plain", "wide bound"),
     ("a carried filter whose pass the bound does not hold", [0.0, 1.5457e+17, 1.9198e+17], 2.8015583702720746e+52,
      9.389227426964704e+16, -0.0, 1.3844464197091664e+32, "carried", "wide bound"),
-    ("a series on a level of its own, the filter decided: each estimate its exact value's nearest double",
+    ("a series on a level of its own: the filter decided, the smoother carried, each mean its exact value's nearest",
      [999999999995.54, 1000000000002.44, 999999999997.15, 999999999996.26, 1000000000002.9, 1000000000000.48,
       1000000000002.06, 1000000000004.98, 999999999996.29, 1000000000001.94, 999999999996.27, 999999999998.22,
       999999999995.48, 1000000000003.77, 999999999999.71, 1000000000001.05, 999899999997.86, 999999999999.59,
       999999999999.0, 999999999997.86, 999999999998.14, 999999999995.2, 1000000000003.17, 999999999998.19,
       1000000000001.8, 1000000000002.86, 1000000000004.3, 1000000000002.45, 1000000000001.49, 999999999996.18],
-     4.321986623108387, 17.287946492433548, 0.0, 43.21986623108387, "carried", "plain", True),
+     4.321986623108387, 17.287946492433548, 0.0, 43.21986623108387, "carried", "carried", True),
 ]
 
 
@@ -150,12 +150,12 @@ def nearest(v):
     return [nearest(item) for item in v] if isinstance(v, list) else float(Fraction(v))
 
 
-def row(name, x, q, r, m0, p0, filter_route, smoother_route, filter_nearest=False):
+def row(name, x, q, r, m0, p0, filter_route, smoother_route, means_nearest=False):
     est, var, K, ll, xs, first_variance = exact(x, q, r, m0, p0)
     ll = float(format(decimal.Decimal(ll), ".12g"))
     filtered = {"estimates": nearest(est), "variance": nearest(var[-1]), "gain": nearest(K), "log_likelihood": ll}
     return {"name": name, "x": x, "q": q, "r": r, "m0": m0, "p0": p0, "scale": typical_step(x),
-            "filter_route": filter_route, "smoother_route": smoother_route, "filter_nearest": filter_nearest,
+            "filter_route": filter_route, "smoother_route": smoother_route, "means_nearest": means_nearest,
             "filter": filtered if math.isfinite(ll) else None,
             "smoother": {"smoothed": nearest(xs), "first_variance": nearest(first_variance)}}
 

@@ -556,7 +556,11 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
   }
   // A start off the series goes to the carried run at once: the bound may
   // trust the plain means there, but the carried ones are nearer the exact.
-  if (!carried_only && !starts_off_series(framed.largest_measured(), {framed.inputs[2].as_float()})) {
+  // So does the smoother's filter on a level of the series' own, where the
+  // plain means and the pass over them would each round once more as they
+  // leave the frame: its carried pass keeps about twice the digits.
+  if (!carried_only && !(for_smoother && on_own_level) &&
+      !starts_off_series(framed.largest_measured(), {framed.inputs[2].as_float()})) {
     NUVO_TRY(plain, filter_run(framed, m.as_float(), false, for_smoother));
     if (plain) {
       plain->given = std::move(given);
