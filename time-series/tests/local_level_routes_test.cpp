@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "num/error_free.h"
 #include "procedure_test_support.h"
 #include "procedures/kalman/local_level_filter.h"
 #include "procedures/kalman/local_level_smoother.h"
@@ -66,6 +67,9 @@ TEST(LocalLevelRoutes, EachRowTakesItsRouteAndAnswersTheExactValues) {
     for (const std::string_view input : {"x", "q", "r", "m0", "p0"}) args.push_back(value_of(*row.find(input)));
     const double scale = *row.find("scale")->number_as_double();
     const bool means_nearest = row.find("means_nearest")->as_bool();
+    // The decided filter takes fused products; elsewhere such a row's filter
+    // answers by another route.
+    if (means_nearest && !nuvo::has_fma()) continue;
 
     const auto filter_route = local_level_filter_route(args[0], args[1], args[2], args[3], args[4]);
     ASSERT_TRUE(filter_route) << name;
