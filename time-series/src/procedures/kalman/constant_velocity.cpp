@@ -437,11 +437,11 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
                                velocity_below_range_matters(n, time_step, last, velocity);
     return run.range_left || floor_matters || inputs_rounded;
   };
-  // Where products are fused, a long series (kDecidedRunFrom) takes the
+  // Where products are fused, a long series (kLongSeriesFrom) takes the
   // decided state first: where its bound and the covariance's decide every
   // output's double and nothing else calls for the multiprecision run, its
   // outputs answer, as the carried state's would.
-  const bool decided_ran = nuvo::has_fma() && n >= kDecidedRunFrom;
+  const bool decided_ran = nuvo::has_fma() && n >= kLongSeriesFrom;
   if (decided_ran) {
     NUVO_TRY(decided, pass(CvPassStates::kDecided));
     if (decided.decided && covariance_decides(decided) &&

@@ -539,27 +539,27 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
   if (variances_leave_range(variances, float_view(series).size()) || variance_below_normal_range(variances) ||
       !keeps_every_value(float_view(series), framed.frame))
     return given;
-  // The filter alone takes the decided run where products are fused: first
-  // on a level of the series' own, where the plain means, each taken back
-  // from the frame, would round once more than the recursion's own
-  // operations (its estimates are their exact values' nearest doubles, so
-  // never farther than the recursion in doubles); on a long series
-  // (kDecidedRunFrom), first in the carried rung.
+  // On a level of the series' own the plain means, each taken back from the
+  // frame, round once more than the recursion's own operations, and may land
+  // a unit farther from the exact value than the recursion in doubles. There
+  // a short series (below kLongSeriesFrom, where a pass costs little beside
+  // the request) starts nearer the exact: the filter alone decided, where
+  // products are fused (each estimate its exact value's nearest double), the
+  // smoother's filter carried, as a start off the series is (the plain
+  // bound may trust the plain means there, but the carried ones are nearer
+  // the exact). A long series takes the decided run first in the carried
+  // rung.
   const bool decides = !for_smoother && nuvo::has_fma();
-  const bool on_own_level = framed.frame.level != 0.0;
-  if (decides && on_own_level) {
+  const bool long_series = float_view(series).size() >= kLongSeriesFrom;
+  const bool short_on_own_level = !long_series && framed.frame.level != 0.0;
+  if (decides && short_on_own_level) {
     NUVO_TRY(decided, decided_filter_run(framed, m.as_float()));
     if (decided) {
       decided->given = std::move(given);
       return std::move(*decided);
     }
   }
-  // A start off the series goes to the carried run at once: the bound may
-  // trust the plain means there, but the carried ones are nearer the exact.
-  // So does the smoother's filter on a level of the series' own, where the
-  // plain means and the pass over them would each round once more as they
-  // leave the frame: its carried pass keeps about twice the digits.
-  if (!carried_only && !(for_smoother && on_own_level) &&
+  if (!carried_only && !(for_smoother && short_on_own_level) &&
       !starts_off_series(framed.largest_measured(), {framed.inputs[2].as_float()})) {
     NUVO_TRY(plain, filter_run(framed, m.as_float(), false, for_smoother));
     if (plain) {
@@ -570,7 +570,7 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
   // Where the bound does not hold the plain means, the run carries them;
   // where it does not hold the carried ones either, the multiprecision run
   // gives them.
-  if (decides && !on_own_level && float_view(series).size() >= kDecidedRunFrom) {
+  if (decides && long_series) {
     NUVO_TRY(decided, decided_filter_run(framed, m.as_float()));
     if (decided) {
       decided->given = std::move(given);
