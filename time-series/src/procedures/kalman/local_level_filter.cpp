@@ -327,6 +327,8 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       const CarriedGain& K = variance.carried_K;
       const State before = mean;
       mean = posterior_mean(mean, z, v, {step.K, gain_error}, r, step.S);
+      if constexpr (!carried)
+        run.other_form = run.other_form || !std::isfinite(v.value()) || cancels_near_one(step.K, v.value(), z.value());
       if constexpr (carried) {
         carried_bound.step({step.S, step.K, gain_error, K.gain.value, K.kept, z.value(), v.value(), before.value(),
                             mean.value(), std::isfinite(v.value()) && cancels_near_one(step.K, v.value(), z.value())});
@@ -562,6 +564,16 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
   if (!carried_only && !(for_smoother && short_on_own_level) &&
       !starts_off_series(framed.largest_measured(), {framed.inputs[2].as_float()})) {
     NUVO_TRY(plain, filter_run(framed, m.as_float(), false, for_smoother));
+    // Where a step of a short series took another form than the
+    // recursion's, the filter's means are decided where they can be, as on
+    // a level of the series' own.
+    if (plain && plain->other_form && decides && !long_series) {
+      NUVO_TRY(decided, decided_filter_run(framed, m.as_float()));
+      if (decided) {
+        decided->given = std::move(given);
+        return std::move(*decided);
+      }
+    }
     if (plain) {
       plain->given = std::move(given);
       return std::move(*plain);

@@ -71,6 +71,11 @@ struct LocalLevelRun {
   // The request as checked, for a multiprecision run the smoother may need.
   LocalLevelForWideRun given;
   bool carried = false;
+  // Whether a plain step corrected its mean by another form than mean + K v
+  // (posterior_mean: the complement's, near a gain of one, or one for an
+  // innovation past the float range): the recursion's own operations then
+  // are not the run's.
+  bool other_form = false;
 
   // The mean of step t as the recursion holds it, for a run in the frame.
   // Inline: the smoother takes it a step at a time.
