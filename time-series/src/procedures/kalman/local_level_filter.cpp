@@ -487,16 +487,20 @@ std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_steps(const 
 }
 
 // The decided run over the measurements in the frame taken, from m0 as
-// given; the steps it counts taken back where it does not answer, which the
-// carried run then counts.
-std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_run(const KalmanInFrame& framed, double m0) {
+// given, with the request as checked where it answers; the steps it counts
+// taken back where it does not, which the run after it then counts.
+std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_run(const KalmanInFrame& framed, double m0,
+                                                                        const LocalLevelForWideRun& given) {
   const CarriedState mean = CarriedState::on_level_into(m0, framed.frame, true);
   const std::uint64_t counted = budget_counter();
   NUVO_TRY(run, framed.over_measurements([&](auto measurements) {
     return run_with_fused_products(
         [&]<class>() { return decided_filter_steps(framed, measurements, mean); });
   }));
-  if (!run) work_budget.counter = counted;
+  if (run)
+    run->given = given;
+  else
+    work_budget.counter = counted;
   return run;
 }
 
@@ -555,11 +559,8 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
   const bool long_series = float_view(series).size() >= kLongSeriesFrom;
   const bool short_on_own_level = !long_series && framed.frame.level != 0.0;
   if (decides && short_on_own_level) {
-    NUVO_TRY(decided, decided_filter_run(framed, m.as_float()));
-    if (decided) {
-      decided->given = std::move(given);
-      return std::move(*decided);
-    }
+    NUVO_TRY(decided, decided_filter_run(framed, m.as_float(), given));
+    if (decided) return std::move(*decided);
   }
   if (!carried_only && !(for_smoother && short_on_own_level) &&
       !starts_off_series(framed.largest_measured(), {framed.inputs[2].as_float()})) {
@@ -568,11 +569,8 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
     // recursion's, the filter's means are decided where they can be, as on
     // a level of the series' own.
     if (plain && plain->other_form && decides && !long_series) {
-      NUVO_TRY(decided, decided_filter_run(framed, m.as_float()));
-      if (decided) {
-        decided->given = std::move(given);
-        return std::move(*decided);
-      }
+      NUVO_TRY(decided, decided_filter_run(framed, m.as_float(), given));
+      if (decided) return std::move(*decided);
     }
     if (plain) {
       plain->given = std::move(given);
@@ -583,11 +581,8 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
   // where it does not hold the carried ones either, the multiprecision run
   // gives them.
   if (decides && long_series) {
-    NUVO_TRY(decided, decided_filter_run(framed, m.as_float()));
-    if (decided) {
-      decided->given = std::move(given);
-      return std::move(*decided);
-    }
+    NUVO_TRY(decided, decided_filter_run(framed, m.as_float(), given));
+    if (decided) return std::move(*decided);
   }
   NUVO_TRY(carried, filter_run(framed, m.as_float(), true, for_smoother));
   if (!carried) {
