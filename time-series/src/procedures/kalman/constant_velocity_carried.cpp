@@ -224,7 +224,8 @@ const CarriedCvCovariance<Product>::Gains& CarriedCvCovariance<Product>::step(st
   p11_ = p11;
   p12_ = p12;
   g_ = g;
-  factor_ = {nuvo::square_root(p11.value()), p11.value() == 0.0 ? 0.0 : p12.value() / p11.value(), nuvo::square_root(g.value())};
+  factor_ = {nuvo::square_root(p11.value()), p11.value() == 0.0 ? 0.0 : p12.value() / p11.value(),
+             nuvo::square_root(g.value())};
   gains_.k1 = k1;
   gains_.k2 = k2;
   gains_.keep = keep;
@@ -344,7 +345,6 @@ template <class Product>
 bool CvCovarianceCheckOf<Product>::settled() const {
   return carried_->settled();
 }
-
 
 template <class Product>
 CvCovarianceOutcome CvCovarianceCheckOf<Product>::outcome() const {

@@ -406,7 +406,8 @@ std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_steps(const 
     const VarianceStep<Product>& variance = variances_run.last;
     const double K = variance.plain.K;
     const double gain_error = variance.gain_error;
-    const double dK = carried_bound.variance_step(K, gain_error, variance.carried_K.gain.value, variance.carried_K.kept);
+    const double dK =
+        carried_bound.variance_step(K, gain_error, variance.carried_K.gain.value, variance.carried_K.kept);
     // The innovation z - mean, a double and its error; the exact one is
     // those less the rest, within the mean's bound.
     const nuvo::Rounded v = nuvo::two_sum(z, -mean);
@@ -478,8 +479,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_steps(const 
     const double in_unit = 0.5 * error;
     return std::max(in_unit, std::ldexp(in_unit, -spread.exponent)) <= 0.1 * kTrustedError * std::fabs(ll);
   };
-  if (!decisions.all_made() || !std::isfinite(ll) || !held(log_likelihood_error) ||
-      !held(carried_bound.log_likelihood_error()))
+  if (!std::isfinite(ll) || !held(log_likelihood_error) || !held(carried_bound.log_likelihood_error()))
     return std::nullopt;
   run.log_likelihood = ll;
   run.variances = make_float_list(std::vector<double>{variances_run.p});
