@@ -750,6 +750,18 @@ TEST(ConstantVelocity, EachRouteAnswersItsRows) {
   }
 }
 
+// 5,000 measurements on `level` with a `trend` and two waves, each to three
+// decimals as a user's data would be: a series long enough for the decided
+// runs.
+std::vector<double> long_wavy_series(double level, double trend) {
+  std::vector<double> x(5000);
+  for (std::size_t t = 0; t < x.size(); ++t) {
+    const double s = static_cast<double>(t);
+    x[t] = level + std::round((trend * s + 15.0 * std::sin(0.5 * s) + 3.0 * std::sin(1.7 * s)) * 1000.0) / 1000.0;
+  }
+  return x;
+}
+
 // A long series takes the decided state (the plain correction with the
 // exact state's rests beside it) before the carried one: where it answers,
 // its position and velocity are the exact recursion's doubles, as the
@@ -767,11 +779,7 @@ TEST(ConstantVelocity, ALongSeriesDecidedStateGivesTheExactDoubles) {
       {"a position gain near one", 1.0, 10.0, 1e-8, 0.0, 0.0, 1.0},
       {"a velocity gain near one", 1e3, 1e-3, 1e-6, 5.0, 1.0, 1.0},
   }};
-  std::vector<double> x(5000);
-  for (std::size_t t = 0; t < x.size(); ++t) {
-    const double s = static_cast<double>(t);
-    x[t] = std::round((200.0 + 0.8 * s + 15.0 * std::sin(0.5 * s) + 3.0 * std::sin(1.7 * s)) * 1000.0) / 1000.0;
-  }
+  const std::vector<double> x = long_wavy_series(200.0, 0.8);
   for (const Case& c : cases) {
     CvRoute route = CvRoute::kWide;
     const PyResult got =
@@ -802,11 +810,7 @@ TEST(LocalLevel, ALongSeriesDecidedRunGivesTheExactDoubles) {
       {"a gain near one", 1e6, 0.0, 10.0, 1e-4, 1e8, 1.0},
   }};
   for (const Case& c : cases) {
-    std::vector<double> x(5000);
-    for (std::size_t t = 0; t < x.size(); ++t) {
-      const double s = static_cast<double>(t);
-      x[t] = c.level + std::round((c.trend * s + 15.0 * std::sin(0.5 * s) + 3.0 * std::sin(1.7 * s)) * 1000.0) / 1000.0;
-    }
+    const std::vector<double> x = long_wavy_series(c.level, c.trend);
     const PyResult got = kalman_filter_local_level(floats(x), f(c.q), f(c.r), f(c.m0), f(c.p0));
     ASSERT_TRUE(got) << c.what << ": " << got.error().debug_text();
     const auto route = local_level_filter_route(floats(x), f(c.q), f(c.r), f(c.m0), f(c.p0));
