@@ -18,12 +18,14 @@ Run from the repository root with the system CPython:
 
 One JSON object a line:
   {"name": n, "x": [...], "q": q, "r": r, "m0": m0, "p0": p0, "scale": s,
-   "filter_route": route, "smoother_route": route, "means_nearest": nearest,
+   "filter_route": route, "smoother_route": route, "nearest": [names],
    "filter": {"estimates": [...], "variance": v, "gain": g, "log_likelihood": ll} or null,
    "smoother": {"smoothed": [...], "first_variance": v}}
 with route the LocalLevelRoute's name (plain, carried, carried pass, carried
-again, wide range, wide bound), nearest true where each filter estimate and
-smoothed mean is its exact value's nearest double on any route, and s the
+again, wide range, wide bound), nearest the outputs ("estimates",
+"smoothed") whose every value is its exact value's nearest double on any
+route (the filter's estimates there by its decided run, where products are
+fused), and s the
 series' typical step (the median |x_t - x_{t-1}| of the steps that are not
 0), the scale of a value near zero.
 "filter" is null where the exact log-likelihood passes the float range: no
@@ -56,8 +58,8 @@ SERIES_NEAR_1E_30 = [
     1.00000000000394e-30, 9.999999999971001e-31, 1.0000000000022001e-30, -9.899999999999832e-29,
     9.9999999999748e-31]
 
-# (name, x, q, r, m0, p0, filter route, smoother route[, whether every filter
-# estimate and smoothed mean is its exact value's nearest double])
+# (name, x, q, r, m0, p0, filter route, smoother route[, the outputs whose
+# every value is its exact value's nearest double])
 ROWS = [
     ("the documented example", LEVEL_A, 0.5, 2.0, 10.0, 5.0, "plain", "plain"),
     ("a start far off the series", LEVEL_A, 0.5, 2.0, 1e20, 5.0, "carried", "carried"),
@@ -71,10 +73,10 @@ ROWS = [
      "wide range"),
     ("a prior variance 1e263 beside a measurement variance 1e-109", [4.13, 4.29], 1.393938490976686e-154,
      9.224728738199279e-110, 4.13, 3.824123835068053e+263, "wide bound", "wide bound"),
-    ("the smoother's plain pass loses what the plain filter kept", SERIES_NEAR_1E_30[24:40], 5e-324, 5e-323,
-     -9.999999999987701e-31, 4.693314976221582e-102, "plain", "carried pass"),
-    ("the plain filter's errors, which the carried pass keeps: the filter carried again", SERIES_NEAR_1E_30,
-     5e-324, 5e-324, -1.00000000000256e-30, 1.2035434629199596e-217, "plain", "carried again"),
+    ("the smoother's plain pass loses what the plain filter kept", SERIES_NEAR_1E_30[26:], 1e-323, 1e-322, 0.0,
+     5e-324, "plain", "carried pass"),
+    ("the plain filter's errors, which the carried pass keeps: the filter carried again", SERIES_NEAR_1E_30[24:40],
+     5e-324, 5e-323, -9.999999999987701e-31, 2e-323, "plain", "carried again"),
     ("the plain filter's own errors, which no pass undoes", [1e+72, -1e+141], 0.0, 1.6456693855108005e+294,
      6.455396405874379e+143, 1.0463649093886102e+297, "plain", "carried again"),
     ("two outliers of opposite sign", [-0.23, -1.42, -1e+32, 4.31, 1e+32, -2.63, -1.37, -1.7, -3.96, 2.84],
@@ -91,10 +93,13 @@ ROWS = [
       999999999995.48, 1000000000003.77, 999999999999.71, 1000000000001.05, 999899999997.86, 999999999999.59,
       999999999999.0, 999999999997.86, 999999999998.14, 999999999995.2, 1000000000003.17, 999999999998.19,
       1000000000001.8, 1000000000002.86, 1000000000004.3, 1000000000002.45, 1000000000001.49, 999999999996.18],
-     4.321986623108387, 17.287946492433548, 0.0, 43.21986623108387, "carried", "carried", True),
-    ("a gain near one at the first step, which the plain run corrects by the complement's form: the filter decided",
-     [0.0, 12.0, 4.0, 16.0, 4.0, 20.0, 36.0, 8.0, 24.0, 20.0, 12.0, 20.0], 0.5, 2.0, 10.0, 1e6, "carried", "plain",
-     True),
+     4.321986623108387, 17.287946492433548, 0.0, 43.21986623108387, "carried", "carried", ["estimates", "smoothed"]),
+    ("a gain near one at the first step, which the plain run corrects by the complement's form: the filter decided, "
+     "the smoother carried", [0.0, 12.0, 4.0, 16.0, 4.0, 20.0, 36.0, 8.0, 24.0, 20.0, 12.0, 20.0], 0.5, 2.0, 10.0,
+     1e6, "carried", "carried", ["estimates", "smoothed"]),
+    ("a gain near one at the first step, where the plain run takes K r for the variance: the filter decided, the "
+     "smoother carried", [2.3, -1.81, 4.99], 297.57025, 2.9757025, -2.3, 2975.7025, "carried", "carried",
+     ["estimates", "smoothed"]),
 ]
 
 
@@ -153,12 +158,12 @@ def nearest(v):
     return [nearest(item) for item in v] if isinstance(v, list) else float(Fraction(v))
 
 
-def row(name, x, q, r, m0, p0, filter_route, smoother_route, means_nearest=False):
+def row(name, x, q, r, m0, p0, filter_route, smoother_route, nearest_outputs=()):
     est, var, K, ll, xs, first_variance = exact(x, q, r, m0, p0)
     ll = float(format(decimal.Decimal(ll), ".12g"))
     filtered = {"estimates": nearest(est), "variance": nearest(var[-1]), "gain": nearest(K), "log_likelihood": ll}
     return {"name": name, "x": x, "q": q, "r": r, "m0": m0, "p0": p0, "scale": typical_step(x),
-            "filter_route": filter_route, "smoother_route": smoother_route, "means_nearest": means_nearest,
+            "filter_route": filter_route, "smoother_route": smoother_route, "nearest": list(nearest_outputs),
             "filter": filtered if math.isfinite(ll) else None,
             "smoother": {"smoothed": nearest(xs), "first_variance": nearest(first_variance)}}
 

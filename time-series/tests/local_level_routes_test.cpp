@@ -66,10 +66,11 @@ TEST(LocalLevelRoutes, EachRowTakesItsRouteAndAnswersTheExactValues) {
     std::vector<PyValue> args;
     for (const std::string_view input : {"x", "q", "r", "m0", "p0"}) args.push_back(value_of(*row.find(input)));
     const double scale = *row.find("scale")->number_as_double();
-    const bool means_nearest = row.find("means_nearest")->as_bool();
+    std::set<std::string> nearest_outputs;
+    for (const Json& output : row.find("nearest")->items()) nearest_outputs.insert(output.as_string());
     // The decided filter takes fused products; elsewhere such a row's filter
     // answers by another route.
-    if (means_nearest && !nuvo::has_fma()) continue;
+    if (nearest_outputs.contains("estimates") && !nuvo::has_fma()) continue;
 
     const auto filter_route = local_level_filter_route(args[0], args[1], args[2], args[3], args[4]);
     ASSERT_TRUE(filter_route) << name;
@@ -86,7 +87,7 @@ TEST(LocalLevelRoutes, EachRowTakesItsRouteAndAnswersTheExactValues) {
         const PyValue ours = *py_getitem(*filtered, make_str(exact.key));
         // Written to 12 digits, the log-likelihood is the exact value's 12.
         const bool nearest = is_wide(*filter_route) || exact.key == "log_likelihood" ||
-                             (exact.key == "estimates" && means_nearest);
+                             nearest_outputs.contains(exact.key);
         expect_exact(ours, exact.value, nearest, scale, name + ": filter " + exact.key);
       }
     }
@@ -99,7 +100,7 @@ TEST(LocalLevelRoutes, EachRowTakesItsRouteAndAnswersTheExactValues) {
     ASSERT_TRUE(smoothed) << name << ": " << shown(smoothed);
     for (const JsonMember& exact : row.find("smoother")->members())
       expect_exact(*py_getitem(*smoothed, make_str(exact.key)), exact.value,
-                   is_wide(*smoother_route) || (exact.key == "smoothed" && means_nearest), scale,
+                   is_wide(*smoother_route) || nearest_outputs.contains(exact.key), scale,
                    name + ": smoother " + exact.key);
   }
   // The filter takes four routes, the smoother all six.

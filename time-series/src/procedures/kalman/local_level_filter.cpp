@@ -170,6 +170,20 @@ bool variance_below_normal_range(const SpreadVariances& v) {
                              [](double x) { return x != 0.0 && std::fabs(x) < std::numeric_limits<double>::min(); });
 }
 
+// Whether a gain of the run comes past kNearOne, where the plain run takes
+// K r for the variance (filtered_variance), another form than the
+// recursion's. The gains move monotonically from the first step's to the one
+// the variances settle at, P- / (P- + r) with P- / r the positive root x of
+// x^2 = (q / r)(x + 1), so those two tell (in doubles up to their last
+// bits, which the plain run's own record, other_form, catches).
+bool gains_come_near_one(const SpreadVariances& v) {
+  const double prior = v.p0 + v.q;
+  const double ratio = v.q / v.r;
+  const double settled_prior = 0.5 * (ratio + std::sqrt(ratio * (ratio + 4.0)));
+  return prior / (prior + v.r) > kNearOne || std::isinf(settled_prior) ||
+         settled_prior / (settled_prior + 1.0) > kNearOne;
+}
+
 // One step of the variances, which no measurement enters: the plain
 // prediction and gain, the innovation's density for its S, and the
 // variances after the update; for a carried run its carried gain, that
@@ -328,7 +342,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       const State before = mean;
       mean = posterior_mean(mean, z, v, {step.K, gain_error}, r, step.S);
       if constexpr (!carried)
-        run.other_form = run.other_form || !std::isfinite(v.value()) || cancels_near_one(step.K, v.value(), z.value());
+        run.other_form = run.other_form || !std::isfinite(v.value()) || step.K > kNearOne;
       if constexpr (carried) {
         carried_bound.step({step.S, step.K, gain_error, K.gain.value, K.kept, z.value(), v.value(), before.value(),
                             mean.value(), std::isfinite(v.value()) && cancels_near_one(step.K, v.value(), z.value())});
@@ -527,7 +541,7 @@ LocalLevelInputs LocalLevelForWideRun::inputs() const { return {float_view(measu
 
 std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_level_filter(
     const PyValue& x, const PyValue& q, const PyValue& r, const PyValue& m0, const PyValue& p0, bool for_smoother,
-    bool carried_only) {
+    FilterStart start) {
   const PyValue name = make_str("the measurements");
   NUVO_TRY(series, check_finite_floats(x, name));
   NUVO_CHECK(check_min_length(series, make_int(1), name));
@@ -546,29 +560,33 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
       !keeps_every_value(float_view(series), framed.frame))
     return given;
   // On a level of the series' own the plain means, each taken back from the
-  // frame, round once more than the recursion's own operations, and may land
-  // a unit farther from the exact value than the recursion in doubles. There
-  // a short series (below kLongSeriesFrom, where a pass costs little beside
-  // the request) starts nearer the exact: the filter alone decided, where
-  // products are fused (each estimate its exact value's nearest double), the
-  // smoother's filter carried, as a start off the series is (the plain
-  // bound may trust the plain means there, but the carried ones are nearer
-  // the exact). A long series takes the decided run first in the carried
-  // rung.
+  // frame, round once more than the recursion's own operations; where a gain
+  // comes near one the plain run takes another form than the recursion's.
+  // Either way they may land a unit farther from the exact value than the
+  // recursion in doubles. There a short series (below kLongSeriesFrom, where
+  // a pass costs little beside the request) starts nearer the exact: the
+  // filter alone decided, where products are fused (each estimate its exact
+  // value's nearest double), the smoother's filter carried, as a start off
+  // the series is (the plain bound may trust the plain means there, but the
+  // carried ones are nearer the exact). A long series takes the decided run
+  // first in the carried rung.
   const bool decides = !for_smoother && nuvo::has_fma();
   const bool long_series = float_view(series).size() >= kLongSeriesFrom;
-  const bool short_on_own_level = !long_series && framed.frame.level != 0.0;
-  if (decides && short_on_own_level) {
+  const bool nearest = start == FilterStart::kNearest;
+  const bool short_on_own_level = nearest && !long_series && framed.frame.level != 0.0;
+  const bool short_near_one = nearest && !long_series && !short_on_own_level && gains_come_near_one(variances);
+  const bool nearer_first = short_on_own_level || short_near_one;
+  if (decides && nearer_first) {
     NUVO_TRY(decided, decided_filter_run(framed, m.as_float(), given));
     if (decided) return std::move(*decided);
   }
-  if (!carried_only && !(for_smoother && short_on_own_level) &&
+  if (start != FilterStart::kCarried && !(for_smoother && nearer_first) &&
       !starts_off_series(framed.largest_measured(), {framed.inputs[2].as_float()})) {
     NUVO_TRY(plain, filter_run(framed, m.as_float(), false, for_smoother));
     // Where a step of a short series took another form than the
     // recursion's, the filter's means are decided where they can be, as on
     // a level of the series' own.
-    if (plain && plain->other_form && decides && !long_series) {
+    if (plain && plain->other_form && decides && !long_series && !nearer_first) {
       NUVO_TRY(decided, decided_filter_run(framed, m.as_float(), given));
       if (decided) return std::move(*decided);
     }
@@ -590,6 +608,7 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
     return given;
   }
   carried->given = std::move(given);
+  carried->near_one_first = for_smoother && short_near_one;
   return std::move(*carried);
 }
 

@@ -71,11 +71,15 @@ struct LocalLevelRun {
   // The request as checked, for a multiprecision run the smoother may need.
   LocalLevelForWideRun given;
   bool carried = false;
-  // Whether a plain step corrected its mean by another form than mean + K v
-  // (posterior_mean: the complement's, near a gain of one, or one for an
-  // innovation past the float range): the recursion's own operations then
-  // are not the run's.
+  // Whether a plain step took another form than the recursion's: near a
+  // gain of one K r for the variance (filtered_variance) and perhaps the
+  // complement's correction (posterior_mean), or one for an innovation past
+  // the float range. The recursion's own operations then are not the run's.
   bool other_form = false;
+  // The smoother's: carried first because a gain comes near one on a short
+  // series, not for its start or its bound. Its pass's means stand where
+  // they are decided; the others are the plain route's.
+  bool near_one_first = false;
 
   // The mean of step t as the recursion holds it, for a run in the frame.
   // Inline: the smoother takes it a step at a time.
@@ -84,15 +88,20 @@ struct LocalLevelRun {
   }
 };
 
+// Which run a filter starts from: the cheapest that lands near the exact
+// values (the plain one, or on a short series on a level of its own or whose
+// gains come near one the decided or the carried one), the plain one
+// wherever it holds, or the carried one without trying the plain.
+enum class FilterStart { kNearest, kPlain, kCarried };
+
 // Checks x (finite, at least one), q, r > 0, m0, p0, then q and p0 not
 // negative; predicts and updates at every measurement, the first predicted
 // from (m0, p0). `for_smoother` keeps what the smoother takes besides: a
-// plain run's bounds on its means, a carried run's variance errors;
-// `carried_only` runs the carried recursion without trying the plain one.
+// plain run's bounds on its means, a carried run's variance errors.
 // Where the doubles do not answer, the inputs for the multiprecision run.
 std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, nuvo::PyError> local_level_filter(
     const nuvo::PyValue& x, const nuvo::PyValue& q, const nuvo::PyValue& r, const nuvo::PyValue& m0,
-    const nuvo::PyValue& p0, bool for_smoother = false, bool carried_only = false);
+    const nuvo::PyValue& p0, bool for_smoother = false, FilterStart start = FilterStart::kNearest);
 
 // The route kalman_filter_local_level takes for the request (kPlain,
 // kCarried or a wide one), or the filter's refusal.

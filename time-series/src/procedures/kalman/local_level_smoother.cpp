@@ -1,7 +1,10 @@
 #include "procedures/kalman/local_level_smoother.h"
 
 #include <cmath>
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -14,6 +17,8 @@
 #include "procedures/kalman/local_level_filter.h"
 #include "procedures/kalman/plain_or_carried.h"
 #include "procedures/kalman/scalar_update.h"
+#include "procedures/nearest_decisions.h"
+#include "py/budget.h"
 
 namespace time_series {
 
@@ -46,7 +51,10 @@ template <class State>
 struct Smoothed {
   std::vector<double> means;
   std::vector<double> errors;  // each carried mean's rounding error; empty for a plain pass
+  std::vector<double> bounds;  // each carried mean's bound, in the frame; empty for a plain pass
   double first_variance = 0.0;
+  // Whether a plain pass took another form than the recursion's (smoothed_mean).
+  bool other_form = false;
 
   CarriedState mean(std::size_t t) const {
     return errors.empty() ? CarriedState(means[t], false) : carried_pair(means[t], errors[t]);
@@ -60,8 +68,12 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_steps(const LocalLevelR
     return carried ? carried_pair<Product>(run.means[t], run.carried ? run.errors[t] : 0.0) : State(run.mean(t));
   };
   // Copies, overwritten from the end; the last entries stay the filtered ones.
-  Smoothed out{run.means, {}, 0.0};
-  if constexpr (carried) out.errors = run.carried ? run.errors : std::vector<double>(n, 0.0);
+  Smoothed out{run.means, {}, {}, 0.0};
+  if constexpr (carried) {
+    out.errors = run.carried ? run.errors : std::vector<double>(n, 0.0);
+    out.bounds.resize(n);
+    out.bounds[n - 1] = run.mean_errors.back();
+  }
   State next = filtered(n - 1);
   const std::span<const double> filtered_variances = float_view(run.variances);
   double variance = filtered_variances[n - 1];
@@ -93,13 +105,16 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_steps(const LocalLevelR
     const State after = next;
     next = smoothed_mean(m, gain, next, gap, q, predicted);
     out.means[t] = next.value();
+    const double g = gap.value();
     if constexpr (carried) {
       out.errors[t] = next.error();
-      const double g = gap.value();
       bound.step({C, gain.error, kept, positive ? q / predicted : 0.0, m.value(), after.value(), g, next.value(),
                   run.mean_errors[t], std::isfinite(g) && cancels_near_one(C, g, after.value())});
       if (!carried_error_within_tolerance(bound.error(), next.value(), measurements[t], level_in_frame, typical))
         return std::nullopt;
+      out.bounds[t] = bound.error();
+    } else {
+      out.other_form = out.other_form || !std::isfinite(g) || cancels_near_one(C, g, after.value());
     }
     variance = P_t + C * C * (variance - predicted);
   }
@@ -120,63 +135,126 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun
   });
 }
 
-// The smoother's outputs from its smoothed estimates and first variance.
-PyResult smoother_outputs(std::vector<double> smoothed, PyValue first_variance) {
-  const double first = smoothed.front();
-  return outputs({{"smoothed", make_float_list(std::move(smoothed))},
-                  {"first", make_float(first)},
-                  {"first_variance", std::move(first_variance)}});
+// The smoothed means of a pass over the filter's `run`, back on the
+// series' level (the recursion ran in the filter's frame).
+std::vector<double> means_back(const Smoothed& smoothed, const LocalLevelRun& run) {
+  std::vector<double> back(smoothed.means.size());
+  for (std::size_t t = 0; t < back.size(); ++t) back[t] = smoothed.mean(t).on_level_back(run.frame);
+  return back;
 }
 
-// The smoother's outputs by the multiprecision run.
-PyResult settled_smoother(const LocalLevelForWideRun& request) {
+// The means of a carried pass its bound decides, each its exact value's
+// nearest double (nearest_decisions.h), back on the series' level; NaN
+// where undecided.
+std::vector<double> decided_means(const Smoothed& pass, const LocalLevelRun& run) {
+  std::vector<double> means(pass.means.size());
+  for (std::size_t t = 0; t < means.size(); ++t) {
+    NearestDecisions decisions;
+    const double nearest = decided_on_level(pass.means[t], pass.errors[t], pass.bounds[t], run.frame, decisions);
+    means[t] = decisions.all_made() ? nearest : std::numeric_limits<double>::quiet_NaN();
+  }
+  return means;
+}
+
+// `means` with each of the `decided` that is not NaN in its place.
+std::vector<double> with_decided(std::vector<double> means, const std::vector<double>& decided) {
+  for (std::size_t t = 0; t < means.size(); ++t)
+    if (!std::isnan(decided[t])) means[t] = decided[t];
+  return means;
+}
+
+// The carried rung beside a plain route's means (whose filter or pass took
+// another form than the recursion's): the decided means of a carried filter
+// and its pass, or none where either gives up; their steps are not counted
+// again.
+std::vector<double> decided_beside(std::size_t n, const PyValue& x, const PyValue& q, const PyValue& r,
+                                   const PyValue& m0, const PyValue& p0) {
+  const std::uint64_t counted = budget_counter();
+  std::vector<double> decided(n, std::numeric_limits<double>::quiet_NaN());
+  const auto again = local_level_filter(x, q, r, m0, p0, true, FilterStart::kCarried);
+  const LocalLevelRun* carried_run = again ? std::get_if<LocalLevelRun>(&*again) : nullptr;
+  if (carried_run != nullptr) {
+    const auto pass = smoothed_run(*carried_run, false);
+    if (pass && *pass) decided = decided_means(**pass, *carried_run);
+  }
+  work_budget.counter = counted;
+  return decided;
+}
+
+// The smoother's route, its smoothed means and first variance.
+struct Routed {
+  LocalLevelRoute route;
+  std::vector<double> means;
+  PyValue first_variance;
+};
+
+// The multiprecision run's.
+std::expected<Routed, PyError> settled_route(const LocalLevelForWideRun& request, LocalLevelRoute route) {
   NUVO_TRY(settled, local_level_settled(request.inputs(), true));
   const double first_variance = settled.back();
   settled.pop_back();
-  return smoother_outputs(std::move(settled), make_float(first_variance));
+  return Routed{route, std::move(settled), make_float(first_variance)};
 }
 
-// The smoother's outputs from a pass over the filter's `run`.
-PyResult smoothed_outputs(const Smoothed& smoothed, const LocalLevelRun& run) {
-  // The recursion ran in the filter's frame.
-  std::vector<double> back(smoothed.means.size());
-  for (std::size_t t = 0; t < back.size(); ++t) back[t] = smoothed.mean(t).on_level_back(run.frame);
-  return smoother_outputs(std::move(back), variance_back(make_float(smoothed.first_variance), run.frame, run.spread));
+// A pass's over the filter's `run`, its means `back` on the series' level.
+Routed passed_route(LocalLevelRoute route, std::vector<double> back, const Smoothed& pass, const LocalLevelRun& run) {
+  return Routed{route, std::move(back), variance_back(make_float(pass.first_variance), run.frame, run.spread)};
+}
+Routed passed_route(LocalLevelRoute route, const Smoothed& pass, const LocalLevelRun& run) {
+  return passed_route(route, means_back(pass, run), pass, run);
 }
 
-// The smoother's outputs by the first route whose bound holds them
-// (LocalLevelRoute), and that route.
-struct Routed {
-  LocalLevelRoute route;
-  PyResult outputs;
-};
-std::expected<Routed, PyError> smoothed_by_route(const PyValue& x, const PyValue& q, const PyValue& r,
-                                                 const PyValue& m0, const PyValue& p0) {
-  NUVO_TRY(outcome, local_level_filter(x, q, r, m0, p0, true));
-  if (const auto* wide = std::get_if<LocalLevelForWideRun>(&outcome))
-    return Routed{wide->route, settled_smoother(*wide)};
+// The first route whose bound holds the smoothed means (LocalLevelRoute),
+// the filter started as `start` says.
+std::expected<Routed, PyError> first_route_held(const PyValue& x, const PyValue& q, const PyValue& r,
+                                                const PyValue& m0, const PyValue& p0, FilterStart start) {
+  const std::uint64_t counted = budget_counter();
+  NUVO_TRY(outcome, local_level_filter(x, q, r, m0, p0, true, start));
+  if (const auto* wide = std::get_if<LocalLevelForWideRun>(&outcome)) return settled_route(*wide, wide->route);
   const LocalLevelRun& run = std::get<LocalLevelRun>(outcome);
   // Carried where the filter's run is.
   NUVO_TRY(first, smoothed_run(run, false));
-  if (first)
-    return Routed{run.carried ? LocalLevelRoute::kCarried : LocalLevelRoute::kPlain, smoothed_outputs(*first, run)};
+  if (run.near_one_first) {
+    // Carried first for its gains near one: each mean the pass decides, the
+    // plain route's elsewhere, which counts the request's steps afresh.
+    std::vector<double> decided(run.means.size(), std::numeric_limits<double>::quiet_NaN());
+    if (first) {
+      decided = decided_means(*first, run);
+      if (std::ranges::none_of(decided, [](double m) { return std::isnan(m); }))
+        return passed_route(LocalLevelRoute::kCarried, std::move(decided), *first, run);
+    }
+    work_budget.counter = counted;
+    NUVO_TRY(plain, first_route_held(x, q, r, m0, p0, FilterStart::kPlain));
+    plain.means = with_decided(std::move(plain.means), decided);
+    return plain;
+  }
+  if (first && !run.carried && (run.other_form || first->other_form) && run.means.size() < kLongSeriesFrom) {
+    // Where the plain filter or its pass took another form than the
+    // recursion's on a short series (below kLongSeriesFrom, where a pass
+    // costs little beside the request), the plain means can land a unit
+    // farther from the exact values than the recursion's own doubles: each
+    // mean the carried rung decides beside them stands.
+    return passed_route(LocalLevelRoute::kPlain,
+                        with_decided(means_back(*first, run), decided_beside(run.means.size(), x, q, r, m0, p0)),
+                        *first, run);
+  }
+  if (first) return passed_route(run.carried ? LocalLevelRoute::kCarried : LocalLevelRoute::kPlain, *first, run);
   if (!run.carried) {
     // Where the plain arithmetic loses the smoothed means, they are carried.
     NUVO_TRY(carried, smoothed_run(run, true));
-    if (carried) return Routed{LocalLevelRoute::kCarriedPass, smoothed_outputs(*carried, run)};
+    if (carried) return passed_route(LocalLevelRoute::kCarriedPass, *carried, run);
     // The plain filter's means keep errors of their own that no pass over
     // them undoes (a start far above means that end near zero): the filter
     // carried, then its pass.
-    NUVO_TRY(again, local_level_filter(x, q, r, m0, p0, true, true));
-    if (const auto* wide = std::get_if<LocalLevelForWideRun>(&again))
-      return Routed{wide->route, settled_smoother(*wide)};
+    NUVO_TRY(again, local_level_filter(x, q, r, m0, p0, true, FilterStart::kCarried));
+    if (const auto* wide = std::get_if<LocalLevelForWideRun>(&again)) return settled_route(*wide, wide->route);
     const LocalLevelRun& carried_run = std::get<LocalLevelRun>(again);
     NUVO_TRY(pass, smoothed_run(carried_run, false));
-    if (pass) return Routed{LocalLevelRoute::kCarriedAgain, smoothed_outputs(*pass, carried_run)};
+    if (pass) return passed_route(LocalLevelRoute::kCarriedAgain, *pass, carried_run);
   }
   // Where the carried pass's bound does not hold them either, the
   // multiprecision run gives them.
-  return Routed{LocalLevelRoute::kWideBound, settled_smoother(run.given)};
+  return settled_route(run.given, LocalLevelRoute::kWideBound);
 }
 
 }  // namespace
@@ -184,13 +262,16 @@ std::expected<Routed, PyError> smoothed_by_route(const PyValue& x, const PyValue
 std::expected<LocalLevelRoute, PyError> local_level_smoother_route(const PyValue& x, const PyValue& q,
                                                                    const PyValue& r, const PyValue& m0,
                                                                    const PyValue& p0) {
-  NUVO_TRY(routed, smoothed_by_route(x, q, r, m0, p0));
+  NUVO_TRY(routed, first_route_held(x, q, r, m0, p0, FilterStart::kNearest));
   return routed.route;
 }
 
 PyResult rts_smoother_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, PyValue p0) {
-  NUVO_TRY(routed, smoothed_by_route(x, q, r, m0, p0));
-  return std::move(routed.outputs);
+  NUVO_TRY(routed, first_route_held(x, q, r, m0, p0, FilterStart::kNearest));
+  const double first = routed.means.front();
+  return outputs({{"smoothed", make_float_list(std::move(routed.means))},
+                  {"first", make_float(first)},
+                  {"first_variance", std::move(routed.first_variance)}});
 }
 
 }  // namespace time_series
