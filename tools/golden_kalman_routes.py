@@ -100,6 +100,10 @@ ROWS = [
     ("a gain near one at the first step, where the plain run takes K r for the variance: the filter decided, the "
      "smoother carried", [2.3, -1.81, 4.99], 297.57025, 2.9757025, -2.3, 2975.7025, "carried", "carried",
      ["estimates", "smoothed"]),
+    ("a start off a level of the series' own: the carried run off the level, where each mean holds its own digits",
+     [1000000000001.51, 999999999995.33, 999999999998.66, 999999999998.45, 1000000000004.49, 1000000000001.1,
+      999999999996.08, 1000000000002.82, 1000000000001.76, 1000000000001.11, 1000000000000.24, 1000000000003.85],
+     8.791384253650903e-17, 8.791384253650904, 0.0, 0.0, "carried", "carried", ["estimates", "smoothed"]),
 ]
 
 

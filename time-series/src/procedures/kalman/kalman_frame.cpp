@@ -65,6 +65,15 @@ KalmanInFrame kalman_in_frame(const PyValue& series, std::initializer_list<Frame
   return {frame, series, std::move(*framed), carriers.found_extremes()};
 }
 
+KalmanInFrame without_level(const KalmanInFrame& framed, std::initializer_list<FramedInput> inputs) {
+  if (framed.frame.level == 0.0) return framed;
+  const SeriesFrame unit{0.0, framed.frame.exponent};
+  std::optional<std::vector<PyValue>> moved = inputs_in_frame(inputs, unit);
+  if (!moved || !keeps_every_value(FrameCarriers(float_view(framed.series)), unit)) return framed;
+  if (unit.is_identity()) return unframed(framed.series, inputs, framed.series_extremes);
+  return {unit, framed.series, std::move(*moved), framed.series_extremes};
+}
+
 FramedVariances variances_in_frame(std::initializer_list<PyValue> variances) {
   std::vector<double> values;
   for (const PyValue& v : variances) {

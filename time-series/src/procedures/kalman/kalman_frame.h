@@ -62,6 +62,13 @@ struct KalmanInFrame {
 // then its level alone, then its unit alone.
 KalmanInFrame kalman_in_frame(const nuvo::PyValue& series, std::initializer_list<FramedInput> inputs);
 
+// The same run in the series' unit alone, off its level, or `framed` itself
+// where it has no level or a value would not move in exactly. A carried
+// mean holds about twice the digits of its size in the frame: on a level,
+// of its distance from the level, which on the way in from a start off the
+// series is far larger than the mean itself.
+KalmanInFrame without_level(const KalmanInFrame& framed, std::initializer_list<FramedInput> inputs);
+
 // Variances with no series (one update, a steady state) in a frame of their
 // own: the unit frame of the variances themselves (series_frame.h), each
 // scaled by 2^-exponent, so that their sums and products stay in range; the

@@ -580,8 +580,8 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
     NUVO_TRY(decided, decided_filter_run(framed, m.as_float(), given));
     if (decided) return std::move(*decided);
   }
-  if (start != FilterStart::kCarried && !(for_smoother && nearer_first) &&
-      !starts_off_series(framed.largest_measured(), {framed.inputs[2].as_float()})) {
+  const bool off_series = starts_off_series(framed.largest_measured(), {framed.inputs[2].as_float()});
+  if (start != FilterStart::kCarried && !(for_smoother && nearer_first) && !off_series) {
     NUVO_TRY(plain, filter_run(framed, m.as_float(), false, for_smoother));
     // Where a step of a short series took another form than the
     // recursion's, the filter's means are decided where they can be, as on
@@ -602,7 +602,10 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
     NUVO_TRY(decided, decided_filter_run(framed, m.as_float(), given));
     if (decided) return std::move(*decided);
   }
-  NUVO_TRY(carried, filter_run(framed, m.as_float(), true, for_smoother));
+  // From a start off the series the carried run goes off the level.
+  NUVO_TRY(carried, filter_run(off_series ? without_level(framed, {{process, 2}, {noise, 2}, {m, kOnLevel}, {p, 2}})
+                                          : framed,
+                               m.as_float(), true, for_smoother));
   if (!carried) {
     given.route = LocalLevelRoute::kWideBound;
     return given;
