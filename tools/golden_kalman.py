@@ -607,11 +607,30 @@ def local_level_filter(x, q, r, m0, p0):
     if lt(q, 0) or lt(p, 0):
         raise ValueError("the variances must be non-negative")
     given = m
-    frame, x, (q, r, m, p) = kalman_in_frame(x, [(q, VARIANCE), (r, VARIANCE), (m, MEAN), (p, VARIANCE)])
-    run = None if starts_off_series(x, [m]) else filter_run(x, q, r, given, p, frame, False)
+    inputs = [(q, VARIANCE), (r, VARIANCE), (m, MEAN), (p, VARIANCE)]
+    frame, framed_x, (q, r, m, p) = kalman_in_frame(x, inputs)
+    off_series = starts_off_series(framed_x, [m])
+    run = None if off_series else filter_run(framed_x, q, r, given, p, frame, False)
     if run is None:
-        run = filter_run(x, q, r, given, p, frame, True)
-    return run + (x,)
+        if off_series:
+            frame, framed_x, (q, r, m, p) = without_level(frame, x, framed_x, inputs, (q, r, m, p))
+        run = filter_run(framed_x, q, r, given, p, frame, True)
+    return run + (framed_x,)
+
+
+def without_level(frame, x, framed_x, inputs, framed_inputs):
+    """As kalman_frame.cpp: the run in the series' unit alone, off its level,
+    where every input moves in exactly and no value falls below the normal
+    range; else the frame given."""
+    level, e = frame
+    if level == 0.0:
+        return frame, framed_x, framed_inputs
+    unit = (0.0, e)
+    moved = inputs_in_frame(inputs, unit) if unit != IDENTITY else [v for v, _ in inputs]
+    smallest_kept = math.ldexp(sys.float_info.min, e)
+    if moved is None or (e > 0 and any(v != 0.0 and abs(v) < smallest_kept for v in x)):
+        return frame, framed_x, framed_inputs
+    return unit, cores.in_frame(x, unit), moved
 
 
 def kalman_filter_local_level(x, q, r, m0, p0):
