@@ -576,11 +576,17 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
   const bool short_on_own_level = nearest && !long_series && framed.frame.level != 0.0;
   const bool short_near_one = nearest && !long_series && !short_on_own_level && gains_come_near_one(variances);
   const bool nearer_first = short_on_own_level || short_near_one;
+  // From a start off the series the runs that carry the means go off the
+  // level (without_level); the plain run does not start there.
+  const bool off_series = starts_off_series(framed.largest_measured(), {framed.inputs[2].as_float()});
+  const std::optional<KalmanInFrame> unlevelled =
+      off_series ? std::optional(without_level(framed, {{process, 2}, {noise, 2}, {m, kOnLevel}, {p, 2}}))
+                 : std::nullopt;
+  const KalmanInFrame& carrying = unlevelled ? *unlevelled : framed;
   if (decides && nearer_first) {
-    NUVO_TRY(decided, decided_filter_run(framed, m.as_float(), given));
+    NUVO_TRY(decided, decided_filter_run(carrying, m.as_float(), given));
     if (decided) return std::move(*decided);
   }
-  const bool off_series = starts_off_series(framed.largest_measured(), {framed.inputs[2].as_float()});
   if (start != FilterStart::kCarried && !(for_smoother && nearer_first) && !off_series) {
     NUVO_TRY(plain, filter_run(framed, m.as_float(), false, for_smoother));
     // Where a step of a short series took another form than the
@@ -599,13 +605,10 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
   // where it does not hold the carried ones either, the multiprecision run
   // gives them.
   if (decides && long_series) {
-    NUVO_TRY(decided, decided_filter_run(framed, m.as_float(), given));
+    NUVO_TRY(decided, decided_filter_run(carrying, m.as_float(), given));
     if (decided) return std::move(*decided);
   }
-  // From a start off the series the carried run goes off the level.
-  NUVO_TRY(carried, filter_run(off_series ? without_level(framed, {{process, 2}, {noise, 2}, {m, kOnLevel}, {p, 2}})
-                                          : framed,
-                               m.as_float(), true, for_smoother));
+  NUVO_TRY(carried, filter_run(carrying, m.as_float(), true, for_smoother));
   if (!carried) {
     given.route = LocalLevelRoute::kWideBound;
     return given;
