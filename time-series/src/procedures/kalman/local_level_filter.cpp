@@ -381,13 +381,14 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
 // less its double carried as a rest off the doubles' chain, the gain's
 // distance from the exact one within the carried variances' bound
 // (CarriedFilterBound). Each estimate is its exact value's nearest double
-// where decided, and each innovation's for the log-likelihood, which the
-// means' bound holds as it holds a carried run's. The carried run's own
+// where decided (NaN where not, for the next route to give), and each
+// innovation's for the log-likelihood, which the means' bound holds as it
+// holds a carried run's. The carried run's own
 // bound goes beside it on this run's innovations and means (the carried
 // run's doubles, or within a unit of them), so that the run answers only
 // where the carried one would: elsewhere the variance and the gain answered
-// are the multiprecision run's, not the plain ones. None where anything is
-// not decided or held: the carried run answers there. Its products are fused
+// are the multiprecision run's, not the plain ones. None where an innovation
+// is not decided or anything not held: the carried run answers there. Its products are fused
 // (the caller runs it where they are).
 template <class Measurements>
 std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_steps(const KalmanInFrame& framed,
@@ -481,9 +482,12 @@ std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_steps(const 
     mean_value = after;
     if (!carried_error_within_tolerance(carried_bound.mean_error(), after, z, level_in_frame, typical))
       return std::nullopt;
-    run.means.push_back(decided_on_level(mean, rest, mean_error, frame, decisions));
-    // An undecided innovation or estimate gives the run up at once.
+    // An undecided innovation gives the run up at once; an undecided
+    // estimate is left to the next route (NaN).
     if (!decisions.all_made()) return std::nullopt;
+    NearestDecisions estimate;
+    const double decided = decided_on_level(mean, rest, mean_error, frame, estimate);
+    run.means.push_back(estimate.all_made() ? decided : std::numeric_limits<double>::quiet_NaN());
     variances_run.close();
     run.gain = K;
   }
@@ -502,7 +506,8 @@ std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_steps(const 
 
 // The decided run over the measurements in the frame taken, from m0 as
 // given, with the request as checked where it answers; the steps it counts
-// taken back where it does not, which the run after it then counts.
+// taken back where it does not answer every estimate, which the run after it
+// then counts.
 std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_run(const KalmanInFrame& framed, double m0,
                                                                         const LocalLevelForWideRun& given) {
   const CarriedState mean = CarriedState::on_level_into(m0, framed.frame, true);
@@ -511,10 +516,8 @@ std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_run(const Ka
     return run_with_fused_products(
         [&]<class>() { return decided_filter_steps(framed, measurements, mean); });
   }));
-  if (run)
-    run->given = given;
-  else
-    work_budget.counter = counted;
+  if (run) run->given = given;
+  if (!run || !run->every_estimate_decided()) work_budget.counter = counted;
   return run;
 }
 
@@ -583,8 +586,26 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
       off_series ? std::optional(without_level(framed, {{process, 2}, {noise, 2}, {m, kOnLevel}, {p, 2}}))
                  : std::nullopt;
   const KalmanInFrame& carrying = unlevelled ? *unlevelled : framed;
+  // A decided run that leaves estimates undecided gives way to the route
+  // after it, whose estimates stand only in their places.
+  std::optional<LocalLevelRun> partly;
+  const auto decided_run = [&](const KalmanInFrame& in) -> std::expected<std::optional<LocalLevelRun>, PyError> {
+    NUVO_TRY(decided, decided_filter_run(in, m.as_float(), given));
+    if (decided && !decided->every_estimate_decided()) {
+      partly = std::move(decided);
+      return std::nullopt;
+    }
+    return decided;
+  };
+  const auto with_decided = [&](LocalLevelRun run) {
+    if (partly) {
+      for (std::size_t t = 0; t < run.means.size(); ++t)
+        if (!std::isnan(partly->means[t])) run.means[t] = partly->means[t];
+    }
+    return run;
+  };
   if (decides && nearer_first) {
-    NUVO_TRY(decided, decided_filter_run(carrying, m.as_float(), given));
+    NUVO_TRY(decided, decided_run(carrying));
     if (decided) return std::move(*decided);
   }
   if (start != FilterStart::kCarried && !(for_smoother && nearer_first) && !off_series) {
@@ -593,19 +614,19 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
     // recursion's, the filter's means are decided where they can be, as on
     // a level of the series' own.
     if (plain && plain->other_form && decides && !long_series && !nearer_first) {
-      NUVO_TRY(decided, decided_filter_run(framed, m.as_float(), given));
+      NUVO_TRY(decided, decided_run(framed));
       if (decided) return std::move(*decided);
     }
     if (plain) {
       plain->given = std::move(given);
-      return std::move(*plain);
+      return with_decided(std::move(*plain));
     }
   }
   // Where the bound does not hold the plain means, the run carries them;
   // where it does not hold the carried ones either, the multiprecision run
   // gives them.
   if (decides && long_series) {
-    NUVO_TRY(decided, decided_filter_run(carrying, m.as_float(), given));
+    NUVO_TRY(decided, decided_run(carrying));
     if (decided) return std::move(*decided);
   }
   NUVO_TRY(carried, filter_run(carrying, m.as_float(), true, for_smoother));
@@ -615,7 +636,7 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
   }
   carried->given = std::move(given);
   carried->near_one_first = for_smoother && short_near_one;
-  return std::move(*carried);
+  return with_decided(std::move(*carried));
 }
 
 namespace {

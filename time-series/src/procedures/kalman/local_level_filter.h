@@ -2,6 +2,8 @@
 // The Kalman filter of the random-walk (local-level) model x_t = x_{t-1} + w_t,
 // z_t = x_t + v_t over a whole series of measurements, shared by the filter
 // procedure and the smoother.
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <expected>
 #include <variant>
@@ -80,6 +82,11 @@ struct LocalLevelRun {
   // series, not for its start or its bound. Its pass's means stand where
   // they are decided; the others are the plain route's.
   bool near_one_first = false;
+
+  // Whether a decided run decided every estimate (one it does not is NaN).
+  bool every_estimate_decided() const {
+    return std::ranges::none_of(means, [](double m) { return std::isnan(m); });
+  }
 
   // The mean of step t as the recursion holds it, for a run in the frame.
   // Inline: the smoother takes it a step at a time.
