@@ -48,8 +48,16 @@ Usage (from the repository root, with the system CPython):
                                             requests with two outliers of
                                             opposite sign anywhere, or values
                                             near 1e-300 beside a few near 1e150
+  kalman_error_corpus.py --gains-near-one N BIN_DIR [OTHER_BIN]
+                                            instead, N local-level and smoother
+                                            requests whose gains come near one:
+                                            a diffuse prior (p0 1e4 to 1e12
+                                            times r), or q 1e3 to 1e10 times r
+                                            at every step; 3 to 60 values, on
+                                            0 or on a level of their own
   --seed S (default 43), before or after --extreme N, --floor N, --long N,
-  --draws N, --last-outliers N, --opposite-outliers N or --scales-apart N
+  --draws N, --last-outliers N, --opposite-outliers N, --scales-apart N or
+  --gains-near-one N
                                             another corpus of the same kinds
 
 Exact values follow each recursion in rational arithmetic
@@ -412,6 +420,30 @@ def scales_apart_cases(rng, count):
         count -= 1
 
 
+def gains_near_one_cases(rng, count):
+    """Local-level filter and smoother requests whose gains come near one,
+    where the plain run takes K r for the variance and the complement's
+    correction, not the recursion's own operations: a diffuse prior (the
+    first gains), or q far above r (every gain). Short series, where the
+    filter starts decided and the smoother carried."""
+    while count > 0:
+        n = rng.choice([3, 6, 12, 30, 60])
+        level = rng.choice([0.0, 0.0, 1e3, -2e6, 1e12])
+        x = [level + round(rng.gauss(0.0, 3.0), 2) for _ in range(n)]
+        outlier = rng.random() < 0.2
+        if outlier:
+            x[rng.randrange(n)] += rng.choice([-1.0, 1.0]) * 10.0 ** rng.randint(3, 9)
+        r = rng.choice([0.5, 1.0, 2.0, 10.0 ** rng.uniform(-6, 6)])
+        if rng.random() < 0.5:
+            kind, q, p0 = "diffuse prior", r * rng.choice([0.01, 0.1, 1.0, 10.0]), r * 10.0 ** rng.uniform(4, 12)
+        else:
+            kind, q, p0 = "q far above r", r * 10.0 ** rng.uniform(3, 10), rng.choice([0.0, r, r * 1e6])
+        m0 = rng.choice([0.0, x[0], level])
+        tag = (kind, outlier, "gains near one")
+        yield local_level_or_smoother_case(rng, tag, x, q, r, m0, p0, variation(x))
+        count -= 1
+
+
 def long_constant_velocity(x, dt, q, r, p0, v0, var0):
     """The recursion of exact_constant_velocity in Decimal at 1,200 digits
     with unbounded exponents, whose rounding lies far below the doubles':
@@ -570,7 +602,7 @@ def farther_than_plain(requests, answers):
 def main():
     args = sys.argv[1:]
     options = {"--seed": 43, "--extreme": 0, "--floor": 0, "--long": 0, "--draws": 0, "--last-outliers": 0,
-               "--opposite-outliers": 0, "--scales-apart": 0}
+               "--opposite-outliers": 0, "--scales-apart": 0, "--gains-near-one": 0}
     while args and args[0] in options:
         options[args[0]], args = int(args[1]), args[2:]
     rng = random.Random(options["--seed"])
@@ -588,6 +620,8 @@ def main():
         requests = list(opposite_outlier_cases(rng, options["--opposite-outliers"]))
     elif options["--scales-apart"]:
         requests = list(scales_apart_cases(rng, options["--scales-apart"]))
+    elif options["--gains-near-one"]:
+        requests = list(gains_near_one_cases(rng, options["--gains-near-one"]))
     else:
         requests = list(cases(rng))
     builds = args[:2]
