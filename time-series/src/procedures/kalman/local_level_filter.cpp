@@ -382,14 +382,14 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
 // distance from the exact one within the carried variances' bound
 // (CarriedFilterBound). Each estimate is its exact value's nearest double
 // where decided (NaN where not, for the next route to give), and each
-// innovation's for the log-likelihood, which the means' bound holds as it
-// holds a carried run's. The carried run's own
+// innovation's for the log-likelihood (at a tie, one of the two), which the
+// means' bound holds as it holds a carried run's. The carried run's own
 // bound goes beside it on this run's innovations and means (the carried
 // run's doubles, or within a unit of them), so that the run answers only
 // where the carried one would: elsewhere the variance and the gain answered
-// are the multiprecision run's, not the plain ones. None where an innovation
-// is not decided or anything not held: the carried run answers there. Its products are fused
-// (the caller runs it where they are).
+// are the multiprecision run's, not the plain ones. None where anything is
+// not held: the carried run answers there. Its products are fused (the
+// caller runs it where they are).
 template <class Measurements>
 std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_steps(const KalmanInFrame& framed,
                                                                           Measurements measurements,
@@ -406,7 +406,6 @@ std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_steps(const 
   const int shift = 2 * frame.exponent + spread.exponent;
   CompensatedSum scaled_log_likelihood;
   CarriedFilterBound carried_bound(r);
-  NearestDecisions decisions;
   double mean = start.value();
   double rest = start.error();
   double mean_value = mean;  // the mean as the carried run's bound takes it
@@ -429,8 +428,9 @@ std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_steps(const 
     if (!std::isfinite(v.value)) return std::nullopt;
     const double v_rest = v.error - rest;
     const double v_size = std::fabs(v.value) + std::fabs(v_rest) + mean_error;
-    const double innovation = decisions.nearest(
-        v.value, v_rest, mean_error + 0x1p-51 * (std::fabs(v.error) + std::fabs(rest)));
+    NearestDecisions innovation_decided;
+    const double innovation_margin = mean_error + 0x1p-51 * (std::fabs(v.error) + std::fabs(rest));
+    const double innovation = innovation_decided.nearest(v.value, v_rest, innovation_margin);
     NUVO_CHECK(charge_steps(steps_after_gain(K, innovation, z)));
     const double density = variance.density.of(innovation);
     if (scaled) {
@@ -439,7 +439,13 @@ std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_steps(const 
       run.log_likelihood += density;
     }
     const double keep = 1.0 - K;
-    log_likelihood_error += log_likelihood_move(innovation, mean_error, keep, kDoubleRounding, inverse_noise);
+    // An innovation undecided (a tie within its margin, common where decimal
+    // data meet exact binary gains) is one of the two doubles nearest it: the
+    // log-likelihood's bound takes it a unit off.
+    const double innovation_error = innovation_decided.all_made()
+                                        ? mean_error
+                                        : innovation_margin + 0x1p-52 * std::fabs(innovation) + kSubnormalSpacing;
+    log_likelihood_error += log_likelihood_move(innovation, innovation_error, keep, kDoubleRounding, inverse_noise);
     // The corrected mean: mean + K v, or near a gain of one z - (1 - K) v,
     // with the exact gain within dK of K plus its error. Its rest is each
     // form's own less its double, the gain's error on the innovation's rest
@@ -482,9 +488,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_steps(const 
     mean_value = after;
     if (!carried_error_within_tolerance(carried_bound.mean_error(), after, z, level_in_frame, typical))
       return std::nullopt;
-    // An undecided innovation gives the run up at once; an undecided
-    // estimate is left to the next route (NaN).
-    if (!decisions.all_made()) return std::nullopt;
+    // An undecided estimate is left to the next route (NaN).
     NearestDecisions estimate;
     const double decided = decided_on_level(mean, rest, mean_error, frame, estimate);
     run.means.push_back(estimate.all_made() ? decided : std::numeric_limits<double>::quiet_NaN());
