@@ -22,21 +22,45 @@ namespace time_series {
 // decided and carried, whose passes cost two to three times the plain ones.
 inline constexpr std::size_t kLongSeriesFrom = 4096;
 
+// The doubles between which a value's nearest double lies: one where the
+// bound decides it.
+struct NearestBetween {
+  double below, above;
+
+  // Rounding is monotone: the ends agree only where all between them agree
+  // (and neither is NaN).
+  bool decided() const { return below == above; }
+
+  // Whether `one` and `other`, which another route and the recursion's own
+  // arithmetic give, are the two neighbours the value lies between: the bound
+  // cannot tell which is nearer, and either answer may be farther than the
+  // other's.
+  bool disputed_by(double one, double other) const {
+    return !decided() && one != other && std::nextafter(below, above) == above &&
+           (one == below || one == above) && (other == below || other == above);
+  }
+};
+
+// Those doubles for high + rest (rounded once here), where high + rest lies
+// within `margin` of the value sought: a margin that holds 2^-52 of the rest
+// as well, and the room past it the roundings of rest -+ room. A margin
+// above 0 leaves 0 undecided: a value within it of 0 has doubles of both
+// signs near it.
+[[gnu::always_inline]] inline NearestBetween nearest_between(double high, double rest, double margin) {
+  const double room = margin * (1.0 + 0x1p-50);
+  return {high + (rest - room), high + (rest + room)};
+}
+
 class NearestDecisions {
  public:
-  // The double nearest high + rest (rounded once here), where high + rest
-  // lies within `margin` of the value sought: a margin that holds 2^-52 of
-  // the rest as well, and the room past it the roundings of rest -+ room. A
-  // margin above 0 leaves 0 undecided: a value within it of 0 has doubles of
-  // both signs near it.
+  // The double nearest high + rest, within `margin` of the value sought
+  // (nearest_between), or the lower end where undecided.
   [[gnu::always_inline]] double nearest(double high, double rest, double margin) {
-    const double room = margin * (1.0 + 0x1p-50);
-    const double below = high + (rest - room);
-    const double above = high + (rest + room);
-    // Rounding is monotone: the ends agree only where all between them agree
-    // (and neither is NaN).
-    made_ &= below == above;
-    return below;
+    return take(nearest_between(high, rest, margin));
+  }
+  [[gnu::always_inline]] double take(NearestBetween between) {
+    made_ &= between.decided();
+    return between.below;
   }
 
   // Whether every value asked for so far is decided.
@@ -47,15 +71,19 @@ class NearestDecisions {
 };
 
 // A value on the series' level computed in `frame`, value + rest within
-// `error` there, back on the series' level and decided: the value moves back
+// `error` there, back on the series' level and decided (or the doubles it
+// lies between): the value moves back
 // exactly as two parts, the rest rounds once, or below the normal range the
 // scalings round.
-inline double decided_on_level(double value, double rest, double error, SeriesFrame frame,
-                               NearestDecisions& decisions) {
+inline NearestBetween between_on_level(double value, double rest, double error, SeriesFrame frame) {
   const nuvo::Rounded back = nuvo::two_sum(unit_back(value, frame), frame.level);
   const double rest_back = back.error + unit_back(rest, frame);
   const double error_back = unit_back(error, frame) + 0x1p-52 * std::fabs(rest_back) + 4.0 * kSubnormalSpacing;
-  return decisions.nearest(back.value, rest_back, error_back);
+  return nearest_between(back.value, rest_back, error_back);
+}
+inline double decided_on_level(double value, double rest, double error, SeriesFrame frame,
+                               NearestDecisions& decisions) {
+  return decisions.take(between_on_level(value, rest, error, frame));
 }
 
 // The same for a quantity of the unit (a trend), which moves back by its

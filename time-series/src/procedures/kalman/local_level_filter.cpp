@@ -19,6 +19,7 @@
 #include "procedures/kalman/carried_gain.h"
 #include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/local_level_bound.h"
+#include "procedures/kalman/local_level_recursion.h"
 #include "procedures/kalman/plain_or_carried.h"
 #include "procedures/kalman/scalar_update.h"
 #include "procedures/nearest_decisions.h"
@@ -381,7 +382,8 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
 // less its double carried as a rest off the doubles' chain, the gain's
 // distance from the exact one within the carried variances' bound
 // (CarriedFilterBound). Each estimate is its exact value's nearest double
-// where decided (NaN where not, for the next route to give), and each
+// where decided (the doubles it lies between where not, for the route after
+// it), and each
 // innovation's for the log-likelihood (at a tie, one of the two), which the
 // means' bound holds as it holds a carried run's. The carried run's own
 // bound goes beside it on this run's innovations and means (the carried
@@ -488,10 +490,10 @@ std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_steps(const 
     mean_value = after;
     if (!carried_error_within_tolerance(carried_bound.mean_error(), after, z, level_in_frame, typical))
       return std::nullopt;
-    // An undecided estimate is left to the next route (NaN).
-    NearestDecisions estimate;
-    const double decided = decided_on_level(mean, rest, mean_error, frame, estimate);
-    run.means.push_back(estimate.all_made() ? decided : std::numeric_limits<double>::quiet_NaN());
+    // An undecided estimate is left to the route after this one.
+    const NearestBetween estimate = between_on_level(mean, rest, mean_error, frame);
+    run.means.push_back(estimate.below);
+    if (!estimate.decided()) run.undecided.emplace_back(t, estimate);
     variances_run.close();
     run.gain = K;
   }
@@ -591,7 +593,9 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
                  : std::nullopt;
   const KalmanInFrame& carrying = unlevelled ? *unlevelled : framed;
   // A decided run that leaves estimates undecided gives way to the route
-  // after it, whose estimates stand only in their places.
+  // after it, whose estimates stand only in their places; where that route
+  // and the recursion's own doubles give the two neighbours an estimate lies
+  // between, only the multiprecision run tells which is nearer.
   std::optional<LocalLevelRun> partly;
   const auto decided_run = [&](const KalmanInFrame& in) -> std::expected<std::optional<LocalLevelRun>, PyError> {
     NUVO_TRY(decided, decided_filter_run(in, m.as_float(), given));
@@ -601,10 +605,18 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
     }
     return decided;
   };
-  const auto with_decided = [&](LocalLevelRun run) {
-    if (partly) {
-      for (std::size_t t = 0; t < run.means.size(); ++t)
-        if (!std::isnan(partly->means[t])) run.means[t] = partly->means[t];
+  using Outcome = std::variant<LocalLevelRun, LocalLevelForWideRun>;
+  const auto with_decided = [&](LocalLevelRun run) -> Outcome {
+    if (!partly) return run;
+    const std::vector<double> after = std::exchange(run.means, partly->means);
+    const std::vector<double> recursion = local_level_recursion(run.given.inputs()).means;
+    for (const auto& [t, between] : partly->undecided) {
+      if (between.disputed_by(after[t], recursion[t])) {
+        LocalLevelForWideRun wide = std::move(run.given);
+        wide.route = LocalLevelRoute::kWideBound;
+        return wide;
+      }
+      run.means[t] = after[t];
     }
     return run;
   };

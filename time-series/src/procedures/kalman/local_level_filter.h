@@ -2,16 +2,16 @@
 // The Kalman filter of the random-walk (local-level) model x_t = x_{t-1} + w_t,
 // z_t = x_t + v_t over a whole series of measurements, shared by the filter
 // procedure and the smoother.
-#include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <expected>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "procedures/carried_state.h"
 #include "procedures/kalman/local_level_wide.h"
 #include "procedures/kalman/plain_or_carried.h"
+#include "procedures/nearest_decisions.h"
 #include "procedures/series_frame.h"
 #include "py/value.h"
 
@@ -83,10 +83,10 @@ struct LocalLevelRun {
   // they are decided; the others are the plain route's.
   bool near_one_first = false;
 
-  // Whether a decided run decided every estimate (one it does not is NaN).
-  bool every_estimate_decided() const {
-    return std::ranges::none_of(means, [](double m) { return std::isnan(m); });
-  }
+  // A decided run's estimates its bound leaves between two doubles (the
+  // lower one in `means`), for the route after it.
+  std::vector<std::pair<std::size_t, NearestBetween>> undecided{};
+  bool every_estimate_decided() const { return undecided.empty(); }
 
   // The mean of step t as the recursion holds it, for a run in the frame.
   // Inline: the smoother takes it a step at a time.

@@ -15,6 +15,7 @@
 #include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/local_level_bound.h"
 #include "procedures/kalman/local_level_filter.h"
+#include "procedures/kalman/local_level_recursion.h"
 #include "procedures/kalman/plain_or_carried.h"
 #include "procedures/kalman/scalar_update.h"
 #include "procedures/nearest_decisions.h"
@@ -143,42 +144,54 @@ std::vector<double> means_back(const Smoothed& smoothed, const LocalLevelRun& ru
   return back;
 }
 
-// The means of a carried pass its bound decides, each its exact value's
-// nearest double (nearest_decisions.h), back on the series' level; NaN
-// where undecided.
-std::vector<double> decided_means(const Smoothed& pass, const LocalLevelRun& run) {
-  std::vector<double> means(pass.means.size());
-  for (std::size_t t = 0; t < means.size(); ++t) {
-    NearestDecisions decisions;
-    const double nearest = decided_on_level(pass.means[t], pass.errors[t], pass.bounds[t], run.frame, decisions);
-    means[t] = decisions.all_made() ? nearest : std::numeric_limits<double>::quiet_NaN();
-  }
+// The doubles each mean of a carried pass lies between (nearest_decisions.h),
+// back on the series' level: one, its exact value's nearest, where its
+// bound decides it.
+std::vector<NearestBetween> between_means(const Smoothed& pass, const LocalLevelRun& run) {
+  std::vector<NearestBetween> means(pass.means.size());
+  for (std::size_t t = 0; t < means.size(); ++t)
+    means[t] = between_on_level(pass.means[t], pass.errors[t], pass.bounds[t], run.frame);
   return means;
 }
 
-// `means` with each of the `decided` that is not NaN in its place.
-std::vector<double> with_decided(std::vector<double> means, const std::vector<double>& decided) {
-  for (std::size_t t = 0; t < means.size(); ++t)
-    if (!std::isnan(decided[t])) means[t] = decided[t];
+bool every_mean_decided(const std::vector<NearestBetween>& means) {
+  return std::ranges::all_of(means, [](const NearestBetween& m) { return m.decided(); });
+}
+
+// A route's `means` with each mean a carried pass decides (`betweens`) in
+// its place; none where the route's and the recursion's own doubles are the
+// two neighbours an undecided mean lies between, which only the
+// multiprecision run tells apart.
+std::optional<std::vector<double>> with_decided(std::vector<double> means, const std::vector<NearestBetween>& betweens,
+                                                const LocalLevelInputs& inputs) {
+  if (betweens.empty() || every_mean_decided(betweens)) {
+    for (std::size_t t = 0; t < betweens.size(); ++t) means[t] = betweens[t].below;
+    return means;
+  }
+  const std::vector<double> recursion = local_level_recursion_smoothed(inputs);
+  for (std::size_t t = 0; t < means.size(); ++t) {
+    if (betweens[t].disputed_by(means[t], recursion[t])) return std::nullopt;
+    if (betweens[t].decided()) means[t] = betweens[t].below;
+  }
   return means;
 }
 
 // The carried rung beside a plain route's means (whose filter or pass took
-// another form than the recursion's): the decided means of a carried filter
-// and its pass, or none where either gives up; their steps are not counted
-// again.
-std::vector<double> decided_beside(std::size_t n, const PyValue& x, const PyValue& q, const PyValue& r,
-                                   const PyValue& m0, const PyValue& p0) {
+// another form than the recursion's): the doubles the means of a carried
+// filter and its pass lie between, or none where either gives up; their
+// steps are not counted again.
+std::vector<NearestBetween> carried_beside(const PyValue& x, const PyValue& q, const PyValue& r, const PyValue& m0,
+                                           const PyValue& p0) {
   const std::uint64_t counted = budget_counter();
-  std::vector<double> decided(n, std::numeric_limits<double>::quiet_NaN());
+  std::vector<NearestBetween> betweens;
   const auto again = local_level_filter(x, q, r, m0, p0, true, FilterStart::kCarried);
   const LocalLevelRun* carried_run = again ? std::get_if<LocalLevelRun>(&*again) : nullptr;
   if (carried_run != nullptr) {
     const auto pass = smoothed_run(*carried_run, false);
-    if (pass && *pass) decided = decided_means(**pass, *carried_run);
+    if (pass && *pass) betweens = between_means(**pass, *carried_run);
   }
   work_budget.counter = counted;
-  return decided;
+  return betweens;
 }
 
 // The smoother's route, its smoothed means and first variance.
@@ -214,29 +227,42 @@ std::expected<Routed, PyError> first_route_held(const PyValue& x, const PyValue&
   const LocalLevelRun& run = std::get<LocalLevelRun>(outcome);
   // Carried where the filter's run is.
   NUVO_TRY(first, smoothed_run(run, false));
+  const bool short_series = run.means.size() < kLongSeriesFrom;
   if (run.near_one_first) {
     // Carried first for its gains near one: each mean the pass decides, the
     // plain route's elsewhere, which counts the request's steps afresh.
-    std::vector<double> decided(run.means.size(), std::numeric_limits<double>::quiet_NaN());
+    std::vector<NearestBetween> betweens;
     if (first) {
-      decided = decided_means(*first, run);
-      if (std::ranges::none_of(decided, [](double m) { return std::isnan(m); }))
-        return passed_route(LocalLevelRoute::kCarried, std::move(decided), *first, run);
+      betweens = between_means(*first, run);
+      if (every_mean_decided(betweens))
+        return passed_route(LocalLevelRoute::kCarried, *with_decided(means_back(*first, run), betweens, {}), *first,
+                            run);
     }
     work_budget.counter = counted;
     NUVO_TRY(plain, first_route_held(x, q, r, m0, p0, FilterStart::kPlain));
-    plain.means = with_decided(std::move(plain.means), decided);
+    std::optional<std::vector<double>> means = with_decided(std::move(plain.means), betweens, run.given.inputs());
+    if (!means) return settled_route(run.given, LocalLevelRoute::kWideBound);
+    plain.means = std::move(*means);
     return plain;
   }
-  if (first && !run.carried && (run.other_form || first->other_form) && run.means.size() < kLongSeriesFrom) {
+  if (first && !run.carried && (run.other_form || first->other_form) && short_series) {
     // Where the plain filter or its pass took another form than the
     // recursion's on a short series (below kLongSeriesFrom, where a pass
     // costs little beside the request), the plain means can land a unit
     // farther from the exact values than the recursion's own doubles: each
     // mean the carried rung decides beside them stands.
-    return passed_route(LocalLevelRoute::kPlain,
-                        with_decided(means_back(*first, run), decided_beside(run.means.size(), x, q, r, m0, p0)),
-                        *first, run);
+    std::optional<std::vector<double>> means =
+        with_decided(means_back(*first, run), carried_beside(x, q, r, m0, p0), run.given.inputs());
+    if (!means) return settled_route(run.given, LocalLevelRoute::kWideBound);
+    return passed_route(LocalLevelRoute::kPlain, std::move(*means), *first, run);
+  }
+  if (first && run.carried && short_series) {
+    // A carried pass's means, each rounded once, or its nearest double
+    // where decided.
+    std::optional<std::vector<double>> means =
+        with_decided(means_back(*first, run), between_means(*first, run), run.given.inputs());
+    if (!means) return settled_route(run.given, LocalLevelRoute::kWideBound);
+    return passed_route(LocalLevelRoute::kCarried, std::move(*means), *first, run);
   }
   if (first) return passed_route(run.carried ? LocalLevelRoute::kCarried : LocalLevelRoute::kPlain, *first, run);
   if (!run.carried) {
