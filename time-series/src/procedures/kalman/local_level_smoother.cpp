@@ -234,9 +234,11 @@ std::expected<Routed, PyError> first_route_held(const PyValue& x, const PyValue&
     std::vector<NearestBetween> betweens;
     if (first) {
       betweens = between_means(*first, run);
-      if (every_mean_decided(betweens))
-        return passed_route(LocalLevelRoute::kCarried, *with_decided(means_back(*first, run), betweens, {}), *first,
-                            run);
+      if (every_mean_decided(betweens)) {
+        std::vector<double> nearest(betweens.size());
+        for (std::size_t t = 0; t < nearest.size(); ++t) nearest[t] = betweens[t].below;
+        return passed_route(LocalLevelRoute::kCarried, std::move(nearest), *first, run);
+      }
     }
     work_budget.counter = counted;
     NUVO_TRY(plain, first_route_held(x, q, r, m0, p0, FilterStart::kPlain));
