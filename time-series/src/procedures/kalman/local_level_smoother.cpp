@@ -158,16 +158,21 @@ bool every_mean_decided(const std::vector<NearestBetween>& means) {
   return std::ranges::all_of(means, [](const NearestBetween& m) { return m.decided(); });
 }
 
+// The means where every one is decided: their nearest doubles.
+std::vector<double> decided_values(const std::vector<NearestBetween>& means) {
+  std::vector<double> values(means.size());
+  for (std::size_t t = 0; t < values.size(); ++t) values[t] = means[t].below;
+  return values;
+}
+
 // A route's `means` with each mean a carried pass decides (`betweens`) in
 // its place; none where the route's and the recursion's own doubles are the
 // two neighbours an undecided mean lies between, which only the
 // multiprecision run tells apart.
 std::optional<std::vector<double>> with_decided(std::vector<double> means, const std::vector<NearestBetween>& betweens,
                                                 const LocalLevelInputs& inputs) {
-  if (betweens.empty() || every_mean_decided(betweens)) {
-    for (std::size_t t = 0; t < betweens.size(); ++t) means[t] = betweens[t].below;
-    return means;
-  }
+  if (betweens.empty()) return means;
+  if (every_mean_decided(betweens)) return decided_values(betweens);
   const std::vector<double> recursion = local_level_recursion_smoothed(inputs);
   for (std::size_t t = 0; t < means.size(); ++t) {
     if (betweens[t].disputed_by(means[t], recursion[t])) return std::nullopt;
@@ -234,11 +239,8 @@ std::expected<Routed, PyError> first_route_held(const PyValue& x, const PyValue&
     std::vector<NearestBetween> betweens;
     if (first) {
       betweens = between_means(*first, run);
-      if (every_mean_decided(betweens)) {
-        std::vector<double> nearest(betweens.size());
-        for (std::size_t t = 0; t < nearest.size(); ++t) nearest[t] = betweens[t].below;
-        return passed_route(LocalLevelRoute::kCarried, std::move(nearest), *first, run);
-      }
+      if (every_mean_decided(betweens))
+        return passed_route(LocalLevelRoute::kCarried, decided_values(betweens), *first, run);
     }
     work_budget.counter = counted;
     NUVO_TRY(plain, first_route_held(x, q, r, m0, p0, FilterStart::kPlain));
