@@ -612,16 +612,15 @@ def local_level_filter(x, q, r, m0, p0):
     off_series = starts_off_series(framed_x, [m])
     run = None if off_series else filter_run(framed_x, q, r, given, p, frame, False)
     if run is None:
-        if off_series:
-            frame, framed_x, (q, r, m, p) = without_level(frame, x, framed_x, inputs, (q, r, m, p))
+        frame, framed_x, (q, r, m, p) = without_level(frame, x, framed_x, inputs, (q, r, m, p))
         run = filter_run(framed_x, q, r, given, p, frame, True)
     return run + (framed_x,)
 
 
 def without_level(frame, x, framed_x, inputs, framed_inputs):
-    """As kalman_frame.cpp: the run in the series' unit alone, off its level,
-    where every input moves in exactly and no value falls below the normal
-    range; else the frame given."""
+    """As kalman_frame.cpp: a carried run in the series' unit alone, off its
+    level, where every input moves in exactly and no value falls below the
+    normal range; else the frame given."""
     level, e = frame
     if level == 0.0:
         return frame, framed_x, framed_inputs

@@ -585,13 +585,11 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
   const bool short_on_own_level = nearest && !long_series && framed.frame.level != 0.0;
   const bool short_near_one = nearest && !long_series && !short_on_own_level && gains_come_near_one(variances);
   const bool nearer_first = short_on_own_level || short_near_one;
-  // From a start off the series the runs that carry the means go off the
-  // level (without_level); the plain run does not start there.
+  // The runs that carry the means go off the level (without_level): the
+  // means between a start and the series keep their digits there. The
+  // plain run does not start from a start off the series.
   const bool off_series = starts_off_series(framed.largest_measured(), {framed.inputs[2].as_float()});
-  const std::optional<KalmanInFrame> unlevelled =
-      off_series ? std::optional(without_level(framed, {{process, 2}, {noise, 2}, {m, kOnLevel}, {p, 2}}))
-                 : std::nullopt;
-  const KalmanInFrame& carrying = unlevelled ? *unlevelled : framed;
+  const KalmanInFrame carrying = without_level(framed, {{process, 2}, {noise, 2}, {m, kOnLevel}, {p, 2}});
   // A decided run that leaves estimates undecided gives way to the route
   // after it, whose estimates stand only in their places; where that route
   // and the recursion's own doubles give the two neighbours an estimate lies
