@@ -231,15 +231,6 @@ SeriesFrame frame_keeping_normal(SeriesFrame frame, double v, int power) {
 
 double series_into(double v, SeriesFrame frame) { return std::ldexp(v - frame.level, -frame.exponent); }
 
-// (A scaling by 2^0 is v itself: no call for it, a run over a million values
-// would take as many.)
-double unit_into(double v, SeriesFrame frame, int power) {
-  return frame.exponent == 0 ? v : std::ldexp(v, -power * frame.exponent);
-}
-
-double unit_back(double v, SeriesFrame frame, int power) {
-  return frame.exponent == 0 ? v : std::ldexp(v, power * frame.exponent);
-}
 
 double series_back(double v, SeriesFrame frame) { return unit_back(v, frame) + frame.level; }
 

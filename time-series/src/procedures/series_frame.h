@@ -149,12 +149,18 @@ SeriesFrame frame_keeping_normal(SeriesFrame frame, double v, int power);
 // (v - level) * 2^-exponent, exact only where the caller knows it to be; a
 // quantity of the unit's `power` (a trend, an allowance, a variance) as
 // v * 2^(-power * exponent).
+// Inline, and no call for a scaling by 2^0 (v itself): the runs take them a
+// value at a time.
 double series_into(double v, SeriesFrame frame);
-double unit_into(double v, SeriesFrame frame, int power = 1);
+inline double unit_into(double v, SeriesFrame frame, int power = 1) {
+  return frame.exponent == 0 ? v : std::ldexp(v, -power * frame.exponent);
+}
 
 // A value computed in the frame, back in the series' own unit: v *
 // 2^(power * exponent), with `power` the value's power of the unit.
-double unit_back(double v, SeriesFrame frame, int power = 1);
+inline double unit_back(double v, SeriesFrame frame, int power = 1) {
+  return frame.exponent == 0 ? v : std::ldexp(v, power * frame.exponent);
+}
 
 // A value that moves with the series (a level, a forecast): back in the
 // series' unit and plus the level.
