@@ -261,7 +261,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   const SeriesFrame frame = framed.frame;
   const double level_in_frame = unit_into(frame.level, frame);
   const double typical = typical_step(measurements);
-  LocalLevelRun run{{}, {}, {}, PyValue(), 0.0, 0.0, q, frame, spread, framed.series, {}, 0.0, {}, carried};
+  LocalLevelRun run{{}, {}, {}, PyValue(), 0.0, 0.0, q, frame, spread, framed.series, {}, 0.0, typical, {}, carried};
   // The variances, one a step where the plain run's bound or the smoother
   // takes them; a carried filter's answer takes the last alone.
   const bool every_variance = !carried || for_smoother;
@@ -402,7 +402,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_steps(const 
   const double level_in_frame = unit_into(frame.level, frame);
   const double typical = typical_step(measurements);
   const std::size_t n = measurements.size();
-  LocalLevelRun run{{}, {}, {}, PyValue(), 0.0, 0.0, q, frame, spread, framed.series, {}, 0.0, {}, true};
+  LocalLevelRun run{{}, {}, {}, PyValue(), 0.0, 0.0, q, frame, spread, framed.series, {}, 0.0, typical, {}, true};
   run.means.reserve(n);
   const bool scaled = frame.exponent != 0 || spread.exponent != 0;
   const int shift = 2 * frame.exponent + spread.exponent;

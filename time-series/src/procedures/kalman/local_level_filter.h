@@ -70,6 +70,9 @@ struct LocalLevelRun {
   // and the largest bound on the variances' relative errors.
   std::vector<double> mean_errors;
   double variance_error = 0.0;
+  // The series' typical step in the frame (typical_step), which the
+  // smoother's bounds take too.
+  double typical = 0.0;
   // The request as checked, for a multiprecision run the smoother may need.
   LocalLevelForWideRun given;
   bool carried = false;

@@ -80,7 +80,7 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_steps(const LocalLevelR
   double variance = filtered_variances[n - 1];
   const double q = run.q;
   const double level_in_frame = unit_into(run.frame.level, run.frame);
-  const double typical = typical_step(measurements);
+  const double typical = run.typical;
   CarriedSmootherBound bound(run.mean_errors.back(), run.variance_error);
   for (std::size_t t = n - 1; t-- > 0;) {
     const double P_t = filtered_variances[t];
