@@ -231,7 +231,6 @@ SeriesFrame frame_keeping_normal(SeriesFrame frame, double v, int power) {
 
 double series_into(double v, SeriesFrame frame) { return std::ldexp(v - frame.level, -frame.exponent); }
 
-
 double series_back(double v, SeriesFrame frame) { return unit_back(v, frame) + frame.level; }
 
 double moved_into(double v, SeriesFrame frame, int move) {
