@@ -82,6 +82,11 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_steps(const LocalLevelR
   const double level_in_frame = unit_into(run.frame.level, run.frame);
   const double typical = run.typical;
   CarriedSmootherBound bound(run.mean_errors.back(), run.variance_error);
+  // The carried gain of the variance taken last: settled variances repeat,
+  // and their gain with them.
+  double gain_variance = std::numeric_limits<double>::quiet_NaN();
+  double gain_variance_error = 0.0;
+  CarriedGain carried_C{};
   for (std::size_t t = n - 1; t-- > 0;) {
     const double P_t = filtered_variances[t];
     const double predicted = P_t + q;
@@ -97,7 +102,11 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_steps(const LocalLevelR
     bool kept = true;
     if (carried && positive) {
       const double variance_error = run.variance_errors.empty() ? 0.0 : run.variance_errors[t];
-      const CarriedGain carried_C = carried_gain(CompensatedPair<Product>(P_t, variance_error), q);
+      if (!same_bits(P_t, gain_variance) || !same_bits(variance_error, gain_variance_error)) {
+        carried_C = carried_gain(CompensatedPair<Product>(P_t, variance_error), q);
+        gain_variance = P_t;
+        gain_variance_error = variance_error;
+      }
       gain = about(gain.value, carried_C.gain);
       kept = carried_C.kept;
     }
