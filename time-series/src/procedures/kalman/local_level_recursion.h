@@ -2,10 +2,10 @@
 // The local-level filter and smoother as the recursion is written, in
 // doubles on the inputs as given: P- = P + q, K = P- / (P- + r),
 // m + K (z - m), (1 - K) P-; then C = P / (P + q), m + C (next - m)
-// backwards. Where a bound leaves an output between two doubles, the
-// recursion's own double, if it lies between them, is as near the exact
-// value as the bound can tell, and the answer is then no farther from it
-// than the recursion (NearestBetween::or_recursion).
+// backwards. Where a bound leaves an output between two neighbouring
+// doubles and a route's answer and the recursion's own double are those two,
+// the bound cannot tell which is nearer (NearestBetween::disputed_by): the
+// multiprecision run answers.
 #include <cstddef>
 #include <vector>
 
