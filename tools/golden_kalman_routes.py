@@ -81,10 +81,11 @@ ROWS = [
      6.455396405874379e+143, 1.0463649093886102e+297, "plain", "carried again"),
     ("two outliers of opposite sign", [-0.23, -1.42, -1e+32, 4.31, 1e+32, -2.63, -1.37, -1.7, -3.96, 2.84],
      810480791.0893433, 1.9468480897087536e-05, 0.23, 0.0, "plain", "wide bound"),
-    ("two outliers of opposite sign on a level, the filter carried again not held either",
+    ("two outliers of opposite sign on a level, the filter carried again not held either; the filter's plain "
+     "means, of another form than the recursion's and decided nowhere, dispute its own",
      [1000000000001.81, 1e+189, 1000000000003.26, 1000000000003.88, 1000000000000.37, -1e+189, 999999999996.65,
       1000000000001.35, 999999999999.57, 1000000000003.72], 2.0326404976245477e+19, 1.67848707669628e-13,
-     1000000000001.81, 0.0, "plain", "wide bound"),
+     1000000000001.81, 0.0, "wide bound", "wide bound"),
     ("a carried filter whose pass the bound does not hold", [0.0, 1.5457e+17, 1.9198e+17], 2.8015583702720746e+52,
      9.389227426964704e+16, -0.0, 1.3844464197091664e+32, "carried", "wide bound"),
     ("a series on a level of its own: the filter decided, the smoother carried, each mean its exact value's nearest",
@@ -100,15 +101,25 @@ ROWS = [
     ("a gain near one at the first step, where the plain run takes K r for the variance: the filter decided, the "
      "smoother carried", [2.3, -1.81, 4.99], 297.57025, 2.9757025, -2.3, 2975.7025, "carried", "carried",
      ["estimates", "smoothed"]),
-    ("a start off a level of the series' own: the carried run off the level, where each mean holds its own digits",
+    ("a start off a level of the series' own: the carried run off the level, where each mean holds its own digits "
+     "(the smoother's pass leaves one between doubles that hold the recursion's own)",
      [1000000000001.51, 999999999995.33, 999999999998.66, 999999999998.45, 1000000000004.49, 1000000000001.1,
       999999999996.08, 1000000000002.82, 1000000000001.76, 1000000000001.11, 1000000000000.24, 1000000000003.85],
-     8.791384253650903e-17, 8.791384253650904, 0.0, 0.0, "carried", "carried", ["estimates", "smoothed"]),
+     8.791384253650903e-17, 8.791384253650904, 0.0, 0.0, "carried", "wide bound", ["estimates", "smoothed"]),
     ("ties at 1e-300 of a unit, where the carried means and the recursion's doubles take the two neighbours: the "
      "multiprecision run tells", [
         1000000000000.76, 999999999998.19, 999999999998.76, 1000000000002.88, 999999999997.64, 999999999997.61,
         999999999999.58, 999999999997.42, 1000000000004.46, 1000000000001.73, 1000000000002.16, 1000000000004.29],
      1.0, 1e300, 1000000000007.2397, 1e300, "wide bound", "carried"),
+    ("a carried estimate at a tie its bound does not split, the carried run's double and the recursion's the two "
+     "neighbours: the multiprecision run tells", [-330100000004.43, -330000000004.66, -329999999997.02], 1.0, 1e300,
+     330100000004.43, 1e300, "wide bound", "wide bound", ["estimates", "smoothed"]),
+    ("a subnormal estimate, where the carried bound spans several doubles, the recursion's among them",
+     [9.990000009995619e-301], 1.37e-06, 3.1e+20, 0.0, 10000000000.0, "wide bound", "wide bound",
+     ["estimates", "smoothed"]),
+    ("a plain pass of another form than the recursion's, whose carried rung gives up: nothing decides the means",
+     [999997.83, -1e+38, 1e+38], 1.0, 1.9773887295477283e+269, 0.0, 1.053599824211316e+29, "plain", "wide bound",
+     ["smoothed"]),
 ]
 
 

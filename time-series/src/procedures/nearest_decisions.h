@@ -7,6 +7,7 @@
 // back from the series' frame here, where each is decided.
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include "num/error_free.h"
 #include "procedures/series_frame.h"
@@ -31,15 +32,20 @@ struct NearestBetween {
   // (and neither is NaN).
   bool decided() const { return below == above; }
 
-  // Whether `one` and `other`, which another route and the recursion's own
-  // arithmetic give, are the two neighbours the value lies between: the bound
-  // cannot tell which is nearer, and either answer may be farther than the
-  // other's.
-  bool disputed_by(double one, double other) const {
-    return !decided() && one != other && std::nextafter(below, above) == above &&
-           (one == below || one == above) && (other == below || other == above);
+  // Where nothing decides a value: every double may be its nearest.
+  static NearestBetween anywhere() {
+    return {-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
   }
-};
+
+  // Whether `one`, a route's answer, may be farther from the value than
+  // `other`, the recursion's own arithmetic's, where they differ: `one` is
+  // not among the doubles the value may round to, or `other` is. Only a
+  // wider run tells which is nearer.
+  bool disputed_by(double one, double other) const {
+    if (decided() || one == other) return false;
+    const auto among = [&](double v) { return v >= below && v <= above; };
+    return !among(one) || among(other);
+  }};
 
 // Those doubles for high + rest (rounded once here), where high + rest lies
 // within `margin` of the value sought: a margin that holds 2^-52 of the rest

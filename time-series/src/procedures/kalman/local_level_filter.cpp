@@ -273,22 +273,37 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   SettlingVariances<carried, Product> variances_run(p0);
   // A run the smoother does not take leaves its estimates, each block's
   // means taken back onto the series' level once its bound holds them (a
-  // carried one's errors kept for the block alone).
+  // carried one's errors kept for the block alone). A carried run of a
+  // short series keeps its bounds beside them too: an estimate they leave
+  // between two doubles goes to the route after it.
+  const bool decides_estimates = carried && !for_smoother && measurements.size() < kLongSeriesFrom;
   std::vector<double> block_errors;
+  std::vector<double> block_bounds;
   if constexpr (carried) {
     if (for_smoother) {
       run.errors.reserve(measurements.size());
       run.variance_errors.reserve(measurements.size());
     } else {
-      block_errors.reserve(kBoundBlock);
+      block_errors.reserve(std::min(measurements.size(), kBoundBlock));
+      if (decides_estimates) block_bounds.reserve(measurements.size());
     }
   }
   const auto take_back = [&](std::size_t begin) {
     if (for_smoother) return;
-    for (std::size_t t = begin; t < run.means.size(); ++t)
-      run.means[t] = carried ? carried_pair<Product>(run.means[t], block_errors[t - begin]).on_level_back(frame)
-                             : moved_back(run.means[t], frame, kOnLevel);
+    for (std::size_t t = begin; t < run.means.size(); ++t) {
+      if constexpr (carried) {
+        const double error = block_errors[t - begin];
+        if (decides_estimates) {
+          const NearestBetween estimate = between_on_level(run.means[t], error, block_bounds[t - begin], frame);
+          if (!estimate.decided()) run.undecided.emplace_back(t, estimate);
+        }
+        run.means[t] = carried_pair<Product>(run.means[t], error).on_level_back(frame);
+      } else {
+        run.means[t] = moved_back(run.means[t], frame, kOnLevel);
+      }
+    }
     block_errors.clear();
+    block_bounds.clear();
   };
   if (for_smoother) run.mean_errors.reserve(measurements.size());
   PlainRunBound bound(mean.value(), p0, q, r, level_in_frame, typical, for_smoother ? &run.mean_errors : nullptr);
@@ -351,6 +366,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
                                             typical))
           return std::nullopt;
         if (for_smoother) run.mean_errors.push_back(carried_bound.mean_error());
+        if (decides_estimates) block_bounds.push_back(carried_bound.mean_error());
       }
       variances_run.close();
       const double p = variances_run.p;
@@ -389,9 +405,10 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
 // bound goes beside it on this run's innovations and means (the carried
 // run's doubles, or within a unit of them), so that the run answers only
 // where the carried one would: elsewhere the variance and the gain answered
-// are the multiprecision run's, not the plain ones. None where anything is
-// not held: the carried run answers there. Its products are fused (the
-// caller runs it where they are).
+// are the multiprecision run's, not the plain ones. None where a mean is
+// not held: the carried run answers there. Where the log-likelihood is not
+// held, the estimates stand where decided and the route after it gives the
+// rest. Its products are fused (the caller runs it where they are).
 template <class Measurements>
 std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_steps(const KalmanInFrame& framed,
                                                                           Measurements measurements,
@@ -503,8 +520,8 @@ std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_steps(const 
     const double in_unit = 0.5 * error;
     return std::max(in_unit, std::ldexp(in_unit, -spread.exponent)) <= 0.1 * kTrustedError * std::fabs(ll);
   };
-  if (!std::isfinite(ll) || !held(log_likelihood_error) || !held(carried_bound.log_likelihood_error()))
-    return std::nullopt;
+  run.log_likelihood_held =
+      std::isfinite(ll) && held(log_likelihood_error) && held(carried_bound.log_likelihood_error());
   run.log_likelihood = ll;
   run.variances = make_float_list(std::vector<double>{variances_run.p});
   return run;
@@ -512,8 +529,8 @@ std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_steps(const 
 
 // The decided run over the measurements in the frame taken, from m0 as
 // given, with the request as checked where it answers; the steps it counts
-// taken back where it does not answer every estimate, which the run after it
-// then counts.
+// taken back where it does not answer whole, which the run after it then
+// counts.
 std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_run(const KalmanInFrame& framed, double m0,
                                                                         const LocalLevelForWideRun& given) {
   const CarriedState mean = CarriedState::on_level_into(m0, framed.frame, true);
@@ -523,7 +540,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_run(const Ka
         [&]<class>() { return decided_filter_steps(framed, measurements, mean); });
   }));
   if (run) run->given = given;
-  if (!run || !run->every_estimate_decided()) work_budget.counter = counted;
+  if (!run || !run->answers_whole()) work_budget.counter = counted;
   return run;
 }
 
@@ -590,14 +607,20 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
   // plain run does not start from a start off the series.
   const bool off_series = starts_off_series(framed.largest_measured(), {framed.inputs[2].as_float()});
   const KalmanInFrame carrying = without_level(framed, {{process, 2}, {noise, 2}, {m, kOnLevel}, {p, 2}});
-  // A decided run that leaves estimates undecided gives way to the route
-  // after it, whose estimates stand only in their places; where that route
-  // and the recursion's own doubles give the two neighbours an estimate lies
-  // between, only the multiprecision run tells which is nearer.
+  // A decided run that leaves estimates undecided (or its log-likelihood
+  // not held) gives way to the route after it, whose estimates stand only
+  // in their places. An estimate left undecided there (by the carried run's
+  // bound too; by a plain route of another form than the recursion's, which
+  // decides none, after a decided run that gave up) the recursion's own
+  // doubles may dispute (NearestBetween::disputed_by): only the
+  // multiprecision run settles that.
   std::optional<LocalLevelRun> partly;
+  bool decided_gave_up = false;
   const auto decided_run = [&](const KalmanInFrame& in) -> std::expected<std::optional<LocalLevelRun>, PyError> {
     NUVO_TRY(decided, decided_filter_run(in, m.as_float(), given));
-    if (decided && !decided->every_estimate_decided()) {
+    if (!decided) {
+      decided_gave_up = true;
+    } else if (!decided->answers_whole()) {
       partly = std::move(decided);
       return std::nullopt;
     }
@@ -605,16 +628,29 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
   };
   using Outcome = std::variant<LocalLevelRun, LocalLevelForWideRun>;
   const auto with_decided = [&](LocalLevelRun run) -> Outcome {
-    if (!partly) return run;
-    const std::vector<double> after = std::exchange(run.means, partly->means);
+    std::vector<std::pair<std::size_t, NearestBetween>> undecided;
+    const auto route_decided = [&](std::size_t t) {
+      return run.carried && !std::ranges::binary_search(run.undecided, t, {}, [](const auto& u) { return u.first; });
+    };
+    if (partly) {
+      const std::vector<double> after = std::exchange(run.means, partly->means);
+      for (const auto& [t, between] : partly->undecided) {
+        run.means[t] = after[t];
+        if (!route_decided(t)) undecided.emplace_back(t, between);
+      }
+    } else if (run.carried) {
+      undecided = std::move(run.undecided);
+    } else if (decided_gave_up && run.other_form) {
+      for (std::size_t t = 0; t < run.means.size(); ++t) undecided.emplace_back(t, NearestBetween::anywhere());
+    }
+    if (undecided.empty()) return run;
     const std::vector<double> recursion = local_level_recursion(run.given.inputs()).means;
-    for (const auto& [t, between] : partly->undecided) {
-      if (between.disputed_by(after[t], recursion[t])) {
+    for (const auto& [t, between] : undecided) {
+      if (between.disputed_by(run.means[t], recursion[t])) {
         LocalLevelForWideRun wide = std::move(run.given);
         wide.route = LocalLevelRoute::kWideBound;
         return wide;
       }
-      run.means[t] = after[t];
     }
     return run;
   };

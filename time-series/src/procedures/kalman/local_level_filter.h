@@ -87,9 +87,14 @@ struct LocalLevelRun {
   bool near_one_first = false;
 
   // A decided run's estimates its bound leaves between two doubles (the
-  // lower one in `means`), for the route after it.
+  // lower one in `means`), for the route after it; a carried run's on a
+  // short series, for the recursion's own doubles to dispute.
   std::vector<std::pair<std::size_t, NearestBetween>> undecided{};
-  bool every_estimate_decided() const { return undecided.empty(); }
+  // A decided run's: whether its bound holds the log-likelihood. Where it
+  // does not, its estimates still stand where decided, and the route after
+  // it gives the rest.
+  bool log_likelihood_held = true;
+  bool answers_whole() const { return undecided.empty() && log_likelihood_held; }
 
   // The mean of step t as the recursion holds it, for a run in the frame.
   // Inline: the smoother takes it a step at a time.

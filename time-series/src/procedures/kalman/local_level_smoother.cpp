@@ -174,18 +174,18 @@ std::vector<double> decided_values(const std::vector<NearestBetween>& means) {
   return values;
 }
 
-// A route's `means` with each mean a carried pass decides (`betweens`) in
-// its place; none where the route's and the recursion's own doubles are the
-// two neighbours an undecided mean lies between, which only the
-// multiprecision run tells apart.
+// A route's `means` with each mean a carried pass decides (`betweens`; none
+// where the carried rung gave up) in its place; none where the recursion's
+// own doubles dispute an undecided one (NearestBetween::disputed_by), which
+// only the multiprecision run settles.
 std::optional<std::vector<double>> with_decided(std::vector<double> means, const std::vector<NearestBetween>& betweens,
                                                 const LocalLevelInputs& inputs) {
-  if (betweens.empty()) return means;
-  if (every_mean_decided(betweens)) return decided_values(betweens);
+  if (!betweens.empty() && every_mean_decided(betweens)) return decided_values(betweens);
   const std::vector<double> recursion = local_level_recursion_smoothed(inputs);
   for (std::size_t t = 0; t < means.size(); ++t) {
-    if (betweens[t].disputed_by(means[t], recursion[t])) return std::nullopt;
-    if (betweens[t].decided()) means[t] = betweens[t].below;
+    const NearestBetween between = betweens.empty() ? NearestBetween::anywhere() : betweens[t];
+    if (between.disputed_by(means[t], recursion[t])) return std::nullopt;
+    if (between.decided()) means[t] = between.below;
   }
   return means;
 }
