@@ -30,7 +30,8 @@ bool PlainRunBound::extend(Measurements measurements, std::span<const double> me
     mean_ = means[done_];
     variance_ = variances[done_];
     bound_.step(prior, K, v, mean_, variance_, cancels_near_one(K, v, z), K > kNearOne);
-    if (!error_within_tolerance(bound_.mean_error(), mean_, near_zero_scale(z, typical_), level_in_frame_))
+    if (!error_within_tolerance(bound_.mean_error(), mean_, near_zero_scale(z, typical_), level_in_frame_) ||
+        !keeps_own_digits(bound_.mean_error(), mean_ + level_in_frame_, measurements.size()))
       return false;
     if (mean_errors_) mean_errors_->push_back(bound_.mean_error());
     variance_error_ = std::max(variance_error_, bound_.variance_error());
@@ -56,7 +57,8 @@ bool plain_smoother_trusted(Measurements measurements, const PlainSmootherRun& r
       bound.step(C, gap, smoothed, run.filter_errors[t]);
     }
     if (!error_within_tolerance(bound.error(), smoothed, near_zero_scale(measurements[t], run.typical),
-                                run.level_in_frame))
+                                run.level_in_frame) ||
+        !keeps_own_digits(bound.error(), smoothed + run.level_in_frame, measurements.size()))
       return false;
   }
   return true;

@@ -363,7 +363,8 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
         carried_bound.step({step.S, step.K, gain_error, K.gain.value, K.kept, z.value(), v.value(), before.value(),
                             mean.value(), std::isfinite(v.value()) && cancels_near_one(step.K, v.value(), z.value())});
         if (!carried_error_within_tolerance(carried_bound.mean_error(), mean.value(), z.value(), level_in_frame,
-                                            typical))
+                                            typical) ||
+            !keeps_own_digits(carried_bound.mean_error(), mean.value() + level_in_frame, measurements.size()))
           return std::nullopt;
         if (for_smoother) run.mean_errors.push_back(carried_bound.mean_error());
         if (decides_estimates) block_bounds.push_back(carried_bound.mean_error());

@@ -120,7 +120,8 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_steps(const LocalLevelR
       out.errors[t] = next.error();
       bound.step({C, gain.error, kept, positive ? q / predicted : 0.0, m.value(), after.value(), g, next.value(),
                   run.mean_errors[t], std::isfinite(g) && cancels_near_one(C, g, after.value())});
-      if (!carried_error_within_tolerance(bound.error(), next.value(), measurements[t], level_in_frame, typical))
+      if (!carried_error_within_tolerance(bound.error(), next.value(), measurements[t], level_in_frame, typical) ||
+          !keeps_own_digits(bound.error(), next.value() + level_in_frame, measurements.size()))
         return std::nullopt;
       out.bounds[t] = bound.error();
     } else {
