@@ -45,7 +45,8 @@ struct NearestBetween {
     if (decided() || one == other) return false;
     const auto among = [&](double v) { return v >= below && v <= above; };
     return !among(one) || among(other);
-  }};
+  }
+};
 
 // Those doubles for high + rest (rounded once here), where high + rest lies
 // within `margin` of the value sought: a margin that holds 2^-52 of the rest
@@ -78,9 +79,8 @@ class NearestDecisions {
 
 // A value on the series' level computed in `frame`, value + rest within
 // `error` there, back on the series' level and decided (or the doubles it
-// lies between): the value moves back
-// exactly as two parts, the rest rounds once, or below the normal range the
-// scalings round.
+// lies between): the value moves back exactly as two parts, the rest rounds
+// once, or below the normal range the scalings round.
 inline NearestBetween between_on_level(double value, double rest, double error, SeriesFrame frame) {
   const nuvo::Rounded back = nuvo::two_sum(unit_back(value, frame), frame.level);
   const double rest_back = back.error + unit_back(rest, frame);

@@ -400,9 +400,8 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
 // distance from the exact one within the carried variances' bound
 // (CarriedFilterBound). Each estimate is its exact value's nearest double
 // where decided (the doubles it lies between where not, for the route after
-// it), and each
-// innovation's for the log-likelihood (at a tie, one of the two), which the
-// means' bound holds as it holds a carried run's. The carried run's own
+// it), and each innovation's for the log-likelihood (at a tie, one of the
+// two), which the means' bound holds as it holds a carried run's. The carried run's own
 // bound goes beside it on this run's innovations and means (the carried
 // run's doubles, or within a unit of them), so that the run answers only
 // where the carried one would: elsewhere the variance and the gain answered

@@ -1,7 +1,7 @@
 #include "procedures/kalman/local_level_smoother.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
