@@ -1387,6 +1387,7 @@ def worked_cases():
     for key in ("kalman_filter_local_level", "rts_smoother_local_level"):
         c(key, ll1, 0.5, 2.0, 10.0, 5.0)
         c(key, ll2, 0.01, 0.25, 0.0, 1.0)
+        c(key, [5.0], 0.0, 1.0, 0.0, 0.0)
         c(key, [7.0], 0.5, 2.0, 10.0, 5.0)
         c(key, floats([1, 2, 3]), 0.0, 1.0, 0.0, 0.0)
         c(key, floats([1, 2, 3]), 0.0, 1.0, 0.0, 2.0)
@@ -1890,12 +1891,6 @@ def exact_cases():
                  ([0.99999574, 1.0099989999999999, 1.00000257], 2.779913938428197e+269, 5e-324, 5e-324, 0.0,
                   1.552314711042217e+196, 0.0)):
         rows.append((cv, list(args), exact_constant_velocity(*args)))
-    # A gain of 0 (no prior variance, no process noise) keeps m0 = 0 below a
-    # series on a level of its own: each mean exactly 0, which the runs'
-    # bounds cannot tell from a cancellation far below the series, so the
-    # multiprecision run answers.
-    filtered([5.0], 0.0, 1.0, 0.0, 0.0)
-    smoothed([5.0], 0.0, 1.0, 0.0, 0.0)
     # Variances at the bottom of the float range beside values near 1e-299:
     # they run in a unit of their own.
     filtered([v * 1e-299 for v in (1.0, 2.0, 3.0, 1.5, 1.2, 2.2, 1.1, 1.7, 2.5, 1.3, 1.9, 2.1, 1.4)],

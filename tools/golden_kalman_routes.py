@@ -120,6 +120,9 @@ ROWS = [
     ("a plain pass of another form than the recursion's, whose carried rung gives up: nothing decides the means",
      [999997.83, -1e+38, 1e+38], 1.0, 1.9773887295477283e+269, 0.0, 1.053599824211316e+29, "wide bound",
      "wide bound", ["estimates", "smoothed"]),
+    ("a level known from the start (p0 and q both 0): every gain exactly 0, and the plain run holds each mean "
+     "at m0, unrounded, on a level of the series' own too", [5.0, 0.0, 5.0, 5.0], 0.0, 2.0, 0.0, 0.0, "plain",
+     "plain", ["estimates", "smoothed"]),
     ("a mean lost to cancellation far below the series, which the data's scale calls right: on a short series the "
      "next rung", [1e-300, 1e+150, -1e+150], 8.471224799302487e-30, 2.553917575576627e+106, 1e-300,
      4.0627453703896634e-08, "wide bound", "wide bound", ["estimates", "smoothed"]),

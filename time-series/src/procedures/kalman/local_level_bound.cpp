@@ -51,7 +51,10 @@ bool plain_smoother_trusted(Measurements measurements, const PlainSmootherRun& r
     const double next = run.smoothed[t + 1];
     const double smoothed = run.smoothed[t];
     const double gap = next - run.filtered[t];
-    if (cancels_near_one(C, gap, next)) {
+    if (predicted == 0.0 && run.filter_variance_error < 1.0) {
+      // The filter's variance, 0 within a relative bound below 1, is exactly 0.
+      bound.keep_filtered(run.filter_errors[t]);
+    } else if (cancels_near_one(C, gap, next)) {
       bound.step_complement(C, run.q / predicted, gap, smoothed, run.filter_errors[t]);
     } else {
       bound.step(C, gap, smoothed, run.filter_errors[t]);

@@ -105,6 +105,10 @@ class FilterBoundOf {
   void step(Real prior, Real K, Real v, Real mean, Real variance, bool complement, bool variance_complement) {
     const Real keep = 1 - K;
     log_likelihood_ += log_likelihood_move(v, mean_, keep, u_.unit, inverse_noise_);
+    // A prior of 0 within a relative bound below 1 is exactly 0 (p0 and q
+    // are): the gain is exactly 0, and the mean and the variance stay as
+    // they were, unrounded.
+    if (prior == 0 && variance_ < 1) return;
     const Real predicted = variance_ + u_.unit;
     if (complement) {
       const Real c = 1 / (prior * inverse_noise_ + 1);
@@ -317,6 +321,10 @@ class SmootherBoundOf {
     const Real dc = weight_error(c, C, predicted_, u_);
     error_ = corrected_error(error_, 1 - c, c, dc, gap, smoothed, true, u_) + (c + dc) * filter_mean;
   }
+
+  // A step whose prediction P + q is exactly 0: nothing was uncertain, and
+  // the smoothed mean is the filtered one, unrounded.
+  void keep_filtered(Real filter_mean) { error_ = filter_mean; }
 
   Real error() const { return error_; }
 

@@ -601,7 +601,10 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
   const bool nearest = start == FilterStart::kNearest;
   const bool short_on_own_level = nearest && !long_series && framed.frame.level != 0.0;
   const bool short_near_one = nearest && !long_series && !short_on_own_level && gains_come_near_one(variances);
-  const bool nearer_first = short_on_own_level || short_near_one;
+  // A level known from the start (p0 and q both 0) keeps every gain at
+  // exactly 0: the plain run holds every mean at m0, unrounded.
+  const bool known_level = process.as_float() == 0.0 && p.as_float() == 0.0;
+  const bool nearer_first = !known_level && (short_on_own_level || short_near_one);
   // The runs that carry the means go off the level (without_level): the
   // means between a start and the series keep their digits there. The
   // plain run does not start from a start off the series.
@@ -658,7 +661,7 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
     NUVO_TRY(decided, decided_run(carrying));
     if (decided) return std::move(*decided);
   }
-  if (start != FilterStart::kCarried && !(for_smoother && nearer_first) && !off_series) {
+  if (start != FilterStart::kCarried && !(for_smoother && nearer_first) && (known_level || !off_series)) {
     NUVO_TRY(plain, filter_run(framed, m.as_float(), false, for_smoother));
     // Where a step of a short series took another form than the
     // recursion's, the filter's means are decided where they can be, as on
