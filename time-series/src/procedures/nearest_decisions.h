@@ -15,14 +15,6 @@
 
 namespace time_series {
 
-// The shortest series on which a Kalman filter's pass costs more than
-// little beside the request: from it a filter runs its decided state before
-// its carried one (below it the saving is small, and a second pass, where
-// the first does not decide, would cost as much again); below it the
-// local-level filter and smoother on a level of the series' own start
-// decided and carried, whose passes cost two to three times the plain ones.
-inline constexpr std::size_t kLongSeriesFrom = 4096;
-
 // The doubles between which a value's nearest double lies: one where the
 // bound decides it.
 struct NearestBetween {

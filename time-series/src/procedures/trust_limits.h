@@ -6,6 +6,7 @@
 // wide runs all take them from here.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 namespace time_series {
@@ -32,6 +33,30 @@ inline constexpr double kTrustedError = 1e-12;
 // would loosen the tolerance by its own size.
 inline double allowed_error(double value, double near_zero, double trusted = kTrustedError) {
   return trusted * std::max(std::fabs(value), near_zero);
+}
+
+// The shortest series on which one more pass of a recursion costs more than
+// little beside the request. Below it the local-level filter and smoother
+// on a level of the series' own start decided and carried, whose passes
+// cost two to three times the plain ones, and an output lost to
+// cancellation takes one run more (keeps_own_digits); from it a Kalman
+// filter runs its decided state before its carried one (below it the
+// saving is small, and a second pass, where the first does not decide,
+// would cost as much again).
+inline constexpr std::size_t kLongSeriesFrom = 4096;
+
+// Whether a bound of `error` leaves an output of a series of `length`
+// values a digit of its own. Near zero the tolerance is the scale its
+// family measures such an output on, which still calls right an output lost
+// to cancellation far below the values (a mean of 1e-300 and 1e150 steps at
+// 0 where it is -3e14, a trend of 0.13 after steps of 1e150 where it is
+// 0.14): on a short series such an output takes the next run, which costs
+// little there. A long one keeps the family's scale alone, where each run
+// is a pass over the whole series. A bound below the normal range (the
+// floor's own roundings, which an exact 0 keeps too) leaves an output
+// within a few subnormal spacings of its exact value: it stands.
+inline bool keeps_own_digits(double error, double value, std::size_t length) {
+  return length >= kLongSeriesFrom || !(error > std::max(std::fabs(value), std::numeric_limits<double>::min()));
 }
 
 // The absolute error of a result that falls below the normal range: the

@@ -5,13 +5,18 @@
 // the multiprecision float, widened until every output is trusted
 // (wide_ladder.h). A run whose work would pass the time budget is refused,
 // never answered with an untrusted result.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <limits>
+#include <span>
 #include <string_view>
 
 #include "procedures/carried_state.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
+#include "procedures/trust_limits.h"
 #include "procedures/wide_ladder.h"
 #include "procedures/wide_real.h"
 #include "py/value.h"
@@ -27,6 +32,10 @@ struct ExactRunInputs {
   std::string_view too_large;
 };
 
+// The bits a carried run holds, about; the plain one's are a double's.
+inline constexpr long kCarriedBits = 104;
+inline constexpr long kPlainBits = 53;
+
 // carried() and wide(bits) give a result with `outputs` (BoundedOutputs);
 // the first whose outputs are all trusted at the data's `scale` is the
 // answer: the carried run, then the wide ladder's (wide_ladder.h).
@@ -36,9 +45,39 @@ auto exact_run(double scale, const ExactRunInputs& in, Carried carried, Wide wid
   // An output past the doubles' range is not trusted either: an intermediate
   // of the compensated state may have passed it where the result does not.
   const auto missing_of = [scale](const auto& run) { return missing_bits_in_range(run.outputs, scale); };
-  // The carried run holds about 104 bits; a smoothing step is the ladder's
-  // unit of work.
-  return climb({in.values, 1.0, false, in.series, in.too_large}, carried(), 104, wide, missing_of);
+  // A smoothing step is the ladder's unit of work.
+  return climb({in.values, 1.0, false, in.series, in.too_large}, carried(), kCarriedBits, wide, missing_of);
+}
+
+// On a series shorter than kLongSeriesFrom, an answer the data's scale
+// trusts may leave an output no digit of its own (keeps_own_digits): a
+// trend of 0.14 after steps of 1e150 is known to their last place, not to
+// its own. There one run more, at the bits its bound lacks against 1e-12 of
+// the output itself past the `bits` of the run that gave it, answers each
+// such output where the data's scale trusts it too: `carried()` where that
+// holds them, else `wide(bits)`; the others stand. It does not climb on,
+// and an output of exactly 0 has no digit to keep: a bound of its own
+// stays at any precision where its exact value is 0.
+template <class Run, class Carried, class Wide>
+Run with_own_digits(Run run, long bits, std::size_t length, double scale, Carried carried, Wide wide) {
+  const auto lost = [length](const BoundedOutput& out) {
+    return out.value != 0.0 && !keeps_own_digits(out.error, out.value, length);
+  };
+  double own = 0.0;
+  for (const BoundedOutput& out : run.outputs)
+    if (lost(out)) own = std::max(own, missing_bits(std::span(&out, 1), 0.0));
+  if (!(own > 0.0) || !std::isfinite(own)) return run;
+  const long wider = bits + static_cast<long>(own) + kClimbRoomBits;
+  if (wider > kUnboundedBits) return run;
+  const Run more = wider <= kCarriedBits ? carried() : wide(wider);
+  if (!(missing_bits_in_range(more.outputs, scale) <= 0.0)) return run;
+  for (std::size_t i = 0; i < run.outputs.size(); ++i) {
+    if (lost(run.outputs[i])) {
+      run.outputs[i] = more.outputs[i];
+      run.route = more.route;
+    }
+  }
+  return run;
 }
 
 // A compensated state back on the series' level, or in the series' unit, by

@@ -642,15 +642,27 @@ std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyVal
   // the updates): only the carried run goes.
   NUVO_TRY(first, holt_first_runs(recursion, !run_in.starts_off()));
   HoltRun run = first.plain.value_or(HoltRun{});
+  // The bits of the run that answers, for one run more (with_own_digits).
+  long bits = kPlainBits;
+  const auto carried = [&] {
+    bits = kCarriedBits;
+    return first.decided ? *first.decided : carried_holt_run(recursion, first.decided_ran);
+  };
+  const auto wide = [&](long wide_bits) {
+    bits = wide_bits;
+    return wide_holt_run(recursion, wide_bits);
+  };
   if (!first.plain || missing_bits(run.outputs, scale) > 0.0) {
-    NUVO_TRY(exact, exact_run(
-        scale,
-        {static_cast<std::int64_t>(values.size()), "the series",
-         too_large_to_compute("the series and the initial values")},
-        [&] { return first.decided ? *first.decided : carried_holt_run(recursion, first.decided_ran); },
-        [&](long bits) { return wide_holt_run(recursion, bits); }));
+    NUVO_TRY(exact, exact_run(scale,
+                              {static_cast<std::int64_t>(values.size()), "the series",
+                               too_large_to_compute("the series and the initial values")},
+                              carried, wide));
     run = exact;
   }
+  // With alpha 1 each level is the value itself: the last one is the
+  // level, exactly, whatever a run's bound on it.
+  if (recursion.alpha == 1.0) run.outputs[1] = decided_output(run_in.series.back(), 1);
+  run = with_own_digits(run, bits, values.size(), scale, carried, wide);
   NUVO_CHECK(charge_steps(14 * values.size() + 2));
   return HoltAnswer{run.outputs[0].value, run.outputs[1].value, run.outputs[2].value, run.outputs[3].value,
                     run.route};

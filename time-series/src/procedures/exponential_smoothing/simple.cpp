@@ -200,32 +200,38 @@ std::expected<LevelAnswer, PyError> level_answer(const RunValues& run_in, double
   // A plain run over the series itself has read its largest magnitude.
   const double scale = plain && run_in.moves_nothing() ? plain->largest : run_in.scale();
   LevelRun run = plain ? *plain : LevelRun{{}, Route::kPlain};
+  // The bits of the run that answers, for one run more (with_own_digits).
+  long bits = kPlainBits;
+  const auto carried = [&] {
+    bits = kCarriedBits;
+    return with_fastest_products([&]<class Product>() {
+      if (auto decided = decided_level_run<Product>(values, a, start_level, frame, scale)) return *decided;
+      using State = CompensatedPair<Product>;
+      return exact_level_run(values, a, State(start_level), frame, kCarriedRounding, kCarriedUnderflow, 0,
+                             [](double v) { return State(v); });
+    });
+  };
+  const auto wide = [&](long wide_bits) {
+    bits = wide_bits;
+    return exact_level_run(values, a, WideReal(start_level, wide_bits), frame, wide_rounding(kBoundBits), 0.0,
+                           bound_exponent(wide_bits), [wide_bits](double v) { return WideReal(v, wide_bits); });
+  };
   // A sum of squares past the float range is the answer, infinite, whatever
   // the forecast's bound: simple smoothing refuses it, and the search for
   // the best constant passes over it.
-  if (!plain || (!plain->sse_past_range && missing_bits(run.outputs, scale) > 0.0)) {
+  const bool sse_past_range = plain && plain->sse_past_range;
+  if (!plain || (!sse_past_range && missing_bits(run.outputs, scale) > 0.0)) {
     NUVO_TRY(exact, exact_run(
-        scale, {static_cast<std::int64_t>(values.size()), "the series", too_large_to_compute("the series")},
-        [&] {
-          return with_fastest_products([&]<class Product>() {
-            if (auto decided = decided_level_run<Product>(values, a, start_level, frame, scale)) return *decided;
-            using State = CompensatedPair<Product>;
-            return exact_level_run(values, a, State(start_level), frame, kCarriedRounding, kCarriedUnderflow, 0,
-                                   [](double v) { return State(v); });
-          });
-        },
-        [&](long bits) {
-          return exact_level_run(values, a, WideReal(start_level, bits), frame, wide_rounding(kBoundBits), 0.0,
-                                 bound_exponent(bits),
-                                 [bits](double v) { return WideReal(v, bits); });
-        }));
+        scale, {static_cast<std::int64_t>(values.size()), "the series", too_large_to_compute("the series")}, carried,
+        wide));
     run = exact;
   }
   // With alpha 1 each level is the value itself, so the forecast is the last
   // value, which a run's level + (x - level) may miss where the step rounds;
   // the run and its sum of squares stand as they are.
-  const double forecast = a == 1.0 ? run_in.series.back() : run.outputs[0].value;
-  return LevelAnswer{forecast, run.outputs[1].value, run.route};
+  if (a == 1.0) run.outputs[0] = decided_output(run_in.series.back(), 1);
+  if (!sse_past_range) run = with_own_digits(run, bits, values.size(), scale, carried, wide);
+  return LevelAnswer{run.outputs[0].value, run.outputs[1].value, run.route};
 }
 
 }  // namespace

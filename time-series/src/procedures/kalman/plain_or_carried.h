@@ -51,19 +51,6 @@ inline bool carried_error_within_tolerance(double error, double state, double me
   return error_within_tolerance(error, state, near_zero_scale(data, typical), level_in_frame);
 }
 
-// Whether a bound of `error` leaves a state of a series of `length` values
-// (on the series' level) a digit of its own. Near zero the tolerance is the
-// data's scale, which still calls right a state lost to cancellation far
-// below the values (a mean of 1e-300 and 1e150 steps at 0 where it is
-// -3e14): on a short series such a state goes to the next rung, which costs
-// little there. A long one keeps the data's scale alone, where each rung is
-// a pass over the whole series. A bound below the normal range (the
-// floor's own roundings, which an exact 0 keeps too) leaves a state within
-// a few subnormal spacings of its exact value: it stands.
-inline bool keeps_own_digits(double error, double state, std::size_t length) {
-  return length >= kLongSeriesFrom || !(error > std::max(std::fabs(state), std::numeric_limits<double>::min()));
-}
-
 // Whether a state computed by the plain arithmetic lies within 1e-12 of the
 // same recursion carried beside it, both in a series' frame (whose level is
 // `level_in_frame` there): relative to the state on the series' level, or,
