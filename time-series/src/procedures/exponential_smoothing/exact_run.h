@@ -58,11 +58,12 @@ auto exact_run(double scale, const ExactRunInputs& in, Carried carried, Wide wid
 // holds them, else `wide(bits)`; the others stand. It does not climb on,
 // and an output of exactly 0 has no digit to keep: a bound of its own
 // stays at any precision where its exact value is 0.
+inline bool lost_to_cancellation(const BoundedOutput& out, std::size_t length) {
+  return out.value != 0.0 && !keeps_own_digits(out.error, out.value, length);
+}
 template <class Run, class Carried, class Wide>
 Run with_own_digits(Run run, long bits, std::size_t length, double scale, Carried carried, Wide wide) {
-  const auto lost = [length](const BoundedOutput& out) {
-    return out.value != 0.0 && !keeps_own_digits(out.error, out.value, length);
-  };
+  const auto lost = [length](const BoundedOutput& out) { return lost_to_cancellation(out, length); };
   double own = 0.0;
   for (const BoundedOutput& out : run.outputs)
     if (lost(out)) own = std::max(own, missing_bits(std::span(&out, 1), 0.0));

@@ -182,8 +182,10 @@ RunValues level_values(const PyValue& series, double start) {
 }
 
 // The smoothing by constant `a` of the values in `run_in`: the plain run,
-// or where its bound does not trust it, the exact run.
-std::expected<LevelAnswer, PyError> level_answer(const RunValues& run_in, double a) {
+// or where its bound does not trust it, the exact run; and where
+// `own_digits` asks, one run more for an output lost to cancellation
+// (with_own_digits).
+std::expected<LevelAnswer, PyError> level_answer(const RunValues& run_in, double a, bool own_digits = true) {
   const SeriesInFrame& values = run_in.values;
   const SeriesFrame frame = run_in.frame;
   const double start_level = run_in.start;
@@ -230,8 +232,11 @@ std::expected<LevelAnswer, PyError> level_answer(const RunValues& run_in, double
   // value, which a run's level + (x - level) may miss where the step rounds;
   // the run and its sum of squares stand as they are.
   if (a == 1.0) run.outputs[0] = decided_output(run_in.series.back(), 1);
-  if (!sse_past_range) run = with_own_digits(run, bits, values.size(), scale, carried, wide);
-  return LevelAnswer{run.outputs[0].value, run.outputs[1].value, run.route};
+  if (own_digits && !sse_past_range) run = with_own_digits(run, bits, values.size(), scale, carried, wide);
+  const bool digits_lost = !own_digits && !sse_past_range && std::ranges::any_of(run.outputs, [&](const auto& out) {
+    return lost_to_cancellation(out, values.size());
+  });
+  return LevelAnswer{run.outputs[0].value, run.outputs[1].value, run.route, digits_lost};
 }
 
 }  // namespace
@@ -282,13 +287,15 @@ PyResult ses_best_alpha(PyValue x, PyValue alphas) {
   NUVO_TRY(start, initial_level(framed, make_none()));
   const RunValues run_in = level_values(framed, start.as_float());
   PyValue best = make_none();  // (candidate, sse, forecast) of the best so far
+  double best_alpha = 0.0;
+  bool best_digits_lost = false;
   for (const PyValue& a : seq_view(candidates)) {
     // Each candidate's smoothing checks its length and its constant, as
     // its own request would (the steps they count); a candidate outside
     // (0, 1] ends the whole search with its error.
     NUVO_CHECK(check_min_length(framed, make_int(1), make_str("the series")));
     NUVO_TRY(alpha_f, check_unit_interval(a, make_str("alpha")));
-    NUVO_TRY(r, level_answer(run_in, alpha_f.as_float()));
+    NUVO_TRY(r, level_answer(run_in, alpha_f.as_float(), false));
     PyValue sse = make_float(r.sse);
     bool better = best.is(Kind::None);
     if (!better) {
@@ -296,12 +303,26 @@ PyResult ses_best_alpha(PyValue x, PyValue alphas) {
       NUVO_TRY(lower, py_lt(sse, best_sse));
       better = lower;
     }
-    if (better) best = make_tuple({a, std::move(sse), make_float(r.forecast)});
+    if (better) {
+      best = make_tuple({a, std::move(sse), make_float(r.forecast)});
+      best_alpha = alpha_f.as_float();
+      best_digits_lost = r.digits_lost;
+    }
   }
   // With no candidate best is still None, and subscripting it fails.
   NUVO_TRY(alpha, py_getitem(best, make_int(0)));
   NUVO_TRY(sse, py_getitem(best, make_int(1)));
   NUVO_TRY(forecast, py_getitem(best, make_int(2)));
+  // The search compares the candidates as their runs trust them; an output
+  // of the chosen one lost to cancellation takes its run more
+  // (with_own_digits) once, its steps counted once.
+  if (best_digits_lost) {
+    const std::uint64_t counted = budget_counter();
+    NUVO_TRY(chosen, level_answer(run_in, best_alpha));
+    work_budget.counter = counted;
+    sse = make_float(chosen.sse);
+    forecast = make_float(chosen.forecast);
+  }
   const PyValue result = outputs({{"alpha", std::move(alpha)}, {"sse", std::move(sse)}, {"forecast", std::move(forecast)}});
   return in_double_range(frame.is_identity() ? PyResult(result)
                                              : outputs_back(result, frame, {{"sse", 2}, {"forecast", kOnLevel}}),

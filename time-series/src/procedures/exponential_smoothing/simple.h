@@ -21,6 +21,9 @@ nuvo::PyResult simple_exponential_smoothing(nuvo::PyValue x, nuvo::PyValue alpha
 struct LevelAnswer {
   double forecast, sse;
   Route route;
+  // Whether an output is lost to cancellation where no run more was asked
+  // for it (with_own_digits, exact_run.h).
+  bool digits_lost = false;
 };
 std::expected<LevelAnswer, nuvo::PyError> simple_smoothing_answer(const nuvo::PyValue& x, const nuvo::PyValue& alpha,
                                                                   const nuvo::PyValue& l0);
