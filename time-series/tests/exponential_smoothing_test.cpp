@@ -103,6 +103,13 @@ TEST(SimpleSmoothing, WorkedExamplesThroughTheFront) {
        "alpha=1.0 sse=1.9999999999999998e+300 forecast=1e-300"},
       {"ses_best_alpha", R"("x": "1e-300, 1e154, 1e154, 1e154, 1e154, 1e154, 1e154", "alphas": "0.01, 1")",
        "alpha=1.0 sse=1e+308 forecast=1e+154"},
+      // The chosen candidate's forecast, lost to cancellation below outliers
+      // of 4.13e150 where the data's scale still trusted 4.03e118: its exact
+      // value's nearest double.
+      {"ses_best_alpha",
+       R"("x": "0.11, -0.8, -1.79, -0.27, -4.13e150, -2.52, 4.13e150, -1.26, 1.61, -0.06", )"
+       R"("alphas": "0.5, 7.522398463375633e-17")",
+       "alpha=7.522398463375633e-17 sse=3.41138e+301 forecast=4.674043135812355e+118"},
   });
 }
 
