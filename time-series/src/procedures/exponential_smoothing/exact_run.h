@@ -49,18 +49,21 @@ auto exact_run(double scale, const ExactRunInputs& in, Carried carried, Wide wid
   return climb({in.values, 1.0, false, in.series, in.too_large}, carried(), kCarriedBits, wide, missing_of);
 }
 
-// On a series shorter than kLongSeriesFrom, an answer the data's scale
-// trusts may leave an output no digit of its own (keeps_own_digits): a
-// trend of 0.14 after steps of 1e150 is known to their last place, not to
-// its own. There one run more, at the bits its bound lacks against 1e-12 of
-// the output itself past the `bits` of the run that gave it, answers each
-// such output where the data's scale trusts it too: `carried()` where that
-// holds them, else `wide(bits)`; the others stand. It does not climb on,
-// and an output of exactly 0 has no digit to keep: a bound of its own
-// stays at any precision where its exact value is 0.
+// Whether a run's bound leaves an output of a series of `length` values no
+// digit of its own (keeps_own_digits). An output of exactly 0 has none to
+// keep: a bound of its own stays at any precision where its exact value is
+// 0.
 inline bool lost_to_cancellation(const BoundedOutput& out, std::size_t length) {
   return out.value != 0.0 && !keeps_own_digits(out.error, out.value, length);
 }
+
+// On a series shorter than kLongSeriesFrom, an answer the data's scale
+// trusts may leave an output lost to cancellation: a trend of 0.14 after
+// steps of 1e150 is known to their last place, not to its own. There one
+// run more, at the bits its bound lacks against 1e-12 of the output itself
+// past the `bits` of the run that gave it, answers each such output where
+// the data's scale trusts it too: `carried()` where that holds them, else
+// `wide(bits)`; the others stand. It does not climb on.
 template <class Run, class Carried, class Wide>
 Run with_own_digits(Run run, long bits, std::size_t length, double scale, Carried carried, Wide wide) {
   const auto lost = [length](const BoundedOutput& out) { return lost_to_cancellation(out, length); };
