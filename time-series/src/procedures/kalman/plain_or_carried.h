@@ -7,13 +7,10 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <span>
 
 #include "procedures/carried_state.h"
-#include "procedures/nearest_decisions.h"
 #include "procedures/series_frame.h"
 #include "procedures/trust_limits.h"
 
