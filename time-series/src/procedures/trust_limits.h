@@ -22,6 +22,15 @@ inline constexpr double kInfinity = kInfinityOf<double>;
 // still leaves room; a steady state stands within it of its fixed point.
 inline constexpr double kTrustedError = 1e-12;
 
+// Whether a bound trusts an output on its own value: its error within
+// kTrustedError of the output itself, or a bound that proves the output
+// exactly 0 (an output of 0 that nothing rounded). An output below that,
+// one lost to cancellation or a subnormal, is not trusted here and takes
+// the next rung, which holds more of its digits.
+inline bool trusted_on_own_value(double value, double error) {
+  return error <= kTrustedError * std::fabs(value) || (value == 0.0 && error == 0.0);
+}
+
 // The one test of whether a bound trusts an output: the error it may keep
 // is `trusted` of the output itself or, for an output near zero, of the
 // scale its family measures such an output on. For smoothing that is the
