@@ -5,7 +5,8 @@
 // "slug", "title", "caption", "svg"}, ...]} per request, the message being
 // the solve's sentence as nuvo-solve prints it (empty when solved); the SVG
 // is the light-theme document. A request whose figures would pass the
-// memory budget that its answer kept to prints its answer without figures.
+// memory budget that its answer kept to prints its answer without figures,
+// and the line's last member "figures_left_out" says why.
 // A line that is not a request, or whose solve or planning stops on a defect,
 // prints one line {"error": "..."} instead. Blank lines are skipped.
 // With --stopped-clock the planner's clock stands still, so that its time
@@ -17,6 +18,7 @@
 #include <string_view>
 
 #include "allocator.h"
+#include "engine/list_budget.h"
 #include "engine/solve.h"
 #include "engine/timed_solve.h"
 #include "figures/plan.h"
@@ -38,18 +40,24 @@ nuvo::Json figure_json(const nuvo::Figure& figure) {
                              {"svg", nuvo::Json::string(figure.svg)}});
 }
 
-// The figures of a solved request; none when planning them would pass the
-// request's memory budget: the answer stands, as it does when the planner's
-// time limits leave figures out.
-nuvo::Json planned_figures(const nuvo::Model& model, nuvo::FigureRequest request, nuvo::GivenAnswer solved) {
+// The figures of a solved request, and why there are none when planning them
+// would pass the memory budget that its answer kept to: the answer stands,
+// as it does when the planner's time limits leave figures out.
+struct PlannedFigures {
+  nuvo::Json figures = nuvo::Json::array();
+  std::optional<std::string> left_out;
+};
+
+PlannedFigures planned_figures(const nuvo::Model& model, nuvo::FigureRequest request, nuvo::GivenAnswer solved) {
+  PlannedFigures planned;
   try {
-    nuvo::Json figures = nuvo::Json::array();
-    for (const nuvo::Figure& planned : nuvo::plan_figure(model, std::move(request), std::move(solved)))
-      figures.push_back(figure_json(planned));
-    return figures;
+    for (const nuvo::Figure& figure : nuvo::plan_figure(model, std::move(request), std::move(solved)))
+      planned.figures.push_back(figure_json(figure));
   } catch (const nuvo::HeapBudgetExceeded&) {
-    return nuvo::Json::array();
+    planned.figures = nuvo::Json::array();
+    planned.left_out = "the figures of this answer would " + std::string(nuvo::kNeedsOverMemory) + "; they are left out";
   }
+  return planned;
 }
 
 // The outcome and figures of one request line, or why there are none. The
@@ -67,7 +75,7 @@ tools::LineAnswer figures_line(std::string line) {
   nuvo::GivenAnswer solved = nuvo::timed_solve(model, *request, &nuvo::planning_now);
   const std::string outcome = solved.answer.outcome;
   const std::string message = solved.answer.message;
-  nuvo::Json figures = nuvo::Json::array();
+  PlannedFigures planned;
   if (outcome == nuvo::kSolved) {
     figure.key = std::move(request->key);
     figure.inputs = std::move(request->inputs);
@@ -75,12 +83,13 @@ tools::LineAnswer figures_line(std::string line) {
     if (figure.inputs.size() > nuvo::kMaxFigureInputs)
       figure.inputs.erase(figure.inputs.begin() + nuvo::kMaxFigureInputs, figure.inputs.end());
     figure.target = std::move(request->target);
-    figures = planned_figures(model, std::move(figure), std::move(solved));
+    planned = planned_figures(model, std::move(figure), std::move(solved));
   }
   nuvo::Json answer = nuvo::Json::object();
   answer.add("outcome", nuvo::Json::string(outcome));
   answer.add("message", nuvo::Json::string(message));
-  answer.add("figures", std::move(figures));
+  answer.add("figures", std::move(planned.figures));
+  if (planned.left_out) answer.add("figures_left_out", nuvo::Json::string(*planned.left_out));
   return nuvo::json_text(answer);
 }
 

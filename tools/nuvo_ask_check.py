@@ -17,7 +17,12 @@ CASES = [
     ("Forecast 4 steps ahead for an AR(1) process with mean 50, phi = 0.7 and last value 58.",
      {"capability": "ar1_forecast", "inputs": {"h": 4.0, "mu": 50.0, "phi": 0.7, "x": 58.0}, "reading": "form",
       "outcome": "SOLVED"}),
+    # A byte-order mark that an editor or the clipboard put first is nothing.
+    ("\ufeffForecast 4 steps ahead for an AR(1) process with mean 50, phi = 0.7 and last value 58.",
+     {"capability": "ar1_forecast", "inputs": {"h": 4.0, "mu": 50.0, "phi": 0.7, "x": 58.0}, "reading": "form",
+      "outcome": "SOLVED"}),
     ("", {"outcome": "UNRECOGNIZED_FORMAT", "message": "Type a question, e.g. one of the documented examples."}),
+    ("\ufeff", {"outcome": "UNRECOGNIZED_FORMAT", "message": "Type a question, e.g. one of the documented examples."}),
     ("x" * 2001, {"outcome": "INVALID_INPUT", "message": "The question is longer than 2000 characters."}),
     ("What is the 5?", {"outcome": "UNRECOGNIZED_FORMAT"}),
     # Digits of another script and a power are not read in part: the values

@@ -65,6 +65,14 @@ inline std::string_view trim_white_space(std::string_view text) {
   return trim_white_space_by_code_points(text);
 }
 
+// The text without a leading byte-order mark (U+FEFF), which an editor or
+// the clipboard may put before a text and which stands for nothing in it.
+inline std::string_view without_byte_order_mark(std::string_view text) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  return text;
+}
+
 // The digits 0 to 9, for number texts, which take no other digits.
 inline bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
 

@@ -127,6 +127,13 @@ TEST(FigureBarValues, TextsThatCannotFitTellTheRoomTheyLack) {
   const BarValueLayout deep = place_bar_values(stairs);
   EXPECT_GT(deep.lacking.below, 0);
   expect_apart_and_inside(stairs, deep);
+
+  // A bar near the top too short to hold its text inside: the text lacks
+  // room over it rather than lying across the bar's foot.
+  const BarValue low{300, 50, 10, false, "0.1305", 280, 320};
+  const BarValueLayout short_bar = place_bar_values({low});
+  EXPECT_EQ(shown(short_bar), 0u);
+  EXPECT_GT(short_bar.lacking.above, 0);
 }
 
 TEST(FigureBarValues, TextsOfDifferentHeightsNeedNoRoomSideBySide) {

@@ -142,6 +142,9 @@ TEST(FigureBarChart, EveryBarKeepsItsValueText) {
       // is set in from the sides.
       {"huge values", std::vector<double>(12, -1.23456e300)},
       {"tiny weights", weights},
+      // A short bar at the top beside a deep one (season effects of 36
+      // values): its text gets room over it.
+      {"short bar over a deep one", {0, 0.1305, -2.671, -0.01461}},
   };
   for (const Case& c : cases) {
     const std::string body = draw_bar_chart(labels_of(c.values.size()), {series_of(c.values)}, {}, "", "", "");

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/solve.h"
+#include "figures/plan.h"
+#include "heap_budget.h"
 #include "figures_planner_fixture.h"
 
 namespace nuvo {
@@ -43,6 +46,26 @@ TEST_F(FigureModel, PlannerDrawsTheMostSensitiveInputFirst) {
       plan_figure(model_, {"drift_forecast", {json_input("x", "2"), json_input("h", "3")}, {}, 1, {}}, {});
   ASSERT_EQ(spent.size(), 1u);
   EXPECT_EQ(spent[0].title, "The path, as computed");
+}
+
+// A request as large as its memory budget allows: its answer fits, a copy of
+// its inputs for a re-solve does not. The figures that need no re-solve are
+// drawn, the long list typed as text read where it lies.
+TEST_F(FigureModel, PlannerPastTheMemoryBudgetDrawsWhatNeedsNoResolve) {
+  FigureRequest request{"drift_forecast",
+                        {json_input("x", "2"), json_input("h", "3"),
+                         figures_fixture::text_input("w", "1," + std::string(4 << 20, ' ') + "2")},
+                        {}, {}, {}};
+  GivenAnswer given{solve_capability(model_, "drift_forecast", request.inputs), 150};
+  std::vector<Figure> figures;
+  {
+    const HeapBudgetScope budget(1 << 20);
+    figures = plan_figure(model_, std::move(request), std::move(given));
+  }
+  ASSERT_EQ(figures.size(), 2u);
+  EXPECT_EQ(figures[0].title, "The vectors in the plane");
+  EXPECT_EQ(figures[1].title, "The path, as computed");
+  EXPECT_TRUE(figures[1].caption.ends_with(" Your inputs: x = 2, h = 3, w = 1,...."));
 }
 
 }  // namespace

@@ -279,7 +279,7 @@ std::vector<std::vector<WordMatch>> query_words(std::span<const QuestionToken> c
 }
 
 Json ask(const Model& model, std::string_view question) {
-  if (count_chars(question) > kQuestionCharLimit) {
+  if (count_chars(without_byte_order_mark(question)) > kQuestionCharLimit) {
     return ask_error_answer("INVALID_INPUT", "The question is longer than 2000 characters.");
   }
   const std::vector<QuestionToken> tokens = tokenize_question(question);

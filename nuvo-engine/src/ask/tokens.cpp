@@ -155,7 +155,7 @@ std::vector<std::string> split_group_pieces(std::string_view text) {
 }
 
 std::vector<QuestionToken> tokenize_question(std::string_view text) {
-  const std::vector<char32_t> chars = mapped_chars(text);
+  const std::vector<char32_t> chars = mapped_chars(without_byte_order_mark(text));
   std::vector<QuestionToken> tokens;
   std::size_t k = 0;
   while (k < chars.size() && tokens.size() < kQuestionTokenLimit) {

@@ -26,7 +26,7 @@ inline constexpr std::size_t kQuestionCharLimit = 2000;
 inline constexpr std::size_t kQuestionTokenLimit = 400;
 
 // Splits a text into tokens: at most its first 2000 characters are read and at
-// most 400 tokens are made. Typographic quotes, dashes, the minus sign, the
+// most 400 tokens are made; a leading byte-order mark is not read. Typographic quotes, dashes, the minus sign, the
 // multiplication signs and the no-break space are read as their ASCII forms,
 // "≤" and "≥" as "<=" and ">=". Never fails.
 std::vector<QuestionToken> tokenize_question(std::string_view text);

@@ -28,6 +28,12 @@ TextBox text_box(const BarValue& value, double size, double x, double baseline) 
 double highest_baseline(double size) { return std::max(kHighestBaseline, kPlotTop + kFrameRoom + kTextAscent * size); }
 double lowest_baseline(double size) { return kPlotBottom - kFrameRoom - kTextDescent * size; }
 
+// Whether the text lies across the top or the bottom of its own bar.
+bool across_own_end(const BarValue& value, const TextBox& box) {
+  const auto across = [&](double end) { return box.top < end && end < box.bottom; };
+  return across(value.top) || across(value.top + value.height);
+}
+
 PlacedBarValue place(const std::vector<BarValue>& values, std::size_t i, double size) {
   const BarValue& value = values[i];
   // Under a hanging bar the text's baseline is one size below the bar's
@@ -49,19 +55,17 @@ PlacedBarValue place(const std::vector<BarValue>& values, std::size_t i, double 
     }
   }
   // A text that would reach over the plot's top edge or under its bottom
-  // goes inside its bar when it keeps within the bar's sides.
-  const bool fits_inside = wanted.right - wanted.left <= value.right - value.left;
-  if (baseline < highest_baseline(size) && !value.hangs && fits_inside)
-    baseline = value.top + kAboveBar + kTextAscent * size;
-  if (baseline > lowest_baseline(size) && value.hangs && fits_inside)
-    baseline = value.top + value.height - kAboveBar - kTextDescent * size;
+  // goes inside its bar when it keeps within the bar's sides and does not
+  // lie across its far end; else it stays outside, lacking that room.
+  const auto inside = [&](double inner) {
+    const bool fits = wanted.right - wanted.left <= value.right - value.left &&
+                      !across_own_end(value, text_box(value, size, x, inner));
+    return fits ? inner : baseline;
+  };
+  if (baseline < highest_baseline(size) && !value.hangs) baseline = inside(value.top + kAboveBar + kTextAscent * size);
+  if (baseline > lowest_baseline(size) && value.hangs)
+    baseline = inside(value.top + value.height - kAboveBar - kTextDescent * size);
   return PlacedBarValue{true, x, baseline};
-}
-
-// Whether the text lies across the top or the bottom of its own bar.
-bool across_own_end(const BarValue& value, const TextBox& box) {
-  const auto across = [&](double end) { return box.top < end && end < box.bottom; };
-  return across(value.top) || across(value.top + value.height);
 }
 
 // Whether the text's middle stands over its own bar: a text moved in from

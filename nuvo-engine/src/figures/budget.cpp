@@ -90,6 +90,8 @@ bool budget_open(const EvalBudget& budget) {
   return time_admits_solve(budget, elapsed_microseconds(budget));
 }
 
+void close_budget(EvalBudget& budget) { budget.runs = kMaxFigureRuns; }
+
 std::uint64_t whole_microseconds(double ms) { return saturating_count(ms * 1000.0); }
 
 std::optional<SolveResult> eval_with_budget(EvalBudget& budget, std::span<const NamedInput> inputs) {

@@ -63,6 +63,9 @@ std::uint64_t elapsed_microseconds(const EvalBudget& budget);
 bool time_admits_solve(const EvalBudget& budget, std::uint64_t elapsed);
 // The budget admits another solve: runs, steps and time all below their caps.
 bool budget_open(const EvalBudget& budget);
+// Admits no further solve, as a budget whose runs are spent.
+void close_budget(EvalBudget& budget);
+
 // Milliseconds as whole microseconds; negative and NaN give 0.
 std::uint64_t whole_microseconds(double ms);
 

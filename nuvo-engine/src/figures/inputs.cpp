@@ -35,8 +35,8 @@ std::string index_text(std::size_t i) { return integer_text(static_cast<std::int
 // it stands for; else nothing.
 std::optional<std::vector<std::string>> written_entries(const InputValue& input, const std::vector<double>& entries) {
   std::vector<std::string> texts;
-  if (const std::optional<std::string> text = input_value_text(input)) {
-    for (const std::string_view item : split_list_text(*text)) texts.emplace_back(item);
+  if (const InputText typed(input); typed.text()) {
+    for (const std::string_view item : split_list_text(*typed.text())) texts.emplace_back(item);
   } else if (input.as_json().is_array()) {
     for (const Json& item : input.as_json().items()) {
       if (!item.is_number()) return std::nullopt;
@@ -148,7 +148,8 @@ std::vector<std::pair<std::size_t, std::size_t>> whole_numbers_in(std::string_vi
 }
 
 void add_text_plans(const NamedInput& input, std::vector<SweepPlan>& plans) {
-  const std::optional<std::string> text = input_value_text(input.value);
+  const InputText typed(input.value);
+  const std::optional<std::string_view>& text = typed.text();
   if (!text || text->size() > kMaxTextBytes) return;
   // Boolean data is not a place for numbers to vary.
   if (read_assignments(*text) || scan_formula(*text)) return;
@@ -157,11 +158,11 @@ void add_text_plans(const NamedInput& input, std::vector<SweepPlan>& plans) {
     plan.min = 0;
     plan.integer = true;
     plan.name = input.name;
-    plan.value = *read_decimal(std::string_view(*text).substr(start, end - start));
+    plan.value = *read_decimal(text->substr(start, end - start));
     // The number as read: 007 is named 7.
     plan.label = "the number " + whole_number_text(plan.value) + " in " + input.name + " (" +
                  truncate_text(*text, 24) + ")";
-    plan.text_template = TextTemplate{*text, start, end};
+    plan.text_template = TextTemplate{std::string(*text), start, end};
     plans.push_back(std::move(plan));
   }
 }

@@ -142,21 +142,35 @@ std::optional<std::string> json_short_text(const Json& value) {
   return value.as_string();
 }
 
-std::optional<std::string> input_value_text(const InputValue& value) {
+InputText::InputText(const InputValue& value) {
   switch (value.kind()) {
     case InputKind::Text:
-      return value.as_text();
+      text_ = value.as_text();
+      return;
     case InputKind::Int:
-      return integer_text(value.as_int());
-    case InputKind::Float:
-      return float_repr(value.as_float());
-    case InputKind::Json:
+      made_ = integer_text(value.as_int());
       break;
+    case InputKind::Float:
+      made_ = float_repr(value.as_float());
+      break;
+    case InputKind::Json: {
+      const Json& json = value.as_json();
+      if (json.is_string()) {
+        text_ = json.as_string();
+        return;
+      }
+      if (!json.is_bool()) return;
+      made_ = json.as_bool() ? "true" : "false";
+      break;
+    }
   }
-  const Json& json = value.as_json();
-  if (json.is_bool()) return json.as_bool() ? "true" : "false";
-  if (json.is_string()) return json.as_string();
-  return std::nullopt;
+  text_ = made_;
+}
+
+std::optional<std::string> input_value_text(const InputValue& value) {
+  const InputText text(value);
+  if (!text.text()) return std::nullopt;
+  return std::string(*text.text());
 }
 
 std::string integer_text(std::int64_t n) {

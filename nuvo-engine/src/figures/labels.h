@@ -28,6 +28,21 @@ std::optional<std::string> json_short_text(const Json& value);
 // itself, an Int in decimal, a Float by float_repr; nothing for other JSON.
 std::optional<std::string> input_value_text(const InputValue& value);
 
+// input_value_text read where it lies when the input holds its text (a
+// string or Text), so that a long list typed as text is never copied; the
+// text of a bool or a number is made for it.
+class InputText {
+ public:
+  explicit InputText(const InputValue& value);
+  InputText(const InputText&) = delete;
+  InputText& operator=(const InputText&) = delete;
+  const std::optional<std::string_view>& text() const { return text_; }
+
+ private:
+  std::string made_;
+  std::optional<std::string_view> text_;
+};
+
 // A whole number in decimal, "-" before a negative one.
 std::string integer_text(std::int64_t n);
 // x converted to a whole number (toward zero, saturating, NaN as 0) in decimal.

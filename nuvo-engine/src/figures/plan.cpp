@@ -8,6 +8,7 @@
 #include "figures/axes.h"
 #include "figures/choice.h"
 #include "figures/labels.h"
+#include "heap_budget.h"
 #include "num/shown_numbers.h"
 #include "py/lookup.h"
 #include "text.h"
@@ -114,12 +115,19 @@ std::string fitted_note(std::span<const OutputEntry> outputs, const OutputEntry&
 
 // A value's text within n characters: a list keeps its first whole items
 // and ends in ", ...", so that no number is cut; other texts are cut.
-std::string shortened_value(const std::string& text, std::size_t n) {
-  if (count_chars(text) <= n) return text;
+std::string shortened_value(std::string_view text, std::size_t n) {
+  if (count_chars(text) <= n) return std::string(text);
   const std::string cut = truncate_text(text, n);
   const std::size_t last_item = cut.rfind(", ");
   if (last_item == std::string::npos) return cut;
   return cut.substr(0, last_item + 2) + "...";
+}
+
+// An input as the inputs sentence lists it; a text is shortened where it
+// lies, so that a long list typed as text is never copied whole.
+std::string listed_input_text(const InputValue& value) {
+  const InputText text(value);
+  return shortened_value(text.text().value_or("(list)"), kListedInputLength);
 }
 
 // The answer's numbers, its short lists' entries among them, and the
@@ -326,8 +334,7 @@ std::string inputs_sentence(std::span<const NamedInput> inputs) {
   if (inputs.empty()) return {};
   std::vector<std::string> listed;
   for (std::size_t i = 0; i < std::min(inputs.size(), kListedInputs); ++i)
-    listed.push_back(inputs[i].name + " = " +
-                     shortened_value(input_value_text(inputs[i].value).value_or("(list)"), kListedInputLength));
+    listed.push_back(inputs[i].name + " = " + listed_input_text(inputs[i].value));
   return " Your inputs: " + join_texts(listed, ", ") + ".";
 }
 
@@ -370,7 +377,14 @@ std::optional<PlanFront> plan_front(const Model& model, FigureRequest request, s
 std::vector<Figure> plan_figure(const Model& model, FigureRequest request, std::optional<GivenAnswer> given) {
   std::optional<PlanFront> front = plan_front(model, std::move(request), std::move(given));
   if (!front) return {};
-  return choose_figures(*front);
+  try {
+    return choose_figures(*front);
+  } catch (const HeapBudgetExceeded&) {
+    // Re-solving a request this large would pass its memory budget: the
+    // figures that need no re-solve are drawn from the answer alone.
+    close_budget(front->budget);
+    return choose_figures(*front);
+  }
 }
 
 }  // namespace nuvo
