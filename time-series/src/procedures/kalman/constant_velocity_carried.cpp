@@ -68,7 +68,14 @@ std::array<VariancePair, 3> carried_cv_noise(double q, double dt, const CvNoise&
   const std::array<int, 3> powers{i + 4 * j, i + 3 * j, i + 2 * j};
   std::array<VariancePair, 3> carried{VariancePair(0.0), VariancePair(0.0), VariancePair(0.0)};
   for (std::size_t k = 0; k < 3; ++k) {
-    if (noise.entries[k] == 0.0) continue;
+    // A term the frame rounded to 0 or past the float range is no power of
+    // two from the model's: the carried recursion takes it as the plain one
+    // does, and the request goes to the multiprecision run, as for any term
+    // the frame did not take exactly.
+    if (noise.entries[k] == 0.0 || framed[k] == 0.0 || !std::isfinite(framed[k])) {
+      carried[k] = VariancePair(framed[k]);
+      continue;
+    }
     const int into_frame = std::ilogb(framed[k]) - std::ilogb(noise.entries[k]);
     carried[k] = scaled(fractions[k], powers[k] - noise.exponents[k] + into_frame);
   }
