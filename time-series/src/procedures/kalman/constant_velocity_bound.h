@@ -88,17 +88,21 @@ template <class Real>
 
 // The rounding of a + b as a run takes it, `result` its value: a plain
 // state's is within the unit roundoff of the result (and of a carried pair's
-// where a start off the series made the plain state carry).
+// where a start off the series made the plain state carry). A sum with an
+// operand 0, or a plain sum that cancels to 0, is exact: so a state that
+// nothing moves (a constant series from a start on it) keeps a bound of 0.
 [[gnu::always_inline]] inline double sum_rounding(const CvRounding& r, double a, double b, double result) {
+  const bool exact = a == 0.0 || b == 0.0 || (!r.carried && result == 0.0);
   const double operands = kCarriedRounding * (std::fabs(a) + std::fabs(b));
-  return (r.carried ? 0.0 : r.unit * std::fabs(result)) + operands + r.floor;
+  return exact ? 0.0 : (r.carried ? 0.0 : r.unit * std::fabs(result)) + operands + r.floor;
 }
 
 // The rounding of k x: a pair keeps the product's error unless a factor
-// passes the split limit.
+// passes the split limit; a product with a factor 0 is exact.
 [[gnu::always_inline]] inline double product_rounding(const CvRounding& r, double k, double x) {
   const bool exact_error = std::fabs(k) <= nuvo::kSplitLimit && std::fabs(x) <= nuvo::kSplitLimit;
-  return (r.carried && exact_error ? r.unit : kDoubleRounding) * std::fabs(k * x) + r.floor;
+  const double rounding = (r.carried && exact_error ? r.unit : kDoubleRounding) * std::fabs(k * x) + r.floor;
+  return k == 0.0 || x == 0.0 ? 0.0 : rounding;
 }
 
 }  // namespace cv_bound

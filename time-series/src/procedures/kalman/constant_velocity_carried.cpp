@@ -292,16 +292,6 @@ CvCovarianceCheckOf<Product>::~CvCovarianceCheckOf() = default;
 
 namespace {
 
-// A bound on |plain - exact| from the carried value (a pair) and its bound:
-// the gap between the double and the pair, formed exactly where they lie
-// within a factor of 2 (and with room for its rounding elsewhere).
-template <class Product>
-double plain_error(double plain, const CompensatedPair<Product>& carried, double carried_error) {
-  const double gap = std::fabs((plain - carried.value()) - carried.error());
-  const double bound = (gap + carried_error) * (1.0 + 4.0 * kDoubleRounding);
-  return std::isnan(bound) ? kInfinity : bound;
-}
-
 // a + b rounded up.
 double rounded_sum(double a, double b) { return (a + b) * (1.0 + 2.0 * kDoubleRounding); }
 

@@ -17,6 +17,7 @@
 // distance from the exact ones: the measured gap to the carried gains plus
 // the carried gains' bound.
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <memory>
 
@@ -25,6 +26,7 @@
 #include "procedures/kalman/constant_velocity_model.h"
 #include "procedures/kalman/constant_velocity_state.h"
 #include "procedures/kalman/cv_covariance_bound.h"
+#include "procedures/trust_limits.h"
 
 namespace time_series {
 
@@ -57,6 +59,17 @@ struct CvStepGains {
   CvGainErrors pair_errors, carried, plain;
   CvFactor factor;
 };
+
+// A bound on |plain - exact| from the carried value (a pair, or a carried
+// state) and its bound: the gap between the double and the pair, formed
+// exactly where they lie within a factor of 2 (and with room for its
+// rounding elsewhere).
+template <class Carried>
+double plain_error(double plain, const Carried& carried, double carried_error) {
+  const double gap = std::fabs((plain - carried.value()) - carried.error());
+  const double bound = (gap + carried_error) * (1.0 + 4.0 * kDoubleRounding);
+  return std::isnan(bound) ? kInfinity : bound;
+}
 
 // The carried covariance after a check's last step, with its bound: what a
 // run's answer takes of it.

@@ -44,16 +44,4 @@ bool cv_within_tolerance(const CvState& state, double position_error, double vel
   return position_error <= limit[0] && velocity_error <= limit[1];
 }
 
-double cv_bits_missing(const CvState& state, double position_error, double velocity_error, CvDataScales scales,
-                       double level_in_frame) {
-  const std::array<double, 2> limit = allowed(state, scales, level_in_frame);
-  const auto missing = [](double error, double allowed) {
-    if (!std::isfinite(error)) return std::numeric_limits<double>::infinity();
-    // Apart, the logarithms: the ratio of an error near 1 to a tolerance
-    // below 1e-308 would pass the float range.
-    return error > allowed ? std::log2(error) - std::log2(allowed) : 0.0;
-  };
-  return std::max(missing(position_error, limit[0]), missing(velocity_error, limit[1]));
-}
-
 }  // namespace time_series

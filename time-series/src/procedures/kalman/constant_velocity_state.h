@@ -102,9 +102,4 @@ CvDataScales cv_data_scales(Measurements measurements, double dt);
 bool cv_within_tolerance(const CvState& state, double position_error, double velocity_error, CvDataScales scales,
                          double level_in_frame);
 
-// How many bits the same leaves the state short of the tolerance (at most 0
-// where it is within it; infinite where a bound is).
-double cv_bits_missing(const CvState& state, double position_error, double velocity_error, CvDataScales scales,
-                       double level_in_frame);
-
 }  // namespace time_series
