@@ -516,32 +516,6 @@ TEST(ConstantVelocity, ACovarianceThePlainRecursionLosesIsCarried) {
             "p22=2.3221223075374597e-58");
 }
 
-// The plain gains' bounds: the gap to the carried gains plus the carried
-// gains' own bound. Over 500 steps of a filter whose plain covariance
-// cancels, k2 drifts some 3 times 2^-45 of itself from the exact gain, and
-// the bound covers that; an ordinary filter's gains stay within a few units
-// in their last place, and so does their bound.
-TEST(ConstantVelocity, TheGainsBoundsCoverThePlainRecursionsDrift) {
-  const auto largest = [](double dt, double q, double r, double var0, int steps) {
-    const PyValue step = f(dt);
-    const CvNoise noise = cv_noise(step, f(q)).value();
-    CvCovarianceCheck check(var0, dt, r, q, noise, noise.entries);
-    CvCovariance P{var0, 0.0, var0, var0};
-    double relative = 0.0;
-    for (int t = 0; t < steps; ++t) {
-      const CvUpdate update = cv_update(cv_predict(P, dt, noise.entries).value(), r).value();
-      const CvStepGains gains = check.step(update, std::numeric_limits<double>::quiet_NaN());
-      relative = std::max({relative, gains.plain.k1 / update.k1, gains.plain.k2 / update.k2,
-                           gains.plain.keep / (r / update.S)});
-      P = update.covariance;
-    }
-    return relative;
-  };
-  EXPECT_GT(largest(7.729286558796088e17, 1.0274646497519132e-110, 3.776992851054068e-43, 3.776992851054068e-37, 500),
-            3 * 0x1p-45);
-  EXPECT_LT(largest(1.0, 0.001, 1.0, 1.0, 500), 0x1p-50);
-}
-
 // Once the carried covariance has settled, a block of steps taken at once
 // has the last step's gains' bounds, bit for bit, and those are at least
 // every earlier step's: the block's state bound takes them for each step.
@@ -550,22 +524,17 @@ TEST(ConstantVelocity, ABlockOfSettledStepsTakesItsLastStepsBounds) {
   const CvNoise noise = cv_noise(f(dt), f(q)).value();
   CvCovarianceCheck stepwise(var0, dt, r, q, noise, noise.entries);
   CvCovarianceCheck block(var0, dt, r, q, noise, noise.entries);
-  CvCovariance P{var0, 0.0, var0, var0};
-  CvUpdate update{};
-  const double none = std::numeric_limits<double>::quiet_NaN();
   while (!stepwise.settled()) {
-    update = cv_update(cv_predict(P, dt, noise.entries).value(), r).value();
-    stepwise.step(update, none, false);
-    block.step(update, none, false);
-    P = update.covariance;
+    stepwise.step();
+    block.step();
   }
   const auto errors = [](const CvStepGains& g) {
     return std::array<double, 8>{g.pair_errors.k1, g.pair_errors.k2, g.pair_errors.keep, g.pair_errors.kept_velocity,
                                  g.carried.k1,     g.carried.k2,     g.carried.keep,     g.carried.kept_velocity};
   };
   std::vector<std::array<double, 8>> each;
-  for (int t = 0; t < 64; ++t) each.push_back(errors(stepwise.step(update, none, false)));
-  const std::array<double, 8> at_once = errors(block.step(update, none, false, 64));
+  for (int t = 0; t < 64; ++t) each.push_back(errors(stepwise.step()));
+  const std::array<double, 8> at_once = errors(block.step(64));
   EXPECT_EQ(at_once, each.back());
   for (const auto& earlier : each)
     for (std::size_t i = 0; i < earlier.size(); ++i) EXPECT_LE(earlier[i], at_once[i]);
@@ -618,14 +587,13 @@ TEST(ConstantVelocity, TheFusedCovarianceCheckTakesTheSplitOnesBits) {
     double dt, q, r, var0;
   };
   const auto bits = [](const CvStepGains& g) {
-    const std::array<double, 23> all{
+    const std::array<double, 19> all{
         g.pairs.k1,       g.pairs.k2,        g.pairs.kept_position,      g.pairs.kept_velocity,
         g.pairs.k1_rest,  g.pairs.k2_rest,   g.pairs.kept_position_rest, g.pairs.kept_velocity_rest,
         g.pair_errors.k1, g.pair_errors.k2,  g.pair_errors.keep,         g.pair_errors.kept_velocity,
         g.carried.k1,     g.carried.k2,      g.carried.keep,             g.carried.kept_velocity,
-        g.plain.k1,       g.plain.k2,        g.plain.keep,               g.plain.kept_velocity,
         g.factor.s1,      g.factor.t,        g.factor.s2};
-    return std::bit_cast<std::array<std::uint64_t, 23>>(all);
+    return std::bit_cast<std::array<std::uint64_t, 19>>(all);
   };
   const auto outcome_bits = [](const CvCovarianceOutcome& outcome) {
     const CvCovariance P = outcome.carried();
@@ -640,17 +608,9 @@ TEST(ConstantVelocity, TheFusedCovarianceCheckTakesTheSplitOnesBits) {
     const CvNoise noise = cv_noise(f(c.dt), f(c.q)).value();
     CvCovarianceCheckOf<SplitProduct> split(c.var0, c.dt, c.r, c.q, noise, noise.entries);
     CvCovarianceCheckOf<FusedProduct> fused(c.var0, c.dt, c.r, c.q, noise, noise.entries);
-    CvCovariance P{c.var0, 0.0, c.var0, c.var0};
     for (int t = 0; t < 200; ++t) {
-      const std::expected<CvCovariance, PyError> predicted = cv_predict(P, c.dt, noise.entries);
-      if (!predicted) break;
-      const std::expected<CvUpdate, PyError> update = cv_update(*predicted, c.r);
-      if (!update) break;
-      const double kept_velocity = 1.0 - update->k2 * c.dt;
-      ASSERT_EQ(bits(fused.step(*update, kept_velocity)), bits(split.step(*update, kept_velocity)))
-          << c.dt << " " << c.var0 << " step " << t;
+      ASSERT_EQ(bits(fused.step()), bits(split.step())) << c.dt << " " << c.var0 << " step " << t;
       ASSERT_EQ(fused.settled(), split.settled());
-      P = update->covariance;
     }
     EXPECT_EQ(outcome_bits(fused.outcome()), outcome_bits(split.outcome())) << c.dt << " " << c.var0;
   }

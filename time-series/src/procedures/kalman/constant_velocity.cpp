@@ -237,7 +237,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     };
     CvPass run{start(false),
                start(true),
-               CvStateBound(kCarriedStateRounding),
+               CvStateBound(),
                {framed_variance, 0.0, framed_variance, framed_variance},
                false,
                checked.outcome()};
@@ -291,7 +291,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
         P = update.covariance;
         run.range_left = run.range_left || leaves_normal_range(update);
       }
-      const CvStepGains step_gains = checked.step(update, kept_velocity, false, steps - ahead);
+      const CvStepGains step_gains = checked.step(steps - ahead);
       const CvStepMap map(shapes.of(factor, step_gains, time_step), step_gains.carried.k1, step_gains.carried.k2,
                           time_step);
       factor = step_gains.factor;

@@ -51,12 +51,11 @@ using CvFactor = CvFactorIn<double>;
 
 // What the state's bound takes of one step of the covariance: the carried
 // recursion's gains (pairs, for a carried state) and their distance from
-// the exact ones, the same for their doubles (for the exact map), the plain
-// gains' distance from the exact ones, and the factor of the carried
-// covariance after the update.
+// the exact ones, the same for their doubles (for the exact map), and the
+// factor of the carried covariance after the update.
 struct CvStepGains {
   CvGains pairs;
-  CvGainErrors pair_errors, carried, plain;
+  CvGainErrors pair_errors, carried;
   CvFactor factor;
 };
 
@@ -122,14 +121,11 @@ class CvCovarianceCheckOf {
                       const std::array<double, 3>& framed);
   ~CvCovarianceCheckOf();
 
-  // The plain recursion's update of one more step, with its complement 1 -
-  // k2 dt (NaN where the plain run does not form it): the step's gains and
-  // their bounds; the plain gains' only `with_plain` (else infinite), for a
-  // run that takes them. Once the carried covariance has settled, `steps`
-  // steps of the same update at once, past those repeat() took ahead:
-  // their gains are the same, and the bounds of the last hold every one of
-  // them (see settled()).
-  CvStepGains step(const CvUpdate& update, double kept_velocity, bool with_plain = true, std::size_t steps = 1);
+  // One more step: its gains and their bounds. Once the carried covariance
+  // has settled, `steps` steps of the same update at once, past those
+  // repeat() took ahead: their gains are the same, and the bounds of the
+  // last hold every one of them (see settled()).
+  CvStepGains step(std::size_t steps = 1);
 
   // One settled step taken ahead of step(), its bounds' growth alone: a
   // chain of a few operations a step, which a pass runs beside its state
@@ -149,7 +145,7 @@ class CvCovarianceCheckOf {
   CvCovarianceOutcome outcome() const;
 
  private:
-  double variance_, dt_, r_;
+  double variance_, dt_;
   // The step's 1 - k2 dt in pairs.
   CompensatedPair<Product> kept_{0.0};
   std::unique_ptr<CarriedCvCovariance<Product>> carried_;
