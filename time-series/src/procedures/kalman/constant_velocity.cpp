@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <expected>
 #include <limits>
-#include <optional>
 #include <span>
 #include <utility>
 
@@ -332,9 +331,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     });
   };
   const double largest_measured = framed.largest_measured();
-  const auto [last, scales] = framed.over_measurements([&](auto measurements) {
-    return std::pair{n == 0 ? 0.0 : measurements[n - 1], cv_data_scales(measurements, time_step)};
-  });
+  const double last = framed.over_measurements([&](auto measurements) { return n == 0 ? 0.0 : measurements[n - 1]; });
   const double level_in_frame = unit_into(framed.frame.level, framed.frame);
   const int variance_exponent = spread.exponent + 2 * framed.frame.exponent;
   const bool inputs_rounded = !variances_in_frame_exactly(variances, exponents, spread);
@@ -411,27 +408,15 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
       cv_filter_settled(float_view(positions), time_step, acceleration.as_float(), noise.as_float(),
                         initial_position.as_float(), initial_velocity.as_float(), initial_variance.as_float(),
                         wide_level(initial_position.as_float(), framed.frame.level), wide_bits(missing));
-  if (wide) {
-    route = CvRoute::kWide;
-    return in_double_range(outputs({{"position", make_float(wide->position)},
-                                    {"velocity", make_float(wide->velocity)},
-                                    {"p11", make_float(wide->p11)},
-                                    {"p12", make_float(wide->p12)},
-                                    {"p22", make_float(wide->p22)}}),
-                           too_large_to_compute("the positions, the variances and the initial state"));
-  }
-  // Where that run would pass the work budget: the plain state where its
-  // bound holds it within the tolerance on the data's scale (a start far
-  // off the series, in place or in its travel over a step, leaves its last
-  // place past the updates: never there), else the budget's sentence.
-  const bool far_start =
-      starts_off_series(largest_measured, {framed.inputs[1].as_float(), time_step * start_velocity});
-  const CvRun plain = state_of(first, false);
-  if (!far_start && !calls_for_wide_run(first, plain.state) &&
-      cv_within_tolerance(plain.state, plain.position_error, plain.velocity_error, scales, level_in_frame) &&
-      covariance_stands(first, false))
-    return answer(CvRoute::kOnDataScale, first, false);
-  return std::unexpected(wide.error());
+  // Where that run would pass the work budget, the budget's sentence.
+  if (!wide) return std::unexpected(wide.error());
+  route = CvRoute::kWide;
+  return in_double_range(outputs({{"position", make_float(wide->position)},
+                                  {"velocity", make_float(wide->velocity)},
+                                  {"p11", make_float(wide->p11)},
+                                  {"p12", make_float(wide->p12)},
+                                  {"p22", make_float(wide->p22)}}),
+                         too_large_to_compute("the positions, the variances and the initial state"));
 }
 
 }  // namespace time_series

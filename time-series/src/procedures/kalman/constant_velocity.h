@@ -13,10 +13,9 @@ nuvo::PyResult kalman_filter_constant_velocity(nuvo::PyValue x, nuvo::PyValue dt
                                                nuvo::PyValue p0, nuvo::PyValue v0, nuvo::PyValue var0);
 
 // Which rung of the ladder answered: the plain recursion in doubles, the
-// carried one, the multiprecision run, each where its bound trusts every
-// output on its own value; or, where that run would pass the work budget,
-// the plain recursion within the tolerance on the data's scale.
-enum class CvRoute { kPlain, kCarried, kWide, kOnDataScale };
+// carried one, or the multiprecision run, each where its bound trusts every
+// output on its own value (a request past that run's work is refused).
+enum class CvRoute { kPlain, kCarried, kWide };
 
 // The same, and the run that answered (`route` is left as it was where the
 // request is refused).
