@@ -69,8 +69,10 @@ largest magnitude where every step is 0), over dt for a velocity, and its
 square for a variance. The log-likelihood, rounded to 12 digits by the
 procedure, is checked to 1e-11. An answer is wrong when an output is off by
 more than 1e-9; a refusal is counted apart, as is an exact value past the
-float range (no double is the answer, so a refusal is right). The local-level
-filter's estimates and smoothed means are also measured against the plain
+float range (no double is the answer, so a refusal is right). The
+constant-velocity filter's outputs are also counted against their own exact
+value (over 1e-12, over 1e-9) and against the specified plain recursion in
+doubles (farther than it). The local-level filter's estimates and smoothed means are also measured against the plain
 recursion in doubles on the given inputs: those farther from the exact value
 than it are counted, with the first few requests.
 """
@@ -599,6 +601,55 @@ def farther_than_plain(requests, answers):
     return farther, compared, far_requests
 
 
+def plain_constant_velocity(x, dt, q, r, p0, v0, var0):
+    """The constant-velocity filter's outputs as the specified recursion in
+    doubles gives them, operation by operation in its order and grouping."""
+    Q11, Q12, Q22 = (q * dt ** 4) / 4, (q * dt ** 3) / 2, q * dt ** 2
+    s, P = [p0, v0], [var0, 0.0, var0]
+    for z in x:
+        s = [s[0] + dt * s[1], s[1]]
+        p11, p12, p22 = P
+        a = ((p11 + (2 * dt) * p12) + (dt * dt) * p22) + Q11
+        b = (p12 + dt * p22) + Q12
+        c = p22 + Q22
+        S = a + r
+        k1, k2 = a / S, b / S
+        P = [(1 - k1) * a, (1 - k1) * b, c - k2 * b]
+        y = z - s[0]
+        s = [s[0] + k1 * y, s[1] + k2 * y]
+    return dict(zip(["position", "velocity", "p11", "p12", "p22"], s + P))
+
+
+def own_value_counts(requests, answers):
+    """Over the constant-velocity filter's outputs: (outputs, over 1e-12 and
+    over 1e-9 of their own exact value, farther from it than the specified
+    plain recursion in doubles, refused requests)."""
+    outputs = over_trusted = over_wrong = farther = refused = 0
+    for (_, key, inputs, exact, _), answer in zip(requests, answers):
+        if key != "kalman_filter_constant_velocity" or not fits(exact):
+            continue
+        if answer["outcome"] != "SOLVED":
+            refused += 1
+            continue
+        got = dict((n, v) for n, v, _ in answer["values"])
+        try:
+            plain = plain_constant_velocity(*(inputs[k] for k in ("x", "dt", "q", "r", "p0", "v0", "var0")))
+        except (ZeroDivisionError, OverflowError):
+            plain = {}
+        for name, want in exact.items():
+            e, o = Fraction(want), got[name]
+            outputs += 1
+            gap = abs(Fraction(o) - e) if math.isfinite(o) else None
+            own = math.inf if gap is None else (0.0 if gap <= SUBNORMAL_HALF else
+                                                 (math.inf if e == 0 else float(gap / abs(e))))
+            over_trusted += own > 1e-12
+            over_wrong += own > 1e-9
+            p = plain.get(name)
+            if gap is not None and p is not None and math.isfinite(p) and gap > abs(Fraction(p) - e):
+                farther += 1
+    return outputs, over_trusted, over_wrong, farther, refused
+
+
 def main():
     args = sys.argv[1:]
     options = {"--seed": 43, "--extreme": 0, "--floor": 0, "--long": 0, "--draws": 0, "--last-outliers": 0,
@@ -644,6 +695,12 @@ def main():
               f"value than the plain recursion in doubles, in {len(far_requests)} requests")
         for key, inputs in far_requests[:5]:
             print(f"  {key} {json.dumps(inputs)[:200]}")
+    for b, a in zip(builds, answers):
+        counted = own_value_counts(requests, a)
+        if counted[0] or counted[4]:
+            print(f"\n{b}: of {counted[0]} constant-velocity outputs {counted[1]} over 1e-12 and {counted[2]} over "
+                  f"1e-9 of their own exact value, {counted[3]} farther from it than the specified plain recursion "
+                  f"in doubles; {counted[4]} requests refused")
     wrong = [(key, inputs, judged(a, exact, scales)[0]) for (_, key, inputs, exact, scales), a
              in zip(requests, answers[-1]) if a["outcome"] == "SOLVED" and judged(a, exact, scales)[0] > WRONG]
     print(f"\nwrong SOLVED in {builds[-1]} (the first 40 of {len(wrong)}):")

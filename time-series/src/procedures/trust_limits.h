@@ -31,6 +31,20 @@ inline bool trusted_on_own_value(double value, double error) {
   return error <= kTrustedError * std::fabs(value) || (value == 0.0 && error == 0.0);
 }
 
+// How many bits `error` lies short of trusting `value` on its own value:
+// 0 where trusted_on_own_value holds, infinite where no narrower run can
+// make it (a bound that is not finite, or one that does not prove an output
+// of 0 exactly 0). Apart, the logarithms: the ratio of an error near 1 to a
+// value near 1e-308 would pass the float range. `Real` is the bound's
+// number type (long double for a multiprecision run).
+template <class Real>
+double bits_short_of_own_value(Real value, Real error) {
+  const Real allowed = Real(kTrustedError) * std::fabs(value);
+  if (error <= allowed) return 0.0;
+  if (!std::isfinite(error) || allowed == Real(0)) return std::numeric_limits<double>::infinity();
+  return static_cast<double>(std::log2(error) - std::log2(allowed));
+}
+
 // The one test of whether a bound trusts an output: the error it may keep
 // is `trusted` of the output itself or, for an output near zero, of the
 // scale its family measures such an output on. For smoothing that is the

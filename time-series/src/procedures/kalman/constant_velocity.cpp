@@ -16,7 +16,6 @@
 #include "procedures/float_arith.h"
 #include "procedures/kalman/constant_velocity_bound.h"
 #include "procedures/kalman/constant_velocity_carried.h"
-#include "procedures/kalman/constant_velocity_decided.h"
 #include "procedures/kalman/constant_velocity_model.h"
 #include "procedures/kalman/constant_velocity_state.h"
 #include "procedures/kalman/constant_velocity_wide.h"
@@ -77,23 +76,7 @@ bool same_covariance(const CvCovariance& a, const CvCovariance& b) {
          same_bits(a.conditional, b.conditional);
 }
 
-// A pass that repeats steps the work budget has counted: the limit lifted
-// for it, and the counter and the limit put back after it.
-class RepeatedSteps {
- public:
-  RepeatedSteps() : counter_(budget_counter()), limit_(work_budget.limit) { clear_budget_limit(); }
-  ~RepeatedSteps() {
-    work_budget.counter = counter_;
-    set_budget_limit(limit_);
-  }
-  RepeatedSteps(const RepeatedSteps&) = delete;
-  RepeatedSteps& operator=(const RepeatedSteps&) = delete;
-
- private:
-  std::uint64_t counter_, limit_;
-};
-
-// The settled steps a first pass takes with one set of gains and bounds.
+// The settled steps a pass takes with one set of gains and bounds.
 constexpr std::size_t kSettledBlock = 64;
 
 constexpr double kFloorError = 0x1p-1070;  // a few half units of the smallest double
@@ -130,54 +113,13 @@ bool variances_in_frame_exactly(std::span<const double> variances, std::span<con
   return true;
 }
 
-// Whether every value within `error` of `state` (a state on the series'
-// level in `frame`) rounds back to the same double: the exact one's, which
-// lies among them. The interval's ends carry their own rounding, 2^-90 of
-// the state with room.
-CarriedState state_margin(const CarriedState& state, double error) {
-  return CarriedState(error * kBoundRoom + 0x1p-90 * std::fabs(state.value()), true);
-}
-
-bool decides_on_level(const CarriedState& state, double error, SeriesFrame frame) {
-  const CarriedState margin = state_margin(state, error);
-  return std::isfinite(error) && state.minus(margin).on_level_back(frame) == state.plus(margin).on_level_back(frame);
-}
-
-// The same for a velocity, moved back as a double.
-bool decides_moved(const CarriedState& state, double error, SeriesFrame frame) {
-  const CarriedState margin = state_margin(state, error);
-  return std::isfinite(error) &&
-         moved_back(state.minus(margin).value(), frame, 1) == moved_back(state.plus(margin).value(), frame, 1);
-}
-
-// The same for a variance, put back by 2^exponent: where that scales it
-// exactly into the normal range, every value within half the spacing of
-// the doubles beside it rounds to it; elsewhere the interval's ends, moved
-// out by a spacing of v's so that their own rounding cannot take them in,
-// must round back to one double.
-bool decides_variance(double v, double error, int exponent) {
-  if (!std::isfinite(error)) return false;
-  const double margin = error * kBoundRoom;
-  const double back = std::ldexp(v, exponent);
-  if (std::isnormal(back) && std::ldexp(back, -exponent) == v)
-    return 2.0 * margin < std::min(v - std::nextafter(v, -kInfinity), std::nextafter(v, kInfinity) - v);
-  const double reach = margin + std::fabs(std::nextafter(v, kInfinity) - v);
-  return std::ldexp(v - reach, exponent) == std::ldexp(v + reach, exponent);
-}
-
-// Whether every variance output, put back by 2^exponent, stands within the
-// tolerance: at or above about 2^-1035 its tolerance passes the half unit of
-// a subnormal; below, where a variance keeps an absolute error, only where
-// its bound decides its double (an entry of r / 2, for one, lies on the
-// midpoint of two subnormals).
-bool variances_stand(const CvCovariance& P, const std::array<double, 3>& errors, int exponent) {
-  const std::array<double, 3> entries{P.p11, P.p12, P.p22};
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (2.0 * kTrustedError * std::fabs(std::ldexp(entries[i], exponent)) < kSubnormalSpacing &&
-        !decides_variance(entries[i], errors[i], exponent))
-      return false;
-  }
-  return true;
+// Whether an output stands on its own value: `value` with a bound `error`
+// in a frame 2^exponent from the answer's unit, where putting it back
+// below the normal range rounds it by up to a subnormal spacing more.
+bool stands(double value, double error, int exponent) {
+  const double back = std::ldexp(value, exponent);
+  const bool rounds_below_range = value != 0.0 && std::fabs(back) < std::numeric_limits<double>::min();
+  return trusted_on_own_value(back, std::ldexp(error, exponent) + (rounds_below_range ? kSubnormalSpacing : 0.0));
 }
 
 // Where no bound holds (the carried covariance lost its digits, or an
@@ -262,51 +204,46 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   const std::array<double, 3> Q{variance(2), variance(3), variance(4)};
   const double time_step = step.as_float();
   const std::size_t n = float_view(framed.series).size();
-  // One pass of the filter: the state as the plain arithmetic rounds it and
-  // the same recursion carried (carried_state.h) with the carried
-  // covariance's gains, each with a running bound on its distance from the
-  // exact recursion, the gains' errors included (constant_velocity_bound.h).
-  // The carried state answers, or a multiprecision run; the plain one only
-  // where that run cannot. A first pass runs the decided state in the
-  // carried one's place (constant_velocity_decided.h), where products are
-  // fused: where it decides, its outputs are the carried state's.
-  enum class CvPassStates { kDecided, kCarried, kPlainAndCarried };
+  // One pass of the filter: the state as the plain arithmetic rounds it,
+  // and the same recursion carried (carried_state.h) with the carried
+  // covariance's gains and a running bound on its distance from the exact
+  // recursion, the gains' errors included (constant_velocity_bound.h). The
+  // plain state's distance is its gap to the carried one plus that bound.
+  struct CvRun {
+    CvState state;
+    double position_error, velocity_error;
+  };
   struct CvPass {
     CvState plain, carried;
-    CvStateBound plain_bound, carried_bound;
+    CvStateBound carried_bound;
     // The plain covariance after the last step, and whether an update left
     // the normal range.
     CvCovariance P;
     bool range_left;
     // The carried covariance after the last step, with its bound.
     CvCovarianceOutcome checked;
-    // The decided state's outputs, where it ran and decided them.
-    std::optional<DecidedCvOutputs> decided;
   };
-  const auto pass_over = [&]<class Product>(auto measurements, CvPassStates states) -> std::expected<CvPass, PyError> {
-    const bool with_plain = states == CvPassStates::kPlainAndCarried;
-    const bool decided_state = states == CvPassStates::kDecided;
+  const auto pass_over = [&]<class Product>(auto measurements) -> std::expected<CvPass, PyError> {
     // The carried covariance beside the plain one, its products formed by
     // `Product` too.
     CvCovarianceCheckOf<Product> checked(framed_variance, time_step, noise_value, acceleration.as_float(),
                                          model_noise, Q);
     // Position and velocity start uncorrelated: the conditional velocity
     // variance is the velocity's.
-    CvPass run{{CarriedState::on_level_into(initial_position.as_float(), framed.frame, false),
-                CarriedState(start_velocity, false)},
-               {CarriedState::on_level_into(initial_position.as_float(), framed.frame, true),
-                CarriedState(start_velocity, true)},
-               CvStateBound(kPlainStateRounding),
-               CvStateBound(kCarriedStateRounding),
+    const auto start = [&](bool carry) {
+      return CvState{CarriedState::on_level_into(initial_position.as_float(), framed.frame, carry),
+                     CarriedState(start_velocity, carry)};
+    };
+    CvPass run{start(false),
+               start(true),
+               CvStateBound(),
                {framed_variance, 0.0, framed_variance, framed_variance},
                false,
-               checked.outcome(),
-               std::nullopt};
-    // The states step in the products `Product` forms, and are left in
-    // the run as they end.
+               checked.outcome()};
+    // The states step in the products `Product` forms, and are left in the
+    // run as they end.
     CvStateOf<Product> plain = with_products<Product>(run.plain);
     CvStateOf<Product> carried = with_products<Product>(run.carried);
-    DecidedCvState decided(run.carried.position.value(), run.carried.position.error(), start_velocity);
     CvCovariance& P = run.P;
     CvFactor factor = checked.start_factor();
     // The covariance recursion sees no measurement: once a step leaves P
@@ -319,17 +256,16 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     CvStepShapes shapes;
     // (p0, v0) is the state one step before the first measurement, so every
     // measurement is predicted first. Once both covariances have settled, a
-    // first pass takes the gains, their bounds and the step's map a block of
-    // steps at a time: the last step's bounds hold the gains of every step
-    // in the block (CvCovarianceCheck::settled), and the map's derivation
-    // holds for any bounds on the gains that hold, so the state's bound
-    // still holds, a little looser (by the growth of the gains' bounds over
-    // a block). A second pass, for the plain state, takes every step's own.
-    // The carried covariance takes each block's steps during the block
-    // before it (`ahead`), beside the state's steps.
+    // pass takes the gains, their bounds and the step's map a block of steps
+    // at a time: the last step's bounds hold the gains of every step in the
+    // block (CvCovarianceCheck::settled), and the map's derivation holds for
+    // any bounds on the gains that hold, so the state's bound still holds, a
+    // little looser (by the growth of the gains' bounds over a block). The
+    // carried covariance takes each block's steps during the block before it
+    // (`ahead`), beside the state's steps.
     std::size_t ahead = 0;
     for (std::size_t t = 0; t < measurements.size();) {
-      const bool blocks = covariance_settled && !with_plain && checked.settled();
+      const bool blocks = covariance_settled && checked.settled();
       const std::size_t steps = blocks ? std::min(kSettledBlock, measurements.size() - t) : 1;
       const bool settled_before = covariance_settled;
       if (!settled_before) {
@@ -354,7 +290,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
         P = update.covariance;
         run.range_left = run.range_left || leaves_normal_range(update);
       }
-      const CvStepGains step_gains = checked.step(update, kept_velocity, with_plain, steps - ahead);
+      const CvStepGains step_gains = checked.step(steps - ahead);
       const CvStepMap map(shapes.of(factor, step_gains, time_step), step_gains.carried.k1, step_gains.carried.k2,
                           time_step);
       factor = step_gains.factor;
@@ -368,21 +304,10 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
         // A settled covariance's step counts as the step it repeats.
         if (settled_before) NUVO_CHECK(charge_steps(7 + covariance_steps));
         const double measured = measurements[k];
-        if (with_plain) {
-          const CvGains gains{update.k1, update.k2, noise_value / update.S, kept_velocity};
-          const CvCorrected<Product> plain_step = cv_corrected(plain, measured, time_step, gains);
-          run.plain_bound.step(
-              map,
-              CvStepValues<Product>{measured, plain.position.value(), plain.velocity.value(), plain_step, gains},
-              step_gains.plain);
-          plain = plain_step.state;
-        }
-        // The carried state, or the decided one, takes the carried
-        // recursion's gains.
-        if (decided_state) {
-          decided.step(map, measured, time_step, step_gains.pairs, step_gains.pair_errors);
-          continue;
-        }
+        // The plain state takes the plain recursion's gains, the carried one
+        // the carried recursion's.
+        const CvGains gains{update.k1, update.k2, noise_value / update.S, kept_velocity};
+        plain = cv_corrected(plain, measured, time_step, gains).state;
         const CvCorrected<Product> carried_step = cv_corrected(carried, measured, time_step, step_gains.pairs);
         run.carried_bound.step(map,
                                CvStepValues<Product>{measured, carried.position.value(), carried.velocity.value(),
@@ -395,132 +320,102 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     run.plain = with_products<SplitProduct>(plain);
     run.carried = with_products<SplitProduct>(carried);
     run.checked = checked.outcome();
-    if (decided_state) run.decided = decided.outputs(framed.frame);
     return run;
   };
   // A pass over the measurements read in the frame, with the fastest
-  // products.
-  const auto pass = [&](CvPassStates states) {
+  // products (their bits are the same on any processor).
+  const auto pass = [&]() {
     return framed.over_measurements([&](auto measurements) {
-      return with_fastest_products([&]<class Product>() {
-        return pass_over.template operator()<Product>(measurements, states);
-      });
+      return with_fastest_products(
+          [&]<class Product>() { return pass_over.template operator()<Product>(measurements); });
     });
   };
-  // A start far off the series, in place or in its travel over a step, is
-  // bound to leave the plain state's last place past the updates.
   const double largest_measured = framed.largest_measured();
-  const bool far_start =
-      starts_off_series(largest_measured, {framed.inputs[1].as_float(), time_step * start_velocity});
-  const auto [last, scales] = framed.over_measurements([&](auto measurements) {
-    return std::pair{n == 0 ? 0.0 : measurements[n - 1], cv_data_scales(measurements, time_step)};
-  });
+  const double last = framed.over_measurements([&](auto measurements) { return n == 0 ? 0.0 : measurements[n - 1]; });
   const double level_in_frame = unit_into(framed.frame.level, framed.frame);
   const int variance_exponent = spread.exponent + 2 * framed.frame.exponent;
   const bool inputs_rounded = !variances_in_frame_exactly(variances, exponents, spread);
-  // Whether a pass's covariance decides every variance's double.
-  const auto covariance_decides = [&](const CvPass& run) {
-    const CvCovariance carried_covariance = run.checked.carried();
-    const std::array<double, 3> covariance_errors = run.checked.covariance_errors(carried_covariance);
-    return decides_variance(carried_covariance.p11, covariance_errors[0], variance_exponent) &&
-           decides_variance(carried_covariance.p12, covariance_errors[1], variance_exponent) &&
-           decides_variance(carried_covariance.p22, covariance_errors[2], variance_exponent);
+  // The covariance each run answers with: the carried run the carried one;
+  // the plain run the plain one where it lies within the tolerance of the
+  // carried one, else the carried one.
+  const auto covariance_of = [](const CvPass& run, bool carried) {
+    return carried ? run.checked.carried() : run.checked.covariance(run.P);
   };
-  // Whether something calls for the multiprecision run whatever the state's
+  const auto covariance_stands = [&](const CvPass& run, bool carried) {
+    const CvCovariance P = covariance_of(run, carried);
+    const std::array<double, 3> errors = run.checked.covariance_errors(P);
+    return stands(P.p11, errors[0], variance_exponent) && stands(P.p12, errors[1], variance_exponent) &&
+           stands(P.p22, errors[2], variance_exponent);
+  };
+  // A run's state and the bounds on its distance from the exact recursion:
+  // the carried one's its own, the plain one's its gap to the carried one
+  // plus those.
+  const auto state_of = [](const CvPass& run, bool carried) {
+    const double position = run.carried_bound.position();
+    const double velocity = run.carried_bound.velocity();
+    if (carried) return CvRun{run.carried, position, velocity};
+    return CvRun{run.plain, plain_error(run.plain.position.value(), run.carried.position, position),
+                 plain_error(run.plain.velocity.value(), run.carried.velocity, velocity)};
+  };
+  // Whether something calls for the multiprecision run whatever a run's
   // bound: a variance that left the normal range or rounded on its way into
   // the frame, or the floor of the range or a rounding below it deciding an
-  // output (`position` and `velocity` the state's in the frame).
-  const auto calls_for_wide_run = [&](const CvPass& run, double position, double velocity) {
+  // output.
+  const auto calls_for_wide_run = [&](const CvPass& run, const CvState& state) {
+    const double position = state.position.value();
+    const double velocity = state.velocity.value();
     const double largest =
         std::max({largest_measured, std::fabs(position + level_in_frame), std::fabs(velocity * time_step)});
     const bool floor_matters = below_range_matters(n, time_step, largest) ||
                                velocity_below_range_matters(n, time_step, last, velocity);
     return run.range_left || floor_matters || inputs_rounded;
   };
-  // Where products are fused, a long series (kLongSeriesFrom) takes the
-  // decided state first: where its bound and the covariance's decide every
-  // output's double and nothing else calls for the multiprecision run, its
-  // outputs answer, as the carried state's would.
-  const bool decided_ran = nuvo::has_fma() && n >= kLongSeriesFrom;
-  if (decided_ran) {
-    NUVO_TRY(decided, pass(CvPassStates::kDecided));
-    if (decided.decided && covariance_decides(decided) &&
-        !calls_for_wide_run(decided, decided.decided->position, decided.decided->velocity)) {
-      route = CvRoute::kCarried;
-      return in_double_range(filtered_state(decided.decided->position_back, decided.decided->velocity_back,
-                                            decided.checked.carried(), framed.frame, spread),
-                             too_large_to_compute("the positions, the variances and the initial state"));
-    }
-  }
-  // Else the carried state, whose steps the decided pass counted.
-  std::optional<RepeatedSteps> counted_by_decided;
-  if (decided_ran) counted_by_decided.emplace();
-  NUVO_TRY(first, pass(CvPassStates::kCarried));
-  counted_by_decided.reset();
-  const CvState& carried = first.carried;
-  const CvStateBound& carried_bound = first.carried_bound;
-  const CvCovariance& P = first.P;
-  const CvCovarianceOutcome& checked = first.checked;
-  // The carried state and covariance answer where their bounds decide every
-  // output's double, as the multiprecision run would, and nothing else
-  // calls for that run.
-  const CvCovariance carried_covariance = checked.carried();
-  const bool carried_decides = decides_on_level(carried.position, carried_bound.position(), framed.frame) &&
-                               decides_moved(carried.velocity, carried_bound.velocity(), framed.frame) &&
-                               covariance_decides(first);
-  const bool run_wide = calls_for_wide_run(first, carried.position.value(), carried.velocity.value());
-  if (carried_decides && !run_wide) {
-    route = CvRoute::kCarried;
-    return in_double_range(filtered_state(carried.position.on_level_back(framed.frame),
-                                          moved_back(carried.velocity.value(), framed.frame, 1), carried_covariance,
-                                          framed.frame, spread),
+  // Whether every output of a run stands on its own value.
+  const auto run_stands = [&](const CvPass& run, bool carried) {
+    const auto [state, position_error, velocity_error] = state_of(run, carried);
+    return !calls_for_wide_run(run, state) &&
+           stands(state.position.value() + level_in_frame, position_error, framed.frame.exponent) &&
+           stands(state.velocity.value(), velocity_error, framed.frame.exponent) && covariance_stands(run, carried);
+  };
+  const auto answer = [&](CvRoute taken, const CvPass& run, bool carried) {
+    route = taken;
+    const CvState& state = carried ? run.carried : run.plain;
+    return in_double_range(filtered_state(state.position.on_level_back(framed.frame),
+                                          moved_back(state.velocity.value(), framed.frame, 1),
+                                          covariance_of(run, carried), framed.frame, spread),
                            too_large_to_compute("the positions, the variances and the initial state"));
-  }
-  // Elsewhere the multiprecision run, from as many bits as the carried bound
-  // lacks (where it has none, as many as the inputs span).
-  const double bits =
-      cv_bits_missing(carried, carried_bound.position(), carried_bound.velocity(), scales, level_in_frame);
+  };
+  // One pass runs the plain recursion in doubles and the carried one beside
+  // it: the plain one answers where its bound trusts every output on its
+  // own value, else the carried one where its bound does.
+  NUVO_TRY(first, pass());
+  if (run_stands(first, false)) return answer(CvRoute::kPlain, first, false);
+  if (run_stands(first, true)) return answer(CvRoute::kCarried, first, true);
+  // Else the multiprecision run, from as many bits as the carried bound
+  // lacks (where it has none, as many as the inputs span); it counts as the
+  // plain pass's state steps.
+  const double position_bits =
+      bits_short_of_own_value(first.carried.position.value() + level_in_frame, first.carried_bound.position());
+  const double velocity_bits =
+      bits_short_of_own_value(first.carried.velocity.value(), first.carried_bound.velocity());
   const double missing =
-      std::isfinite(bits) ? bits
-                          : spanned_bits(std::array<double, 5>{noise_value, framed_variance, Q[0], Q[1], Q[2]},
-                                         framed.inputs[1].as_float(), time_step * start_velocity,
-                                         largest_measured);
-  // The multiprecision run counts as the plain one's state steps.
+      std::isfinite(position_bits) && std::isfinite(velocity_bits)
+          ? std::max(position_bits, velocity_bits)
+          : spanned_bits(std::array<double, 5>{noise_value, framed_variance, Q[0], Q[1], Q[2]},
+                         framed.inputs[1].as_float(), time_step * start_velocity, largest_measured);
   NUVO_CHECK(charge_steps(7 * n));
-  const std::expected<CvOutputs, PyError> settled =
+  const std::expected<CvOutputs, PyError> wide =
       cv_filter_settled(float_view(positions), time_step, acceleration.as_float(), noise.as_float(),
                         initial_position.as_float(), initial_velocity.as_float(), initial_variance.as_float(),
                         wide_level(initial_position.as_float(), framed.frame.level), wide_bits(missing));
-  if (!settled) {
-    // More measurements than the runs could take: the plain state where its
-    // bound holds it within the tolerance (a start far off the series
-    // leaves its last place past the updates: never there), else the
-    // sentence refuses.
-    if (!far_start && !run_wide) {
-      // The plain state from a second pass, whose steps the first counted.
-      const RepeatedSteps repeated;
-      NUVO_TRY(second, pass(CvPassStates::kPlainAndCarried));
-      const CvState& plain = second.plain;
-      const CvCovariance answered = checked.covariance(P);
-      if (cv_within_tolerance(plain, second.plain_bound.position(), second.plain_bound.velocity(), scales,
-                              level_in_frame) &&
-          variances_stand(answered, checked.covariance_errors(answered), variance_exponent)) {
-        route = CvRoute::kPlain;
-        return in_double_range(filtered_state(plain.position.on_level_back(framed.frame),
-                                              moved_back(plain.velocity.value(), framed.frame, 1), answered,
-                                              framed.frame, spread),
-                               too_large_to_compute("the positions, the variances and the initial state"));
-      }
-    }
-    return std::unexpected(settled.error());
-  }
-  const CvOutputs& wide = *settled;
+  // Where that run would pass the work budget, the budget's sentence.
+  if (!wide) return std::unexpected(wide.error());
   route = CvRoute::kWide;
-  return in_double_range(outputs({{"position", make_float(wide.position)},
-                                  {"velocity", make_float(wide.velocity)},
-                                  {"p11", make_float(wide.p11)},
-                                  {"p12", make_float(wide.p12)},
-                                  {"p22", make_float(wide.p22)}}),
+  return in_double_range(outputs({{"position", make_float(wide->position)},
+                                  {"velocity", make_float(wide->velocity)},
+                                  {"p11", make_float(wide->p11)},
+                                  {"p12", make_float(wide->p12)},
+                                  {"p22", make_float(wide->p22)}}),
                          too_large_to_compute("the positions, the variances and the initial state"));
 }
 

@@ -12,10 +12,10 @@ namespace time_series {
 nuvo::PyResult kalman_filter_constant_velocity(nuvo::PyValue x, nuvo::PyValue dt, nuvo::PyValue q, nuvo::PyValue r,
                                                nuvo::PyValue p0, nuvo::PyValue v0, nuvo::PyValue var0);
 
-// Which run gave an answer: the carried one (where its bounds decide every
-// output's double), the multiprecision one, or the plain one (within the
-// tolerance, for a series longer than the multiprecision run could take).
-enum class CvRoute { kCarried, kWide, kPlain };
+// Which rung of the ladder answered: the plain recursion in doubles, the
+// carried one, or the multiprecision run, each where its bound trusts every
+// output on its own value (a request past that run's work is refused).
+enum class CvRoute { kPlain, kCarried, kWide };
 
 // The same, and the run that answered (`route` is left as it was where the
 // request is refused).

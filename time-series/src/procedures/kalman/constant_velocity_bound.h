@@ -40,17 +40,6 @@
 
 namespace time_series {
 
-// How a run rounds its state: a plain run once per operation, within the
-// unit roundoff of the result; a carried one within kCarriedRounding of its
-// operands (a product with a factor past the split limit as a double), with
-// an absolute error where a result or its rest falls below the normal range.
-struct CvRounding {
-  double unit, floor;
-  bool carried;
-};
-inline constexpr CvRounding kPlainStateRounding{kDoubleRounding, kSubnormalSpacing, false};
-inline constexpr CvRounding kCarriedStateRounding{kCarriedRounding, kCarriedUnderflow, true};
-
 // The bounds' own arithmetic, inline: the filter takes a step's bound at every
 // measurement. `Real` is the bound's number type: doubles for a run in
 // doubles or pairs, long double for a multiprecision run, whose roundings
@@ -86,19 +75,22 @@ template <class Real>
   return !(f.s1 > Real(0) && f.s2 > Real(0));
 }
 
-// The rounding of a + b as a run takes it, `result` its value: a plain
-// state's is within the unit roundoff of the result (and of a carried pair's
-// where a start off the series made the plain state carry).
-[[gnu::always_inline]] inline double sum_rounding(const CvRounding& r, double a, double b, double result) {
-  const double operands = kCarriedRounding * (std::fabs(a) + std::fabs(b));
-  return (r.carried ? 0.0 : r.unit * std::fabs(result)) + operands + r.floor;
+// The rounding of a + b in pairs: within kCarriedRounding of the operands,
+// with an absolute error where a result or its rest falls below the normal
+// range. A sum with an operand 0 is exact: so a state that nothing moves (a
+// constant series from a start on it) keeps a bound of 0.
+[[gnu::always_inline]] inline double sum_rounding(double a, double b) {
+  const double rounding = kCarriedRounding * (std::fabs(a) + std::fabs(b)) + kCarriedUnderflow;
+  return a == 0.0 || b == 0.0 ? 0.0 : rounding;
 }
 
 // The rounding of k x: a pair keeps the product's error unless a factor
-// passes the split limit.
-[[gnu::always_inline]] inline double product_rounding(const CvRounding& r, double k, double x) {
+// passes the split limit (then it rounds as a double); a product with a
+// factor 0 is exact.
+[[gnu::always_inline]] inline double product_rounding(double k, double x) {
   const bool exact_error = std::fabs(k) <= nuvo::kSplitLimit && std::fabs(x) <= nuvo::kSplitLimit;
-  return (r.carried && exact_error ? r.unit : kDoubleRounding) * std::fabs(k * x) + r.floor;
+  const double rounding = (exact_error ? kCarriedRounding : kDoubleRounding) * std::fabs(k * x) + kCarriedUnderflow;
+  return k == 0.0 || x == 0.0 ? 0.0 : rounding;
 }
 
 }  // namespace cv_bound
@@ -208,10 +200,9 @@ struct CvStepValues {
   const CvGains& gains;
 };
 
-// The bound on one run's state in doubles or pairs.
+// The bound on a carried run's state.
 class CvStateBound {
  public:
-  explicit CvStateBound(CvRounding rounding) : rounding_(rounding) {}
 
   // One step: its map, the run's values, and the bounds on the distance of
   // the gains it took from the exact ones.
@@ -223,7 +214,6 @@ class CvStateBound {
   double velocity() const { return error_.velocity(); }
 
  private:
-  CvRounding rounding_;
   CvStateErrorIn<double> error_;
 };
 
@@ -317,7 +307,6 @@ template <class Real>
 template <class Product>
 [[gnu::always_inline]] inline void CvStateBound::step(const CvStepMap& map, const CvStepValues<Product>& values,
                                                       const CvGainErrors& errors) {
-  const CvRounding& r = rounding_;
   const CvCorrected<Product>& c = values.corrected;
   const CvGains& gains = values.gains;
   const double z = values.z;
@@ -327,8 +316,8 @@ template <class Product>
   const double y = c.innovation;
   // The prediction p + v dt, and the innovation z - (p + v dt).
   const double predicted_rounding =
-      cv_bound::product_rounding(r, v, dt) + cv_bound::sum_rounding(r, p, v * dt, c.predicted);
-  const double innovation_rounding = cv_bound::sum_rounding(r, z, c.predicted, y);
+      cv_bound::product_rounding(v, dt) + cv_bound::sum_rounding(p, v * dt);
+  const double innovation_rounding = cv_bound::sum_rounding(z, c.predicted);
   // The gains' errors weigh the innovation as the run took it, within its
   // own rounding of the exact one.
   const double innovation_size = std::fabs(y) + innovation_rounding;
@@ -337,11 +326,11 @@ template <class Product>
   double position = 0.0;
   if (c.position_complement) {
     const double k = gains.kept_position;
-    position = cv_bound::product_rounding(r, k, y) + cv_bound::sum_rounding(r, z, k * y, c.state.position.value()) +
+    position = cv_bound::product_rounding(k, y) + cv_bound::sum_rounding(z, k * y) +
                k * innovation_rounding + errors.keep * innovation_size;
   } else {
     const double k = gains.k1;
-    position = cv_bound::product_rounding(r, k, y) + cv_bound::sum_rounding(r, c.predicted, k * y, c.state.position.value()) +
+    position = cv_bound::product_rounding(k, y) + cv_bound::sum_rounding(c.predicted, k * y) +
                k * innovation_rounding + errors.k1 * innovation_size;
   }
   position += map.keep() * predicted_rounding;
@@ -352,12 +341,12 @@ template <class Product>
   if (c.velocity_complement) {
     const double kept = gains.kept_velocity;
     const double toward = c.toward;
-    const double toward_rounding = cv_bound::sum_rounding(r, z, p, toward);
-    velocity = cv_bound::product_rounding(r, kept, v) + cv_bound::product_rounding(r, k2, toward) +
-               cv_bound::sum_rounding(r, kept * v, gains.k2 * toward, c.state.velocity.value()) + k2 * toward_rounding +
+    const double toward_rounding = cv_bound::sum_rounding(z, p);
+    velocity = cv_bound::product_rounding(kept, v) + cv_bound::product_rounding(k2, toward) +
+               cv_bound::sum_rounding(kept * v, gains.k2 * toward) + k2 * toward_rounding +
                errors.kept_velocity * std::fabs(v) + errors.k2 * (std::fabs(toward) + toward_rounding);
   } else {
-    velocity = cv_bound::product_rounding(r, k2, y) + cv_bound::sum_rounding(r, v, gains.k2 * y, c.state.velocity.value()) +
+    velocity = cv_bound::product_rounding(k2, y) + cv_bound::sum_rounding(v, gains.k2 * y) +
                k2 * innovation_rounding + errors.k2 * innovation_size + map.k2() * predicted_rounding;
   }
   error_.step(map, cv_bound::rounded_up(position, 8), cv_bound::rounded_up(velocity, 10));

@@ -283,7 +283,6 @@ CvCovarianceCheckOf<Product>::CvCovarianceCheckOf(double variance, double dt, do
                                                   const CvNoise& noise, const std::array<double, 3>& framed)
     : variance_(variance),
       dt_(dt),
-      r_(r),
       carried_(std::make_unique<CarriedCvCovariance<Product>>(variance, dt, r,
                                                               carried_cv_noise(q, dt, noise, framed))) {}
 
@@ -291,16 +290,6 @@ template <class Product>
 CvCovarianceCheckOf<Product>::~CvCovarianceCheckOf() = default;
 
 namespace {
-
-// A bound on |plain - exact| from the carried value (a pair) and its bound:
-// the gap between the double and the pair, formed exactly where they lie
-// within a factor of 2 (and with room for its rounding elsewhere).
-template <class Product>
-double plain_error(double plain, const CompensatedPair<Product>& carried, double carried_error) {
-  const double gap = std::fabs((plain - carried.value()) - carried.error());
-  const double bound = (gap + carried_error) * (1.0 + 4.0 * kDoubleRounding);
-  return std::isnan(bound) ? kInfinity : bound;
-}
 
 // a + b rounded up.
 double rounded_sum(double a, double b) { return (a + b) * (1.0 + 2.0 * kDoubleRounding); }
@@ -313,8 +302,7 @@ CvFactor CvCovarianceCheckOf<Product>::start_factor() const {
 }
 
 template <class Product>
-CvStepGains CvCovarianceCheckOf<Product>::step(const CvUpdate& update, double kept_velocity, bool with_plain,
-                                               std::size_t steps) {
+CvStepGains CvCovarianceCheckOf<Product>::step(std::size_t steps) {
   // Built for the instruction the products take: the pass that calls this
   // chose them, but this file is built apart from it.
   return run_with_products<Product>([&]<class>() {
@@ -334,17 +322,11 @@ CvStepGains CvCovarianceCheckOf<Product>::step(const CvUpdate& update, double ke
                         g.k1.error(),   g.k2.error(),   g.keep.error(),  kept.error()};
     const CvGainErrors pair_errors{g.errors.k1, g.errors.k2, g.errors.keep, kept_error};
     const auto as_double = [](double bound, double rest) { return rounded_sum(bound, std::fabs(rest)); };
-    CvStepGains step{pairs,
-                     pair_errors,
-                     {as_double(g.errors.k1, g.k1.error()), as_double(g.errors.k2, g.k2.error()),
-                      as_double(g.errors.keep, g.keep.error()), as_double(kept_error, kept.error())},
-                     {kInfinity, kInfinity, kInfinity, kInfinity},
-                     carried_->factor()};
-    if (with_plain)
-      step.plain = {plain_error(update.k1, g.k1, g.errors.k1), plain_error(update.k2, g.k2, g.errors.k2),
-                    plain_error(r_ / update.S, g.keep, g.errors.keep),
-                    std::isnan(kept_velocity) ? kInfinity : plain_error(kept_velocity, kept, kept_error)};
-    return step;
+    return CvStepGains{pairs,
+                       pair_errors,
+                       {as_double(g.errors.k1, g.k1.error()), as_double(g.errors.k2, g.k2.error()),
+                        as_double(g.errors.keep, g.keep.error()), as_double(kept_error, kept.error())},
+                       carried_->factor()};
   });
 }
 

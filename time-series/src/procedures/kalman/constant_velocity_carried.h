@@ -17,6 +17,7 @@
 // distance from the exact ones: the measured gap to the carried gains plus
 // the carried gains' bound.
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <memory>
 
@@ -25,6 +26,7 @@
 #include "procedures/kalman/constant_velocity_model.h"
 #include "procedures/kalman/constant_velocity_state.h"
 #include "procedures/kalman/cv_covariance_bound.h"
+#include "procedures/trust_limits.h"
 
 namespace time_series {
 
@@ -49,14 +51,24 @@ using CvFactor = CvFactorIn<double>;
 
 // What the state's bound takes of one step of the covariance: the carried
 // recursion's gains (pairs, for a carried state) and their distance from
-// the exact ones, the same for their doubles (for the exact map), the plain
-// gains' distance from the exact ones, and the factor of the carried
-// covariance after the update.
+// the exact ones, the same for their doubles (for the exact map), and the
+// factor of the carried covariance after the update.
 struct CvStepGains {
   CvGains pairs;
-  CvGainErrors pair_errors, carried, plain;
+  CvGainErrors pair_errors, carried;
   CvFactor factor;
 };
+
+// A bound on |plain - exact| from the carried value (a pair, or a carried
+// state) and its bound: the gap between the double and the pair, formed
+// exactly where they lie within a factor of 2 (and with room for its
+// rounding elsewhere).
+template <class Carried>
+double plain_error(double plain, const Carried& carried, double carried_error) {
+  const double gap = std::fabs((plain - carried.value()) - carried.error());
+  const double bound = (gap + carried_error) * (1.0 + 4.0 * kDoubleRounding);
+  return std::isnan(bound) ? kInfinity : bound;
+}
 
 // The carried covariance after a check's last step, with its bound: what a
 // run's answer takes of it.
@@ -109,14 +121,11 @@ class CvCovarianceCheckOf {
                       const std::array<double, 3>& framed);
   ~CvCovarianceCheckOf();
 
-  // The plain recursion's update of one more step, with its complement 1 -
-  // k2 dt (NaN where the plain run does not form it): the step's gains and
-  // their bounds; the plain gains' only `with_plain` (else infinite), for a
-  // run that takes them. Once the carried covariance has settled, `steps`
-  // steps of the same update at once, past those repeat() took ahead:
-  // their gains are the same, and the bounds of the last hold every one of
-  // them (see settled()).
-  CvStepGains step(const CvUpdate& update, double kept_velocity, bool with_plain = true, std::size_t steps = 1);
+  // One more step: its gains and their bounds. Once the carried covariance
+  // has settled, `steps` steps of the same update at once, past those
+  // repeat() took ahead: their gains are the same, and the bounds of the
+  // last hold every one of them (see settled()).
+  CvStepGains step(std::size_t steps = 1);
 
   // One settled step taken ahead of step(), its bounds' growth alone: a
   // chain of a few operations a step, which a pass runs beside its state
@@ -136,7 +145,7 @@ class CvCovarianceCheckOf {
   CvCovarianceOutcome outcome() const;
 
  private:
-  double variance_, dt_, r_;
+  double variance_, dt_;
   // The step's 1 - k2 dt in pairs.
   CompensatedPair<Product> kept_{0.0};
   std::unique_ptr<CarriedCvCovariance<Product>> carried_;

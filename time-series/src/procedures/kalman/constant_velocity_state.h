@@ -1,9 +1,7 @@
 #pragma once
 // The constant-velocity filter's state [position, velocity] in doubles: its
-// correction by one measurement, plain or carried (carried_state.h), and
-// the tests that say how far its double digits are trusted.
+// correction by one measurement, plain or carried (carried_state.h).
 #include <cmath>
-#include <span>
 
 #include "procedures/carried_state.h"
 #include "procedures/kalman/constant_velocity_model.h"
@@ -83,28 +81,5 @@ template <class Product>
   corrected.state.velocity = state.velocity.plus(y.times_pair(gains.k2, gains.k2_rest));
   return corrected;
 }
-
-// The data's scales an output near zero is measured on, in the series'
-// frame: near_zero_scale of the last measurement's distance from the level,
-// for the velocity over a step (one or two outliers at the end would loosen
-// the tolerance by their own size).
-struct CvDataScales {
-  double position, velocity;
-};
-// The measurements are the series as given or read in its frame (over_series_in_frame).
-template <class Measurements>
-CvDataScales cv_data_scales(Measurements measurements, double dt);
-
-// Whether a state whose position and velocity errors are bounded by
-// `position_error` and `velocity_error` is within the tolerance: the
-// position as a filtered mean (local_level_filter.h), the velocity relative
-// to itself or, near zero, to its data's scale.
-bool cv_within_tolerance(const CvState& state, double position_error, double velocity_error, CvDataScales scales,
-                         double level_in_frame);
-
-// How many bits the same leaves the state short of the tolerance (at most 0
-// where it is within it; infinite where a bound is).
-double cv_bits_missing(const CvState& state, double position_error, double velocity_error, CvDataScales scales,
-                       double level_in_frame);
 
 }  // namespace time_series
