@@ -1045,7 +1045,8 @@ TEST(KalmanGroup, MatchesTheCPythonTranscriptionBitForBit) {
 // settle or whose q / r or dt lies beyond the float range, beside their exact
 // values (rational arithmetic on the given doubles, 60 digits where a root or
 // a logarithm enters). Every output lies within the units in the last place
-// of its largest exact magnitude (a list's) that its row holds; the
+// of its largest exact magnitude (a list's) that its row holds, the
+// constant-velocity filter's within 1e-12 of their own; the
 // log-likelihood, rounded to 12 digits, within 1e-11.
 // The constant-velocity filter's outputs each within 1e-12 of their own
 // exact value (a subnormal one exactly its nearest double).
