@@ -167,13 +167,13 @@ def route_cases():
          {"x": [1e-300, 1e150, 3e-300, 1e-300], "alpha": 1.0, "beta": 0.5, "phi": 0.5, "l0": 1e-300, "b0": 0.0},
          "plain"),
         # Trusted on the data's last place, these outputs keep no digit of
-        # their own on it: one run more answers them.
+        # their own on it: they climb until they stand on their own.
         ("a trend lost to cancellation below steps of 1e150", "holt_linear_trend",
          {"x": [-1.05e150, 1.05e150, 0.18, 0.22, 0.17, 0.2, 0.45], "alpha": 1.0, "beta": 0.5, "l0": -1.05e150,
           "b0": 0.5, "h": 4}, "wide"),
         ("a level lost to cancellation below outliers of 4.13e150", "simple_exponential_smoothing",
          {"x": [0.11, -0.8, -1.79, -0.27, -4.13e150, -2.52, 4.13e150, -1.26, 1.61, -0.06],
-          "alpha": 7.522398463375633e-17, "l0": -2.7600000000000002}, "wide"),
+          "alpha": 7.522398463375633e-17, "l0": -2.7600000000000002}, "pair"),
         ("outputs among the subnormals", "holt_damped_trend",
          {"x": [-8.4e-323, -1.43e-322, -1.43e-322], "alpha": 5e-324, "beta": 1e-300, "phi": 0.5}, "plain"),
         ("the update's worked example", "holt_update",

@@ -21,6 +21,7 @@
 #include "procedures/exponential_smoothing/carried_holt_bound.h"
 #include "procedures/exponential_smoothing/wider_runs.h"
 #include "procedures/exponential_smoothing/holt_step.h"
+#include "procedures/exponential_smoothing/pair_squares.h"
 #include "procedures/exponential_smoothing/residual_squares.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
 #include "procedures/exponential_smoothing/run_values.h"
@@ -326,15 +327,134 @@ std::expected<std::optional<HoltRun>, PyError> plain_holt_run(const HoltRecursio
   return run.finish();
 }
 
-// The recursion on compensated pairs.
+// The recursion on compensated pairs: the plain recursion in the increment
+// form the wider step takes (holt_step.h), e = y - f, L = f + alpha e and
+// trend = phi trend + beta alpha e, each operation's exact error beside it,
+// and the exact level and trend less the doubles (their rests) carried by
+// the error's own map (HoltBound) off the doubles' chain of roundings: each
+// state a double and its rest, the doubles' chain as fast as the plain one.
+template <class Product>
+class PairHoltRun {
+ public:
+  explicit PairHoltRun(const HoltRecursion& in)
+      : in_(in),
+        bound_(in.alpha, in.beta, in.phi),
+        level_(in.start_level),
+        trend_(in.start_trend),
+        largest_(std::max(std::fabs(in.start_level), std::fabs(in.start_trend))) {}
+
+  [[gnu::always_inline]] void step(double y) {
+    const double phi = in_.phi;
+    const double alpha = in_.alpha;
+    const double beta = in_.beta;
+    const nuvo::Rounded damped = Product::of_within_split(phi, trend_);
+    const nuvo::Rounded f = nuvo::two_sum(level_, damped.value);
+    const nuvo::Rounded e = nuvo::two_sum(y, -f.value);
+    const nuvo::Rounded increment = Product::of_within_split(alpha, e.value);
+    const nuvo::Rounded level = nuvo::two_sum(f.value, increment.value);
+    const nuvo::Rounded trend_increment = Product::of_within_split(beta, increment.value);
+    const nuvo::Rounded trend = nuvo::two_sum(damped.value, trend_increment.value);
+    largest_ = std::max(largest_, std::max(std::max(std::fabs(y), std::fabs(f.value)), std::fabs(trend.value)));
+    // The exact values less the doubles.
+    const double damped_rest = damped.error + phi * trend_rest_;
+    const double f_rest = f.error + (level_rest_ + damped_rest);
+    const double e_rest = e.error - f_rest;
+    const double increment_rest = increment.error + alpha * e_rest;
+    const double level_rest = level.error + (f_rest + increment_rest);
+    const double trend_increment_rest = trend_increment.error + beta * increment_rest;
+    const double trend_rest = trend.error + (damped_rest + trend_increment_rest);
+    // The rests' thirteen roundings, each within 2^-53 of its result, and
+    // each result within the rests kept (twice) and 2^-53 of the doubles'
+    // sizes (increments within the residual's): with room for the bound's
+    // own roundings. Each enters the new level and trend at most once (its
+    // factors are alpha, beta and their products), and a product's error
+    // below the normal range may be inexact.
+    const double local =
+        0x1p-101 * (std::fabs(level.value) + std::fabs(trend.value) + 3.0 * std::fabs(e.value) +
+                    2.0 * (std::fabs(f.value) + std::fabs(damped.value))) +
+        0x1p-47 * rests_size_ + 8.0 * kCarriedUnderflow;
+    squares_.add(e.value, e_rest, bound_.level_error() + phi * bound_.trend_error() + local);
+    bound_.step(local, local);
+    level_ = level.value;
+    trend_ = trend.value;
+    level_rest_ = level_rest;
+    trend_rest_ = trend_rest;
+    rests_size_ = std::fabs(level_rest) + std::fabs(trend_rest);
+  }
+
+  void run(const SeriesInFrame& values) {
+    for (const double y : values) step(y);
+  }
+
+  HoltRun finish() const {
+    const double level_error = bound_.level_error();
+    const double trend_error = bound_.trend_error();
+    // The forecast level + D trend, with D the damping sum carried as a pair.
+    const DampingSum D = damping_sum();
+    const nuvo::Rounded ahead = Product::of_within_split(D.value, trend_);
+    const nuvo::Rounded forecast = nuvo::two_sum(level_, ahead.value);
+    const double rest_ahead = D.value * trend_rest_;
+    const double D_rest_ahead = D.rest * trend_;
+    const double forecast_rest = forecast.error + (ahead.error + (level_rest_ + (rest_ahead + D_rest_ahead)));
+    // The bounds carried through (D's rest's share of the trend's within
+    // 2^-53 of D's), the exact D's distance from the pair, and the rest's
+    // five roundings with room, which hold D's rest times the trend's rest.
+    const double forecast_error =
+        level_error + std::fabs(D.value) * trend_error * (1.0 + 0x1p-50) +
+        D.error * (std::fabs(trend_) + std::fabs(trend_rest_) + trend_error) +
+        0x1p-50 * (std::fabs(forecast.error) + std::fabs(ahead.error) + std::fabs(level_rest_) +
+                   std::fabs(rest_ahead) + std::fabs(D_rest_ahead)) +
+        4.0 * kCarriedUnderflow;
+    using Pair = CompensatedPair<Product>;
+    const Pair forecast_pair = as_pair<Product>(forecast.value, forecast_rest);
+    const Pair level = as_pair<Product>(level_, level_rest_);
+    const Pair trend = as_pair<Product>(trend_, trend_rest_);
+    HoltRun run = holt_run_back(forecast_pair.on_level_back(in_.frame), frame_output(forecast_pair, forecast_error),
+                                level.on_level_back(in_.frame), frame_output(level, level_error),
+                                unit_back(trend, in_.frame),
+                                frame_output(trend, trend_error + kDoubleRounding * std::fabs(trend.value())),
+                                squares_.output(in_.values.size(), in_.frame), in_.frame, Route::kPair);
+    // Past the range where products keep their errors the rests are not
+    // whole: no bound holds, and the multiprecision run answers.
+    if (!(largest_ < kProductsKeepErrorsBelow))
+      for (BoundedOutput& out : run.outputs) out.error = std::numeric_limits<double>::infinity();
+    return run;
+  }
+
+ private:
+  // phi + ... + phi^h as a compensated pair, within `error` of the exact
+  // sum: each of its 2h operations within 2^-100 of the sum's terms.
+  struct DampingSum {
+    double value, rest, error;
+  };
+  DampingSum damping_sum() const {
+    using Pair = CompensatedPair<Product>;
+    Pair power(in_.phi);
+    Pair sum(in_.phi);
+    for (std::int64_t i = 2; i <= in_.horizon; ++i) {
+      power = power.times(in_.phi);
+      sum = sum.plus(power);
+    }
+    const double h = static_cast<double>(in_.horizon);
+    return {sum.value(), sum.error(),
+            2.0 * h * (kCarriedRounding * std::fabs(sum.value()) + kCarriedUnderflow)};
+  }
+
+  const HoltRecursion& in_;
+  HoltBound bound_;  // on the rests' distance from the exact level's and trend's
+  PairSquares<Product> squares_;
+  double level_, trend_;  // the plain recursion's
+  double level_rest_ = 0.0;
+  double trend_rest_ = 0.0;
+  double rests_size_ = 0.0;
+  double largest_;
+};
+
 HoltRun pair_holt_run(const HoltRecursion& in) {
   return with_fastest_products([&]<class Product>() {
-    using State = CompensatedPair<Product>;
-    ExactHoltRun run(in, State(in.start_level), State(in.start_trend),
-                     StepwiseHoltBound({in.alpha, in.beta, in.phi, kCarriedRounding, kCarriedUnderflow}), 0,
-                     [](double v) { return State(v); });
+    PairHoltRun<Product> run(in);
     run.run(in.values);
-    return run.finish(in.damping_sum, kDoubleRounding * in.damping_sum);
+    return run.finish();
   });
 }
 

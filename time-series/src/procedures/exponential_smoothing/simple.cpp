@@ -18,6 +18,7 @@
 #include "procedures/checks.h"
 #include "procedures/recursion_ladder.h"
 #include "procedures/exponential_smoothing/wider_runs.h"
+#include "procedures/exponential_smoothing/pair_squares.h"
 #include "procedures/exponential_smoothing/residual_squares.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
 #include "procedures/exponential_smoothing/run_values.h"
@@ -98,10 +99,9 @@ LevelRun plain_level_run(const Values& values, double a, double start, SeriesFra
   return run;
 }
 
-// The same recursion on a wider State (a compensated or a multiprecision
-// one) whose operations round at `rounding` relative and `underflow`
-// absolute, the bound formed times 2^-bound_exponent (wider_runs.h); `exact`
-// makes a State of a double.
+// The same recursion on the multiprecision float, whose operations round at
+// `rounding` relative and `underflow` absolute, the bound formed times
+// 2^-bound_exponent (wider_runs.h); `exact` makes a number of a double.
 template <class State, class Exact>
 LevelRun exact_level_run(const SeriesInFrame& values, double a, State level, SeriesFrame frame, double rounding,
                          double underflow, int bound_exponent, Exact exact) {
@@ -124,7 +124,56 @@ LevelRun exact_level_run(const SeriesInFrame& values, double a, State level, Ser
   const double sse_error = squares_bound.error(sse, values.size()) +
                            kDoubleRounding * (std::fabs(sse) + static_cast<double>(values.size()) * squares.error_size);
   return level_run_back(on_level_back(level, frame), frame_output(level, bound.error, bound_exponent), {sse, sse_error},
-                        frame, kTrustedError, std::is_same_v<State, WideReal> ? Route::kWide : Route::kPair);
+                        frame, kTrustedError, Route::kWide);
+}
+
+// The recursion on compensated pairs: the plain recursion, and beside it the
+// exact level less it (its rest), carried by the error's own map (times 1 -
+// a, plus each step's error-free roundings) off the level's chain of
+// roundings, as fast as the plain one.
+template <class Product>
+LevelRun pair_level_run(const SeriesInFrame& values, double a, double start, SeriesFrame frame,
+                                          double scale) {
+  const double keep = 1.0 - a;
+  double level = start;  // the plain recursion's level
+  double rest = 0.0;     // the exact level less it
+  double rest_size = 0.0;
+  DecayingBound rest_bound{keep};  // on |exact level - (level + rest)|
+  PairSquares<Product> squares;
+  for (const double xt : values) {
+    // xt - level, a times that, and level plus the step, each a double and
+    // its exact error.
+    const nuvo::Rounded gap = nuvo::two_sum(xt, -level);
+    const nuvo::Rounded step = Product::of_within_split(a, gap.value);
+    const nuvo::Rounded moved = nuvo::two_sum(level, step.value);
+    // The exact residual lies within the level's bound of gap.value +
+    // gap.error - rest, and the rest's own rounding with room.
+    squares.add(gap.value, gap.error - rest, rest_bound.error + 0x1p-52 * (std::fabs(gap.error) + rest_size));
+    const double next_rest = keep * rest + (moved.error + (step.error + a * gap.error));
+    const double next_rest_size = std::fabs(next_rest);
+    // The rests' roundings, each within 2^-53 of its result: within 2^-52
+    // of the rest kept (1 - a's rounding too) and 2^-53 of the next, the
+    // doubles' errors among them within 2^-53 of the step and the level,
+    // with room for the bound's own roundings; a product's error below the
+    // normal range may be inexact.
+    rest_bound.step(0x1p-103 * (std::fabs(step.value) + std::fabs(moved.value)) +
+                    0x1p-51 * (rest_size + next_rest_size) + 4.0 * kCarriedUnderflow);
+    level = moved.value;
+    rest = next_rest;
+    rest_size = next_rest_size;
+  }
+  const CompensatedPair<Product> forecast = as_pair<Product>(level, rest);
+  LevelRun run{{on_level_output(forecast.on_level_back(frame), frame_output(forecast, rest_bound.error), frame),
+                squares.output(values.size(), frame)},
+               Route::kPair};
+  // Every value in the frame lies within the series' largest magnitude and
+  // the frame's level, moved in; the level lies between them and the start.
+  // Past the range where products keep their errors the rests are not
+  // whole: no bound holds, and the multiprecision run answers.
+  const double reach = std::max(std::fabs(start), unit_into((scale + std::fabs(frame.level)) * (1.0 + 0x1p-50), frame));
+  if (!(reach < kProductsKeepErrorsBelow))
+    for (BoundedOutput& out : run.outputs) out.error = std::numeric_limits<double>::infinity();
+  return run;
 }
 
 // The series and its start level in the frame simple smoothing runs in,
@@ -153,11 +202,8 @@ std::expected<LevelAnswer, PyError> level_answer(const RunValues& run_in, double
   // A plain run over the series itself has read its largest magnitude.
   const double scale = plain && run_in.moves_nothing() ? plain->largest : run_in.scale();
   const auto pair = [&] {
-    return with_fastest_products([&]<class Product>() {
-      using State = CompensatedPair<Product>;
-      return exact_level_run(values, a, State(start_level), frame, kCarriedRounding, kCarriedUnderflow, 0,
-                             [](double v) { return State(v); });
-    });
+    return with_fastest_products(
+        [&]<class Product>() { return pair_level_run<Product>(values, a, start_level, frame, scale); });
   };
   const auto wide = [&](long bits) {
     return exact_level_run(values, a, WideReal(start_level, bits), frame, wide_rounding(kBoundBits), 0.0,

@@ -1,0 +1,98 @@
+#pragma once
+// What the pair runs of simple smoothing and Holt share (simple.cpp,
+// holt_core.cpp): the residuals' squares summed with their rests.
+#include <cmath>
+#include <cstddef>
+
+#include "num/error_free.h"
+#include "procedures/carried_state.h"
+#include "procedures/recursion_ladder.h"
+#include "procedures/series_frame.h"
+#include "procedures/trust_limits.h"
+
+namespace time_series {
+
+// A pair run's double and its rest (the exact value less it, many of its
+// last places) as one compensated pair: the rest below the double's last
+// place.
+template <class Product>
+CompensatedPair<Product> as_pair(double value, double rest) {
+  const nuvo::Rounded sum = nuvo::two_sum(value, rest);
+  return {sum.value, sum.error};
+}
+
+// The squares of a pair run's residuals, each a double and its rest: a
+// compensated sum of the squares' doubles, the sum of their rests, and the
+// bound the residuals' own errors bring. Four residuals are squared and
+// summed at once, lane by lane, off the run's own chain of operations; the
+// lanes' partial sums each lie below the whole, so every error bound below
+// holds as it does for one sum in order. Products: the run's (carried_state.h).
+template <class Product>
+class PairSquares {
+ public:
+  // A residual value + rest, within `error` of the exact one.
+  [[gnu::always_inline]] void add(double value, double rest, double error) {
+    values_[pending_] = value;
+    rests_in_[pending_] = rest;
+    errors_[pending_] = error;
+    if (++pending_ == kLanes) add_pending();
+  }
+
+  // The sum of `count` squares in the frame with its bound, taken back to
+  // the series' unit, where it scales exactly.
+  BoundedOutput output(std::size_t count, SeriesFrame frame) const {
+    // Lanes left empty square 0 exactly.
+    PairSquares all = *this;
+    for (; all.pending_ < kLanes; ++all.pending_)
+      all.values_[all.pending_] = all.rests_in_[all.pending_] = all.errors_[all.pending_] = 0.0;
+    all.add_pending();
+    double sum = all.sum_[0];
+    double sum_error = all.sum_error_[0];
+    double rests = all.rests_[0];
+    double spread = all.spread_[0];
+    for (std::size_t lane = 1; lane < kLanes; ++lane) {
+      const nuvo::Rounded added = nuvo::two_sum(sum, all.sum_[lane]);
+      sum = added.value;
+      sum_error += added.error + all.sum_error_[lane];
+      rests += all.rests_[lane];
+      spread += all.spread_[lane];
+    }
+    // The squares are positive, so every partial sum lies below the last:
+    // each error the compensated sum gathers is within 2^-53 of it, and each
+    // rounding of the errors' and rests' sums within 2^-53 of theirs; the
+    // whole rounds once more to a double.
+    const double n = static_cast<double>(count);
+    const double all_rests = sum_error + rests;
+    const double value = sum + all_rests;
+    const double error = spread * (1.0 + 0x1p-50) + (0x1p-100 + n * 0x1p-102 + n * n * 0x1p-105) * sum +
+                         n * 4.0 * kSubnormalSpacing + 0x1p-52 * std::fabs(all_rests) + kDoubleRounding * std::fabs(value);
+    return {unit_back(value, frame, 2), unit_back(error, frame, 2), 2};
+  }
+
+ private:
+  static constexpr std::size_t kLanes = sizeof(nuvo::Quad) / sizeof(double);
+
+  [[gnu::always_inline]] void add_pending() {
+    const nuvo::Rounded e = nuvo::two_sum(values_, rests_in_);
+    // e's square, exact, plus 2 e.value e.error: the rest of it is below
+    // 2^-106 of the square, and its roundings below 2^-102.
+    const nuvo::Quad square = e.value * e.value;
+    nuvo::Quad square_error;
+    Product::SquareErrors::of(e.value, square, square_error);
+    const nuvo::Rounded added = nuvo::two_sum(sum_, square);
+    sum_ = added.value;
+    sum_error_ += added.error;
+    rests_ += square_error + (e.value + e.value) * e.error;
+    // |e.value + e.error| <= |e.value| (1 + 2^-52): twice it with room.
+    nuvo::Quad size;
+    nuvo::magnitudes(e.value, size);
+    spread_ += errors_ * (3.0 * size + errors_);
+    pending_ = 0;
+  }
+
+  nuvo::Quad values_{}, rests_in_{}, errors_{};  // the residuals not yet summed
+  std::size_t pending_ = 0;
+  nuvo::Quad sum_{}, sum_error_{}, rests_{}, spread_{};
+};
+
+}  // namespace time_series
