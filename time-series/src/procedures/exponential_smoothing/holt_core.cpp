@@ -18,7 +18,6 @@
 #include "procedures/float_arith.h"
 #include "procedures/series_frame.h"
 #include "procedures/wide_real.h"
-#include "procedures/exponential_smoothing/carried_holt_bound.h"
 #include "procedures/exponential_smoothing/wider_runs.h"
 #include "procedures/exponential_smoothing/holt_step.h"
 #include "procedures/exponential_smoothing/pair_squares.h"
@@ -208,115 +207,76 @@ std::expected<bool, PyError> PlainHoltRun::run() {
   return on;
 }
 
-// The same recursion on a wider State (holt_step.h). `exact` makes a State of
-// a double; `Bound` (carried_holt_bound.h) takes each step's magnitudes.
-template <class State, class Exact, class Bound>
-class ExactHoltRun {
+// The same recursion in the multiprecision float at `bits`, from the
+// level's increment (holt_step.h), its bound (rounding_bound.h) formed at
+// kBoundBits and scaled by 2^bound_exponent (wider_runs.h). It squares
+// the residuals in its own precision: below the doubles' range a double
+// square keeps nothing of them.
+class WideHoltRun {
  public:
-  // The bound's terms times 2^bound_exponent are its errors.
-  ExactHoltRun(const HoltRecursion& in, State level, State trend, Bound bound, int bound_exponent, Exact exact)
+  WideHoltRun(const HoltRecursion& in, long bits)
       : in_(in),
         factors_(in.alpha, in.beta, in.phi),
-        bound_exponent_(bound_exponent),
-        exact_(exact),
-        now_{std::move(level), std::move(trend), bound, no_squares(exact)} {}
+        bits_(bits),
+        level_(in.start_level, bits),
+        trend_(in.start_trend, bits),
+        squares_(0.0, bits),
+        bound_(in.alpha, in.beta, in.phi) {}
 
-  void step(double y) { advance(now_, y); }
-
-  // Every value of `values` in turn. The run's state is held apart from the
-  // run while it goes, where the compiler keeps it in registers.
-  void run(const SeriesInFrame& values) {
-    Progress now = std::move(now_);
-    for (const double y : values) advance(now, y);
-    now_ = std::move(now);
+  void run() {
+    const auto exact = [this](double v) { return WideReal(v, bits_); };
+    const double rounding = wide_rounding(kBoundBits);
+    for (const double y : in_.values) {
+      ExactHoltStep<WideReal> s = exact_holt_step(factors_, level_, trend_, y, exact);
+      const double e = s.e.value();
+      squares_ = squares_.plus(s.e.times(s.e));
+      // The magnitudes the step rounds at: the old state's with the value,
+      // the increments (a product and a sum each) and the new state.
+      const double size = std::fabs(level_.value()) + std::fabs(s.damped.value()) + std::fabs(s.f.value()) + std::fabs(y);
+      squares_bound_.add(e, bound_.level_error() + in_.phi * bound_.trend_error() + 2.0 * rounding * size);
+      level_ = std::move(s.level);
+      trend_ = std::move(s.trend);
+      const double level_local =
+          2.0 * rounding * (size + 2.0 * std::fabs(s.increment.value()) + std::fabs(level_.value()));
+      // The trend holds beta times the level's, then its own.
+      const double trend_local =
+          in_.beta * level_local +
+          2.0 * rounding *
+              (std::fabs(s.damped.value()) + 2.0 * std::fabs(s.trend_increment.value()) + std::fabs(trend_.value()));
+      bound_.step(level_local, trend_local);
+    }
   }
 
-  // `damping` is the damping sum as the State multiplies it, within
-  // `damping_error` of the exact one.
-  template <class Damping>
-  HoltRun finish(const Damping& damping, double damping_error) const {
-    const CarriedHoltRounding& rounding = now_.bound.rounding();
-    const State ahead = now_.trend.times(damping);
-    const State forecast = now_.level.plus(ahead);
-    const double level_error = now_.bound.level_error();
-    const double trend_error = now_.bound.trend_error();
-    const double forecast_error = level_error + in_.damping_sum * trend_error +
-                                  std::fabs(now_.trend.value()) * damping_error +
-                                  2.0 * rounding.relative * (std::fabs(ahead.value()) + std::fabs(now_.level.value())) +
-                                  rounding.underflow;
-    return holt_run_back(on_level_back(forecast, in_.frame), frame_output(forecast, forecast_error, bound_exponent_),
-                         on_level_back(now_.level, in_.frame), frame_output(now_.level, level_error, bound_exponent_),
-                         unit_back(now_.trend, in_.frame), frame_output(now_.trend, trend_error, bound_exponent_),
-                         sum_of_squares(), in_.frame, kWideSquares ? Route::kWide : Route::kPair);
+  HoltRun finish() const {
+    // The damping sum's 2h operations each round at the run's precision.
+    const double rounding = wide_rounding(kBoundBits);
+    const double damping_error = rounding * static_cast<double>(2 * in_.horizon) * in_.damping_sum;
+    const WideReal ahead = trend_.times(power_sum(in_.phi, in_.horizon, bits_));
+    const WideReal forecast = level_.plus(ahead);
+    const double level_error = bound_.level_error();
+    const double trend_error = bound_.trend_error();
+    const double forecast_error = level_error + in_.damping_sum * trend_error + std::fabs(trend_.value()) * damping_error +
+                                  2.0 * rounding * (std::fabs(ahead.value()) + std::fabs(level_.value()));
+    const int exponent = bound_exponent(bits_);
+    // The exact squares' sum lies within the residuals' part of the bound
+    // (its own roundings are far below the doubles), and its double within
+    // one rounding more.
+    BoundedOutput sse = unit_output(unit_back(squares_, in_.frame, 2),
+                                    frame_output(squares_, squares_bound_.residuals_error(), exponent), in_.frame, 2);
+    sse.error += kDoubleRounding * std::fabs(sse.value);
+    return holt_run_back(on_level_back(forecast, in_.frame), frame_output(forecast, forecast_error, exponent),
+                         on_level_back(level_, in_.frame), frame_output(level_, level_error, exponent),
+                         unit_back(trend_, in_.frame), frame_output(trend_, trend_error, exponent), sse, in_.frame,
+                         Route::kWide);
   }
 
  private:
-  // The multiprecision run squares the residuals in its own precision: below
-  // the doubles' range a double square keeps nothing of them, and a sum of
-  // squares of data near the floor of the range would not be trusted.
-  static constexpr bool kWideSquares = std::is_same_v<State, WideReal>;
-  using Squares = std::conditional_t<kWideSquares, WideReal, nuvo::CompensatedSum>;
-
-  // What a step changes.
-  struct Progress {
-    State level, trend;
-    Bound bound;
-    Squares squares;
-  };
-
-  void advance(Progress& now, double y) const {
-    ExactHoltStep<State> s = exact_holt_step(factors_, now.level, now.trend, y, exact_);
-    const double e_value = s.e.value();
-    if constexpr (kWideSquares) {
-      now.squares = now.squares.plus(s.e.times(s.e));
-    } else {
-      // A plain product: the bound takes its rounding, and no bits are kept
-      // here. A square past the float range leaves the sum infinite: refused
-      // as too large.
-      const double e2 = e_value * e_value;
-      now.squares.add(e2);
-    }
-    const double size =
-        std::fabs(now.level.value()) + std::fabs(s.damped.value()) + std::fabs(s.f.value()) + std::fabs(y);
-    now.level = std::move(s.level);
-    now.trend = std::move(s.trend);
-    now.bound.step({e_value, size, s.increment.value(), now.level.value(), s.damped.value(),
-                    s.trend_increment.value(), now.trend.value()});
-  }
-
   const HoltRecursion& in_;
   HoltFactors factors_;
-  int bound_exponent_;
-  Exact exact_;
-  Progress now_;
-
-  static Squares no_squares(const Exact& exact) {
-    if constexpr (kWideSquares) {
-      return exact(0.0);
-    } else {
-      return {};
-    }
-  }
-
-  // The sum of squares taken back, with its bound.
-  BoundedOutput sum_of_squares() const {
-    if constexpr (kWideSquares) {
-      // The exact squares' sum lies within the residuals' part of the bound
-      // (its own roundings are far below the doubles), and its double within
-      // one rounding more.
-      BoundedOutput out = unit_output(unit_back(now_.squares, in_.frame, 2),
-                                      frame_output(now_.squares, now_.bound.squares_residuals_error(), bound_exponent_),
-                                      in_.frame, 2);
-      out.error += kDoubleRounding * std::fabs(out.value);
-      return out;
-    } else {
-      const double sse = now_.squares.sum + now_.squares.error;
-      const double sse_error =
-          now_.bound.squares_error(sse, in_.values.size()) +
-          kDoubleRounding * (std::fabs(sse) + static_cast<double>(in_.values.size()) * now_.squares.error_size);
-      return unit_output(unit_back(sse, in_.frame, 2), {sse, sse_error}, in_.frame, 2);
-    }
-  }
+  long bits_;
+  WideReal level_, trend_, squares_;
+  HoltBound bound_;
+  SquaresBound squares_bound_;
 };
 
 // The plain run, where it goes on to the end.
@@ -460,12 +420,9 @@ HoltRun pair_holt_run(const HoltRecursion& in) {
 
 // The recursion in the multiprecision float at `bits`.
 HoltRun wide_holt_run(const HoltRecursion& in, long bits) {
-  ExactHoltRun run(in, WideReal(in.start_level, bits), WideReal(in.start_trend, bits),
-                   StepwiseHoltBound({in.alpha, in.beta, in.phi, wide_rounding(kBoundBits), 0.0}), bound_exponent(bits),
-                   [bits](double v) { return WideReal(v, bits); });
-  run.run(in.values);
-  return run.finish(power_sum(in.phi, in.horizon, bits),
-                    wide_rounding(kBoundBits) * static_cast<double>(2 * in.horizon) * in.damping_sum);
+  WideHoltRun run(in, bits);
+  run.run();
+  return run.finish();
 }
 
 }  // namespace

@@ -99,31 +99,30 @@ LevelRun plain_level_run(const Values& values, double a, double start, SeriesFra
   return run;
 }
 
-// The same recursion on the multiprecision float, whose operations round at
-// `rounding` relative and `underflow` absolute, the bound formed times
-// 2^-bound_exponent (wider_runs.h); `exact` makes a number of a double.
-template <class State, class Exact>
-LevelRun exact_level_run(const SeriesInFrame& values, double a, State level, SeriesFrame frame, double rounding,
-                         double underflow, int bound_exponent, Exact exact) {
+// The same recursion in the multiprecision float at `bits`, its bound formed
+// at kBoundBits and scaled by 2^bound_exponent (wider_runs.h); the squares
+// of the residuals' doubles summed compensated.
+LevelRun wide_level_run(const SeriesInFrame& values, double a, double start, SeriesFrame frame, long bits) {
+  const double rounding = wide_rounding(kBoundBits);
+  const int exponent = bound_exponent(bits);
+  WideReal level(start, bits);
   nuvo::CompensatedSum squares;
   SquaresBound squares_bound;
   DecayingBound bound{1.0 - a};
   for (const double xt : values) {
-    const State gap = exact(xt).minus(level);
+    const WideReal gap = WideReal(xt, bits).minus(level);
     const double e = gap.value();
     // A plain product: the bound takes its rounding, and no bits are kept here.
-    const double e2 = e * e;
-    squares.add(e2);
-    squares_bound.add(e, std::ldexp(bound.error, bound_exponent));
-    const State step = gap.times(a);
+    squares.add(e * e);
+    squares_bound.add(e, std::ldexp(bound.error, exponent));
+    const WideReal step = gap.times(a);
     level = level.plus(step);
-    bound.step(2.0 * rounding * (std::fabs(xt) + std::fabs(e) + std::fabs(step.value()) + std::fabs(level.value())) +
-               2.0 * underflow);
+    bound.step(2.0 * rounding * (std::fabs(xt) + std::fabs(e) + std::fabs(step.value()) + std::fabs(level.value())));
   }
   const double sse = squares.sum + squares.error;
   const double sse_error = squares_bound.error(sse, values.size()) +
                            kDoubleRounding * (std::fabs(sse) + static_cast<double>(values.size()) * squares.error_size);
-  return level_run_back(on_level_back(level, frame), frame_output(level, bound.error, bound_exponent), {sse, sse_error},
+  return level_run_back(on_level_back(level, frame), frame_output(level, bound.error, exponent), {sse, sse_error},
                         frame, kTrustedError, Route::kWide);
 }
 
@@ -205,10 +204,7 @@ std::expected<LevelAnswer, PyError> level_answer(const RunValues& run_in, double
     return with_fastest_products(
         [&]<class Product>() { return pair_level_run<Product>(values, a, start_level, frame, scale); });
   };
-  const auto wide = [&](long bits) {
-    return exact_level_run(values, a, WideReal(start_level, bits), frame, wide_rounding(kBoundBits), 0.0,
-                           bound_exponent(bits), [bits](double v) { return WideReal(v, bits); });
-  };
+  const auto wide = [&](long bits) { return wide_level_run(values, a, start_level, frame, bits); };
   // With alpha 1 each level is the value itself, so the forecast is the last
   // value, which a run's level + (x - level) may miss where the step rounds;
   // the run's sum of squares stands as it is.
