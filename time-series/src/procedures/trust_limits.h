@@ -29,14 +29,14 @@ inline constexpr double kTrustedError = 1e-12;
 
 // Whether a bound trusts an output on its own value: its error within
 // `tolerance` (kTrustedError, or the 1e-9 a plain sum of squares promises)
-// of the output itself. An output below the normal range keeps no more than
-// its spacing there: it stands where its bound is within half of that (its
-// exact value then lies between the doubles beside it), an output of 0 that
-// nothing rounded among them. An output lost to cancellation above it is
-// not trusted here and takes the next rung, which holds more of its digits.
+// of the output itself, or a bound that proves the output exactly 0 (an
+// output of 0 that nothing rounded). An output below the normal range keeps
+// no more than its spacing there: it stands where its bound, in doubles,
+// rounds to 0 (below half the spacing), and climbs to the bits that make it
+// so. An output lost to cancellation above it is not trusted here and takes
+// the next rung, which holds more of its digits.
 inline bool trusted_on_own_value(double value, double error, double tolerance = kTrustedError) {
-  return error <= tolerance * std::fabs(value) ||
-         (std::fabs(value) < std::numeric_limits<double>::min() && 2.0 * error <= kSubnormalSpacing);
+  return error <= tolerance * std::fabs(value) || (value == 0.0 && error == 0.0);
 }
 
 // The one test of whether a bound trusts an output: the error it may keep
