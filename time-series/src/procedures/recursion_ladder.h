@@ -132,9 +132,10 @@ std::expected<Run, nuvo::PyError> run_ladder(const LadderRequest& request, const
     // On the data's scale the climb ends at kUnboundedBits, where only an
     // output far below the spacing of the doubles could still lack bits.
     const bool on_scale = !unbounded && data_scale_lacking(run.outputs, request.scale) <= 0.0;
-    const long asked = bits + std::max(32L, static_cast<long>(missing) + kClimbRoomBits);
-    const long wider = std::max(asked, run.route == Route::kWide ? 2 * bits : 0L);
-    const long next = unbounded ? kUnboundedBits : on_scale ? std::min(wider, kUnboundedBits) : wider;
+    const long wider = unbounded ? kUnboundedBits
+                                 : std::max(bits + std::max(32L, static_cast<long>(missing) + kClimbRoomBits),
+                                            run.route == Route::kWide ? 2 * bits : 0L);
+    const long next = on_scale ? std::min(wider, kUnboundedBits) : wider;
     if (on_scale && (bits >= kUnboundedBits || wide_work(ladder, next) > kMostWideWork))
       return settled(std::move(run), plain);
     NUVO_CHECK(check_wide_work(ladder, next));
