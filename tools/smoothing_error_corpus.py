@@ -4,7 +4,14 @@ request: procedure x start kind (near, far, across zero, one step off) x with
 or without one outlier x parameter range (alpha tiny, small, ordinary); then
 procedure x series kind (alpha 1 on values of mixed scales, two outliers of
 opposite sign anywhere, values on two scales far apart: 1e-300 beside 1e150)
-x parameter range (the three and alpha 1), drawn with a seed of their own.
+x parameter range (the three and alpha 1), drawn with a seed of their own;
+then the edges of the ladder (EDGE_KINDS): alpha, beta or phi at 2^-1074 or
+1e-17, outputs whose digits cancellation leaves at exactly 0 (alpha 1 after
+opposite outliers), and cancelling outliers near the end of series of 4,096
+to 20,000 values (dyadic parameters, so that the exact values stay small).
+Each build's totals count outputs over 1e-12 and over 1e-9 of their own
+exact value (below the normal range, more than a spacing off it), outputs
+farther than the plain recursion, and refusals.
 
 Usage:
   smoothing_error_corpus.py BIN_DIR [BIN_DIR ...]   one table per build, side by side
@@ -52,6 +59,11 @@ SEED = 43
 SERIES_KINDS = ["alpha 1 on mixed scales", "two outliers of opposite sign", "two scales far apart"]
 ALPHA_ONE = "one"
 MIXED_SCALES = [1e-300, 1e-307, 1e-159, 1.0, 1e150]
+EDGE_KINDS = ["parameters at 2^-1074 and 1e-17", "lost to exactly 0", "cancelling outliers at the end of a long series"]
+EDGE_PARAMETERS = [5e-324, 1e-17]
+DYADIC = [0.125, 0.25, 0.5, 0.75, 1.0]
+PER_EDGE = 40
+PER_LONG_EDGE = 6
 WRONG = 1e-9
 
 
@@ -182,7 +194,70 @@ def corpus():
                     inputs = draw_request_of_kind(rng, key, series_kind, alpha_range)
                     scale = max(abs(v) for v in inputs.get("x", [inputs.get("l", 0.0), inputs.get("y", 0.0)]))
                     cases.append(((key, series_kind, "-", alpha_range), inputs, exact_smoothing(key, inputs), scale))
+    return cases + edge_cases()
+
+
+def draw_edge_request(rng, key, kind):
+    """A request of one of EDGE_KINDS."""
+    if kind == "parameters at 2^-1074 and 1e-17":
+        inputs = complete_request(rng, key, rng.choice(STARTS), draw_series(rng, rng.choice(LEVELS), rng.random() < 0.5),
+                                  rng.choice(EDGE_PARAMETERS + [log_uniform(rng, 0.05, 1.0)]))
+        for name in ("beta", "phi"):
+            if name in inputs and rng.random() < 0.5:
+                inputs[name] = rng.choice(EDGE_PARAMETERS)
+        return inputs
+    if kind == "lost to exactly 0":
+        # Opposite outliers, then small values whose trend is their own.
+        size = rng.choice([1e135, 1e150, 5.9e135])
+        x = [round(rng.uniform(-2, 2), 2) for _ in range(rng.randint(1, 4))] + [size, -size * rng.choice([0.25, 1.0])]
+        x += [round(rng.uniform(-2, 2), 2) for _ in range(rng.randint(1, 4))]
+        if key == "holt_update":
+            # beta (y - l) + (1 - beta) b cancels to beta y.
+            return {"l": size, "b": size, "y": x[-1], "alpha": 1.0, "beta": 0.5, "h": rng.choice([1, 4])}
+        inputs = {"x": x, "alpha": 1.0}
+        if key != "simple_exponential_smoothing":
+            inputs["beta"] = rng.choice(DYADIC)
+        if key == "holt_damped_trend":
+            inputs["phi"] = rng.choice([0.5, 0.75])
+        return inputs
+    n = rng.randint(4096, 20000)
+    x = [float(100 + (t * 7919) % 13 - 6) for t in range(n)]
+    size = rng.choice([1e9, 1e150])
+    at = n - rng.randint(3, 8)
+    x[at], x[at + 1] = size, -size * rng.choice([0.25, 1.0])
+    inputs = {"x": x, "alpha": rng.choice(DYADIC)}
+    if key == "holt_update":
+        return {"l": x[-2], "b": x[-1] - x[-2], "y": x[-1], "alpha": inputs["alpha"], "beta": rng.choice(DYADIC)}
+    if key != "simple_exponential_smoothing":
+        inputs |= {"beta": rng.choice(DYADIC), "h": rng.choice([1, 4])}
+    if key == "holt_damped_trend":
+        inputs["phi"] = rng.choice([0.5, 0.75, 1.0])
+    return inputs
+
+
+def edge_cases():
+    rng = random.Random(SEED + 2)
+    cases = []
+    for key in PROCEDURES:
+        for kind in EDGE_KINDS:
+            for _ in range(PER_LONG_EDGE if kind.startswith("cancelling") else PER_EDGE):
+                inputs = draw_edge_request(rng, key, kind)
+                scale = max(abs(v) for v in inputs.get("x", [inputs.get("l", 0.0), inputs.get("y", 0.0)]))
+                cases.append(((key, kind, "-", "-"), inputs, exact_smoothing(key, inputs), scale))
     return cases
+
+
+def own_error(ours, exact):
+    """An output's error relative to its own exact value: 0 for its nearest
+    double, or below the normal range within a spacing of it."""
+    if not isinstance(ours, (int, float)) or not math.isfinite(ours):
+        return math.inf
+    if ours == float(exact):
+        return 0.0
+    off = abs(Fraction(ours) - exact)
+    if abs(exact) < Fraction(2) ** -1022 and off <= Fraction(2) ** -1074:
+        return 0.0
+    return float(off / abs(exact)) if exact else math.inf
 
 
 def plain_smoothing(key, inputs):
@@ -263,8 +338,10 @@ def error(ours, exact, scale, power):
 
 def measure(bin_dir, cases):
     """{kind: (count, worst error, over 1e-9, refusals where a double is the
-    answer, farther than plain)}"""
+    answer, farther than plain)}, and the outputs' totals: over 1e-12 and
+    over 1e-9 of their own value, farther than the plain recursion"""
     table = {}
+    outputs = [0, 0, 0]
     for answer, (kind, inputs, exact, scale) in zip(solve(bin_dir, cases), cases):
         count, worst, over, refused, farther = table.get(kind, (0, 0.0, 0, 0, 0))
         count += 1
@@ -278,9 +355,15 @@ def measure(bin_dir, cases):
             worst_here = max(math.inf if e is None else e for e in errors)
             worst = max(worst, worst_here)
             over += worst_here > 1e-9
-            farther += farther_than_plain(values, exact, plain_smoothing(kind[0], inputs))
+            plain = plain_smoothing(kind[0], inputs)
+            farther += farther_than_plain(values, exact, plain)
+            for name, want in exact.items():
+                own = own_error(values.get(name), want)
+                outputs[0] += own > 1e-12
+                outputs[1] += own > 1e-9
+                outputs[2] += farther_than_plain({name: values.get(name)}, {name: want}, plain)
         table[kind] = (count, worst, over, refused, farther)
-    return table
+    return table, outputs
 
 
 LARGEST = Fraction(2) ** 1024 - Fraction(2) ** 970  # the least value that rounds past the doubles
@@ -377,7 +460,8 @@ def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
     cases = corpus()
-    tables = [measure(bin_dir, cases) for bin_dir in sys.argv[1:]]
+    measured = [measure(bin_dir, cases) for bin_dir in sys.argv[1:]]
+    tables = [table for table, _ in measured]
     header = "| procedure | start or series | outlier | alpha | count |" + "".join(
         f" worst {i + 1} | >1e-9 {i + 1} | refused {i + 1} | farther than plain {i + 1} |"
         for i in range(len(tables)))
@@ -395,8 +479,10 @@ def main():
             totals[i][2] += farther
         print(row)
     for i, (over, refused, farther) in enumerate(totals):
+        own12, own9, outputs_farther = measured[i][1]
         print(f"build {i + 1}: {over} requests over 1e-9, {refused} refused, {farther} farther than the plain "
-              f"recursion, of {len(cases)}")
+              f"recursion, of {len(cases)}; outputs over 1e-12 of their own value {own12}, over 1e-9 {own9}, "
+              f"farther than the plain recursion {outputs_farther}")
 
 
 if __name__ == "__main__":

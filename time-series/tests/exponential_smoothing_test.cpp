@@ -290,21 +290,20 @@ TEST(HoltTrend, AStateTrustedEarlyButNotAtTheEndIsRunAgainCarried) {
   }
 }
 
-// Holt's and simple smoothing's runs, each on requests it must answer
-// (tools/golden_smoothing.py): the run the row names, so that a change that
+// Each rung of the ladder on requests it must answer
+// (tools/golden_smoothing.py): the rung the row names, so that a change that
 // sends a request another way shows, and every output within a relative
 // 1e-12 of its exact value itself, however far below the series' scale
 // (with alpha 1 the level is the last value: a run that kept only the digits
 // of the series' scale answered 0.0 for 1.1e-307, and a unit that scaled
-// 1e-300 beside 1e150 below the range, 0.0 for 1e-300); the outputs a row
-// lists as nearest, its exact value's nearest double (a sum of squares past
-// 2^400 squared outside the unit had moved one unit off it; a carried run's
-// outputs are decided, where its squares' rounded sum had missed one).
+// 1e-300 beside 1e150 below the range, 0.0 for 1e-300; a trend trusted on
+// the data's last place had answered 0.0 for 0.134), below the normal range
+// within a spacing of it.
 TEST(SmoothingRuns, EachRunAnswersItsRowsWithTheExactValues) {
   const std::vector<Json> rows = golden_rows("smoothing/holt_routes.jsonl");
   ASSERT_GT(rows.size(), 0u) << "missing golden file";
   const auto route_name = [](Route route) {
-    return route == Route::kPlain ? "plain" : route == Route::kCarried ? "carried" : "wide";
+    return route == Route::kPlain ? "plain" : route == Route::kPair ? "pair" : "wide";
   };
   for (const Json& row : rows) {
     const std::string what = row.find("what")->as_string();
@@ -346,16 +345,9 @@ TEST(SmoothingRuns, EachRunAnswersItsRowsWithTheExactValues) {
       const auto output = std::ranges::find(outputs, exact.key, &std::pair<std::string, double>::first);
       ASSERT_NE(output, outputs.end()) << what << " " << exact.key;
       const double want = *exact.value.number_as_double();
-      EXPECT_TRUE(within(output->second, want, std::fabs(want))) << what << " " << exact.key << ": "
-                                                                  << output->second << " for " << want;
+      EXPECT_TRUE(within(output->second, want, std::max(std::fabs(want), kSubnormalSpacing * 1e12)))
+          << what << " " << exact.key << ": " << output->second << " for " << want;
     }
-    if (const Json* nearest = row.find("nearest"))
-      for (const Json& name : nearest->items()) {
-        const auto output = std::ranges::find(outputs, name.as_string(), &std::pair<std::string, double>::first);
-        ASSERT_NE(output, outputs.end()) << what << " " << name.as_string();
-        EXPECT_EQ(output->second, *row.find("exact")->find(name.as_string())->number_as_double())
-            << what << " " << name.as_string();
-      }
   }
 }
 

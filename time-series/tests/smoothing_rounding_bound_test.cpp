@@ -66,19 +66,6 @@ TEST(HoltBound, HoldsEveryPowerOfTheErrorMap) {
   }
 }
 
-// Trusted means within 1e-12 of the output, or of the data's last place for
-// an output below it; an error bound that is not finite trusts nothing.
-TEST(TrustedOutputs, RelativeOrOnTheDataScale) {
-  const std::array<BoundedOutput, 2> trusted{{{100.0, 1e-10, 1}, {1e-20, 1e-28, 1}}};
-  EXPECT_LE(missing_bits(trusted, 1e6), 0.0);
-  const std::array<BoundedOutput, 1> trend_under_levels{{{1.1e-5, 1.1e-4, 1}}};
-  EXPECT_GT(missing_bits(trend_under_levels, 1e12), 0.0);
-  const std::array<BoundedOutput, 1> sum_of_squares{{{0.0, 1e-33, 2}}};
-  EXPECT_LE(missing_bits(sum_of_squares, 1e6), 0.0);
-  const std::array<BoundedOutput, 1> overflowed{{{1.0, std::nan(""), 1}}};
-  EXPECT_EQ(missing_bits(overflowed, 1.0), std::numeric_limits<double>::infinity());
-}
-
 // Terms of one sign added in order round within (n - 1) u of their sum: the
 // bound holds the worst case (each small term lost against a large first one)
 // and is not vacuous there, and holds sums that grow as they go.

@@ -17,18 +17,26 @@ template <class Real>
 inline constexpr Real kInfinityOf = std::numeric_limits<Real>::infinity();
 inline constexpr double kInfinity = kInfinityOf<double>;
 
+// The absolute error of a result that falls below the normal range: the
+// spacing of the subnormals, and its power of two.
+inline constexpr double kSubnormalSpacing = std::numeric_limits<double>::denorm_min();
+inline constexpr int kSpacingExponent = std::numeric_limits<double>::min_exponent - std::numeric_limits<double>::digits;
+
 // An output stands where its bound holds it within this of its value
 // (relative): far below the 1e-9 an answer promises, so a pessimistic bound
 // still leaves room; a steady state stands within it of its fixed point.
 inline constexpr double kTrustedError = 1e-12;
 
 // Whether a bound trusts an output on its own value: its error within
-// kTrustedError of the output itself, or a bound that proves the output
-// exactly 0 (an output of 0 that nothing rounded). An output below that,
-// one lost to cancellation or a subnormal, is not trusted here and takes
+// `tolerance` (kTrustedError, or the 1e-9 a plain sum of squares promises)
+// of the output itself, or a bound that proves the output exactly 0 (an
+// output of 0 that nothing rounded). An output below the normal range keeps
+// no more than its spacing there: it stands where its bound, in doubles,
+// rounds to 0 (below half the spacing), and climbs to the bits that make it
+// so. An output lost to cancellation above it is not trusted here and takes
 // the next rung, which holds more of its digits.
-inline bool trusted_on_own_value(double value, double error) {
-  return error <= kTrustedError * std::fabs(value) || (value == 0.0 && error == 0.0);
+inline bool trusted_on_own_value(double value, double error, double tolerance = kTrustedError) {
+  return error <= tolerance * std::fabs(value) || (value == 0.0 && error == 0.0);
 }
 
 // How many bits `error` lies short of trusting `value` on its own value:
@@ -81,11 +89,6 @@ inline constexpr std::size_t kLongSeriesFrom = 4096;
 inline bool keeps_own_digits(double error, double value, std::size_t length) {
   return length >= kLongSeriesFrom || !(error > std::max(std::fabs(value), std::numeric_limits<double>::min()));
 }
-
-// The absolute error of a result that falls below the normal range: the
-// spacing of the subnormals, and its power of two.
-inline constexpr double kSubnormalSpacing = std::numeric_limits<double>::denorm_min();
-inline constexpr int kSpacingExponent = std::numeric_limits<double>::min_exponent - std::numeric_limits<double>::digits;
 
 // The rounding of one double operation, relative, as every bound on a run
 // in doubles takes it: twice the unit roundoff, which leaves room for the

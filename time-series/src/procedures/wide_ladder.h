@@ -8,7 +8,7 @@
 // A run is judged by its family's `lacks`: 0 where every output is trusted,
 // else the bits by which its bounds would have to shrink; not finite where a
 // bound is not. What "trusted" means, and the scale a value near zero is
-// measured on, is each family's (exponential_smoothing/rounding_bound.h,
+// measured on, is each family's (recursion_ladder.h for smoothing,
 // kalman/wide_outputs.h).
 #include <algorithm>
 #include <cmath>

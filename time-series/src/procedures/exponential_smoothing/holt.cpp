@@ -5,13 +5,14 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <type_traits>
 
 #include "num/error_free.h"
 #include "procedures/body_support.h"
 #include "procedures/carried_state.h"
 #include "procedures/checks.h"
-#include "procedures/exponential_smoothing/exact_run.h"
+#include "procedures/exponential_smoothing/wider_runs.h"
 #include "procedures/exponential_smoothing/holt_core.h"
 #include "procedures/exponential_smoothing/holt_step.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
@@ -71,7 +72,7 @@ UpdateRun plain_update(const HoltStep& in) {
 
 // The same step on a wider State (holt_step.h, phi 1). `split_limited`: the
 // State's products keep their error only up to the split limit
-// (error_free.h). The bound is formed times 2^-bound_exponent (exact_run.h).
+// (error_free.h). The bound is formed times 2^-bound_exponent (wider_runs.h).
 template <class Exact>
 UpdateRun exact_update(const HoltStep& in, double rounding, double underflow, int bound_exponent, bool split_limited,
                        Exact exact) {
@@ -104,7 +105,7 @@ UpdateRun exact_update(const HoltStep& in, double rounding, double underflow, in
   return update_back(on_level_back(L, in.frame), frame_output(L, state_error, bound_exponent), unit_back(T, in.frame),
                      frame_output(T, state_error, bound_exponent), on_level_back(forecast, in.frame),
                      frame_output(forecast, forecast_error, bound_exponent), in.frame,
-                     std::is_same_v<std::remove_cvref_t<decltype(L)>, WideReal> ? Route::kWide : Route::kCarried);
+                     std::is_same_v<std::remove_cvref_t<decltype(L)>, WideReal> ? Route::kWide : Route::kPair);
 }
 
 }  // namespace
@@ -147,22 +148,19 @@ std::expected<HoltUpdateAnswer, PyError> holt_update_answer(double l, double b, 
   // and the forecast.
   NUVO_CHECK(charge_steps(12));
   // An output the plain step takes past the float range (y - l near 2^1024)
-  // may yet lie within it: the exact step decides.
-  const double scale = std::max(std::fabs(l), std::fabs(y));
-  UpdateRun run = plain_update(step);
-  if (missing_bits_in_range(run.outputs, scale) > 0.0) {
-    NUVO_TRY(exact, exact_run(
-        scale, {1, "the new observation", too_large_to_compute("the level, the trend and the observation")},
-        [&] {
-          return exact_update(step, kCarriedRounding, kCarriedUnderflow, 0, true,
-                              [](double v) { return CompensatedPair<SplitProduct>(v); });
-        },
-        [&](long bits) {
-          return exact_update(step, wide_rounding(kBoundBits), 0.0, bound_exponent(bits), false,
-                              [bits](double v) { return WideReal(v, bits); });
-        }));
-    run = exact;
-  }
+  // may yet lie within it: the ladder climbs past it.
+  NUVO_TRY(run, run_ladder(
+      {1, "the new observation", too_large_to_compute("the level, the trend and the observation"),
+       std::max(std::fabs(l), std::fabs(y))},
+      std::optional(plain_update(step)),
+      [&] {
+        return exact_update(step, kCarriedRounding, kCarriedUnderflow, 0, true,
+                            [](double v) { return CompensatedPair<SplitProduct>(v); });
+      },
+      [&](long bits) {
+        return exact_update(step, wide_rounding(kBoundBits), 0.0, bound_exponent(bits), false,
+                            [bits](double v) { return WideReal(v, bits); });
+      }));
   return HoltUpdateAnswer{run.outputs[0].value, run.outputs[1].value, run.outputs[2].value, run.route};
 }
 

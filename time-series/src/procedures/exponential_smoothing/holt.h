@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <expected>
 
-#include "procedures/exponential_smoothing/route.h"
+#include "procedures/recursion_ladder.h"
 #include "py/value.h"
 
 namespace time_series {

@@ -18,10 +18,9 @@
 #include "procedures/float_arith.h"
 #include "procedures/series_frame.h"
 #include "procedures/wide_real.h"
-#include "procedures/exponential_smoothing/carried_holt_bound.h"
-#include "procedures/exponential_smoothing/decided_run.h"
-#include "procedures/exponential_smoothing/exact_run.h"
+#include "procedures/exponential_smoothing/wider_runs.h"
 #include "procedures/exponential_smoothing/holt_step.h"
+#include "procedures/exponential_smoothing/pair_squares.h"
 #include "procedures/exponential_smoothing/residual_squares.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
 #include "procedures/exponential_smoothing/run_values.h"
@@ -94,20 +93,10 @@ struct HoltRecursion {
 };
 
 // A plain state is checked every kCheckpoint values, and given up where its
-// bound lies kGivenUpBits past trusting it: where it would have recovered by
-// the end, the carried run's answer is only closer. One trusted with
-// kSpareBits to spare, checked more often, goes on alone: the carried run
-// beside it would most likely go unused, and is run afresh where it is
-// needed after all.
+// bound lies kGivenUpBits past trusting it even on the data's scale: where
+// it would have recovered by the end, the pair's answer is only closer.
 constexpr std::size_t kCheckpoint = 1024;
 constexpr double kGivenUpBits = 3.0;
-constexpr std::size_t kSpareCheckpoint = 256;
-constexpr double kSpareBits = 10.0;
-
-// A plain run's residuals are kept this long; one that goes on alone past
-// them has its squares summed as it goes, where they are most likely needed,
-// and one given up before has none summed.
-constexpr std::size_t kKeptResiduals = 4 * kCheckpoint;
 
 // Past this residual, in the unit it is squared in, its square may overflow.
 constexpr double kSquareMayOverflow = 0x1p511;
@@ -118,22 +107,6 @@ std::unexpected<PyError> square_overflowed(const ResidualSquares& squares) {
   return fail_after(14 * squares.count() + 3, overflow_error());
 }
 
-// The squared errors of the plain recursion, added in order.
-std::expected<ResidualSquares, PyError> plain_holt_squares(const HoltRecursion& in) {
-  const HoltFactors factors(in.alpha, in.beta, in.phi);
-  double level = in.start_level;
-  double trend = in.start_trend;
-  ResidualSquares squares(in.squares_exponent);
-  const bool finite = squares.run(in.values, [&](double y) {
-    const PlainHoltStep s = plain_holt_step(factors, level, trend, y);
-    level = s.L;
-    trend = s.trend;
-    return s.e;
-  });
-  if (!finite) return square_overflowed(squares);
-  return squares;
-}
-
 // The plain recursion, in doubles, beside its error bound, a value at
 // a time.
 class PlainHoltRun {
@@ -142,66 +115,48 @@ class PlainHoltRun {
       : in_(in),
         factors_(in.alpha, in.beta, in.phi),
         square_may_overflow_(std::ldexp(kSquareMayOverflow, in.squares_exponent)),
+        squares_(in.squares_exponent),
         now_{in.start_level, in.start_trend, 0.0, {}, HoltBound(in.alpha, in.beta, in.phi)} {}
 
-  // Takes a value and gives its residual.
-  double step(double y) { return advance(now_, y); }
-
-  // The run alone over the values after `kept`, the residuals of those
-  // before, each squared and summed in order as it goes; `plain_on` turns
-  // false where a checkpoint gives the state up, and the squares of what
-  // follows are of nothing. Out of line: it runs no carried state, and its
+  // The run over the values, each residual squared and summed in order as
+  // it goes; false where a checkpoint gives the state up. Out of line: its
   // loop keeps its own registers.
-  [[gnu::noinline]] std::expected<ResidualSquares, PyError> run_squared(std::span<const double> kept, bool& plain_on);
+  [[gnu::noinline]] std::expected<bool, PyError> run();
 
-  // How many bits the state's bound lies past trusting it so far; nothing
-  // where a residual's square may overflow, so that the run goes on to the
-  // refusal the recursion meets.
-  std::optional<double> state_missing_bits() const {
+  // How many bits the state's bound lies past trusting it on the data's
+  // scale so far; nothing where a residual's square may overflow, so that
+  // the run goes on to the refusal the recursion meets.
+  std::optional<double> state_lacking() const {
     if (now_.largest_error >= square_may_overflow_) return std::nullopt;
-    const double level_back = on_level_back(now_.level, in_.frame);
-    const double trend_back = unit_back(now_.trend, in_.frame);
     const std::array<BoundedOutput, 2> state{
-        {{level_back, unit_back(now_.bound.level_error(), in_.frame), 1, kTrustedError,
-          on_spacing(level_back, {now_.level, now_.bound.level_error()}, in_.frame, kOnLevel)},
-         unit_output(trend_back, {now_.trend, now_.bound.trend_error()}, in_.frame, 1)}};
-    return missing_bits(state, in_.scale);
+        {unit_output(on_level_back(now_.level, in_.frame), {now_.level, now_.bound.level_error()}, in_.frame, 1),
+         unit_output(unit_back(now_.trend, in_.frame), {now_.trend, now_.bound.trend_error()}, in_.frame, 1)}};
+    return data_scale_lacking(state, in_.scale);
   }
 
-  // The run's outputs; nothing where its state is not trusted. Its
-  // residuals' `squares`, where they were summed as it went; else they are
-  // summed in a second run once the state is trusted, or at once where a
-  // residual's square could overflow, so that the refusal stays the one the
-  // recursion meets.
-  std::expected<std::optional<HoltRun>, PyError> finish(std::optional<ResidualSquares> squares) const {
+  // The run's outputs, with their bounds.
+  HoltRun finish() const {
     const double D = in_.damping_sum;
     const double ahead = D * now_.trend;
     const double forecast = now_.level + ahead;
     // D's powers round, each within 0.54 of a unit in the last place.
     const double forecast_error = now_.bound.level_error() + D * now_.bound.trend_error() +
                                   kDoubleRounding * (3.0 * std::fabs(ahead) + std::fabs(forecast)) + kSubnormalSpacing;
-    HoltRun run = holt_run_back(on_level_back(forecast, in_.frame), {forecast, forecast_error},
-                                on_level_back(now_.level, in_.frame), {now_.level, now_.bound.level_error()},
-                                unit_back(now_.trend, in_.frame), {now_.trend, now_.bound.trend_error()}, BoundedOutput{},
-                                in_.frame, Route::kPlain);
-    const bool state_trusted = missing_bits(std::span(run.outputs).first(3), in_.scale) <= 0.0;
-    if (!state_trusted && now_.largest_error < square_may_overflow_) return std::nullopt;
-    if (!squares) {
-      NUVO_TRY(again, plain_holt_squares(in_));
-      squares = again;
-    }
-    const double sse = squares->sum();
+    const double sse = squares_.sum();
     const double sse_error = now_.squares_bound.error(sse, in_.values.size()) +
-                             sequential_sum_error(sse, in_.values.size()) + squares->unit_rounding();
-    run.outputs[3] = unit_output(unit_back(sse, in_.frame, 2), {sse, sse_error}, in_.frame, 2, kTrustedSumError);
-    if (!state_trusted) return std::nullopt;
-    return run;
+                             sequential_sum_error(sse, in_.values.size()) + squares_.unit_rounding();
+    return holt_run_back(on_level_back(forecast, in_.frame), {forecast, forecast_error},
+                         on_level_back(now_.level, in_.frame), {now_.level, now_.bound.level_error()},
+                         unit_back(now_.trend, in_.frame), {now_.trend, now_.bound.trend_error()},
+                         unit_output(unit_back(sse, in_.frame, 2), {sse, sse_error}, in_.frame, 2, kTrustedSumError),
+                         in_.frame, Route::kPlain);
   }
 
  private:
   const HoltRecursion& in_;
   HoltFactors factors_;
   double square_may_overflow_;  // kSquareMayOverflow in the series' unit
+  ResidualSquares squares_;
 
   // What a step changes.
   struct Progress {
@@ -233,170 +188,115 @@ class PlainHoltRun {
   }
 };
 
-// Which of the first runs go on.
-struct RunsOn {
-  bool plain, carried;
-};
-
-// The plain state checked before value t, a multiple of kSpareCheckpoint.
-void check_plain(const PlainHoltRun& plain, std::size_t t, RunsOn& on) {
-  const bool checkpoint = t % kCheckpoint == 0;
-  if (t == 0 || !on.plain || !(checkpoint || on.carried)) return;
-  if (const std::optional<double> missing = plain.state_missing_bits()) {
-    if (checkpoint && *missing > kGivenUpBits) on.plain = false;
-    if (*missing < -kSpareBits) on.carried = false;
-  }
-}
-
-std::expected<ResidualSquares, PyError> PlainHoltRun::run_squared(std::span<const double> kept, bool& plain_on) {
-  RunsOn on{plain_on, false};
-  ResidualSquares squares(in_.squares_exponent);
+std::expected<bool, PyError> PlainHoltRun::run() {
+  bool on = true;
   // The state held apart while the run goes, where the compiler keeps it in
   // registers; back in place for each check.
   Progress now = now_;
   std::size_t t = 0;
-  const bool finite = squares.run(in_.values, [&](double y) {
-    const std::size_t at = t++;
-    if (at < kept.size()) return kept[at];
-    if (at > kept.size() && at % kSpareCheckpoint == 0) {
+  const bool finite = squares_.run(in_.values, [&](double y) {
+    if (on && ++t % kCheckpoint == 0) {
       now_ = now;
-      check_plain(*this, at, on);
+      const std::optional<double> lacking = state_lacking();
+      on = !(lacking && *lacking > kGivenUpBits);
     }
-    return on.plain ? advance(now, y) : 0.0;
+    return on ? advance(now, y) : 0.0;
   });
   now_ = now;
-  plain_on = on.plain;
-  if (!finite) return square_overflowed(squares);
-  return squares;
+  if (!finite) return square_overflowed(squares_);
+  return on;
 }
 
-// The same recursion on a wider State (holt_step.h). `exact` makes a State of
-// a double; `Bound` (carried_holt_bound.h) takes each step's magnitudes.
-template <class State, class Exact, class Bound>
-class ExactHoltRun {
+// The same recursion in the multiprecision float at `bits`, from the
+// level's increment (holt_step.h), its bound (rounding_bound.h) formed at
+// kBoundBits and scaled by 2^bound_exponent (wider_runs.h). It squares
+// the residuals in its own precision: below the doubles' range a double
+// square keeps nothing of them.
+class WideHoltRun {
  public:
-  // The bound's terms times 2^bound_exponent are its errors.
-  ExactHoltRun(const HoltRecursion& in, State level, State trend, Bound bound, int bound_exponent, Exact exact)
+  WideHoltRun(const HoltRecursion& in, long bits)
       : in_(in),
         factors_(in.alpha, in.beta, in.phi),
-        bound_exponent_(bound_exponent),
-        exact_(exact),
-        now_{std::move(level), std::move(trend), bound, no_squares(exact)} {}
+        bits_(bits),
+        level_(in.start_level, bits),
+        trend_(in.start_trend, bits),
+        squares_(0.0, bits),
+        bound_(in.alpha, in.beta, in.phi) {}
 
-  void step(double y) { advance(now_, y); }
-
-  // Every value of `values` in turn. The run's state is held apart from the
-  // run while it goes, where the compiler keeps it in registers.
-  void run(const SeriesInFrame& values) {
-    Progress now = std::move(now_);
-    for (const double y : values) advance(now, y);
-    now_ = std::move(now);
+  void run() {
+    const auto exact = [this](double v) { return WideReal(v, bits_); };
+    const double rounding = wide_rounding(kBoundBits);
+    for (const double y : in_.values) {
+      ExactHoltStep<WideReal> s = exact_holt_step(factors_, level_, trend_, y, exact);
+      const double e = s.e.value();
+      squares_ = squares_.plus(s.e.times(s.e));
+      // The magnitudes the step rounds at: the old state's with the value,
+      // the increments (a product and a sum each) and the new state.
+      const double size = std::fabs(level_.value()) + std::fabs(s.damped.value()) + std::fabs(s.f.value()) + std::fabs(y);
+      squares_bound_.add(e, bound_.level_error() + in_.phi * bound_.trend_error() + 2.0 * rounding * size);
+      level_ = std::move(s.level);
+      trend_ = std::move(s.trend);
+      const double level_local =
+          2.0 * rounding * (size + 2.0 * std::fabs(s.increment.value()) + std::fabs(level_.value()));
+      // The trend holds beta times the level's, then its own.
+      const double trend_local =
+          in_.beta * level_local +
+          2.0 * rounding *
+              (std::fabs(s.damped.value()) + 2.0 * std::fabs(s.trend_increment.value()) + std::fabs(trend_.value()));
+      bound_.step(level_local, trend_local);
+    }
   }
 
-  // `damping` is the damping sum as the State multiplies it, within
-  // `damping_error` of the exact one.
-  template <class Damping>
-  HoltRun finish(const Damping& damping, double damping_error) const {
-    const CarriedHoltRounding& rounding = now_.bound.rounding();
-    const State ahead = now_.trend.times(damping);
-    const State forecast = now_.level.plus(ahead);
-    const double level_error = now_.bound.level_error();
-    const double trend_error = now_.bound.trend_error();
-    const double forecast_error = level_error + in_.damping_sum * trend_error +
-                                  std::fabs(now_.trend.value()) * damping_error +
-                                  2.0 * rounding.relative * (std::fabs(ahead.value()) + std::fabs(now_.level.value())) +
-                                  rounding.underflow;
-    return holt_run_back(on_level_back(forecast, in_.frame), frame_output(forecast, forecast_error, bound_exponent_),
-                         on_level_back(now_.level, in_.frame), frame_output(now_.level, level_error, bound_exponent_),
-                         unit_back(now_.trend, in_.frame), frame_output(now_.trend, trend_error, bound_exponent_),
-                         sum_of_squares(), in_.frame, kWideSquares ? Route::kWide : Route::kCarried);
+  HoltRun finish() const {
+    // The damping sum's 2h operations each round at the run's precision.
+    const double rounding = wide_rounding(kBoundBits);
+    const double damping_error = rounding * static_cast<double>(2 * in_.horizon) * in_.damping_sum;
+    const WideReal ahead = trend_.times(power_sum(in_.phi, in_.horizon, bits_));
+    const WideReal forecast = level_.plus(ahead);
+    const double level_error = bound_.level_error();
+    const double trend_error = bound_.trend_error();
+    const double forecast_error = level_error + in_.damping_sum * trend_error + std::fabs(trend_.value()) * damping_error +
+                                  2.0 * rounding * (std::fabs(ahead.value()) + std::fabs(level_.value()));
+    const int exponent = bound_exponent(bits_);
+    // The exact squares' sum lies within the residuals' part of the bound
+    // (its own roundings are far below the doubles), and its double within
+    // one rounding more.
+    BoundedOutput sse = unit_output(unit_back(squares_, in_.frame, 2),
+                                    frame_output(squares_, squares_bound_.residuals_error(), exponent), in_.frame, 2);
+    sse.error += kDoubleRounding * std::fabs(sse.value);
+    return holt_run_back(on_level_back(forecast, in_.frame), frame_output(forecast, forecast_error, exponent),
+                         on_level_back(level_, in_.frame), frame_output(level_, level_error, exponent),
+                         unit_back(trend_, in_.frame), frame_output(trend_, trend_error, exponent), sse, in_.frame,
+                         Route::kWide);
   }
 
  private:
-  // The multiprecision run squares the residuals in its own precision: below
-  // the doubles' range a double square keeps nothing of them, and a sum of
-  // squares of data near the floor of the range would not be trusted.
-  static constexpr bool kWideSquares = std::is_same_v<State, WideReal>;
-  using Squares = std::conditional_t<kWideSquares, WideReal, nuvo::CompensatedSum>;
-
-  // What a step changes.
-  struct Progress {
-    State level, trend;
-    Bound bound;
-    Squares squares;
-  };
-
-  void advance(Progress& now, double y) const {
-    ExactHoltStep<State> s = exact_holt_step(factors_, now.level, now.trend, y, exact_);
-    const double e_value = s.e.value();
-    if constexpr (kWideSquares) {
-      now.squares = now.squares.plus(s.e.times(s.e));
-    } else {
-      // A plain product: the bound takes its rounding, and no bits are kept
-      // here. A square past the float range leaves the sum infinite: refused
-      // as too large.
-      const double e2 = e_value * e_value;
-      now.squares.add(e2);
-    }
-    const double size =
-        std::fabs(now.level.value()) + std::fabs(s.damped.value()) + std::fabs(s.f.value()) + std::fabs(y);
-    now.level = std::move(s.level);
-    now.trend = std::move(s.trend);
-    now.bound.step({e_value, size, s.increment.value(), now.level.value(), s.damped.value(),
-                    s.trend_increment.value(), now.trend.value()});
-  }
-
   const HoltRecursion& in_;
   HoltFactors factors_;
-  int bound_exponent_;
-  Exact exact_;
-  Progress now_;
-
-  static Squares no_squares(const Exact& exact) {
-    if constexpr (kWideSquares) {
-      return exact(0.0);
-    } else {
-      return {};
-    }
-  }
-
-  // The sum of squares taken back, with its bound.
-  BoundedOutput sum_of_squares() const {
-    if constexpr (kWideSquares) {
-      // The exact squares' sum lies within the residuals' part of the bound
-      // (its own roundings are far below the doubles); where no midpoint
-      // lies that close, its nearest double is the exact recursion's.
-      const double sse = now_.squares.value();
-      const double scaled_residuals = now_.bound.squares_residuals_error();
-      const double residuals = std::ldexp(scaled_residuals, bound_exponent_);
-      BoundedOutput out = unit_output(unit_back(now_.squares, in_.frame, 2),
-                                      frame_output(now_.squares, scaled_residuals, bound_exponent_), in_.frame, 2);
-      out.error = rounds_alike_within(now_.squares, sse, residuals)
-                      ? 0.0
-                      : unit_back(residuals + kDoubleRounding * std::fabs(sse) + kSubnormalSpacing, in_.frame, 2);
-      return out;
-    } else {
-      const double sse = now_.squares.sum + now_.squares.error;
-      const double sse_error =
-          now_.bound.squares_error(sse, in_.values.size()) +
-          kDoubleRounding * (std::fabs(sse) + static_cast<double>(in_.values.size()) * now_.squares.error_size);
-      return unit_output(unit_back(sse, in_.frame, 2), {sse, sse_error}, in_.frame, 2);
-    }
-  }
+  long bits_;
+  WideReal level_, trend_, squares_;
+  HoltBound bound_;
+  SquaresBound squares_bound_;
 };
 
-// The exact recursion, decided (decided_run.h): the plain recursion in the
-// increment form the wider step takes (holt_step.h), e = y - f, L = f +
-// alpha e and trend = phi trend + beta alpha e, each operation's exact error
-// beside it, and the exact level and trend less the doubles carried by the
-// error's own map (HoltBound) off the doubles' chain of roundings. Its
-// outputs are their exact values' nearest doubles where each is decided;
-// none where one is not, or where values pass the range in which products
-// keep their errors: the compensated run answers there.
+// The plain run, where it goes on to the end.
+std::expected<std::optional<HoltRun>, PyError> plain_holt_run(const HoltRecursion& in) {
+  PlainHoltRun run(in);
+  NUVO_TRY(ran, run.run());
+  if (!ran) return std::nullopt;
+  return run.finish();
+}
+
+// The recursion on compensated pairs: the plain recursion in the increment
+// form the wider step takes (holt_step.h), e = y - f, L = f + alpha e and
+// trend = phi trend + beta alpha e, each operation's exact error beside it,
+// and the exact level and trend less the doubles (their rests) carried by
+// the error's own map (HoltBound) off the doubles' chain of roundings: each
+// state a double and its rest, the doubles' chain as fast as the plain one.
 template <class Product>
-class DecidedHoltRun {
+class PairHoltRun {
  public:
-  explicit DecidedHoltRun(const HoltRecursion& in)
+  explicit PairHoltRun(const HoltRecursion& in)
       : in_(in),
         bound_(in.alpha, in.beta, in.phi),
         level_(in.start_level),
@@ -446,9 +346,7 @@ class DecidedHoltRun {
     for (const double y : values) step(y);
   }
 
-  std::optional<HoltRun> finish() const {
-    if (!(largest_ < kProductsKeepErrorsBelow)) return std::nullopt;
-    NearestDecisions decisions;
+  HoltRun finish() const {
     const double level_error = bound_.level_error();
     const double trend_error = bound_.trend_error();
     // The forecast level + D trend, with D the damping sum carried as a pair.
@@ -467,16 +365,20 @@ class DecidedHoltRun {
         0x1p-50 * (std::fabs(forecast.error) + std::fabs(ahead.error) + std::fabs(level_rest_) +
                    std::fabs(rest_ahead) + std::fabs(D_rest_ahead)) +
         4.0 * kCarriedUnderflow;
-    const double forecast_back = decided_on_level(forecast.value, forecast_rest, forecast_error, in_.frame, decisions);
-    const double level_back = decided_on_level(level_, level_rest_, level_error, in_.frame, decisions);
-    const double trend_back = decided_in_unit(trend_, trend_rest_, trend_error, in_.frame, decisions);
-    const double sse = squares_.decided(in_.values.size(), in_.frame, decisions);
-    if (!decisions.all_made() || !std::isfinite(forecast_back) || !std::isfinite(level_back) ||
-        !std::isfinite(trend_back) || !std::isfinite(sse))
-      return std::nullopt;
-    return HoltRun{{decided_output(forecast_back, 1), decided_output(level_back, 1), decided_output(trend_back, 1),
-                    decided_output(sse, 2)},
-                   Route::kCarried};
+    using Pair = CompensatedPair<Product>;
+    const Pair forecast_pair = as_pair<Product>(forecast.value, forecast_rest);
+    const Pair level = as_pair<Product>(level_, level_rest_);
+    const Pair trend = as_pair<Product>(trend_, trend_rest_);
+    HoltRun run = holt_run_back(forecast_pair.on_level_back(in_.frame), frame_output(forecast_pair, forecast_error),
+                                level.on_level_back(in_.frame), frame_output(level, level_error),
+                                unit_back(trend, in_.frame),
+                                frame_output(trend, trend_error + kDoubleRounding * std::fabs(trend.value())),
+                                squares_.output(in_.values.size(), in_.frame), in_.frame, Route::kPair);
+    // Past the range where products keep their errors the rests are not
+    // whole: no bound holds, and the multiprecision run answers.
+    if (!(largest_ < kProductsKeepErrorsBelow))
+      for (BoundedOutput& out : run.outputs) out.error = std::numeric_limits<double>::infinity();
+    return run;
   }
 
  private:
@@ -500,7 +402,7 @@ class DecidedHoltRun {
 
   const HoltRecursion& in_;
   HoltBound bound_;  // on the rests' distance from the exact level's and trend's
-  DecidedSquares<Product> squares_;
+  PairSquares<Product> squares_;
   double level_, trend_;  // the plain recursion's
   double level_rest_ = 0.0;
   double trend_rest_ = 0.0;
@@ -508,105 +410,19 @@ class DecidedHoltRun {
   double largest_;
 };
 
-// The first runs of a request: the plain one (unless `with_plain` is false)
-// and the decided one, side by side in one pass over the series, so that
-// their independent chains of operations overlap. Each keeps its operations
-// in its own order, so its doubles are those it would give alone.
-struct FirstRuns {
-  // The plain run's outputs where it ran to the end with its state trusted.
-  std::optional<HoltRun> plain;
-  // The decided run's, where it ran to the end with every output decided:
-  // not where the plain run went on alone.
-  std::optional<HoltRun> decided;
-  // Whether it ran to the end: then a run again would decide nothing more.
-  bool decided_ran = false;
-};
-
-// The plain run beside the decided one until the plain state is trusted
-// with kSpareBits to spare, or given up; its first kKeptResiduals residuals
-// kept. A square that overflows in the pass that sums them ends it with the
-// refusal the recursion meets: the residual's size keeps the state from
-// being checked after it, so the plain run would have gone on to it.
-template <class Product>
-std::expected<FirstRuns, PyError> first_runs(const HoltRecursion& in, bool with_plain) {
-  DecidedHoltRun<Product> decided(in);
-  const std::size_t n = in.values.size();
-  PlainHoltRun plain(in);
-  RunsOn on{with_plain, true};
-  std::array<double, kKeptResiduals> kept_residuals;
-  std::optional<ResidualSquares> squares;
-  std::size_t t = 0;
-  for (; t < n; t += kSpareCheckpoint) {
-    check_plain(plain, t, on);
-    if (!on.plain) break;
-    if (!on.carried && t == kKeptResiduals) {
-      NUVO_TRY(summed, plain.run_squared(kept_residuals, on.plain));
-      squares = summed;
-      t = n;
-      break;
-    }
-    const SeriesInFrame block = in.values.subspan(t, std::min(kSpareCheckpoint, n - t));
-    double* kept = t < kKeptResiduals ? kept_residuals.data() + t : nullptr;
-    if (on.carried && kept) {
-      for (const double y : block) {
-        *kept++ = plain.step(y);
-        decided.step(y);
-      }
-    } else if (on.carried) {
-      for (const double y : block) {
-        plain.step(y);
-        decided.step(y);
-      }
-    } else if (kept) {
-      for (const double y : block) *kept++ = plain.step(y);
-    } else {
-      for (const double y : block) plain.step(y);
-    }
-  }
-  t = std::min(t, n);
-  FirstRuns runs;
-  if (on.plain) {
-    NUVO_TRY(plain_run, plain.finish(std::move(squares)));
-    runs.plain = plain_run;
-  }
-  if (on.carried) {
-    decided.run(in.values.subspan(t, n - t));
-    runs.decided = decided.finish();
-    runs.decided_ran = true;
-  }
-  return runs;
-}
-
-std::expected<FirstRuns, PyError> holt_first_runs(const HoltRecursion& in, bool with_plain) {
-  return with_fastest_products([&]<class Product>() { return first_runs<Product>(in, with_plain); });
-}
-
-// The carried run alone where the first runs gave none: the decided run,
-// unless it ran to the end there, and else the compensated one.
-HoltRun carried_holt_run(const HoltRecursion& in, bool decided_ran) {
+HoltRun pair_holt_run(const HoltRecursion& in) {
   return with_fastest_products([&]<class Product>() {
-    if (!decided_ran) {
-      DecidedHoltRun<Product> decided(in);
-      decided.run(in.values);
-      if (std::optional<HoltRun> run = decided.finish()) return *run;
-    }
-    using State = CompensatedPair<Product>;
-    ExactHoltRun run(in, State(in.start_level), State(in.start_trend),
-                     StepwiseHoltBound({in.alpha, in.beta, in.phi, kCarriedRounding, kCarriedUnderflow}), 0,
-                     [](double v) { return State(v); });
+    PairHoltRun<Product> run(in);
     run.run(in.values);
-    return run.finish(in.damping_sum, kDoubleRounding * in.damping_sum);
+    return run.finish();
   });
 }
 
 // The recursion in the multiprecision float at `bits`.
 HoltRun wide_holt_run(const HoltRecursion& in, long bits) {
-  ExactHoltRun run(in, WideReal(in.start_level, bits), WideReal(in.start_trend, bits),
-                   StepwiseHoltBound({in.alpha, in.beta, in.phi, wide_rounding(kBoundBits), 0.0}), bound_exponent(bits),
-                   [bits](double v) { return WideReal(v, bits); });
-  run.run(in.values);
-  return run.finish(power_sum(in.phi, in.horizon, bits),
-                    wide_rounding(kBoundBits) * static_cast<double>(2 * in.horizon) * in.damping_sum);
+  WideHoltRun run(in, bits);
+  run.run();
+  return run.finish();
 }
 
 }  // namespace
@@ -637,32 +453,25 @@ std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyVal
                                 frame,
                                 run_in.squares_exponent,
                                 scale};
-  // Per value 14 counted steps; the forecast two more. A start far off the
-  // series is bound to leave the plain state untrusted (its last place passes
-  // the updates): only the carried run goes.
-  NUVO_TRY(first, holt_first_runs(recursion, !run_in.starts_off()));
-  HoltRun run = first.plain.value_or(HoltRun{});
-  // The bits of the run that answers, for one run more (with_own_digits).
-  long bits = kPlainBits;
-  const auto carried = [&] {
-    bits = kCarriedBits;
-    return first.decided ? *first.decided : carried_holt_run(recursion, first.decided_ran);
-  };
-  const auto wide = [&](long wide_bits) {
-    bits = wide_bits;
-    return wide_holt_run(recursion, wide_bits);
-  };
-  if (!first.plain || missing_bits(run.outputs, scale) > 0.0) {
-    NUVO_TRY(exact, exact_run(scale,
-                              {static_cast<std::int64_t>(values.size()), "the series",
-                               too_large_to_compute("the series and the initial values")},
-                              carried, wide));
-    run = exact;
+  // A start far off the series is bound to leave the plain state untrusted
+  // (its last place passes the updates): the ladder starts past it.
+  std::optional<HoltRun> plain;
+  if (!run_in.starts_off()) {
+    NUVO_TRY(ran, plain_holt_run(recursion));
+    plain = ran;
   }
   // With alpha 1 each level is the value itself: the last one is the
   // level, exactly, whatever a run's bound on it.
-  if (recursion.alpha == 1.0) run.outputs[1] = decided_output(run_in.series.back(), 1);
-  run = with_own_digits(run, bits, values.size(), scale, carried, wide);
+  const auto last_value_with_alpha_one = [&](HoltRun run) {
+    if (recursion.alpha == 1.0) run.outputs[1] = exact_output(run_in.series.back(), 1);
+    return run;
+  };
+  if (plain) plain = last_value_with_alpha_one(*plain);
+  NUVO_TRY(run, run_ladder({static_cast<std::int64_t>(values.size()), "the series",
+                            too_large_to_compute("the series and the initial values"), scale},
+                           plain, [&] { return last_value_with_alpha_one(pair_holt_run(recursion)); },
+                           [&](long bits) { return last_value_with_alpha_one(wide_holt_run(recursion, bits)); }));
+  // Per value 14 counted steps; the forecast two more.
   NUVO_CHECK(charge_steps(14 * values.size() + 2));
   return HoltAnswer{run.outputs[0].value, run.outputs[1].value, run.outputs[2].value, run.outputs[3].value,
                     run.route};

@@ -5,7 +5,7 @@
 // sum and h-step forecast.
 #include <expected>
 
-#include "procedures/exponential_smoothing/route.h"
+#include "procedures/recursion_ladder.h"
 #include "procedures/series_frame.h"
 #include "py/value.h"
 

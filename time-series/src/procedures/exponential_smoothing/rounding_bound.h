@@ -1,6 +1,6 @@
 #pragma once
 // Bounds on the rounding error a smoothing recursion gathers, run beside it in
-// a few flops a step, and the test that decides whether a result is trusted.
+// a few flops a step (recursion_ladder.h judges the outputs by them).
 // A recursion's state error obeys the exact recursion's own linear map: each
 // step multiplies the error so far by it and adds the step's rounding. For a
 // level alone the map is the factor 1 - alpha; for Holt's level and trend it
@@ -11,10 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <limits>
-#include <span>
 
-#include "num/error_free.h"
+#include "procedures/recursion_ladder.h"
 #include "procedures/series_frame.h"
 #include "procedures/trust_limits.h"
 
@@ -26,13 +24,6 @@ namespace time_series {
 // n terms each, where the actual errors mostly cancel. The state that forms
 // the residuals still answers to kTrustedError.
 inline constexpr double kTrustedSumError = 1e-9;
-
-// The error that trusts an output `value` of the unit's `power` (1 for a
-// level, a trend or a forecast; 2 for a sum of squares), near zero measured
-// on the last place of the data's `scale` (the series' largest magnitude).
-inline double allowed_error(double value, double scale, int power, double trusted) {
-  return allowed_error(value, std::pow(0x1p-53 * scale, power), trusted);
-}
 
 // factor * magnitudes(1.0), for a bound whose sum of magnitudes (each taken
 // times k by magnitudes(k)) may pass the float range where the bound itself
@@ -48,118 +39,24 @@ double times_magnitudes(double factor, Magnitudes magnitudes) {
   return factor * 0x1p64 * (magnitudes(0x1p-64) + 0x1p-1000);
 }
 
-// An output below the normal range measured in units of the doubles' spacing
-// there, the smallest subnormal: how far the answer lies from the value the
-// run computed, and the bound on that value's error.
-struct OnSpacing {
-  double distance = 0.0;
-  double error = 0.0;
-};
-
-// An output in the series' own unit with a bound on its error, its power of
-// the unit as above, and the relative error that trusts it. Below the normal
-// range the spacing is coarser than that, and the output is measured on it.
-struct BoundedOutput {
-  double value;
-  double error;
-  int power;
-  double trusted = kTrustedError;
-  OnSpacing spacing{};
-};
-
-// An output decided to be its exact value's nearest double: no error past
-// that rounding, which every trust allows.
-inline BoundedOutput decided_output(double value, int power) { return {value, 0.0, power}; }
-
-// A run's output as it computed it, in its frame: the state's double there
-// and the rest the state holds beside it (0 for a plain double), both times
-// 2^value_exponent (a wide state below the doubles' range is held scaled),
+// A run's output as it computed it, in its frame: the state's double there,
 // and the bound on its error there, times 2^error_exponent (a wide run forms
 // it scaled).
 struct InFrame {
   double value;
   double error;
-  double rest = 0.0;
   int error_exponent = 0;
-  int value_exponent = 0;
 };
-
-// `back`, an output computed in `frame` (as it moves: kOnLevel or its power
-// of the unit) and taken back below the normal range, measured on the
-// spacing there. The frame's values keep the digits their distances taken
-// back would lose, and the answer is measured itself, however many times
-// it was rounded. A bound below the smallest double in units of the spacing
-// counts as that: a value that close to a midpoint is decided only by a run
-// that rounds nothing.
-inline OnSpacing on_spacing(double back, const InFrame& in, SeriesFrame frame, int move) {
-  if (!(std::fabs(back) < std::numeric_limits<double>::min())) return {};
-  const int shift = (move == kOnLevel ? 1 : move) * frame.exponent - kSpacingExponent;
-  const double level = move == kOnLevel ? std::ldexp(frame.level, -kSpacingExponent) : 0.0;
-  const nuvo::Rounded value = nuvo::two_sum(std::ldexp(in.value, shift + in.value_exponent), level);
-  const double error = std::ldexp(in.error, shift + in.error_exponent);
-  const double rest = std::ldexp(in.rest, shift + in.value_exponent);
-  return {std::fabs(((std::ldexp(back, -kSpacingExponent) - value.value) - value.error) - rest),
-          in.error > 0.0 ? std::max(error, kSubnormalSpacing) : error};
-}
-
-// How many bits an output measured on the spacing lies from being the exact
-// value's nearest double: none where the exact value lies within half a
-// unit of it, or where the run rounded nothing (then the answer is its
-// value's nearest, a tie to even included). Else, where the value lies short
-// of the midpoint to the next double, as many as bring the bound below its
-// distance from it; where it lies on or past it (a value that is itself a
-// tie, an answer rounded apart from its value), as many as bring the bound
-// within `trusted` of a unit; one at the least.
-inline double spacing_missing_bits(const OnSpacing& out, double trusted) {
-  if (!std::isfinite(out.distance + out.error)) return std::numeric_limits<double>::infinity();
-  if (out.distance + out.error < 0.5 || (out.error == 0.0 && out.distance <= 0.5))
-    return -std::numeric_limits<double>::infinity();
-  const double room = 0.5 - out.distance;
-  return std::max(1.0, std::log2(out.error / (room > 0.0 ? room : trusted)));
-}
 
 // An output computed in `frame` with its bound there, beside `back`, it taken
 // back: a value on the series' level, whose taking back rounds once more, or
 // a quantity of the unit's `power`, scaled exactly in the normal range.
 inline BoundedOutput on_level_output(double back, const InFrame& in, SeriesFrame frame) {
-  return {back, unit_back(std::ldexp(in.error, in.error_exponent), frame) + kDoubleRounding * std::fabs(back), 1,
-          kTrustedError, on_spacing(back, in, frame, kOnLevel)};
+  return {back, unit_back(std::ldexp(in.error, in.error_exponent), frame) + kDoubleRounding * std::fabs(back), 1};
 }
 inline BoundedOutput unit_output(double back, const InFrame& in, SeriesFrame frame, int power,
                                  double trusted = kTrustedError) {
-  return {back, unit_back(std::ldexp(in.error, in.error_exponent), frame, power), power, trusted,
-          on_spacing(back, in, frame, power)};
-}
-
-// How many bits the outputs' bounds lie above what trusts them all: at most
-// 0 where every output is trusted, infinite where a bound is not finite.
-inline double missing_bits(std::span<const BoundedOutput> outputs, double scale) {
-  double missing = -std::numeric_limits<double>::infinity();
-  for (const BoundedOutput& out : outputs) {
-    const double allowed = allowed_error(out.value, scale, out.power, out.trusted);
-    // Where what trusts the output is finer than the smallest subnormal, the
-    // output is measured on that spacing, unless its bound taken back
-    // reaches the spacing itself: an output allowed no error, as below.
-    if (allowed < kSubnormalSpacing && out.error == 0.0) {
-      missing = std::max(missing, spacing_missing_bits(out.spacing, out.trusted));
-      continue;
-    }
-    if (out.error <= allowed) continue;
-    // A ratio past the doubles is taken as a difference of logarithms: only
-    // a bound that is not finite, or of an output allowed no error, misses
-    // infinitely many bits.
-    const double ratio = out.error / allowed;
-    const double bits = std::isfinite(ratio) ? std::log2(ratio) : std::log2(out.error) - std::log2(allowed);
-    missing = std::isfinite(bits) ? std::max(missing, bits) : std::numeric_limits<double>::infinity();
-  }
-  return missing;
-}
-
-// The same, but infinitely many where an output is not finite: an operation
-// passed the float range, where the exact output may yet lie within it.
-inline double missing_bits_in_range(std::span<const BoundedOutput> outputs, double scale) {
-  const bool finite = std::ranges::all_of(outputs, [](const BoundedOutput& out) { return std::isfinite(out.value); });
-  return finite ? missing_bits(outputs, scale) : std::numeric_limits<double>::infinity();
+  return {back, unit_back(std::ldexp(in.error, in.error_exponent), frame, power), power, trusted};
 }
 
 // A plain double on the series' level computed in `frame`, back: itself

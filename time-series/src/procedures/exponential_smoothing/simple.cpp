@@ -16,8 +16,9 @@
 #include "num/exact_sum.h"
 #include "procedures/frame_outputs.h"
 #include "procedures/checks.h"
-#include "procedures/exponential_smoothing/decided_run.h"
-#include "procedures/exponential_smoothing/exact_run.h"
+#include "procedures/recursion_ladder.h"
+#include "procedures/exponential_smoothing/wider_runs.h"
+#include "procedures/exponential_smoothing/pair_squares.h"
 #include "procedures/exponential_smoothing/residual_squares.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
 #include "procedures/exponential_smoothing/run_values.h"
@@ -98,54 +99,46 @@ LevelRun plain_level_run(const Values& values, double a, double start, SeriesFra
   return run;
 }
 
-// The same recursion on a wider State (a compensated or a multiprecision
-// one) whose operations round at `rounding` relative and `underflow`
-// absolute, the bound formed times 2^-bound_exponent (exact_run.h); `exact`
-// makes a State of a double.
-template <class State, class Exact>
-LevelRun exact_level_run(const SeriesInFrame& values, double a, State level, SeriesFrame frame, double rounding,
-                         double underflow, int bound_exponent, Exact exact) {
+// The same recursion in the multiprecision float at `bits`, its bound formed
+// at kBoundBits and scaled by 2^bound_exponent (wider_runs.h); the squares
+// of the residuals' doubles summed compensated.
+LevelRun wide_level_run(const SeriesInFrame& values, double a, double start, SeriesFrame frame, long bits) {
+  const double rounding = wide_rounding(kBoundBits);
+  const int exponent = bound_exponent(bits);
+  WideReal level(start, bits);
   nuvo::CompensatedSum squares;
   SquaresBound squares_bound;
   DecayingBound bound{1.0 - a};
   for (const double xt : values) {
-    const State gap = exact(xt).minus(level);
+    const WideReal gap = WideReal(xt, bits).minus(level);
     const double e = gap.value();
     // A plain product: the bound takes its rounding, and no bits are kept here.
-    const double e2 = e * e;
-    squares.add(e2);
-    squares_bound.add(e, std::ldexp(bound.error, bound_exponent));
-    const State step = gap.times(a);
+    squares.add(e * e);
+    squares_bound.add(e, std::ldexp(bound.error, exponent));
+    const WideReal step = gap.times(a);
     level = level.plus(step);
-    bound.step(2.0 * rounding * (std::fabs(xt) + std::fabs(e) + std::fabs(step.value()) + std::fabs(level.value())) +
-               2.0 * underflow);
+    bound.step(2.0 * rounding * (std::fabs(xt) + std::fabs(e) + std::fabs(step.value()) + std::fabs(level.value())));
   }
   const double sse = squares.sum + squares.error;
   const double sse_error = squares_bound.error(sse, values.size()) +
                            kDoubleRounding * (std::fabs(sse) + static_cast<double>(values.size()) * squares.error_size);
-  return level_run_back(on_level_back(level, frame), frame_output(level, bound.error, bound_exponent), {sse, sse_error},
-                        frame, kTrustedError, std::is_same_v<State, WideReal> ? Route::kWide : Route::kCarried);
+  return level_run_back(on_level_back(level, frame), frame_output(level, bound.error, exponent), {sse, sse_error},
+                        frame, kTrustedError, Route::kWide);
 }
 
-// The exact recursion, decided (decided_run.h): the plain recursion, and
-// beside it the exact level less it, carried by the error's own map (times
-// 1 - a, plus each step's error-free roundings) off the level's chain of
-// roundings. None where an output is not decided, or where values pass the
-// range in which products keep their errors: the compensated run answers
-// there.
+// The recursion on compensated pairs: the plain recursion, and beside it the
+// exact level less it (its rest), carried by the error's own map (times 1 -
+// a, plus each step's error-free roundings) off the level's chain of
+// roundings, as fast as the plain one.
 template <class Product>
-std::optional<LevelRun> decided_level_run(const SeriesInFrame& values, double a, double start, SeriesFrame frame,
+LevelRun pair_level_run(const SeriesInFrame& values, double a, double start, SeriesFrame frame,
                                           double scale) {
-  // Every value in the frame lies within the series' largest magnitude and
-  // the frame's level, moved in; the level lies between them and the start.
-  const double reach = std::max(std::fabs(start), unit_into((scale + std::fabs(frame.level)) * (1.0 + 0x1p-50), frame));
-  if (!(reach < kProductsKeepErrorsBelow)) return std::nullopt;
   const double keep = 1.0 - a;
   double level = start;  // the plain recursion's level
   double rest = 0.0;     // the exact level less it
   double rest_size = 0.0;
   DecayingBound rest_bound{keep};  // on |exact level - (level + rest)|
-  DecidedSquares<Product> squares;
+  PairSquares<Product> squares;
   for (const double xt : values) {
     // xt - level, a times that, and level plus the step, each a double and
     // its exact error.
@@ -168,11 +161,18 @@ std::optional<LevelRun> decided_level_run(const SeriesInFrame& values, double a,
     rest = next_rest;
     rest_size = next_rest_size;
   }
-  NearestDecisions decisions;
-  const double sse = squares.decided(values.size(), frame, decisions);
-  const double forecast = decided_on_level(level, rest, rest_bound.error, frame, decisions);
-  if (!decisions.all_made() || !std::isfinite(forecast) || !std::isfinite(sse)) return std::nullopt;
-  return LevelRun{{decided_output(forecast, 1), decided_output(sse, 2)}, Route::kCarried};
+  const CompensatedPair<Product> forecast = as_pair<Product>(level, rest);
+  LevelRun run{{on_level_output(forecast.on_level_back(frame), frame_output(forecast, rest_bound.error), frame),
+                squares.output(values.size(), frame)},
+               Route::kPair};
+  // Every value in the frame lies within the series' largest magnitude and
+  // the frame's level, moved in; the level lies between them and the start.
+  // Past the range where products keep their errors the rests are not
+  // whole: no bound holds, and the multiprecision run answers.
+  const double reach = std::max(std::fabs(start), unit_into((scale + std::fabs(frame.level)) * (1.0 + 0x1p-50), frame));
+  if (!(reach < kProductsKeepErrorsBelow))
+    for (BoundedOutput& out : run.outputs) out.error = std::numeric_limits<double>::infinity();
+  return run;
 }
 
 // The series and its start level in the frame simple smoothing runs in,
@@ -181,11 +181,10 @@ RunValues level_values(const PyValue& series, double start) {
   return run_values(series, start, [](const FrameCarriers& carriers) { return series_frame(carriers); });
 }
 
-// The smoothing by constant `a` of the values in `run_in`: the plain run,
-// or where its bound does not trust it, the exact run; and where
-// `own_digits` asks, one run more for an output lost to cancellation
-// (with_own_digits).
-std::expected<LevelAnswer, PyError> level_answer(const RunValues& run_in, double a, bool own_digits = true) {
+// The smoothing by constant `a` of the values in `run_in`, up the ladder
+// (recursion_ladder.h); its outputs judged on the data's scale where
+// `on_data_scale` asks (the candidates of the search for the best constant).
+std::expected<LevelAnswer, PyError> level_answer(const RunValues& run_in, double a, bool on_data_scale = false) {
   const SeriesInFrame& values = run_in.values;
   const SeriesFrame frame = run_in.frame;
   const double start_level = run_in.start;
@@ -193,7 +192,7 @@ std::expected<LevelAnswer, PyError> level_answer(const RunValues& run_in, double
   // step and the new level.
   NUVO_CHECK(charge_steps(5 * values.size()));
   // A start far off the series is bound to leave the plain level untrusted
-  // (its last place passes the updates): it goes to the exact run at once.
+  // (its last place passes the updates): the ladder starts past it.
   std::optional<LevelRun> plain;
   if (!run_in.starts_off())
     plain = run_in.over_values([&](const auto& series_values) {
@@ -201,42 +200,29 @@ std::expected<LevelAnswer, PyError> level_answer(const RunValues& run_in, double
     });
   // A plain run over the series itself has read its largest magnitude.
   const double scale = plain && run_in.moves_nothing() ? plain->largest : run_in.scale();
-  LevelRun run = plain ? *plain : LevelRun{{}, Route::kPlain};
-  // The bits of the run that answers, for one run more (with_own_digits).
-  long bits = kPlainBits;
-  const auto carried = [&] {
-    bits = kCarriedBits;
-    return with_fastest_products([&]<class Product>() {
-      if (auto decided = decided_level_run<Product>(values, a, start_level, frame, scale)) return *decided;
-      using State = CompensatedPair<Product>;
-      return exact_level_run(values, a, State(start_level), frame, kCarriedRounding, kCarriedUnderflow, 0,
-                             [](double v) { return State(v); });
-    });
+  const auto pair = [&] {
+    return with_fastest_products(
+        [&]<class Product>() { return pair_level_run<Product>(values, a, start_level, frame, scale); });
   };
-  const auto wide = [&](long wide_bits) {
-    bits = wide_bits;
-    return exact_level_run(values, a, WideReal(start_level, wide_bits), frame, wide_rounding(kBoundBits), 0.0,
-                           bound_exponent(wide_bits), [wide_bits](double v) { return WideReal(v, wide_bits); });
+  const auto wide = [&](long bits) { return wide_level_run(values, a, start_level, frame, bits); };
+  // With alpha 1 each level is the value itself, so the forecast is the last
+  // value, which a run's level + (x - level) may miss where the step rounds;
+  // the run's sum of squares stands as it is.
+  const auto last_value_with_alpha_one = [&](LevelRun run) {
+    if (a == 1.0) run.outputs[0] = exact_output(run_in.series.back(), 1);
+    return run;
   };
+  if (plain) plain = last_value_with_alpha_one(*plain);
   // A sum of squares past the float range is the answer, infinite, whatever
   // the forecast's bound: simple smoothing refuses it, and the search for
   // the best constant passes over it.
-  const bool sse_past_range = plain && plain->sse_past_range;
-  if (!plain || (!sse_past_range && missing_bits(run.outputs, scale) > 0.0)) {
-    NUVO_TRY(exact, exact_run(
-        scale, {static_cast<std::int64_t>(values.size()), "the series", too_large_to_compute("the series")}, carried,
-        wide));
-    run = exact;
-  }
-  // With alpha 1 each level is the value itself, so the forecast is the last
-  // value, which a run's level + (x - level) may miss where the step rounds;
-  // the run and its sum of squares stand as they are.
-  if (a == 1.0) run.outputs[0] = decided_output(run_in.series.back(), 1);
-  if (own_digits && !sse_past_range) run = with_own_digits(run, bits, values.size(), scale, carried, wide);
-  const bool digits_lost = !own_digits && !sse_past_range && std::ranges::any_of(run.outputs, [&](const auto& out) {
-    return lost_to_cancellation(out, values.size());
-  });
-  return LevelAnswer{run.outputs[0].value, run.outputs[1].value, run.route, digits_lost};
+  if (plain && plain->sse_past_range) return LevelAnswer{plain->outputs[0].value, plain->outputs[1].value, Route::kPlain};
+  NUVO_TRY(run, run_ladder({static_cast<std::int64_t>(values.size()), "the series", too_large_to_compute("the series"),
+                            scale, on_data_scale},
+                           plain, [&] { return last_value_with_alpha_one(pair()); },
+                           [&](long bits) { return last_value_with_alpha_one(wide(bits)); }));
+  return LevelAnswer{run.outputs[0].value, run.outputs[1].value, run.route,
+                     on_data_scale && own_value_lacking(run.outputs) > 0.0};
 }
 
 }  // namespace
@@ -288,14 +274,14 @@ PyResult ses_best_alpha(PyValue x, PyValue alphas) {
   const RunValues run_in = level_values(framed, start.as_float());
   PyValue best = make_none();  // (candidate, sse, forecast) of the best so far
   double best_alpha = 0.0;
-  bool best_digits_lost = false;
+  bool best_judged_on_scale = false;
   for (const PyValue& a : seq_view(candidates)) {
     // Each candidate's smoothing checks its length and its constant, as
     // its own request would (the steps they count); a candidate outside
     // (0, 1] ends the whole search with its error.
     NUVO_CHECK(check_min_length(framed, make_int(1), make_str("the series")));
     NUVO_TRY(alpha_f, check_unit_interval(a, make_str("alpha")));
-    NUVO_TRY(r, level_answer(run_in, alpha_f.as_float(), false));
+    NUVO_TRY(r, level_answer(run_in, alpha_f.as_float(), true));
     PyValue sse = make_float(r.sse);
     bool better = best.is(Kind::None);
     if (!better) {
@@ -306,17 +292,17 @@ PyResult ses_best_alpha(PyValue x, PyValue alphas) {
     if (better) {
       best = make_tuple({a, std::move(sse), make_float(r.forecast)});
       best_alpha = alpha_f.as_float();
-      best_digits_lost = r.digits_lost;
+      best_judged_on_scale = r.judged_on_scale;
     }
   }
   // With no candidate best is still None, and subscripting it fails.
   NUVO_TRY(alpha, py_getitem(best, make_int(0)));
   NUVO_TRY(sse, py_getitem(best, make_int(1)));
   NUVO_TRY(forecast, py_getitem(best, make_int(2)));
-  // The search compares the candidates as their runs trust them; an output
-  // of the chosen one lost to cancellation takes its run more
-  // (with_own_digits) once, its steps counted once.
-  if (best_digits_lost) {
+  // The search compares the candidates on the data's scale; where an output
+  // of the chosen one stands only on that, it climbs on to stand on its own
+  // value, its steps counted once.
+  if (best_judged_on_scale) {
     const std::uint64_t counted = budget_counter();
     NUVO_TRY(chosen, level_answer(run_in, best_alpha));
     work_budget.counter = counted;

@@ -3,7 +3,7 @@
 // and the choice of the best constant from a list of candidates.
 #include <expected>
 
-#include "procedures/exponential_smoothing/route.h"
+#include "procedures/recursion_ladder.h"
 #include "py/value.h"
 
 namespace time_series {
@@ -21,9 +21,9 @@ nuvo::PyResult simple_exponential_smoothing(nuvo::PyValue x, nuvo::PyValue alpha
 struct LevelAnswer {
   double forecast, sse;
   Route route;
-  // Whether an output is lost to cancellation where no run more was asked
-  // for it (with_own_digits, exact_run.h).
-  bool digits_lost = false;
+  // Whether an output stands on the data's scale alone, where the outputs
+  // were judged on it (recursion_ladder.h).
+  bool judged_on_scale = false;
 };
 std::expected<LevelAnswer, nuvo::PyError> simple_smoothing_answer(const nuvo::PyValue& x, const nuvo::PyValue& alpha,
                                                                   const nuvo::PyValue& l0);

@@ -9,7 +9,6 @@
 #include "procedures/carried_state.h"
 #include "procedures/checks.h"
 #include "procedures/exponential_smoothing/blend.h"
-#include "procedures/exponential_smoothing/rounding_bound.h"
 #include "procedures/trust_limits.h"
 #include "procedures/wide_real.h"
 #include "py/arith.h"
@@ -66,8 +65,7 @@ PyResult exponential_smoothing_update(PyValue F, PyValue A, PyValue alpha) {
                              ? whole_forecast(previous.as_float(), actual.as_float(), alpha_value)
                              : parts;
   const double plain = forecast.as_float();
-  const bool plain_trusted =
-      std::isfinite(plain) && std::fabs(plain - carried) <= allowed_error(plain, scale, 1, kTrustedError);
+  const bool plain_trusted = std::isfinite(plain) && trusted_on_own_value(plain, std::fabs(plain - carried));
   return outputs(
       {{"forecast", plain_trusted ? std::move(forecast) : make_float(carried)}, {"error", std::move(error)}});
 }

@@ -1,26 +1,34 @@
 #pragma once
-// What the decided runs of simple smoothing and Holt share (simple.cpp,
-// holt_core.cpp) beside their outputs' decisions (nearest_decisions.h): the
-// residuals' squares summed with their rests.
+// What the pair runs of simple smoothing and Holt share (simple.cpp,
+// holt_core.cpp): the residuals' squares summed with their rests.
 #include <cmath>
 #include <cstddef>
-#include <limits>
 
 #include "num/error_free.h"
-#include "procedures/nearest_decisions.h"
+#include "procedures/carried_state.h"
+#include "procedures/recursion_ladder.h"
 #include "procedures/series_frame.h"
 #include "procedures/trust_limits.h"
 
 namespace time_series {
 
-// The squares of a run's residuals, each a double and its rest: a
+// A pair run's double and its rest (the exact value less it, many of its
+// last places) as one compensated pair: the rest below the double's last
+// place.
+template <class Product>
+CompensatedPair<Product> as_pair(double value, double rest) {
+  const nuvo::Rounded sum = nuvo::two_sum(value, rest);
+  return {sum.value, sum.error};
+}
+
+// The squares of a pair run's residuals, each a double and its rest: a
 // compensated sum of the squares' doubles, the sum of their rests, and the
 // bound the residuals' own errors bring. Four residuals are squared and
 // summed at once, lane by lane, off the run's own chain of operations; the
 // lanes' partial sums each lie below the whole, so every error bound below
 // holds as it does for one sum in order. Products: the run's (carried_state.h).
 template <class Product>
-class DecidedSquares {
+class PairSquares {
  public:
   // A residual value + rest, within `error` of the exact one.
   [[gnu::always_inline]] void add(double value, double rest, double error) {
@@ -30,12 +38,11 @@ class DecidedSquares {
     if (++pending_ == kLanes) add_pending();
   }
 
-  // The sum of `count` squares in the frame, decided, taken back to the
-  // series' unit, where it scales exactly: NaN where it passes the normal
-  // range there.
-  double decided(std::size_t count, SeriesFrame frame, NearestDecisions& decisions) const {
+  // The sum of `count` squares in the frame with its bound, taken back to
+  // the series' unit, where it scales exactly.
+  BoundedOutput output(std::size_t count, SeriesFrame frame) const {
     // Lanes left empty square 0 exactly.
-    DecidedSquares all = *this;
+    PairSquares all = *this;
     for (; all.pending_ < kLanes; ++all.pending_)
       all.values_[all.pending_] = all.rests_in_[all.pending_] = all.errors_[all.pending_] = 0.0;
     all.add_pending();
@@ -52,15 +59,14 @@ class DecidedSquares {
     }
     // The squares are positive, so every partial sum lies below the last:
     // each error the compensated sum gathers is within 2^-53 of it, and each
-    // rounding of the errors' and rests' sums within 2^-53 of theirs.
+    // rounding of the errors' and rests' sums within 2^-53 of theirs; the
+    // whole rounds once more to a double.
     const double n = static_cast<double>(count);
-    const double error = spread * (1.0 + 0x1p-50) + (0x1p-100 + n * 0x1p-102 + n * n * 0x1p-105) * sum +
-                         n * 4.0 * kSubnormalSpacing;
     const double all_rests = sum_error + rests;
-    const double decided_sum = decisions.nearest(sum, all_rests, error + 0x1p-52 * std::fabs(all_rests));
-    const double back = unit_back(decided_sum, frame, 2);
-    return std::isfinite(back) && back >= std::numeric_limits<double>::min() ? back
-                                                                             : std::numeric_limits<double>::quiet_NaN();
+    const double value = sum + all_rests;
+    const double error = spread * (1.0 + 0x1p-50) + (0x1p-100 + n * 0x1p-102 + n * n * 0x1p-105) * sum +
+                         n * 4.0 * kSubnormalSpacing + 0x1p-52 * std::fabs(all_rests) + kDoubleRounding * std::fabs(value);
+    return {unit_back(value, frame, 2), unit_back(error, frame, 2), 2};
   }
 
  private:

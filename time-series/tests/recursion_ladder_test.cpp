@@ -1,7 +1,8 @@
-// The exact run of a smoothing recursion whose plain result is not trusted:
-// it widens the multiprecision run until every output is trusted, and
-// refuses where the widening would pass the time budget or no precision can
-// bound the error, never answering with an untrusted result.
+// The ladder a recursion climbs until every output is trusted on its own
+// value: it widens the multiprecision run as the bounds ask, answers on the
+// data's scale only where the budget ends (never farther than the plain
+// recursion), and refuses where a run would pass the budget with an output
+// not even trusted there, or no precision can bound the error.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,11 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "procedures/exponential_smoothing/exact_run.h"
 #include "procedures/exponential_smoothing/holt.h"
 #include "procedures/exponential_smoothing/simple.h"
 #include "procedures/exponential_smoothing/updates.h"
 #include "procedures/nearest_decisions.h"
+#include "procedures/recursion_ladder.h"
 #include "py/builtins.h"
 #include "py/value.h"
 
@@ -26,10 +27,6 @@ namespace {
 
 using namespace nuvo;
 
-// A start 2e13 from a series at -2.9e16 under alpha 3.5e-17: the level moves
-// by less than its last place each step, and the trend, which the compensated
-// state cannot resolve under a level that large, needs the multiprecision
-// run. The outputs are the exact recursion's (rational arithmetic), rounded.
 // A value held as a double and a rest is decided only where every value
 // within the room rounds to one double: never across a midpoint between
 // doubles (1 + 2^-53), at 0 with any room, or through a NaN; a rest that
@@ -66,7 +63,11 @@ TEST(NearestDecisions, DecideOnlyWhereNoMidpointLiesWithinTheRoom) {
   EXPECT_FALSE(decisions.all_made());
 }
 
-TEST(ExactRun, AFarStartUnderATinyAlphaAnswersTheExactRecursion) {
+// A start 2e13 from a series at -2.9e16 under alpha 3.5e-17: the level moves
+// by less than its last place each step, and the trend, which the compensated
+// state cannot resolve under a level that large, needs the multiprecision
+// run. The outputs are the exact recursion's (rational arithmetic), rounded.
+TEST(RecursionLadder, AFarStartUnderATinyAlphaAnswersTheExactRecursion) {
   const PyValue x = make_float_list(std::vector<double>(10, -2.9e16));
   const PyResult r = holt_linear_trend(x, make_float(3.4784197185217e-17), make_float(0.5),
                                        make_float(-2.8979857792405844e16), make_float(-2.886227116771049),
@@ -79,11 +80,12 @@ TEST(ExactRun, AFarStartUnderATinyAlphaAnswersTheExactRecursion) {
   EXPECT_EQ(value("sse"), 4.057085267654358e27);
 }
 
-// Below the normal range an output is the exact recursion's nearest double
-// (rational arithmetic): not the nearest of its value in the frame, taken
-// back with a second rounding; a value within 2^-2027 of a unit of a midpoint
-// is decided by the run that rounds nothing, and a tie goes to the even one.
-TEST(ExactRun, BelowTheNormalRangeEachOutputIsTheExactValuesNearestDouble) {
+// Below the normal range an output keeps no more than its spacing there:
+// each lies within one spacing of the exact recursion's value (rational
+// arithmetic; here its nearest double), not lost to a second rounding as it
+// is taken back from the frame (146 units for 145.48), nor to a tie; above
+// the range's floor within 1e-12 of itself.
+TEST(RecursionLadder, BelowTheNormalRangeEachOutputWithinASpacingOfItsExactValue) {
   const auto f = [](double v) { return make_float(v); };
   const auto floats = [](std::vector<double> v) { return make_float_list(v); };
   struct Case {
@@ -128,13 +130,45 @@ TEST(ExactRun, BelowTheNormalRangeEachOutputIsTheExactValuesNearestDouble) {
   for (const Case& c : cases) {
     ASSERT_TRUE(c.result) << c.what << ": " << c.result.error().debug_text();
     for (const auto& [name, expected] : c.expected)
-      EXPECT_EQ(py_getitem(*c.result, make_str(name))->as_float(), expected) << c.what << ", " << name;
+      EXPECT_LE(std::fabs(py_getitem(*c.result, make_str(name))->as_float() - expected),
+                std::max(kSubnormalSpacing, kTrustedError * std::fabs(expected)))
+          << c.what << ", " << name;
+  }
+}
+
+// Trusted means within 1e-12 of the output itself (a plain sum of squares
+// within the 1e-9 it promises), within half the spacing below the normal
+// range; on the data's scale, also within 1e-12 of its last place (to the
+// output's power). A bound that is not finite trusts nothing.
+TEST(RecursionLadder, TrustedOnItsOwnValueOrOnTheDataScale) {
+  struct Case {
+    const char* what;
+    BoundedOutput out;
+    bool on_own_value, on_data_scale;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<Case> cases{
+      {"a level", {100.0, 1e-10, 1}, true, true},
+      {"a trend below the level's last place", {1e-20, 1e-33, 1}, true, true},
+      {"a trend lost to cancellation", {1.1e-5, 1.1e-4, 1}, false, false},
+      {"a trend of 1e-30 known to the data's last place", {1e-30, 1e-30, 1}, false, true},
+      {"a sum of squares within 1e-9", {1.0, 1e-10, 2, 1e-9}, true, true},
+      {"an output of 0 with a bound", {0.0, 1e-33, 2}, false, true},
+      {"a subnormal its bound rounds away", {1e-320, 0.0, 1}, true, true},
+      {"a subnormal a spacing off", {1e-320, kSubnormalSpacing, 1}, false, true},
+      {"an output past the float range", {inf, 1.0, 1}, false, false},
+      {"a bound not finite", {1.0, std::nan(""), 1}, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(own_value_lacking(std::span(&c.out, 1)) <= 0.0, c.on_own_value) << c.what;
+    EXPECT_EQ(data_scale_lacking(std::span(&c.out, 1), 1e6) <= 0.0, c.on_data_scale) << c.what;
   }
 }
 
 // A stand-in run whose one output's bound is met from `trusted_at` bits on.
 struct StandInRun {
   std::array<BoundedOutput, 1> outputs;
+  Route route = Route::kWide;
 };
 
 StandInRun run_at(long bits, long trusted_at) {
@@ -142,7 +176,7 @@ StandInRun run_at(long bits, long trusted_at) {
   return {{BoundedOutput{1.0, std::ldexp(kTrustedError, static_cast<int>(missing)), 1}}};
 }
 
-TEST(ExactRun, WidensUntilTrustedAndRefusesPastTheTimeBudget) {
+TEST(RecursionLadder, WidensUntilTrustedAndRefusesPastTheTimeBudget) {
   struct Case {
     const char* what;
     std::int64_t values;
@@ -165,11 +199,14 @@ TEST(ExactRun, WidensUntilTrustedAndRefusesPastTheTimeBudget) {
       return c.trusted_at == 0 ? StandInRun{{BoundedOutput{1.0, std::numeric_limits<double>::infinity(), 1}}}
                                : run_at(bits, c.trusted_at);
     };
-    const auto result = exact_run(1.0, {c.values, "the series", "the values are too large"}, [&] { return run(104); },
-                                  [&](long bits) {
-                                    widened.push_back(bits);
-                                    return run(bits);
-                                  });
+    StandInRun pair = run(kPairBits);
+    pair.route = Route::kPair;
+    const auto result = run_ladder<StandInRun>({c.values, "the series", "the values are too large", 1.0}, std::nullopt,
+                                               [&] { return pair; },
+                                               [&](long bits) {
+                                                 widened.push_back(bits);
+                                                 return run(bits);
+                                               });
     EXPECT_EQ(widened.size(), c.wide_runs) << c.what;
     if (!result) {
       EXPECT_EQ(result.error().message, c.expected) << c.what;
@@ -177,7 +214,44 @@ TEST(ExactRun, WidensUntilTrustedAndRefusesPastTheTimeBudget) {
     }
     ASSERT_FALSE(widened.empty()) << c.what;
     EXPECT_GE(widened.back(), std::stol(c.expected)) << c.what;
-    EXPECT_LE(missing_bits(result->outputs, 1.0), 0.0) << c.what;
+    EXPECT_LE(own_value_lacking(result->outputs), 0.0) << c.what;
+  }
+}
+
+// An output of 0 whose bound shrinks with the bits climbs to where it lies
+// within half a spacing; one whose bound stays (a cancellation no run
+// resolves) climbs to kUnboundedBits and is answered there on the data's
+// scale: the plain recursion's value where it lies within twice that bound
+// of the last run's, else the last run's, never farther than the plain one.
+TEST(RecursionLadder, AnOutputOfZeroClimbsAndSettlesNoFartherThanThePlainRecursion) {
+  const auto zero_at = [](long bits) { return StandInRun{{BoundedOutput{0.0, std::ldexp(1.0, -static_cast<int>(bits)), 1}}}; };
+  std::vector<long> widened;
+  const auto shrinking = run_ladder<StandInRun>({10, "the series", "too large", 1.0}, std::nullopt,
+                                                [&] { return StandInRun{zero_at(kPairBits).outputs, Route::kPair}; },
+                                                [&](long bits) {
+                                                  widened.push_back(bits);
+                                                  return zero_at(bits);
+                                                });
+  ASSERT_TRUE(shrinking);
+  EXPECT_EQ(widened.size(), 1u);
+  EXPECT_EQ(shrinking->outputs[0].value, 0.0);
+
+  struct Case {
+    double plain, expected;
+  };
+  for (const Case c : {Case{1e-17, 0.0}, Case{1e-300, 1e-300}}) {
+    const StandInRun plain{{BoundedOutput{c.plain, 1e-16, 1}}, Route::kPlain};
+    const auto kept = [](Route route) { return StandInRun{{BoundedOutput{0.0, 1e-300, 1}}, route}; };
+    widened.clear();
+    const auto settled = run_ladder<StandInRun>({10, "the series", "too large", 1.0}, plain,
+                                                [&] { return kept(Route::kPair); },
+                                                [&](long bits) {
+                                                  widened.push_back(bits);
+                                                  return kept(Route::kWide);
+                                                });
+    ASSERT_TRUE(settled) << settled.error().message;
+    EXPECT_EQ(widened.back(), kUnboundedBits);
+    EXPECT_EQ(settled->outputs[0].value, c.expected) << c.plain;
   }
 }
 

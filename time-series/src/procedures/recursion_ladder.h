@@ -1,0 +1,148 @@
+#pragma once
+// The one ladder a recursion climbs until every output is trusted on its own
+// value (procedures/README.md has the map): the plain doubles as specified
+// with their running bound; where that bound does not vouch for an output,
+// the compensated pair; where the pair's does not either, the run in the
+// multiprecision float at the bits its bound asks for; one refusal where a
+// run would pass the work budget with an output not even trusted on the
+// data's scale. A recursion is written once over its number type and gives
+// each run's outputs with their bounds (`BoundedOutput`); the ladder alone
+// chooses which run answers, by those bounds alone.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "procedures/body_support.h"
+#include "procedures/trust_limits.h"
+#include "procedures/wide_ladder.h"
+#include "py/value.h"
+
+namespace time_series {
+
+// Which rung answered.
+enum class Route { kPlain, kPair, kWide };
+
+// The bits a compensated pair holds, about: the first rung of the climb in
+// the multiprecision float starts past them.
+inline constexpr long kPairBits = 104;
+
+// An output in the series' own unit with a bound on its error, its power of
+// the unit (1 for a level, a trend or a forecast; 2 for a sum of squares,
+// which the data's scale is taken to), and the relative error that trusts
+// it.
+struct BoundedOutput {
+  double value;
+  double error;
+  int power;
+  double trusted = kTrustedError;
+};
+
+// An output known exactly: the last value itself, where alpha 1 makes it the
+// level.
+inline BoundedOutput exact_output(double value, int power) { return {value, 0.0, power}; }
+
+// How many bits an output's bound lies past `allowed`: at most 0 where it
+// is within it; infinitely many where the bound or the value is not finite
+// (an operation passed the float range, which no precision brings back).
+inline double bits_past(const BoundedOutput& out, double allowed) {
+  if (!std::isfinite(out.value) || !std::isfinite(out.error)) return std::numeric_limits<double>::infinity();
+  if (out.error <= allowed) return -std::numeric_limits<double>::infinity();
+  // A ratio past the doubles is taken as a difference of logarithms.
+  const double ratio = out.error / allowed;
+  return std::isfinite(ratio) ? std::log2(ratio) : std::log2(out.error) - std::log2(allowed);
+}
+
+// The bits the outputs lack against trusting each on its own value
+// (trusted_on_own_value): an output below the normal range against half the
+// spacing there, which is all a double of it can keep.
+inline double own_value_lacking(std::span<const BoundedOutput> outputs) {
+  double lacking = -std::numeric_limits<double>::infinity();
+  for (const BoundedOutput& out : outputs) {
+    if (std::isfinite(out.value) && trusted_on_own_value(out.value, out.error, out.trusted)) continue;
+    // Half the spacing is not a double: the bound is taken twice against it.
+    const bool below_normal = std::fabs(out.value) < std::numeric_limits<double>::min();
+    lacking = std::max(lacking, below_normal ? bits_past({out.value, 2.0 * out.error, out.power}, kSubnormalSpacing)
+                                             : bits_past(out, out.trusted * std::fabs(out.value)));
+  }
+  return lacking;
+}
+
+// The same against the data's scale: the output itself, or near zero the
+// last place of the series' largest magnitude `scale` (to the output's
+// power of the unit). Only where the work budget ends does an output stand
+// on it; a search that compares many runs (the best constant) judges its
+// candidates on it too.
+inline double data_scale_lacking(std::span<const BoundedOutput> outputs, double scale) {
+  double lacking = -std::numeric_limits<double>::infinity();
+  for (const BoundedOutput& out : outputs)
+    lacking = std::max(lacking, bits_past(out, out.trusted * std::max(std::fabs(out.value),
+                                                                      std::pow(0x1p-53 * scale, out.power))));
+  return lacking;
+}
+
+// What the ladder needs of a request.
+struct LadderRequest {
+  std::int64_t values;         // the series' length: it bounds the work
+  std::string_view series;     // the list a refusal names
+  std::string_view too_large;  // the refusal of a bound past the float range at any precision
+  double scale;                // the series' largest magnitude, in its own unit
+  bool on_data_scale = false;  // whether the outputs are judged on the data's scale throughout
+};
+
+// Where the work budget ends with outputs trusted on the data's scale but not
+// on their own: each output is the plain recursion's where that lies within
+// twice the last run's bound of it (no farther from the exact value than the
+// plain one then), else the last run's (nearer than the plain one).
+template <class Run>
+Run settled(Run run, const std::optional<Run>& plain) {
+  if (!plain) return run;
+  for (std::size_t i = 0; i < run.outputs.size(); ++i)
+    if (std::fabs(plain->outputs[i].value - run.outputs[i].value) <= 2.0 * run.outputs[i].error)
+      run.outputs[i] = plain->outputs[i];
+  return run;
+}
+
+// The answer of a recursion: `plain` (its run in doubles, none where a start
+// far off the series is bound to leave it untrusted) where it stands, else
+// `pair()`, else `wide(bits)` at as many more bits as the last run lacked
+// (at least 32, with kClimbRoomBits to spare; at least twice the last wide
+// run's, where its bound asked for too few: an output whose exact value is
+// 0 keeps a bound at any precision), until every output stands. Each Run
+// has `outputs` (BoundedOutput) and its `route`.
+template <class Run, class Pair, class Wide>
+std::expected<Run, nuvo::PyError> run_ladder(const LadderRequest& request, const std::optional<Run>& plain, Pair pair,
+                                            Wide wide) {
+  const auto lacking = [&request](const Run& run) {
+    return request.on_data_scale ? data_scale_lacking(run.outputs, request.scale) : own_value_lacking(run.outputs);
+  };
+  if (plain && lacking(*plain) <= 0.0) return *plain;
+  // A smoothing step is the work budget's unit.
+  const WideLadder ladder{request.values, 1.0, false, request.series, request.too_large};
+  Run run = pair();
+  long bits = kPairBits;
+  for (double missing = lacking(run); missing > 0.0; missing = lacking(run)) {
+    const bool unbounded = !std::isfinite(missing);
+    if (unbounded && bits >= kUnboundedBits) return refuse(std::string(request.too_large));
+    // On the data's scale the climb ends at kUnboundedBits, where only an
+    // output far below the spacing of the doubles could still lack bits.
+    const bool on_scale = !unbounded && data_scale_lacking(run.outputs, request.scale) <= 0.0;
+    const long wider = unbounded ? kUnboundedBits
+                                 : std::max(bits + std::max(32L, static_cast<long>(missing) + kClimbRoomBits),
+                                            run.route == Route::kWide ? 2 * bits : 0L);
+    const long next = on_scale ? std::min(wider, kUnboundedBits) : wider;
+    if (on_scale && (bits >= kUnboundedBits || wide_work(ladder, next) > kMostWideWork))
+      return settled(std::move(run), plain);
+    NUVO_CHECK(check_wide_work(ladder, next));
+    bits = next;
+    run = wide(bits);
+  }
+  return run;
+}
+
+}  // namespace time_series
