@@ -66,7 +66,8 @@ closed forms in Decimal at 300 digits (tools/golden_kalman.py). An output's
 error is relative to the exact value, or, for a value near zero, to the
 data's scale: the series' typical step (the median |x_t - x_{t-1}|, its
 largest magnitude where every step is 0), over dt for a velocity, and its
-square for a variance. The log-likelihood, rounded to 12 digits by the
+square for a variance; each procedure's outputs over 1e-12 and over 1e-9 of
+their own exact value are counted besides. The log-likelihood, rounded to 12 digits by the
 procedure, is checked to 1e-11. An answer is wrong when an output is off by
 more than 1e-9; a refusal is counted apart, as is an exact value past the
 float range (no double is the answer, so a refusal is right). The local-level
@@ -599,6 +600,41 @@ def farther_than_plain(requests, answers):
     return farther, compared, far_requests
 
 
+def own_value_error(ours, exact):
+    """The error relative to the exact value itself, whatever the data's
+    scale: 0 within half the smallest subnormal, infinite for a value whose
+    exact value is 0 and that is not."""
+    if ours is None or isinstance(ours, str) or not math.isfinite(ours):
+        return math.inf
+    gap = abs(Fraction(ours) - exact)
+    if gap <= SUBNORMAL_HALF:
+        return 0.0
+    return float(gap / abs(exact)) if exact and gap / abs(exact) < 2 ** 1000 else math.inf
+
+
+def own_value_counts(requests, answers):
+    """{procedure: [outputs, over 1e-12 of their own exact value, over 1e-9]}
+    over the answered requests; the log-likelihood, written to 12 digits, is
+    left out."""
+    counts = {}
+    for (_, key, _, exact, _), answer in zip(requests, answers):
+        if answer["outcome"] != "SOLVED":
+            continue
+        got = dict((name, value) for name, value, _ in answer.get("values", []))
+        row = counts.setdefault(key, [0, 0, 0])
+        for name, want in exact.items():
+            if name == "log_likelihood":
+                continue
+            wants = want if isinstance(want, list) else [want]
+            mine = got.get(name)
+            for m, w in zip(mine if isinstance(mine, list) else [mine], wants):
+                e = own_value_error(m, Fraction(w))
+                row[0] += 1
+                row[1] += e > 1e-12
+                row[2] += e > 1e-9
+    return counts
+
+
 def main():
     args = sys.argv[1:]
     options = {"--seed": 43, "--extreme": 0, "--floor": 0, "--long": 0, "--draws": 0, "--last-outliers": 0,
@@ -638,6 +674,10 @@ def main():
     totals = [[sum(r[i] for r in t.values()) for i in range(5)] for t in tables]
     for b, t in zip(builds, totals):
         print(f"\n{b}: {t[0]} requests, {t[1]} wrong SOLVED, {t[3]} refused ({t[4]} where no double is the answer)")
+    for b, a in zip(builds, answers):
+        print(f"\n{b}: outputs over 1e-12 / over 1e-9 of their own exact value, of those answered")
+        for key, (n, over12, over9) in sorted(own_value_counts(requests, a).items()):
+            print(f"  {key}: {over12} / {over9} of {n}")
     for b, a in zip(builds, answers):
         farther, compared, far_requests = farther_than_plain(requests, a)
         print(f"\n{b}: {farther} of {compared} local-level estimates and smoothed means farther from the exact "

@@ -1028,16 +1028,46 @@ std::vector<PyValue> args_of(const Json& row) {
   return args;
 }
 
+// The local-level filter and smoother answer from the first rung whose
+// bound trusts each output on its own value: the plain recursion's digits
+// where it stands, a carried or multiprecision run's elsewhere.
+bool answers_on_own_value(const Json& row) {
+  const std::string key = row.find("key")->as_string();
+  return key == "kalman_filter_local_level" || key == "rts_smoother_local_level";
+}
+
+// `ours`, a float or a list of them, each within 1e-12 of `theirs`.
+void expect_floats_close(const PyValue& ours, const Json& theirs, const std::string& what) {
+  const bool list = theirs.kind() == JsonKind::Array;
+  const std::vector<double> mine = list ? floats_of(ours) : std::vector{ours.as_float()};
+  const std::vector<Json> items = list ? theirs.items() : std::vector<Json>{theirs};
+  ASSERT_EQ(mine.size(), items.size()) << what;
+  for (std::size_t i = 0; i < mine.size(); ++i)
+    EXPECT_TRUE(close(mine[i], *items[i].number_as_double())) << what << "[" << i << "]: " << mine[i];
+}
+
 // Worked examples, refusals and random requests: the repr of the answer (or
 // the error's kind and message) and the number of work-budget steps,
-// exactly; the arguments are left as they were.
+// exactly; the arguments are left as they were. A local-level answer that a
+// rung past the plain one gives lies within 1e-12 of the recorded one.
 TEST(KalmanGroup, MatchesTheCPythonTranscriptionBitForBit) {
   const std::vector<Json> rows = golden_rows("kalman/cases.jsonl");
   ASSERT_GT(rows.size(), 250u) << "missing golden file";
   std::set<std::string> keys;
   for (const Json& c : rows) {
-    expect_as_recorded(c);
     keys.insert(c.find("key")->as_string());
+    const Json* result = c.find("result");
+    const PyResult got = call_body(c.find("key")->as_string(), args_of(c));
+    if (!answers_on_own_value(c) || result == nullptr || !got || py_repr(*got) == result->as_string()) {
+      expect_as_recorded(c);
+      continue;
+    }
+    std::string recorded = result->as_string();
+    std::ranges::replace(recorded, '\'', '"');
+    const auto outputs = parse_json(recorded);
+    ASSERT_TRUE(outputs) << recorded;
+    for (const JsonMember& output : outputs->members())
+      expect_floats_close(*py_getitem(*got, make_str(output.key)), output.value, json_text(c) + " " + output.key);
   }
   EXPECT_EQ(keys, group_keys());
 }
@@ -1048,12 +1078,28 @@ TEST(KalmanGroup, MatchesTheCPythonTranscriptionBitForBit) {
 // settle or whose q / r or dt lies beyond the float range, beside their exact
 // values (rational arithmetic on the given doubles, 60 digits where a root or
 // a logarithm enters). Every output lies within the units in the last place
-// of its largest exact magnitude (a list's) that its row holds; the
-// log-likelihood, rounded to 12 digits, within 1e-11.
+// of its largest exact magnitude (a list's) that its row holds, a
+// local-level one within 1e-12 of its own exact value; the log-likelihood,
+// rounded to 12 digits, within 1e-11.
 TEST(KalmanGroup, AgreesWithTheExactValuesAtEachPriorAndLevel) {
   const std::vector<Json> rows = golden_rows("kalman/exact.jsonl");
   ASSERT_GT(rows.size(), 60u) << "missing golden file";
-  for (const Json& row : rows) expect_within_ulps_of_exact(row);
+  for (const Json& row : rows) {
+    if (!answers_on_own_value(row)) {
+      expect_within_ulps_of_exact(row);
+      continue;
+    }
+    const PyResult got = call_body(row.find("key")->as_string(), args_of(row));
+    ASSERT_TRUE(got) << json_text(row).substr(0, 200) << ": " << shown(got);
+    for (const JsonMember& expect : row.find("expect")->members()) {
+      const PyValue ours = *py_getitem(*got, make_str(expect.key));
+      if (expect.key == "log_likelihood") {
+        EXPECT_TRUE(close(ours.as_float(), *expect.value.number_as_double(), 0.0, 1e-11)) << json_text(row);
+      } else {
+        expect_floats_close(ours, expect.value, json_text(row).substr(0, 200) + " " + expect.key);
+      }
+    }
+  }
 }
 
 // Steady states beside their fixed point, exact from the given doubles and

@@ -72,7 +72,7 @@ std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const Py
   const CarriedState carried =
       posterior_mean(carried_guess, measured, measured.minus(carried_guess), K, r.as_float(), S_value);
   const double plain = posterior.mean.value();
-  const double corrected = within_tolerance(plain, carried, 0.0, 0.0) ? plain : carried.value();
+  const double corrected = within_tolerance(plain, carried) ? plain : carried.value();
   return ScalarUpdate{make_float(corrected), std::move(posterior.variance), std::move(gain.K)};
 }
 
