@@ -794,13 +794,12 @@ TEST(ConstantVelocity, ALongSeriesDecidedStateGivesTheExactDoubles) {
   }
 }
 
-// A long series for the filter alone takes the decided run (the plain
-// correction with the exact mean's rest beside it) before the carried one:
-// where it answers, its estimates are the exact recursion's doubles and its
-// log-likelihood the exact one's 12 digits, as the multiprecision run's
+// A long series whose plain means a start off the series leaves untrusted
+// takes the carried run: its estimates are the exact recursion's doubles and
+// its log-likelihood the exact one's 12 digits, as the multiprecision run's
 // are; a start far off a trend, and a gain near one (its complement's form)
 // from a start off a level.
-TEST(LocalLevel, ALongSeriesDecidedRunGivesTheExactDoubles) {
+TEST(LocalLevel, ALongSeriesCarriedRunGivesTheExactDoubles) {
   struct Case {
     const char* what;
     double level, trend, q, r, m0, p0;
@@ -824,6 +823,18 @@ TEST(LocalLevel, ALongSeriesDecidedRunGivesTheExactDoubles) {
               round12(make_float(exact->back()))->as_float())
         << c.what;
   }
+}
+
+// The smoother's multiprecision run past the memory a request may take is
+// refused before it starts, its sentence naming the measurements as a
+// plural.
+TEST(LocalLevel, AMultiprecisionRunPastItsMemoryIsRefusedInOneSentence) {
+  const std::vector<double> x(3'500'000, 0.0);
+  const auto refused = local_level_settled({x, 1.0, 1.0, 0.0, 1.0}, true);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message,
+            "the measurements have 3500000 values; with a working precision of 128 bits this computation accepts "
+            "at most 3412315, as more would need over 1 GB of memory");
 }
 
 // The multiprecision run decides an output's double only where its running
