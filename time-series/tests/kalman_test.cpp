@@ -114,6 +114,30 @@ TEST(KalmanScalar, BodiesRefuseWhatTheFrontCannotSend) {
   });
 }
 
+// A gain or its complement below the normal range keeps only some of its
+// digits: the update is taken whole and its mean is the exact value's
+// nearest double (by fractions on the given doubles), not 3e-5 or 4e-11 off.
+TEST(KalmanScalar, AWeightBelowTheNormalRangeTakesTheUpdateWhole) {
+  struct Case {
+    const char* what;
+    std::vector<PyValue> args;
+    double mean;
+  };
+  const std::vector<Case> cases{
+      {"a complement r / S of 1.4e-320", {f(1e10), f(1e10), f(0.0), f(1.36999999999997e-310)}, 1.36999999999997e-310},
+      {"a gain of 1.4e-320", {f(0.0), f(1.37e-310), f(1e10), f(1e10)}, 1.37e-310},
+  };
+  for (const Case& c : cases) {
+    const PyResult got = call_body("kalman_update", c.args);
+    ASSERT_TRUE(got) << c.what;
+    EXPECT_EQ(py_getitem(*got, make_str("mean"))->as_float(), c.mean) << c.what;
+  }
+  const PyResult step = call_body("kalman_step", {f(2.95147974066919e+20), f(6.2), f(-1.3700000000000002e-300),
+                                                  f(1.7e+308), f(3.1e-06)});
+  ASSERT_TRUE(step);
+  EXPECT_EQ(py_getitem(*step, make_str("mean"))->as_float(), 5.3821087453379346e-294);
+}
+
 // ---- local-level filter, smoother and steady state ----
 
 constexpr char kLevelA[] = R"("x": "10.4, 11.1, 10.7, 11.9, 12.3", "q": "0.5", "r": "2", "m0": "10", "p0": "5")";
