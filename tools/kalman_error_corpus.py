@@ -55,9 +55,15 @@ Usage (from the repository root, with the system CPython):
                                             times r), or q 1e3 to 1e10 times r
                                             at every step; 3 to 60 values, on
                                             0 or on a level of their own
+  kalman_error_corpus.py --long-outliers N BIN_DIR [OTHER_BIN]
+                                            instead, N local-level filter and
+                                            smoother request pairs over series
+                                            of 4,096 to 20,000 values with two
+                                            cancelling outliers of opposite
+                                            sign among the last 20
   --seed S (default 43), before or after --extreme N, --floor N, --long N,
-  --draws N, --last-outliers N, --opposite-outliers N, --scales-apart N or
-  --gains-near-one N
+  --draws N, --last-outliers N, --opposite-outliers N, --scales-apart N,
+  --gains-near-one N or --long-outliers N
                                             another corpus of the same kinds
 
 Exact values follow each recursion in rational arithmetic
@@ -87,7 +93,8 @@ from fractions import Fraction
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from golden_kalman import (exact_constant_velocity, exact_constant_velocity_steady_state,  # noqa: E402
-                           exact_local_level, exact_local_level_steady_state, exact_smoother, exact_update)
+                           exact_local_level, exact_local_level_steady_state, exact_smoother, exact_update,
+                           smoothed_pass)
 
 WRONG = 1e-9
 SUBNORMAL_HALF = Fraction(2) ** -1075
@@ -306,6 +313,59 @@ def local_level_or_smoother_case(rng, tag, x, q, r, m0, p0, s):
     xs, ps = exact_smoother(x, q, r, m0, p0)
     return (tag, "rts_smoother_local_level", inputs, {"smoothed": xs, "first_variance": ps[0]},
             {"smoothed": s, "first_variance": s * s})
+
+
+def decimal_local_level(x, q, r, m0, p0):
+    """The filter's estimates, last variance, gain and log-likelihood and the
+    smoother's means and first variance, in Decimal at 120 digits with
+    unbounded exponents: on series of thousands of values fractions would
+    grow for hours, and the rounding here lies far below the doubles'."""
+    with decimal.localcontext(decimal.Context(prec=120, Emax=10 ** 8, Emin=-10 ** 8)):
+        D = decimal.Decimal
+        two_pi = 2 * D("3.14159265358979323846264338327950288419716939937510582097494459230781640628620899862803482534211706798")
+        q, r, m, p = D(q), D(r), D(m0), D(p0)
+        means, variances, ll, K = [], [], D(0), D(0)
+        for z in x:
+            prior = p + q
+            S = prior + r
+            K = prior / S
+            v = D(z) - m
+            ll -= ((two_pi * S).ln() + v * v / S) / 2
+            m = m + K * v
+            p = prior * r / S
+            means.append(m)
+            variances.append(p)
+        xs, ps = smoothed_pass(means, variances, q)
+        F = Fraction
+        return ([F(v) for v in means], F(variances[-1]), F(K), float(ll), [F(v) for v in xs], F(ps[0]))
+
+
+def long_outlier_cases(rng, count):
+    """Local-level filter and smoother requests over series of 4,096 to
+    20,000 values with two outliers of opposite sign (1e3 to 1e150 times the
+    series' scale) among their last 20 values, which cancel in the means
+    after them."""
+    while count > 0:
+        n = rng.randint(4096, 20000)
+        level = rng.choice([0.0, 100.0, 1e6, -3e11])
+        x = [level + round(rng.uniform(-5, 5), 2) for _ in range(n)]
+        size = 10.0 ** rng.uniform(3, 150)
+        first = n - rng.randint(2, 20)
+        second = rng.randint(first + 1, n - 1)
+        x[first] += size
+        x[second] -= size
+        q, r = rng.choice([0.01, 0.5, 2.0]), rng.choice([0.1, 1.0, 4.0])
+        m0, p0 = rng.choice([x[0], 0.0]), rng.choice([1.0, 1e6])
+        est, var, K, ll, xs, first_variance = decimal_local_level(x, q, r, m0, p0)
+        inputs = {"x": x, "q": q, "r": r, "m0": m0, "p0": p0}
+        s = variation(x)
+        tag = ("level %.0e" % level, True, "long, cancelling outliers")
+        yield (tag, "kalman_filter_local_level", inputs,
+               {"estimates": est, "variance": var, "gain": K, "log_likelihood": ll},
+               {"estimates": s, "variance": s * s, "gain": 1.0})
+        yield (tag, "rts_smoother_local_level", inputs, {"smoothed": xs, "first_variance": first_variance},
+               {"smoothed": s, "first_variance": s * s})
+        count -= 1
 
 
 def last_outlier_cases(rng, count):
@@ -638,7 +698,7 @@ def own_value_counts(requests, answers):
 def main():
     args = sys.argv[1:]
     options = {"--seed": 43, "--extreme": 0, "--floor": 0, "--long": 0, "--draws": 0, "--last-outliers": 0,
-               "--opposite-outliers": 0, "--scales-apart": 0, "--gains-near-one": 0}
+               "--opposite-outliers": 0, "--scales-apart": 0, "--gains-near-one": 0, "--long-outliers": 0}
     while args and args[0] in options:
         options[args[0]], args = int(args[1]), args[2:]
     rng = random.Random(options["--seed"])
@@ -658,6 +718,8 @@ def main():
         requests = list(scales_apart_cases(rng, options["--scales-apart"]))
     elif options["--gains-near-one"]:
         requests = list(gains_near_one_cases(rng, options["--gains-near-one"]))
+    elif options["--long-outliers"]:
+        requests = list(long_outlier_cases(rng, options["--long-outliers"]))
     else:
         requests = list(cases(rng))
     builds = args[:2]
