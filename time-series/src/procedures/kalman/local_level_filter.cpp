@@ -246,7 +246,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   const auto [spread, q, r, p0] = spread_variances(framed);
   const SeriesFrame frame = framed.frame;
   const double level_in_frame = unit_into(frame.level, frame);
-  LocalLevelRun run{{}, {}, {}, PyValue(), 0.0, 0.0, q, frame, spread, framed.series, {}, 0.0, {}, carried};
+  LocalLevelRun run{{}, {}, {}, PyValue(), 0.0, 0.0, q, frame, spread, {}, 0.0, {}, carried};
   // The variances, one a step where the plain run's bound or the smoother
   // takes them; a carried filter's answer takes the last alone.
   const bool every_variance = !carried || for_smoother;

@@ -60,7 +60,6 @@ struct LocalLevelRun {
   nuvo::PyValue variances;
   double log_likelihood = 0.0, gain = 0.0, q = 0.0;
   SeriesFrame frame, spread;
-  nuvo::PyValue measurements;  // as given: `frame` moves each as it is read (over_series_in_frame)
   // The bound on each mean's error (in the frame) where it was asked for,
   // and the largest bound on the variances' relative errors.
   std::vector<double> mean_errors;
