@@ -317,10 +317,10 @@ def local_level_or_smoother_case(rng, tag, x, q, r, m0, p0, s):
 
 def decimal_local_level(x, q, r, m0, p0):
     """The filter's estimates, last variance, gain and log-likelihood and the
-    smoother's means and first variance, in Decimal at 120 digits with
+    smoother's means and first variance, in Decimal at 400 digits with
     unbounded exponents: on series of thousands of values fractions would
     grow for hours, and the rounding here lies far below the doubles'."""
-    with decimal.localcontext(decimal.Context(prec=120, Emax=10 ** 8, Emin=-10 ** 8)):
+    with decimal.localcontext(decimal.Context(prec=400, Emax=10 ** 8, Emin=-10 ** 8)):
         D = decimal.Decimal
         two_pi = 2 * D("3.14159265358979323846264338327950288419716939937510582097494459230781640628620899862803482534211706798")
         q, r, m, p = D(q), D(r), D(m0), D(p0)
