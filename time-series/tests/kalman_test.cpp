@@ -115,8 +115,9 @@ TEST(KalmanScalar, BodiesRefuseWhatTheFrontCannotSend) {
 }
 
 // A gain or its complement below the normal range keeps only some of its
-// digits: the update is taken whole and its mean is the exact value's
-// nearest double (by fractions on the given doubles), not 3e-5 or 4e-11 off.
+// digits, or none where it underflows to 0: the update is taken whole and
+// its mean is the exact value's nearest double (by fractions on the given
+// doubles), not 3e-5 or 4e-11 off, nor the measurement or the prior mean.
 TEST(KalmanScalar, AWeightBelowTheNormalRangeTakesTheUpdateWhole) {
   struct Case {
     const char* what;
@@ -126,6 +127,9 @@ TEST(KalmanScalar, AWeightBelowTheNormalRangeTakesTheUpdateWhole) {
   const std::vector<Case> cases{
       {"a complement r / S of 1.4e-320", {f(1e10), f(1e10), f(0.0), f(1.36999999999997e-310)}, 1.36999999999997e-310},
       {"a gain of 1.4e-320", {f(0.0), f(1.37e-310), f(1e10), f(1e10)}, 1.37e-310},
+      {"a complement r / S that underflows to 0", {f(3.09999759800136e+200), f(1.3700000000000002e+20),
+                                                   f(1.3700000000000002e-300), f(5e-324)}, 1.1179578944254413e-143},
+      {"a gain that underflows to 0", {f(5e-324), f(1e-200), f(-1.6983e+308), f(1e+300)}, -1.6982999999999998e-192},
   };
   for (const Case& c : cases) {
     const PyResult got = call_body("kalman_update", c.args);

@@ -55,8 +55,9 @@ namespace {
 
 // A gain or its complement below the normal range keeps only some of its
 // digits (1.8e-314 keeps 40 bits), and so would the correction it weighs,
-// plain or carried.
-bool weight_below_normal_range(double w) { return w != 0.0 && std::fabs(w) < std::numeric_limits<double>::min(); }
+// plain or carried; one of 0 lost them all (both are positive exactly: the
+// prior and r are).
+bool weight_below_normal_range(double w) { return std::fabs(w) < std::numeric_limits<double>::min(); }
 
 // The corrected mean z + r (mean - z) / (prior + r) taken whole: the sum,
 // the difference and the product of doubles are exact at kWholeDoubleBits,
