@@ -17,17 +17,11 @@ Run from the repository root with the system CPython:
     /usr/bin/python3 tools/golden_kalman_routes.py
 
 One JSON object a line:
-  {"name": n, "x": [...], "q": q, "r": r, "m0": m0, "p0": p0, "scale": s,
-   "filter_route": route, "smoother_route": route, "nearest": [names],
+  {"name": n, "x": [...], "q": q, "r": r, "m0": m0, "p0": p0,
+   "filter_route": route, "smoother_route": route,
    "filter": {"estimates": [...], "variance": v, "gain": g, "log_likelihood": ll} or null,
    "smoother": {"smoothed": [...], "first_variance": v}}
-with route the LocalLevelRoute's name (plain, carried, carried pass, carried
-again, wide range, wide bound), nearest the outputs ("estimates",
-"smoothed") whose every value is its exact value's nearest double on any
-route (the filter's estimates there by its decided run, where products are
-fused), and s the
-series' typical step (the median |x_t - x_{t-1}| of the steps that are not
-0), the scale of a value near zero.
+with route the LocalLevelRoute's name (plain, carried, wide).
 "filter" is null where the exact log-likelihood passes the float range: no
 double is the answer, and the filter refuses.
 """
@@ -35,7 +29,6 @@ import decimal
 import json
 import math
 import os
-import statistics
 import sys
 from fractions import Fraction
 
@@ -58,80 +51,66 @@ SERIES_NEAR_1E_30 = [
     1.00000000000394e-30, 9.999999999971001e-31, 1.0000000000022001e-30, -9.899999999999832e-29,
     9.9999999999748e-31]
 
-# (name, x, q, r, m0, p0, filter route, smoother route[, the outputs whose
-# every value is its exact value's nearest double])
+# (name, x, q, r, m0, p0, filter route, smoother route)
 ROWS = [
     ("the documented example", LEVEL_A, 0.5, 2.0, 10.0, 5.0, "plain", "plain"),
-    ("a start far off the series", LEVEL_A, 0.5, 2.0, 1e20, 5.0, "carried", "carried"),
+    ("a start far off the series: carried from the outset", LEVEL_A, 0.5, 2.0, 1e20, 5.0, "carried", "carried"),
     ("the variances in a unit of their own, the log-likelihood back in the series'", ZEROS, 0.1881155611005355,
      5e-324, 0.0, 1e100, "carried", "carried"),
     ("values near 1e-300 beside 1e150, the frame would take them to 0", [1e-300, 1e-300, 1e-300, 1e150], 1.0, 1.0,
-     0.0, 1.0, "wide range", "wide range"),
-    ("the same with 1e-200, 2e-200, 3e-200", [1e-200, 2e-200, 3e-200, 1e150], 1.0, 1.0, 0.0, 1.0, "wide range",
-     "wide range"),
-    ("a subnormal q no unit keeps beside p0 1e308", [1.0, 2.0, 3.0], 5e-324, 1.0, 0.0, 1e308, "wide range",
-     "wide range"),
-    ("a prior variance 1e263 beside a measurement variance 1e-109", [4.13, 4.29], 1.393938490976686e-154,
-     9.224728738199279e-110, 4.13, 3.824123835068053e+263, "wide bound", "wide bound"),
-    ("the smoother's plain pass loses what the plain filter kept", SERIES_NEAR_1E_30[26:], 1e-323, 1e-322, 0.0,
-     5e-324, "plain", "carried pass"),
-    ("the plain filter's errors, which the carried pass keeps: the filter carried again", SERIES_NEAR_1E_30[24:40],
-     5e-324, 5e-323, -9.999999999987701e-31, 2e-323, "plain", "carried again"),
-    ("the plain filter's own errors, which no pass undoes", [1e+72, -1e+141], 0.0, 1.6456693855108005e+294,
-     6.455396405874379e+143, 1.0463649093886102e+297, "plain", "carried again"),
-    ("two outliers of opposite sign", [-0.23, -1.42, -1e+32, 4.31, 1e+32, -2.63, -1.37, -1.7, -3.96, 2.84],
-     810480791.0893433, 1.9468480897087536e-05, 0.23, 0.0, "plain", "wide bound"),
-    ("two outliers of opposite sign on a level, the filter carried again not held either; the filter's plain "
-     "means, of another form than the recursion's and decided nowhere, dispute its own",
+     0.0, 1.0, "wide", "wide"),
+    ("the same with 1e-200, 2e-200, 3e-200", [1e-200, 2e-200, 3e-200, 1e150], 1.0, 1.0, 0.0, 1.0, "wide", "wide"),
+    ("a subnormal q no unit keeps beside p0 1e308", [1.0, 2.0, 3.0], 5e-324, 1.0, 0.0, 1e308, "wide", "wide"),
+    ("a prior variance 1e263 beside a measurement variance 1e-109: the carried bound not held", [4.13, 4.29],
+     1.393938490976686e-154, 9.224728738199279e-110, 4.13, 3.824123835068053e+263, "wide", "wide"),
+    ("the smoother's plain pass loses what the plain filter kept: the filter carried, then its pass",
+     SERIES_NEAR_1E_30[26:], 1e-323, 1e-322, 0.0, 5e-324, "plain", "carried"),
+    ("the plain filter's errors, which a pass over it would keep: the filter carried, then its pass",
+     SERIES_NEAR_1E_30[24:40], 5e-324, 5e-323, -9.999999999987701e-31, 2e-323, "plain", "carried"),
+    ("a start far above means that end near zero: carried from the outset", [1e+72, -1e+141], 0.0,
+     1.6456693855108005e+294, 6.455396405874379e+143, 1.0463649093886102e+297, "carried", "carried"),
+    ("two outliers of opposite sign: the plain means lost to cancellation, carried; the carried pass not held",
+     [-0.23, -1.42, -1e+32, 4.31, 1e+32, -2.63, -1.37, -1.7, -3.96, 2.84], 810480791.0893433,
+     1.9468480897087536e-05, 0.23, 0.0, "carried", "wide"),
+    ("two outliers of opposite sign on a level: the carried bound does not hold a mean on its own value",
      [1000000000001.81, 1e+189, 1000000000003.26, 1000000000003.88, 1000000000000.37, -1e+189, 999999999996.65,
       1000000000001.35, 999999999999.57, 1000000000003.72], 2.0326404976245477e+19, 1.67848707669628e-13,
-     1000000000001.81, 0.0, "wide bound", "wide bound"),
+     1000000000001.81, 0.0, "wide", "wide"),
     ("a carried filter whose pass the bound does not hold", [0.0, 1.5457e+17, 1.9198e+17], 2.8015583702720746e+52,
-     9.389227426964704e+16, -0.0, 1.3844464197091664e+32, "carried", "wide bound"),
-    ("a series on a level of its own: the filter decided, the smoother carried, each mean its exact value's nearest",
+     9.389227426964704e+16, -0.0, 1.3844464197091664e+32, "carried", "wide"),
+    ("a series on a level of its own: the plain run off the level, its digits the recursion's",
      [999999999995.54, 1000000000002.44, 999999999997.15, 999999999996.26, 1000000000002.9, 1000000000000.48,
       1000000000002.06, 1000000000004.98, 999999999996.29, 1000000000001.94, 999999999996.27, 999999999998.22,
       999999999995.48, 1000000000003.77, 999999999999.71, 1000000000001.05, 999899999997.86, 999999999999.59,
       999999999999.0, 999999999997.86, 999999999998.14, 999999999995.2, 1000000000003.17, 999999999998.19,
       1000000000001.8, 1000000000002.86, 1000000000004.3, 1000000000002.45, 1000000000001.49, 999999999996.18],
-     4.321986623108387, 17.287946492433548, 0.0, 43.21986623108387, "carried", "carried", ["estimates", "smoothed"]),
-    ("a gain near one at the first step, which the plain run corrects by the complement's form: the filter decided, "
-     "the smoother carried", [0.0, 12.0, 4.0, 16.0, 4.0, 20.0, 36.0, 8.0, 24.0, 20.0, 12.0, 20.0], 0.5, 2.0, 10.0,
-     1e6, "carried", "carried", ["estimates", "smoothed"]),
-    ("a gain near one at the first step, where the plain run takes K r for the variance: the filter decided, the "
-     "smoother carried", [2.3, -1.81, 4.99], 297.57025, 2.9757025, -2.3, 2975.7025, "carried", "carried",
-     ["estimates", "smoothed"]),
-    ("a start off a level of the series' own: the carried run off the level, where each mean holds its own digits "
-     "(the smoother's pass leaves one between doubles that hold the recursion's own)",
+     4.321986623108387, 17.287946492433548, 0.0, 43.21986623108387, "plain", "plain"),
+    ("a gain near one at the first step on a far guess, where m + K v cancels: carried",
+     [0.0, 12.0, 4.0, 16.0, 4.0, 20.0, 36.0, 8.0, 24.0, 20.0, 12.0, 20.0], 0.5, 2.0, 10.0, 1e6, "carried",
+     "carried"),
+    ("a gain near one at the first step, (1 - K) P as written within its bound: plain", [2.3, -1.81, 4.99],
+     297.57025, 2.9757025, -2.3, 2975.7025, "plain", "plain"),
+    ("a start off a level of the series' own: the carried run off the level, where each mean holds its own digits",
      [1000000000001.51, 999999999995.33, 999999999998.66, 999999999998.45, 1000000000004.49, 1000000000001.1,
       999999999996.08, 1000000000002.82, 1000000000001.76, 1000000000001.11, 1000000000000.24, 1000000000003.85],
-     8.791384253650903e-17, 8.791384253650904, 0.0, 0.0, "carried", "wide bound", ["estimates", "smoothed"]),
-    ("ties at 1e-300 of a unit, where the carried means and the recursion's doubles take the two neighbours: the "
-     "multiprecision run tells", [
+     8.791384253650903e-17, 8.791384253650904, 0.0, 0.0, "carried", "carried"),
+    ("ties at 1e-300 of a unit on a level: the plain run's digits, the recursion's own", [
         1000000000000.76, 999999999998.19, 999999999998.76, 1000000000002.88, 999999999997.64, 999999999997.61,
         999999999999.58, 999999999997.42, 1000000000004.46, 1000000000001.73, 1000000000002.16, 1000000000004.29],
-     1.0, 1e300, 1000000000007.2397, 1e300, "wide bound", "carried"),
-    ("a carried estimate at a tie its bound does not split, the carried run's double and the recursion's the two "
-     "neighbours: the multiprecision run tells", [-330100000004.43, -330000000004.66, -329999999997.02], 1.0, 1e300,
-     330100000004.43, 1e300, "wide bound", "wide bound", ["estimates", "smoothed"]),
-    ("a subnormal estimate, where the carried bound spans several doubles, the recursion's among them",
-     [9.990000009995619e-301], 1.37e-06, 3.1e+20, 0.0, 10000000000.0, "wide bound", "wide bound",
-     ["estimates", "smoothed"]),
-    ("a plain pass of another form than the recursion's, whose carried rung gives up: nothing decides the means",
-     [999997.83, -1e+38, 1e+38], 1.0, 1.9773887295477283e+269, 0.0, 1.053599824211316e+29, "wide bound",
-     "wide bound", ["estimates", "smoothed"]),
+     1.0, 1e300, 1000000000007.2397, 1e300, "plain", "plain"),
+    ("a start off the series, the carried bound not held on a mean's own value: wide",
+     [-330100000004.43, -330000000004.66, -329999999997.02], 1.0, 1e300, 330100000004.43, 1e300, "wide", "wide"),
+    ("a subnormal estimate, which no bound in doubles holds on its own value: wide", [9.990000009995619e-301],
+     1.37e-06, 3.1e+20, 0.0, 10000000000.0, "wide", "wide"),
+    ("outliers of 1e38 beside a noise variance of 1e269: the carried bound not held", [999997.83, -1e+38, 1e+38], 1.0,
+     1.9773887295477283e+269, 0.0, 1.053599824211316e+29, "wide", "wide"),
     ("a level known from the start (p0 and q both 0): every gain exactly 0, and the plain run holds each mean "
      "at m0, unrounded, on a level of the series' own too", [5.0, 0.0, 5.0, 5.0], 0.0, 2.0, 0.0, 0.0, "plain",
-     "plain", ["estimates", "smoothed"]),
-    ("a mean lost to cancellation far below the series, which the data's scale calls right: on a short series the "
-     "next rung", [1e-300, 1e+150, -1e+150], 8.471224799302487e-30, 2.553917575576627e+106, 1e-300,
-     4.0627453703896634e-08, "wide bound", "wide bound", ["estimates", "smoothed"]),
+     "plain"),
+    ("a mean lost to cancellation far below the series, which only a test on its own value catches: wide",
+     [1e-300, 1e+150, -1e+150], 8.471224799302487e-30, 2.553917575576627e+106, 1e-300, 4.0627453703896634e-08,
+     "wide", "wide"),
 ]
-
-
-def typical_step(x):
-    steps = [abs(b - a) for a, b in zip(x, x[1:]) if b != a]
-    return statistics.median(steps) if steps else 0.0
 
 
 def decimal_pi():
@@ -184,12 +163,12 @@ def nearest(v):
     return [nearest(item) for item in v] if isinstance(v, list) else float(Fraction(v))
 
 
-def row(name, x, q, r, m0, p0, filter_route, smoother_route, nearest_outputs=()):
+def row(name, x, q, r, m0, p0, filter_route, smoother_route):
     est, var, K, ll, xs, first_variance = exact(x, q, r, m0, p0)
     ll = float(format(decimal.Decimal(ll), ".12g"))
     filtered = {"estimates": nearest(est), "variance": nearest(var[-1]), "gain": nearest(K), "log_likelihood": ll}
-    return {"name": name, "x": x, "q": q, "r": r, "m0": m0, "p0": p0, "scale": typical_step(x),
-            "filter_route": filter_route, "smoother_route": smoother_route, "nearest": list(nearest_outputs),
+    return {"name": name, "x": x, "q": q, "r": r, "m0": m0, "p0": p0,
+            "filter_route": filter_route, "smoother_route": smoother_route,
             "filter": filtered if math.isfinite(ll) else None,
             "smoother": {"smoothed": nearest(xs), "first_variance": nearest(first_variance)}}
 

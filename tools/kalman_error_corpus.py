@@ -55,9 +55,15 @@ Usage (from the repository root, with the system CPython):
                                             times r), or q 1e3 to 1e10 times r
                                             at every step; 3 to 60 values, on
                                             0 or on a level of their own
+  kalman_error_corpus.py --long-outliers N BIN_DIR [OTHER_BIN]
+                                            instead, N local-level filter and
+                                            smoother request pairs over series
+                                            of 4,096 to 20,000 values with two
+                                            cancelling outliers of opposite
+                                            sign among the last 20
   --seed S (default 43), before or after --extreme N, --floor N, --long N,
-  --draws N, --last-outliers N, --opposite-outliers N, --scales-apart N or
-  --gains-near-one N
+  --draws N, --last-outliers N, --opposite-outliers N, --scales-apart N,
+  --gains-near-one N or --long-outliers N
                                             another corpus of the same kinds
 
 Exact values follow each recursion in rational arithmetic
@@ -66,7 +72,8 @@ closed forms in Decimal at 300 digits (tools/golden_kalman.py). An output's
 error is relative to the exact value, or, for a value near zero, to the
 data's scale: the series' typical step (the median |x_t - x_{t-1}|, its
 largest magnitude where every step is 0), over dt for a velocity, and its
-square for a variance. The log-likelihood, rounded to 12 digits by the
+square for a variance; each procedure's outputs over 1e-12 and over 1e-9 of
+their own exact value are counted besides. The log-likelihood, rounded to 12 digits by the
 procedure, is checked to 1e-11. An answer is wrong when an output is off by
 more than 1e-9; a refusal is counted apart, as is an exact value past the
 float range (no double is the answer, so a refusal is right). The
@@ -88,7 +95,8 @@ from fractions import Fraction
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from golden_kalman import (exact_constant_velocity, exact_constant_velocity_steady_state,  # noqa: E402
-                           exact_local_level, exact_local_level_steady_state, exact_smoother, exact_update)
+                           exact_local_level, exact_local_level_steady_state, exact_smoother, exact_update,
+                           smoothed_pass)
 
 WRONG = 1e-9
 SUBNORMAL_HALF = Fraction(2) ** -1075
@@ -307,6 +315,59 @@ def local_level_or_smoother_case(rng, tag, x, q, r, m0, p0, s):
     xs, ps = exact_smoother(x, q, r, m0, p0)
     return (tag, "rts_smoother_local_level", inputs, {"smoothed": xs, "first_variance": ps[0]},
             {"smoothed": s, "first_variance": s * s})
+
+
+def decimal_local_level(x, q, r, m0, p0):
+    """The filter's estimates, last variance, gain and log-likelihood and the
+    smoother's means and first variance, in Decimal at 400 digits with
+    unbounded exponents: on series of thousands of values fractions would
+    grow for hours, and the rounding here lies far below the doubles'."""
+    with decimal.localcontext(decimal.Context(prec=400, Emax=10 ** 8, Emin=-10 ** 8)):
+        D = decimal.Decimal
+        two_pi = 2 * D("3.14159265358979323846264338327950288419716939937510582097494459230781640628620899862803482534211706798")
+        q, r, m, p = D(q), D(r), D(m0), D(p0)
+        means, variances, ll, K = [], [], D(0), D(0)
+        for z in x:
+            prior = p + q
+            S = prior + r
+            K = prior / S
+            v = D(z) - m
+            ll -= ((two_pi * S).ln() + v * v / S) / 2
+            m = m + K * v
+            p = prior * r / S
+            means.append(m)
+            variances.append(p)
+        xs, ps = smoothed_pass(means, variances, q)
+        F = Fraction
+        return ([F(v) for v in means], F(variances[-1]), F(K), float(ll), [F(v) for v in xs], F(ps[0]))
+
+
+def long_outlier_cases(rng, count):
+    """Local-level filter and smoother requests over series of 4,096 to
+    20,000 values with two outliers of opposite sign (1e3 to 1e150 times the
+    series' scale) among their last 20 values, which cancel in the means
+    after them."""
+    while count > 0:
+        n = rng.randint(4096, 20000)
+        level = rng.choice([0.0, 100.0, 1e6, -3e11])
+        x = [level + round(rng.uniform(-5, 5), 2) for _ in range(n)]
+        size = 10.0 ** rng.uniform(3, 150)
+        first = n - rng.randint(2, 20)
+        second = rng.randint(first + 1, n - 1)
+        x[first] += size
+        x[second] -= size
+        q, r = rng.choice([0.01, 0.5, 2.0]), rng.choice([0.1, 1.0, 4.0])
+        m0, p0 = rng.choice([x[0], 0.0]), rng.choice([1.0, 1e6])
+        est, var, K, ll, xs, first_variance = decimal_local_level(x, q, r, m0, p0)
+        inputs = {"x": x, "q": q, "r": r, "m0": m0, "p0": p0}
+        s = variation(x)
+        tag = ("level %.0e" % level, True, "long, cancelling outliers")
+        yield (tag, "kalman_filter_local_level", inputs,
+               {"estimates": est, "variance": var, "gain": K, "log_likelihood": ll},
+               {"estimates": s, "variance": s * s, "gain": 1.0})
+        yield (tag, "rts_smoother_local_level", inputs, {"smoothed": xs, "first_variance": first_variance},
+               {"smoothed": s, "first_variance": s * s})
+        count -= 1
 
 
 def last_outlier_cases(rng, count):
@@ -620,7 +681,7 @@ def plain_constant_velocity(x, dt, q, r, p0, v0, var0):
     return dict(zip(["position", "velocity", "p11", "p12", "p22"], s + P))
 
 
-def own_value_counts(requests, answers):
+def constant_velocity_counts(requests, answers):
     """Over the constant-velocity filter's outputs: (outputs, over 1e-12 and
     over 1e-9 of their own exact value, farther from it than the specified
     plain recursion in doubles, refused requests)."""
@@ -650,10 +711,45 @@ def own_value_counts(requests, answers):
     return outputs, over_trusted, over_wrong, farther, refused
 
 
+def own_value_error(ours, exact):
+    """The error relative to the exact value itself, whatever the data's
+    scale: 0 within half the smallest subnormal, infinite for a value whose
+    exact value is 0 and that is not."""
+    if ours is None or isinstance(ours, str) or not math.isfinite(ours):
+        return math.inf
+    gap = abs(Fraction(ours) - exact)
+    if gap <= SUBNORMAL_HALF:
+        return 0.0
+    return float(gap / abs(exact)) if exact and gap / abs(exact) < 2 ** 1000 else math.inf
+
+
+def own_value_counts(requests, answers):
+    """{procedure: [outputs, over 1e-12 of their own exact value, over 1e-9]}
+    over the answered requests; the log-likelihood, written to 12 digits, is
+    left out."""
+    counts = {}
+    for (_, key, _, exact, _), answer in zip(requests, answers):
+        if answer["outcome"] != "SOLVED":
+            continue
+        got = dict((name, value) for name, value, _ in answer.get("values", []))
+        row = counts.setdefault(key, [0, 0, 0])
+        for name, want in exact.items():
+            if name == "log_likelihood":
+                continue
+            wants = want if isinstance(want, list) else [want]
+            mine = got.get(name)
+            for m, w in zip(mine if isinstance(mine, list) else [mine], wants):
+                e = own_value_error(m, Fraction(w))
+                row[0] += 1
+                row[1] += e > 1e-12
+                row[2] += e > 1e-9
+    return counts
+
+
 def main():
     args = sys.argv[1:]
     options = {"--seed": 43, "--extreme": 0, "--floor": 0, "--long": 0, "--draws": 0, "--last-outliers": 0,
-               "--opposite-outliers": 0, "--scales-apart": 0, "--gains-near-one": 0}
+               "--opposite-outliers": 0, "--scales-apart": 0, "--gains-near-one": 0, "--long-outliers": 0}
     while args and args[0] in options:
         options[args[0]], args = int(args[1]), args[2:]
     rng = random.Random(options["--seed"])
@@ -673,6 +769,8 @@ def main():
         requests = list(scales_apart_cases(rng, options["--scales-apart"]))
     elif options["--gains-near-one"]:
         requests = list(gains_near_one_cases(rng, options["--gains-near-one"]))
+    elif options["--long-outliers"]:
+        requests = list(long_outlier_cases(rng, options["--long-outliers"]))
     else:
         requests = list(cases(rng))
     builds = args[:2]
@@ -690,13 +788,17 @@ def main():
     for b, t in zip(builds, totals):
         print(f"\n{b}: {t[0]} requests, {t[1]} wrong SOLVED, {t[3]} refused ({t[4]} where no double is the answer)")
     for b, a in zip(builds, answers):
+        print(f"\n{b}: outputs over 1e-12 / over 1e-9 of their own exact value, of those answered")
+        for key, (n, over12, over9) in sorted(own_value_counts(requests, a).items()):
+            print(f"  {key}: {over12} / {over9} of {n}")
+    for b, a in zip(builds, answers):
         farther, compared, far_requests = farther_than_plain(requests, a)
         print(f"\n{b}: {farther} of {compared} local-level estimates and smoothed means farther from the exact "
               f"value than the plain recursion in doubles, in {len(far_requests)} requests")
         for key, inputs in far_requests[:5]:
             print(f"  {key} {json.dumps(inputs)[:200]}")
     for b, a in zip(builds, answers):
-        counted = own_value_counts(requests, a)
+        counted = constant_velocity_counts(requests, a)
         if counted[0] or counted[4]:
             print(f"\n{b}: of {counted[0]} constant-velocity outputs {counted[1]} over 1e-12 and {counted[2]} over "
                   f"1e-9 of their own exact value, {counted[3]} farther from it than the specified plain recursion "

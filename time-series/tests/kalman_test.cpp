@@ -115,6 +115,34 @@ TEST(KalmanScalar, BodiesRefuseWhatTheFrontCannotSend) {
   });
 }
 
+// A gain or its complement below the normal range keeps only some of its
+// digits, or none where it underflows to 0: the update is taken whole and
+// its mean is the exact value's nearest double (by fractions on the given
+// doubles), not 3e-5 or 4e-11 off, nor the measurement or the prior mean.
+TEST(KalmanScalar, AWeightBelowTheNormalRangeTakesTheUpdateWhole) {
+  struct Case {
+    const char* what;
+    std::vector<PyValue> args;
+    double mean;
+  };
+  const std::vector<Case> cases{
+      {"a complement r / S of 1.4e-320", {f(1e10), f(1e10), f(0.0), f(1.36999999999997e-310)}, 1.36999999999997e-310},
+      {"a gain of 1.4e-320", {f(0.0), f(1.37e-310), f(1e10), f(1e10)}, 1.37e-310},
+      {"a complement r / S that underflows to 0", {f(3.09999759800136e+200), f(1.3700000000000002e+20),
+                                                   f(1.3700000000000002e-300), f(5e-324)}, 1.1179578944254413e-143},
+      {"a gain that underflows to 0", {f(5e-324), f(1e-200), f(-1.6983e+308), f(1e+300)}, -1.6982999999999998e-192},
+  };
+  for (const Case& c : cases) {
+    const PyResult got = call_body("kalman_update", c.args);
+    ASSERT_TRUE(got) << c.what;
+    EXPECT_EQ(py_getitem(*got, make_str("mean"))->as_float(), c.mean) << c.what;
+  }
+  const PyResult step = call_body("kalman_step", {f(2.95147974066919e+20), f(6.2), f(-1.3700000000000002e-300),
+                                                  f(1.7e+308), f(3.1e-06)});
+  ASSERT_TRUE(step);
+  EXPECT_EQ(py_getitem(*step, make_str("mean"))->as_float(), 5.3821087453379346e-294);
+}
+
 // ---- local-level filter, smoother and steady state ----
 
 constexpr char kLevelA[] = R"("x": "10.4, 11.1, 10.7, 11.9, 12.3", "q": "0.5", "r": "2", "m0": "10", "p0": "5")";
@@ -765,13 +793,12 @@ TEST(ConstantVelocity, ALongSeriesAnswersWithinTheTrustOfTheExactValues) {
   }
 }
 
-// A long series for the filter alone takes the decided run (the plain
-// correction with the exact mean's rest beside it) before the carried one:
-// where it answers, its estimates are the exact recursion's doubles and its
-// log-likelihood the exact one's 12 digits, as the multiprecision run's
+// A long series whose plain means a start off the series leaves untrusted
+// takes the carried run: its estimates are the exact recursion's doubles and
+// its log-likelihood the exact one's 12 digits, as the multiprecision run's
 // are; a start far off a trend, and a gain near one (its complement's form)
 // from a start off a level.
-TEST(LocalLevel, ALongSeriesDecidedRunGivesTheExactDoubles) {
+TEST(LocalLevel, ALongSeriesCarriedRunGivesTheExactDoubles) {
   struct Case {
     const char* what;
     double level, trend, q, r, m0, p0;
@@ -795,6 +822,18 @@ TEST(LocalLevel, ALongSeriesDecidedRunGivesTheExactDoubles) {
               round12(make_float(exact->back()))->as_float())
         << c.what;
   }
+}
+
+// The smoother's multiprecision run past the memory a request may take is
+// refused before it starts, its sentence naming the measurements as a
+// plural.
+TEST(LocalLevel, AMultiprecisionRunPastItsMemoryIsRefusedInOneSentence) {
+  const std::vector<double> x(3'500'000, 0.0);
+  const auto refused = local_level_settled({x, 1.0, 1.0, 0.0, 1.0}, true);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message,
+            "the measurements have 3500000 values; with a working precision of 128 bits this computation accepts "
+            "at most 3412315, as more would need over 1 GB of memory");
 }
 
 // The multiprecision run decides an output's double only where its running
@@ -999,9 +1038,28 @@ std::vector<PyValue> args_of(const Json& row) {
   return args;
 }
 
+// The local-level filter and smoother answer from the first rung whose
+// bound trusts each output on its own value: the plain recursion's digits
+// where it stands, a carried or multiprecision run's elsewhere.
+bool answers_on_own_value(const Json& row) {
+  const std::string key = row.find("key")->as_string();
+  return key == "kalman_filter_local_level" || key == "rts_smoother_local_level";
+}
+
+// `ours`, a float or a list of them, each within 1e-12 of `theirs`.
+void expect_floats_close(const PyValue& ours, const Json& theirs, const std::string& what) {
+  const bool list = theirs.kind() == JsonKind::Array;
+  const std::vector<double> mine = list ? floats_of(ours) : std::vector{ours.as_float()};
+  const std::vector<Json> items = list ? theirs.items() : std::vector<Json>{theirs};
+  ASSERT_EQ(mine.size(), items.size()) << what;
+  for (std::size_t i = 0; i < mine.size(); ++i)
+    EXPECT_TRUE(close(mine[i], *items[i].number_as_double())) << what << "[" << i << "]: " << mine[i];
+}
+
 // Worked examples, refusals and random requests: the repr of the answer (or
 // the error's kind and message) and the number of work-budget steps,
-// exactly; the arguments are left as they were.
+// exactly; the arguments are left as they were. A local-level answer that a
+// rung past the plain one gives lies within 1e-12 of the recorded one.
 //
 // The constant-velocity filter's rows record its exact values' nearest
 // doubles, which its multiprecision run gives: an answer from a rung in
@@ -1030,11 +1088,23 @@ TEST(KalmanGroup, MatchesTheCPythonTranscriptionBitForBit) {
   ASSERT_GT(rows.size(), 250u) << "missing golden file";
   std::set<std::string> keys;
   for (const Json& c : rows) {
-    if (c.find("key")->as_string() == "kalman_filter_constant_velocity")
-      expect_constant_velocity_as_recorded(c);
-    else
-      expect_as_recorded(c);
     keys.insert(c.find("key")->as_string());
+    if (c.find("key")->as_string() == "kalman_filter_constant_velocity") {
+      expect_constant_velocity_as_recorded(c);
+      continue;
+    }
+    const Json* result = c.find("result");
+    const PyResult got = call_body(c.find("key")->as_string(), args_of(c));
+    if (!answers_on_own_value(c) || result == nullptr || !got || py_repr(*got) == result->as_string()) {
+      expect_as_recorded(c);
+      continue;
+    }
+    std::string recorded = result->as_string();
+    std::ranges::replace(recorded, '\'', '"');
+    const auto outputs = parse_json(recorded);
+    ASSERT_TRUE(outputs) << recorded;
+    for (const JsonMember& output : outputs->members())
+      expect_floats_close(*py_getitem(*got, make_str(output.key)), output.value, json_text(c) + " " + output.key);
   }
   EXPECT_EQ(keys, group_keys());
 }
@@ -1045,9 +1115,9 @@ TEST(KalmanGroup, MatchesTheCPythonTranscriptionBitForBit) {
 // settle or whose q / r or dt lies beyond the float range, beside their exact
 // values (rational arithmetic on the given doubles, 60 digits where a root or
 // a logarithm enters). Every output lies within the units in the last place
-// of its largest exact magnitude (a list's) that its row holds, the
-// constant-velocity filter's within 1e-12 of their own; the
-// log-likelihood, rounded to 12 digits, within 1e-11.
+// of its largest exact magnitude (a list's) that its row holds, a
+// local-level or constant-velocity one within 1e-12 of its own exact value;
+// the log-likelihood, rounded to 12 digits, within 1e-11.
 // The constant-velocity filter's outputs each within 1e-12 of their own
 // exact value (a subnormal one exactly its nearest double).
 void expect_within_trust_of_exact(const Json& row) {
@@ -1066,10 +1136,24 @@ TEST(KalmanGroup, AgreesWithTheExactValuesAtEachPriorAndLevel) {
   const std::vector<Json> rows = golden_rows("kalman/exact.jsonl");
   ASSERT_GT(rows.size(), 60u) << "missing golden file";
   for (const Json& row : rows) {
-    if (row.find("key")->as_string() == "kalman_filter_constant_velocity")
+    if (row.find("key")->as_string() == "kalman_filter_constant_velocity") {
       expect_within_trust_of_exact(row);
-    else
+      continue;
+    }
+    if (!answers_on_own_value(row)) {
       expect_within_ulps_of_exact(row);
+      continue;
+    }
+    const PyResult got = call_body(row.find("key")->as_string(), args_of(row));
+    ASSERT_TRUE(got) << json_text(row).substr(0, 200) << ": " << shown(got);
+    for (const JsonMember& expect : row.find("expect")->members()) {
+      const PyValue ours = *py_getitem(*got, make_str(expect.key));
+      if (expect.key == "log_likelihood") {
+        EXPECT_TRUE(close(ours.as_float(), *expect.value.number_as_double(), 0.0, 1e-11)) << json_text(row);
+      } else {
+        expect_floats_close(ours, expect.value, json_text(row).substr(0, 200) + " " + expect.key);
+      }
+    }
   }
 }
 

@@ -25,7 +25,7 @@ struct BoundCase {
   std::vector<double> x;
   double q, r, m0, p0;
   double level;  // of the series the values are taken from, in the frame
-  bool trusted;  // whether the bound holds every filtered mean within the tolerance
+  bool trusted;  // whether the bound trusts every filtered mean on its own value
 };
 
 std::vector<double> walk(double start, double step, int n, unsigned seed) {
@@ -88,7 +88,7 @@ TEST(LocalLevelBound, HoldsThePlainRecursionsErrorAndTrustsOnlyWhatItShould) {
       p = P * r / (P + r);
       EXPECT_LE(distance(mean, m), bound.mean_error());
       EXPECT_LE(distance(variance, p), bound.variance_error() * variance);
-      trusted = trusted && error_within_tolerance(bound.mean_error(), mean, z, c.level);
+      trusted = trusted && trusted_on_own_value(mean + c.level, bound.mean_error());
       mean_errors.push_back(bound.mean_error());
       largest_variance_error = std::max(largest_variance_error, bound.variance_error());
       means.push_back(mean);
@@ -171,7 +171,7 @@ TEST(LocalLevelBound, HoldsTheCarriedRecursionsErrorAndTrustsOnlyWhatItShould) {
       exact_p = P * r / (P + r);
       const WideReal carried = WideReal(mean.value()).plus(WideReal(mean.error()));
       EXPECT_LE(std::fabs(m.minus(carried).value()), bound.mean_error());
-      trusted = trusted && error_within_tolerance(bound.mean_error(), mean.value(), z, 0.0);
+      trusted = trusted && trusted_on_own_value(mean.value(), bound.mean_error());
       means.push_back(mean);
       variances.push_back(p);
       variance_errors.push_back((carried_variance.value() - p) + carried_variance.error());

@@ -1,19 +1,21 @@
 // Every route of the local-level filter and smoother (LocalLevelRoute), each
 // with rows that name the route they take and hold the exact recursion's
 // outputs (tools/golden_kalman_routes.py): a change that sends a request
-// down another route shows as the route, and one that loses its digits as
-// the values.
+// down another route shows as the route, and one that loses its digits, or
+// lands farther from the exact value than the recursion as written, as the
+// values.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "num/error_free.h"
 #include "procedure_test_support.h"
 #include "procedures/kalman/local_level_filter.h"
+#include "procedures/kalman/local_level_recursion.h"
 #include "procedures/kalman/local_level_smoother.h"
 
 namespace time_series {
@@ -21,39 +23,41 @@ namespace {
 
 using namespace testing;
 
-bool is_wide(LocalLevelRoute route) {
-  return route == LocalLevelRoute::kWideRange || route == LocalLevelRoute::kWideBound;
-}
-
 std::string route_name(LocalLevelRoute route) {
   switch (route) {
     case LocalLevelRoute::kPlain: return "plain";
     case LocalLevelRoute::kCarried: return "carried";
-    case LocalLevelRoute::kCarriedPass: return "carried pass";
-    case LocalLevelRoute::kCarriedAgain: return "carried again";
-    case LocalLevelRoute::kWideRange: return "wide range";
-    case LocalLevelRoute::kWideBound: return "wide bound";
+    case LocalLevelRoute::kWide: return "wide";
   }
   return "?";
 }
 
-// A multiprecision route answers the exact recursion's nearest doubles; the
-// others the doubles' recursion within 1e-12 of the exact, relative, or of
-// the series' typical step for a value near zero.
-void expect_exact(const PyValue& ours, const Json& exact, bool nearest, double scale, const std::string& what) {
+std::vector<double> floats_in(const Json& exact) {
+  if (exact.kind() != JsonKind::Array) return {*exact.number_as_double()};
+  std::vector<double> values;
+  for (const Json& v : exact.items()) values.push_back(*v.number_as_double());
+  return values;
+}
+
+// Every output within 1e-12 of its own exact value (the multiprecision
+// route's the exact value's nearest double, and the log-likelihood, written
+// to 12 digits, the exact value's 12); a mean no farther from its exact
+// value than the recursion as written in doubles (`recursion`, where given).
+void expect_exact(const PyValue& ours, const Json& exact, bool nearest, const std::vector<double>& recursion,
+                  const std::string& what) {
   const std::vector<double> mine = ours.is(Kind::List) ? floats_of(ours) : std::vector<double>{ours.as_float()};
-  std::vector<double> theirs;
-  if (exact.kind() == JsonKind::Array) {
-    for (const Json& v : exact.items()) theirs.push_back(*v.number_as_double());
-  } else {
-    theirs.push_back(*exact.number_as_double());
-  }
+  const std::vector<double> theirs = floats_in(exact);
   ASSERT_EQ(mine.size(), theirs.size()) << what;
   for (std::size_t t = 0; t < mine.size(); ++t) {
-    if (nearest)
+    if (nearest) {
       EXPECT_EQ(mine[t], theirs[t]) << what << "[" << t << "]";
-    else
-      EXPECT_TRUE(close(mine[t], theirs[t], scale)) << what << "[" << t << "]: " << mine[t] << " vs " << theirs[t];
+    } else {
+      EXPECT_TRUE(close(mine[t], theirs[t])) << what << "[" << t << "]: " << mine[t] << " vs " << theirs[t];
+    }
+    if (!recursion.empty()) {
+      EXPECT_LE(std::fabs(mine[t] - theirs[t]), std::fabs(recursion[t] - theirs[t]))
+          << what << "[" << t << "]: farther than the recursion's " << recursion[t];
+    }
   }
 }
 
@@ -65,12 +69,8 @@ TEST(LocalLevelRoutes, EachRowTakesItsRouteAndAnswersTheExactValues) {
     const std::string name = row.find("name")->as_string();
     std::vector<PyValue> args;
     for (const std::string_view input : {"x", "q", "r", "m0", "p0"}) args.push_back(value_of(*row.find(input)));
-    const double scale = *row.find("scale")->number_as_double();
-    std::set<std::string> nearest_outputs;
-    for (const Json& output : row.find("nearest")->items()) nearest_outputs.insert(output.as_string());
-    // The decided filter takes fused products; elsewhere such a row's filter
-    // answers by another route.
-    if (nearest_outputs.contains("estimates") && !nuvo::has_fma()) continue;
+    const std::vector<double> x = floats_of(args[0]);
+    const LocalLevelInputs inputs{x, args[1].as_float(), args[2].as_float(), args[3].as_float(), args[4].as_float()};
 
     const auto filter_route = local_level_filter_route(args[0], args[1], args[2], args[3], args[4]);
     ASSERT_TRUE(filter_route) << name;
@@ -84,11 +84,11 @@ TEST(LocalLevelRoutes, EachRowTakesItsRouteAndAnswersTheExactValues) {
     } else {
       ASSERT_TRUE(filtered) << name << ": " << shown(filtered);
       for (const JsonMember& exact : filter_exact.members()) {
-        const PyValue ours = *py_getitem(*filtered, make_str(exact.key));
-        // Written to 12 digits, the log-likelihood is the exact value's 12.
-        const bool nearest = is_wide(*filter_route) || exact.key == "log_likelihood" ||
-                             nearest_outputs.contains(exact.key);
-        expect_exact(ours, exact.value, nearest, scale, name + ": filter " + exact.key);
+        const bool nearest = *filter_route == LocalLevelRoute::kWide || exact.key == "log_likelihood";
+        const std::vector<double> recursion =
+            exact.key == "estimates" ? local_level_recursion(inputs).means : std::vector<double>{};
+        expect_exact(*py_getitem(*filtered, make_str(exact.key)), exact.value, nearest, recursion,
+                     name + ": filter " + exact.key);
       }
     }
 
@@ -98,15 +98,17 @@ TEST(LocalLevelRoutes, EachRowTakesItsRouteAndAnswersTheExactValues) {
     smoother_routes.insert(route_name(*smoother_route));
     const PyResult smoothed = rts_smoother_local_level(args[0], args[1], args[2], args[3], args[4]);
     ASSERT_TRUE(smoothed) << name << ": " << shown(smoothed);
-    for (const JsonMember& exact : row.find("smoother")->members())
+    for (const JsonMember& exact : row.find("smoother")->members()) {
+      const std::vector<double> recursion =
+          exact.key == "smoothed" ? local_level_recursion_smoothed(inputs) : std::vector<double>{};
       expect_exact(*py_getitem(*smoothed, make_str(exact.key)), exact.value,
-                   is_wide(*smoother_route) || nearest_outputs.contains(exact.key), scale,
-                   name + ": smoother " + exact.key);
+                   *smoother_route == LocalLevelRoute::kWide, recursion, name + ": smoother " + exact.key);
+    }
   }
-  // The filter takes four routes, the smoother all six.
-  EXPECT_EQ(filter_routes, (std::set<std::string>{"plain", "carried", "wide range", "wide bound"}));
-  EXPECT_EQ(smoother_routes, (std::set<std::string>{"plain", "carried", "carried pass", "carried again", "wide range",
-                                                    "wide bound"}));
+  // Each rung of the ladder has its rows, for the filter and the smoother.
+  const std::set<std::string> rungs{"plain", "carried", "wide"};
+  EXPECT_EQ(filter_routes, rungs);
+  EXPECT_EQ(smoother_routes, rungs);
 }
 
 }  // namespace

@@ -54,14 +54,22 @@ std::expected<void, nuvo::PyError> check_bound(std::string_view name, std::strin
 
 }  // namespace
 
+namespace {
+
+std::string_view has(NameNumber number) { return number == NameNumber::kPlural ? " have " : " has "; }
+
+}  // namespace
+
 std::expected<void, nuvo::PyError> check_memory_bound(std::string_view name, std::int64_t length,
-                                                      std::int64_t max_length, std::string_view given) {
-  return check_bound(name, " has ", length, " values", max_length, given, nuvo::kNeedsOverMemory);
+                                                      std::int64_t max_length, std::string_view given,
+                                                      NameNumber number) {
+  return check_bound(name, has(number), length, " values", max_length, given, nuvo::kNeedsOverMemory);
 }
 
 std::expected<void, nuvo::PyError> check_time_bound(std::string_view name, std::int64_t length,
-                                                    std::int64_t max_length, std::string_view given) {
-  return check_bound(name, " has ", length, " values", max_length, given, nuvo::kTakesOverHalfAMinute);
+                                                    std::int64_t max_length, std::string_view given,
+                                                    NameNumber number) {
+  return check_bound(name, has(number), length, " values", max_length, given, nuvo::kTakesOverHalfAMinute);
 }
 
 std::expected<void, nuvo::PyError> check_count_time_bound(std::string_view name, std::int64_t value,

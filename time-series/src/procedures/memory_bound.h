@@ -67,13 +67,17 @@ std::string values_in(std::int64_t n, std::string_view what);
 // this computation accepts at most <max_length>, as more would need over
 // 1 GB of memory". A `given` text ("20000 values in the series") names what
 // the bound depends on: "...; with <given> this computation accepts ...".
+// A list named by a plural noun ("the measurements") reads "have".
+enum class NameNumber { kSingular, kPlural };
 std::expected<void, nuvo::PyError> check_memory_bound(std::string_view name, std::int64_t length,
-                                                      std::int64_t max_length, std::string_view given = {});
+                                                      std::int64_t max_length, std::string_view given = {},
+                                                      NameNumber number = NameNumber::kSingular);
 
 // The same for a bound on time: "..., as more would take more than about
 // half a minute".
 std::expected<void, nuvo::PyError> check_time_bound(std::string_view name, std::int64_t length,
-                                                    std::int64_t max_length, std::string_view given = {});
+                                                    std::int64_t max_length, std::string_view given = {},
+                                                    NameNumber number = NameNumber::kSingular);
 
 // The same for a count that is no list (a lag, a window, a number of lags):
 // "<name> is <value>; with <given> this computation accepts at most

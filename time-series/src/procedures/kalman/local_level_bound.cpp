@@ -8,7 +8,7 @@
 
 namespace time_series {
 
-PlainRunBound::PlainRunBound(double m0, double p0, double q, double r, double level_in_frame, double typical,
+PlainRunBound::PlainRunBound(double m0, double p0, double q, double r, double level_in_frame,
                              std::vector<double>* mean_errors)
     : bound_(r),
       mean_(m0),
@@ -16,7 +16,6 @@ PlainRunBound::PlainRunBound(double m0, double p0, double q, double r, double le
       q_(q),
       r_(r),
       level_in_frame_(level_in_frame),
-      typical_(typical),
       mean_errors_(mean_errors) {}
 
 template <class Measurements>
@@ -29,10 +28,8 @@ bool PlainRunBound::extend(Measurements measurements, std::span<const double> me
     const double v = z - mean_;
     mean_ = means[done_];
     variance_ = variances[done_];
-    bound_.step(prior, K, v, mean_, variance_, cancels_near_one(K, v, z), K > kNearOne);
-    if (!error_within_tolerance(bound_.mean_error(), mean_, near_zero_scale(z, typical_), level_in_frame_) ||
-        !keeps_own_digits(bound_.mean_error(), mean_ + level_in_frame_, measurements.size()))
-      return false;
+    bound_.step(prior, K, v, mean_, variance_, false, false);
+    if (!trusted_on_own_value(mean_ + level_in_frame_, bound_.mean_error())) return false;
     if (mean_errors_) mean_errors_->push_back(bound_.mean_error());
     variance_error_ = std::max(variance_error_, bound_.variance_error());
   }
@@ -42,8 +39,7 @@ bool PlainRunBound::extend(Measurements measurements, std::span<const double> me
 template bool PlainRunBound::extend(std::span<const double>, std::span<const double>, std::span<const double>);
 template bool PlainRunBound::extend(SeriesInFrame, std::span<const double>, std::span<const double>);
 
-template <class Measurements>
-bool plain_smoother_trusted(Measurements measurements, const PlainSmootherRun& run) {
+bool plain_smoother_trusted(const PlainSmootherRun& run) {
   SmootherBound bound(run.filter_errors.back(), run.filter_variance_error);
   for (std::size_t t = run.smoothed.size() - 1; t-- > 0;) {
     const double predicted = run.variances[t] + run.q;
@@ -54,20 +50,13 @@ bool plain_smoother_trusted(Measurements measurements, const PlainSmootherRun& r
     if (predicted == 0.0 && run.filter_variance_error < 1.0) {
       // The filter's variance, 0 within a relative bound below 1, is exactly 0.
       bound.keep_filtered(run.filter_errors[t]);
-    } else if (cancels_near_one(C, gap, next)) {
-      bound.step_complement(C, run.q / predicted, gap, smoothed, run.filter_errors[t]);
     } else {
       bound.step(C, gap, smoothed, run.filter_errors[t]);
     }
-    if (!error_within_tolerance(bound.error(), smoothed, near_zero_scale(measurements[t], run.typical),
-                                run.level_in_frame) ||
-        !keeps_own_digits(bound.error(), smoothed + run.level_in_frame, measurements.size()))
-      return false;
+    if (!trusted_on_own_value(smoothed + run.level_in_frame, bound.error())) return false;
   }
   return true;
 }
 
-template bool plain_smoother_trusted(std::span<const double>, const PlainSmootherRun&);
-template bool plain_smoother_trusted(SeriesInFrame, const PlainSmootherRun&);
 
 }  // namespace time_series

@@ -338,29 +338,28 @@ using SmootherBound = SmootherBoundOf<DoubleRounding>;
 // The filter's bounds over a plain run, taken after it a block of steps at
 // a time in a loop of their own (the gains formed again by the run's own
 // operations, to the bit), so that a run can be given up part way: the
-// start (m0, p0), q and r in the run's frame and variances' unit, the
-// series' level in the frame and its typical step (typical_step, the scale
-// of a mean near zero); each mean's bound goes to `mean_errors` where one is
-// given.
+// start (m0, p0), q and r in the run's frame and variances' unit and the
+// series' level in the frame; each mean's bound goes to `mean_errors` where
+// one is given.
 class PlainRunBound {
  public:
-  PlainRunBound(double m0, double p0, double q, double r, double level_in_frame, double typical,
-                std::vector<double>* mean_errors);
+  PlainRunBound(double m0, double p0, double q, double r, double level_in_frame, std::vector<double>* mean_errors);
 
   // Takes the steps of the run from where the last call stopped up to the
-  // end of `means`: whether every mean so far is within the tolerance
-  // (plain_or_carried.h). The measurements as the run read them (typical_step).
+  // end of `means`: whether every mean so far is trusted on its own value
+  // (trust_limits.h). The measurements as the run read them.
   template <class Measurements>
   bool extend(Measurements measurements, std::span<const double> means, std::span<const double> variances);
 
   // The largest relative variance bound, and how far the means' errors move
   // the sum of v^2 / S, so far.
   double variance_error() const { return variance_error_; }
+  double last_variance_error() const { return bound_.variance_error(); }
   double log_likelihood_error() const { return bound_.log_likelihood_error(); }
 
  private:
   FilterBound bound_;
-  double mean_, variance_, q_, r_, level_in_frame_, typical_;
+  double mean_, variance_, q_, r_, level_in_frame_;
   std::vector<double>* mean_errors_;
   std::size_t done_ = 0;
   double variance_error_ = 0.0;
@@ -368,17 +367,16 @@ class PlainRunBound {
 
 // What a plain pass of the smoother over a plain filter run leaves besides
 // its measurements: the filtered means, their bounds and the variances, the
-// smoothed means, q, the series' level in the frame and its typical step,
-// and the filter's largest relative variance bound.
+// smoothed means, q, the series' level in the frame, and the filter's
+// largest relative variance bound.
 struct PlainSmootherRun {
   std::span<const double> filtered, filter_errors, variances, smoothed;
-  double q, level_in_frame, typical, filter_variance_error;
+  double q, level_in_frame, filter_variance_error;
 };
 
 // Whether the smoother's bound, taken after its pass (the gains formed again
-// by its own operations, to the bit), holds every smoothed mean within the
-// tolerance; the measurements as the pass read them (typical_step).
-template <class Measurements>
-bool plain_smoother_trusted(Measurements measurements, const PlainSmootherRun& run);
+// by its own operations, to the bit), trusts every smoothed mean on its own
+// value (trust_limits.h).
+bool plain_smoother_trusted(const PlainSmootherRun& run);
 
 }  // namespace time_series

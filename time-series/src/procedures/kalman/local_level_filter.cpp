@@ -19,10 +19,8 @@
 #include "procedures/kalman/carried_gain.h"
 #include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/local_level_bound.h"
-#include "procedures/kalman/local_level_recursion.h"
 #include "procedures/kalman/plain_or_carried.h"
 #include "procedures/kalman/scalar_update.h"
-#include "procedures/nearest_decisions.h"
 #include "py/budget.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -171,20 +169,6 @@ bool variance_below_normal_range(const SpreadVariances& v) {
                              [](double x) { return x != 0.0 && std::fabs(x) < std::numeric_limits<double>::min(); });
 }
 
-// Whether a gain of the run comes past kNearOne, where the plain run takes
-// K r for the variance (filtered_variance), another form than the
-// recursion's. The gains move monotonically from the first step's to the one
-// the variances settle at, P- / (P- + r) with P- / r the positive root x of
-// x^2 = (q / r)(x + 1), so those two tell (in doubles up to their last
-// bits, which the plain run's own record, other_form, catches).
-bool gains_come_near_one(const SpreadVariances& v) {
-  const double prior = v.p0 + v.q;
-  const double ratio = v.q / v.r;
-  const double settled_prior = 0.5 * (ratio + std::sqrt(ratio * (ratio + 4.0)));
-  return prior / (prior + v.r) > kNearOne || std::isinf(settled_prior) ||
-         settled_prior / (settled_prior + 1.0) > kNearOne;
-}
-
 // One step of the variances, which no measurement enters: the plain
 // prediction and gain, the innovation's density for its S, and the
 // variances after the update; for a carried run its carried gain, that
@@ -204,8 +188,10 @@ template <bool carried, class Product>
                                                                    double q, double r, bool scaled, int spread,
                                                                    int shift) {
   const PredictedGain plain = predicted_gain(p, q, r);
-  VarianceStep<Product> step{plain, InnovationDensity(plain.S, scaled, spread, shift), {}, 0.0,
-                    filtered_variance(plain.K, plain.prior, r), carried_p};
+  // The plain run's variance as written; a carried run's plain gains, which
+  // it corrects by their errors, from K r near a gain of one.
+  const double after = carried ? filtered_variance(plain.K, plain.prior, r) : (1.0 - plain.K) * plain.prior;
+  VarianceStep<Product> step{plain, InnovationDensity(plain.S, scaled, spread, shift), {}, 0.0, after, carried_p};
   if constexpr (carried) {
     const CompensatedPair<Product> carried_prior = carried_p.plus(CompensatedPair<Product>(q));
     step.carried_K = carried_gain(carried_prior, r);
@@ -260,8 +246,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   const auto [spread, q, r, p0] = spread_variances(framed);
   const SeriesFrame frame = framed.frame;
   const double level_in_frame = unit_into(frame.level, frame);
-  const double typical = typical_step(measurements);
-  LocalLevelRun run{{}, {}, {}, PyValue(), 0.0, 0.0, q, frame, spread, framed.series, {}, 0.0, typical, {}, carried};
+  LocalLevelRun run{{}, {}, {}, PyValue(), 0.0, 0.0, q, frame, spread, {}, 0.0, {}, carried};
   // The variances, one a step where the plain run's bound or the smoother
   // takes them; a carried filter's answer takes the last alone.
   const bool every_variance = !carried || for_smoother;
@@ -273,40 +258,29 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   SettlingVariances<carried, Product> variances_run(p0);
   // A run the smoother does not take leaves its estimates, each block's
   // means taken back onto the series' level once its bound holds them (a
-  // carried one's errors kept for the block alone). A carried run of a
-  // short series keeps its bounds beside them too: an estimate they leave
-  // between two doubles goes to the route after it.
-  const bool decides_estimates = carried && !for_smoother && measurements.size() < kLongSeriesFrom;
+  // carried one's errors kept for the block alone).
   std::vector<double> block_errors;
-  std::vector<double> block_bounds;
   if constexpr (carried) {
     if (for_smoother) {
       run.errors.reserve(measurements.size());
       run.variance_errors.reserve(measurements.size());
     } else {
       block_errors.reserve(std::min(measurements.size(), kBoundBlock));
-      if (decides_estimates) block_bounds.reserve(measurements.size());
     }
   }
   const auto take_back = [&](std::size_t begin) {
     if (for_smoother) return;
     for (std::size_t t = begin; t < run.means.size(); ++t) {
       if constexpr (carried) {
-        const double error = block_errors[t - begin];
-        if (decides_estimates) {
-          const NearestBetween estimate = between_on_level(run.means[t], error, block_bounds[t - begin], frame);
-          if (!estimate.decided()) run.undecided.emplace_back(t, estimate);
-        }
-        run.means[t] = carried_pair<Product>(run.means[t], error).on_level_back(frame);
+        run.means[t] = carried_pair<Product>(run.means[t], block_errors[t - begin]).on_level_back(frame);
       } else {
         run.means[t] = moved_back(run.means[t], frame, kOnLevel);
       }
     }
     block_errors.clear();
-    block_bounds.clear();
   };
   if (for_smoother) run.mean_errors.reserve(measurements.size());
-  PlainRunBound bound(mean.value(), p0, q, r, level_in_frame, typical, for_smoother ? &run.mean_errors : nullptr);
+  PlainRunBound bound(mean.value(), p0, q, r, level_in_frame, for_smoother ? &run.mean_errors : nullptr);
   CarriedFilterBound carried_bound(r);
   // A run in a frame or in the variances' unit sums its densities back in
   // the series' unit, each term's rounding error added up apart.
@@ -356,18 +330,12 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       const double gain_error = variance.gain_error;
       const CarriedGain& K = variance.carried_K;
       const State before = mean;
-      mean = posterior_mean(mean, z, v, {step.K, gain_error}, r, step.S);
-      if constexpr (!carried)
-        run.other_form = run.other_form || !std::isfinite(v.value()) || step.K > kNearOne;
+      mean = posterior_mean<State, !carried>(mean, z, v, {step.K, gain_error}, r, step.S);
       if constexpr (carried) {
         carried_bound.step({step.S, step.K, gain_error, K.gain.value, K.kept, z.value(), v.value(), before.value(),
                             mean.value(), std::isfinite(v.value()) && cancels_near_one(step.K, v.value(), z.value())});
-        if (!carried_error_within_tolerance(carried_bound.mean_error(), mean.value(), z.value(), level_in_frame,
-                                            typical) ||
-            !keeps_own_digits(carried_bound.mean_error(), mean.value() + level_in_frame, measurements.size()))
-          return std::nullopt;
+        if (!trusted_on_own_value(mean.value() + level_in_frame, carried_bound.mean_error())) return std::nullopt;
         if (for_smoother) run.mean_errors.push_back(carried_bound.mean_error());
-        if (decides_estimates) block_bounds.push_back(carried_bound.mean_error());
       }
       variances_run.close();
       const double p = variances_run.p;
@@ -387,160 +355,14 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
     take_back(begin);
   }
   if (carried && !held()) return std::nullopt;
+  // The plain variances' bound: the filter answers the last variance; the
+  // smoother's first variance weighs them all.
+  if (!carried && (for_smoother ? bound.variance_error() : bound.last_variance_error()) > kTrustedError)
+    return std::nullopt;
   run.log_likelihood = log_likelihood();
   if (!every_variance) variances.assign(1, variances_run.p);
   run.variances = make_float_list(std::move(variances));
   run.variance_error = carried ? carried_bound.variance_error() : bound.variance_error();
-  return run;
-}
-
-// The filter decided (nearest_decisions.h): the plain correction by the
-// plain gain K, each operation's exact error beside it, and the exact mean
-// less its double carried as a rest off the doubles' chain, the gain's
-// distance from the exact one within the carried variances' bound
-// (CarriedFilterBound). Each estimate is its exact value's nearest double
-// where decided (the doubles it lies between where not, for the route after
-// it), and each innovation's for the log-likelihood (at a tie, one of the
-// two), which the means' bound holds as it holds a carried run's. The carried run's own
-// bound goes beside it on this run's innovations and means (the carried
-// run's doubles, or within a unit of them), so that the run answers only
-// where the carried one would: elsewhere the variance and the gain answered
-// are the multiprecision run's, not the plain ones. None where a mean is
-// not held: the carried run answers there. Where the log-likelihood is not
-// held, the estimates stand where decided and the route after it gives the
-// rest. Its products are fused (the caller runs it where they are).
-template <class Measurements>
-std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_steps(const KalmanInFrame& framed,
-                                                                          Measurements measurements,
-                                                                          CarriedState start) {
-  using Product = FusedProduct;
-  const auto [spread, q, r, p0] = spread_variances(framed);
-  const SeriesFrame frame = framed.frame;
-  const double level_in_frame = unit_into(frame.level, frame);
-  const double typical = typical_step(measurements);
-  const std::size_t n = measurements.size();
-  LocalLevelRun run{{}, {}, {}, PyValue(), 0.0, 0.0, q, frame, spread, framed.series, {}, 0.0, typical, {}, true};
-  run.means.reserve(n);
-  const bool scaled = frame.exponent != 0 || spread.exponent != 0;
-  const int shift = 2 * frame.exponent + spread.exponent;
-  CompensatedSum scaled_log_likelihood;
-  CarriedFilterBound carried_bound(r);
-  double mean = start.value();
-  double rest = start.error();
-  double mean_value = mean;  // the mean as the carried run's bound takes it
-  double mean_error = 0.0;  // on |exact mean - (mean + rest)|
-  double log_likelihood_error = 0.0;
-  SettlingVariances<true, Product> variances_run(p0);
-  const double inverse_noise = 1.0 / r;
-  for (std::size_t t = 0; t < n; ++t) {
-    const double z = measurements[t];
-    NUVO_CHECK(charge_steps(3));
-    variances_run.step(q, r, scaled, spread.exponent, shift);
-    const VarianceStep<Product>& variance = variances_run.last;
-    const double K = variance.plain.K;
-    const double gain_error = variance.gain_error;
-    const double dK =
-        carried_bound.variance_step(K, gain_error, variance.carried_K.gain.value, variance.carried_K.kept);
-    // The innovation z - mean, a double and its error; the exact one is
-    // those less the rest, within the mean's bound.
-    const nuvo::Rounded v = nuvo::two_sum(z, -mean);
-    if (!std::isfinite(v.value)) return std::nullopt;
-    const double v_rest = v.error - rest;
-    const double v_size = std::fabs(v.value) + std::fabs(v_rest) + mean_error;
-    NearestDecisions innovation_decided;
-    const double innovation_margin = mean_error + 0x1p-51 * (std::fabs(v.error) + std::fabs(rest));
-    const double innovation = innovation_decided.nearest(v.value, v_rest, innovation_margin);
-    NUVO_CHECK(charge_steps(steps_after_gain(K, innovation, z)));
-    const double density = variance.density.of(innovation);
-    if (scaled) {
-      scaled_log_likelihood.add(density);
-    } else {
-      run.log_likelihood += density;
-    }
-    const double keep = 1.0 - K;
-    // An innovation undecided (a tie within its margin, common where decimal
-    // data meet exact binary gains) is one of the two doubles nearest it: the
-    // log-likelihood's bound takes it a unit off.
-    const double innovation_error = innovation_decided.all_made()
-                                        ? mean_error
-                                        : innovation_margin + 0x1p-52 * std::fabs(innovation) + kSubnormalSpacing;
-    log_likelihood_error += log_likelihood_move(innovation, innovation_error, keep, kDoubleRounding, inverse_noise);
-    // The corrected mean: mean + K v, or near a gain of one z - (1 - K) v,
-    // with the exact gain within dK of K plus its error. Its rest is each
-    // form's own less its double, the gain's error on the innovation's rest
-    // left out; the rest's roundings within 2^-53 of its terms each.
-    double corrected = 0.0;
-    double corrected_rest = 0.0;
-    double local = 8.0 * kCarriedUnderflow;
-    double kept = 0.0;  // the exact complement 1 - K, within local's share
-    const bool complement = cancels_near_one(K, innovation, z);
-    if (complement) {
-      const FactorPair c = complement_about(r / variance.plain.S, {K, gain_error});
-      const double dc = dK + kDoubleRounding * std::fabs(c.error);
-      const nuvo::Rounded step = Product::of_within_split(c.value, v.value);
-      const nuvo::Rounded moved = nuvo::two_sum(z, -step.value);
-      corrected = moved.value;
-      corrected_rest = moved.error - (step.error + (c.error * v.value + c.value * v_rest));
-      local += 0x1p-50 * (std::fabs(moved.error) + std::fabs(step.error) + std::fabs(c.error * v.value) +
-                          std::fabs(c.value * v_rest)) +
-               c.value * 0x1p-52 * (std::fabs(v.error) + std::fabs(rest)) + dc * v_size +
-               std::fabs(c.error) * (std::fabs(v_rest) + mean_error);
-      kept = c.value + std::fabs(c.error) + dc;
-    } else {
-      const nuvo::Rounded step = Product::of_within_split(K, v.value);
-      const nuvo::Rounded moved = nuvo::two_sum(mean, step.value);
-      corrected = moved.value;
-      corrected_rest = moved.error + (step.error + (gain_error * v.value + (K * v.error + keep * rest)));
-      local += 0x1p-50 * (std::fabs(moved.error) + std::fabs(step.error) + std::fabs(gain_error * v.value) +
-                          std::fabs(K * v.error) + std::fabs(keep * rest)) +
-               dK * v_size + (std::fabs(gain_error) + dK) * std::fabs(v.error) +
-               (0x1p-52 * keep + std::fabs(gain_error) + dK) * std::fabs(rest);
-      kept = keep * (1.0 + kDoubleRounding) + std::fabs(gain_error) + dK;
-    }
-    mean_error = kept * mean_error + local;
-    mean = corrected;
-    rest = corrected_rest;
-    const double after = mean + rest;  // the mean, rounded once
-    carried_bound.mean_step({variance.plain.S, K, gain_error, variance.carried_K.gain.value, variance.carried_K.kept, z,
-                             innovation, mean_value, after, complement},
-                            dK);
-    mean_value = after;
-    if (!carried_error_within_tolerance(carried_bound.mean_error(), after, z, level_in_frame, typical))
-      return std::nullopt;
-    // An undecided estimate is left to the route after this one.
-    const NearestBetween estimate = between_on_level(mean, rest, mean_error, frame);
-    run.means.push_back(estimate.below);
-    if (!estimate.decided()) run.undecided.emplace_back(t, estimate);
-    variances_run.close();
-    run.gain = K;
-  }
-  const double ll = scaled ? scaled_log_likelihood.sum + scaled_log_likelihood.error : run.log_likelihood;
-  // The log-likelihood held by this run's bound and by the carried run's.
-  const auto held = [&](double error) {
-    const double in_unit = 0.5 * error;
-    return std::max(in_unit, std::ldexp(in_unit, -spread.exponent)) <= 0.1 * kTrustedError * std::fabs(ll);
-  };
-  run.log_likelihood_held =
-      std::isfinite(ll) && held(log_likelihood_error) && held(carried_bound.log_likelihood_error());
-  run.log_likelihood = ll;
-  run.variances = make_float_list(std::vector<double>{variances_run.p});
-  return run;
-}
-
-// The decided run over the measurements in the frame taken, from m0 as
-// given, with the request as checked where it answers; the steps it counts
-// taken back where it does not answer whole, which the run after it then
-// counts.
-std::expected<std::optional<LocalLevelRun>, PyError> decided_filter_run(const KalmanInFrame& framed, double m0,
-                                                                        const LocalLevelForWideRun& given) {
-  const CarriedState mean = CarriedState::on_level_into(m0, framed.frame, true);
-  const std::uint64_t counted = budget_counter();
-  NUVO_TRY(run, framed.over_measurements([&](auto measurements) {
-    return run_with_fused_products(
-        [&]<class>() { return decided_filter_steps(framed, measurements, mean); });
-  }));
-  if (run) run->given = given;
-  if (!run || !run->answers_whole()) work_budget.counter = counted;
   return run;
 }
 
@@ -582,114 +404,42 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
   const KalmanInFrame framed = kalman_in_frame(series, {{process, 2}, {noise, 2}, {m, kOnLevel}, {p, 2}});
   const SpreadVariances variances = spread_variances(framed);
   LocalLevelForWideRun given{series, process.as_float(), noise.as_float(), m.as_float(), p.as_float()};
+  // No frame holds every variance, or every value, in the normal range.
   if (variances_leave_range(variances, float_view(series).size()) || variance_below_normal_range(variances) ||
       !keeps_every_value(float_view(series), framed.frame))
     return given;
-  // On a level of the series' own the plain means, each taken back from the
-  // frame, round once more than the recursion's own operations; where a gain
-  // comes near one the plain run takes another form than the recursion's.
-  // Either way they may land a unit farther from the exact value than the
-  // recursion in doubles. There a short series (below kLongSeriesFrom, where
-  // a pass costs little beside the request) starts nearer the exact: the
-  // filter alone decided, where products are fused (each estimate its exact
-  // value's nearest double), the smoother's filter carried, as a start off
-  // the series is (the plain bound may trust the plain means there, but the
-  // carried ones are nearer the exact). A long series takes the decided run
-  // first in the carried rung.
-  const bool decides = !for_smoother && nuvo::has_fma();
-  const bool long_series = float_view(series).size() >= kLongSeriesFrom;
-  const bool nearest = start == FilterStart::kNearest;
-  const bool short_on_own_level = nearest && !long_series && framed.frame.level != 0.0;
-  const bool short_near_one = nearest && !long_series && !short_on_own_level && gains_come_near_one(variances);
   // A level known from the start (p0 and q both 0) keeps every gain at
-  // exactly 0: the plain run holds every mean at m0, unrounded.
+  // exactly 0: the plain run holds every mean at m0, unrounded, whatever
+  // the start.
   const bool known_level = process.as_float() == 0.0 && p.as_float() == 0.0;
-  const bool nearer_first = !known_level && (short_on_own_level || short_near_one);
-  // The runs that carry the means go off the level (without_level): the
-  // means between a start and the series keep their digits there. The
-  // plain run does not start from a start off the series.
+  // A start off the series: the plain means between it and the series keep
+  // none of the series' digits, so the run carries them from the outset.
   const bool off_series = starts_off_series(framed.largest_measured(), {framed.inputs[2].as_float()});
+  // Both runs take the series off its level (without_level), scaled by a
+  // power of two alone: the plain run's operations are then the
+  // recursion's as written, and a carried one's means between a start and
+  // the series keep their digits.
   const KalmanInFrame carrying = without_level(framed, {{process, 2}, {noise, 2}, {m, kOnLevel}, {p, 2}});
-  // A decided run that leaves estimates undecided (or its log-likelihood
-  // not held) gives way to the route after it, whose estimates stand only
-  // in their places. An estimate left undecided there (by the carried run's
-  // bound too; by a plain route of another form than the recursion's, which
-  // decides none, after a decided run that gave up) the recursion's own
-  // doubles may dispute (NearestBetween::disputed_by): only the
-  // multiprecision run settles that.
-  std::optional<LocalLevelRun> partly;
-  bool decided_gave_up = false;
-  const auto decided_run = [&](const KalmanInFrame& in) -> std::expected<std::optional<LocalLevelRun>, PyError> {
-    NUVO_TRY(decided, decided_filter_run(in, m.as_float(), given));
-    if (!decided) {
-      decided_gave_up = true;
-    } else if (!decided->answers_whole()) {
-      partly = std::move(decided);
-      return std::nullopt;
-    }
-    return decided;
-  };
-  using Outcome = std::variant<LocalLevelRun, LocalLevelForWideRun>;
-  const auto with_decided = [&](LocalLevelRun run) -> Outcome {
-    std::vector<std::pair<std::size_t, NearestBetween>> undecided;
-    const auto route_decided = [&](std::size_t t) {
-      return run.carried && !std::ranges::binary_search(run.undecided, t, {}, [](const auto& u) { return u.first; });
-    };
-    if (partly) {
-      const std::vector<double> after = std::exchange(run.means, partly->means);
-      for (const auto& [t, between] : partly->undecided) {
-        run.means[t] = after[t];
-        if (!route_decided(t)) undecided.emplace_back(t, between);
-      }
-    } else if (run.carried) {
-      undecided = std::move(run.undecided);
-    } else if (decided_gave_up && run.other_form) {
-      for (std::size_t t = 0; t < run.means.size(); ++t) undecided.emplace_back(t, NearestBetween::anywhere());
-    }
-    if (undecided.empty()) return run;
-    const std::vector<double> recursion = local_level_recursion(run.given.inputs()).means;
-    for (const auto& [t, between] : undecided) {
-      if (between.disputed_by(run.means[t], recursion[t])) {
-        LocalLevelForWideRun wide = std::move(run.given);
-        wide.route = LocalLevelRoute::kWideBound;
-        return wide;
-      }
-    }
-    return run;
-  };
-  if (decides && nearer_first) {
-    NUVO_TRY(decided, decided_run(carrying));
-    if (decided) return std::move(*decided);
-  }
-  if (start != FilterStart::kCarried && !(for_smoother && nearer_first) && (known_level || !off_series)) {
-    NUVO_TRY(plain, filter_run(framed, m.as_float(), false, for_smoother));
-    // Where a step of a short series took another form than the
-    // recursion's, the filter's means are decided where they can be, as on
-    // a level of the series' own.
-    if (plain && plain->other_form && decides && !long_series && !nearer_first) {
-      NUVO_TRY(decided, decided_run(framed));
-      if (decided) return std::move(*decided);
-    }
+  if (start == FilterStart::kPlain && (known_level || !off_series)) {
+    // A rung that gives up leaves its steps uncounted: a request is charged
+    // the steps of the run that answers it.
+    const std::uint64_t counted = budget_counter();
+    NUVO_TRY(plain, filter_run(carrying, m.as_float(), false, for_smoother));
     if (plain) {
       plain->given = std::move(given);
-      return with_decided(std::move(*plain));
+      return std::move(*plain);
     }
+    work_budget.counter = counted;
   }
-  // Where the bound does not hold the plain means, the run carries them;
-  // where it does not hold the carried ones either, the multiprecision run
-  // gives them.
-  if (decides && long_series) {
-    NUVO_TRY(decided, decided_run(carrying));
-    if (decided) return std::move(*decided);
-  }
+  // The plain bound does not hold an output on its own value: the run
+  // carries the means.
   NUVO_TRY(carried, filter_run(carrying, m.as_float(), true, for_smoother));
-  if (!carried) {
-    given.route = LocalLevelRoute::kWideBound;
-    return given;
+  if (carried) {
+    carried->given = std::move(given);
+    return std::move(*carried);
   }
-  carried->given = std::move(given);
-  carried->near_one_first = for_smoother && short_near_one;
-  return with_decided(std::move(*carried));
+  // Nor does the carried bound: the multiprecision run.
+  return given;
 }
 
 namespace {
@@ -712,7 +462,7 @@ PyResult filter_outputs(std::vector<double> estimates, PyValue variance, double 
 std::expected<LocalLevelRoute, PyError> local_level_filter_route(const PyValue& x, const PyValue& q, const PyValue& r,
                                                                   const PyValue& m0, const PyValue& p0) {
   NUVO_TRY(outcome, local_level_filter(x, q, r, m0, p0));
-  if (const auto* wide = std::get_if<LocalLevelForWideRun>(&outcome)) return wide->route;
+  if (std::holds_alternative<LocalLevelForWideRun>(outcome)) return LocalLevelRoute::kWide;
   return std::get<LocalLevelRun>(outcome).carried ? LocalLevelRoute::kCarried : LocalLevelRoute::kPlain;
 }
 

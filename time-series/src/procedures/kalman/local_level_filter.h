@@ -11,22 +11,18 @@
 #include "procedures/carried_state.h"
 #include "procedures/kalman/local_level_wide.h"
 #include "procedures/kalman/plain_or_carried.h"
-#include "procedures/nearest_decisions.h"
 #include "procedures/series_frame.h"
 #include "py/value.h"
 
 namespace time_series {
 
-// How the filter and the smoother compute a request's outputs, from the
-// cheapest: a request takes the first route whose bound holds its outputs
+// The rung of the ladder that answers a request, from the cheapest: the
+// first whose bound holds every output within 1e-12 of its own value
 // (procedures/README.md maps them).
 enum class LocalLevelRoute {
-  kPlain,         // the plain doubles: filter, and the smoother's pass over it
-  kCarried,       // the filter carried (a start off the series, or the plain means' bound fails), its pass too
-  kCarriedPass,   // the smoother's: the plain filter, its pass carried
-  kCarriedAgain,  // the smoother's: the plain filter's errors no pass undoes; the filter carried, then its pass
-  kWideRange,     // multiprecision: no frame holds every variance, or every value, in the normal range
-  kWideBound,     // multiprecision: the carried run's bound does not hold its means
+  kPlain,    // the plain doubles, with the running bound (local_level_bound.h)
+  kCarried,  // the compensated run where the plain bound does not vouch, or a start off the series
+  kWide,     // multiprecision: no frame holds the variances or values in range, or the carried bound fails
 };
 
 // A request the doubles do not answer: its variances lie too far apart for
@@ -35,11 +31,10 @@ enum class LocalLevelRoute {
 // in it; local_level_wide.h), the series' frame would take a value below
 // the normal range (kalman_frame.h), or the bound of its carried run does
 // not hold the means. The measurements as checked and the other inputs, for
-// the multiprecision run, and which of these sent it there.
+// the multiprecision run.
 struct LocalLevelForWideRun {
   nuvo::PyValue measurements;
   double q, r, m0, p0;
-  LocalLevelRoute route = LocalLevelRoute::kWideRange;
 
   LocalLevelInputs inputs() const;
 };
@@ -65,36 +60,13 @@ struct LocalLevelRun {
   nuvo::PyValue variances;
   double log_likelihood = 0.0, gain = 0.0, q = 0.0;
   SeriesFrame frame, spread;
-  nuvo::PyValue measurements;  // as given: `frame` moves each as it is read (over_series_in_frame)
   // The bound on each mean's error (in the frame) where it was asked for,
   // and the largest bound on the variances' relative errors.
   std::vector<double> mean_errors;
   double variance_error = 0.0;
-  // The series' typical step in the frame (typical_step), which the
-  // smoother's bounds take too.
-  double typical = 0.0;
   // The request as checked, for a multiprecision run the smoother may need.
   LocalLevelForWideRun given;
   bool carried = false;
-  // Whether a plain step took another form than the recursion's: near a
-  // gain of one K r for the variance (filtered_variance) and perhaps the
-  // complement's correction (posterior_mean), or one for an innovation past
-  // the float range. The recursion's own operations then are not the run's.
-  bool other_form = false;
-  // The smoother's: carried first because a gain comes near one on a short
-  // series, not for its start or its bound. Its pass's means stand where
-  // they are decided; the others are the plain route's.
-  bool near_one_first = false;
-
-  // A decided run's estimates its bound leaves between two doubles (the
-  // lower one in `means`), for the route after it; a carried run's on a
-  // short series, for the recursion's own doubles to dispute.
-  std::vector<std::pair<std::size_t, NearestBetween>> undecided{};
-  // A decided run's: whether its bound holds the log-likelihood. Where it
-  // does not, its estimates still stand where decided, and the route after
-  // it gives the rest.
-  bool log_likelihood_held = true;
-  bool answers_whole() const { return undecided.empty() && log_likelihood_held; }
 
   // The mean of step t as the recursion holds it, for a run in the frame.
   // Inline: the smoother takes it a step at a time.
@@ -103,11 +75,9 @@ struct LocalLevelRun {
   }
 };
 
-// Which run a filter starts from: the cheapest that lands near the exact
-// values (the plain one, or on a short series on a level of its own or whose
-// gains come near one the decided or the carried one), the plain one
-// wherever it holds, or the carried one without trying the plain.
-enum class FilterStart { kNearest, kPlain, kCarried };
+// The rung a filter starts from: the plain one, or the carried one for a
+// smoother whose plain pass its bound does not hold.
+enum class FilterStart { kPlain, kCarried };
 
 // Checks x (finite, at least one), q, r > 0, m0, p0, then q and p0 not
 // negative; predicts and updates at every measurement, the first predicted
@@ -116,10 +86,10 @@ enum class FilterStart { kNearest, kPlain, kCarried };
 // Where the doubles do not answer, the inputs for the multiprecision run.
 std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, nuvo::PyError> local_level_filter(
     const nuvo::PyValue& x, const nuvo::PyValue& q, const nuvo::PyValue& r, const nuvo::PyValue& m0,
-    const nuvo::PyValue& p0, bool for_smoother = false, FilterStart start = FilterStart::kNearest);
+    const nuvo::PyValue& p0, bool for_smoother = false, FilterStart start = FilterStart::kPlain);
 
-// The route kalman_filter_local_level takes for the request (kPlain,
-// kCarried or a wide one), or the filter's refusal.
+// The route kalman_filter_local_level takes for the request, or the
+// filter's refusal.
 std::expected<LocalLevelRoute, nuvo::PyError> local_level_filter_route(const nuvo::PyValue& x, const nuvo::PyValue& q,
                                                                         const nuvo::PyValue& r, const nuvo::PyValue& m0,
                                                                         const nuvo::PyValue& p0);

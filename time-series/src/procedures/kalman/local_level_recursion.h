@@ -2,10 +2,8 @@
 // The local-level filter and smoother as the recursion is written, in
 // doubles on the inputs as given: P- = P + q, K = P- / (P- + r),
 // m + K (z - m), (1 - K) P-; then C = P / (P + q), m + C (next - m)
-// backwards. Where a bound leaves an output undecided and the recursion's
-// own double may be nearer than a route's answer (NearestBetween::
-// disputed_by), the multiprecision run answers: no answer lands farther from
-// the exact value than the recursion as written.
+// backwards: what the route rows hold every answer to be no farther from
+// the exact value than (tests/local_level_routes_test.cpp).
 #include <cstddef>
 #include <vector>
 

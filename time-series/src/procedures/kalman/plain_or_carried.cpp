@@ -25,12 +25,12 @@ double typical_step(Measurements measurements) {
 template double typical_step(std::span<const double>);
 template double typical_step(SeriesInFrame);
 
-bool within_tolerance(double plain, const CarriedState& carried, double measured, double level_in_frame) {
+bool within_tolerance(double plain, const CarriedState& carried) {
   // A plain state past the float range holds nothing to compare (its own
   // tolerance is infinite): the carried one may yet hold the value.
   if (!std::isfinite(plain)) return false;
   const CarriedState gap = carried.minus(CarriedState(plain, false));
-  return error_within_tolerance(std::fabs(gap.value()), plain, measured, level_in_frame);
+  return trusted_on_own_value(plain, std::fabs(gap.value()));
 }
 
 }  // namespace time_series

@@ -31,28 +31,9 @@ double typical_step(Measurements measurements);
 // outliers would loosen the measurement's scale by their own size).
 inline double near_zero_scale(double measured, double typical) { return std::min(std::fabs(measured), typical); }
 
-// Whether an error of `error` in a state `plain` is within 1e-12 of it,
-// both in a series' frame (whose level is `level_in_frame` there): relative
-// to the state on the series' level, or, for a state near zero, to the
-// measurement's distance from the level.
-inline bool error_within_tolerance(double error, double plain, double measured, double level_in_frame) {
-  return error <= allowed_error(plain + level_in_frame, std::fabs(measured));
-}
-
-// The same for a bound on a carried state, for a state near zero relative
-// to the measurement itself as well as to its distance from the level (the
-// data's scale), no larger than the series' typical step.
-inline bool carried_error_within_tolerance(double error, double state, double measured, double level_in_frame,
-                                           double typical) {
-  const double data = std::max(std::fabs(measured), std::fabs(measured + level_in_frame));
-  return error_within_tolerance(error, state, near_zero_scale(data, typical), level_in_frame);
-}
-
 // Whether a state computed by the plain arithmetic lies within 1e-12 of the
-// same recursion carried beside it, both in a series' frame (whose level is
-// `level_in_frame` there): relative to the state on the series' level, or,
-// for a state near zero, to the measurement's distance from the level.
-bool within_tolerance(double plain, const CarriedState& carried, double measured, double level_in_frame);
+// same recursion carried beside it, on its own value (trust_limits.h).
+bool within_tolerance(double plain, const CarriedState& carried);
 
 // The state whose double is `value` and whose carried error is `error`.
 // Inline: a run's outputs take it a value at a time.

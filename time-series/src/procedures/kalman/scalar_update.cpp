@@ -1,10 +1,13 @@
 #include "procedures/kalman/scalar_update.h"
 
 #include <cmath>
+#include <limits>
 
 #include "procedures/body_support.h"
 #include "procedures/float_arith.h"
 #include "procedures/kalman/plain_or_carried.h"
+#include "procedures/trust_limits.h"
+#include "procedures/wide_real.h"
 #include "py/arith.h"
 #include "py/convert.h"
 #include "pymath.h"
@@ -48,6 +51,26 @@ std::expected<ScalarPosterior, PyError> scalar_correct(const CarriedState& mean,
   return ScalarPosterior{posterior_mean(mean, z, v, {K, gain_error}, noise, S), std::move(variance)};
 }
 
+namespace {
+
+// A gain or its complement below the normal range keeps only some of its
+// digits (1.8e-314 keeps 40 bits), and so would the correction it weighs,
+// plain or carried; one of 0 lost them all (both are positive exactly: the
+// prior and r are).
+bool weight_below_normal_range(double w) { return std::fabs(w) < std::numeric_limits<double>::min(); }
+
+// The corrected mean z + r (mean - z) / (prior + r) taken whole: the sum,
+// the difference and the product of doubles are exact at kWholeDoubleBits,
+// the quotient and the last sum round there, and the mean rounds once.
+double whole_update(double mean, double prior, double z, double r) {
+  const WideReal measured(z, kWholeDoubleBits);
+  const WideReal noise(r, kWholeDoubleBits);
+  const WideReal S = WideReal(prior, kWholeDoubleBits).plus(noise);
+  return measured.plus(noise.times(WideReal(mean, kWholeDoubleBits).minus(measured)).divided_by(S)).value();
+}
+
+}  // namespace
+
 std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const PyValue& prior, const PyValue& z,
                                                    const PyValue& r) {
   NUVO_TRY(gain, scalar_gain(prior, r));
@@ -72,7 +95,10 @@ std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const Py
   const CarriedState carried =
       posterior_mean(carried_guess, measured, measured.minus(carried_guess), K, r.as_float(), S_value);
   const double plain = posterior.mean.value();
-  const double corrected = within_tolerance(plain, carried, 0.0, 0.0) ? plain : carried.value();
+  if (weight_below_normal_range(K_value) || weight_below_normal_range(r.as_float() / S_value))
+    return ScalarUpdate{make_float(whole_update(mean.as_float(), prior.as_float(), z.as_float(), r.as_float())),
+                        std::move(posterior.variance), std::move(gain.K)};
+  const double corrected = within_tolerance(plain, carried) ? plain : carried.value();
   return ScalarUpdate{make_float(corrected), std::move(posterior.variance), std::move(gain.K)};
 }
 

@@ -52,13 +52,15 @@ inline bool cancels_near_one(double gain, double innovation, double target) {
 // the exact recursion's (carried_gain.h), which a carried state carries (0
 // for a plain run). Charges nothing: for a state run beside the counted one.
 // Inline: the filters take it at every step.
-template <class State>
+// `as_written` keeps mean + K * v where it cancels too: the plain local-level
+// run, whose digits are the recursion's where its bound trusts them.
+template <class State, bool as_written = false>
 [[gnu::always_inline]] inline State posterior_mean(const State& mean, const State& z, const State& v, FactorPair K,
                                                    double r, double S) {
   // z - mean passed the float range, but the corrected mean lies between
   // mean and z: weigh the two apart instead.
   if (!std::isfinite(v.value())) return mean.times(1.0 - K.value).plus(z.times(K.value));
-  if (cancels_near_one(K.value, v.value(), z.value())) {
+  if (!as_written && cancels_near_one(K.value, v.value(), z.value())) {
     const FactorPair rest = complement_about(r / S, K);
     return z.minus(v.times_pair(rest.value, rest.error));
   }
