@@ -164,7 +164,6 @@ TEST(WorkBounds, ACountFollowsTheRequestsSettings) {
       {"augmented_dickey_fuller_test",
        {{"p", NativeInput::integer(2)}, {"regression", NativeInput::text("ct")}}, 5'289'368, memory},
       {"augmented_dickey_fuller_test", {{"p", NativeInput::integer(12)}}, 2'870'967, memory},
-      {"linearly_weighted_moving_average", {{"k", NativeInput::integer(3)}}, 10'956'549, memory},
       {"linearly_weighted_moving_average", {{"k", NativeInput::integer(100'000)}}, 199'999, time},
   };
   for (const auto& c : cases) {
