@@ -155,7 +155,7 @@ TEST(WorkBounds, ACountFollowsTheRequestsSettings) {
   } cases[] = {
       {"trend_seasonal_regression", {{"m", NativeInput::integer(4)}}, 2'497'074, memory},
       {"trend_seasonal_regression", {{"m", NativeInput::integer(2)}}, 2'497'074, memory},
-      {"trend_seasonal_regression", {{"m", NativeInput::integer(52)}}, 639'893, memory},
+      {"trend_seasonal_regression", {{"m", NativeInput::integer(52)}}, 605'265, memory},
       {"ar_least_squares", {{"p", NativeInput::integer(1)}}, 3'121'342, memory},
       {"ar_least_squares", {{"p", NativeInput::number(10.0)}}, 1'801'580, memory},
       // An order the body refuses is charged as the nearest it takes.

@@ -115,8 +115,10 @@ PyResult trend_seasonal_regression(PyValue x, PyValue m, PyValue h) {
 
 ListCharges trend_seasonal_charges(const KeyRow& row, const nuvo::NativeInputs& inputs) {
   // Each season past the example's four is a regressor more in each row of
-  // the design: some 24 bytes a value (measured from m = 2 to 52).
-  constexpr std::uint64_t kBytesPerSeason = 26;
+  // the design: some 24 bytes a value (measured from m = 2 to 52), with room
+  // for list texts of up to 26 characters a value (at 26 bytes, 639,893
+  // values of 10 characters at m = 52 peaked at 954 MiB resident).
+  constexpr std::uint64_t kBytesPerSeason = 28;
   const std::int64_t m = whole_setting(inputs, "m", 4, 4, 52);
   return {row.list_value_bytes + kBytesPerSeason * static_cast<std::uint64_t>(m - 4), row.max_list_values};
 }
