@@ -567,14 +567,18 @@ class JsonReader {
   }
 
   // The numbers of an array unpacked by a text other than the shortest, packed
-  // again by their values once it is long; an array holding anything else
-  // stays as it is.
+  // again by their values once it is long (those packed before it unpacked
+  // too); an array holding anything else stays as it is.
   void repack(Json& array) const {
     if (!pack_) return;
     Json::PackedNumbers numbers;
     for (const Json& item : std::get<JsonArray>(array.value_)) {
-      const auto* number = std::get_if<Json::NumberText>(&item.value_);
-      std::optional<std::pair<double, bool>> kept = number != nullptr ? number_value(number->text) : std::nullopt;
+      std::optional<std::pair<double, bool>> kept;
+      if (const double* real = item.real_value()) {
+        kept = std::pair{*real, false};
+      } else if (const auto* number = std::get_if<Json::NumberText>(&item.value_)) {
+        kept = number_value(number->text);
+      }
       if (!kept) return;
       numbers.values.push_back(kept->first);
       numbers.integral.push_back(kept->second);

@@ -137,6 +137,80 @@ TEST(RequestBudget, EachKindOfHolderIsRefusedWithACountThatFitsAndTheNextRequest
   EXPECT_EQ(answer_within(256 << 10, text_line).answer, nuvo::over_budget_line_refusal());
 }
 
+// n values from 100 to 208 with six decimals, as a list text or a JSON array:
+// most are not in their shortest form (157.481770), every fifth is
+// (157.481777).
+std::string fixed_decimals(std::size_t n, bool as_array) {
+  std::string text = as_array ? "[" : "\"";
+  char digits[32];
+  for (std::size_t t = 0; t < n; ++t) {
+    if (t > 0) text += ", ";
+    std::snprintf(digits, sizeof digits, "%zu.%03zu77%c", 100 + t % 97 + t % 13, t * 37 % 1000, t % 5 == 0 ? '7' : '0');
+    text += digits;
+  }
+  return text + (as_array ? "]" : "\"");
+}
+
+// Every procedure whose lists are charged, with its example's settings and
+// with others that change what it holds: the count a list too long for the
+// budget is refused with is answered within the same budget, written as text
+// or as a JSON array of fixed decimals.
+TEST(RequestBudget, EachCountedProcedureAnswersTheCountItNames) {
+  constexpr std::int64_t budget = std::int64_t{24} << 20;
+  const struct {
+    const char* key;
+    const char* settings;
+  } cases[] = {
+      {"simple_moving_average", R"("k": 3)"},
+      {"simple_moving_average", R"("k": 1000)"},
+      {"linearly_weighted_moving_average", R"("k": 3)"},
+      {"centred_moving_average", R"("k": 4)"},
+      {"exponential_moving_average", R"("k": 3)"},
+      {"linear_trend_forecast", R"("h": 2)"},
+      {"quadratic_trend_forecast", ""},
+      {"exponential_trend_forecast", ""},
+      {"trend_seasonal_regression", R"("m": 4)"},
+      {"trend_seasonal_regression", R"("m": 12)"},
+      {"trend_seasonal_regression", R"("m": 52)"},
+      {"mann_kendall_test", ""},
+      {"differencing", R"("d": 2)"},
+      {"seasonal_indices_additive", R"("m": 4)"},
+      {"seasonal_indices_multiplicative", R"("m": 12)"},
+      {"seasonally_adjusted_additive", R"("m": 4)"},
+      {"seasonally_adjusted_multiplicative", R"("m": 52)"},
+      {"change_point_mean_shift", ""},
+      {"change_point_mean_shift", R"("min_size": 10)"},
+      {"ar_least_squares", R"("p": 1)"},
+      {"ar_least_squares", R"("p": 2)"},
+      {"ar_least_squares", R"("p": 10)"},
+      {"ar_yule_walker", R"("p": 2)"},
+      {"dickey_fuller_test", R"("regression": "ct")"},
+      {"augmented_dickey_fuller_test", R"("p": 2, "regression": "c")"},
+      {"augmented_dickey_fuller_test", R"("p": 12, "regression": "c")"},
+      {"augmented_dickey_fuller_test", R"("p": 4, "regression": "ct")"},
+      {"kalman_filter_local_level", R"("q": 0.5, "r": 2, "m0": 10, "p0": 5)"},
+      {"rts_smoother_local_level", R"("q": 0.5, "r": 2, "m0": 10, "p0": 5)"},
+  };
+  const std::string solved = R"({"outcome":"SOLVED",)";
+  const std::string refused = R"({"outcome":"INVALID_INPUT",)";
+  for (const auto& c : cases) {
+    for (const bool as_array : {false, true}) {
+      const auto line = [&](std::size_t n) {
+        const std::string settings = *c.settings != '\0' ? std::string(", ") + c.settings : "";
+        return request(c.key, R"("x": )" + fixed_decimals(n, as_array) + settings);
+      };
+      const std::string where = std::string(c.key) + " " + c.settings + (as_array ? " array" : " text");
+      // Past what any procedure holds within the budget.
+      const std::string beyond = answer_within(budget, line(budget / 50)).answer;
+      EXPECT_EQ(beyond.substr(0, refused.size()), refused) << where;
+      const std::size_t fits = named_count(beyond);
+      ASSERT_GT(fits, 0u) << where << ": " << beyond.substr(0, 300);
+      const std::string at = answer_within(budget, line(fits)).answer;
+      EXPECT_EQ(at.substr(0, solved.size()), solved) << where << " at " << fits << ": " << at.substr(0, 300);
+    }
+  }
+}
+
 // A series dominated by its level (1e12 plus whole numbers) is copied into a
 // frame: the same request on it holds more than on a series of texts as long
 // that spans its level (1e12 to 2e12), and the copy is counted.

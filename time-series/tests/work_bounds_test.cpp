@@ -32,6 +32,9 @@ TEST(WorkBounds, EachBoundRefusesJustPastIt) {
   const std::vector<BodyCase> cases = {
       {"sample_autocorrelation", {series(200'000), i(60'000)},
        "the lag k is 60000; with 200000 values in the series this computation accepts at most 58578" + minutes},
+      // Past the caches a lag product takes some three times as long.
+      {"sample_autocorrelation", {series(4'194'305), i(2'000)},
+       "the lag k is 2000; with 4194305 values in the series this computation accepts at most 794" + minutes},
       {"bartlett_standard_error", {series(200'000), i(60'000)},
        "the lag k is 60000; with 200000 values in the series this computation accepts at most 58578" + minutes},
       {"ljung_box_test", {series(200'000), i(60'000), i(0), make_bool(true)},
@@ -57,10 +60,7 @@ TEST(WorkBounds, EachBoundRefusesJustPastIt) {
        "800000" + minutes},
       {"arima_p10_forecast", {series(10), repeated(35'692, 0.0), i(500)},
        "the list of coefficients has 35692 values; with a horizon of 500 this computation accepts at most 35691" +
-           minutes},
-      {"trend_seasonal_regression", {series(693'184), i(52), i(1)},
-       "the series has 693184 values; with a season length of 52 this computation accepts at most 693183, as more "
-       "would need over 1 GB of memory"},
+           minutes}
   };
   expect_refusals(cases);
 }
@@ -90,7 +90,7 @@ TEST(WorkBounds, EachBoundItselfIsTaken) {
       {"ses_best_alpha", {series(40'000), repeated(20'000, 0.5)}},
       {"ar_forecast", {series(800'000), repeated(800'000, 0.0), f(0.0), i(500)}},
       {"arima_p10_forecast", {series(35'693), repeated(35'691, 0.0), i(500)}},
-      {"trend_seasonal_regression", {series(693'183), i(52), i(1)}},
+      {"linearly_weighted_moving_average", {series(199'999), i(100'000)}},
   };
   for (const auto& [key, args] : at_bounds) {
     set_budget_limit(budget_counter() + 20'000'000);
@@ -99,6 +99,18 @@ TEST(WorkBounds, EachBoundItselfIsTaken) {
     clear_budget_limit();
     EXPECT_TRUE(got || stopped) << key << ": " << shown(got);
   }
+}
+
+// The sentence's verb agrees with the list's name.
+TEST(WorkBounds, ABoundsSentenceAgreesWithItsName) {
+  const std::string most =
+      " 7 values; this computation accepts at most 6, as more would take more than about half a minute";
+  EXPECT_EQ(check_time_bound("the measurements", 7, 6).error().message, "the measurements have" + most);
+  EXPECT_EQ(check_time_bound("the series", 7, 6).error().message, "the series has" + most);
+  EXPECT_EQ(check_time_bound("the list of candidate alphas", 7, 6).error().message,
+            "the list of candidate alphas has" + most);
+  EXPECT_EQ(check_memory_bound("x", 7, 6).error().message,
+            "x has 7 values; this computation accepts at most 6, as more would need over 1 GB of memory");
 }
 
 // Every list input counts towards one memory bound, at what the procedure
@@ -122,6 +134,48 @@ TEST(WorkBounds, ListInputsShareTheMemoryBound) {
   EXPECT_EQ(check_list_inputs(row_of("ar_least_squares"), one).error().message,
             "x has 12201612 values; this computation accepts at most 3121342, as more would need over 1 GB of "
             "memory");
+}
+
+// Where a setting changes what a procedure holds or works through for each
+// list value (a season length, an order, lags and terms, a window), its count
+// follows the request's setting; the example's settings keep their row's.
+TEST(WorkBounds, ACountFollowsTheRequestsSettings) {
+  const auto x = [](std::size_t n) { return NativeInput::vector(std::vector<double>(n, 1.0)); };
+  const auto refusal = [](std::size_t n, std::size_t most, std::string_view because) {
+    return "x has " + std::to_string(n) + " values; this computation accepts at most " + std::to_string(most) +
+           ", as more would " + std::string(because);
+  };
+  const std::string memory = "need over 1 GB of memory";
+  const std::string time = "take more than about half a minute";
+  const struct {
+    std::string_view key;
+    NativeInputs settings;
+    std::size_t most;
+    std::string because;
+  } cases[] = {
+      {"trend_seasonal_regression", {{"m", NativeInput::integer(4)}}, 2'497'074, memory},
+      {"trend_seasonal_regression", {{"m", NativeInput::integer(2)}}, 2'497'074, memory},
+      {"trend_seasonal_regression", {{"m", NativeInput::integer(52)}}, 605'265, memory},
+      {"ar_least_squares", {{"p", NativeInput::integer(1)}}, 3'121'342, memory},
+      {"ar_least_squares", {{"p", NativeInput::number(10.0)}}, 1'801'580, memory},
+      // An order the body refuses is charged as the nearest it takes.
+      {"ar_least_squares", {{"p", NativeInput::integer(1'000'000)}}, 1'801'580, memory},
+      {"augmented_dickey_fuller_test", {{"p", NativeInput::integer(2)}}, 5'835'553, memory},
+      {"augmented_dickey_fuller_test",
+       {{"p", NativeInput::integer(2)}, {"regression", NativeInput::text("ct")}}, 5'289'368, memory},
+      {"augmented_dickey_fuller_test", {{"p", NativeInput::integer(12)}}, 2'870'967, memory},
+      {"linearly_weighted_moving_average", {{"k", NativeInput::integer(100'000)}}, 199'999, time},
+  };
+  for (const auto& c : cases) {
+    NativeInputs at = c.settings;
+    at.emplace("x", x(c.most));
+    EXPECT_TRUE(check_list_inputs(row_of(c.key), at)) << c.key << " at " << c.most;
+    NativeInputs past = c.settings;
+    past.emplace("x", x(c.most + 1));
+    const auto refused = check_list_inputs(row_of(c.key), past);
+    ASSERT_FALSE(refused) << c.key;
+    EXPECT_EQ(refused.error().message, refusal(c.most + 1, c.most, c.because)) << c.key;
+  }
 }
 
 // A procedure slower per value than its memory bound allows for is refused

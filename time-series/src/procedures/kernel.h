@@ -42,6 +42,12 @@ struct NativeProcedure {
     bounded.row.max_list_values = values;
     return bounded;
   }
+  // The entry whose charges follow the request's settings (KeyRow::settings_charges).
+  constexpr NativeProcedure charged_by_settings(SettingsCharges charges) const {
+    NativeProcedure charged = *this;
+    charged.row.settings_charges = charges;
+    return charged;
+  }
 };
 
 namespace kernel_detail {

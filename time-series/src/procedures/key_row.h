@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "engine/list_budget.h"
+#include "pack/native_result.h"
 #include "panic.h"
 #include "py/value.h"
 
@@ -59,6 +60,20 @@ struct Flag {
 
 inline constexpr std::size_t kMaxParams = 8;
 
+// What a request's list values cost it: the bytes each holds at the
+// procedure's peak, and the most of them it works through in about half a
+// minute.
+struct ListCharges {
+  std::uint64_t value_bytes;
+  std::int64_t max_values;
+};
+
+struct KeyRow;
+
+// The charges of a request whose settings (a season length, an order, a
+// window) change them, from its row's.
+using SettingsCharges = ListCharges (*)(const KeyRow& row, const nuvo::NativeInputs& inputs);
+
 struct KeyRow {
   std::string_view key;
   std::array<Param, kMaxParams> params{};
@@ -76,6 +91,9 @@ struct KeyRow {
   // The most list values the procedure works through in about half a
   // minute, for one whose time at its memory bound is longer.
   std::int64_t max_list_values = std::numeric_limits<std::int64_t>::max();
+  // Where the request's settings change the two above: the row's are then
+  // the example's, and this gives the request's.
+  SettingsCharges settings_charges = nullptr;
 
   constexpr KeyRow(std::string_view row_key, std::initializer_list<Param> inputs,
                    std::optional<Flag> shared_flag = std::nullopt)
@@ -86,6 +104,11 @@ struct KeyRow {
   }
 
   constexpr std::span<const Param> inputs() const { return {params.data(), count}; }
+  // The charges of a request with these inputs.
+  ListCharges charges(const nuvo::NativeInputs& inputs) const {
+    if (settings_charges != nullptr) return settings_charges(*this, inputs);
+    return {list_value_bytes, max_list_values};
+  }
   // The number of arguments the body receives: the inputs and the flag.
   constexpr std::size_t arity() const { return count + (flag ? 1 : 0); }
 };

@@ -1,5 +1,7 @@
 #include "procedures/memory_bound.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -39,6 +41,14 @@ double lag_products(std::int64_t n, std::int64_t k) {
   return kf * nf - kf * (kf + 1.0) / 2.0;
 }
 
+double max_lag_products(std::int64_t span) {
+  // Measured: 1.2 to 1.5 ns a product up to 4 M values (two lists of 32 MiB,
+  // the span and its products), 2 to 4 ns past them on a busy machine.
+  constexpr std::int64_t kSpanInCaches = std::int64_t{1} << 22;
+  constexpr double kProductsInCaches = 1e10;
+  return span <= kSpanInCaches ? kProductsInCaches : kProductsInCaches / 3.0;
+}
+
 std::string values_in(std::int64_t n, std::string_view what) {
   return std::to_string(n) + " values in " + std::string(what);
 }
@@ -52,24 +62,25 @@ std::expected<void, nuvo::PyError> check_bound(std::string_view name, std::strin
   return refuse(nuvo::bound_sentence(name, verb, size, unit, max_size, given, because));
 }
 
-}  // namespace
-
-namespace {
-
-std::string_view has(NameNumber number) { return number == NameNumber::kPlural ? " have " : " has "; }
+// "the measurements have", "the series has", "the list of alphas has": the
+// verb agrees with the name's head noun, the word after "the".
+std::string_view has_or_have(std::string_view name) {
+  constexpr std::string_view the = "the ";
+  if (!name.starts_with(the)) return " has ";
+  const std::string_view head = name.substr(the.size(), name.find(' ', the.size()) - the.size());
+  return head.ends_with('s') && head != "series" ? " have " : " has ";
+}
 
 }  // namespace
 
 std::expected<void, nuvo::PyError> check_memory_bound(std::string_view name, std::int64_t length,
-                                                      std::int64_t max_length, std::string_view given,
-                                                      NameNumber number) {
-  return check_bound(name, has(number), length, " values", max_length, given, nuvo::kNeedsOverMemory);
+                                                      std::int64_t max_length, std::string_view given) {
+  return check_bound(name, has_or_have(name), length, " values", max_length, given, nuvo::kNeedsOverMemory);
 }
 
 std::expected<void, nuvo::PyError> check_time_bound(std::string_view name, std::int64_t length,
-                                                    std::int64_t max_length, std::string_view given,
-                                                    NameNumber number) {
-  return check_bound(name, has(number), length, " values", max_length, given, nuvo::kTakesOverHalfAMinute);
+                                                    std::int64_t max_length, std::string_view given) {
+  return check_bound(name, has_or_have(name), length, " values", max_length, given, nuvo::kTakesOverHalfAMinute);
 }
 
 std::expected<void, nuvo::PyError> check_count_time_bound(std::string_view name, std::int64_t value,
@@ -80,8 +91,23 @@ std::expected<void, nuvo::PyError> check_count_time_bound(std::string_view name,
 std::expected<void, nuvo::PyError> check_lag_bound(std::string_view name, std::int64_t k, std::int64_t n,
                                                    double lists) {
   const std::int64_t max_k = largest_within(
-      0, k, kMaxLagProducts, [&](std::int64_t lags) { return lists * lag_products(n, lags); });
+      0, k, max_lag_products(n), [&](std::int64_t lags) { return lists * lag_products(n, lags); });
   return check_count_time_bound(name, k, max_k, values_in(n, "the series"));
+}
+
+std::int64_t whole_setting(const nuvo::NativeInputs& inputs, std::string_view symbol, std::int64_t fallback,
+                           std::int64_t lo, std::int64_t hi) {
+  const auto it = inputs.find(symbol);
+  if (it == inputs.end()) return fallback;
+  std::int64_t value = fallback;
+  if (it->second.kind() == nuvo::NativeKind::Integer) {
+    value = it->second.as_integer();
+  } else if (it->second.kind() == nuvo::NativeKind::Number) {
+    const double x = it->second.as_number();
+    if (!(x >= static_cast<double>(lo) && x <= static_cast<double>(hi)) || x != std::trunc(x)) return fallback;
+    value = static_cast<std::int64_t>(x);
+  }
+  return std::clamp(value, lo, hi);
 }
 
 namespace {
@@ -115,12 +141,13 @@ std::expected<void, nuvo::PyError> check_list_inputs(const KeyRow& row, const nu
   }
   // The charges count a list's text up to the longest shortest text of a
   // double with its separator; digits written past it are held too.
+  const ListCharges charges = row.charges(inputs);
   const std::uint64_t counted_text = kTextBytesPerListValue * total;
   const std::uint64_t beyond = text_bytes > counted_text ? text_bytes - counted_text : 0;
   std::int64_t max_in_memory = std::numeric_limits<std::int64_t>::max();
   std::string given;
-  if (total * row.list_value_bytes + beyond > budget) {
-    std::uint64_t per_value = row.list_value_bytes;
+  if (total * charges.value_bytes + beyond > budget) {
+    std::uint64_t per_value = charges.value_bytes;
     if (beyond > 0) {
       const std::uint64_t text_per_value = (text_bytes + total - 1) / total;
       per_value += text_per_value - kTextBytesPerListValue;
@@ -130,8 +157,8 @@ std::expected<void, nuvo::PyError> check_list_inputs(const KeyRow& row, const nu
   }
   // The smaller bound speaks, so that a request within it passes the other.
   const auto values = static_cast<std::int64_t>(total);
-  if (row.max_list_values < max_in_memory)
-    return check_lists_bound(std::move(lists), values, row.max_list_values, {}, nuvo::kTakesOverHalfAMinute);
+  if (charges.max_values < max_in_memory)
+    return check_lists_bound(std::move(lists), values, charges.max_values, {}, nuvo::kTakesOverHalfAMinute);
   return check_lists_bound(std::move(lists), values, max_in_memory, given, nuvo::kNeedsOverMemory);
 }
 

@@ -24,18 +24,25 @@ inline constexpr std::uint64_t kWorkingMemoryBytes = nuvo::kRequestMemoryBytes;
 // shortest text of a double ("-1.2345678901234567e-308") with its ", ".
 inline constexpr std::uint64_t kTextBytesPerListValue = 26;
 
-// Refuses list inputs whose values together, at the row's
-// KeyRow::list_value_bytes each, would make its procedure pass the bound: one
+// Refuses list inputs whose values together, at the bytes each that the row
+// charges for the request's settings (KeyRow::charges), would make its
+// procedure pass the bound: one
 // list by check_memory_bound, several as "the lists f and y have <total>
 // values together; ...". A list text written with more characters a value
 // than kTextBytesPerListValue is charged them too, and its refusal says so:
 // "x has <n> values; with 30 characters a value in its text this computation
-// accepts at most <m>, ...". Lists past the row's KeyRow::max_list_values
-// are refused as taking more than about half a minute, when that bound is
+// accepts at most <m>, ...". Lists past the most the row's charges work
+// through in time are refused as taking more than about half a minute, when that bound is
 // the smaller. The charges count against `budget`: a request's 1 GB before
 // it runs, the heap budget it passed when that was smaller.
 std::expected<void, nuvo::PyError> check_list_inputs(const KeyRow& row, const nuvo::NativeInputs& inputs,
                                                      std::uint64_t budget = kWorkingMemoryBytes);
+
+// The whole number a setting of the request holds, taken within [lo, hi]
+// (the body refuses any other with its own sentence); `fallback` where the
+// request leaves it out or it is no whole number.
+std::int64_t whole_setting(const nuvo::NativeInputs& inputs, std::string_view symbol, std::int64_t fallback,
+                           std::int64_t lo, std::int64_t hi);
 
 // The most pairs of doubles a computation keeps: a program's heap budget for
 // a request less room for the series and the rest of the request.
@@ -55,9 +62,11 @@ std::int64_t largest_within(std::int64_t lo, std::int64_t hi, double budget,
 double lag_products(std::int64_t n, std::int64_t k);
 
 // The most lag products (a product and its share of an exact sum) that a
-// computation may take: about 1.3 ns each, twice over (the answer and its
-// self-check), so some 25 s.
-inline constexpr double kMaxLagProducts = 1e10;
+// computation may take over spans of `span` values each: about 1.3 ns a
+// product while a span stays in the caches, three times that past them
+// (measured: 13.4 M values at 745 lags took 80 s), twice over (the answer
+// and its self-check), so some 25 s.
+double max_lag_products(std::int64_t span);
 
 // "20000 values in the series": what a bound on another input depends on.
 std::string values_in(std::int64_t n, std::string_view what);
@@ -65,19 +74,16 @@ std::string values_in(std::int64_t n, std::string_view what);
 // Refuses a `length` beyond `max_length` with one sentence naming the input,
 // its length and the largest length accepted: "<name> has <length> values;
 // this computation accepts at most <max_length>, as more would need over
-// 1 GB of memory". A `given` text ("20000 values in the series") names what
+// 1 GB of memory" ("the measurements have ..." for a list named in the
+// plural). A `given` text ("20000 values in the series") names what
 // the bound depends on: "...; with <given> this computation accepts ...".
-// A list named by a plural noun ("the measurements") reads "have".
-enum class NameNumber { kSingular, kPlural };
 std::expected<void, nuvo::PyError> check_memory_bound(std::string_view name, std::int64_t length,
-                                                      std::int64_t max_length, std::string_view given = {},
-                                                      NameNumber number = NameNumber::kSingular);
+                                                      std::int64_t max_length, std::string_view given = {});
 
 // The same for a bound on time: "..., as more would take more than about
 // half a minute".
 std::expected<void, nuvo::PyError> check_time_bound(std::string_view name, std::int64_t length,
-                                                    std::int64_t max_length, std::string_view given = {},
-                                                    NameNumber number = NameNumber::kSingular);
+                                                    std::int64_t max_length, std::string_view given = {});
 
 // The same for a count that is no list (a lag, a window, a number of lags):
 // "<name> is <value>; with <given> this computation accepts at most
@@ -87,7 +93,7 @@ std::expected<void, nuvo::PyError> check_count_time_bound(std::string_view name,
 
 // check_count_time_bound for a lag k (or a number of lags) of a series of n
 // values whose autocorrelations at `lists` times the lags 1..k would take
-// more than kMaxLagProducts products.
+// more than max_lag_products(n) products.
 std::expected<void, nuvo::PyError> check_lag_bound(std::string_view name, std::int64_t k, std::int64_t n,
                                                    double lists = 1.0);
 

@@ -33,11 +33,11 @@ std::expected<void, nuvo::PyError> check_wide_work(const WideLadder& ladder, lon
     const double number_bytes = static_cast<double>(sizeof(nuvo::Mpf)) + 16.0 + 8.0 * std::ceil(static_cast<double>(bits) / 64.0);
     const double value_bytes = ladder.held_bytes + ladder.kept_numbers * number_bytes;
     const auto most = static_cast<std::int64_t>(static_cast<double>(kWorkingMemoryBytes - nuvo::kProgramResidentBytes) / value_bytes);
-    NUVO_CHECK(check_memory_bound(ladder.series, ladder.values, most, at, ladder.series_number));
+    NUVO_CHECK(check_memory_bound(ladder.series, ladder.values, most, at));
   }
   if (wide_work(ladder, bits) <= kMostWideWork) return {};
   const auto most = static_cast<std::int64_t>(kMostWideWork / step_work(ladder, bits));
-  return check_time_bound(ladder.series, ladder.values, most, at, ladder.series_number);
+  return check_time_bound(ladder.series, ladder.values, most, at);
 }
 
 }  // namespace time_series

@@ -20,7 +20,6 @@
 #include <utility>
 
 #include "procedures/body_support.h"
-#include "procedures/memory_bound.h"
 #include "py/value.h"
 
 namespace time_series {
@@ -66,8 +65,6 @@ struct WideLadder {
   // memory bound refuses (0 numbers: a run keeps no step).
   int kept_numbers = 0;
   double held_bytes = 0.0;
-  // The list's name as a refusal reads it: "the measurements have".
-  NameNumber series_number = NameNumber::kSingular;
 };
 
 // A run's work at `bits`, and the refusal of one that would pass the budget

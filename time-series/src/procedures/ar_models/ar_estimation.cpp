@@ -10,6 +10,7 @@
 #include "procedures/float_arith.h"
 #include "procedures/frame_outputs.h"
 #include "procedures/least_squares.h"
+#include "procedures/memory_bound.h"
 #include "procedures/framed_series.h"
 #include "py/arith.h"
 #include "py/builtins.h"
@@ -59,6 +60,14 @@ PyResult constant_back(const PyValue& c, const PyValue& phi, SeriesFrame frame) 
 }
 
 }  // namespace
+
+ListCharges ar_least_squares_charges(const KeyRow& row, const nuvo::NativeInputs& inputs) {
+  // Each lag past the example's one is a value more in each regression row:
+  // some 24 bytes a value (measured from p = 1 to 10).
+  constexpr std::uint64_t kBytesPerLag = 28;
+  const std::int64_t p = whole_setting(inputs, "p", 1, 1, 10);
+  return {row.list_value_bytes + kBytesPerLag * static_cast<std::uint64_t>(p - 1), row.max_list_values};
+}
 
 PyResult ar_least_squares(PyValue x, PyValue p) {
   NUVO_TRY(series, check_finite_list(x, make_str("the series")));

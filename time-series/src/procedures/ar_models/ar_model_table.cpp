@@ -17,7 +17,8 @@ std::span<const NativeProcedure> ar_model_table() {
       body<ar1_forecast>("ar1_forecast", {req("x"), req("phi"), req("mu"), opt_int("h", 1), opt_none("sigma2")}),
       body<ar_forecast>("ar_forecast", {req("x"), req("phi"), opt_float("c", 0.0), opt_int("h", 1)}),
       body<arima_p10_forecast>("arima_p10_forecast", {req("x"), req("phi"), opt_int("h", 1)}),
-      body<ar_least_squares>("ar_least_squares", {req("x"), req("p")}).holding_per_list_value(344),
+      body<ar_least_squares>("ar_least_squares", {req("x"), req("p")}).holding_per_list_value(344)
+          .charged_by_settings(ar_least_squares_charges),
       body<ar_yule_walker>("ar_yule_walker", {req("x"), req("p")}).holding_per_list_value(90),
       body<yule_walker_from_autocorrelations>("yule_walker_from_autocorrelations", {req("rho")}),
       body<partial_autocorrelations_from_autocorrelations>("partial_autocorrelations_from_autocorrelations",

@@ -19,7 +19,9 @@ std::span<const NativeProcedure> correlation_test_table() {
       body<dickey_fuller_test>("dickey_fuller_test", {req("x"), opt_str("regression", "c")})
           .holding_per_list_value(152),
       body<augmented_dickey_fuller_test>("augmented_dickey_fuller_test",
-          {req("x"), req("p"), opt_str("regression", "c")}).holding_per_list_value(184),
+          {req("x"), req("p"), opt_str("regression", "c")})
+          .holding_per_list_value(184)
+          .charged_by_settings(augmented_dickey_fuller_charges),
       body<kpss_test>("kpss_test", {req("x"), req("nlags"), opt_str("regression", "c")}),
       body<cross_correlation_at_lag>("cross_correlation_at_lag", {req("x"), req("y"), req("k")}),
       body<cross_correlation_best_lag>("cross_correlation_best_lag", {req("x"), req("y"), req("K")}),

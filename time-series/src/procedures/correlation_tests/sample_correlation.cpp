@@ -23,7 +23,7 @@ namespace {
 constexpr double kProductsPerStep = 13.0;
 
 std::expected<void, PyError> check_partial_lag_bound(std::int64_t k, std::int64_t n) {
-  const std::int64_t max_k = largest_within(0, k, kMaxLagProducts, [&](std::int64_t lags) {
+  const std::int64_t max_k = largest_within(0, k, max_lag_products(n), [&](std::int64_t lags) {
     const auto kf = static_cast<double>(lags);
     return lag_products(n, lags) + kProductsPerStep * kf * kf;
   });

@@ -1,5 +1,6 @@
 #include "procedures/correlation_tests/unit_root.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -11,6 +12,7 @@
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
 #include "procedures/least_squares.h"
+#include "procedures/memory_bound.h"
 #include "procedures/series_frame.h"
 #include "procedures/correlation_tests/regression_choice.h"
 #include "py/arith.h"
@@ -114,6 +116,19 @@ PyResult adf_core(PyValue x, PyValue p, const PyValue& regression) {
 
 PyResult dickey_fuller_test(PyValue x, PyValue regression) {
   return adf_core(std::move(x), make_int(0), regression);
+}
+
+ListCharges augmented_dickey_fuller_charges(const KeyRow& row, const nuvo::NativeInputs& inputs) {
+  // Each regressor past the example's three lags and terms (p = 2 with a
+  // constant) is a double more in each row of the design: some 16 bytes a
+  // value (measured from p = 0 to 12, and for each regression).
+  constexpr std::uint64_t kBytesPerRegressor = 19;
+  const auto regression = inputs.find("regression");
+  const bool trend = regression != inputs.end() && regression->second.kind() == nuvo::NativeKind::Text &&
+                     regression->second.as_text() == "ct";
+  const std::int64_t lags_and_terms = whole_setting(inputs, "p", 2, 0, 12) + (trend ? 2 : 1);
+  const auto beyond_example = static_cast<std::uint64_t>(std::max<std::int64_t>(lags_and_terms - 3, 0));
+  return {row.list_value_bytes + kBytesPerRegressor * beyond_example, row.max_list_values};
 }
 
 PyResult augmented_dickey_fuller_test(PyValue x, PyValue p, PyValue regression) {

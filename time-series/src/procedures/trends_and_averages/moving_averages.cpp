@@ -55,16 +55,20 @@ std::expected<std::int64_t, PyError> window_count(const PyValue& x, const PyValu
 }
 
 // Each of the n - k + 1 windows of a weighted average takes k products and
-// their exact sum, so the work peaks at k = n / 2 and falls again towards
-// k = n: a window is refused only between the two bounds of kMaxLagProducts.
+// their exact sum, over a span of k values: its share of the most lag
+// products a computation may take.
+double weighted_window_work(std::int64_t k, std::int64_t n) {
+  return static_cast<double>(n - k + 1) * static_cast<double>(k) / max_lag_products(k);
+}
+
+// The work peaks at k = n / 2 and falls again towards k = n: a window is
+// refused only between two bounds.
 std::expected<void, PyError> check_weighted_window_bound(std::int64_t k, std::int64_t n) {
-  const auto products = [n](std::int64_t w) { return static_cast<double>(n - w + 1) * static_cast<double>(w); };
-  if (products(k) <= kMaxLagProducts) return {};
-  const std::int64_t low = largest_within(1, n / 2, kMaxLagProducts, products);
-  // The smallest window past the peak whose work fits again.
-  const std::int64_t high = n + 1 - largest_within(1, n / 2, kMaxLagProducts, [&](std::int64_t w) {
-                              return products(n + 1 - w);
-                            });
+  const auto work = [n](std::int64_t w) { return weighted_window_work(w, n); };
+  if (work(k) <= 1.0) return {};
+  const std::int64_t low = largest_within(1, n / 2, 1.0, work);
+  // A window past the peak whose work fits again.
+  const std::int64_t high = n + 1 - largest_within(1, n / 2, 1.0, [&](std::int64_t w) { return work(n + 1 - w); });
   return refuse("the window k is " + std::to_string(k) + "; with " + values_in(n, "the series") +
                 " this computation accepts at most " + std::to_string(low) + " or at least " +
                 std::to_string(high) + ", as other windows would take more than about half a minute");
@@ -109,6 +113,14 @@ PyResult simple_moving_average(PyValue x, PyValue k) {
   NUVO_TRY(last, py_getitem(sma, make_int(-1)));
   NUVO_TRY(windows_made, py_len(sma));
   return outputs({{"sma", sma}, {"last", last}, {"count", windows_made}});
+}
+
+ListCharges weighted_average_charges(const KeyRow& row, const nuvo::NativeInputs& inputs) {
+  // The longest series whose windows of k the window bound takes.
+  const std::int64_t k = whole_setting(inputs, "k", 1, 1, std::int64_t{1} << 40);
+  const std::int64_t longest = largest_within(k, row.max_list_values, 1.0,
+                                              [k](std::int64_t n) { return weighted_window_work(k, n); });
+  return {row.list_value_bytes, longest};
 }
 
 PyResult linearly_weighted_moving_average(PyValue x, PyValue k) {

@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+#include "pack/native_result.h"
+#include "procedures/key_row.h"
 #include "py/value.h"
 
 namespace time_series {
@@ -17,6 +19,10 @@ nuvo::PyResult simple_moving_average(nuvo::PyValue x, nuvo::PyValue k);
 
 // {lwma, last}: each window weighted 1..k, the newest value weighing k.
 nuvo::PyResult linearly_weighted_moving_average(nuvo::PyValue x, nuvo::PyValue k);
+
+// Its row's charges for the request's window k: the series whose windows
+// take about half a minute at most.
+ListCharges weighted_average_charges(const KeyRow& row, const nuvo::NativeInputs& inputs);
 
 // {cma, first_index, first}: the averages centred on times k // 2 + 1 onwards.
 nuvo::PyResult centred_moving_average(nuvo::PyValue x, nuvo::PyValue k);

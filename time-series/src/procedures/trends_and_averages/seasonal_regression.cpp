@@ -40,13 +40,6 @@ PyValue season_dummy_row(PyValue m) {
   });
 }
 
-// The bytes the regression holds for each of its n rows (measured: 290 MB
-// for a million values at m = 2, 1.46 GB at m = 52): per regressor the
-// runtime's row list entry and the design's double, per row the list itself
-// and the series in the request, its lists and the fit.
-constexpr std::uint64_t kBytesPerRegressor = 25;
-constexpr std::uint64_t kBytesPerRow = 224;
-
 // The conditioning of the design [1, t, D_2, ..., D_m] for t = 1..n, from
 // its Gram matrix.
 double seasonal_conditioning(std::int64_t n, std::int64_t m) {
@@ -112,16 +105,22 @@ PyResult trend_seasonal_regression(PyValue x, PyValue m, PyValue h) {
   NUVO_TRY(needed, py_add(m, make_int(3)));
   NUVO_TRY(too_short, py_lt(n, needed));
   if (too_short) return refuse("the series needs at least m + 3 values");
-  const std::uint64_t row_bytes = kBytesPerRegressor * static_cast<std::uint64_t>(m.as_int() + 1) + kBytesPerRow;
-  NUVO_CHECK(check_memory_bound("the series", n.as_int(), static_cast<std::int64_t>(kWorkingMemoryBytes / row_bytes),
-                                "a season length of " + std::to_string(m.as_int())));
-
   // Fitted on the series less its level and in its unit where the plain
   // arithmetic would lose the slope's digits.
   return fitted_in_frame(
       x, [&](const PyValue& framed) { return seasonal_trend_of(framed, n, m, h); },
       {{"forecast", kOnLevel}, {"intercept", kOnLevel}, {"slope", 1}, {"season_effects", 1}},
       seasonal_conditioning(n.as_int(), m.as_int()));
+}
+
+ListCharges trend_seasonal_charges(const KeyRow& row, const nuvo::NativeInputs& inputs) {
+  // Each season past the example's four is a regressor more in each row of
+  // the design: some 24 bytes a value (measured from m = 2 to 52), with room
+  // for list texts of up to 26 characters a value (at 26 bytes, 639,893
+  // values of 10 characters at m = 52 peaked at 954 MiB resident).
+  constexpr std::uint64_t kBytesPerSeason = 28;
+  const std::int64_t m = whole_setting(inputs, "m", 4, 4, 52);
+  return {row.list_value_bytes + kBytesPerSeason * static_cast<std::uint64_t>(m - 4), row.max_list_values};
 }
 
 }  // namespace time_series
