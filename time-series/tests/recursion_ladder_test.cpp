@@ -17,7 +17,6 @@
 #include "procedures/exponential_smoothing/holt.h"
 #include "procedures/exponential_smoothing/simple.h"
 #include "procedures/exponential_smoothing/updates.h"
-#include "procedures/nearest_decisions.h"
 #include "procedures/recursion_ladder.h"
 #include "py/builtins.h"
 #include "py/value.h"
@@ -26,42 +25,6 @@ namespace time_series {
 namespace {
 
 using namespace nuvo;
-
-// A value held as a double and a rest is decided only where every value
-// within the room rounds to one double: never across a midpoint between
-// doubles (1 + 2^-53), at 0 with any room, or through a NaN; a rest that
-// moves the double is decided where the room stays clear of the midpoints.
-TEST(NearestDecisions, DecideOnlyWhereNoMidpointLiesWithinTheRoom) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  struct Case {
-    double high, rest, margin;
-    bool decided;
-    double nearest;
-  };
-  const std::array<Case, 8> cases{{
-      {1.0, 0x1p-60, 0x1p-70, true, 1.0},
-      {1.0, 0x1p-53 - 0x1p-70, 0x1p-80, true, 1.0},
-      {1.0, 0x1p-53 - 0x1p-70, 0x1p-69, false, 0.0},
-      {1.0, 0x1p-53 + 0x1p-70, 0x1p-80, true, 1.0 + 0x1p-52},
-      {1.0, 0x1p-52 + 0x1p-54, 0x1p-60, true, 1.0 + 0x1p-52},
-      {0.0, 0.0, 0x1p-1074, false, 0.0},
-      {-3.0, 0.25, 0.0, true, -2.75},
-      {1.0, nan, 0x1p-80, false, 0.0},
-  }};
-  for (const Case& c : cases) {
-    NearestDecisions decisions;
-    const double value = decisions.nearest(c.high, c.rest, c.margin);
-    EXPECT_EQ(decisions.all_made(), c.decided) << c.high << " + " << c.rest << " within " << c.margin;
-    if (c.decided) {
-      EXPECT_EQ(value, c.nearest) << c.high << " + " << c.rest;
-    }
-  }
-  // One undecided value leaves the run undecided.
-  NearestDecisions decisions;
-  decisions.nearest(1.0, 0x1p-53, 0x1p-80);
-  decisions.nearest(2.0, 0.0, 0x1p-80);
-  EXPECT_FALSE(decisions.all_made());
-}
 
 // A start 2e13 from a series at -2.9e16 under alpha 3.5e-17: the level moves
 // by less than its last place each step, and the trend, which the compensated

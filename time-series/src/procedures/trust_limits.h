@@ -4,9 +4,7 @@
 // (exponential_smoothing/rounding_bound.h), the Kalman ones
 // (kalman/local_level_bound.h, kalman/constant_velocity_bound.h) and the
 // wide runs all take them from here.
-#include <algorithm>
 #include <cmath>
-#include <cstddef>
 #include <limits>
 
 namespace time_series {
@@ -51,43 +49,6 @@ double bits_short_of_own_value(Real value, Real error) {
   if (error <= allowed) return 0.0;
   if (!std::isfinite(error) || allowed == Real(0)) return std::numeric_limits<double>::infinity();
   return static_cast<double>(std::log2(error) - std::log2(allowed));
-}
-
-// The one test of whether a bound trusts an output: the error it may keep
-// is `trusted` of the output itself or, for an output near zero, of the
-// scale its family measures such an output on. For smoothing that is the
-// data's last place (2^-53 of the series' largest magnitude, to the output's
-// power of the unit): its outputs are the series' values weighted, and a
-// trend of 1e-30 on a series near 1 is known to that place, not to its own.
-// For the Kalman filters it is the measurement's distance from the level,
-// or the series' typical step where that is smaller: one outlier at the end
-// would loosen the tolerance by its own size.
-inline double allowed_error(double value, double near_zero, double trusted = kTrustedError) {
-  return trusted * std::max(std::fabs(value), near_zero);
-}
-
-// The shortest series on which one more pass of a recursion costs more than
-// little beside the request. Below it the local-level filter and smoother
-// on a level of the series' own start decided and carried, whose passes
-// cost two to three times the plain ones, and an output lost to
-// cancellation takes one run more (keeps_own_digits); from it a Kalman
-// filter runs its decided state before its carried one (below it the
-// saving is small, and a second pass, where the first does not decide,
-// would cost as much again).
-inline constexpr std::size_t kLongSeriesFrom = 4096;
-
-// Whether a bound of `error` leaves an output of a series of `length`
-// values a digit of its own. Near zero the tolerance is the scale its
-// family measures such an output on, which still calls right an output lost
-// to cancellation far below the values (a mean of 1e-300 and 1e150 steps at
-// 0 where it is -3e14, a trend of 0.13 after steps of 1e150 where it is
-// 0.14): on a short series such an output takes the next run, which costs
-// little there. A long one keeps the family's scale alone, where each run
-// is a pass over the whole series. A bound below the normal range (the
-// floor's own roundings, which an exact 0 keeps too) leaves an output
-// within a few subnormal spacings of its exact value: it stands.
-inline bool keeps_own_digits(double error, double value, std::size_t length) {
-  return length >= kLongSeriesFrom || !(error > std::max(std::fabs(value), std::numeric_limits<double>::min()));
 }
 
 // The rounding of one double operation, relative, as every bound on a run

@@ -4,11 +4,9 @@
 // carried_state.h) says whether its digits stand: where the error lies
 // within 1e-12 of the state they do; elsewhere the carried state is the
 // answer.
-#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <span>
 
 #include "procedures/carried_state.h"
 #include "procedures/series_frame.h"
@@ -19,17 +17,6 @@ namespace time_series {
 // Whether two doubles are the same, bit for bit. A recursion whose step
 // leaves its state so repeats that step from then on: its variances settle.
 inline bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
-
-// The series' typical step in its frame: the median of its last (up to) 31
-// steps that are not 0; infinite where there is none. The measurements are
-// the series as given or read in its frame (over_series_in_frame).
-template <class Measurements>
-double typical_step(Measurements measurements);
-
-// The scale of a state near zero: its measurement's distance from the level
-// `measured`, or the series' typical step where that is smaller (one or two
-// outliers would loosen the measurement's scale by their own size).
-inline double near_zero_scale(double measured, double typical) { return std::min(std::fabs(measured), typical); }
 
 // Whether a state computed by the plain arithmetic lies within 1e-12 of the
 // same recursion carried beside it, on its own value (trust_limits.h).
