@@ -715,6 +715,9 @@ std::vector<CvRow> cv_route_rows() {
   for (std::size_t t = 0; t < 10; ++t) near_one.push_back(steps[t % steps.size()]);
   std::vector<double> ramp;
   for (std::size_t t = 0; t < 20; ++t) ramp.push_back(steps[t % steps.size()]);
+  // A start the measurements never pull in: the plain chain loses every
+  // step's move, which the carried state keeps.
+  const std::vector<double> unheeded(100000, 1.6e15);
   return {
       {"documented", {1.1, 1.9, 3.2, 4.0, 4.8}, 1, 0.1, 1, 0, 1, 10, CvRoute::kPlain,
        "{'position': 4.896949573170698, 'velocity': 0.9385623391396838, 'p11': 0.6153900119485676, "
@@ -729,6 +732,9 @@ std::vector<CvRow> cv_route_rows() {
       {"alternating outliers", alternating, 1e-6, 0, 14.769808338525136, 0, 1, 1, CvRoute::kCarried,
        "{'position': 756637151579.6606, 'velocity': 135411388428066.2, 'p11': 0.24711152327405914, "
        "'p12': 2.7683564992424667e-05, 'p22': 0.9999999990878359}"},
+      {"a far start no measurement moves", unheeded, 0.1, 0.1, 1e300, 0, 1, 10, CvRoute::kCarried,
+       "{'position': 10000.0, 'velocity': 1.0, 'p11': 4333333343.250001, 'p12': 600000.0000000001, "
+       "'p22': 110.00000000000001}"},
       {"far start", near_one, 1, 0, 1, 1e300, 0, 1e300, CvRoute::kWide,
        "{'position': 1.5227272727272727, 'velocity': -0.03939393939393939, 'p11': 0.34545454545454546, "
        "'p12': 0.05454545454545454, 'p22': 0.012121212121212121}"},

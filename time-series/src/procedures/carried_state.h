@@ -138,6 +138,9 @@ class CarriedStateOf {
   // where `carry` says so.
   static CarriedStateOf on_level_into(double v, SeriesFrame frame, bool carry);
 
+  // A state that carries, holding `pair`.
+  static CarriedStateOf carrying(const CompensatedPair<Product>& pair) { return {pair, true}; }
+
   // The double nearest the state, and the rounding error it carries beside
   // it (+0 for a plain state).
   double value() const { return pair_.value(); }

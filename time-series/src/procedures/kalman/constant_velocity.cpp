@@ -243,7 +243,9 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     // The states step in the products `Product` forms, and are left in the
     // run as they end.
     CvStateOf<Product> plain = with_products<Product>(run.plain);
-    CvStateOf<Product> carried = with_products<Product>(run.carried);
+    // The carried state as doubles and their rests, off the plain chain.
+    CvStateIn<RestStateOf<Product>> carried{RestStateOf<Product>(CarriedStateOf<Product>(run.carried.position)),
+                                            RestStateOf<Product>(CarriedStateOf<Product>(run.carried.velocity))};
     CvCovariance& P = run.P;
     CvFactor factor = checked.start_factor();
     // The covariance recursion sees no measurement: once a step leaves P
@@ -308,17 +310,20 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
         // the carried recursion's.
         const CvGains gains{update.k1, update.k2, noise_value / update.S, kept_velocity};
         plain = cv_corrected(plain, measured, time_step, gains).state;
-        const CvCorrected<Product> carried_step = cv_corrected(carried, measured, time_step, step_gains.pairs);
+        const CvCorrected<RestStateOf<Product>> carried_step =
+            cv_corrected(carried, measured, time_step, step_gains.pairs);
         run.carried_bound.step(map,
                                CvStepValues<Product>{measured, carried.position.value(), carried.velocity.value(),
                                                      carried_step, step_gains.pairs},
                                step_gains.pair_errors);
-        carried = carried_step.state;
+        // The step's slack is in the bound now.
+        carried = {carried_step.state.position.next_step(), carried_step.state.velocity.next_step()};
       }
       t += steps;
     }
     run.plain = with_products<SplitProduct>(plain);
-    run.carried = with_products<SplitProduct>(carried);
+    run.carried =
+        with_products<SplitProduct>(CvStateOf<Product>{carried.position.carried(), carried.velocity.carried()});
     run.checked = checked.outcome();
     return run;
   };

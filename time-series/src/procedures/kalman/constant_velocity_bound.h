@@ -181,7 +181,7 @@ using CvStepMap = CvStepMapIn<double>;
 template <class Real>
 class CvStateErrorIn {
  public:
-  void step(const CvStepMapIn<Real>& map, Real position, Real velocity);
+  [[gnu::always_inline]] void step(const CvStepMapIn<Real>& map, Real position, Real velocity);
 
   // Bounds on the position's and the velocity's errors.
   Real position() const { return box_[0]; }
@@ -192,11 +192,11 @@ class CvStateErrorIn {
   std::array<Real, 2> box_{0, 0};
 };
 
-// One correction as a run computed it, and the plain gains it took.
+// One correction as a carried run computed it, and the gains it took.
 template <class Product>
 struct CvStepValues {
   double z, position, velocity;  // the measurement and the state before the step
-  const CvCorrected<Product>& corrected;
+  const CvCorrected<RestStateOf<Product>>& corrected;
   const CvGains& gains;
 };
 
@@ -307,7 +307,7 @@ template <class Real>
 template <class Product>
 [[gnu::always_inline]] inline void CvStateBound::step(const CvStepMap& map, const CvStepValues<Product>& values,
                                                       const CvGainErrors& errors) {
-  const CvCorrected<Product>& c = values.corrected;
+  const CvCorrected<RestStateOf<Product>>& c = values.corrected;
   const CvGains& gains = values.gains;
   const double z = values.z;
   const double p = values.position;
@@ -349,6 +349,10 @@ template <class Product>
     velocity = cv_bound::product_rounding(k2, y) + cv_bound::sum_rounding(v, gains.k2 * y) +
                k2 * innovation_rounding + errors.k2 * innovation_size + map.k2() * predicted_rounding;
   }
+  // Beside the roundings above (each a pair's), what the rests' own
+  // roundings lost (RestStateOf).
+  position += kDoubleRounding * c.state.position.slack;
+  velocity += kDoubleRounding * c.state.velocity.slack;
   error_.step(map, cv_bound::rounded_up(position, 8), cv_bound::rounded_up(velocity, 10));
 }
 
