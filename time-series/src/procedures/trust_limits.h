@@ -28,11 +28,10 @@ inline constexpr double kTrustedError = 1e-12;
 // Whether a bound trusts an output on its own value: its error within
 // `tolerance` (kTrustedError, or the 1e-9 a plain sum of squares promises)
 // of the output itself, or a bound that proves the output exactly 0 (an
-// output of 0 that nothing rounded). An output below the normal range keeps
-// no more than its spacing there: it stands where its bound, in doubles,
-// rounds to 0 (below half the spacing), and climbs to the bits that make it
-// so. An output lost to cancellation above it is not trusted here and takes
-// the next rung, which holds more of its digits.
+// output of 0 that nothing rounded). An output lost to cancellation, or one
+// below the normal range, is not trusted here and takes the next rung, which
+// holds more of its digits (the smoothing ladder's `own_value_lacking` lets
+// a subnormal one stand within half the spacing there).
 inline bool trusted_on_own_value(double value, double error, double tolerance = kTrustedError) {
   return error <= tolerance * std::fabs(value) || (value == 0.0 && error == 0.0);
 }

@@ -88,6 +88,9 @@ std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const Py
   // still holds the digits the correction takes.
   const double K_value = carried_K.gain.value;
   const double S_value = gain.S.as_float();
+  if (weight_below_normal_range(K_value) || weight_below_normal_range(r.as_float() / S_value))
+    return ScalarUpdate{make_float(whole_update(mean.as_float(), prior.as_float(), z.as_float(), r.as_float())),
+                        std::move(posterior.variance), std::move(gain.K)};
   const FactorPair carried_value = carried_K.kept || K_value <= 0.5
                                        ? carried_K.gain
                                        : FactorPair{K_value, (1.0 - K_value) - r.as_float() / S_value};
@@ -95,9 +98,6 @@ std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const Py
   const CarriedState carried =
       posterior_mean(carried_guess, measured, measured.minus(carried_guess), K, r.as_float(), S_value);
   const double plain = posterior.mean.value();
-  if (weight_below_normal_range(K_value) || weight_below_normal_range(r.as_float() / S_value))
-    return ScalarUpdate{make_float(whole_update(mean.as_float(), prior.as_float(), z.as_float(), r.as_float())),
-                        std::move(posterior.variance), std::move(gain.K)};
   const double corrected = within_tolerance(plain, carried) ? plain : carried.value();
   return ScalarUpdate{make_float(corrected), std::move(posterior.variance), std::move(gain.K)};
 }
