@@ -21,13 +21,14 @@ PlainRunBound::PlainRunBound(double m0, double p0, double q, double r, double le
 template <class Measurements>
 bool PlainRunBound::extend(Measurements measurements, std::span<const double> means,
                            std::span<const double> variances) {
+  const std::size_t first_variance = means.size() - variances.size();
   for (; done_ < means.size(); ++done_) {
     const double z = measurements[done_];
     const double prior = variance_ + q_;
     const double K = prior / (prior + r_);
     const double v = z - mean_;
     mean_ = means[done_];
-    variance_ = variances[done_];
+    variance_ = variances[done_ - first_variance];
     bound_.step(prior, K, v, mean_, variance_, false, false);
     if (!trusted_on_own_value(mean_ + level_in_frame_, bound_.mean_error())) return false;
     if (mean_errors_) mean_errors_->push_back(bound_.mean_error());

@@ -347,7 +347,8 @@ class PlainRunBound {
 
   // Takes the steps of the run from where the last call stopped up to the
   // end of `means`: whether every mean so far is trusted on its own value
-  // (trust_limits.h). The measurements as the run read them.
+  // (trust_limits.h). The measurements as the run read them; the variances
+  // those of the last steps taken, the run's or its last block's.
   template <class Measurements>
   bool extend(Measurements measurements, std::span<const double> means, std::span<const double> variances);
 

@@ -247,11 +247,13 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   const SeriesFrame frame = framed.frame;
   const double level_in_frame = unit_into(frame.level, frame);
   LocalLevelRun run{{}, {}, {}, PyValue(), 0.0, 0.0, q, frame, spread, {}, 0.0, {}, carried};
-  // The variances, one a step where the plain run's bound or the smoother
-  // takes them; a carried filter's answer takes the last alone.
+  // The variances, one a step where the smoother takes them; a plain
+  // filter's bound takes those of the block it checks, a carried filter's
+  // answer the last alone. A block's buffer is reused where a run's would be
+  // fresh memory, whose first touch costs more than the steps.
   const bool every_variance = !carried || for_smoother;
   std::vector<double> variances;
-  if (every_variance) variances.reserve(measurements.size());
+  if (every_variance) variances.reserve(for_smoother ? measurements.size() : std::min(measurements.size(), kBoundBlock));
   run.means.reserve(measurements.size());
   // A carried run carries its variances too: its gains follow the exact
   // recursion's to about twice the digits.
@@ -352,6 +354,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       if (every_variance) variances.push_back(p);
     }
     if (!carried && !held()) return std::nullopt;
+    if (!for_smoother) variances.clear();
     take_back(begin);
   }
   if (carried && !held()) return std::nullopt;
@@ -360,7 +363,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   if (!carried && (for_smoother ? bound.variance_error() : bound.last_variance_error()) > kTrustedError)
     return std::nullopt;
   run.log_likelihood = log_likelihood();
-  if (!every_variance) variances.assign(1, variances_run.p);
+  if (!for_smoother) variances.assign(1, variances_run.p);
   run.variances = make_float_list(std::move(variances));
   run.variance_error = carried ? carried_bound.variance_error() : bound.variance_error();
   return run;
