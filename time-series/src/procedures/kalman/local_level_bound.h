@@ -179,13 +179,16 @@ class CarriedFilterBound {
   // error against the carried one as the mean took it (`gain_error`), the
   // carried gain's double and whether it kept its error, the measurement z,
   // the innovation v = z - mean, the means before and after, and whether the
-  // mean was corrected by z - (1 - K) v (`complement`). An innovation past
-  // the float range leaves the bound infinite.
+  // mean was corrected by z - (1 - K) v (`complement`), and what the rests'
+  // own roundings lost beside the pair's roundings (RestStateOf's slack, in
+  // absolute terms). An innovation past the float range leaves the bound
+  // infinite.
   struct Step {
     double S, K, gain_error, carried_K;
     bool gain_kept;
     double z, v, mean, corrected;
     bool complement;
+    double rests_lost;
   };
   [[gnu::always_inline]] void step(const Step& s) {
     mean_step(s, variance_step(s.K, s.gain_error, s.carried_K, s.gain_kept));
@@ -202,10 +205,10 @@ class CarriedFilterBound {
       const FactorPair c = complement_about(noise_ / s.S, {s.K, s.gain_error});
       const double dc = dK + kDoubleRounding * std::fabs(c.error);
       mean_ = (c.value + std::fabs(c.error) + dc) * mean_ + dc * std::fabs(s.v) +
-              carried_correction_rounding(c.value, c.error, s.mean, s.z, s.v, s.corrected);
+              carried_correction_rounding(c.value, c.error, s.mean, s.z, s.v, s.corrected) + s.rests_lost;
     } else {
       mean_ = (keep * (1.0 + kDoubleRounding) + std::fabs(s.gain_error) + dK) * mean_ + dK * std::fabs(s.v) +
-              carried_correction_rounding(s.K, s.gain_error, s.mean, s.z, s.v, s.corrected);
+              carried_correction_rounding(s.K, s.gain_error, s.mean, s.z, s.v, s.corrected) + s.rests_lost;
     }
   }
 

@@ -9,6 +9,7 @@
 #include <numbers>
 #include <optional>
 #include <span>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
 #include "procedures/kalman/carried_gain.h"
+#include "procedures/kalman/constant_velocity_state.h"
 #include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/local_level_bound.h"
 #include "procedures/kalman/plain_or_carried.h"
@@ -235,14 +237,29 @@ struct SettlingVariances {
 // The steps a plain run takes between checks of its bound.
 constexpr std::size_t kBoundBlock = 16384;
 
+// A state of the run as the double nearest it and the rest of that: a
+// plain one's double, or a carried one's plain chain and rest summed.
+template <class Product>
+CarriedStateOf<Product> nearest_pair(const CarriedStateOf<Product>& state) {
+  return state;
+}
+template <class Product>
+CarriedStateOf<Product> nearest_pair(const RestStateOf<Product>& state) {
+  return state.carried();
+}
+
 // The steps of one run from `mean`, carried or plain, over the
 // measurements in the frame (filter_run), its products formed by `Product`.
+// A carried run follows the plain chain of doubles with each operation's
+// exact error gathered beside it as a rest (RestStateOf), off the chain; its
+// innovations, means and bound take the double nearest the two.
 template <bool carried, class Product, class Measurements>
 std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanInFrame& framed,
                                                                   Measurements measurements, CarriedState start,
                                                                   bool for_smoother) {
-  using State = CarriedStateOf<Product>;
-  State mean(start);
+  using State = std::conditional_t<carried, RestStateOf<Product>, CarriedStateOf<Product>>;
+  State mean{CarriedStateOf<Product>(start)};
+  CarriedStateOf<Product> nearest_mean = nearest_pair(mean);
   const auto [spread, q, r, p0] = spread_variances(framed);
   const SeriesFrame frame = framed.frame;
   const double level_in_frame = unit_into(frame.level, frame);
@@ -322,8 +339,9 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       const VarianceStep<Product>& variance = variances_run.last;
       const PredictedGain& step = variance.plain;
       const State v = z.minus(mean);
+      const double innovation = nearest_pair(v).value();
       NUVO_CHECK(charge_steps(steps_after_gain(step.K, v.value(), z.value())));
-      const double density = variance.density.of(v.value());
+      const double density = variance.density.of(innovation);
       if (scaled) {
         scaled_log_likelihood.add(density);
       } else {
@@ -331,24 +349,29 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       }
       const double gain_error = variance.gain_error;
       const CarriedGain& K = variance.carried_K;
-      const State before = mean;
+      const double before = nearest_mean.value();
       mean = posterior_mean<State, !carried>(mean, z, v, {step.K, gain_error}, r, step.S);
+      nearest_mean = nearest_pair(mean);
       if constexpr (carried) {
-        carried_bound.step({step.S, step.K, gain_error, K.gain.value, K.kept, z.value(), v.value(), before.value(),
-                            mean.value(), std::isfinite(v.value()) && cancels_near_one(step.K, v.value(), z.value())});
-        if (!trusted_on_own_value(mean.value() + level_in_frame, carried_bound.mean_error())) return std::nullopt;
+        carried_bound.step({step.S, step.K, gain_error, K.gain.value, K.kept, z.value(), innovation, before,
+                            nearest_mean.value(),
+                            std::isfinite(v.value()) && cancels_near_one(step.K, v.value(), z.value()),
+                            kDoubleRounding * mean.slack});
+        mean = mean.next_step();
+        if (!trusted_on_own_value(nearest_mean.value() + level_in_frame, carried_bound.mean_error()))
+          return std::nullopt;
         if (for_smoother) run.mean_errors.push_back(carried_bound.mean_error());
       }
       variances_run.close();
       const double p = variances_run.p;
       run.gain = step.K;
-      run.means.push_back(mean.value());
+      run.means.push_back(nearest_mean.value());
       if constexpr (carried) {
         if (for_smoother) {
-          run.errors.push_back(mean.error());
+          run.errors.push_back(nearest_mean.error());
           run.variance_errors.push_back((variances_run.carried_p.value() - p) + variances_run.carried_p.error());
         } else {
-          block_errors.push_back(mean.error());
+          block_errors.push_back(nearest_mean.error());
         }
       }
       if (every_variance) variances.push_back(p);
