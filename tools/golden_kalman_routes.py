@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Makes time-series/tests/data/kalman/routes.jsonl, the rows of
 time-series/tests/local_level_routes_test.cpp: for every route of the
-local-level filter and smoother (LocalLevelRoute), requests that take it,
+local-level filter and smoother (Route), requests that take it,
 named by hand, with the exact recursion's outputs.
 
 Exact values: rational arithmetic (fractions.Fraction) on the given doubles
@@ -21,7 +21,7 @@ One JSON object a line:
    "filter_route": route, "smoother_route": route,
    "filter": {"estimates": [...], "variance": v, "gain": g, "log_likelihood": ll} or null,
    "smoother": {"smoothed": [...], "first_variance": v}}
-with route the LocalLevelRoute's name (plain, carried, wide).
+with route the Route's name (plain, pair, wide; recursion_ladder.h).
 "filter" is null where the exact log-likelihood passes the float range: no
 double is the answer, and the filter refuses.
 """
@@ -54,9 +54,9 @@ SERIES_NEAR_1E_30 = [
 # (name, x, q, r, m0, p0, filter route, smoother route)
 ROWS = [
     ("the documented example", LEVEL_A, 0.5, 2.0, 10.0, 5.0, "plain", "plain"),
-    ("a start far off the series: carried from the outset", LEVEL_A, 0.5, 2.0, 1e20, 5.0, "carried", "carried"),
+    ("a start far off the series: carried from the outset", LEVEL_A, 0.5, 2.0, 1e20, 5.0, "pair", "pair"),
     ("the variances in a unit of their own, the log-likelihood back in the series'", ZEROS, 0.1881155611005355,
-     5e-324, 0.0, 1e100, "carried", "carried"),
+     5e-324, 0.0, 1e100, "pair", "pair"),
     ("values near 1e-300 beside 1e150, the frame would take them to 0", [1e-300, 1e-300, 1e-300, 1e150], 1.0, 1.0,
      0.0, 1.0, "wide", "wide"),
     ("the same with 1e-200, 2e-200, 3e-200", [1e-200, 2e-200, 3e-200, 1e150], 1.0, 1.0, 0.0, 1.0, "wide", "wide"),
@@ -64,20 +64,20 @@ ROWS = [
     ("a prior variance 1e263 beside a measurement variance 1e-109: the carried bound not held", [4.13, 4.29],
      1.393938490976686e-154, 9.224728738199279e-110, 4.13, 3.824123835068053e+263, "wide", "wide"),
     ("the smoother's plain pass loses what the plain filter kept: the filter carried, then its pass",
-     SERIES_NEAR_1E_30[26:], 1e-323, 1e-322, 0.0, 5e-324, "plain", "carried"),
+     SERIES_NEAR_1E_30[26:], 1e-323, 1e-322, 0.0, 5e-324, "plain", "pair"),
     ("the plain filter's errors, which a pass over it would keep: the filter carried, then its pass",
-     SERIES_NEAR_1E_30[24:40], 5e-324, 5e-323, -9.999999999987701e-31, 2e-323, "plain", "carried"),
+     SERIES_NEAR_1E_30[24:40], 5e-324, 5e-323, -9.999999999987701e-31, 2e-323, "plain", "pair"),
     ("a start far above means that end near zero: carried from the outset", [1e+72, -1e+141], 0.0,
-     1.6456693855108005e+294, 6.455396405874379e+143, 1.0463649093886102e+297, "carried", "carried"),
+     1.6456693855108005e+294, 6.455396405874379e+143, 1.0463649093886102e+297, "pair", "pair"),
     ("two outliers of opposite sign: the plain means lost to cancellation, carried; the carried pass not held",
      [-0.23, -1.42, -1e+32, 4.31, 1e+32, -2.63, -1.37, -1.7, -3.96, 2.84], 810480791.0893433,
-     1.9468480897087536e-05, 0.23, 0.0, "carried", "wide"),
+     1.9468480897087536e-05, 0.23, 0.0, "pair", "wide"),
     ("two outliers of opposite sign on a level: the carried bound does not hold a mean on its own value",
      [1000000000001.81, 1e+189, 1000000000003.26, 1000000000003.88, 1000000000000.37, -1e+189, 999999999996.65,
       1000000000001.35, 999999999999.57, 1000000000003.72], 2.0326404976245477e+19, 1.67848707669628e-13,
      1000000000001.81, 0.0, "wide", "wide"),
     ("a carried filter whose pass the bound does not hold", [0.0, 1.5457e+17, 1.9198e+17], 2.8015583702720746e+52,
-     9.389227426964704e+16, -0.0, 1.3844464197091664e+32, "carried", "wide"),
+     9.389227426964704e+16, -0.0, 1.3844464197091664e+32, "pair", "wide"),
     ("a series on a level of its own: the plain run off the level, its digits the recursion's",
      [999999999995.54, 1000000000002.44, 999999999997.15, 999999999996.26, 1000000000002.9, 1000000000000.48,
       1000000000002.06, 1000000000004.98, 999999999996.29, 1000000000001.94, 999999999996.27, 999999999998.22,
@@ -86,14 +86,14 @@ ROWS = [
       1000000000001.8, 1000000000002.86, 1000000000004.3, 1000000000002.45, 1000000000001.49, 999999999996.18],
      4.321986623108387, 17.287946492433548, 0.0, 43.21986623108387, "plain", "plain"),
     ("a gain near one at the first step on a far guess, where m + K v cancels: carried",
-     [0.0, 12.0, 4.0, 16.0, 4.0, 20.0, 36.0, 8.0, 24.0, 20.0, 12.0, 20.0], 0.5, 2.0, 10.0, 1e6, "carried",
-     "carried"),
+     [0.0, 12.0, 4.0, 16.0, 4.0, 20.0, 36.0, 8.0, 24.0, 20.0, 12.0, 20.0], 0.5, 2.0, 10.0, 1e6, "pair",
+     "pair"),
     ("a gain near one at the first step, (1 - K) P as written within its bound: plain", [2.3, -1.81, 4.99],
      297.57025, 2.9757025, -2.3, 2975.7025, "plain", "plain"),
     ("a start off a level of the series' own: the carried run off the level, where each mean holds its own digits",
      [1000000000001.51, 999999999995.33, 999999999998.66, 999999999998.45, 1000000000004.49, 1000000000001.1,
       999999999996.08, 1000000000002.82, 1000000000001.76, 1000000000001.11, 1000000000000.24, 1000000000003.85],
-     8.791384253650903e-17, 8.791384253650904, 0.0, 0.0, "carried", "carried"),
+     8.791384253650903e-17, 8.791384253650904, 0.0, 0.0, "pair", "pair"),
     ("ties at 1e-300 of a unit on a level: the plain run's digits, the recursion's own", [
         1000000000000.76, 999999999998.19, 999999999998.76, 1000000000002.88, 999999999997.64, 999999999997.61,
         999999999999.58, 999999999997.42, 1000000000004.46, 1000000000001.73, 1000000000002.16, 1000000000004.29],

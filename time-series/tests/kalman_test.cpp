@@ -819,7 +819,7 @@ TEST(LocalLevel, ALongSeriesCarriedRunGivesTheExactDoubles) {
     ASSERT_TRUE(got) << c.what << ": " << got.error().debug_text();
     const auto route = local_level_filter_route(floats(x), f(c.q), f(c.r), f(c.m0), f(c.p0));
     ASSERT_TRUE(route);
-    EXPECT_EQ(static_cast<int>(*route), static_cast<int>(LocalLevelRoute::kCarried)) << c.what;
+    EXPECT_EQ(static_cast<int>(*route), static_cast<int>(Route::kPair)) << c.what;
     const auto exact = local_level_settled({x, c.q, c.r, c.m0, c.p0}, false);
     ASSERT_TRUE(exact) << c.what;
     const std::vector<double> estimates(exact->begin(), exact->begin() + static_cast<std::ptrdiff_t>(x.size()));

@@ -1,4 +1,4 @@
-// Every route of the local-level filter and smoother (LocalLevelRoute), each
+// Every route of the local-level filter and smoother (Route), each
 // with rows that name the route they take and hold the exact recursion's
 // outputs (tools/golden_kalman_routes.py): a change that sends a request
 // down another route shows as the route, and one that loses its digits, or
@@ -23,11 +23,11 @@ namespace {
 
 using namespace testing;
 
-std::string route_name(LocalLevelRoute route) {
+std::string route_name(Route route) {
   switch (route) {
-    case LocalLevelRoute::kPlain: return "plain";
-    case LocalLevelRoute::kCarried: return "carried";
-    case LocalLevelRoute::kWide: return "wide";
+    case Route::kPlain: return "plain";
+    case Route::kPair: return "pair";
+    case Route::kWide: return "wide";
   }
   return "?";
 }
@@ -84,7 +84,7 @@ TEST(LocalLevelRoutes, EachRowTakesItsRouteAndAnswersTheExactValues) {
     } else {
       ASSERT_TRUE(filtered) << name << ": " << shown(filtered);
       for (const JsonMember& exact : filter_exact.members()) {
-        const bool nearest = *filter_route == LocalLevelRoute::kWide || exact.key == "log_likelihood";
+        const bool nearest = *filter_route == Route::kWide || exact.key == "log_likelihood";
         const std::vector<double> recursion =
             exact.key == "estimates" ? local_level_recursion(inputs).means : std::vector<double>{};
         expect_exact(*py_getitem(*filtered, make_str(exact.key)), exact.value, nearest, recursion,
@@ -102,11 +102,11 @@ TEST(LocalLevelRoutes, EachRowTakesItsRouteAndAnswersTheExactValues) {
       const std::vector<double> recursion =
           exact.key == "smoothed" ? local_level_recursion_smoothed(inputs) : std::vector<double>{};
       expect_exact(*py_getitem(*smoothed, make_str(exact.key)), exact.value,
-                   *smoother_route == LocalLevelRoute::kWide, recursion, name + ": smoother " + exact.key);
+                   *smoother_route == Route::kWide, recursion, name + ": smoother " + exact.key);
     }
   }
   // Each rung of the ladder has its rows, for the filter and the smoother.
-  const std::set<std::string> rungs{"plain", "carried", "wide"};
+  const std::set<std::string> rungs{"plain", "pair", "wide"};
   EXPECT_EQ(filter_routes, rungs);
   EXPECT_EQ(smoother_routes, rungs);
 }

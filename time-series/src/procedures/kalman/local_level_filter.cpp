@@ -485,11 +485,11 @@ PyResult filter_outputs(std::vector<double> estimates, PyValue variance, double 
 
 }  // namespace
 
-std::expected<LocalLevelRoute, PyError> local_level_filter_route(const PyValue& x, const PyValue& q, const PyValue& r,
-                                                                  const PyValue& m0, const PyValue& p0) {
+std::expected<Route, PyError> local_level_filter_route(const PyValue& x, const PyValue& q, const PyValue& r,
+                                                       const PyValue& m0, const PyValue& p0) {
   NUVO_TRY(outcome, local_level_filter(x, q, r, m0, p0));
-  if (std::holds_alternative<LocalLevelForWideRun>(outcome)) return LocalLevelRoute::kWide;
-  return std::get<LocalLevelRun>(outcome).carried ? LocalLevelRoute::kCarried : LocalLevelRoute::kPlain;
+  if (std::holds_alternative<LocalLevelForWideRun>(outcome)) return Route::kWide;
+  return std::get<LocalLevelRun>(outcome).carried ? Route::kPair : Route::kPlain;
 }
 
 PyResult kalman_filter_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, PyValue p0) {

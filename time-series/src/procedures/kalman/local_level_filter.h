@@ -11,19 +11,11 @@
 #include "procedures/carried_state.h"
 #include "procedures/kalman/local_level_wide.h"
 #include "procedures/kalman/plain_or_carried.h"
+#include "procedures/recursion_ladder.h"
 #include "procedures/series_frame.h"
 #include "py/value.h"
 
 namespace time_series {
-
-// The rung of the ladder that answers a request, from the cheapest: the
-// first whose bound holds every output within 1e-12 of its own value
-// (procedures/README.md maps them).
-enum class LocalLevelRoute {
-  kPlain,    // the plain doubles, with the running bound (local_level_bound.h)
-  kCarried,  // the compensated run where the plain bound does not vouch, or a start off the series
-  kWide,     // multiprecision: no frame holds the variances or values in range, or the carried bound fails
-};
 
 // A request the doubles do not answer: its variances lie too far apart for
 // them (an innovation variance p + q + r would pass the float range, or a
@@ -88,9 +80,13 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, nuvo::PyError> 
     const nuvo::PyValue& x, const nuvo::PyValue& q, const nuvo::PyValue& r, const nuvo::PyValue& m0,
     const nuvo::PyValue& p0, bool for_smoother = false, FilterStart start = FilterStart::kPlain);
 
-// The route kalman_filter_local_level takes for the request, or the
-// filter's refusal.
-std::expected<LocalLevelRoute, nuvo::PyError> local_level_filter_route(const nuvo::PyValue& x, const nuvo::PyValue& q,
+// The rung (Route) that answers kalman_filter_local_level's request, the
+// first whose bound holds every output within 1e-12 of its own value: the
+// plain doubles with their running bound (local_level_bound.h); the carried
+// run (kPair) where that bound does not vouch, or from a start off the
+// series; the multiprecision run where no frame holds the variances or
+// values in range, or the carried bound fails. Or the filter's refusal.
+std::expected<Route, nuvo::PyError> local_level_filter_route(const nuvo::PyValue& x, const nuvo::PyValue& q,
                                                                         const nuvo::PyValue& r, const nuvo::PyValue& m0,
                                                                         const nuvo::PyValue& p0);
 

@@ -140,7 +140,7 @@ std::vector<double> means_back(const Smoothed& smoothed, const LocalLevelRun& ru
 
 // The smoother's route, its smoothed means and first variance.
 struct Routed {
-  LocalLevelRoute route;
+  Route route;
   std::vector<double> means;
   PyValue first_variance;
 };
@@ -150,16 +150,16 @@ std::expected<Routed, PyError> settled_route(const LocalLevelForWideRun& request
   NUVO_TRY(settled, local_level_settled(request.inputs(), true));
   const double first_variance = settled.back();
   settled.pop_back();
-  return Routed{LocalLevelRoute::kWide, std::move(settled), make_float(first_variance)};
+  return Routed{Route::kWide, std::move(settled), make_float(first_variance)};
 }
 
 // A pass's over the filter's `run`, its means back on the series' level.
 Routed passed_route(const Smoothed& pass, const LocalLevelRun& run) {
-  return Routed{run.carried ? LocalLevelRoute::kCarried : LocalLevelRoute::kPlain, means_back(pass, run),
+  return Routed{run.carried ? Route::kPair : Route::kPlain, means_back(pass, run),
                 variance_back(make_float(pass.first_variance), run.frame, run.spread)};
 }
 
-// The first rung whose bounds trust the filter and its pass (LocalLevelRoute).
+// The first rung whose bounds trust the filter and its pass (Route).
 std::expected<Routed, PyError> first_route_held(const PyValue& x, const PyValue& q, const PyValue& r,
                                                 const PyValue& m0, const PyValue& p0) {
   const std::uint64_t counted = budget_counter();
@@ -184,9 +184,8 @@ std::expected<Routed, PyError> first_route_held(const PyValue& x, const PyValue&
 
 }  // namespace
 
-std::expected<LocalLevelRoute, PyError> local_level_smoother_route(const PyValue& x, const PyValue& q,
-                                                                   const PyValue& r, const PyValue& m0,
-                                                                   const PyValue& p0) {
+std::expected<Route, PyError> local_level_smoother_route(const PyValue& x, const PyValue& q, const PyValue& r,
+                                                         const PyValue& m0, const PyValue& p0) {
   NUVO_TRY(routed, first_route_held(x, q, r, m0, p0));
   return routed.route;
 }

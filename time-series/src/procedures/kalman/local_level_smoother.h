@@ -17,10 +17,8 @@ nuvo::PyResult rts_smoother_local_level(nuvo::PyValue x, nuvo::PyValue q, nuvo::
 
 // The route rts_smoother_local_level takes for the request, or the
 // filter's refusal.
-std::expected<LocalLevelRoute, nuvo::PyError> local_level_smoother_route(const nuvo::PyValue& x,
-                                                                         const nuvo::PyValue& q,
-                                                                         const nuvo::PyValue& r,
-                                                                         const nuvo::PyValue& m0,
-                                                                         const nuvo::PyValue& p0);
+std::expected<Route, nuvo::PyError> local_level_smoother_route(const nuvo::PyValue& x, const nuvo::PyValue& q,
+                                                               const nuvo::PyValue& r, const nuvo::PyValue& m0,
+                                                               const nuvo::PyValue& p0);
 
 }  // namespace time_series
