@@ -1,7 +1,7 @@
-// The multiprecision runs decide each output's double by a bound on its
-// distance from the exact recursion on the given doubles, and, where they do
-// not, tell how many more bits would. The exact values come from rational
-// arithmetic on the given doubles (the logarithms in 80-digit decimals).
+// The constant-velocity filter's multiprecision runs decide each output's
+// double by a bound on its distance from the exact recursion on the given
+// doubles, and, where they do not, tell how many more bits would; the
+// local-level runs' bounds trust each output on its own value.
 #include <gtest/gtest.h>
 
 #include <mpfr.h>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "procedures/kalman/local_level_recursion.h"
 #include "procedures/kalman/local_level_wide.h"
-#include "procedures/kalman/plain_or_carried.h"
 #include "procedures/kalman/wide_outputs.h"
 
 namespace time_series {
@@ -80,84 +80,25 @@ TEST(WideOutputs, TellTheBitsARunLacksFromTheNearestMidpoint) {
   }
 }
 
-// A local-level run with one output near a midpoint (or a 12-digit
-// boundary), and the double nearest that output's exact value.
-struct NearMidpoint {
-  std::string name;
-  bool smooth;
-  std::vector<double> x;
-  double q, r, m0, p0;
-  std::size_t output;
-  Written written;
-  double nearest;
-  bool tie;   // the exact value on the midpoint
-  long bits;  // a run too narrow to decide it
-};
-
-// From a run too narrow, each run as many bits wider as the last one lacked
-// decides the output within a few runs, to the exact value's double (or 12
-// digits); on a midpoint none does. Filter outputs: the estimates, the
-// variance, the gain, the log-likelihood; smoother: the smoothed means, the
-// first smoothed variance.
-TEST(LocalLevelWide, TheBoundsDecideAnOutputNearAMidpointOnlyWhereTheyClearIt) {
-  const double near_one = 1.0 + 0x1p-52;
-  std::vector<double> ordinary;
-  for (int t = 0; t < 300; ++t) ordinary.push_back((t % 7) * 0.25 - 0.5);
-  const std::vector<NearMidpoint> cases = {
-      // 1 + 2^-52 / (2 + 2^-40), 2^-94 of itself below 1 + 2^-53.
-      {"an estimate", false, {near_one}, 0.0, 1.0 + 0x1p-40, 1.0, 1.0, 0, Written::kDouble, 1.0, false, 64},
-      // 1 + 2^-53 exactly: the even double.
-      {"an estimate on a midpoint", false, {near_one}, 0.0, 1.0, 1.0, 1.0, 0, Written::kDouble, 1.0, true, 128},
-      // p0 / (1 + 2^-53 p0), 2^-104.4 of itself below 1 + 2^-53.
-      {"the first smoothed variance", true, {0.0, 0.0}, 0.0, 0x1p54, 0.0, near_one, 2, Written::kDouble, 1.0, false,
-       96},
-      // -(log 2 pi + v^2) / 2 = -0.9189385332055 - 1.3e-29: the logarithms
-      // in doubles cannot tell its digits, the wide ones can.
-      {"a log-likelihood on a 12-digit boundary", false, {1.286280078109168e-06}, 0.0, 1.0, 0.0, 0.0, 3,
-       Written::kTwelveDigits, -0x1.d67f1c864dbd0p-1, false, 40},
-      // -469.42863133897020; the logarithms in doubles leave its double
-      // undecided, not its digits.
-      {"a log-likelihood over 300 terms", false, ordinary, 0.5, 2.0, 0.0, 5.0, 302, Written::kTwelveDigits,
-       -469.4286313389702, false, 30},
-  };
-  for (const NearMidpoint& c : cases) {
-    SCOPED_TRACE(c.name);
-    const LocalLevelInputs in{c.x, c.q, c.r, c.m0, c.p0};
-    std::vector<long> ladder{c.bits};
-    for (;;) {
-      const WideOutputs outputs = c.smooth ? local_level_smoother_wide(in, ladder.back())
-                                           : local_level_filter_wide(in, ladder.back());
-      const double lacking = outputs.lacking_bits();
-      if (outputs.decided() || ladder.back() > 1024) {
-        EXPECT_EQ(outputs.decided(), !c.tie) << "at " << ladder.back() << " bits";
-        const double value = outputs.values().at(c.output);
-        if (c.written == Written::kTwelveDigits) {
-          EXPECT_TRUE(same_twelve_digits(value, c.nearest)) << value;
-        } else {
-          EXPECT_EQ(value, c.nearest);
-        }
-        break;
-      }
-      ASSERT_TRUE(std::isfinite(lacking) && lacking > 0.0) << lacking << " at " << ladder.back() << " bits";
-      ladder.push_back(ladder.back() + static_cast<long>(lacking));
-    }
-    EXPECT_GT(ladder.size(), 1U);
-    if (!c.tie) {
-      EXPECT_LE(ladder.size(), 3U) << ladder.back();
-    }
-  }
+// Whether a double `got` answers for the exact `want` as the ladder trusts
+// an output: within 1e-12 of it (the log-likelihood, written to 12 digits,
+// within its tenth), with a spacing of the doubles below the normal range
+// for the rounding there.
+bool within_trust(double got, double want, double tolerance) {
+  return std::fabs(got - want) <= tolerance * std::fabs(want) + std::numeric_limits<double>::denorm_min();
 }
 
-// A run of few bits decides its outputs only where they are the exact
-// recursion's doubles (a log-likelihood its 12 digits), as a run of 1,024
-// bits gives them: over series, starts and variances drawn across the
-// float range, where the runs' errors lie near the doubles' spacing and a
-// bound that left out a term would decide some outputs wrongly.
-TEST(LocalLevelWide, ARunOfFewBitsDecidesOnlyTheExactDoubles) {
+// A run of few bits is trusted only where each output lies within 1e-12 of
+// the exact recursion's value (a run of 1,024 bits gives it), and each mean
+// no farther from it than the recursion as written in doubles: over series,
+// starts and variances drawn across the float range, where the runs' errors
+// lie near the tolerance and a bound that left out a term would trust some
+// outputs wrongly.
+TEST(LocalLevelWide, ARunItsBoundsTrustIsWithinTheToleranceAndNoFartherThanThePlainRecursion) {
   std::mt19937_64 draw(11);
   const auto pick = [&draw](const std::vector<double>& from) { return from[draw() % from.size()]; };
   std::normal_distribution<double> normal(0.0, 1.0);
-  int decided = 0;
+  int trusted = 0;
   for (int i = 0; i < 1000; ++i) {
     const int n = static_cast<int>(pick({1, 2, 5, 30, 200}));
     const double scale = pick({1.0, 1e-300, 1e150, 1e-10, 1e300});
@@ -174,25 +115,32 @@ TEST(LocalLevelWide, ARunOfFewBitsDecidesOnlyTheExactDoubles) {
       const auto run = [&](long bits) {
         return smooth ? local_level_smoother_wide(in, bits) : local_level_filter_wide(in, bits);
       };
-      const WideOutputs exact = run(1024);
-      if (!exact.decided()) continue;
+      const WideRun exact = run(1024);
+      if (exact.lacking > 0.0) continue;
+      const std::vector<double> plain = smooth ? local_level_recursion_smoothed(in) : local_level_recursion(in).means;
       for (const long bits : {54L, 56L, 58L, 60L}) {
-        const WideOutputs few = run(bits);
-        if (!few.decided()) continue;
-        ++decided;
-        const std::vector<double>& got = few.values();
-        const std::vector<double>& want = exact.values();
-        ASSERT_EQ(got.size(), want.size());
-        for (std::size_t k = 0; k < got.size(); ++k) {
-          const bool log_likelihood = !smooth && k + 1 == got.size();
-          EXPECT_TRUE(log_likelihood ? same_twelve_digits(got[k], want[k]) : same_bits(got[k], want[k]))
-              << "draw " << i << (smooth ? " smoothed" : " filtered") << " output " << k << " at " << bits
-              << " bits: " << got[k] << ", exact " << want[k];
+        const WideRun few = run(bits);
+        if (few.lacking > 0.0) continue;
+        ++trusted;
+        ASSERT_EQ(few.values.size(), exact.values.size());
+        for (std::size_t k = 0; k < few.values.size(); ++k) {
+          const std::string what = "draw " + std::to_string(i) + (smooth ? " smoothed" : " filtered") + " output " +
+                                   std::to_string(k) + " at " + std::to_string(bits) + " bits";
+          const double got = few.values[k];
+          const double want = exact.values[k];
+          // The log-likelihood, the filter's last output, within its tenth.
+          const bool log_likelihood = !smooth && k + 1 == few.values.size();
+          EXPECT_TRUE(within_trust(got, want, log_likelihood ? 1e-13 : 1e-12)) << what << ": " << got << ", exact "
+                                                                                 << want;
+          if (k < plain.size() && std::isfinite(plain[k])) {
+            EXPECT_LE(std::fabs(got - want), std::fabs(plain[k] - want))
+                << what << ": " << got << ", exact " << want << ", plain " << plain[k];
+          }
         }
       }
     }
   }
-  EXPECT_GT(decided, 400);
+  EXPECT_GT(trusted, 400);
 }
 
 }  // namespace

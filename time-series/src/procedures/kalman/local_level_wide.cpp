@@ -9,12 +9,51 @@
 
 #include "procedures/float_arith.h"
 #include "procedures/kalman/local_level_bound.h"
+#include "procedures/kalman/local_level_recursion.h"
+#include "procedures/kalman/wide_outputs.h"
+#include "procedures/recursion_ladder.h"
 #include "procedures/wide_ladder.h"
 #include "procedures/wide_real.h"
 
 namespace time_series {
 
 namespace {
+
+// Writes a run's output `v` into its value `t`, its double, and counts the
+// bits its bound `error` (on the distance from the exact recursion's) lacks
+// (own_value_lacking) to trust it within `trusted` of its own value, and, for
+// a mean, no farther from the exact value than the recursion as written in
+// doubles, whose double the value holds until then: the run's double where
+// its bound proves it nearer (the bound within a third of the difference of
+// their distances from the run's value), the plain double where the run's
+// value lies on the midpoint between them. Not a number for an output the
+// recursion as written does not give.
+void judge(WideRun* run, std::size_t t, const WideReal& v, long double error, double trusted = kTrustedError) {
+  double bound = static_cast<double>(error);
+  if (static_cast<long double>(bound) < error) bound = std::nextafter(bound, kInfinity);
+  const double plain = run->values[t];
+  BoundedOutput out{v.nearest_double(), bound, 1, trusted};
+  if (std::isfinite(plain) && std::isfinite(out.value) && plain != out.value) {
+    // Apart from the run's value: its double by the rest, and the plain
+    // double by their difference (exact, for doubles this near) less it.
+    const double rest = v.minus(WideReal(out.value, std::numeric_limits<double>::digits)).nearest_double();
+    const long double own = std::fabs(static_cast<long double>(rest));
+    const long double other = std::fabs(static_cast<long double>(plain - out.value) - rest);
+    if (other <= own) {
+      out.value = plain;
+    } else {
+      out.trusted = std::min(trusted, static_cast<double>(other - own) / (3.0 * std::fabs(out.value)));
+    }
+  }
+  run->values[t] = out.value;
+  run->lacking = std::max(run->lacking, own_value_lacking(std::span(&out, 1)));
+}
+
+// The same for an output the recursion as written does not give.
+void judge_more(WideRun* run, const WideReal& v, long double error, double trusted = kTrustedError) {
+  run->values.push_back(std::numeric_limits<double>::quiet_NaN());
+  judge(run, run->values.size() - 1, v, error, trusted);
+}
 
 // The filtered means and variances of a forward pass, kept for the
 // smoother, with the bound on each mean's error and the largest relative
@@ -103,8 +142,8 @@ class LogLikelihoodBound {
 // corrected by K (z - m) and the variance K r, the log-density of each
 // innovation summed. Each estimate goes to `estimates`, then the last
 // variance, gain and log-likelihood; or each goes to `kept` with its variance.
-// Whether the run decides the log-likelihood.
-bool forward(const LocalLevelInputs& in, long bits, Logs logs, WideOutputs* estimates, Filtered* kept) {
+// Whether its bound trusts the log-likelihood.
+bool forward(const LocalLevelInputs& in, long bits, Logs logs, WideRun* estimates, Filtered* kept) {
   const WideReal q(in.q, bits), r(in.r, bits), two_pi = WideReal::pi(bits).scaled(1), ln2 = WideReal::log_two(bits);
   WideReal mean(in.m0, bits), p(in.p0, bits), prior(0.0, bits), S(0.0, bits), K(0.0, bits), measured(0.0, bits),
       v(0.0, bits), w(0.0, bits), log_likelihood(0.0, bits);
@@ -116,7 +155,8 @@ bool forward(const LocalLevelInputs& in, long bits, Logs logs, WideOutputs* esti
   const WideRounding u(bits);
   FilterBoundOf<WideRounding> bound(in.r, u);
   LogLikelihoodBound log_likelihood_bound(u.unit);
-  for (const double z : in.x) {
+  for (std::size_t step = 0; step < in.x.size(); ++step) {
+    const double z = in.x[step];
     // The bounds on the mean and variance this step starts from.
     const long double mean_error = bound.mean_error(), variance_error = bound.variance_error();
     prior.set_sum(p, q);
@@ -171,29 +211,40 @@ bool forward(const LocalLevelInputs& in, long bits, Logs logs, WideOutputs* esti
       kept->mean_errors.push_back(bound.mean_error());
       kept->variance_error = std::max(kept->variance_error, bound.variance_error());
     } else {
-      estimates->add(mean, bound.mean_error());
+      judge(estimates, step, mean, bound.mean_error());
     }
   }
   if (!estimates) return false;
   // The last variance's bound is at least the gain's, relatively.
-  estimates->add(p, bound.variance_error() * std::fabs(as_long_double(p)));
-  estimates->add(K, bound.variance_error() * as_long_double(K));
-  return estimates->add(log_likelihood, log_likelihood_bound.error(), Written::kTwelveDigits);
+  judge_more(estimates, p, bound.variance_error() * std::fabs(as_long_double(p)));
+  judge_more(estimates, K, bound.variance_error() * as_long_double(K));
+  // Written to 12 digits, as the plain run's, within a tenth of the
+  // tolerance.
+  const double lacking = estimates->lacking;
+  estimates->lacking = -kInfinity;
+  judge_more(estimates, log_likelihood, log_likelihood_bound.error(), 0.1 * kTrustedError);
+  const bool trusted = estimates->lacking <= 0.0;
+  estimates->lacking = std::max(lacking, estimates->lacking);
+  return trusted;
 }
 
 }  // namespace
 
-WideOutputs local_level_filter_wide(const LocalLevelInputs& in, long bits) {
-  WideOutputs outputs(bits);
+WideRun local_level_filter_wide(const LocalLevelInputs& in, long bits) {
+  const std::vector<double> plain = std::move(local_level_recursion(in).means);
+  WideRun run{plain};
   // The logarithms in doubles keep their error at any bits: where it leaves
-  // the log-likelihood's 12 digits undecided, they are taken wide.
-  if (forward(in, bits, Logs::kDouble, &outputs, nullptr)) return outputs;
-  WideOutputs wide_logs(bits);
-  forward(in, bits, Logs::kWide, &wide_logs, nullptr);
-  return wide_logs;
+  // the log-likelihood untrusted, they are taken wide.
+  if (forward(in, bits, Logs::kDouble, &run, nullptr)) return run;
+  run = WideRun{plain};
+  forward(in, bits, Logs::kWide, &run, nullptr);
+  return run;
 }
 
-WideOutputs local_level_smoother_wide(const LocalLevelInputs& in, long bits) {
+WideRun local_level_smoother_wide(const LocalLevelInputs& in, long bits) {
+  // The smoothed means as written in doubles, before the run keeps its own.
+  WideRun run{local_level_recursion_smoothed(in)};
+  run.values.reserve(run.values.size() + 1);
   Filtered filtered;
   forward(in, bits, Logs::kNone, nullptr, &filtered);
   // Backward, the smoothed means written over the filtered ones:
@@ -238,10 +289,9 @@ WideOutputs local_level_smoother_wide(const LocalLevelInputs& in, long bits) {
     }
     errors[t] = bound.error();
   }
-  WideOutputs outputs(bits);
-  for (std::size_t t = 0; t < filtered.means.size(); ++t) outputs.add(filtered.means[t], errors[t]);
-  outputs.add(V, variance_error * as_long_double(V));
-  return outputs;
+  for (std::size_t t = 0; t < filtered.means.size(); ++t) judge(&run, t, filtered.means[t], errors[t]);
+  judge_more(&run, V, variance_error * as_long_double(V));
+  return run;
 }
 
 std::expected<std::vector<double>, nuvo::PyError> local_level_settled(const LocalLevelInputs& in, bool smooth) {
@@ -258,11 +308,11 @@ std::expected<std::vector<double>, nuvo::PyError> local_level_settled(const Loca
     ladder.kept_numbers = 2;
     ladder.held_bytes = 151.0 + sizeof(long double);
   }
-  NUVO_TRY(outputs, climb_from(
+  NUVO_TRY(run, climb_from(
       ladder, kFirstBits,
       [&in, smooth](long bits) { return smooth ? local_level_smoother_wide(in, bits) : local_level_filter_wide(in, bits); },
-      [](const WideOutputs& run) { return run.lacking_bits(); }));
-  return outputs.values();
+      [](const WideRun& run) { return run.lacking; }));
+  return std::move(run.values);
 }
 
 }  // namespace time_series

@@ -5,13 +5,14 @@
 // range together (a sum past the float range, or a variance below the
 // normal range keeping only some of its digits), or a carried run whose
 // bound does not hold its means. The multiprecision exponent range holds
-// every sum; the outputs are the doubles nearest the exact recursion's,
-// where the doubles hold them.
+// every sum; each output is its run's value rounded once to a double, with
+// the run's bound on its distance from the exact recursion's
+// (local_level_bound.h), trusted on its own value (recursion_ladder.h).
 #include <expected>
+#include <limits>
 #include <span>
 #include <vector>
 
-#include "procedures/kalman/wide_outputs.h"
 #include "py/value.h"
 
 namespace time_series {
@@ -22,16 +23,24 @@ struct LocalLevelInputs {
   double q, r, m0, p0;
 };
 
+// A run's outputs, each its value rounded once to a double, and the bits
+// its bounds (on each value's distance from the exact recursion's) lack
+// (own_value_lacking): none where each output is trusted on its own value
+// and each mean lies no farther from its exact value than the recursion as
+// written in doubles (local_level_recursion.h).
+struct WideRun {
+  std::vector<double> values;
+  double lacking = -std::numeric_limits<double>::infinity();
+};
+
 // The filter at `bits` bits: the estimates, then the last variance, the last
-// gain and the log-likelihood, each rounded once to a double and decided by
-// a bound on its distance from the exact recursion's (local_level_bound.h),
-// the log-likelihood's 12 digits where not its double.
-WideOutputs local_level_filter_wide(const LocalLevelInputs& in, long bits);
+// gain and the log-likelihood (trusted within a tenth of the tolerance, as
+// it is written to 12 digits).
+WideRun local_level_filter_wide(const LocalLevelInputs& in, long bits);
 
 // The filter, then the smoother's backward recursion at `bits` bits: the
-// smoothed means, then the first smoothed variance; each decided by a bound
-// as the filter's.
-WideOutputs local_level_smoother_wide(const LocalLevelInputs& in, long bits);
+// smoothed means, then the first smoothed variance.
+WideRun local_level_smoother_wide(const LocalLevelInputs& in, long bits);
 
 // The filter's outputs (smooth false) or the smoother's, from runs at 128
 // bits and as many more as their bounds lack (wide_ladder.h); refused, with
