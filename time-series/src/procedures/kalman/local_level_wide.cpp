@@ -27,7 +27,9 @@ namespace {
 // its bound proves it nearer (the bound within a third of the difference of
 // their distances from the run's value), the plain double where the run's
 // value lies on the midpoint between them. Not a number for an output the
-// recursion as written does not give.
+// recursion as written does not give. An output whose bound reaches its own
+// size is noise the run's terms cancelled to: its value tells nothing of
+// the bits it lacks, and it asks for as many again.
 void judge(WideRun* run, std::size_t t, const WideReal& v, long double error, double trusted = kTrustedError) {
   double bound = static_cast<double>(error);
   if (static_cast<long double>(bound) < error) bound = std::nextafter(bound, kInfinity);
@@ -46,7 +48,31 @@ void judge(WideRun* run, std::size_t t, const WideReal& v, long double error, do
     }
   }
   run->values[t] = out.value;
-  run->lacking = std::max(run->lacking, own_value_lacking(std::span(&out, 1)));
+  const double lacking = own_value_lacking(std::span(&out, 1));
+  const bool noise = lacking > 0.0 && out.error >= std::fabs(out.value);
+  run->lacking = std::max({run->lacking, lacking, noise ? static_cast<double>(run->bits) : lacking});
+}
+
+// The bits a first run takes: the outputs lie among the measurements and
+// the start, and one near the smallest of them holds 1e-12 of itself only
+// where the run's rounding, relative to the largest, lies below that: their
+// span in powers of two, and kToleranceBits more.
+long first_bits(const LocalLevelInputs& in) {
+  constexpr long kFirstBits = 128;
+  // 2^-40 is below 1e-12; the rest is room for the bounds' growth.
+  constexpr long kToleranceBits = 64;
+  int lowest = std::numeric_limits<int>::max();
+  int highest = std::numeric_limits<int>::min();
+  const auto span = [&](double v) {
+    if (v == 0.0) return;
+    const int e = std::ilogb(v);
+    lowest = std::min(lowest, e);
+    highest = std::max(highest, e);
+  };
+  span(in.m0);
+  for (const double z : in.x) span(z);
+  if (lowest > highest) return kFirstBits;
+  return std::max(kFirstBits, static_cast<long>(highest) - lowest + kToleranceBits);
 }
 
 // The same for an output the recursion as written does not give.
@@ -232,18 +258,18 @@ bool forward(const LocalLevelInputs& in, long bits, Logs logs, WideRun* estimate
 
 WideRun local_level_filter_wide(const LocalLevelInputs& in, long bits) {
   const std::vector<double> plain = std::move(local_level_recursion(in).means);
-  WideRun run{plain};
+  WideRun run{plain, -kInfinity, bits};
   // The logarithms in doubles keep their error at any bits: where it leaves
   // the log-likelihood untrusted, they are taken wide.
   if (forward(in, bits, Logs::kDouble, &run, nullptr)) return run;
-  run = WideRun{plain};
+  run = WideRun{plain, -kInfinity, bits};
   forward(in, bits, Logs::kWide, &run, nullptr);
   return run;
 }
 
 WideRun local_level_smoother_wide(const LocalLevelInputs& in, long bits) {
   // The smoothed means as written in doubles, before the run keeps its own.
-  WideRun run{local_level_recursion_smoothed(in)};
+  WideRun run{local_level_recursion_smoothed(in), -kInfinity, bits};
   run.values.reserve(run.values.size() + 1);
   Filtered filtered;
   forward(in, bits, Logs::kNone, nullptr, &filtered);
@@ -295,7 +321,6 @@ WideRun local_level_smoother_wide(const LocalLevelInputs& in, long bits) {
 }
 
 std::expected<std::vector<double>, nuvo::PyError> local_level_settled(const LocalLevelInputs& in, bool smooth) {
-  constexpr long kFirstBits = 128;
   // The runs count as the plain ones' steps: a filter step's sixteen and a
   // smoother step's ten.
   NUVO_CHECK(charge_steps((smooth ? 26 : 16) * in.x.size()));
@@ -309,7 +334,7 @@ std::expected<std::vector<double>, nuvo::PyError> local_level_settled(const Loca
     ladder.held_bytes = 151.0 + sizeof(long double);
   }
   NUVO_TRY(run, climb_from(
-      ladder, kFirstBits,
+      ladder, first_bits(in),
       [&in, smooth](long bits) { return smooth ? local_level_smoother_wide(in, bits) : local_level_filter_wide(in, bits); },
       [](const WideRun& run) { return run.lacking; }));
   return std::move(run.values);

@@ -31,6 +31,7 @@ struct LocalLevelInputs {
 struct WideRun {
   std::vector<double> values;
   double lacking = -std::numeric_limits<double>::infinity();
+  long bits = 0;  // the run's precision
 };
 
 // The filter at `bits` bits: the estimates, then the last variance, the last
@@ -42,10 +43,12 @@ WideRun local_level_filter_wide(const LocalLevelInputs& in, long bits);
 // smoothed means, then the first smoothed variance.
 WideRun local_level_smoother_wide(const LocalLevelInputs& in, long bits);
 
-// The filter's outputs (smooth false) or the smoother's, from runs at 128
-// bits and as many more as their bounds lack (wide_ladder.h); refused, with
-// the sentence of the time bound, where a run would pass the work a request
-// may take.
+// The filter's outputs (smooth false) or the smoother's, from a run at 128
+// bits, or at the span of the measurements' and the start's magnitudes and
+// 64 bits more, and as many more as its bounds lack (wide_ladder.h);
+// refused, with the sentence of the time or memory bound, where a run would
+// pass what a request may take: from the first run's bits, the count the
+// data need at once.
 std::expected<std::vector<double>, nuvo::PyError> local_level_settled(const LocalLevelInputs& in, bool smooth);
 
 }  // namespace time_series
