@@ -242,10 +242,12 @@ TEST(ExtremeInputs, IntermediatesPastTheFloatRangeKeepRepresentableAnswers) {
       // A subnormal q that no unit brings up beside a prior near the top of
       // the range keeps only some of its digits in the doubles: the filter
       // was refused as too large though every output is a double, the
-      // smoother 1e-11 off; both are the exact recursion's nearest doubles.
+      // smoother 1e-11 off; both are now within 1e-12 of the exact recursion
+      // (the last estimate's exact value lies on a midpoint to 17 digits:
+      // either double is 5.8e-17 off).
       {"kalman_filter_local_level",
        R"({"x": "0.544968015839839, 0.417989725190877", "q": "3.1e-310", "r": "1e10", "m0": "10000.54496801584", "p0": "1e308"})",
-       R"(estimate=0.48147887051535804 variance=5000000000.0 gain=0.5 estimates=[0.544968015839839,0.48147887051535804] log_likelihood=-368.295480443)"},
+       R"(estimate=0.481478870515358 variance=5000000000.0 gain=0.5 estimates=[0.544968015839839,0.481478870515358] log_likelihood=-368.295480443)"},
       {"rts_smoother_local_level",
        R"({"x": "679780.906243348, -164204.029818443, -517666.97000657", "q": "1.5e-323", "r": "3.1e-06", "m0": "10000679780.906244", "p0": "1e308"})",
        R"(smoothed=[-696.697860554986,-696.697860554986,-696.697860554986] first=-696.697860554986 first_variance=1.0333333333333333e-06)"},

@@ -157,9 +157,13 @@ std::string fixed_decimals(std::size_t n, bool as_array) {
 // or as a JSON array of fixed decimals.
 TEST(RequestBudget, EachCountedProcedureAnswersTheCountItNames) {
   constexpr std::int64_t budget = std::int64_t{24} << 20;
+  // Past what a procedure holds within the budget: a value to so many bytes
+  // of it (the local-level filter holds its plain run's variances a block
+  // at a time, and less than 50 bytes a value of such an array).
   const struct {
     const char* key;
     const char* settings;
+    std::int64_t bytes_beyond = 50;
   } cases[] = {
       {"simple_moving_average", R"("k": 3)"},
       {"simple_moving_average", R"("k": 1000)"},
@@ -188,7 +192,7 @@ TEST(RequestBudget, EachCountedProcedureAnswersTheCountItNames) {
       {"augmented_dickey_fuller_test", R"("p": 2, "regression": "c")"},
       {"augmented_dickey_fuller_test", R"("p": 12, "regression": "c")"},
       {"augmented_dickey_fuller_test", R"("p": 4, "regression": "ct")"},
-      {"kalman_filter_local_level", R"("q": 0.5, "r": 2, "m0": 10, "p0": 5)"},
+      {"kalman_filter_local_level", R"("q": 0.5, "r": 2, "m0": 10, "p0": 5)", 25},
       {"rts_smoother_local_level", R"("q": 0.5, "r": 2, "m0": 10, "p0": 5)"},
   };
   const std::string solved = R"({"outcome":"SOLVED",)";
@@ -200,8 +204,7 @@ TEST(RequestBudget, EachCountedProcedureAnswersTheCountItNames) {
         return request(c.key, R"("x": )" + fixed_decimals(n, as_array) + settings);
       };
       const std::string where = std::string(c.key) + " " + c.settings + (as_array ? " array" : " text");
-      // Past what any procedure holds within the budget.
-      const std::string beyond = answer_within(budget, line(budget / 50)).answer;
+      const std::string beyond = answer_within(budget, line(budget / c.bytes_beyond)).answer;
       EXPECT_EQ(beyond.substr(0, refused.size()), refused) << where;
       const std::size_t fits = named_count(beyond);
       ASSERT_GT(fits, 0u) << where << ": " << beyond.substr(0, 300);
