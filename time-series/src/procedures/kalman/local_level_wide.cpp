@@ -53,11 +53,14 @@ void judge(WideRun* run, std::size_t t, const WideReal& v, long double error, do
   run->lacking = std::max({run->lacking, lacking, noise ? static_cast<double>(run->bits) : lacking});
 }
 
-// The bits a first run takes: the outputs lie among the measurements and
-// the start, and one near the smallest of them holds 1e-12 of itself only
-// where the run's rounding, relative to the largest, lies below that: their
-// span in powers of two, and kToleranceBits more.
-long first_bits(const LocalLevelInputs& in) {
+// The bits a first run takes. The filter blends each mean with a
+// measurement and starts at kFirstBits. The smoother's backward pass
+// subtracts a predicted mean from a later smoothed one: where both lie near
+// the largest measurements and their difference near the smallest, an
+// output holds 1e-12 of itself only where the run's rounding, relative to
+// the largest, lies below that: their span in powers of two, and
+// kToleranceBits more.
+long first_bits(const LocalLevelInputs& in, bool smooth) {
   constexpr long kFirstBits = 128;
   // 2^-40 is below 1e-12; the rest is room for the bounds' growth.
   constexpr long kToleranceBits = 64;
@@ -71,7 +74,7 @@ long first_bits(const LocalLevelInputs& in) {
   };
   span(in.m0);
   for (const double z : in.x) span(z);
-  if (lowest > highest) return kFirstBits;
+  if (!smooth || lowest > highest) return kFirstBits;
   return std::max(kFirstBits, static_cast<long>(highest) - lowest + kToleranceBits);
 }
 
@@ -334,7 +337,7 @@ std::expected<std::vector<double>, nuvo::PyError> local_level_settled(const Loca
     ladder.held_bytes = 151.0 + sizeof(long double);
   }
   NUVO_TRY(run, climb_from(
-      ladder, first_bits(in),
+      ladder, first_bits(in, smooth),
       [&in, smooth](long bits) { return smooth ? local_level_smoother_wide(in, bits) : local_level_filter_wide(in, bits); },
       [](const WideRun& run) { return run.lacking; }));
   return std::move(run.values);
