@@ -138,8 +138,24 @@ template <class Real>
 class CvStepMapIn {
  public:
   // The shape's map with exact gains within `k1_error` and `k2_error` of
-  // the shape's.
-  CvStepMapIn(const CvStepShapeIn<Real>& shape, Real k1_error, Real k2_error, Real dt);
+  // the shape's; `repeated` where it serves every step of a settled block.
+  CvStepMapIn(const CvStepShapeIn<Real>& shape, Real k1_error, Real k2_error, Real dt, bool repeated = false);
+
+  // Whether the map serves a settled block's steps at their least cost
+  // (CvStateErrorIn::step): repeated, with a finite factor and a factor L_t
+  // of finite reciprocals.
+  bool repeats() const { return growth_ > Real(0); }
+  // Such a step takes rho alone, fma(growth, rho, local_norm). |L_t^-1 d|
+  // <= |d1| / s1 + (|d2| + |t| |d1|) / s2 (the 1-norm bounds the 2-norm):
+  // no root on a step. growth is the factor and local_norm that 1-norm
+  // rounded up by 32 and 40 units: room for every rounding of the full
+  // step's rho (norm, within_norm), so that the fused operation leaves rho
+  // at least where the full step would (the bound by rho alone is never
+  // the tighter, CvStateBound::quick).
+  Real growth() const { return growth_; }
+  Real local_norm(Real position, Real velocity) const {
+    return std::fma(by_position_, position, by_velocity_ * velocity);
+  }
 
   // A bound on |L_t^-1 M L_{t-1}|_2 (infinite where a factor is singular).
   Real factor() const { return factor_; }
@@ -172,6 +188,10 @@ class CvStepMapIn {
   // |(t s1, s2)|, the velocity's reach in the norm after the step.
   Real velocity_reach_;
   Real factor_, keep_, k2_, kept_velocity_;
+  // A settled block's: the factor rounded up, and |L_t^-1 d|'s weights on
+  // the position's and the velocity's errors (0 where the map does not
+  // repeat).
+  Real growth_ = 0, by_position_ = 0, by_velocity_ = 0;
 };
 using CvStepMap = CvStepMapIn<double>;
 
@@ -182,6 +202,14 @@ template <class Real>
 class CvStateErrorIn {
  public:
   [[gnu::always_inline]] void step(const CvStepMapIn<Real>& map, Real position, Real velocity);
+
+  // After a settled block's steps (CvStepMapIn::repeats), the box its rho
+  // allows (infinite where rho is a NaN: an infinite rho times a factor of
+  // 0).
+  void end_block(const CvStepMapIn<Real>& map) {
+    if (std::isnan(rho_)) rho_ = kInfinityOf<Real>;
+    box_ = map.entries(rho_);
+  }
 
   // Bounds on the position's and the velocity's errors.
   Real position() const { return box_[0]; }
@@ -200,25 +228,41 @@ struct CvStepValues {
   const CvGains& gains;
 };
 
-// The bound on a carried run's state.
+// The bound on a carried run's state: every step's full bound, or, where
+// `quick`, a settled block's steps by rho alone (CvStepMapIn::repeats),
+// never below the full one.
 class CvStateBound {
  public:
+  explicit CvStateBound(bool quick = false) : quick_(quick) {}
+  bool quick() const { return quick_; }
 
   // One step: its map, the run's values, and the bounds on the distance of
   // the gains it took from the exact ones.
   template <class Product>
   void step(const CvStepMap& map, const CvStepValues<Product>& values, const CvGainErrors& errors);
 
+  // Where a block's steps end: the box from rho, where they took rho alone.
+  void end_block(const CvStepMap& map) {
+    if (!map.repeats()) return;
+    error_.end_block(map);
+    took_quick_ = true;
+  }
+  // Whether any step took rho alone.
+  bool took_quick() const { return took_quick_; }
+
   // Bounds on the position's and the velocity's errors (in the frame).
   double position() const { return error_.position(); }
   double velocity() const { return error_.velocity(); }
 
  private:
+  bool quick_;
+  bool took_quick_ = false;
   CvStateErrorIn<double> error_;
 };
 
 template <class Real>
-CvStepMapIn<Real>::CvStepMapIn(const CvStepShapeIn<Real>& shape, Real k1_error, Real k2_error, Real dt)
+CvStepMapIn<Real>::CvStepMapIn(const CvStepShapeIn<Real>& shape, Real k1_error, Real k2_error, Real dt,
+                                bool repeated)
     : after_(shape.after_), dt_(dt), velocity_reach_(shape.velocity_reach_) {
   const Real dk1 = k1_error;
   const Real dk2 = k2_error;
@@ -241,6 +285,17 @@ CvStepMapIn<Real>::CvStepMapIn(const CvStepShapeIn<Real>& shape, Real k1_error, 
   // The exact gains' M less the run's: (dk1, dk2)^T (1, dt).
   const Real moved = cv_bound::length(dk1 / S1, (dk2 + std::fabs(T) * dk1) / S2) * shape.reach_;
   factor_ = cv_bound::rounded_up(shape.factor_base_ + cv_bound::rounded_up(moved, 14), 3);
+  // The full step's rho is at most (factor rho + |L_t^-1 d|_1)(1 + 28u):
+  // its norm's 22 roundings (with the coordinates') and the sum's 5. The
+  // weights' roundings (three), local_norm's (two) and the fused
+  // operation's (one) take 6u of the room given here.
+  const Real by_position = cv_bound::rounded_up(Real(1) / S1 + std::fabs(T) / S2, 40);
+  const Real by_velocity = cv_bound::rounded_up(Real(1) / S2, 40);
+  if (repeated && std::isfinite(factor_) && std::isfinite(by_position) && std::isfinite(by_velocity)) {
+    growth_ = cv_bound::rounded_up(factor_, 32);
+    by_position_ = by_position;
+    by_velocity_ = by_velocity;
+  }
 }
 
 template <class Real>
@@ -294,6 +349,15 @@ template <class Real>
                                                               Real velocity) {
   // The box through |M|, rho through the step's factor; each cut to the
   // other.
+  if (map.repeats()) {
+    // A settled block's step: rho by its own recursion alone, one fused
+    // operation on the chain from step to step and no root; the box is
+    // taken from it where the block ends (end_block). Looser than the full
+    // step (by up to sqrt(2), and far more where the covariance nearly
+    // fixes the velocity by the position, the box the tighter bound).
+    rho_ = std::fma(map.growth(), rho_, map.local_norm(position, velocity));
+    return;
+  }
   const Real dt = map.dt();
   std::array<Real, 2> box{
       cv_bound::rounded_up(map.keep() * (box_[0] + dt * box_[1]) + position, 4),
