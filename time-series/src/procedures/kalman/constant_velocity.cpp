@@ -298,13 +298,14 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
       factor = step_gains.factor;
       const std::size_t next = blocks ? std::min(kSettledBlock, measurements.size() - t - steps) : 0;
       ahead = 0;
+      // A settled covariance's step counts as the step it repeats.
+      if (settled_before) NUVO_CHECK(charge_steps(steps * (7 + covariance_steps)));
+      run.carried_bound.begin_block(map, step_gains.pairs, step_gains.pair_errors);
       for (std::size_t k = t; k < t + steps; ++k) {
         if (ahead < next) {
           checked.repeat();
           ++ahead;
         }
-        // A settled covariance's step counts as the step it repeats.
-        if (settled_before) NUVO_CHECK(charge_steps(7 + covariance_steps));
         const double measured = measurements[k];
         // The plain state takes the plain recursion's gains, the carried one
         // the carried recursion's.

@@ -203,6 +203,17 @@ class CvStateErrorIn {
  public:
   [[gnu::always_inline]] void step(const CvStepMapIn<Real>& map, Real position, Real velocity);
 
+  // A settled block's step (CvStepMapIn::repeats), its local error's norm
+  // bounded by `local_norm` (at least the map's local_norm of its
+  // entries): rho by its own recursion alone, one fused operation on the
+  // chain from step to step and no root; the box is taken from it where
+  // the block ends (end_block). Looser than the full step (by up to
+  // sqrt(2), and far more where the covariance nearly fixes the velocity by
+  // the position, the box the tighter bound).
+  [[gnu::always_inline]] void settled_step(const CvStepMapIn<Real>& map, Real local_norm) {
+    rho_ = std::fma(map.growth(), rho_, local_norm);
+  }
+
   // After a settled block's steps (CvStepMapIn::repeats), the box its rho
   // allows (infinite where rho is a NaN: an infinite rho times a factor of
   // 0).
@@ -241,6 +252,11 @@ class CvStateBound {
   template <class Product>
   void step(const CvStepMap& map, const CvStepValues<Product>& values, const CvGainErrors& errors);
 
+  // Before a block's steps: where the map repeats, the weights by which
+  // its steps' local errors are bounded from their magnitudes alone
+  // (quick_local_norm), for the gains the block takes and their bounds.
+  void begin_block(const CvStepMap& map, const CvGains& gains, const CvGainErrors& errors);
+
   // Where a block's steps end: the box from rho, where they took rho alone.
   void end_block(const CvStepMap& map) {
     if (!map.repeats()) return;
@@ -255,10 +271,67 @@ class CvStateBound {
   double velocity() const { return error_.velocity(); }
 
  private:
+  // A settled step's bound on map.local_norm(position, velocity) from the
+  // step's magnitudes |z| + |p| + |v| max(1, dt) + |y| and the rests'
+  // slacks (infinite where they leave the range the weights hold in).
+  [[gnu::always_inline]] double quick_local_norm(double magnitude, double position_slack,
+                                                 double velocity_slack) const {
+    if (!(magnitude <= kQuickMagnitude)) return kInfinity;
+    return std::fma(by_magnitude_, magnitude,
+                    std::fma(by_position_slack_, position_slack, std::fma(by_velocity_slack_, velocity_slack, floor_)));
+  }
+  // Magnitudes past this take the full local terms: every product within
+  // the split limit (toward = z - p is within twice the magnitude).
+  static constexpr double kQuickMagnitude = 0.25 * nuvo::kSplitLimit;
+
   bool quick_;
   bool took_quick_ = false;
+  // quick_local_norm's weights (by_magnitude_ 0: the full local terms).
+  double by_magnitude_ = 0.0, by_position_slack_ = 0.0, by_velocity_slack_ = 0.0, floor_ = 0.0;
   CvStateErrorIn<double> error_;
 };
+
+// The full step's local errors (step) from the magnitude S = |z| + |p| +
+// |v| max(1, dt) + |y| of a step, each of |z|, |p|, |v|, |v dt| (within
+// its rounding), |y| at most S, |p + v dt| at most 2S and |z - p| 2S
+// (within theirs), cR = kCarriedRounding, U = kCarriedUnderflow, every
+// gain and dt within the split limit:
+//   position, either form (k the larger of k1 and r / S, e of their
+//   bounds): the product 1 cR k S, the sum cR (2 + k) S, the innovation's
+//   rounding k 3 cR S, the gain's error e (1 + 3 cR) S, the prediction's
+//   rounding |M|[0][0] 3 cR S: at most (cR (2 + 5k + 3 |M|[0][0]) + e (1 +
+//   4 cR)) S;
+//   velocity, v + k2 y: (cR (1 + 5 |k2| + 3 |M|[1][0]) + e2 (1 + 4 cR)) S;
+//   its complement: (cR (2 kv + 6 |k2|) + ekv + e2 (2 + 2 cR)) S;
+// and each some U: at most U (4 + k + |k2| + kv + e + e2 + ekv + 2 |M|[0][0]
+// + 2 |M|[1][0]). Beside them kDoubleRounding times each slack. The full
+// step's own roundings (its rounding up by 8 and 10 units and the sums')
+// and local_norm's lie within the 64 units of room the weights take.
+inline void CvStateBound::begin_block(const CvStepMap& map, const CvGains& gains, const CvGainErrors& errors) {
+  by_magnitude_ = 0.0;
+  if (!map.repeats()) return;
+  const double k = std::max(std::fabs(gains.k1), std::fabs(gains.kept_position));
+  const double e = std::max(errors.k1, errors.keep);
+  const double k2 = std::fabs(gains.k2);
+  const double kv = std::isnan(gains.kept_velocity) ? 0.0 : std::fabs(gains.kept_velocity);
+  const double e2 = errors.k2;
+  const double ekv = errors.kept_velocity;
+  if (!(std::max({k, k2, kv, map.dt()}) <= nuvo::kSplitLimit) || !std::isfinite(e + e2 + ekv)) return;
+  const double cR = kCarriedRounding;
+  const double position = cR * (2.0 + 5.0 * k + 3.0 * map.keep()) + e * (1.0 + 4.0 * cR);
+  const double velocity = std::max(cR * (1.0 + 5.0 * k2 + 3.0 * map.k2()) + e2 * (1.0 + 4.0 * cR),
+                                   cR * (2.0 * kv + 6.0 * k2) + ekv + e2 * (2.0 + 2.0 * cR));
+  const double floor =
+      kCarriedUnderflow * (4.0 + k + k2 + kv + e + e2 + ekv + 2.0 * map.keep() + 2.0 * map.k2());
+  const double by_position = map.local_norm(1.0, 0.0);
+  const double by_velocity = map.local_norm(0.0, 1.0);
+  const auto room = [](double v) { return cv_bound::rounded_up(v, 64); };
+  by_magnitude_ = room(by_position * position + by_velocity * velocity);
+  by_position_slack_ = room(by_position * kDoubleRounding);
+  by_velocity_slack_ = room(by_velocity * kDoubleRounding);
+  floor_ = room((by_position + by_velocity) * floor);
+  if (!std::isfinite(by_magnitude_ + floor_)) by_magnitude_ = 0.0;
+}
 
 template <class Real>
 CvStepMapIn<Real>::CvStepMapIn(const CvStepShapeIn<Real>& shape, Real k1_error, Real k2_error, Real dt,
@@ -350,12 +423,7 @@ template <class Real>
   // The box through |M|, rho through the step's factor; each cut to the
   // other.
   if (map.repeats()) {
-    // A settled block's step: rho by its own recursion alone, one fused
-    // operation on the chain from step to step and no root; the box is
-    // taken from it where the block ends (end_block). Looser than the full
-    // step (by up to sqrt(2), and far more where the covariance nearly
-    // fixes the velocity by the position, the box the tighter bound).
-    rho_ = std::fma(map.growth(), rho_, map.local_norm(position, velocity));
+    settled_step(map, map.local_norm(position, velocity));
     return;
   }
   const Real dt = map.dt();
@@ -378,6 +446,14 @@ template <class Product>
   const double v = values.velocity;
   const double dt = map.dt();
   const double y = c.innovation;
+  if (by_magnitude_ > 0.0) {
+    const double magnitude = std::fabs(z) + std::fabs(p) + std::fabs(v) * std::max(dt, 1.0) + std::fabs(y);
+    const double local = quick_local_norm(magnitude, c.state.position.slack, c.state.velocity.slack);
+    if (local < kInfinity) {
+      error_.settled_step(map, local);
+      return;
+    }
+  }
   // The prediction p + v dt, and the innovation z - (p + v dt).
   const double predicted_rounding =
       cv_bound::product_rounding(v, dt) + cv_bound::sum_rounding(p, v * dt);
