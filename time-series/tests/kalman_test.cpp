@@ -719,6 +719,15 @@ std::vector<CvRow> cv_route_rows() {
   // A start the measurements never pull in: the plain chain loses every
   // step's move, which the carried state keeps.
   const std::vector<double> unheeded(100000, 1.6e15);
+  // Outliers of 1e-205 and -1.5e-134 in a series near 1e-250, dt 100: the
+  // covariance settles while it nearly fixes the velocity by the position,
+  // where a settled block's bound by rho alone is some 1e11 times the full
+  // one. The plain run stands on the full bound.
+  std::vector<double> settled_outliers(60);
+  for (std::size_t t = 0; t < settled_outliers.size(); ++t)
+    settled_outliers[t] = 1e-250 * (1.0 + 0.001 * static_cast<double>((37 * t) % 101));
+  settled_outliers[15] = 1e-205;
+  settled_outliers[16] = -1.5e-134;
   return {
       {"documented", {1.1, 1.9, 3.2, 4.0, 4.8}, 1, 0.1, 1, 0, 1, 10, CvRoute::kPlain,
        "{'position': 4.896949573170698, 'velocity': 0.9385623391396838, 'p11': 0.6153900119485676, "
@@ -726,6 +735,10 @@ std::vector<CvRow> cv_route_rows() {
       {"a start of variance 0", {1.1, 1.9, 3.2, 4.0, 4.8}, 1, 0.1, 1, 0, 1, 0, CvRoute::kPlain,
        "{'position': 4.922588205918476, 'velocity': 0.9587197584921602, 'p11': 0.5380572285807591, "
        "'p12': 0.20997767580791463, 'p22': 0.1888804690129314}"},
+      {"outliers before a settled covariance that nearly fixes the velocity", settled_outliers, 100,
+       4.232401769934556e-05, 207.38810231462335, -6.4788917997603795e-236, 8e-251, 0, CvRoute::kPlain,
+       "{'position': 1.9220741903339557e-160, 'velocity': -5.006802412478108e-162, 'p11': 194.48673380027574, "
+       "'p12': 2.336745063859186, 'p22': 0.14064170038906282}"},
       {"opposite outliers", tiny, 1e-6, 927.2184691013514, 1.6684864204385087e+68, 1.0000000000000554e-300, 1, 1,
        CvRoute::kCarried,
        "{'position': -5.394110449063807e+71, 'velocity': -1.7980368169427442e+76, 'p11': 1.0000000009, "

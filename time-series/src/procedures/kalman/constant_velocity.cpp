@@ -223,7 +223,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     // The carried covariance after the last step, with its bound.
     CvCovarianceOutcome checked;
   };
-  const auto pass_over = [&]<class Product>(auto measurements) -> std::expected<CvPass, PyError> {
+  const auto pass_over = [&]<class Product>(auto measurements, bool quick) -> std::expected<CvPass, PyError> {
     // The carried covariance beside the plain one, its products formed by
     // `Product` too.
     CvCovarianceCheckOf<Product> checked(framed_variance, time_step, noise_value, acceleration.as_float(),
@@ -236,7 +236,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     };
     CvPass run{start(false),
                start(true),
-               CvStateBound(),
+               CvStateBound(quick),
                {framed_variance, 0.0, framed_variance, framed_variance},
                false,
                checked.outcome()};
@@ -294,17 +294,18 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
       }
       const CvStepGains step_gains = checked.step(steps - ahead);
       const CvStepMap map(shapes.of(factor, step_gains, time_step), step_gains.carried.k1, step_gains.carried.k2,
-                          time_step);
+                          time_step, blocks && run.carried_bound.quick());
       factor = step_gains.factor;
       const std::size_t next = blocks ? std::min(kSettledBlock, measurements.size() - t - steps) : 0;
       ahead = 0;
+      // A settled covariance's step counts as the step it repeats.
+      if (settled_before) NUVO_CHECK(charge_steps(steps * (7 + covariance_steps)));
+      run.carried_bound.begin_block(map, step_gains.pairs, step_gains.pair_errors);
       for (std::size_t k = t; k < t + steps; ++k) {
         if (ahead < next) {
           checked.repeat();
           ++ahead;
         }
-        // A settled covariance's step counts as the step it repeats.
-        if (settled_before) NUVO_CHECK(charge_steps(7 + covariance_steps));
         const double measured = measurements[k];
         // The plain state takes the plain recursion's gains, the carried one
         // the carried recursion's.
@@ -319,6 +320,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
         // The step's slack is in the bound now.
         carried = {carried_step.state.position.next_step(), carried_step.state.velocity.next_step()};
       }
+      run.carried_bound.end_block(map);
       t += steps;
     }
     run.plain = with_products<SplitProduct>(plain);
@@ -329,10 +331,10 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   };
   // A pass over the measurements read in the frame, with the fastest
   // products (their bits are the same on any processor).
-  const auto pass = [&]() {
+  const auto pass = [&](bool quick) {
     return framed.over_measurements([&](auto measurements) {
       return with_fastest_products(
-          [&]<class Product>() { return pass_over.template operator()<Product>(measurements); });
+          [&]<class Product>() { return pass_over.template operator()<Product>(measurements, quick); });
     });
   };
   const double largest_measured = framed.largest_measured();
@@ -354,10 +356,10 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   };
   // A run's state and the bounds on its distance from the exact recursion:
   // the carried one's its own, the plain one's its gap to the carried one
-  // plus those.
-  const auto state_of = [](const CvPass& run, bool carried) {
-    const double position = run.carried_bound.position();
-    const double velocity = run.carried_bound.velocity();
+  // plus those (the gap alone where the carried bound is left out).
+  const auto state_of = [](const CvPass& run, bool carried, bool bounded = true) {
+    const double position = bounded ? run.carried_bound.position() : 0.0;
+    const double velocity = bounded ? run.carried_bound.velocity() : 0.0;
     if (carried) return CvRun{run.carried, position, velocity};
     return CvRun{run.plain, plain_error(run.plain.position.value(), run.carried.position, position),
                  plain_error(run.plain.velocity.value(), run.carried.velocity, velocity)};
@@ -376,8 +378,8 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     return run.range_left || floor_matters || inputs_rounded;
   };
   // Whether every output of a run stands on its own value.
-  const auto run_stands = [&](const CvPass& run, bool carried) {
-    const auto [state, position_error, velocity_error] = state_of(run, carried);
+  const auto run_stands = [&](const CvPass& run, bool carried, bool bounded = true) {
+    const auto [state, position_error, velocity_error] = state_of(run, carried, bounded);
     return !calls_for_wide_run(run, state) &&
            stands(state.position.value() + level_in_frame, position_error, framed.frame.exponent) &&
            stands(state.velocity.value(), velocity_error, framed.frame.exponent) && covariance_stands(run, carried);
@@ -393,7 +395,23 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   // One pass runs the plain recursion in doubles and the carried one beside
   // it: the plain one answers where its bound trusts every output on its
   // own value, else the carried one where its bound does.
-  NUVO_TRY(first, pass());
+  //
+  // The first pass takes its settled blocks' bound by rho alone, never
+  // below every step's full bound: the plain run it trusts, the full bound
+  // trusts too; the carried run it trusts answers where the plain run does
+  // not stand on its gap alone. Elsewhere the pass is taken again with the
+  // full bound, which decides, its steps counted once.
+  const std::uint64_t counted = budget_counter();
+  NUVO_TRY(quick, pass(true));
+  if (run_stands(quick, false)) return answer(CvRoute::kPlain, quick, false);
+  const bool plain_falls = !run_stands(quick, false, false);
+  if (plain_falls && run_stands(quick, true)) return answer(CvRoute::kCarried, quick, true);
+  CvPass first = std::move(quick);
+  if (first.carried_bound.took_quick()) {
+    work_budget.counter = counted;
+    NUVO_TRY(full, pass(false));
+    first = std::move(full);
+  }
   if (run_stands(first, false)) return answer(CvRoute::kPlain, first, false);
   if (run_stands(first, true)) return answer(CvRoute::kCarried, first, true);
   // Else the multiprecision run, from as many bits as the carried bound

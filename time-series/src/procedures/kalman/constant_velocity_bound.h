@@ -138,8 +138,24 @@ template <class Real>
 class CvStepMapIn {
  public:
   // The shape's map with exact gains within `k1_error` and `k2_error` of
-  // the shape's.
-  CvStepMapIn(const CvStepShapeIn<Real>& shape, Real k1_error, Real k2_error, Real dt);
+  // the shape's; `repeated` where it serves every step of a settled block.
+  CvStepMapIn(const CvStepShapeIn<Real>& shape, Real k1_error, Real k2_error, Real dt, bool repeated = false);
+
+  // Whether the map serves a settled block's steps at their least cost
+  // (CvStateErrorIn::step): repeated, with a finite factor and a factor L_t
+  // of finite reciprocals.
+  bool repeats() const { return growth_ > Real(0); }
+  // Such a step takes rho alone, fma(growth, rho, local_norm). |L_t^-1 d|
+  // <= |d1| / s1 + (|d2| + |t| |d1|) / s2 (the 1-norm bounds the 2-norm):
+  // no root on a step. growth is the factor and local_norm that 1-norm
+  // rounded up by 32 and 40 units: room for every rounding of the full
+  // step's rho (norm, within_norm), so that the fused operation leaves rho
+  // at least where the full step would (the bound by rho alone is never
+  // the tighter, CvStateBound::quick).
+  Real growth() const { return growth_; }
+  Real local_norm(Real position, Real velocity) const {
+    return std::fma(by_position_, position, by_velocity_ * velocity);
+  }
 
   // A bound on |L_t^-1 M L_{t-1}|_2 (infinite where a factor is singular).
   Real factor() const { return factor_; }
@@ -172,6 +188,10 @@ class CvStepMapIn {
   // |(t s1, s2)|, the velocity's reach in the norm after the step.
   Real velocity_reach_;
   Real factor_, keep_, k2_, kept_velocity_;
+  // A settled block's: the factor rounded up, and |L_t^-1 d|'s weights on
+  // the position's and the velocity's errors (0 where the map does not
+  // repeat).
+  Real growth_ = 0, by_position_ = 0, by_velocity_ = 0;
 };
 using CvStepMap = CvStepMapIn<double>;
 
@@ -182,6 +202,25 @@ template <class Real>
 class CvStateErrorIn {
  public:
   [[gnu::always_inline]] void step(const CvStepMapIn<Real>& map, Real position, Real velocity);
+
+  // A settled block's step (CvStepMapIn::repeats), its local error's norm
+  // bounded by `local_norm` (at least the map's local_norm of its
+  // entries): rho by its own recursion alone, one fused operation on the
+  // chain from step to step and no root; the box is taken from it where
+  // the block ends (end_block). Looser than the full step (by up to
+  // sqrt(2), and far more where the covariance nearly fixes the velocity by
+  // the position, the box the tighter bound).
+  [[gnu::always_inline]] void settled_step(const CvStepMapIn<Real>& map, Real local_norm) {
+    rho_ = std::fma(map.growth(), rho_, local_norm);
+  }
+
+  // After a settled block's steps (CvStepMapIn::repeats), the box its rho
+  // allows (infinite where rho is a NaN: an infinite rho times a factor of
+  // 0).
+  void end_block(const CvStepMapIn<Real>& map) {
+    if (std::isnan(rho_)) rho_ = kInfinityOf<Real>;
+    box_ = map.entries(rho_);
+  }
 
   // Bounds on the position's and the velocity's errors.
   Real position() const { return box_[0]; }
@@ -200,25 +239,103 @@ struct CvStepValues {
   const CvGains& gains;
 };
 
-// The bound on a carried run's state.
+// The bound on a carried run's state: every step's full bound, or, where
+// `quick`, a settled block's steps by rho alone (CvStepMapIn::repeats),
+// never below the full one.
 class CvStateBound {
  public:
+  explicit CvStateBound(bool quick = false) : quick_(quick) {}
+  bool quick() const { return quick_; }
 
   // One step: its map, the run's values, and the bounds on the distance of
   // the gains it took from the exact ones.
   template <class Product>
   void step(const CvStepMap& map, const CvStepValues<Product>& values, const CvGainErrors& errors);
 
+  // Before a block's steps: where the map repeats, the weights by which
+  // its steps' local errors are bounded from their magnitudes alone
+  // (quick_local_norm), for the gains the block takes and their bounds.
+  void begin_block(const CvStepMap& map, const CvGains& gains, const CvGainErrors& errors);
+
+  // Where a block's steps end: the box from rho, where they took rho alone.
+  void end_block(const CvStepMap& map) {
+    if (!map.repeats()) return;
+    error_.end_block(map);
+    took_quick_ = true;
+  }
+  // Whether any step took rho alone.
+  bool took_quick() const { return took_quick_; }
+
   // Bounds on the position's and the velocity's errors (in the frame).
   double position() const { return error_.position(); }
   double velocity() const { return error_.velocity(); }
 
  private:
+  // A settled step's bound on map.local_norm(position, velocity) from the
+  // step's magnitudes |z| + |p| + |v| max(1, dt) + |y| and the rests'
+  // slacks (infinite where they leave the range the weights hold in).
+  [[gnu::always_inline]] double quick_local_norm(double magnitude, double position_slack,
+                                                 double velocity_slack) const {
+    if (!(magnitude <= kQuickMagnitude)) return kInfinity;
+    return std::fma(by_magnitude_, magnitude,
+                    std::fma(by_position_slack_, position_slack, std::fma(by_velocity_slack_, velocity_slack, floor_)));
+  }
+  // Magnitudes past this take the full local terms: every product within
+  // the split limit (toward = z - p is within twice the magnitude).
+  static constexpr double kQuickMagnitude = 0.25 * nuvo::kSplitLimit;
+
+  bool quick_;
+  bool took_quick_ = false;
+  // quick_local_norm's weights (by_magnitude_ 0: the full local terms).
+  double by_magnitude_ = 0.0, by_position_slack_ = 0.0, by_velocity_slack_ = 0.0, floor_ = 0.0;
   CvStateErrorIn<double> error_;
 };
 
+// The full step's local errors (step) from the magnitude S = |z| + |p| +
+// |v| max(1, dt) + |y| of a step, each of |z|, |p|, |v|, |v dt| (within
+// its rounding), |y| at most S, |p + v dt| at most 2S and |z - p| 2S
+// (within theirs), cR = kCarriedRounding, U = kCarriedUnderflow, every
+// gain and dt within the split limit:
+//   position, either form (k the larger of k1 and r / S, e of their
+//   bounds): the product 1 cR k S, the sum cR (2 + k) S, the innovation's
+//   rounding k 3 cR S, the gain's error e (1 + 3 cR) S, the prediction's
+//   rounding |M|[0][0] 3 cR S: at most (cR (2 + 5k + 3 |M|[0][0]) + e (1 +
+//   4 cR)) S;
+//   velocity, v + k2 y: (cR (1 + 5 |k2| + 3 |M|[1][0]) + e2 (1 + 4 cR)) S;
+//   its complement: (cR (2 kv + 6 |k2|) + ekv + e2 (2 + 2 cR)) S;
+// and each some U: at most U (4 + k + |k2| + kv + e + e2 + ekv + 2 |M|[0][0]
+// + 2 |M|[1][0]). Beside them kDoubleRounding times each slack. The full
+// step's own roundings (its rounding up by 8 and 10 units and the sums')
+// and local_norm's lie within the 64 units of room the weights take.
+inline void CvStateBound::begin_block(const CvStepMap& map, const CvGains& gains, const CvGainErrors& errors) {
+  by_magnitude_ = 0.0;
+  if (!map.repeats()) return;
+  const double k = std::max(std::fabs(gains.k1), std::fabs(gains.kept_position));
+  const double e = std::max(errors.k1, errors.keep);
+  const double k2 = std::fabs(gains.k2);
+  const double kv = std::isnan(gains.kept_velocity) ? 0.0 : std::fabs(gains.kept_velocity);
+  const double e2 = errors.k2;
+  const double ekv = errors.kept_velocity;
+  if (!(std::max({k, k2, kv, map.dt()}) <= nuvo::kSplitLimit) || !std::isfinite(e + e2 + ekv)) return;
+  const double cR = kCarriedRounding;
+  const double position = cR * (2.0 + 5.0 * k + 3.0 * map.keep()) + e * (1.0 + 4.0 * cR);
+  const double velocity = std::max(cR * (1.0 + 5.0 * k2 + 3.0 * map.k2()) + e2 * (1.0 + 4.0 * cR),
+                                   cR * (2.0 * kv + 6.0 * k2) + ekv + e2 * (2.0 + 2.0 * cR));
+  const double floor =
+      kCarriedUnderflow * (4.0 + k + k2 + kv + e + e2 + ekv + 2.0 * map.keep() + 2.0 * map.k2());
+  const double by_position = map.local_norm(1.0, 0.0);
+  const double by_velocity = map.local_norm(0.0, 1.0);
+  const auto room = [](double v) { return cv_bound::rounded_up(v, 64); };
+  by_magnitude_ = room(by_position * position + by_velocity * velocity);
+  by_position_slack_ = room(by_position * kDoubleRounding);
+  by_velocity_slack_ = room(by_velocity * kDoubleRounding);
+  floor_ = room((by_position + by_velocity) * floor);
+  if (!std::isfinite(by_magnitude_ + floor_)) by_magnitude_ = 0.0;
+}
+
 template <class Real>
-CvStepMapIn<Real>::CvStepMapIn(const CvStepShapeIn<Real>& shape, Real k1_error, Real k2_error, Real dt)
+CvStepMapIn<Real>::CvStepMapIn(const CvStepShapeIn<Real>& shape, Real k1_error, Real k2_error, Real dt,
+                                bool repeated)
     : after_(shape.after_), dt_(dt), velocity_reach_(shape.velocity_reach_) {
   const Real dk1 = k1_error;
   const Real dk2 = k2_error;
@@ -241,6 +358,17 @@ CvStepMapIn<Real>::CvStepMapIn(const CvStepShapeIn<Real>& shape, Real k1_error, 
   // The exact gains' M less the run's: (dk1, dk2)^T (1, dt).
   const Real moved = cv_bound::length(dk1 / S1, (dk2 + std::fabs(T) * dk1) / S2) * shape.reach_;
   factor_ = cv_bound::rounded_up(shape.factor_base_ + cv_bound::rounded_up(moved, 14), 3);
+  // The full step's rho is at most (factor rho + |L_t^-1 d|_1)(1 + 28u):
+  // its norm's 22 roundings (with the coordinates') and the sum's 5. The
+  // weights' roundings (three), local_norm's (two) and the fused
+  // operation's (one) take 6u of the room given here.
+  const Real by_position = cv_bound::rounded_up(Real(1) / S1 + std::fabs(T) / S2, 40);
+  const Real by_velocity = cv_bound::rounded_up(Real(1) / S2, 40);
+  if (repeated && std::isfinite(factor_) && std::isfinite(by_position) && std::isfinite(by_velocity)) {
+    growth_ = cv_bound::rounded_up(factor_, 32);
+    by_position_ = by_position;
+    by_velocity_ = by_velocity;
+  }
 }
 
 template <class Real>
@@ -294,6 +422,10 @@ template <class Real>
                                                               Real velocity) {
   // The box through |M|, rho through the step's factor; each cut to the
   // other.
+  if (map.repeats()) {
+    settled_step(map, map.local_norm(position, velocity));
+    return;
+  }
   const Real dt = map.dt();
   std::array<Real, 2> box{
       cv_bound::rounded_up(map.keep() * (box_[0] + dt * box_[1]) + position, 4),
@@ -314,6 +446,14 @@ template <class Product>
   const double v = values.velocity;
   const double dt = map.dt();
   const double y = c.innovation;
+  if (by_magnitude_ > 0.0) {
+    const double magnitude = std::fabs(z) + std::fabs(p) + std::fabs(v) * std::max(dt, 1.0) + std::fabs(y);
+    const double local = quick_local_norm(magnitude, c.state.position.slack, c.state.velocity.slack);
+    if (local < kInfinity) {
+      error_.settled_step(map, local);
+      return;
+    }
+  }
   // The prediction p + v dt, and the innovation z - (p + v dt).
   const double predicted_rounding =
       cv_bound::product_rounding(v, dt) + cv_bound::sum_rounding(p, v * dt);
