@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <emmintrin.h>
+
 #include "procedures/float_arith.h"
 #include "procedures/series_frame.h"
 #include "py/arith.h"
@@ -57,13 +59,24 @@ std::expected<bool, PyError> is_finite_number(const PyValue& v) {
 // Whether every double is finite, in one pass without early exit.
 bool all_finite(std::span<const double> values) {
   // v * 0 is a zero for a finite v and NaN for the rest: sums of them in
-  // eight running lanes, which the compiler keeps in vectors, are all zeros
-  // only where every value is finite.
+  // eight running lanes, held in four vector registers (as an array the
+  // compiler stored them back every value), are all zeros only where every
+  // value is finite.
   constexpr std::size_t kLanes = 8;
-  std::array<double, kLanes> lanes{};
+  const __m128d zero = _mm_setzero_pd();
+  __m128d a = zero, b = zero, c = zero, d = zero;
   const std::size_t whole = values.size() - values.size() % kLanes;
-  for (std::size_t i = 0; i < whole; i += kLanes)
-    for (std::size_t k = 0; k < kLanes; ++k) lanes[k] += values[i + k] * 0.0;
+  for (std::size_t i = 0; i < whole; i += kLanes) {
+    a = _mm_add_pd(a, _mm_mul_pd(_mm_loadu_pd(&values[i]), zero));
+    b = _mm_add_pd(b, _mm_mul_pd(_mm_loadu_pd(&values[i + 2]), zero));
+    c = _mm_add_pd(c, _mm_mul_pd(_mm_loadu_pd(&values[i + 4]), zero));
+    d = _mm_add_pd(d, _mm_mul_pd(_mm_loadu_pd(&values[i + 6]), zero));
+  }
+  std::array<double, kLanes> lanes;
+  _mm_storeu_pd(&lanes[0], a);
+  _mm_storeu_pd(&lanes[2], b);
+  _mm_storeu_pd(&lanes[4], c);
+  _mm_storeu_pd(&lanes[6], d);
   for (std::size_t i = whole; i < values.size(); ++i) lanes[0] += values[i] * 0.0;
   return std::ranges::all_of(lanes, [](double lane) { return lane == 0.0; });
 }

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <limits>
 
+#include <emmintrin.h>
+
 namespace time_series {
 
 namespace {
@@ -58,21 +60,32 @@ double typical_value(const FrameCarriers& x) {
   return sampled_median(x.size(), [&x](std::size_t t) { return x[t]; });
 }
 
-// The same of a series that is not empty, in four running extremes that the
-// compiler keeps in vectors. Of the doubles only +0 and -0 are equal and
-// differ, so an extreme of 0 is then taken again in order.
+// The same of a series that is not empty, in four running extremes held in
+// two vector registers each: as an array the compiler stored them back every
+// value. min_pd(v, low) is (v < low ? v : low), std::min's choice, and
+// max_pd(v, high) std::max's, a NaN passed over in each. Of the doubles only
+// +0 and -0 are equal and differ, so an extreme of 0 is then taken again in
+// order.
 Extremes series_extremes(std::span<const double> series) {
   constexpr std::size_t kLanes = 4;
-  std::array<double, kLanes> low, high;
-  low.fill(series[0]);
-  high.fill(series[0]);
+  __m128d low_a = _mm_set1_pd(series[0]);
+  __m128d low_b = low_a;
+  __m128d high_a = low_a;
+  __m128d high_b = low_a;
   const std::size_t whole = series.size() - series.size() % kLanes;
   for (std::size_t i = 0; i < whole; i += kLanes) {
-    for (std::size_t k = 0; k < kLanes; ++k) {
-      low[k] = std::min(low[k], series[i + k]);
-      high[k] = std::max(high[k], series[i + k]);
-    }
+    const __m128d a = _mm_loadu_pd(&series[i]);
+    const __m128d b = _mm_loadu_pd(&series[i + 2]);
+    low_a = _mm_min_pd(a, low_a);
+    low_b = _mm_min_pd(b, low_b);
+    high_a = _mm_max_pd(a, high_a);
+    high_b = _mm_max_pd(b, high_b);
   }
+  std::array<double, kLanes> low, high;
+  _mm_storeu_pd(&low[0], low_a);
+  _mm_storeu_pd(&low[2], low_b);
+  _mm_storeu_pd(&high[0], high_a);
+  _mm_storeu_pd(&high[2], high_b);
   Extremes out{std::min(std::min(low[0], low[1]), std::min(low[2], low[3])),
                std::max(std::max(high[0], high[1]), std::max(high[2], high[3]))};
   for (std::size_t i = whole; i < series.size(); ++i) {

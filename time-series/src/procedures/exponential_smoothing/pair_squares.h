@@ -1,8 +1,10 @@
 #pragma once
 // What the pair runs of simple smoothing and Holt share (simple.cpp,
 // holt_core.cpp): the residuals' squares summed with their rests.
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "num/error_free.h"
 #include "procedures/carried_state.h"
@@ -35,7 +37,7 @@ class PairSquares {
     values_[pending_] = value;
     rests_in_[pending_] = rest;
     errors_[pending_] = error;
-    if (++pending_ == kLanes) add_pending();
+    if (++pending_ == kBlock) [[unlikely]] add_pending();
   }
 
   // The sum of `count` squares in the frame with its bound, taken back to
@@ -43,7 +45,7 @@ class PairSquares {
   BoundedOutput output(std::size_t count, SeriesFrame frame) const {
     // Lanes left empty square 0 exactly.
     PairSquares all = *this;
-    for (; all.pending_ < kLanes; ++all.pending_)
+    for (; all.pending_ % kLanes != 0 || all.pending_ == 0; ++all.pending_)
       all.values_[all.pending_] = all.rests_in_[all.pending_] = all.errors_[all.pending_] = 0.0;
     all.add_pending();
     double sum = all.sum_[0];
@@ -71,9 +73,22 @@ class PairSquares {
 
  private:
   static constexpr std::size_t kLanes = sizeof(nuvo::Quad) / sizeof(double);
+  // The residuals wait a block at a time: read back as lanes right after
+  // they are stored one by one, they would stall the run on every fourth.
+  static constexpr std::size_t kBlock = 16 * kLanes;
 
-  [[gnu::always_inline]] void add_pending() {
-    const nuvo::Rounded e = nuvo::two_sum(values_, rests_in_);
+  // The pending residuals, kLanes at a time (a whole number of lanes).
+  void add_pending() {
+    for (std::size_t i = 0; i < pending_; i += kLanes) add_lanes(i);
+    pending_ = 0;
+  }
+
+  [[gnu::always_inline]] void add_lanes(std::size_t from) {
+    nuvo::Quad values, rests_in, errors;
+    std::memcpy(&values, &values_[from], sizeof values);
+    std::memcpy(&rests_in, &rests_in_[from], sizeof rests_in);
+    std::memcpy(&errors, &errors_[from], sizeof errors);
+    const nuvo::Rounded e = nuvo::two_sum(values, rests_in);
     // e's square, exact, plus 2 e.value e.error: the rest of it is below
     // 2^-106 of the square, and its roundings below 2^-102.
     const nuvo::Quad square = e.value * e.value;
@@ -86,11 +101,10 @@ class PairSquares {
     // |e.value + e.error| <= |e.value| (1 + 2^-52): twice it with room.
     nuvo::Quad size;
     nuvo::magnitudes(e.value, size);
-    spread_ += errors_ * (3.0 * size + errors_);
-    pending_ = 0;
+    spread_ += errors * (3.0 * size + errors);
   }
 
-  nuvo::Quad values_{}, rests_in_{}, errors_{};  // the residuals not yet summed
+  std::array<double, kBlock> values_{}, rests_in_{}, errors_{};  // the residuals not yet summed
   std::size_t pending_ = 0;
   nuvo::Quad sum_{}, sum_error_{}, rests_{}, spread_{};
 };
