@@ -184,12 +184,13 @@ TEST(LocalLevel, FilterThroughTheFront) {
       // Two outliers at the end, across which the mean cancels to the series'
       // own: the last mean is held on its own value (-1.6069380442589903e+60
       // passed on the last measurement's scale once). Its exact value lies
-      // 1e-24 of itself above the midpoint 0.75 + 2^-54: 0.75 is 7.4e-17 off.
+      // 1e-24 of itself above the midpoint 0.75 + 2^-54 (the wide run at 128
+      // bits holds the double above it).
       {"kalman_filter_local_level",
        R"({"x": "2.91, -4.39, 4.47, 2.22, -1.63, 2.42, -1e77, 1e77", "q": "0", "r": "1.9128535394001527e-20", "m0": "2.91", "p0": "1474.052014458339"})",
-       "estimate=0.75 variance=2.391066924250191e-21 gain=0.125 "
+       "estimate=0.7500000000000001 variance=2.391066924250191e-21 gain=0.125 "
        "estimates=[2.91,-0.7399999999999998,0.9966666666666667,1.3025000000000002,0.7160000000000001,1.0,"
-       "-1.4285714285714286e+76,0.75] log_likelihood=-5.22779177497e+173"},
+       "-1.4285714285714286e+76,0.7500000000000001] log_likelihood=-5.22779177497e+173"},
       {"kalman_filter_local_level", R"({"x": "1, 2", "q": "-0.1", "r": "1", "m0": "0", "p0": "1"})",
        invalid(filter, "the variances must be non-negative")},
       {"kalman_filter_local_level", R"({"x": "1, 2", "q": "0.1", "r": "1", "m0": "0", "p0": "-1"})",
