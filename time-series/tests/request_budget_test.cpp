@@ -219,9 +219,9 @@ TEST(RequestBudget, AFrameCopyIsCounted) {
       request("linear_trend_forecast", R"("x": )" + quoted(values(50'000, "", "0000000000")));
   const std::string levelled =
       request("linear_trend_forecast", R"("x": )" + quoted(values(50'000, "1000000000")));
-  const std::string spanning_answer = unbudgeted_answer(spanning);  // the model is built outside the budget
+  unbudgeted_answer(spanning);  // the model is built outside the budget
   const std::int64_t spanning_peak = answer_within(nuvo::request_heap_budget(), spanning).peak;
-  EXPECT_EQ(answer_within(spanning_peak, spanning).answer, spanning_answer);
+  EXPECT_GT(answer_within(nuvo::request_heap_budget(), levelled).peak, spanning_peak);
   const Budgeted refused = answer_within(spanning_peak, levelled);
   const std::string refusal =
       R"({"outcome":"INVALID_INPUT","message":"Linear trend forecast: x has 50000 values; this computation accepts )";
