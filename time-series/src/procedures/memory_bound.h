@@ -51,12 +51,16 @@ std::expected<void, nuvo::PyError> check_list_inputs(const KeyRow& row, const nu
 std::int64_t whole_setting(const nuvo::NativeInputs& inputs, std::string_view symbol, std::int64_t fallback,
                            std::int64_t lo, std::int64_t hi);
 
-// The most pairs of doubles a computation keeps: a program's heap budget for
-// a request less room for the series and the rest of the request.
-inline constexpr std::uint64_t kPairwiseBytes =
-    kWorkingMemoryBytes - nuvo::kProgramResidentBytes - (std::uint64_t{64} << 20);
+// A developer program's heap budget for a request.
+inline constexpr std::uint64_t kProgramHeapBytes = kWorkingMemoryBytes - nuvo::kProgramResidentBytes;
 
-// The largest n whose n (n - 1) / 2 pairs of doubles fit in kPairwiseBytes.
+// The room a computation that keeps pairs of doubles leaves for the series
+// and the rest of the request: this, or a quarter of a smaller heap budget.
+inline constexpr std::uint64_t kBesidePairsBytes = std::uint64_t{64} << 20;
+
+// The largest n whose n (n - 1) / 2 pairs of doubles fit in the heap budget
+// of the open scope (a program's, kProgramHeapBytes, where none is open) less
+// the room beside them.
 std::int64_t max_pairwise_length();
 
 // The largest c in [lo, hi] whose cost(c) is at most `budget`, for a cost
