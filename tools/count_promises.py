@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Runs each counted procedure at the count its refusal names and one past it.
 
-Usage: count_promises.py [--bin BIN_DIR ...] [--jobs J] [--timeout SECONDS] [--core] [--shortest-first] [KEY ...]
+Usage: count_promises.py [--bin BIN_DIR ...] [--program PROGRAM] [--jobs J] [--timeout SECONDS] [--core]
+                         [--shortest-first] [KEY ...]
 
 A count a refusal names is a promise: the request at that count is answered,
 and one value (or lag, or window) past it is refused naming that count again.
@@ -20,7 +21,9 @@ outcome and the first words of the sentence, peak RSS (KiB) and CPU seconds.
 --core keeps each procedure's example settings and the other settings that
 change its count. --shortest-first writes the first value in its shortest
 form (500.000001) and runs the arrays alone: an array whose first numbers
-were packed before one not in shortest form came. Requests are written to a scratch folder first, so
+were packed before one not in shortest form came. --program window-compute
+answers each request as the window's Compute does (tools/window-compute.cpp),
+text lists only: a window's field holds text. Requests are written to a scratch folder first, so
 making them is neither timed nor counted. Run by hand on a release build.
 """
 import argparse
@@ -50,6 +53,7 @@ def fixed_value(i):
 
 
 SHORTEST_FIRST = False
+FORMS = ("text", "json")
 
 
 def values_file(scratch):
@@ -159,7 +163,7 @@ def cases(core):
         yield from each(key, x, {"m": 4}, {"m": 12}, {"m": 52})
     yield from each("change_point_mean_shift", x, {}, {"min_size": 10}, {"min_size": 1000})
     yield from each("ar_least_squares", x, {"p": 1}, {"p": 2}, {"p": 10})
-    yield from each("ar_yule_walker", x, {"p": 2}, {"p": 1}, {"p": 12})
+    yield from each("ar_yule_walker", x, {"p": 2}, {"p": 1}, {"p": 10})
     yield from each("dickey_fuller_test", x, {"regression": "c"}, {"regression": "n"}, {"regression": "ct"})
     yield from each("augmented_dickey_fuller_test", x, {"p": 2, "regression": "c"}, {"p": 12, "regression": "c"},
                     {"p": 4, "regression": "ct"})
@@ -188,9 +192,9 @@ _request_ids_lock = threading.Lock()
 
 
 class Runner:
-    def __init__(self, build, scratch, timeout):
+    def __init__(self, build, program, scratch, timeout):
         self.build = build
-        self.program, self.scratch, self.timeout = os.path.join(build, "nuvo-solve"), scratch, timeout
+        self.program, self.scratch, self.timeout = os.path.join(build, program), scratch, timeout
 
     def one(self, key, lists, settings, n, form):
         with _request_ids_lock:
@@ -215,7 +219,7 @@ class Runner:
             most = named(probe[0])
             if most is None:
                 return rows
-            for form in ("json",) if SHORTEST_FIRST else ("text", "json"):
+            for form in ("json",) if SHORTEST_FIRST else FORMS:
                 past = record(form, most + 1, f"N+1 of {most}", self.one(key, lists, settings, most + 1, form))
                 count = named(past[0]) or most
                 tried = set()
@@ -239,6 +243,7 @@ class Runner:
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--bin", action="append")
+    parser.add_argument("--program", default="nuvo-solve")
     parser.add_argument("--core", action="store_true")
     parser.add_argument("--shortest-first", action="store_true")
     parser.add_argument("--jobs", type=int, default=3)
@@ -246,11 +251,13 @@ def main():
     parser.add_argument("--scratch", default=os.path.join(tempfile.gettempdir(), "count-promises"))
     parser.add_argument("keys", nargs="*")
     args = parser.parse_args()
-    global SHORTEST_FIRST
+    global SHORTEST_FIRST, FORMS
     SHORTEST_FIRST = args.shortest_first
+    if args.program == "window-compute":
+        FORMS = ("text",)
     os.makedirs(args.scratch, exist_ok=True)
     values_file(args.scratch)
-    runners = [Runner(build, args.scratch, args.timeout) for build in args.bin or [str(ROOT / "build" / "bin")]]
+    runners = [Runner(build, args.program, args.scratch, args.timeout) for build in args.bin or [str(ROOT / "build" / "bin")]]
     kept = [c for c in cases(args.core) if not args.keys or c[0] in args.keys]
     if SHORTEST_FIRST:
         kept = [c for c in kept if c[3] == "values"]

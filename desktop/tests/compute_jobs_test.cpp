@@ -176,6 +176,39 @@ TEST(ComputeJobs, AJobPastTheHeapBudgetKeepsItsAnswerOrIsRefusedAndTheNextAnswer
   EXPECT_EQ(computed.figures.size(), 2u);
 }
 
+// A list longer than a request's 1 GB takes is refused in a job's smaller
+// budget with the count that fits there, not with the 1 GB count, and the
+// count named is answered in the same budget.
+TEST(ComputeJobs, TheCountAJobNamesIsAnsweredInItsBudget) {
+  const StoppedPlanningClock stopped;
+  ResultChannel channel = ResultChannel::make();
+  Repaints repaints;
+  const RequestHeapBudget small(24 << 20);
+  std::uint64_t id = 40;
+  const auto computed = [&](std::size_t n) {
+    CapabilityForm seasons = build_capability_form("trend_seasonal_regression").value_or(CapabilityForm{});
+    for (FormRow& row : seasons.rows) {
+      if (row.name == "m") row.text = "52";
+      if (row.name != "x") continue;
+      row.text = "100";
+      for (std::size_t t = 1; t < n; ++t) row.text += ", " + std::to_string(100 + t % 97 + t % 13);
+    }
+    EXPECT_TRUE(start_compute_job(compute_job(channel, repaints, std::move(seasons), ++id)));
+    EXPECT_TRUE(repaints.wait_for(static_cast<int>(id - 40)));
+    std::vector<JobResult> results = take_current_results(channel.receiver, id, true);
+    return results.size() == 1 ? std::get<Computed>(std::move(results[0])).answer : ComputedAnswer{};
+  };
+  // One value past what 52 seasons are charged within 1 GB.
+  const ComputedAnswer refused = computed(639'894);
+  EXPECT_EQ(refused.outcome, "INVALID_INPUT");
+  const std::string most = "values; this computation accepts at most ";
+  const std::size_t at = refused.message.find(most);
+  ASSERT_NE(at, std::string::npos) << refused.message;
+  const std::size_t fits = std::stoul(refused.message.substr(at + most.size()));
+  EXPECT_LT(fits, 639'893u);
+  EXPECT_EQ(computed(fits).outcome, "SOLVED") << fits;
+}
+
 // Two jobs at once would each take a whole budget: a job computes only in its
 // turn, and its budget is what the process may still take then.
 // Past the solve (its answer read, its figures drawn) the form's lists are

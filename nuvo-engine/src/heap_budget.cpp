@@ -1,4 +1,5 @@
 #include "heap_budget.h"
+#include "open_scope_budget.h"
 
 #include <gmp.h>
 #include <malloc.h>
@@ -240,6 +241,11 @@ const char* HeapBudgetExceeded::what() const noexcept { return "the request's me
 std::uint64_t request_heap_budget() { return budget_setting.load(std::memory_order_relaxed); }
 
 void set_request_heap_budget(std::uint64_t bytes) { budget_setting.store(bytes, std::memory_order_relaxed); }
+
+std::optional<std::uint64_t> open_scope_budget() {
+  if (heap.scope == 0) return std::nullopt;
+  return static_cast<std::uint64_t>(heap.budget);
+}
 
 HeapBudgetScope::HeapBudgetScope(std::uint64_t budget_bytes) : owner_(heap.scope == 0) {
   if (!owner_) return;

@@ -125,11 +125,15 @@ TEST(RequestBudget, EachKindOfHolderIsRefusedWithACountThatFitsAndTheNextRequest
               R"({"outcome":"SOLVED","m)")
         << c.holder;
   }
-  // Where the charges fit the lists even so (pairs of values, bounded
-  // apart), no count is named.
-  EXPECT_EQ(answer_within(16 << 20, slope(3'000)).answer.substr(0, 141),
-            R"({"outcome":"INVALID_INPUT","message":"Sen's slope (Theil-Sen trend): x would need over 1 GB of memory )"
-            "in this computation; give fewer values.");
+  // Pairs of values are bounded apart, within the budget: the count named is
+  // answered in it.
+  const std::string pairs = answer_within(16 << 20, slope(3'000)).answer;
+  const std::string pairs_refusal =
+      R"({"outcome":"INVALID_INPUT","message":"Sen's slope (Theil-Sen trend): the series has 3000 values; this )";
+  EXPECT_EQ(pairs.substr(0, pairs_refusal.size()), pairs_refusal);
+  const std::size_t pairs_fit = named_count(pairs);
+  EXPECT_GT(pairs_fit, 1'000u) << pairs;
+  EXPECT_EQ(answer_within(16 << 20, slope(pairs_fit)).answer.substr(0, 22), R"({"outcome":"SOLVED","m)") << pairs_fit;
   // A line whose text alone passes the budget holds no list yet: it is
   // refused in words.
   const std::string text_line =
@@ -222,9 +226,9 @@ TEST(RequestBudget, AFrameCopyIsCounted) {
       request("linear_trend_forecast", R"("x": )" + quoted(values(50'000, "", "0000000000")));
   const std::string levelled =
       request("linear_trend_forecast", R"("x": )" + quoted(values(50'000, "1000000000")));
-  const std::string spanning_answer = unbudgeted_answer(spanning);  // the model is built outside the budget
+  unbudgeted_answer(spanning);  // the model is built outside the budget
   const std::int64_t spanning_peak = answer_within(nuvo::request_heap_budget(), spanning).peak;
-  EXPECT_EQ(answer_within(spanning_peak, spanning).answer, spanning_answer);
+  EXPECT_GT(answer_within(nuvo::request_heap_budget(), levelled).peak, spanning_peak);
   const Budgeted refused = answer_within(spanning_peak, levelled);
   const std::string refusal =
       R"({"outcome":"INVALID_INPUT","message":"Linear trend forecast: x has 50000 values; this computation accepts )";

@@ -60,7 +60,8 @@ std::optional<std::vector<nuvo::PyValue>> body_arguments(const KeyRow& row, cons
 }  // namespace
 
 nuvo::NativeResult run_native(const NativeProcedure& procedure, const nuvo::NativeInputs& inputs) {
-  if (auto fits = check_list_inputs(procedure.row, inputs); !fits) return nuvo::Rejected{std::move(fits.error().message)};
+  if (auto fits = check_list_inputs(procedure.row, inputs, list_charges_budget()); !fits)
+    return nuvo::Rejected{std::move(fits.error().message)};
   try {
     std::optional<std::vector<nuvo::PyValue>> args = body_arguments(procedure.row, inputs);
     if (!args) return nuvo::NotNative{};
@@ -69,10 +70,9 @@ nuvo::NativeResult run_native(const NativeProcedure& procedure, const nuvo::Nati
     args.reset();
     return finish_native(procedure, std::move(first), inputs);
   } catch (const nuvo::HeapBudgetExceeded& refused) {
-    // A budget smaller than the request's 1 GB (the window's, with the rest
-    // of the process resident) gives the lists the count its charges fit in
-    // it. Where the charges fit the lists even so, they misjudged this
-    // request: no count is named (solve_capability says it in words).
+    // The charges misjudged this request: the lists are given the count they
+    // fit in the heap budget itself, or, where they fit the lists even so,
+    // no count is named (solve_capability says it in words).
     if (auto fits = check_list_inputs(procedure.row, inputs, refused.budget_bytes()); !fits)
       return nuvo::Rejected{std::move(fits.error().message)};
     throw;

@@ -6,12 +6,21 @@
 #include <string>
 #include <vector>
 
+#include "open_scope_budget.h"
 #include "procedures/body_support.h"
 
 namespace time_series {
 
+std::uint64_t list_charges_budget() {
+  const std::optional<std::uint64_t> scope = nuvo::open_scope_budget();
+  if (!scope || *scope >= kProgramHeapBytes) return kWorkingMemoryBytes;
+  return static_cast<std::uint64_t>(static_cast<double>(*scope) *
+                                    (static_cast<double>(kWorkingMemoryBytes) / static_cast<double>(kProgramHeapBytes)));
+}
+
 std::int64_t max_pairwise_length() {
-  constexpr std::uint64_t pairs = kPairwiseBytes / sizeof(double);
+  const std::uint64_t heap = std::min(nuvo::open_scope_budget().value_or(kProgramHeapBytes), kProgramHeapBytes);
+  const std::uint64_t pairs = (heap - std::min(kBesidePairsBytes, heap / 4)) / sizeof(double);
   std::uint64_t n = 2;
   while ((n + 1) * n / 2 <= pairs) ++n;
   return static_cast<std::int64_t>(n);

@@ -24,6 +24,13 @@ inline constexpr std::uint64_t kWorkingMemoryBytes = nuvo::kRequestMemoryBytes;
 // shortest text of a double ("-1.2345678901234567e-308") with its ", ".
 inline constexpr std::uint64_t kTextBytesPerListValue = 26;
 
+// What a request's lists are charged against before it runs: its 1 GB, of
+// which a developer program's heap budget is all but kProgramResidentBytes;
+// in a smaller heap budget scope (the window's job, beside the rest of the
+// window), that budget in the same proportion, so that the count a list is
+// refused with there is one the same scope answers.
+std::uint64_t list_charges_budget();
+
 // Refuses list inputs whose values together, at the bytes each that the row
 // charges for the request's settings (KeyRow::charges), would make its
 // procedure pass the bound: one
@@ -33,8 +40,8 @@ inline constexpr std::uint64_t kTextBytesPerListValue = 26;
 // "x has <n> values; with 30 characters a value in its text this computation
 // accepts at most <m>, ...". Lists past the most the row's charges work
 // through in time are refused as taking more than about half a minute, when that bound is
-// the smaller. The charges count against `budget`: a request's 1 GB before
-// it runs, the heap budget it passed when that was smaller.
+// the smaller. The charges count against `budget`: list_charges_budget()
+// before it runs, the heap budget it passed when its charges misjudged it.
 std::expected<void, nuvo::PyError> check_list_inputs(const KeyRow& row, const nuvo::NativeInputs& inputs,
                                                      std::uint64_t budget = kWorkingMemoryBytes);
 
@@ -44,12 +51,16 @@ std::expected<void, nuvo::PyError> check_list_inputs(const KeyRow& row, const nu
 std::int64_t whole_setting(const nuvo::NativeInputs& inputs, std::string_view symbol, std::int64_t fallback,
                            std::int64_t lo, std::int64_t hi);
 
-// The most pairs of doubles a computation keeps: a program's heap budget for
-// a request less room for the series and the rest of the request.
-inline constexpr std::uint64_t kPairwiseBytes =
-    kWorkingMemoryBytes - nuvo::kProgramResidentBytes - (std::uint64_t{64} << 20);
+// A developer program's heap budget for a request.
+inline constexpr std::uint64_t kProgramHeapBytes = kWorkingMemoryBytes - nuvo::kProgramResidentBytes;
 
-// The largest n whose n (n - 1) / 2 pairs of doubles fit in kPairwiseBytes.
+// The room a computation that keeps pairs of doubles leaves for the series
+// and the rest of the request: this, or a quarter of a smaller heap budget.
+inline constexpr std::uint64_t kBesidePairsBytes = std::uint64_t{64} << 20;
+
+// The largest n whose n (n - 1) / 2 pairs of doubles fit in the heap budget
+// of the open scope (a program's, kProgramHeapBytes, where none is open) less
+// the room beside them.
 std::int64_t max_pairwise_length();
 
 // The largest c in [lo, hi] whose cost(c) is at most `budget`, for a cost
