@@ -857,27 +857,24 @@ TEST(LocalLevel, AMultiprecisionRunPastItsMemoryIsRefusedInOneSentence) {
             "at most 3412315, as more would need over 1 GB of memory");
 }
 
-// The multiprecision run decides an output's double only where its running
-// bound puts every value within the error on one side of the midpoints: at
-// every precision, a run that says it decided gives the rows' exact doubles,
-// and a run that does not tells how many more bits would.
-TEST(ConstantVelocity, AMultiprecisionRunDecidesOnlyTheExactDoubles) {
+// The multiprecision run trusts its outputs only where its running bound
+// holds each within 1e-12 of its own value: at every precision, a run that
+// trusts them gives each within 1e-12 of a run of 1,500 bits, and a run that
+// does not tells how many more bits would.
+TEST(ConstantVelocity, AMultiprecisionRunTrustsOnlyOutputsWithinTheTolerance) {
   for (const CvRow& row : cv_route_rows()) {
     SCOPED_TRACE(row.what);
-    bool decided = false;
-    for (long bits = 56; bits <= 1500; bits += 12) {
+    const std::vector<double> exact =
+        cv_filter_wide(row.x, row.dt, row.q, row.r, row.p0, row.v0, row.var0, 0.0, 1500).values();
+    bool trusted = false;
+    for (long bits = 56; bits < 1500; bits += 12) {
       const WideOutputs run = cv_filter_wide(row.x, row.dt, row.q, row.r, row.p0, row.v0, row.var0, 0.0, bits);
-      if (!run.decided()) {
-        EXPECT_GT(run.lacking_bits(), 0.0) << bits;
-        continue;
-      }
-      decided = true;
-      const std::vector<double>& v = run.values();
-      const PyValue answer = outputs({{"position", make_float(v[0])}, {"velocity", make_float(v[1])},
-                                      {"p11", make_float(v[2])}, {"p12", make_float(v[3])}, {"p22", make_float(v[4])}});
-      EXPECT_EQ(shown(answer), row.expected) << bits;
+      if (run.lacking_bits() > 0.0) continue;
+      trusted = true;
+      for (std::size_t i = 0; i < exact.size(); ++i)
+        EXPECT_LE(std::fabs(run.values()[i] - exact[i]), 1e-12 * std::fabs(exact[i])) << bits << " output " << i;
     }
-    EXPECT_TRUE(decided);
+    EXPECT_TRUE(trusted);
   }
 }
 

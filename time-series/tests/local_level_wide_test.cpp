@@ -1,10 +1,7 @@
-// The constant-velocity filter's multiprecision runs decide each output's
-// double by a bound on its distance from the exact recursion on the given
-// doubles, and, where they do not, tell how many more bits would; the
-// local-level runs' bounds trust each output on its own value.
+// The Kalman filters' multiprecision runs trust each output on its own
+// value by a bound on its distance from the exact recursion on the given
+// doubles, and, where they do not, tell how many more bits would.
 #include <gtest/gtest.h>
-
-#include <mpfr.h>
 
 #include <cmath>
 #include <cstddef>
@@ -29,54 +26,40 @@ struct Power {
 };
 
 // One output, a double and powers of two added exactly, and a bound on its
-// error: whether it is decided and the bits it lacks.
+// error: the bits a run of 200 lacks to trust it on its own value.
 struct Judged {
   std::string name;
   double base;
   std::vector<Power> added;
   long double error;
-  Written written;
-  bool decided;
   double lacking;
 };
 
-// The bits a run lacks: log2 of the error over the distance to the nearest
-// midpoint, rounded up, and two bits of room (as many as the run's where it
-// lies on one); at either end of the double range, and for an output
-// written to 12 digits.
-TEST(WideOutputs, TellTheBitsARunLacksFromTheNearestMidpoint) {
+// An output stands within 1e-12 of its own value (below the normal range,
+// within half the spacing there); one its bound leaves no digit of asks for
+// as many bits again; one whose bound is not finite, for all of them.
+TEST(WideOutputs, TellTheBitsARunLacksAgainstTheOutputsOwnValue) {
   const std::vector<Judged> cases = {
-      {"2^-80 past the midpoint above 1", 1.0, {{1, -53}, {1, -80}}, 0x1p-70L, Written::kDouble, false, 12},
-      {"the same, negative", -1.0, {{-1, -53}, {-1, -80}}, 0x1p-70L, Written::kDouble, false, 12},
-      {"2^-90 short of the midpoint below 1, where the spacing halves", 1.0, {{-1, -54}, {-1, -90}}, 0x1p-85L,
-       Written::kDouble, false, 7},
-      {"a ratio between powers of two rounds up", 1.0, {{-1, -54}, {-1, -90}}, 0x1.8p-89L, Written::kDouble, false,
-       4},
-      {"2^-1100 past the midpoint above 0", 0.0, {{1, -1075}, {1, -1100}}, 0x1p-1090L, Written::kDouble, false, 12},
-      {"past the midpoint above the largest double", 0.0, {{1, 1024}, {-1, 970}, {1, 950}}, 0x1p960L,
-       Written::kDouble, false, 12},
-      {"short of it", 0.0, {{1, 1024}, {-1, 970}, {-1, 950}}, 0x1p955L, Written::kDouble, false, 7},
-      {"on a midpoint: as many bits again", 1.0, {{1, -53}}, 0x1p-100L, Written::kDouble, false, 200},
-      {"an error that is not finite", 1.0, {}, std::numeric_limits<long double>::infinity(), Written::kDouble, false,
-       kInfinite},
-      {"an error past the value itself: as many bits again", 0.0, {{1, -100}}, 0x1p-95L, Written::kDouble, false,
-       202},
-      {"or as many as bring it below the subnormals' spacing", 0.0, {{1, -1010}}, 0x1p-1000L, Written::kDouble, false,
-       77},
-      {"clear of the midpoints", 1.0, {{1, -60}}, 0x1p-100L, Written::kDouble, true, 0},
-      {"on a midpoint whose doubles give the same 12 digits", 1.0, {{1, -53}}, 0x1p-100L, Written::kTwelveDigits,
-       true, 0},
-      {"across a 12-digit boundary: the double's distance counts", 0.5000000000005, {}, 0x1p-30L,
-       Written::kTwelveDigits, false, 26},
+      {"within 1e-12 of its value", 1.0, {{1, -60}}, 0x1p-41L, -1.0},
+      {"some ten bits past it", 1.0, {}, 0x1p-30L, std::log2(0x1p-30 / 1e-12)},
+      {"below the normal range, the nearest double by its bound", 0.0, {{1, -1074}, {1, -1080}}, 0x1p-1078L, -1.0},
+      {"on the midpoint between two subnormals: as many bits again", 0.0, {{1, -1075}}, 0x1p-1200L, 200.0},
+      {"an error past the value itself: as many bits again", 0.0, {{1, -100}}, 0x1p-95L, 200.0},
+      {"an error that is not finite", 1.0, {}, std::numeric_limits<long double>::infinity(), kInfinite},
   };
   for (const Judged& c : cases) {
     SCOPED_TRACE(c.name);
     WideReal v(c.base, 2200);
     for (const Power& p : c.added) v += WideReal(p.sign, 2).scaled(p.exponent);
     WideOutputs outputs(200);
-    EXPECT_EQ(outputs.add(v, c.error, c.written), c.decided);
-    EXPECT_EQ(outputs.decided(), c.decided);
-    EXPECT_EQ(outputs.lacking_bits(), c.lacking);
+    outputs.add(v, c.error);
+    if (c.lacking <= 0.0) {
+      EXPECT_LE(outputs.lacking_bits(), 0.0);
+    } else if (std::isinf(c.lacking)) {
+      EXPECT_EQ(outputs.lacking_bits(), c.lacking);
+    } else {
+      EXPECT_NEAR(outputs.lacking_bits(), c.lacking, 1e-9);
+    }
   }
 }
 

@@ -7,9 +7,9 @@
 //
 // A run is judged by its family's `lacks`: 0 where every output is trusted,
 // else the bits by which its bounds would have to shrink; not finite where a
-// bound is not. What "trusted" means, and the scale a value near zero is
-// measured on, is each family's (recursion_ladder.h for smoothing,
-// kalman/wide_outputs.h).
+// bound is not. Each output is trusted on its own value
+// (recursion_ladder.h's own_value_lacking; kalman/wide_outputs.h for a
+// Kalman run's outputs).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -42,8 +42,8 @@ inline constexpr long kUnboundedBits = 4096;
 // that shrinks a little slower than the rounding.
 inline constexpr long kClimbRoomBits = 16;
 
-// The least precision whose undecided doubles may answer where a wider run
-// would pass the work: each lies within its bound, a hair of a midpoint.
+// The least precision whose untrusted doubles may answer where a wider run
+// would pass the work: each lies within its bound of the exact value.
 inline constexpr long kTieBits = 256;
 
 // What the climb needs of a request.
@@ -54,10 +54,9 @@ struct WideLadder {
   std::string_view series;   // the list a refusal names
   // Where no wider run helps: the refusal of a bound that is not finite at
   // kUnboundedBits either (an error past the float range, which no
-  // precision brings back). Empty for a family whose outputs are each a
-  // double to decide: there the last run's doubles answer, at
-  // kUnboundedBits, or from kTieBits where a wider run would pass the work
-  // (an output on a midpoint, or within its bound of one).
+  // precision brings back). Empty for a family whose last run's doubles
+  // answer, at kUnboundedBits, or from kTieBits where a wider run would
+  // pass the work.
   std::string_view unbounded;
   // What a run keeps a value, where it keeps its steps (a smoother's pass):
   // so many multiprecision numbers, and the bytes the request holds a value

@@ -18,7 +18,7 @@ struct CvOutputs {
 
 // The recursion from the inputs as given (no unit: the multiprecision
 // exponent range holds every product), each operation rounded at `bits`
-// bits and each output once to a double, decided by a running bound on its
+// bits and each output once to a double, trusted by a running bound on its
 // error (the covariance's, cv_covariance_bound.h, and the state's, rho and
 // the box of constant_velocity_bound.h, fed the run's own step errors), the
 // positions taken less `level`, of which every measurement lies a double

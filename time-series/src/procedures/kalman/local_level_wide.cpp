@@ -27,14 +27,10 @@ namespace {
 // its bound proves it nearer (the bound within a third of the difference of
 // their distances from the run's value), the plain double where the run's
 // value lies on the midpoint between them. Not a number for an output the
-// recursion as written does not give. An output whose bound reaches its own
-// size is noise the run's terms cancelled to: its value tells nothing of
-// the bits it lacks, and it asks for as many again.
+// recursion as written does not give.
 void judge(WideRun* run, std::size_t t, const WideReal& v, long double error, double trusted = kTrustedError) {
-  double bound = static_cast<double>(error);
-  if (static_cast<long double>(bound) < error) bound = std::nextafter(bound, kInfinity);
   const double plain = run->values[t];
-  BoundedOutput out{v.nearest_double(), bound, 1, trusted};
+  BoundedOutput out{v.nearest_double(), bound_as_double(error), 1, trusted};
   if (std::isfinite(plain) && std::isfinite(out.value) && plain != out.value) {
     // Apart from the run's value: its double by the rest, and the plain
     // double by their difference (exact, for doubles this near) less it.
@@ -48,9 +44,7 @@ void judge(WideRun* run, std::size_t t, const WideReal& v, long double error, do
     }
   }
   run->values[t] = out.value;
-  const double lacking = own_value_lacking(std::span(&out, 1));
-  const bool noise = lacking > 0.0 && out.error >= std::fabs(out.value);
-  run->lacking = std::max({run->lacking, lacking, noise ? static_cast<double>(run->bits) : lacking});
+  run->lacking = std::max(run->lacking, wide_output_lacking(out, v, error, run->bits));
 }
 
 // The bits a first run takes. The filter blends each mean with a

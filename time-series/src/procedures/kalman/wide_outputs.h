@@ -1,13 +1,13 @@
 #pragma once
 // The outputs of a Kalman recursion's run in the engine's multiprecision
-// float, each rounded once to a double, and whether the run decides them:
-// what the wide ladder (wide_ladder.h) asks of such a run.
-#include <mpfr.h>
-
+// float, each rounded once to a double, and the bits the run lacks to trust
+// each on its own value: what the wide ladder (wide_ladder.h) asks of such
+// a run.
+#include <limits>
 #include <vector>
 
+#include "procedures/recursion_ladder.h"
 #include "procedures/wide_real.h"
-#include "pympf.h"
 
 namespace time_series {
 
@@ -15,61 +15,36 @@ namespace time_series {
 // past the long double's range).
 long double as_long_double(const WideReal& v);
 
-// Whether two doubles give the same 12 significant digits, as an output
-// rounded to them is written.
-bool same_twelve_digits(double a, double b);
+// A bound held in long double as the least double no smaller.
+double bound_as_double(long double error);
 
-// How an output is written: as its double, or rounded to 12 significant
-// digits (a log-likelihood), where every double between those its error
-// allows that gives the same digits answers alike.
-enum class Written { kDouble, kTwelveDigits };
+// The bits a run at `bits` lacks to trust `out`, the double of its value
+// `v` (or one beside it) whose bound is `error`, on its own value
+// (own_value_lacking). Below the normal range, where no double holds 1e-12
+// of a value, the output stands where it is the exact value's nearest
+// double: its distance from `v` and the bound within half the spacing
+// there. An output whose bound reaches its own size is noise the run's
+// terms cancelled to: its value tells nothing of the bits it lacks, and it
+// asks for as many again.
+double wide_output_lacking(const BoundedOutput& out, const WideReal& v, long double error, long bits);
 
-// One run's outputs, each rounded once to a double, and whether every one
-// lies clear of the midpoints between doubles by more than a bound on its
-// error: where one does not (an entry below the normal range on the
-// midpoint of two subnormals, for one), only a wider run decides its
-// double.
+// One run's outputs, each rounded once to a double, and the bits the run
+// lacks to trust them all.
 class WideOutputs {
  public:
-  explicit WideOutputs(long bits) : bits_(bits), error_(bits), low_(bits), high_(bits), midpoint_(kMidpointBits) {}
+  explicit WideOutputs(long bits) : bits_(bits) {}
   // An output whose distance from the exact recursion's is bounded by
-  // `error`: decided where every value within it rounds to the same double
-  // (or, written to 12 digits, to doubles of the same digits). Whether the
-  // run decides it.
-  bool add(const WideReal& v, long double error, Written written = Written::kDouble);
+  // `error`.
+  void add(const WideReal& v, long double error);
   const std::vector<double>& values() const { return values_; }
-  bool decided() const { return decided_; }
-  // How many bits the run lacks to decide its outputs, an estimate from its
-  // own values: for each one it leaves undecided, log2 of its error over its
-  // distance to the nearest midpoint between doubles, rounded up, and
-  // kLackingRoom more; the run's bits where it lies on one, or where its
-  // error reaches its own size (then fewer where as many bring the error
-  // below the subnormals' spacing); the most of them. 0 where every output
-  // is decided; infinite where an error is not finite. An output written to
-  // 12 digits counts its double's distance: a decided double decides its
-  // digits.
+  // At most 0 where every output is trusted; infinite where an error is not
+  // finite.
   double lacking_bits() const { return lacking_; }
 
  private:
-  // Whether every value within `error_` of v rounds to the same double (or
-  // digits); where not, counts the bits it lacks.
-  bool judge(mpfr_srcptr v, Written written);
-  // The bits by which `error_` would have to shrink to leave v clear of
-  // the midpoints beside its double.
-  double bits_short(mpfr_srcptr v);
-
-  // A midpoint between two doubles holds 54 bits.
-  static constexpr long kMidpointBits = 64;
-  // The bounds shrink with the unit roundoff but for their second-order
-  // terms, and a ratio just under a power of two leaves a run on the edge.
-  static constexpr double kLackingRoom = 2.0;
-
   long bits_;
   std::vector<double> values_;
-  bool decided_ = true;
-  double lacking_ = 0.0;
-  // Scratch of the decisions, an output at a time.
-  nuvo::Mpf error_, low_, high_, midpoint_;
+  double lacking_ = -std::numeric_limits<double>::infinity();
 };
 
 }  // namespace time_series
