@@ -30,24 +30,10 @@ inline constexpr double kTrustedError = 1e-12;
 // of the output itself, or a bound that proves the output exactly 0 (an
 // output of 0 that nothing rounded). An output lost to cancellation, or one
 // below the normal range, is not trusted here and takes the next rung, which
-// holds more of its digits (the smoothing ladder's `own_value_lacking` lets
+// holds more of its digits (the ladder's `own_value_lacking` lets
 // a subnormal one stand within half the spacing there).
 inline bool trusted_on_own_value(double value, double error, double tolerance = kTrustedError) {
   return error <= tolerance * std::fabs(value) || (value == 0.0 && error == 0.0);
-}
-
-// How many bits `error` lies short of trusting `value` on its own value:
-// 0 where trusted_on_own_value holds, infinite where no narrower run can
-// make it (a bound that is not finite, or one that does not prove an output
-// of 0 exactly 0). Apart, the logarithms: the ratio of an error near 1 to a
-// value near 1e-308 would pass the float range. `Real` is the bound's
-// number type (long double for a multiprecision run).
-template <class Real>
-double bits_short_of_own_value(Real value, Real error) {
-  const Real allowed = Real(kTrustedError) * std::fabs(value);
-  if (error <= allowed) return 0.0;
-  if (!std::isfinite(error) || allowed == Real(0)) return std::numeric_limits<double>::infinity();
-  return static_cast<double>(std::log2(error) - std::log2(allowed));
 }
 
 // The rounding of one double operation, relative, as every bound on a run

@@ -22,6 +22,7 @@
 #include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/plain_or_carried.h"
 #include "procedures/kalman/scalar_update.h"
+#include "procedures/recursion_ladder.h"
 #include "procedures/trust_limits.h"
 #include "py/arith.h"
 #include "py/budget.h"
@@ -417,13 +418,13 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   // Else the multiprecision run, from as many bits as the carried bound
   // lacks (where it has none, as many as the inputs span); it counts as the
   // plain pass's state steps.
-  const double position_bits =
-      bits_short_of_own_value(first.carried.position.value() + level_in_frame, first.carried_bound.position());
-  const double velocity_bits =
-      bits_short_of_own_value(first.carried.velocity.value(), first.carried_bound.velocity());
+  const std::array<BoundedOutput, 2> carried_state{
+      {{first.carried.position.value() + level_in_frame, first.carried_bound.position(), 1},
+       {first.carried.velocity.value(), first.carried_bound.velocity(), 1}}};
+  const double lacking = std::max(0.0, own_value_lacking(carried_state));
   const double missing =
-      std::isfinite(position_bits) && std::isfinite(velocity_bits)
-          ? std::max(position_bits, velocity_bits)
+      std::isfinite(lacking)
+          ? lacking
           : spanned_bits(std::array<double, 5>{noise_value, framed_variance, Q[0], Q[1], Q[2]},
                          framed.inputs[1].as_float(), time_step * start_velocity, largest_measured);
   NUVO_CHECK(charge_steps(7 * n));
