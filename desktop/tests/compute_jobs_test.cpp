@@ -188,7 +188,7 @@ TEST(ComputeJobs, TheCountAJobNamesIsAnsweredInItsBudget) {
   const auto computed = [&](std::size_t n) {
     CapabilityForm seasons = build_capability_form("trend_seasonal_regression").value_or(CapabilityForm{});
     for (FormRow& row : seasons.rows) {
-      if (row.name == "m") row.text = "52";
+      if (row.name == "m") row.text = "12";
       if (row.name != "x") continue;
       row.text = "100";
       for (std::size_t t = 1; t < n; ++t) row.text += ", " + std::to_string(100 + t % 97 + t % 13);
@@ -198,14 +198,15 @@ TEST(ComputeJobs, TheCountAJobNamesIsAnsweredInItsBudget) {
     std::vector<JobResult> results = take_current_results(channel.receiver, id, true);
     return results.size() == 1 ? std::get<Computed>(std::move(results[0])).answer : ComputedAnswer{};
   };
-  // One value past what 52 seasons are charged within 1 GB.
-  const ComputedAnswer refused = computed(639'894);
+  // Far past what 12 seasons are charged within the job's budget, and short
+  // of what they are within 1 GB (1,955,813).
+  const ComputedAnswer refused = computed(400'000);
   EXPECT_EQ(refused.outcome, "INVALID_INPUT");
   const std::string most = "values; this computation accepts at most ";
   const std::size_t at = refused.message.find(most);
   ASSERT_NE(at, std::string::npos) << refused.message;
   const std::size_t fits = std::stoul(refused.message.substr(at + most.size()));
-  EXPECT_LT(fits, 639'893u);
+  EXPECT_LT(fits, 400'000u);
   EXPECT_EQ(computed(fits).outcome, "SOLVED") << fits;
 }
 
