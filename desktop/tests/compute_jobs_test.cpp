@@ -194,7 +194,9 @@ TEST(ComputeJobs, TheCountAJobNamesIsAnsweredInItsBudget) {
       for (std::size_t t = 1; t < n; ++t) row.text += ", " + std::to_string(100 + t % 97 + t % 13);
     }
     EXPECT_TRUE(start_compute_job(compute_job(channel, repaints, std::move(seasons), ++id)));
-    EXPECT_TRUE(repaints.wait_for(static_cast<int>(id - 40)));
+    // A guard against a hang, not a time limit: the sanitizer's build under
+    // load takes half a minute where this one takes a second.
+    EXPECT_TRUE(repaints.wait_for(static_cast<int>(id - 40), std::chrono::minutes(5)));
     std::vector<JobResult> results = take_current_results(channel.receiver, id, true);
     return results.size() == 1 ? std::get<Computed>(std::move(results[0])).answer : ComputedAnswer{};
   };
