@@ -865,14 +865,14 @@ TEST(ConstantVelocity, AMultiprecisionRunTrustsOnlyOutputsWithinTheTolerance) {
   for (const CvRow& row : cv_route_rows()) {
     SCOPED_TRACE(row.what);
     const std::vector<double> exact =
-        cv_filter_wide(row.x, row.dt, row.q, row.r, row.p0, row.v0, row.var0, 0.0, 1500).values();
+        cv_filter_wide(row.x, row.dt, row.q, row.r, row.p0, row.v0, row.var0, 0.0, 1500).values;
     bool trusted = false;
     for (long bits = 56; bits < 1500; bits += 12) {
-      const WideOutputs run = cv_filter_wide(row.x, row.dt, row.q, row.r, row.p0, row.v0, row.var0, 0.0, bits);
-      if (run.lacking_bits() > 0.0) continue;
+      const WideRun run = cv_filter_wide(row.x, row.dt, row.q, row.r, row.p0, row.v0, row.var0, 0.0, bits);
+      if (run.lacking > 0.0) continue;
       trusted = true;
       for (std::size_t i = 0; i < exact.size(); ++i)
-        EXPECT_LE(std::fabs(run.values()[i] - exact[i]), 1e-12 * std::fabs(exact[i])) << bits << " output " << i;
+        EXPECT_LE(std::fabs(run.values[i] - exact[i]), 1e-12 * std::fabs(exact[i])) << bits << " output " << i;
     }
     EXPECT_TRUE(trusted);
   }

@@ -38,7 +38,7 @@ struct Judged {
 // An output stands within 1e-12 of its own value (below the normal range,
 // within half the spacing there); one its bound leaves no digit of asks for
 // as many bits again; one whose bound is not finite, for all of them.
-TEST(WideOutputs, TellTheBitsARunLacksAgainstTheOutputsOwnValue) {
+TEST(WideRun, TellTheBitsARunLacksAgainstTheOutputsOwnValue) {
   const std::vector<Judged> cases = {
       {"within 1e-12 of its value", 1.0, {{1, -60}}, 0x1p-41L, -1.0},
       {"some ten bits past it", 1.0, {}, 0x1p-30L, std::log2(0x1p-30 / 1e-12)},
@@ -51,14 +51,14 @@ TEST(WideOutputs, TellTheBitsARunLacksAgainstTheOutputsOwnValue) {
     SCOPED_TRACE(c.name);
     WideReal v(c.base, 2200);
     for (const Power& p : c.added) v += WideReal(p.sign, 2).scaled(p.exponent);
-    WideOutputs outputs(200);
+    WideRun outputs{{}, -kInfinite, 200};
     outputs.add(v, c.error);
     if (c.lacking <= 0.0) {
-      EXPECT_LE(outputs.lacking_bits(), 0.0);
+      EXPECT_LE(outputs.lacking, 0.0);
     } else if (std::isinf(c.lacking)) {
-      EXPECT_EQ(outputs.lacking_bits(), c.lacking);
+      EXPECT_EQ(outputs.lacking, c.lacking);
     } else {
-      EXPECT_NEAR(outputs.lacking_bits(), c.lacking, 1e-9);
+      EXPECT_NEAR(outputs.lacking, c.lacking, 1e-9);
     }
   }
 }

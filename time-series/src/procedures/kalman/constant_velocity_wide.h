@@ -26,7 +26,7 @@ struct CvOutputs {
 // the run's bits), the position held to as many more bits as p0 - level
 // needs whole. The noise terms q dt^4 / 4, q dt^3 / 2 and q dt^2 are formed
 // at the same precision.
-WideOutputs cv_filter_wide(std::span<const double> x, double dt, double q, double r, double p0, double v0, double var0,
+WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r, double p0, double v0, double var0,
                            double level, long bits);
 
 // The recursion as cv_filter_wide, from `bits` bits and as many more as

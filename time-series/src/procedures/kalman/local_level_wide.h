@@ -9,10 +9,10 @@
 // the run's bound on its distance from the exact recursion's
 // (local_level_bound.h), trusted on its own value (recursion_ladder.h).
 #include <expected>
-#include <limits>
 #include <span>
 #include <vector>
 
+#include "procedures/kalman/wide_outputs.h"
 #include "py/value.h"
 
 namespace time_series {
@@ -21,17 +21,6 @@ namespace time_series {
 struct LocalLevelInputs {
   std::span<const double> x;
   double q, r, m0, p0;
-};
-
-// A run's outputs, each its value rounded once to a double, and the bits
-// its bounds (on each value's distance from the exact recursion's) lack
-// (own_value_lacking): none where each output is trusted on its own value
-// and each mean lies no farther from its exact value than the recursion as
-// written in doubles (local_level_recursion.h).
-struct WideRun {
-  std::vector<double> values;
-  double lacking = -std::numeric_limits<double>::infinity();
-  long bits = 0;  // the run's precision
 };
 
 // The filter at `bits` bits: the estimates, then the last variance, the last

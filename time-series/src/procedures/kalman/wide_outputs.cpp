@@ -42,10 +42,10 @@ double wide_output_lacking(const BoundedOutput& out, const WideReal& v, long dou
   return noise ? std::max(lacking, static_cast<double>(bits)) : lacking;
 }
 
-void WideOutputs::add(const WideReal& v, long double error) {
+void WideRun::add(const WideReal& v, long double error) {
   const BoundedOutput out{v.nearest_double(), bound_as_double(error), 1};
-  values_.push_back(out.value);
-  lacking_ = std::max(lacking_, wide_output_lacking(out, v, error, bits_));
+  values.push_back(out.value);
+  lacking = std::max(lacking, wide_output_lacking(out, v, error, bits));
 }
 
 }  // namespace time_series

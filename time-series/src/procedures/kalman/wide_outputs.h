@@ -28,23 +28,17 @@ double bound_as_double(long double error);
 // asks for as many again.
 double wide_output_lacking(const BoundedOutput& out, const WideReal& v, long double error, long bits);
 
-// One run's outputs, each rounded once to a double, and the bits the run
-// lacks to trust them all.
-class WideOutputs {
- public:
-  explicit WideOutputs(long bits) : bits_(bits) {}
-  // An output whose distance from the exact recursion's is bounded by
-  // `error`.
+// A run's outputs, each its value rounded once to a double (or a double
+// beside it), and the bits its bounds lack to trust them all
+// (wide_output_lacking): at most 0 where every output is trusted; infinite
+// where a bound is not finite.
+struct WideRun {
+  std::vector<double> values;
+  double lacking = -std::numeric_limits<double>::infinity();
+  long bits = 0;  // the run's precision
+  // Appends an output whose distance from the exact recursion's is bounded
+  // by `error`.
   void add(const WideReal& v, long double error);
-  const std::vector<double>& values() const { return values_; }
-  // At most 0 where every output is trusted; infinite where an error is not
-  // finite.
-  double lacking_bits() const { return lacking_; }
-
- private:
-  long bits_;
-  std::vector<double> values_;
-  double lacking_ = -std::numeric_limits<double>::infinity();
 };
 
 }  // namespace time_series
