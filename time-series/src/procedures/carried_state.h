@@ -15,6 +15,7 @@
 #include "num/error_free.h"
 #include "num/quad.h"
 #include "procedures/series_frame.h"
+#include "procedures/trust_limits.h"
 
 namespace time_series {
 
@@ -185,6 +186,83 @@ class CarriedStateOf {
 
 // The state every run outside a products dispatch holds.
 using CarriedState = CarriedStateOf<SplitProduct>;
+
+// A carried value as the plain arithmetic's double and a rest beside it:
+// each operation's exact error (two-sum, and products by `Product`, the
+// same bits on any processor) gathered into the rest in doubles and never
+// folded back into the double, so that a step waits on its plain
+// operations alone, not on a pair's renormalisation.
+//
+// What the rests' own roundings lose is kept as `slack`, in units of the
+// rounding: they lose at most kDoubleRounding / 2 times it (the slack's
+// own roundings within the other half), beside the pair's roundings the
+// bound counts already (constant_velocity_bound.h, local_level_bound.h), which hold the
+// error-free parts' second-order terms.
+template <class Product>
+struct RestStateOf {
+  // A rest past this share of its double is folded into it (next_step).
+  static constexpr double kRestFolded = 0x1p-50;
+
+  double plain, rest = 0.0, slack = 0.0;
+
+  // An exact value (the flag is the carried state's: this one always
+  // carries).
+  RestStateOf(double exact, bool /*carry*/) : plain(exact) {}
+  RestStateOf(double v, double r, double s) : plain(v), rest(r), slack(s) {}
+  explicit RestStateOf(const CarriedStateOf<Product>& state) : plain(state.value()), rest(state.error()) {}
+
+  double value() const { return plain; }
+
+  // rests = ra + rb and r = rests + e round within half a unit of each;
+  // |rests| <= |r| + |e|, and e, within half a unit of the sum, is the
+  // pair's second-order term.
+  [[gnu::always_inline]] RestStateOf plus(const RestStateOf& other) const {
+    const nuvo::Rounded sum = nuvo::two_sum(plain, other.plain);
+    const double r = (rest + other.rest) + sum.error;
+    return {sum.value, r, slack + other.slack + 2.0 * std::fabs(r)};
+  }
+  [[gnu::always_inline]] RestStateOf minus(const RestStateOf& other) const {
+    return plus(RestStateOf(-other.plain, -other.rest, other.slack));
+  }
+  [[gnu::always_inline]] RestStateOf times(double k) const { return times_pair(k, 0.0); }
+  // (k + k_error) * this: four roundings, each within half a unit of at most
+  // |k rest| + |k_error plain| (and e, second order), and the term
+  // k_error * rest left out, within half a unit of |k rest| (|k_error| is
+  // within half a unit of |k|). A product below the normal range loses
+  // kCarriedUnderflow, in the slack's units kUnderflowSlack; none where both
+  // products are 0 exactly (a state nothing moves keeps a slack of 0).
+  [[gnu::always_inline]] RestStateOf times_pair(double k, double k_error) const {
+    static constexpr double kUnderflowSlack = 4.0 * kCarriedUnderflow / kDoubleRounding;
+    const nuvo::Rounded product = Product::of(k, plain);
+    const double of_rest = k * rest;
+    const double of_error = k_error * plain;
+    const double r = (of_rest + of_error) + product.error;
+    const bool any_product = (k != 0.0 && rest != 0.0) || (k_error != 0.0 && plain != 0.0);
+    const double lost = 4.0 * std::fabs(of_rest) + 3.0 * std::fabs(of_error) + (any_product ? kUnderflowSlack : 0.0);
+    return {product.value, r, (std::fabs(k) + std::fabs(k_error)) * slack + lost};
+  }
+
+  // The same value, a new step's slack starting from 0. A rest grown past
+  // a few of the double's last places (a state whose plain chain loses its
+  // updates, far from the measurements) is folded into the double, exactly,
+  // so that the rest's own roundings stay some 2^-100 of the value, as a
+  // pair's. Rare: a branch, off the chain where it is not taken.
+  [[gnu::always_inline]] RestStateOf next_step() const {
+    if (__builtin_expect_with_probability(std::fabs(rest) > kRestFolded * std::fabs(plain), false, 0.99)) {
+      const nuvo::Rounded whole = nuvo::two_sum(plain, rest);
+      if (std::isfinite(whole.value)) return {whole.value, whole.error, 0.0};
+    }
+    return {plain, rest, 0.0};
+  }
+
+  // As a carried state: the double nearest value + rest, and the rest of
+  // that (the plain double where the value passed the float range).
+  CarriedStateOf<Product> carried() const {
+    const nuvo::Rounded whole = nuvo::two_sum(plain, rest);
+    if (!std::isfinite(whole.value)) return CarriedStateOf<Product>::carrying(CompensatedPair<Product>(plain));
+    return CarriedStateOf<Product>::carrying(CompensatedPair<Product>(whole.value, whole.error));
+  }
+};
 
 // `run.template operator()<Product>()` with the products a fused multiply-add
 // gives where the processor has the instruction: the same bits in fewer

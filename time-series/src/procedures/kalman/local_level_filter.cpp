@@ -18,7 +18,6 @@
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
 #include "procedures/kalman/carried_gain.h"
-#include "procedures/kalman/constant_velocity_state.h"
 #include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/local_level_bound.h"
 #include "procedures/kalman/plain_or_carried.h"
