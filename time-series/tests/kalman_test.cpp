@@ -699,7 +699,7 @@ struct CvRow {
   const char* what;
   std::vector<double> x;
   double dt, q, r, p0, v0, var0;
-  CvRoute route;
+  Route route;
   const char* expected;
 };
 
@@ -730,30 +730,30 @@ std::vector<CvRow> cv_route_rows() {
   settled_outliers[15] = 1e-205;
   settled_outliers[16] = -1.5e-134;
   return {
-      {"documented", {1.1, 1.9, 3.2, 4.0, 4.8}, 1, 0.1, 1, 0, 1, 10, CvRoute::kPlain,
+      {"documented", {1.1, 1.9, 3.2, 4.0, 4.8}, 1, 0.1, 1, 0, 1, 10, Route::kPlain,
        "{'position': 4.896949573170698, 'velocity': 0.9385623391396838, 'p11': 0.6153900119485676, "
        "'p12': 0.24430952913214316, 'p22': 0.22449101495332208}"},
-      {"a start of variance 0", {1.1, 1.9, 3.2, 4.0, 4.8}, 1, 0.1, 1, 0, 1, 0, CvRoute::kPlain,
+      {"a start of variance 0", {1.1, 1.9, 3.2, 4.0, 4.8}, 1, 0.1, 1, 0, 1, 0, Route::kPlain,
        "{'position': 4.922588205918476, 'velocity': 0.9587197584921602, 'p11': 0.5380572285807591, "
        "'p12': 0.20997767580791463, 'p22': 0.1888804690129314}"},
       {"outliers before a settled covariance that nearly fixes the velocity", settled_outliers, 100,
-       4.232401769934556e-05, 207.38810231462335, -6.4788917997603795e-236, 8e-251, 0, CvRoute::kPlain,
+       4.232401769934556e-05, 207.38810231462335, -6.4788917997603795e-236, 8e-251, 0, Route::kPlain,
        "{'position': 1.9220741903339557e-160, 'velocity': -5.006802412478108e-162, 'p11': 194.48673380027574, "
        "'p12': 2.336745063859186, 'p22': 0.14064170038906282}"},
       {"opposite outliers", tiny, 1e-6, 927.2184691013514, 1.6684864204385087e+68, 1.0000000000000554e-300, 1, 1,
-       CvRoute::kCarried,
+       Route::kPair,
        "{'position': -5.394110449063807e+71, 'velocity': -1.7980368169427442e+76, 'p11': 1.0000000009, "
        "'p12': 3.000000041724831e-05, 'p22': 1.0000000278165542}"},
-      {"alternating outliers", alternating, 1e-6, 0, 14.769808338525136, 0, 1, 1, CvRoute::kCarried,
+      {"alternating outliers", alternating, 1e-6, 0, 14.769808338525136, 0, 1, 1, Route::kPair,
        "{'position': 756637151579.6606, 'velocity': 135411388428066.2, 'p11': 0.24711152327405914, "
        "'p12': 2.7683564992424667e-05, 'p22': 0.9999999990878359}"},
-      {"a far start no measurement moves", unheeded, 0.1, 0.1, 1e300, 0, 1, 10, CvRoute::kCarried,
+      {"a far start no measurement moves", unheeded, 0.1, 0.1, 1e300, 0, 1, 10, Route::kPair,
        "{'position': 10000.0, 'velocity': 1.0, 'p11': 4333333343.250001, 'p12': 600000.0000000001, "
        "'p22': 110.00000000000001}"},
-      {"far start", near_one, 1, 0, 1, 1e300, 0, 1e300, CvRoute::kWide,
+      {"far start", near_one, 1, 0, 1, 1e300, 0, 1e300, Route::kWide,
        "{'position': 1.5227272727272727, 'velocity': -0.03939393939393939, 'p11': 0.34545454545454546, "
        "'p12': 0.05454545454545454, 'p22': 0.012121212121212121}"},
-      {"gains below the range", ramp, 1, 0, 1.7e308, 0, 0, 1, CvRoute::kWide,
+      {"gains below the range", ramp, 1, 0, 1.7e308, 0, 0, 1, Route::kWide,
        "{'position': 4.4054411764705886e-305, 'velocity': 2.1926470588235294e-306, 'p11': 401.0, 'p12': 20.0, "
        "'p22': 1.0}"},
   };
@@ -761,7 +761,7 @@ std::vector<CvRow> cv_route_rows() {
 
 TEST(ConstantVelocity, EachRouteAnswersItsRows) {
   for (const CvRow& row : cv_route_rows()) {
-    CvRoute route = CvRoute::kCarried;
+    Route route = Route::kPair;
     const PyResult got =
         routed_constant_velocity_filter(floats(row.x), f(row.dt), f(row.q), f(row.r), f(row.p0), f(row.v0),
                                         f(row.var0), route);
@@ -801,11 +801,11 @@ TEST(ConstantVelocity, ALongSeriesAnswersWithinTheTrustOfTheExactValues) {
   }};
   const std::vector<double> x = long_wavy_series(200.0, 0.8);
   for (const Case& c : cases) {
-    CvRoute route = CvRoute::kWide;
+    Route route = Route::kWide;
     const PyResult got =
         routed_constant_velocity_filter(floats(x), f(c.dt), f(c.q), f(c.r), f(c.p0), f(c.v0), f(c.var0), route);
     ASSERT_TRUE(got) << c.what << ": " << got.error().debug_text();
-    EXPECT_NE(static_cast<int>(route), static_cast<int>(CvRoute::kWide)) << c.what;
+    EXPECT_NE(static_cast<int>(route), static_cast<int>(Route::kWide)) << c.what;
     const auto exact = cv_filter_settled(x, c.dt, c.q, c.r, c.p0, c.v0, c.var0, 0.0, 256);
     ASSERT_TRUE(exact) << c.what;
     const auto value = [&](const char* name) { return py_getitem(*got, make_str(name))->as_float(); };

@@ -161,13 +161,13 @@ double wide_level(double p0, double level) { return std::fabs(p0 - level) < std:
 
 PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyValue r, PyValue p0, PyValue v0,
                                          PyValue var0) {
-  CvRoute route = CvRoute::kCarried;
+  Route route = Route::kPair;
   return routed_constant_velocity_filter(std::move(x), std::move(dt), std::move(q), std::move(r), std::move(p0),
                                          std::move(v0), std::move(var0), route);
 }
 
 PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyValue r, PyValue p0, PyValue v0,
-                                         PyValue var0, CvRoute& route) {
+                                         PyValue var0, Route& route) {
   NUVO_TRY(positions, check_finite_floats(x, make_str("the measured positions")));
   NUVO_TRY(step, check_positive(dt, make_str("the time step")));
   NUVO_TRY(acceleration, check_finite(q, make_str("the acceleration variance")));
@@ -385,7 +385,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
            stands(state.position.value() + level_in_frame, position_error, framed.frame.exponent) &&
            stands(state.velocity.value(), velocity_error, framed.frame.exponent) && covariance_stands(run, carried);
   };
-  const auto answer = [&](CvRoute taken, const CvPass& run, bool carried) {
+  const auto answer = [&](Route taken, const CvPass& run, bool carried) {
     route = taken;
     const CvState& state = carried ? run.carried : run.plain;
     return in_double_range(filtered_state(state.position.on_level_back(framed.frame),
@@ -404,17 +404,17 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   // full bound, which decides, its steps counted once.
   const std::uint64_t counted = budget_counter();
   NUVO_TRY(quick, pass(true));
-  if (run_stands(quick, false)) return answer(CvRoute::kPlain, quick, false);
+  if (run_stands(quick, false)) return answer(Route::kPlain, quick, false);
   const bool plain_falls = !run_stands(quick, false, false);
-  if (plain_falls && run_stands(quick, true)) return answer(CvRoute::kCarried, quick, true);
+  if (plain_falls && run_stands(quick, true)) return answer(Route::kPair, quick, true);
   CvPass first = std::move(quick);
   if (first.carried_bound.took_quick()) {
     work_budget.counter = counted;
     NUVO_TRY(full, pass(false));
     first = std::move(full);
   }
-  if (run_stands(first, false)) return answer(CvRoute::kPlain, first, false);
-  if (run_stands(first, true)) return answer(CvRoute::kCarried, first, true);
+  if (run_stands(first, false)) return answer(Route::kPlain, first, false);
+  if (run_stands(first, true)) return answer(Route::kPair, first, true);
   // Else the multiprecision run, from as many bits as the carried bound
   // lacks (where it has none, as many as the inputs span); it counts as the
   // plain pass's state steps.
@@ -434,7 +434,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
                         wide_level(initial_position.as_float(), framed.frame.level), wide_bits(missing));
   // Where that run would pass the work budget, the budget's sentence.
   if (!wide) return std::unexpected(wide.error());
-  route = CvRoute::kWide;
+  route = Route::kWide;
   return in_double_range(outputs({{"position", make_float(wide->position)},
                                   {"velocity", make_float(wide->velocity)},
                                   {"p11", make_float(wide->p11)},

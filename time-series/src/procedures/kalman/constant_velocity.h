@@ -1,6 +1,7 @@
 #pragma once
 // The two-state Kalman filter of the constant-velocity model: position and
 // velocity from noisy positions.
+#include "procedures/recursion_ladder.h"
 #include "py/value.h"
 
 namespace time_series {
@@ -12,15 +13,11 @@ namespace time_series {
 nuvo::PyResult kalman_filter_constant_velocity(nuvo::PyValue x, nuvo::PyValue dt, nuvo::PyValue q, nuvo::PyValue r,
                                                nuvo::PyValue p0, nuvo::PyValue v0, nuvo::PyValue var0);
 
-// Which rung of the ladder answered: the plain recursion in doubles, the
-// carried one, or the multiprecision run, each where its bound trusts every
-// output on its own value (a request past that run's work is refused).
-enum class CvRoute { kPlain, kCarried, kWide };
-
-// The same, and the run that answered (`route` is left as it was where the
-// request is refused).
+// The same, and the rung that answered (the pair is the carried state),
+// each where its bound trusts every output on its own value; `route` is
+// left as it was where the request is refused.
 nuvo::PyResult routed_constant_velocity_filter(nuvo::PyValue x, nuvo::PyValue dt, nuvo::PyValue q, nuvo::PyValue r,
                                                nuvo::PyValue p0, nuvo::PyValue v0, nuvo::PyValue var0,
-                                               CvRoute& route);
+                                               Route& route);
 
 }  // namespace time_series
