@@ -1030,7 +1030,7 @@ def factor_of(p11, p12, g):
 
 
 def carried_step(carried, dt):
-    """As CvCovarianceCheck::step for the carried run: the pair gains k1,
+    """As CvCovarianceCheckOf::step for the carried run: the pair gains k1,
     k2, r / S and 1 - k2 dt, their bounds, their doubles' bounds, and the
     factor of the covariance after the step."""
     carried.step()

@@ -552,8 +552,8 @@ TEST(ConstantVelocity, ACovarianceThePlainRecursionLosesIsCarried) {
 TEST(ConstantVelocity, ABlockOfSettledStepsTakesItsLastStepsBounds) {
   const double dt = 1.0, q = 0.1, r = 2.0, var0 = 100.0;
   const CvNoise noise = cv_noise(f(dt), f(q)).value();
-  CvCovarianceCheck stepwise(var0, dt, r, q, noise, noise.entries);
-  CvCovarianceCheck block(var0, dt, r, q, noise, noise.entries);
+  CvCovarianceCheckOf<SplitProduct> stepwise(var0, dt, r, q, noise, noise.entries);
+  CvCovarianceCheckOf<SplitProduct> block(var0, dt, r, q, noise, noise.entries);
   while (!stepwise.settled()) {
     stepwise.step();
     block.step();

@@ -248,7 +248,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     CvStateIn<RestStateOf<Product>> carried{RestStateOf<Product>(CarriedStateOf<Product>(run.carried.position)),
                                             RestStateOf<Product>(CarriedStateOf<Product>(run.carried.velocity))};
     CvCovariance& P = run.P;
-    CvFactor factor = checked.start_factor();
+    CvFactor factor = checked.factor();
     // The covariance recursion sees no measurement: once a step leaves P
     // where it found it, bit for bit, every later step repeats that step,
     // which is then taken again with the work-budget steps it counted.
@@ -261,7 +261,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     // measurement is predicted first. Once both covariances have settled, a
     // pass takes the gains, their bounds and the step's map a block of steps
     // at a time: the last step's bounds hold the gains of every step in the
-    // block (CvCovarianceCheck::settled), and the map's derivation holds for
+    // block (CvCovarianceCheckOf::settled), and the map's derivation holds for
     // any bounds on the gains that hold, so the state's bound still holds, a
     // little looser (by the growth of the gains' bounds over a block). The
     // carried covariance takes each block's steps during the block before it

@@ -84,94 +84,32 @@ std::array<VariancePair, 3> carried_cv_noise(double q, double dt, const CvNoise&
 
 }  // namespace
 
-// The recursion in pairs, step by step, with bounds on its distance from the
-// exact recursion on the same inputs (the noise terms formed from q and dt
-// exactly), as cv_covariance_bound.h argues them: every pair operation
-// rounds within kCarriedRounding of its result. A value below where a pair
-// keeps its digits (kPairNormal) adds its absolute error as a floor: to a
-// gain's bound, or, relative, to a variance's. Its products are formed by
-// `Product`.
 template <class Product>
-class CarriedCvCovariance {
-  using Pair = CompensatedPair<Product>;
+CvCovarianceCheckOf<Product>::CvCovarianceCheckOf(double variance, double dt, double r, double q,
+                                                  const CvNoise& noise, const std::array<double, 3>& framed)
+    : CvCovarianceCheckOf(variance, dt, r, carried_cv_noise(q, dt, noise, framed)) {}
 
- public:
-  // A start of variance `variance` in position and velocity, uncorrelated:
-  // exact, no error. The constant terms are formed once, on Dekker's split
-  // (the same bits as the fused products: this is not built for their
-  // instruction).
-  CarriedCvCovariance(double variance, double dt, double r, const std::array<VariancePair, 3>& noise)
-      : p11_(variance),
-        p12_(0.0),
-        g_(variance),
-        dt_(dt),
-        dt2_(VariancePair(dt).times(dt)),
-        r_(r),
-        q11_(noise[0]),
-        q12_(noise[1]),
-        q22_(noise[2]),
-        bounded_(std::ranges::all_of(std::array<double, 4>{variance, noise[0].value(), noise[1].value(),
-                                                            noise[2].value()},
-                                     [](double v) { return v <= nuvo::kSplitLimit; })) {}
-
-  // The gains of a step (k1 = a / S, k2 = b / S and r / S) and bounds on
-  // their distance from the exact recursion's.
-  struct Gains {
-    Pair k1, k2, keep;
-    CvGainBounds<double> errors;
-  };
-
-  // The prediction and update of one step; once a step has moved the
-  // covariance by less than kSettledMove (the recursion has settled on its
-  // fixed point to the pairs' digits), that step's gains alone, their bounds
-  // grown by its move and roundings, and `steps` such steps at once (none
-  // past those repeat() took): the gains' bounds of the last, which only
-  // grow from step to step.
-  const Gains& step(std::size_t steps = 1);
-
-  // One more settled step, its bounds' growth alone.
-  void repeat() { bound_.repeat(settled_move_); }
-  // The bound a repeated step grows, and by what.
-  CvCovarianceBound<double>& bound() { return bound_; }
-  double settled_move() const { return settled_move_; }
-
-  // Its factor (CvFactor), from the doubles of p11, p12 and g.
-  const CvFactor& factor() const { return factor_; }
-
-  // Whether the last step settled the covariance: the next repeats its
-  // gains.
-  bool settled() const { return settled_; }
-
-  // The covariance after the last update, with its bound.
-  CvCovarianceOutcome outcome() const {
-    return {VariancePair(p11_), VariancePair(p12_), VariancePair(g_), bounded_, digits_kept_, bound_};
-  }
-
- private:
-  // v, a ratio or product taken from `from`, noting where it loses digits.
-  Pair noting_loss(const Pair& v, const Pair& from);
-
-  // Whether every step kept the pairs' digits: no gain or updated variance
-  // taken from a nonzero one fell to where a pair's rest leaves the normal
-  // range (2^-969), nor past the float range. Where one did, the carried
-  // recursion holds no more digits than the plain one.
-  bool digits_kept_ = true;
-  bool settled_ = false;
-  Gains gains_{Pair(0.0), Pair(0.0), Pair(0.0), {0.0, 0.0, 0.0}};
-  Pair p11_, p12_, g_;
-  CvFactor factor_{0.0, 0.0, 0.0};
-  double dt_;
-  Pair dt2_, r_, q11_, q12_, q22_;
-  // Whether the bounds hold: the digits kept, and no factor past the split
-  // limit, where a pair's product keeps no error.
-  bool bounded_;
-  CvCovarianceBound<double> bound_{kCarriedRounding};
-  // The matrix error by which the step that settled moved the covariance.
-  double settled_move_ = 0.0;
-};
+// The constant terms are formed once, on Dekker's split (the same bits as
+// the fused products: this is not built for their instruction).
+template <class Product>
+CvCovarianceCheckOf<Product>::CvCovarianceCheckOf(double variance, double dt, double r,
+                                                  const std::array<VariancePair, 3>& noise)
+    : p11_(variance),
+      p12_(0.0),
+      g_(variance),
+      factor_{nuvo::square_root(variance), 0.0, nuvo::square_root(variance)},
+      dt_(dt),
+      dt2_(VariancePair(dt).times(dt)),
+      r_(r),
+      q11_(noise[0]),
+      q12_(noise[1]),
+      q22_(noise[2]),
+      bounded_(std::ranges::all_of(
+          std::array<double, 4>{variance, noise[0].value(), noise[1].value(), noise[2].value()},
+          [](double v) { return v <= nuvo::kSplitLimit; })) {}
 
 template <class Product>
-const CarriedCvCovariance<Product>::Gains& CarriedCvCovariance<Product>::step(std::size_t steps) {
+const CvCovarianceCheckOf<Product>::Gains& CvCovarianceCheckOf<Product>::carried_step(std::size_t steps) {
   if (settled_) {
     // The same pairs again, against an exact recursion that still moves.
     for (std::size_t i = 0; i < steps; ++i) repeat();
@@ -242,7 +180,7 @@ const CarriedCvCovariance<Product>::Gains& CarriedCvCovariance<Product>::step(st
 }
 
 template <class Product>
-CompensatedPair<Product> CarriedCvCovariance<Product>::noting_loss(const Pair& v, const Pair& from) {
+CompensatedPair<Product> CvCovarianceCheckOf<Product>::noting_loss(const Pair& v, const Pair& from) {
   const double size = std::fabs(v.value());
   if (!std::isfinite(size) || (from.value() != 0.0 && size < kPairNormal)) digits_kept_ = false;
   bounded_ = bounded_ && std::isfinite(size) && size <= nuvo::kSplitLimit;
@@ -279,65 +217,29 @@ CvCovariance CvCovarianceOutcome::covariance(const CvCovariance& plain) const {
 }
 
 template <class Product>
-CvCovarianceCheckOf<Product>::CvCovarianceCheckOf(double variance, double dt, double r, double q,
-                                                  const CvNoise& noise, const std::array<double, 3>& framed)
-    : variance_(variance),
-      dt_(dt),
-      carried_(std::make_unique<CarriedCvCovariance<Product>>(variance, dt, r,
-                                                              carried_cv_noise(q, dt, noise, framed))) {}
-
-template <class Product>
-CvCovarianceCheckOf<Product>::~CvCovarianceCheckOf() = default;
-
-namespace {
-
-// a + b rounded up.
-double rounded_sum(double a, double b) { return (a + b) * (1.0 + 2.0 * kDoubleRounding); }
-
-}  // namespace
-
-template <class Product>
-CvFactor CvCovarianceCheckOf<Product>::start_factor() const {
-  return {nuvo::square_root(variance_), 0.0, nuvo::square_root(variance_)};
-}
-
-template <class Product>
 CvStepGains CvCovarianceCheckOf<Product>::step(std::size_t steps) {
   // Built for the instruction the products take: the pass that calls this
   // chose them, but this file is built apart from it.
   return run_with_products<Product>([&]<class>() {
-    const bool repeated = carried_->settled();
-    const typename CarriedCvCovariance<Product>::Gains& g = carried_->step(steps);
+    const bool repeated = settled_;
+    const Gains& g = carried_step(steps);
     // 1 - k2 dt in pairs: within dt times k2's bound, and two roundings (the
     // last step's again where the gains are).
     if (!repeated) kept_ = CompensatedPair<Product>(1.0).minus(g.k2.times(dt_));
-    if (carried_->settled()) {
-      settled_bound_ = &carried_->bound();
-      settled_move_ = carried_->settled_move();
-    }
-    const CompensatedPair<Product>& kept = kept_;
     const double kept_error =
         dt_ * g.errors.k2 + 2.0 * kCarriedRounding * (1.0 + std::fabs(g.k2.value() * dt_)) + kCarriedUnderflow;
-    const CvGains pairs{g.k1.value(),   g.k2.value(),   g.keep.value(),  kept.value(),
-                        g.k1.error(),   g.k2.error(),   g.keep.error(),  kept.error()};
+    const CvGains pairs{g.k1.value(),   g.k2.value(),   g.keep.value(),  kept_.value(),
+                        g.k1.error(),   g.k2.error(),   g.keep.error(),  kept_.error()};
     const CvGainErrors pair_errors{g.errors.k1, g.errors.k2, g.errors.keep, kept_error};
-    const auto as_double = [](double bound, double rest) { return rounded_sum(bound, std::fabs(rest)); };
+    const auto as_double = [](double bound, double rest) {
+      return (bound + std::fabs(rest)) * (1.0 + 2.0 * kDoubleRounding);
+    };
     return CvStepGains{pairs,
                        pair_errors,
                        {as_double(g.errors.k1, g.k1.error()), as_double(g.errors.k2, g.k2.error()),
-                        as_double(g.errors.keep, g.keep.error()), as_double(kept_error, kept.error())},
-                       carried_->factor()};
+                        as_double(g.errors.keep, g.keep.error()), as_double(kept_error, kept_.error())},
+                       factor_};
   });
-}
-
-template <class Product>
-bool CvCovarianceCheckOf<Product>::settled() const {
-  return carried_->settled();
-}
-
-template <class Product>
-CvCovarianceOutcome CvCovarianceCheckOf<Product>::outcome() const {
-  return carried_->outcome();
 }
 
 template class CvCovarianceCheckOf<SplitProduct>;

@@ -13,13 +13,12 @@
 // not from their rounded doubles.
 //
 // Its distance from the exact recursion is bounded as it goes (the
-// derivation beside CarriedCvCovariance::step), and so the plain gains'
+// derivation beside CvCovarianceCheckOf::carried_step), and so the plain gains'
 // distance from the exact ones: the measured gap to the carried gains plus
 // the carried gains' bound.
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <memory>
 
 #include "procedures/carried_state.h"
 #include "procedures/kalman/carried_gain.h"
@@ -29,9 +28,6 @@
 #include "procedures/trust_limits.h"
 
 namespace time_series {
-
-template <class Product>
-class CarriedCvCovariance;
 
 // Bounds on the distance of a step's gains from the exact recursion's: k1,
 // k2, r / S and 1 - k2 dt (infinite where nothing bounds them).
@@ -105,21 +101,29 @@ class CvCovarianceOutcome {
 };
 
 // The plain covariance recursion measured by the carried one, step by step
-// beside it, from the first step: it gives each step's gains and their
-// bounds, and the carried covariance with its bound for the carried run's
-// answer; the plain run's answer (CvCovarianceOutcome::covariance) takes the
-// carried one where the plain one strays from it. The pairs' products are
-// formed by `Product` (carried_state.h).
+// beside it, from the first step: the recursion in pairs, with bounds on its
+// distance from the exact recursion on the same inputs (the noise terms
+// formed from q and dt exactly), as cv_covariance_bound.h argues them. Every
+// pair operation rounds within kCarriedRounding of its result; a value below
+// where a pair keeps its digits (kPairNormal) adds its absolute error as a
+// floor: to a gain's bound, or, relative, to a variance's. It gives each
+// step's gains and their bounds, and the carried covariance with its bound
+// for the carried run's answer; the plain run's answer
+// (CvCovarianceOutcome::covariance) takes the carried one where the plain
+// one strays from it. The pairs' products are formed by `Product`
+// (carried_state.h).
 template <class Product>
 class CvCovarianceCheckOf {
+  using Pair = CompensatedPair<Product>;
+
  public:
-  // A start of variance `variance`, the time step and r in the plain
-  // recursion's frame; the acceleration variance q, the model's noise terms
-  // and the doubles `framed` the plain recursion takes of them (the carried
-  // terms are formed from q and dt).
+  // A start of variance `variance` in position and velocity, uncorrelated
+  // (exact, no error), the time step and r in the plain recursion's frame;
+  // the acceleration variance q, the model's noise terms and the doubles
+  // `framed` the plain recursion takes of them (the carried terms are formed
+  // from q and dt).
   CvCovarianceCheckOf(double variance, double dt, double r, double q, const CvNoise& noise,
                       const std::array<double, 3>& framed);
-  ~CvCovarianceCheckOf();
 
   // One more step: its gains and their bounds. Once the carried covariance
   // has settled, `steps` steps of the same update at once, past those
@@ -130,32 +134,64 @@ class CvCovarianceCheckOf {
   // One settled step taken ahead of step(), its bounds' growth alone: a
   // chain of a few operations a step, which a pass runs beside its state
   // (inline, so that it takes no call).
-  void repeat() { settled_bound_->repeat(settled_move_); }
+  void repeat() { bound_.repeat(settled_move_); }
 
   // Whether the carried covariance has settled: every later step takes the
   // same gains, their bounds growing from step to step by sums and products
   // of terms that are not negative, each rounded up or to nearest, so that
   // the bounds of a later step hold every earlier one's gains as well.
-  bool settled() const;
+  bool settled() const { return settled_; }
 
-  // The factor of the start's covariance, var0 I.
-  CvFactor start_factor() const;
+  // The factor (CvFactor) of the carried covariance after the last step,
+  // from the doubles of p11, p12 and g: the start's, var0 I, before the
+  // first.
+  const CvFactor& factor() const { return factor_; }
 
   // The carried covariance after the last step, with its bound.
-  CvCovarianceOutcome outcome() const;
+  CvCovarianceOutcome outcome() const {
+    return {VariancePair(p11_), VariancePair(p12_), VariancePair(g_), bounded_, digits_kept_, bound_};
+  }
 
  private:
-  double variance_, dt_;
-  // The step's 1 - k2 dt in pairs.
-  CompensatedPair<Product> kept_{0.0};
-  std::unique_ptr<CarriedCvCovariance<Product>> carried_;
-  // Once settled, the carried covariance's bound and the move each repeated
-  // step adds to it.
-  CvCovarianceBound<double>* settled_bound_ = nullptr;
-  double settled_move_ = 0.0;
-};
+  // The gains of a step (k1 = a / S, k2 = b / S and r / S) and bounds on
+  // their distance from the exact recursion's.
+  struct Gains {
+    Pair k1, k2, keep;
+    CvGainBounds<double> errors;
+  };
 
-// The check on Dekker's split, which any processor runs.
-using CvCovarianceCheck = CvCovarianceCheckOf<SplitProduct>;
+  CvCovarianceCheckOf(double variance, double dt, double r, const std::array<VariancePair, 3>& noise);
+
+  // The prediction and update of one step; once a step has moved the
+  // covariance by less than kSettledMove (the recursion has settled on its
+  // fixed point to the pairs' digits), that step's gains alone, their bounds
+  // grown by its move and roundings, and `steps` such steps at once (none
+  // past those repeat() took): the gains' bounds of the last, which only
+  // grow from step to step.
+  const Gains& carried_step(std::size_t steps);
+
+  // v, a ratio or product taken from `from`, noting where it loses digits.
+  Pair noting_loss(const Pair& v, const Pair& from);
+
+  // Whether every step kept the pairs' digits: no gain or updated variance
+  // taken from a nonzero one fell to where a pair's rest leaves the normal
+  // range (2^-969), nor past the float range. Where one did, the carried
+  // recursion holds no more digits than the plain one.
+  bool digits_kept_ = true;
+  bool settled_ = false;
+  Gains gains_{Pair(0.0), Pair(0.0), Pair(0.0), {0.0, 0.0, 0.0}};
+  Pair p11_, p12_, g_;
+  CvFactor factor_;
+  double dt_;
+  Pair dt2_, r_, q11_, q12_, q22_;
+  // Whether the bounds hold: the digits kept, and no factor past the split
+  // limit, where a pair's product keeps no error.
+  bool bounded_;
+  CvCovarianceBound<double> bound_{kCarriedRounding};
+  // The matrix error by which the step that settled moved the covariance.
+  double settled_move_ = 0.0;
+  // The step's 1 - k2 dt in pairs.
+  Pair kept_{0.0};
+};
 
 }  // namespace time_series
