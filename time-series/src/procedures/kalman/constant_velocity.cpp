@@ -41,16 +41,15 @@ std::expected<bool, PyError> any_negative(const PyValue& q, const PyValue& var0)
   return py_lt(var0, make_int(0));
 }
 
-// The dict of the state, back on the series' level and in its unit, and its
-// covariance, back from the frame it was filtered in.
-PyResult filtered_state(double position, double velocity, const CvCovariance& P, SeriesFrame frame,
-                        SeriesFrame variances) {
-  const auto back = [&](double v) { return variance_back(make_float(v), frame, variances); };
-  return outputs({{"position", make_float(position)},
-                  {"velocity", make_float(velocity)},
-                  {"p11", back(P.p11)},
-                  {"p12", back(P.p12)},
-                  {"p22", back(P.p22)}});
+// The dict of the state and its covariance, in the series' unit; refused
+// where a value passes the float range.
+PyResult filtered_state(double position, double velocity, PyValue p11, PyValue p12, PyValue p22) {
+  return in_double_range(outputs({{"position", make_float(position)},
+                                  {"velocity", make_float(velocity)},
+                                  {"p11", std::move(p11)},
+                                  {"p12", std::move(p12)},
+                                  {"p22", std::move(p22)}}),
+                         too_large_to_compute("the positions, the variances and the initial state"));
 }
 
 // Whether an update has left the normal range, where a variance keeps its
@@ -388,10 +387,11 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   const auto answer = [&](Route taken, const CvPass& run, bool carried) {
     route = taken;
     const CvState& state = carried ? run.carried : run.plain;
-    return in_double_range(filtered_state(state.position.on_level_back(framed.frame),
-                                          moved_back(state.velocity.value(), framed.frame, 1),
-                                          covariance_of(run, carried), framed.frame, spread),
-                           too_large_to_compute("the positions, the variances and the initial state"));
+    const CvCovariance P = covariance_of(run, carried);
+    const auto back = [&](double v) { return variance_back(make_float(v), framed.frame, spread); };
+    return filtered_state(state.position.on_level_back(framed.frame),
+                          moved_back(state.velocity.value(), framed.frame, 1), back(P.p11), back(P.p12),
+                          back(P.p22));
   };
   // One pass runs the plain recursion in doubles and the carried one beside
   // it: the plain one answers where its bound trusts every output on its
@@ -435,12 +435,8 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   // Where that run would pass the work budget, the budget's sentence.
   if (!wide) return std::unexpected(wide.error());
   route = Route::kWide;
-  return in_double_range(outputs({{"position", make_float(wide->position)},
-                                  {"velocity", make_float(wide->velocity)},
-                                  {"p11", make_float(wide->p11)},
-                                  {"p12", make_float(wide->p12)},
-                                  {"p22", make_float(wide->p22)}}),
-                         too_large_to_compute("the positions, the variances and the initial state"));
+  return filtered_state(wide->position, wide->velocity, make_float(wide->p11), make_float(wide->p12),
+                        make_float(wide->p22));
 }
 
 }  // namespace time_series
