@@ -63,16 +63,13 @@ std::expected<double, PyError> conditional_after_predict(CountedArith& arith, co
   return arith.add(arith.add(from_position, from_velocity), from_cross);
 }
 
-}  // namespace
-
+// M[i][j].
 PyResult cv_entry(const PyValue& M, std::int64_t i, std::int64_t j) {
   NUVO_TRY(row, py_getitem(M, make_int(i)));
   return py_getitem(row, make_int(j));
 }
 
-PyValue cv_symmetric(const PyValue& a, const PyValue& b, const PyValue& c) {
-  return make_list({make_list({a, b}), make_list({b, c})});
-}
+}  // namespace
 
 std::expected<CvEntries, PyError> cv_entries(const PyValue& M) {
   NUVO_TRY(m11, cv_entry(M, 0, 0));

@@ -73,14 +73,8 @@ struct CvUpdate {
 };
 std::expected<CvUpdate, nuvo::PyError> cv_update(const CvCovariance& covariance, double r);
 
-// M[i][j].
-nuvo::PyResult cv_entry(const nuvo::PyValue& M, std::int64_t i, std::int64_t j);
-
 // The entries [0][0], [0][1] and [1][1] of a symmetric 2 x 2 matrix.
 using CvEntries = std::array<nuvo::PyValue, 3>;
 std::expected<CvEntries, nuvo::PyError> cv_entries(const nuvo::PyValue& M);
-
-// The symmetric 2 x 2 matrix [[a, b], [b, c]].
-nuvo::PyValue cv_symmetric(const nuvo::PyValue& a, const nuvo::PyValue& b, const nuvo::PyValue& c);
 
 }  // namespace time_series

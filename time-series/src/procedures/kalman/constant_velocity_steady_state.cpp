@@ -7,18 +7,16 @@
 #include <deque>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
+#include "procedures/float_arith.h"
 #include "procedures/kalman/constant_velocity_fixed_point.h"
 #include "procedures/kalman/constant_velocity_model.h"
 #include "procedures/kalman/fixed_point_agreement.h"
 #include "procedures/kalman/kalman_frame.h"
 #include "procedures/trust_limits.h"
 #include "py/arith.h"
-#include "py/builtins.h"
-#include "py/compare.h"
 
 namespace time_series {
 
@@ -48,42 +46,25 @@ constexpr std::int64_t kMaxRiccatiIterations = 10'000;
 // How many of the latest predicted covariances are kept to recognise a cycle.
 constexpr std::size_t kCycleMemory = 16;
 
-bool same_entries(const CvEntries& a, const CvEntries& b) {
-  return std::ranges::equal(a, b, [](const PyValue& x, const PyValue& y) { return values_equal(x, y); });
-}
-
-// The largest |next[i][j] - P[i][j]| over all four entries, row by row.
-PyResult largest_change(const PyValue& next, const PyValue& P) {
-  std::vector<PyValue> changes;
-  for (std::int64_t i = 0; i < 2; ++i) {
-    for (std::int64_t j = 0; j < 2; ++j) {
-      NUVO_TRY(after, cv_entry(next, i, j));
-      NUVO_TRY(before, cv_entry(P, i, j));
-      NUVO_TRY(difference, py_sub(after, before));
-      NUVO_TRY(size, py_abs(difference));
-      changes.push_back(std::move(size));
-    }
-  }
-  const PyValue args[] = {make_list(std::move(changes))};
-  return py_min_max(args, true);
-}
-
-// 1e-15 * max(1.0, |P[0][0]|): absolute up to a position variance of 1, relative above.
-PyResult settling_tolerance(const PyValue& P) {
-  NUVO_TRY(p11, cv_entry(P, 0, 0));
-  NUVO_TRY(size, py_abs(p11));
-  const PyValue args[] = {make_float(1.0), std::move(size)};
-  NUVO_TRY(scale, py_min_max(args, true));
-  return py_mul(make_float(1e-15), scale);
+// The change between two predicted covariances, max() over the four
+// entries' |after - before| row by row, against 1e-15 * max(1.0, |P[0][0]|):
+// absolute up to a position variance of 1, relative above. max() takes the
+// first of equals, as std::max does; the test counts the runtime's steps:
+// four subtractions, max()'s four comparisons, the product and the test.
+std::expected<bool, PyError> settles(const CvCovariance& after, const CvCovariance& before) {
+  const double off_diagonal = std::fabs(after.p12 - before.p12);
+  const double change = std::max({std::fabs(after.p11 - before.p11), off_diagonal, off_diagonal,
+                                  std::fabs(after.p22 - before.p22)});
+  NUVO_CHECK(charge_steps(10));
+  return change <= 1e-15 * std::max(1.0, std::fabs(after.p11));
 }
 
 // The predicted covariance where the Riccati recursion (update, then
 // predict) from Q with r on the diagonal settles, or none when it has not
 // settled within kMaxRiccatiIterations steps.
-std::expected<std::optional<CvCovariance>, PyError> settled_covariance(const PyValue& dt, const PyValue& Q,
+std::expected<std::optional<CvCovariance>, PyError> settled_covariance(const PyValue& dt, const CvEntries& Q,
                                                                        const PyValue& r) {
-  NUVO_TRY(noise, cv_entries(Q));
-  const auto& [q11, q12, q22] = noise;
+  const auto& [q11, q12, q22] = Q;
   NUVO_TRY(start11, py_add(q11, r));
   NUVO_TRY(start22, py_add(q22, r));
   // Q is q g g^T, of rank one: the conditional velocity variance of
@@ -93,28 +74,22 @@ std::expected<std::optional<CvCovariance>, PyError> settled_covariance(const PyV
   NUVO_TRY(given, py_add(r, explained));
   const std::array<double, 3> noise_terms{q11.as_float(), q12.as_float(), q22.as_float()};
   CvCovariance P{start11.as_float(), q12.as_float(), start22.as_float(), given.as_float()};
-  PyValue P_matrix = cv_symmetric(start11, q12, start22);
-  std::deque<CvEntries> recent;
+  std::deque<std::array<double, 3>> recent;
   for (std::int64_t iteration = 1; iteration <= kMaxRiccatiIterations; ++iteration) {
     NUVO_TRY(update, cv_update(P, r.as_float()));
     NUVO_TRY(following, cv_predict(update.covariance, dt.as_float(), noise_terms));
-    PyValue next = cv_symmetric(make_float(following.p11), make_float(following.p12), make_float(following.p22));
-    NUVO_TRY(d, largest_change(next, P_matrix));
-    NUVO_TRY(tol, settling_tolerance(next));
-    NUVO_TRY(settled, py_le(d, tol));
+    NUVO_TRY(settled, settles(following, P));
     if (settled) return following;
     // Rounding can trap the recursion in a short cycle whose steps stay
     // above the tolerance (a velocity variance larger than the position
     // variance flips by one unit in its last place). Every step of the
     // cycle has then failed the test and would fail it forever: the
     // covariance is as settled as the arithmetic allows.
-    NUVO_TRY(entries, cv_entries(next));
-    if (std::ranges::any_of(recent, [&](const CvEntries& seen) { return same_entries(seen, entries); }))
-      return following;
-    recent.push_back(std::move(entries));
+    const std::array<double, 3> entries{following.p11, following.p12, following.p22};
+    if (std::ranges::find(recent, entries) != recent.end()) return following;
+    recent.push_back(entries);
     if (recent.size() > kCycleMemory) recent.pop_front();
     P = following;
-    P_matrix = std::move(next);
   }
   return std::nullopt;
 }
@@ -136,8 +111,7 @@ std::expected<std::optional<CvSteadyState>, PyError> iterated_steady_state(const
   // the float range.
   const FramedVariances framed = variances_in_frame({given.variances[1], q11, q12, q22});
   const PyValue& noise = framed.variances[0];
-  const PyValue Q = cv_symmetric(framed.variances[1], framed.variances[2], framed.variances[3]);
-  NUVO_TRY(settled, settled_covariance(dt, Q, noise));
+  NUVO_TRY(settled, settled_covariance(dt, {framed.variances[1], framed.variances[2], framed.variances[3]}, noise));
   if (!settled) return std::nullopt;
   const PyValue p11 = make_float(settled->p11);
   const PyValue p12 = make_float(settled->p12);
