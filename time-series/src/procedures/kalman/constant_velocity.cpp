@@ -76,6 +76,16 @@ bool same_covariance(const CvCovariance& a, const CvCovariance& b) {
          same_bits(a.conditional, b.conditional);
 }
 
+// S (1 - k2 dt) = S - dt P-[0][1] = (p11 + dt p12 + r) + (Q11 - dt Q12),
+// from the covariance p before the prediction: without the gain's rounding,
+// where its two parts do not cancel (NaN where they may).
+double velocity_complement(const CvCovariance& p, double dt, double r, double q11, double q12) {
+  const double settled = (p.p11 + dt * p.p12) + r;
+  const double driven = q11 - dt * q12;
+  if (p.p12 < 0.0 || std::fabs(driven) > 0.5 * settled) return std::numeric_limits<double>::quiet_NaN();
+  return settled + driven;
+}
+
 // The settled steps a pass takes with one set of gains and bounds.
 constexpr std::size_t kSettledBlock = 64;
 

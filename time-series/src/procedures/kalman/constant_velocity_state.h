@@ -4,10 +4,7 @@
 #include <cmath>
 
 #include "procedures/carried_state.h"
-#include "procedures/kalman/constant_velocity_model.h"
 #include "procedures/kalman/scalar_update.h"
-#include "procedures/trust_limits.h"
-#include "num/error_free.h"
 
 namespace time_series {
 
@@ -35,11 +32,6 @@ struct CvGains {
   double k1, k2, kept_position, kept_velocity;
   double k1_rest = 0.0, k2_rest = 0.0, kept_position_rest = 0.0, kept_velocity_rest = 0.0;
 };
-
-// S (1 - k2 dt) = S - dt P-[0][1] = (p11 + dt p12 + r) + (Q11 - dt Q12),
-// from the covariance p before the prediction: without the gain's rounding,
-// where its two parts do not cancel (NaN where they may).
-double velocity_complement(const CvCovariance& p, double dt, double r, double q11, double q12);
 
 // The state predicted over one step and corrected by the measured position
 // z, and what the correction took (for its bound, constant_velocity_bound.h).
