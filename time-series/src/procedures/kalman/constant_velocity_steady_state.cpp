@@ -11,11 +11,11 @@
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
-#include "procedures/kalman/constant_velocity_fixed_point.h"
 #include "procedures/kalman/constant_velocity_model.h"
 #include "procedures/kalman/fixed_point_agreement.h"
 #include "procedures/kalman/kalman_frame.h"
 #include "procedures/trust_limits.h"
+#include "procedures/wide_real.h"
 #include "py/arith.h"
 
 namespace time_series {
@@ -23,6 +23,32 @@ namespace time_series {
 using namespace nuvo;
 
 namespace {
+
+struct CvSteadyState {
+  double k_position, k_velocity, prior_p11;  // prior_p11 is infinite past the float range
+};
+
+// The steady state in closed form. With the tracking index lambda = dt^2
+// sqrt(q / r) and s = sqrt(lambda^2 + 8 lambda), the Riccati recursion's
+// fixed point gives the gains
+//   k_position = (lambda + s)(lambda + s + 8) / (lambda + 4 + s)^2,
+//   k_velocity = 4 lambda / ((lambda + 4 + s) dt),
+// and the predicted position variance r (lambda + s)(lambda + s + 8) / 16.
+// Every term is a sum or product of positive numbers, so nothing cancels:
+// for dt, q and r positive and finite, whatever their magnitudes, the
+// formulas in wide arithmetic, each output rounded once to the nearest
+// double.
+CvSteadyState cv_fixed_point(double dt, double q, double r) {
+  const WideReal step(dt);
+  const WideReal noise(r);
+  const WideReal lambda = step * step * sqrt(WideReal(q) / noise);
+  const WideReal s = sqrt(lambda * (lambda + WideReal(8.0)));
+  const WideReal u = lambda + s;
+  const WideReal w = u + WideReal(4.0);
+  const WideReal spread = u * (u + WideReal(8.0));
+  return {(spread / (w * w)).nearest_double(), (WideReal(4.0) * lambda / (w * step)).nearest_double(),
+          (noise * spread / WideReal(16.0)).nearest_double()};
+}
 
 // The model matrices, or none where the powers of dt, or q times them, leave
 // the float range.

@@ -10,9 +10,9 @@ namespace time_series {
 // (update, then predict) is iterated until the predicted covariance stops
 // changing, or comes back to one of its latest values (a cycle of rounding);
 // its answer stands where each output lies within kTrustedError of the
-// fixed point in closed form (constant_velocity_fixed_point.h), and the
-// closed form's answers elsewhere. dt, q and r must be positive; refused
-// only where the variance passes the float range.
+// fixed point in closed form, and the closed form's answers elsewhere. dt,
+// q and r must be positive; refused only where the variance passes the
+// float range.
 nuvo::PyResult kalman_steady_state_constant_velocity(nuvo::PyValue dt, nuvo::PyValue q, nuvo::PyValue r);
 
 }  // namespace time_series
