@@ -219,10 +219,6 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   // covariance's gains and a running bound on its distance from the exact
   // recursion, the gains' errors included (constant_velocity_bound.h). The
   // plain state's distance is its gap to the carried one plus that bound.
-  struct CvRun {
-    CvState state;
-    double position_error, velocity_error;
-  };
   struct CvPass {
     CvState plain, carried;
     CvStateBound carried_bound;
@@ -364,16 +360,6 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     return stands(P.p11, errors[0], variance_exponent) && stands(P.p12, errors[1], variance_exponent) &&
            stands(P.p22, errors[2], variance_exponent);
   };
-  // A run's state and the bounds on its distance from the exact recursion:
-  // the carried one's its own, the plain one's its gap to the carried one
-  // plus those (the gap alone where the carried bound is left out).
-  const auto state_of = [](const CvPass& run, bool carried, bool bounded = true) {
-    const double position = bounded ? run.carried_bound.position() : 0.0;
-    const double velocity = bounded ? run.carried_bound.velocity() : 0.0;
-    if (carried) return CvRun{run.carried, position, velocity};
-    return CvRun{run.plain, plain_error(run.plain.position.value(), run.carried.position, position),
-                 plain_error(run.plain.velocity.value(), run.carried.velocity, velocity)};
-  };
   // Whether something calls for the multiprecision run whatever a run's
   // bound: a variance that left the normal range or rounded on its way into
   // the frame, or the floor of the range or a rounding below it deciding an
@@ -387,9 +373,17 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
                                velocity_below_range_matters(n, time_step, last, velocity);
     return run.range_left || floor_matters || inputs_rounded;
   };
-  // Whether every output of a run stands on its own value.
+  // Whether every output of a run stands on its own value: the carried
+  // state by its bound, the plain one by its gap to the carried one plus
+  // that bound (the gap alone where the carried bound is left out).
   const auto run_stands = [&](const CvPass& run, bool carried, bool bounded = true) {
-    const auto [state, position_error, velocity_error] = state_of(run, carried, bounded);
+    const CvState& state = carried ? run.carried : run.plain;
+    double position_error = bounded ? run.carried_bound.position() : 0.0;
+    double velocity_error = bounded ? run.carried_bound.velocity() : 0.0;
+    if (!carried) {
+      position_error = plain_error(run.plain.position.value(), run.carried.position, position_error);
+      velocity_error = plain_error(run.plain.velocity.value(), run.carried.velocity, velocity_error);
+    }
     return !calls_for_wide_run(run, state) &&
            stands(state.position.value() + level_in_frame, position_error, framed.frame.exponent) &&
            stands(state.velocity.value(), velocity_error, framed.frame.exponent) && covariance_stands(run, carried);

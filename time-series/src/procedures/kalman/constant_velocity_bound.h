@@ -463,16 +463,10 @@ template <class Product>
   const double innovation_size = std::fabs(y) + innovation_rounding;
   // The position: p + k1 y, or z - (r / S) y; the prediction's rounding as
   // an error of the state before, through M's first column.
-  double position = 0.0;
-  if (c.position_complement) {
-    const double k = gains.kept_position;
-    position = cv_bound::product_rounding(k, y) + cv_bound::sum_rounding(z, k * y) +
-               k * innovation_rounding + errors.keep * innovation_size;
-  } else {
-    const double k = gains.k1;
-    position = cv_bound::product_rounding(k, y) + cv_bound::sum_rounding(c.predicted, k * y) +
-               k * innovation_rounding + errors.k1 * innovation_size;
-  }
+  const bool complement = c.position_complement;
+  const double k = complement ? gains.kept_position : gains.k1;
+  double position = cv_bound::product_rounding(k, y) + cv_bound::sum_rounding(complement ? z : c.predicted, k * y) +
+                    k * innovation_rounding + (complement ? errors.keep : errors.k1) * innovation_size;
   position += map.keep() * predicted_rounding;
   // The velocity: v + k2 y, or v (1 - k2 dt) + k2 (z - p), which takes no
   // prediction.
