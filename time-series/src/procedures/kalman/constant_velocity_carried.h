@@ -4,18 +4,15 @@
 // gains. The plain recursion takes P[1][1] - k2 P[0][1], which cancels
 // wherever the covariance nearly fixes the velocity by the position, and its
 // errors there build up over the steps (to some 1e-11 of a steady state's
-// P[1][1], 1e-13 of its gains). This one runs as the multiprecision run does
-// (constant_velocity_wide.cpp), on P[0][0], P[0][1] and the conditional
-// velocity variance g, where every sum is of positive terms:
-//   a = p11 (1 + dt t)^2 + dt^2 g + Q11,   b = p12 (1 + dt t) + dt g + Q12,
-//   g' = det / a,   p11' = a r / S,   p12' = b r / S,
-// with t = p12 / p11, and the noise terms formed from q and dt themselves,
-// not from their rounded doubles.
+// P[1][1], 1e-13 of its gains). This one takes the operations
+// cv_covariance_bound.h writes out and counts, as the multiprecision run
+// does: on P[0][0], P[0][1] and the conditional velocity variance g, where
+// every sum is of positive terms, the noise terms formed from q and dt
+// themselves, not from their rounded doubles.
 //
-// Its distance from the exact recursion is bounded as it goes (the
-// derivation beside CvCovarianceCheckOf::carried_step), and so the plain gains'
-// distance from the exact ones: the measured gap to the carried gains plus
-// the carried gains' bound.
+// Its distance from the exact recursion is bounded as it goes, and so the
+// plain gains' distance from the exact ones: the measured gap to the
+// carried gains plus the carried gains' bound.
 #include <array>
 #include <cmath>
 #include <cstddef>

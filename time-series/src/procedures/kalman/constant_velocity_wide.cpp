@@ -39,13 +39,10 @@ bool held(const WideReal& v, long double held_as) {
 WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r, double p0, double v0, double var0,
                            double level, long bits) {
   // The covariance is held as p11, p12 and the conditional velocity variance
-  // g = p22 - p12^2 / p11 (constant_velocity_model.h), with t = p12 / p11:
-  // the prediction then adds positive terms alone, so its precision need
-  // not cover the variances' spread,
-  //   a = p11 (1 + dt t)^2 + dt^2 g + Q11,   b = p12 (1 + dt t) + dt g + Q12,
-  //   det = p11 g + q dt^2 (p11 (1 + dt t / 2)^2 + dt^2 g / 4),  g' = det / a,
-  // and the update keeps g: p11 = a r / S, p12 = b r / S. Its operations are
-  // those cv_covariance_bound.h counts, and its bound is that one's.
+  // g = p22 - p12^2 / p11 (constant_velocity_model.h): the prediction then
+  // adds positive terms alone, so its precision need not cover the
+  // variances' spread. Its operations are those cv_covariance_bound.h writes
+  // out and counts, and its bound is that one's.
   const WideReal step(dt, bits), noise(r, bits), acceleration(q, bits), one(1.0, bits);
   WideReal position = off_level(p0, level, bits), velocity(v0, bits);
   WideReal p11(var0, bits), p12(0.0, bits), g(var0, bits);
