@@ -8,7 +8,6 @@
 #include "procedures/float_arith.h"
 #include "procedures/kalman/scalar_update.h"
 #include "py/arith.h"
-#include "py/builtins.h"
 #include "py/power.h"
 
 namespace time_series {
@@ -16,10 +15,6 @@ namespace time_series {
 using namespace nuvo;
 
 namespace {
-
-PyValue matrix(PyValue a, PyValue b, PyValue c, PyValue d) {
-  return make_list({make_list({std::move(a), std::move(b)}), make_list({std::move(c), std::move(d)})});
-}
 
 // (q * dt**power) / divisor.
 PyResult noise_term(const PyValue& q, const PyValue& dt, std::int64_t power, std::int64_t divisor) {
@@ -63,38 +58,23 @@ std::expected<double, PyError> conditional_after_predict(CountedArith& arith, co
   return arith.add(arith.add(from_position, from_velocity), from_cross);
 }
 
-// M[i][j].
-PyResult cv_entry(const PyValue& M, std::int64_t i, std::int64_t j) {
-  NUVO_TRY(row, py_getitem(M, make_int(i)));
-  return py_getitem(row, make_int(j));
-}
-
 }  // namespace
 
-std::expected<CvEntries, PyError> cv_entries(const PyValue& M) {
-  NUVO_TRY(m11, cv_entry(M, 0, 0));
-  NUVO_TRY(m12, cv_entry(M, 0, 1));
-  NUVO_TRY(m22, cv_entry(M, 1, 1));
-  return CvEntries{std::move(m11), std::move(m12), std::move(m22)};
-}
-
-std::expected<CvModel, PyError> cv_model_matrices(const PyValue& dt, const PyValue& q) {
-  PyValue F = matrix(make_float(1.0), dt, make_float(0.0), make_float(1.0));
+std::expected<CvEntries, PyError> cv_noise_terms(const PyValue& dt, const PyValue& q) {
   NUVO_TRY(Q11, noise_term(q, dt, 4, 4));
-  // Formed once for each off-diagonal place.
+  // Formed once for each off-diagonal place: its steps count twice.
   NUVO_TRY(Q12, noise_term(q, dt, 3, 2));
-  NUVO_TRY(Q21, noise_term(q, dt, 3, 2));
+  NUVO_CHECK(noise_term(q, dt, 3, 2));
   NUVO_TRY(dt_squared, py_pow(dt, make_int(2)));
   NUVO_TRY(Q22, py_mul(q, dt_squared));
-  return CvModel{std::move(F), matrix(std::move(Q11), std::move(Q12), std::move(Q21), std::move(Q22))};
+  return CvEntries{std::move(Q11), std::move(Q12), std::move(Q22)};
 }
 
 std::expected<CvNoise, PyError> cv_noise(const PyValue& dt, const PyValue& q) {
   const double acceleration = q.as_float();
-  auto model = cv_model_matrices(dt, q);
-  if (model) {
-    NUVO_TRY(terms, cv_entries(model->Q));
-    const CvNoise plain{{terms[0].as_float(), terms[1].as_float(), terms[2].as_float()}, {0, 0, 0}};
+  auto terms = cv_noise_terms(dt, q);
+  if (terms) {
+    const CvNoise plain{{(*terms)[0].as_float(), (*terms)[1].as_float(), (*terms)[2].as_float()}, {0, 0, 0}};
     const auto in_normal_range = [](double v) { return std::fabs(v) >= std::numeric_limits<double>::min(); };
     const bool keeps_digits = std::ranges::all_of(plain.entries, [&](double v) {
       return std::isfinite(v) && (acceleration == 0.0 || in_normal_range(v));
@@ -104,8 +84,8 @@ std::expected<CvNoise, PyError> cv_noise(const PyValue& dt, const PyValue& q) {
     const double step = dt.as_float();
     const bool powers_keep_digits = acceleration == 0.0 || in_normal_range(step * step * step * step);
     if (keeps_digits && powers_keep_digits) return plain;
-  } else if (model.error().kind != ErrorKind::Overflow) {
-    return std::unexpected(std::move(model.error()));
+  } else if (terms.error().kind != ErrorKind::Overflow) {
+    return std::unexpected(std::move(terms.error()));
   }
   // q = a 2^i and dt = b 2^j with a, b in [0.5, 1): q dt^k / d is
   // (a b^k / d) 2^(i + k j), each factor well inside the range.

@@ -2,27 +2,20 @@
 // The matrices of the constant-velocity model: state [position, velocity]
 // moved by F = [[1, dt], [0, 1]], a random acceleration of variance q over
 // each step (Q = q [[dt^4/4, dt^3/2], [dt^3/2, dt^2]]), and a measurement of
-// the position alone (H = [1, 0]) with noise variance r.
-//
-// A 2 x 2 matrix is a list of two row lists. Covariances are symmetric: the
-// operations read the entries [0][0], [0][1] and [1][1] only, write the same
-// value to both off-diagonal places, and build new lists, leaving their
-// arguments unchanged.
+// the position alone (H = [1, 0]) with noise variance r. Covariances are
+// symmetric: their entries [0][0], [0][1] and [1][1].
 #include <array>
-#include <cstdint>
 #include <expected>
 
 #include "py/value.h"
 
 namespace time_series {
 
-struct CvModel {
-  nuvo::PyValue F, Q;
-};
-
-// F and Q for the time step dt and the acceleration variance q (floats). A
-// power of dt beyond the float range fails with Overflow.
-std::expected<CvModel, nuvo::PyError> cv_model_matrices(const nuvo::PyValue& dt, const nuvo::PyValue& q);
+// Q[0][0], Q[0][1] and Q[1][1] for the time step dt and the acceleration
+// variance q (floats), as the runtime's operations form them. A power of dt
+// beyond the float range fails with Overflow.
+using CvEntries = std::array<nuvo::PyValue, 3>;
+std::expected<CvEntries, nuvo::PyError> cv_noise_terms(const nuvo::PyValue& dt, const nuvo::PyValue& q);
 
 // The model's noise terms Q[0][0], Q[0][1], Q[1][1], each entries[i] *
 // 2^exponents[i]: as the runtime's float arithmetic forms them (exponents 0)
@@ -72,9 +65,5 @@ struct CvUpdate {
   double S;  // the innovation variance P[0][0] + r
 };
 std::expected<CvUpdate, nuvo::PyError> cv_update(const CvCovariance& covariance, double r);
-
-// The entries [0][0], [0][1] and [1][1] of a symmetric 2 x 2 matrix.
-using CvEntries = std::array<nuvo::PyValue, 3>;
-std::expected<CvEntries, nuvo::PyError> cv_entries(const nuvo::PyValue& M);
 
 }  // namespace time_series

@@ -50,17 +50,16 @@ CvSteadyState cv_fixed_point(double dt, double q, double r) {
           (noise * spread / WideReal(16.0)).nearest_double()};
 }
 
-// The model matrices, or none where the powers of dt, or q times them, leave
-// the float range.
-std::expected<std::optional<CvModel>, PyError> model_in_range(const PyValue& dt, const PyValue& q) {
-  auto model = cv_model_matrices(dt, q);
-  if (!model) {
-    if (model.error().kind == ErrorKind::Overflow) return std::nullopt;
-    return std::unexpected(std::move(model.error()));
+// The model's noise terms, or none where the powers of dt, or q times them,
+// leave the float range.
+std::expected<std::optional<CvEntries>, PyError> noise_in_range(const PyValue& dt, const PyValue& q) {
+  auto noise = cv_noise_terms(dt, q);
+  if (!noise) {
+    if (noise.error().kind == ErrorKind::Overflow) return std::nullopt;
+    return std::unexpected(std::move(noise.error()));
   }
-  NUVO_TRY(noise, cv_entries(model->Q));
-  if (!std::ranges::all_of(noise, [](const PyValue& v) { return std::isfinite(v.as_float()); })) return std::nullopt;
-  return std::move(*model);
+  if (!std::ranges::all_of(*noise, [](const PyValue& v) { return std::isfinite(v.as_float()); })) return std::nullopt;
+  return std::move(*noise);
 }
 
 // The settling test is met within 9,983 steps even where the recursion
@@ -128,10 +127,9 @@ std::expected<std::optional<CvSteadyState>, PyError> iterated_steady_state(const
   // r in their own frame first, so that the model's noise terms (q dt^4 / 4
   // beside r) fall below the float range only where q and r do.
   const FramedVariances given = variances_in_frame({q, r});
-  NUVO_TRY(model, model_in_range(dt, given.variances[0]));
-  if (!model) return std::nullopt;
-  NUVO_TRY(noise_entries, cv_entries(model->Q));
-  const auto& [q11, q12, q22] = noise_entries;
+  NUVO_TRY(noise_entries, noise_in_range(dt, given.variances[0]));
+  if (!noise_entries) return std::nullopt;
+  const auto& [q11, q12, q22] = *noise_entries;
   // The variances in their own frame: far from 1 the settling test's
   // absolute part would stop the recursion at once, and its products leave
   // the float range.
