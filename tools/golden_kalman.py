@@ -807,7 +807,7 @@ def cv_update(P, c, r):
 
 
 def cv_corrected(state, z, dt, gains, rests=(0.0, 0.0, 0.0, 0.0)):
-    """As constant_velocity_state.cpp, uncounted: the complement forms where
+    """As cv_corrected (constant_velocity_state.h), uncounted: the complement forms where
     a gain near 1 would cancel; the state, p + v dt, y, z - p where the
     velocity took its complement, and the two forms taken."""
     position, velocity = state
@@ -831,7 +831,7 @@ def cv_corrected(state, z, dt, gains, rests=(0.0, 0.0, 0.0, 0.0)):
 
 
 # ------------------------------------------- constant-velocity bound
-# As constant_velocity_carried.cpp and constant_velocity_bound.cpp
+# As constant_velocity_carried.cpp and constant_velocity_bound.h
 # (uncounted): the covariance recursion in pairs beside the plain one, with
 # bounds on its distance from the exact recursion, and the running bounds
 # on each run's state that decide which run answers.
@@ -1046,7 +1046,7 @@ def carried_step(carried, dt):
 
 
 def length(a, b):
-    """As constant_velocity_bound.cpp: sqrt(a^2 + b^2) by the larger and the
+    """As constant_velocity_bound.h: sqrt(a^2 + b^2) by the larger and the
     ratio of the smaller to it."""
     large = max(abs(a), abs(b))
     if 2.0 ** -500 <= large <= 2.0 ** 500:
