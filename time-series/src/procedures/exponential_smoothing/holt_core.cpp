@@ -194,6 +194,8 @@ std::expected<bool, PyError> PlainHoltRun::run() {
   // registers; back in place for each check.
   Progress now = now_;
   std::size_t t = 0;
+  // A state given up ends the run at the next block.
+  const auto given_up = [&] { return !on; };
   const bool finite = squares_.run(in_.values, [&](double y) {
     if (on && ++t % kCheckpoint == 0) {
       now_ = now;
@@ -201,7 +203,7 @@ std::expected<bool, PyError> PlainHoltRun::run() {
       on = !(lacking && *lacking > kGivenUpBits);
     }
     return on ? advance(now, y) : 0.0;
-  });
+  }, given_up);
   now_ = now;
   if (!finite) return square_overflowed(squares_);
   return on;
