@@ -12,7 +12,6 @@
 #include "procedures/body_support.h"
 #include "procedures/carried_state.h"
 #include "procedures/checks.h"
-#include "procedures/exponential_smoothing/wider_runs.h"
 #include "procedures/exponential_smoothing/holt_core.h"
 #include "procedures/exponential_smoothing/holt_step.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
@@ -72,7 +71,7 @@ UpdateRun plain_update(const HoltStep& in) {
 
 // The same step on a wider State (holt_step.h, phi 1). `split_limited`: the
 // State's products keep their error only up to the split limit
-// (error_free.h). The bound is formed times 2^-bound_exponent (wider_runs.h).
+// (error_free.h). The bound is formed times 2^-bound_exponent (rounding_bound.h).
 template <class Exact>
 UpdateRun exact_update(const HoltStep& in, double rounding, double underflow, int bound_exponent, bool split_limited,
                        Exact exact) {

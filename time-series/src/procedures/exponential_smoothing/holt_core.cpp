@@ -18,7 +18,6 @@
 #include "procedures/float_arith.h"
 #include "procedures/series_frame.h"
 #include "procedures/wide_real.h"
-#include "procedures/exponential_smoothing/wider_runs.h"
 #include "procedures/exponential_smoothing/holt_step.h"
 #include "procedures/exponential_smoothing/pair_squares.h"
 #include "procedures/exponential_smoothing/residual_squares.h"
@@ -211,7 +210,7 @@ std::expected<bool, PyError> PlainHoltRun::run() {
 
 // The same recursion in the multiprecision float at `bits`, from the
 // level's increment (holt_step.h), its bound (rounding_bound.h) formed at
-// kBoundBits and scaled by 2^bound_exponent (wider_runs.h). It squares
+// kBoundBits and scaled by 2^bound_exponent (rounding_bound.h). It squares
 // the residuals in its own precision: below the doubles' range a double
 // square keeps nothing of them.
 class WideHoltRun {

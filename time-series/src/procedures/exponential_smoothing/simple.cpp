@@ -17,7 +17,6 @@
 #include "procedures/frame_outputs.h"
 #include "procedures/checks.h"
 #include "procedures/recursion_ladder.h"
-#include "procedures/exponential_smoothing/wider_runs.h"
 #include "procedures/exponential_smoothing/pair_squares.h"
 #include "procedures/exponential_smoothing/residual_squares.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
@@ -100,7 +99,7 @@ LevelRun plain_level_run(const Values& values, double a, double start, SeriesFra
 }
 
 // The same recursion in the multiprecision float at `bits`, its bound formed
-// at kBoundBits and scaled by 2^bound_exponent (wider_runs.h); the squares
+// at kBoundBits and scaled by 2^bound_exponent (rounding_bound.h); the squares
 // of the residuals' doubles summed compensated.
 LevelRun wide_level_run(const SeriesInFrame& values, double a, double start, SeriesFrame frame, long bits) {
   const double rounding = wide_rounding(kBoundBits);
