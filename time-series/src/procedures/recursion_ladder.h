@@ -123,7 +123,7 @@ std::expected<Run, nuvo::PyError> run_ladder(const LadderRequest& request, const
   };
   if (plain && lacking(*plain) <= 0.0) return *plain;
   // A smoothing step is the work budget's unit.
-  const WideLadder ladder{request.values, 1.0, false, request.series, request.too_large};
+  const WideLadder ladder{request.values, 1.0, false, request.series};
   Run run = pair();
   long bits = kPairBits;
   for (double missing = lacking(run); missing > 0.0; missing = lacking(run)) {
