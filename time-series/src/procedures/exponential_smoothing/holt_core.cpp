@@ -280,14 +280,6 @@ class WideHoltRun {
   SquaresBound squares_bound_;
 };
 
-// The plain run, where it goes on to the end.
-std::expected<std::optional<HoltRun>, PyError> plain_holt_run(const HoltRecursion& in) {
-  PlainHoltRun run(in);
-  NUVO_TRY(ran, run.run());
-  if (!ran) return std::nullopt;
-  return run.finish();
-}
-
 // The recursion on compensated pairs: the plain recursion in the increment
 // form the wider step takes (holt_step.h), e = y - f, L = f + alpha e and
 // trend = phi trend + beta alpha e, each operation's exact error beside it,
@@ -341,10 +333,6 @@ class PairHoltRun {
     level_rest_ = level_rest;
     trend_rest_ = trend_rest;
     rests_size_ = std::fabs(level_rest) + std::fabs(trend_rest);
-  }
-
-  void run(const SeriesInFrame& values) {
-    for (const double y : values) step(y);
   }
 
   HoltRun finish() const {
@@ -414,7 +402,7 @@ class PairHoltRun {
 HoltRun pair_holt_run(const HoltRecursion& in) {
   return with_fastest_products([&]<class Product>() {
     PairHoltRun<Product> run(in);
-    run.run(in.values);
+    for (const double y : in.values) run.step(y);
     return run.finish();
   });
 }
@@ -458,8 +446,9 @@ std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyVal
   // (its last place passes the updates): the ladder starts past it.
   std::optional<HoltRun> plain;
   if (!run_in.starts_off()) {
-    NUVO_TRY(ran, plain_holt_run(recursion));
-    plain = ran;
+    PlainHoltRun plain_run(recursion);
+    NUVO_TRY(ran, plain_run.run());
+    if (ran) plain = plain_run.finish();
   }
   // With alpha 1 each level is the value itself: the last one is the
   // level, exactly, whatever a run's bound on it.
