@@ -194,11 +194,11 @@ std::expected<LevelAnswer, PyError> level_answer(const RunValues& run_in, double
   // (its last place passes the updates): the ladder starts past it.
   std::optional<LevelRun> plain;
   if (!run_in.starts_off())
-    plain = run_in.over_values([&](const auto& series_values) {
+    plain = over_series_in_frame(run_in.series, frame, [&](const auto& series_values) {
       return plain_level_run(series_values, a, start_level, frame, run_in.squares_exponent);
     });
   // A plain run over the series itself has read its largest magnitude.
-  const double scale = plain && run_in.moves_nothing() ? plain->largest : run_in.scale();
+  const double scale = plain && moves_nothing(frame) ? plain->largest : run_in.scale();
   const auto pair = [&] {
     return with_fastest_products(
         [&]<class Product>() { return pair_level_run<Product>(values, a, start_level, frame, scale); });
