@@ -24,34 +24,31 @@ TEST(WideLadder, ClimbsByTheBitsLackingWithinOneBudget) {
     double weight;
     bool divides;
     std::vector<double> lacking;  // what each run lacks, the first run's first
-    const char* unbounded;        // the refusal where no bound is finite
     std::vector<long> bits;       // the runs after the first
     std::string refusal;          // empty where the last run answers
     int kept_numbers = 0;         // a run that keeps its steps, and the bytes held beside them
     double held_bytes = 0.0;
   };
   const std::vector<Case> cases{
-      {"a run lacking 100 bits, then none", 10, 1.0, false, {100.0, 0.0}, "too large", {220}, ""},
-      {"at least 32 bits more a run", 10, 1.0, false, {1.0, 0.0}, "too large", {136}, ""},
-      {"a bound turned unbounded gets one run at 4,096 bits", 10, 1.0, false, {40.0, kNever, 0.0}, "too large",
-       {160, 4096}, ""},
-      {"unbounded there too: refused", 10, 1.0, false, {kNever, kNever}, "too large", {4096}, "too large"},
-      {"unbounded there too: that run answers", 10, 1.0, false, {kNever, kNever}, "", {4096}, ""},
-      {"doubles to decide: a run at 4,096 bits answers", 10, 1.0, false, {3000.0, 500.0, 700.0, 100.0}, "",
+      {"a run lacking 100 bits, then none", 10, 1.0, false, {100.0, 0.0}, {220}, ""},
+      {"at least 32 bits more a run", 10, 1.0, false, {1.0, 0.0}, {136}, ""},
+      {"a bound turned unbounded gets one run at 4,096 bits", 10, 1.0, false, {40.0, kNever, 0.0}, {160, 4096}, ""},
+      {"unbounded there too: that run answers", 10, 1.0, false, {kNever, kNever}, {4096}, ""},
+      {"doubles to decide: a run at 4,096 bits answers", 10, 1.0, false, {3000.0, 500.0, 700.0, 100.0},
        {3120, 3636, 4096}, ""},
       {"doubles to decide: a tie answers where a wider run would pass the work", 12'000'000, 1.0, false,
-       {200.0, 300.0}, "", {320}, ""},
-      {"unless the run has fewer than 256 bits", 12'000'000, 1.0, false, {100.0, 400.0}, "", {220},
+       {200.0, 300.0}, {320}, ""},
+      {"unless the run has fewer than 256 bits", 12'000'000, 1.0, false, {100.0, 400.0}, {220},
        "the series has 12000000 values; with a working precision of 636 bits this computation accepts at most "
        "11445603, as more would take more than about half a minute"},
-      {"a heavier step takes fewer values", 3'000'000, 5.0, false, {100.0, 0.0}, "too large", {},
+      {"a heavier step takes fewer values", 3'000'000, 5.0, false, {100.0, 0.0}, {},
        "the series has 3000000 values; with a working precision of 220 bits this computation accepts at most "
        "2708994, as more would take more than about half a minute"},
-      {"a run that keeps its steps is held to the memory", 4'000'000, 1.75, true, {24.0, 0.0}, "too large", {},
+      {"a run that keeps its steps is held to the memory", 4'000'000, 1.75, true, {24.0, 0.0}, {},
        "the series has 4000000 values; with a working precision of 144 bits this computation accepts at most "
        "3236761, as more would need over 1 GB of memory",
        2, 167.0},
-      {"a step that divides grows once more with the bits", 600'000, 2.5, true, {3000.0, 0.0}, "too large", {},
+      {"a step that divides grows once more with the bits", 600'000, 2.5, true, {3000.0, 0.0}, {},
        "the series has 600000 values; with a working precision of 3120 bits this computation accepts at most "
        "587541, as more would take more than about half a minute"},
   };
@@ -59,7 +56,7 @@ TEST(WideLadder, ClimbsByTheBitsLackingWithinOneBudget) {
     std::vector<long> runs;
     std::size_t judged = 0;
     const auto result = climb(
-        {c.values, c.weight, c.divides, "the series", c.unbounded, c.kept_numbers, c.held_bytes}, 0L, 104,
+        {c.values, c.weight, c.divides, "the series", c.kept_numbers, c.held_bytes}, 0L, 104,
         [&](long bits) {
           runs.push_back(bits);
           return bits;

@@ -1,13 +1,8 @@
 #pragma once
 // The one ladder a recursion climbs until every output is trusted on its own
-// value (procedures/README.md has the map): the plain doubles as specified
-// with their running bound; where that bound does not vouch for an output,
-// the compensated pair; where the pair's does not either, the run in the
-// multiprecision float at the bits its bound asks for; one refusal where a
-// run would pass the work budget with an output not even trusted on the
-// data's scale. A recursion is written once over its number type and gives
-// each run's outputs with their bounds (`BoundedOutput`); the ladder alone
-// chooses which run answers, by those bounds alone.
+// value (procedures/README.md has the map; run_ladder the rungs). Each run
+// gives its outputs with their bounds (`BoundedOutput`), and the ladder
+// chooses which run answers by those bounds alone.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -123,7 +118,7 @@ std::expected<Run, nuvo::PyError> run_ladder(const LadderRequest& request, const
   };
   if (plain && lacking(*plain) <= 0.0) return *plain;
   // A smoothing step is the work budget's unit.
-  const WideLadder ladder{request.values, 1.0, false, request.series, request.too_large};
+  const WideLadder ladder{request.values, 1.0, false, request.series};
   Run run = pair();
   long bits = kPairBits;
   for (double missing = lacking(run); missing > 0.0; missing = lacking(run)) {

@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
-#include <string>
 #include <string_view>
 #include <utility>
 
@@ -33,9 +32,9 @@ namespace time_series {
 // so some 25 s at this much work.
 inline constexpr double kMostWideWork = 1.5e7;
 
-// The precision of the one run that a bound that is not finite gets, and
-// past which an output still within its bound of a midpoint between doubles
-// (an exact value that is one) is answered by its family's rule.
+// The precision of the one run that a bound that is not finite gets, where
+// the climb ends: a Kalman run's doubles answer there, and a smoothing
+// bound still not finite is refused (recursion_ladder.h).
 inline constexpr long kUnboundedBits = 4096;
 
 // The bits a run takes past those the last one lacked: room for a bound
@@ -52,12 +51,6 @@ struct WideLadder {
   double weight;             // a step's cost, in smoothing steps
   bool divides;              // whether a step divides or takes logarithms
   std::string_view series;   // the list a refusal names
-  // Where no wider run helps: the refusal of a bound that is not finite at
-  // kUnboundedBits either (an error past the float range, which no
-  // precision brings back). Empty for a family whose last run's doubles
-  // answer, at kUnboundedBits, or from kTieBits where a wider run would
-  // pass the work.
-  std::string_view unbounded;
   // What a run keeps a value, where it keeps its steps (a smoother's pass):
   // so many multiprecision numbers, and the bytes the request holds a value
   // beside them. Where they would pass the memory a request may take, the
@@ -73,24 +66,19 @@ std::expected<void, nuvo::PyError> check_wide_work(const WideLadder& ladder, lon
 
 // From `first`, a run at `bits` (a carried one counts as 104), runs
 // wide(bits) at as many more bits as the last run lacked (at least 32 more,
-// with kClimbRoomBits to spare), until none lacks any.
+// with kClimbRoomBits to spare), until none lacks any; the last run answers
+// at kUnboundedBits, or from kTieBits where a wider run would pass the work.
 template <class Result, class Wide, class Lacks>
 std::expected<Result, nuvo::PyError> climb(const WideLadder& ladder, Result first, long bits, Wide wide,
                                            Lacks lacks) {
-  const bool doubles_answer = ladder.unbounded.empty();
   // Held so that a run's result need only be moved, not assigned.
   std::optional<Result> result(std::move(first));
   double missing = lacks(*result);
-  while (missing > 0.0) {
+  while (missing > 0.0 && bits < kUnboundedBits) {
     const bool unbounded = !std::isfinite(missing);
     const long wider = unbounded ? kUnboundedBits : bits + std::max(32L, static_cast<long>(missing) + kClimbRoomBits);
-    // Past kUnboundedBits a family whose doubles answer gains nothing.
-    const long next = doubles_answer ? std::min(wider, kUnboundedBits) : wider;
-    if (bits >= kUnboundedBits && (unbounded || doubles_answer)) {
-      if (doubles_answer) break;
-      return refuse(std::string(ladder.unbounded));
-    }
-    if (doubles_answer && !unbounded && bits >= kTieBits && wide_work(ladder, next) > kMostWideWork) break;
+    const long next = std::min(wider, kUnboundedBits);
+    if (!unbounded && bits >= kTieBits && wide_work(ladder, next) > kMostWideWork) break;
     bits = next;
     NUVO_CHECK(check_wide_work(ladder, bits));
     result.emplace(wide(bits));

@@ -12,7 +12,6 @@
 #include "procedures/body_support.h"
 #include "procedures/carried_state.h"
 #include "procedures/checks.h"
-#include "procedures/exponential_smoothing/wider_runs.h"
 #include "procedures/exponential_smoothing/holt_core.h"
 #include "procedures/exponential_smoothing/holt_step.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
@@ -70,12 +69,15 @@ UpdateRun plain_update(const HoltStep& in) {
                      on_level_back(forecast, in.frame), {forecast, forecast_error}, in.frame, Route::kPlain);
 }
 
-// The same step on a wider State (holt_step.h, phi 1). `split_limited`: the
-// State's products keep their error only up to the split limit
-// (error_free.h). The bound is formed times 2^-bound_exponent (wider_runs.h).
+// The same step on a wider state (holt_step.h, phi 1) that `exact` makes of
+// a double: a compensated pair, whose products keep their error only up to
+// the split limit (error_free.h), or the multiprecision float, its bound
+// formed times 2^-exponent (rounding_bound.h).
 template <class Exact>
-UpdateRun exact_update(const HoltStep& in, double rounding, double underflow, int bound_exponent, bool split_limited,
-                       Exact exact) {
+UpdateRun exact_update(const HoltStep& in, int exponent, Exact exact) {
+  constexpr bool wide = std::is_same_v<decltype(exact(0.0)), WideReal>;
+  const double rounding = wide ? wide_rounding(kBoundBits) : kCarriedRounding;
+  const double underflow = wide ? 0.0 : kCarriedUnderflow;
   const auto s = exact_holt_step(HoltFactors(in.alpha, in.beta, 1.0), exact(in.level), exact(in.trend), in.obs, exact);
   const auto& f = s.f;
   const auto& e = s.e;
@@ -93,7 +95,7 @@ UpdateRun exact_update(const HoltStep& in, double rounding, double underflow, in
   // Past the split limit a compensated product keeps no error: nothing then
   // bounds the state.
   const bool products_carried =
-      !split_limited || std::max({std::fabs(e.value()), std::fabs(increment.value()), std::fabs(T.value())}) <=
+      wide || std::max({std::fabs(e.value()), std::fabs(increment.value()), std::fabs(T.value())}) <=
                             nuvo::kSplitLimit;
   const double state_error = products_carried ? times_magnitudes(2.0 * rounding, magnitudes) + 6.0 * underflow
                                               : std::numeric_limits<double>::infinity();
@@ -102,10 +104,9 @@ UpdateRun exact_update(const HoltStep& in, double rounding, double underflow, in
       times_magnitudes(2.0 * rounding,
                        [&](double k) { return at(forecast, k) + static_cast<double>(in.horizon) * at(T, k); }) +
       2.0 * underflow;
-  return update_back(on_level_back(L, in.frame), frame_output(L, state_error, bound_exponent), unit_back(T, in.frame),
-                     frame_output(T, state_error, bound_exponent), on_level_back(forecast, in.frame),
-                     frame_output(forecast, forecast_error, bound_exponent), in.frame,
-                     std::is_same_v<std::remove_cvref_t<decltype(L)>, WideReal> ? Route::kWide : Route::kPair);
+  return update_back(on_level_back(L, in.frame), frame_output(L, state_error, exponent), unit_back(T, in.frame),
+                     frame_output(T, state_error, exponent), on_level_back(forecast, in.frame),
+                     frame_output(forecast, forecast_error, exponent), in.frame, wide ? Route::kWide : Route::kPair);
 }
 
 }  // namespace
@@ -153,13 +154,9 @@ std::expected<HoltUpdateAnswer, PyError> holt_update_answer(double l, double b, 
       {1, "the new observation", too_large_to_compute("the level, the trend and the observation"),
        std::max(std::fabs(l), std::fabs(y))},
       std::optional(plain_update(step)),
-      [&] {
-        return exact_update(step, kCarriedRounding, kCarriedUnderflow, 0, true,
-                            [](double v) { return CompensatedPair<SplitProduct>(v); });
-      },
+      [&] { return exact_update(step, 0, [](double v) { return CompensatedPair<SplitProduct>(v); }); },
       [&](long bits) {
-        return exact_update(step, wide_rounding(kBoundBits), 0.0, bound_exponent(bits), false,
-                            [bits](double v) { return WideReal(v, bits); });
+        return exact_update(step, bound_exponent(bits), [bits](double v) { return WideReal(v, bits); });
       }));
   return HoltUpdateAnswer{run.outputs[0].value, run.outputs[1].value, run.outputs[2].value, run.route};
 }

@@ -18,7 +18,6 @@
 #include "procedures/float_arith.h"
 #include "procedures/series_frame.h"
 #include "procedures/wide_real.h"
-#include "procedures/exponential_smoothing/wider_runs.h"
 #include "procedures/exponential_smoothing/holt_step.h"
 #include "procedures/exponential_smoothing/pair_squares.h"
 #include "procedures/exponential_smoothing/residual_squares.h"
@@ -194,6 +193,8 @@ std::expected<bool, PyError> PlainHoltRun::run() {
   // registers; back in place for each check.
   Progress now = now_;
   std::size_t t = 0;
+  // A state given up ends the run at the next block.
+  const auto given_up = [&] { return !on; };
   const bool finite = squares_.run(in_.values, [&](double y) {
     if (on && ++t % kCheckpoint == 0) {
       now_ = now;
@@ -201,7 +202,7 @@ std::expected<bool, PyError> PlainHoltRun::run() {
       on = !(lacking && *lacking > kGivenUpBits);
     }
     return on ? advance(now, y) : 0.0;
-  });
+  }, given_up);
   now_ = now;
   if (!finite) return square_overflowed(squares_);
   return on;
@@ -209,7 +210,7 @@ std::expected<bool, PyError> PlainHoltRun::run() {
 
 // The same recursion in the multiprecision float at `bits`, from the
 // level's increment (holt_step.h), its bound (rounding_bound.h) formed at
-// kBoundBits and scaled by 2^bound_exponent (wider_runs.h). It squares
+// kBoundBits and scaled by 2^bound_exponent (rounding_bound.h). It squares
 // the residuals in its own precision: below the doubles' range a double
 // square keeps nothing of them.
 class WideHoltRun {
@@ -279,14 +280,6 @@ class WideHoltRun {
   SquaresBound squares_bound_;
 };
 
-// The plain run, where it goes on to the end.
-std::expected<std::optional<HoltRun>, PyError> plain_holt_run(const HoltRecursion& in) {
-  PlainHoltRun run(in);
-  NUVO_TRY(ran, run.run());
-  if (!ran) return std::nullopt;
-  return run.finish();
-}
-
 // The recursion on compensated pairs: the plain recursion in the increment
 // form the wider step takes (holt_step.h), e = y - f, L = f + alpha e and
 // trend = phi trend + beta alpha e, each operation's exact error beside it,
@@ -340,10 +333,6 @@ class PairHoltRun {
     level_rest_ = level_rest;
     trend_rest_ = trend_rest;
     rests_size_ = std::fabs(level_rest) + std::fabs(trend_rest);
-  }
-
-  void run(const SeriesInFrame& values) {
-    for (const double y : values) step(y);
   }
 
   HoltRun finish() const {
@@ -413,7 +402,7 @@ class PairHoltRun {
 HoltRun pair_holt_run(const HoltRecursion& in) {
   return with_fastest_products([&]<class Product>() {
     PairHoltRun<Product> run(in);
-    run.run(in.values);
+    for (const double y : in.values) run.step(y);
     return run.finish();
   });
 }
@@ -457,8 +446,9 @@ std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyVal
   // (its last place passes the updates): the ladder starts past it.
   std::optional<HoltRun> plain;
   if (!run_in.starts_off()) {
-    NUVO_TRY(ran, plain_holt_run(recursion));
-    plain = ran;
+    PlainHoltRun plain_run(recursion);
+    NUVO_TRY(ran, plain_run.run());
+    if (ran) plain = plain_run.finish();
   }
   // With alpha 1 each level is the value itself: the last one is the
   // level, exactly, whatever a run's bound on it.

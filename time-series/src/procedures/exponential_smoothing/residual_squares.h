@@ -28,14 +28,15 @@ class ResidualSquares {
   // residual, whose square is added. A block of steps at a time, with no
   // call among them, so that the recursion's state stays in registers.
   // False where a square overflowed, count() being the overflowed one's
-  // index; the run stops at the end of its block.
-  template <class Values, class Step>
-  bool run(const Values& values, Step step) {
+  // index; the run stops at the end of its block. It stops before a block
+  // too where `ended()`: a recursion given up need not go on.
+  template <class Values, class Step, class Ended = bool (*)()>
+  bool run(const Values& values, Step step, Ended ended = [] { return false; }) {
     const std::size_t n = values.size();
     // The sum in a local, which no residual's store can reach: it stays in
     // a register through the steps.
     double sum = sum_;
-    for (std::size_t t = 0; t < n; t += kBlock) {
+    for (std::size_t t = 0; t < n && !ended(); t += kBlock) {
       const std::size_t filled = std::min(kBlock, n - t);
       std::size_t i = 0;
       // A square of the block before a step (+0.0 where none waits, which

@@ -8,13 +8,17 @@
 // parameters in (0, 1]) though not in every norm step by step, so the bound
 // uses Cayley-Hamilton: A^j = s_j A - det s_(j-1) I with |s_j| <= j rho^(j-1)
 // <= j sigma^(j-1) =: c_j for any sigma >= rho.
+// The runs on a wider state (a compensated pair, carried_state.h, or the
+// multiprecision float, wide_real.h) take their outputs back the same way.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 
+#include "procedures/carried_state.h"
 #include "procedures/recursion_ladder.h"
 #include "procedures/series_frame.h"
 #include "procedures/trust_limits.h"
+#include "procedures/wide_real.h"
 
 namespace time_series {
 
@@ -62,6 +66,42 @@ inline BoundedOutput unit_output(double back, const InFrame& in, SeriesFrame fra
 // A plain double on the series' level computed in `frame`, back: itself
 // where the frame is the identity (a -0.0 stays -0.0).
 inline double on_level_back(double v, SeriesFrame frame) { return frame.is_identity() ? v : series_back(v, frame); }
+
+// A compensated state back on the series' level, or in the series' unit, by
+// the names the wide one (wide_real.h) is taken back: the unit's by its
+// double alone.
+template <class Product>
+double on_level_back(const CompensatedPair<Product>& state, SeriesFrame frame) {
+  return state.on_level_back(frame);
+}
+template <class Product>
+double unit_back(const CompensatedPair<Product>& state, SeriesFrame frame, int power = 1) {
+  return unit_back(state.value(), frame, power);
+}
+
+// The relative rounding of an operation at `bits` bits, with the same room.
+inline double wide_rounding(long bits) { return std::ldexp(1.0, static_cast<int>(2 - bits)); }
+
+// A wide run forms its error bound in doubles as if it rounded at
+// kBoundBits bits, and the bound is that times 2^bound_exponent(bits): formed
+// at its own rounding, its terms would underflow from some thousand bits on,
+// where a bound that came out 0 would trust anything below the normal range.
+// A wide run's bounds have no absolute terms, so they are linear in the
+// rounding; the square of a bound (in a sum of squares') only comes out the
+// larger.
+inline constexpr long kBoundBits = 54;
+inline int bound_exponent(long bits) { return static_cast<int>(kBoundBits - bits); }
+
+// A compensated or wide state as an output in its frame, within error *
+// 2^error_exponent. A wide state no operation rounded is exact: its bound is
+// 0 (an output of 0 it proves exactly 0).
+template <class Product>
+InFrame frame_output(const CompensatedPair<Product>& state, double error, int error_exponent = 0) {
+  return {state.value(), error, error_exponent};
+}
+inline InFrame frame_output(const WideReal& state, double error, int error_exponent) {
+  return {state.value(), state.exact() ? 0.0 : error, error_exponent};
+}
 
 // The bound of a state whose error shrinks by `decay` (in [0, 1]) a step:
 // error' = decay error + local.

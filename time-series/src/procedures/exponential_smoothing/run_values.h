@@ -30,16 +30,6 @@ struct RunValues {
     return *largest;
   }
 
-  // Whether the frame moves no double (moves_nothing, series_frame.h).
-  bool moves_nothing() const { return time_series::moves_nothing(frame); }
-
-  // run(values) over the values as the recursion reads them
-  // (over_series_in_frame).
-  template <class Run>
-  auto over_values(Run run) const {
-    return over_series_in_frame(series, frame, run);
-  }
-
   // Whether the start lies so far off the series that the plain state is
   // bound to be untrusted (starts_off_series). A start no farther off than
   // the first value allows is not, whatever the largest: the series' largest

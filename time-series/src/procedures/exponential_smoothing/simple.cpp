@@ -17,7 +17,6 @@
 #include "procedures/frame_outputs.h"
 #include "procedures/checks.h"
 #include "procedures/recursion_ladder.h"
-#include "procedures/exponential_smoothing/wider_runs.h"
 #include "procedures/exponential_smoothing/pair_squares.h"
 #include "procedures/exponential_smoothing/residual_squares.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
@@ -100,7 +99,7 @@ LevelRun plain_level_run(const Values& values, double a, double start, SeriesFra
 }
 
 // The same recursion in the multiprecision float at `bits`, its bound formed
-// at kBoundBits and scaled by 2^bound_exponent (wider_runs.h); the squares
+// at kBoundBits and scaled by 2^bound_exponent (rounding_bound.h); the squares
 // of the residuals' doubles summed compensated.
 LevelRun wide_level_run(const SeriesInFrame& values, double a, double start, SeriesFrame frame, long bits) {
   const double rounding = wide_rounding(kBoundBits);
@@ -195,11 +194,11 @@ std::expected<LevelAnswer, PyError> level_answer(const RunValues& run_in, double
   // (its last place passes the updates): the ladder starts past it.
   std::optional<LevelRun> plain;
   if (!run_in.starts_off())
-    plain = run_in.over_values([&](const auto& series_values) {
+    plain = over_series_in_frame(run_in.series, frame, [&](const auto& series_values) {
       return plain_level_run(series_values, a, start_level, frame, run_in.squares_exponent);
     });
   // A plain run over the series itself has read its largest magnitude.
-  const double scale = plain && run_in.moves_nothing() ? plain->largest : run_in.scale();
+  const double scale = plain && moves_nothing(frame) ? plain->largest : run_in.scale();
   const auto pair = [&] {
     return with_fastest_products(
         [&]<class Product>() { return pair_level_run<Product>(values, a, start_level, frame, scale); });
