@@ -1,11 +1,11 @@
 // window-compute: by hand, answers request lines ({"key": ..., "inputs":
 // {symbol: value}}, one a line, as nuvo-solve reads them) as the window's
 // Compute does, without a window: each input's text goes into its row of the
-// capability's form, a list text is first put to the paste's own count
-// (list_text_refusal), and the form is then computed by a compute job. Before
-// the job's turn the process holds what the window's bound says the window
-// holds with that form open (kFormFixedBytes and kFormBytesPerListCharacter a
-// character of its list texts), so the job's heap budget is the window's.
+// capability's form, the settings first; a list text is first put to the
+// paste's own count (list_text_refusal), and the form is then computed by a
+// compute job. Before the job's turn the process holds what the window's
+// bound says the window holds with that form open (window_held_bytes), so the
+// job's heap budget is the window's.
 // Prints {"outcome": ..., "message": ...} a line. Run under /usr/bin/time,
 // one request a process (tools/count_promises.py --program window-compute).
 #include <cstring>
@@ -37,28 +37,36 @@ std::expected<CapabilityForm, std::string> form_of(const nuvo::Json& request) {
   for (FormRow& row : form->rows) row.text.clear();
   const nuvo::Json* inputs = request.find("inputs");
   if (inputs == nullptr || !inputs->is_object()) return std::unexpected("no inputs");
-  for (const nuvo::JsonMember& member : inputs->members()) {
-    FormRow* row = nullptr;
-    for (FormRow& candidate : form->rows)
-      if (candidate.name == member.key) row = &candidate;
-    if (row == nullptr) return std::unexpected("no row " + member.key);
-    // A list is pasted as its text; a setting is typed as its JSON text.
-    std::string text = member.value.is_string() ? std::string(member.value.as_string()) : nuvo::json_text(member.value);
-    if (is_list_row(*row))
-      if (const std::optional<std::string> refused = list_text_refusal(*form, *row, text))
-        return std::unexpected("paste refused: " + *refused);
-    row->text = std::move(text);
-  }
+  // The settings are typed first, so that each list is pasted beside them.
+  for (const bool lists : {false, true})
+    for (const nuvo::JsonMember& member : inputs->members()) {
+      FormRow* row = nullptr;
+      for (FormRow& candidate : form->rows)
+        if (candidate.name == member.key) row = &candidate;
+      if (row == nullptr) return std::unexpected("no row " + member.key);
+      if (is_list_row(*row) != lists) continue;
+      // A list is pasted as its text; a setting is typed as its JSON text.
+      std::string text =
+          member.value.is_string() ? std::string(member.value.as_string()) : nuvo::json_text(member.value);
+      if (lists)
+        if (const std::optional<std::string> refused = list_text_refusal(*form, *row, text))
+          return std::unexpected("paste refused: " + *refused);
+      row->text = std::move(text);
+    }
   return *std::move(form);
 }
 
-// Holds, resident, what the window would hold beside this process with the
-// form open.
-std::vector<char> window_holdings(const CapabilityForm& form) {
+std::uint64_t list_characters(const CapabilityForm& form) {
   std::uint64_t characters = 0;
   for (const FormRow& row : form.rows)
     if (is_list_row(row)) characters += row.text.size();
-  const std::uint64_t window = kFormFixedBytes + kFormBytesPerListCharacter * characters;
+  return characters;
+}
+
+// Holds, resident, what the window would hold beside this process with list
+// texts of `characters` in its form.
+std::vector<char> window_holdings(std::uint64_t characters) {
+  const std::uint64_t window = window_held_bytes(characters);
   const std::uint64_t resident = resident_bytes();
   std::vector<char> held(window > resident ? window - resident : 0);
   std::memset(held.data(), 1, held.size());
@@ -77,12 +85,18 @@ std::string answer_line(const std::string& line) {
   if (!request) return outcome_line("NOT_A_REQUEST", request.error().text());
   std::expected<CapabilityForm, std::string> form = form_of(*request);
   if (!form) return outcome_line("INVALID_INPUT", form.error());
-  const std::vector<char> held = window_holdings(*form);
+  const std::uint64_t characters = list_characters(*form);
   ResultChannel channel = ResultChannel::make();
   std::promise<void> done;
+  // The job waits for its turn while the holdings are put in place beside
+  // its thread, so that it takes its budget beside the window as the bound
+  // counts it.
+  std::unique_lock turn = take_compute_turn();
   const bool started = start_compute_job(
       ComputeJob{channel.sender, *std::move(form), &model_registry()[0], [&done] { done.set_value(); }, 1, false});
   if (!started) return outcome_line("NO_THREAD", "");
+  const std::vector<char> held = window_holdings(characters);
+  turn.unlock();
   done.get_future().wait();
   const Computed computed = std::get<Computed>(*channel.receiver.try_take());
   const bool figures_left_out = computed.answer.solved && computed.figures.empty();

@@ -1,9 +1,11 @@
 #include "compute/jobs.h"
 #include "compute/job_turn.h"
+#include "compute/list_text_bound.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <future>
@@ -176,40 +178,91 @@ TEST(ComputeJobs, AJobPastTheHeapBudgetKeepsItsAnswerOrIsRefusedAndTheNextAnswer
   EXPECT_EQ(computed.figures.size(), 2u);
 }
 
+// `n` values "100, 1xx, ...": 5 characters a value.
+std::string seasonal_series(std::size_t n) {
+  std::string text = "100";
+  for (std::size_t t = 1; t < n; ++t) text += ", " + std::to_string(100 + t % 97 + t % 13);
+  return text;
+}
+
+// The trend-plus-seasons form with `m` seasons and `n` values in x.
+CapabilityForm seasons_form(std::string_view m, std::size_t n) {
+  CapabilityForm seasons = build_capability_form("trend_seasonal_regression").value_or(CapabilityForm{});
+  for (FormRow& row : seasons.rows) {
+    if (row.name == "m") row.text = m;
+    if (row.name == "x") row.text = seasonal_series(n);
+  }
+  return seasons;
+}
+
+FormRow& row_named(CapabilityForm& form, std::string_view name) {
+  return *std::ranges::find(form.rows, name, &FormRow::name);
+}
+
+// The answer of a job of `form`.
+ComputedAnswer answer_of(CapabilityForm form) {
+  ResultChannel channel = ResultChannel::make();
+  Repaints repaints;
+  EXPECT_TRUE(start_compute_job(compute_job(channel, repaints, std::move(form), 1)));
+  // A guard against a hang, not a time limit: the sanitizer's build under
+  // load takes half a minute where this one takes a second.
+  EXPECT_TRUE(repaints.wait_for(1, std::chrono::minutes(5)));
+  std::vector<JobResult> results = take_current_results(channel.receiver, 1, true);
+  return results.size() == 1 ? std::get<Computed>(std::move(results[0])).answer : ComputedAnswer{};
+}
+
+// The count a refusal names ("...; this computation accepts at most <n>,
+// ..."); 0 where it names none.
+std::size_t named_count(const std::string& refusal) {
+  const std::string most = "this computation accepts at most ";
+  const std::size_t at = refusal.find(most);
+  return at == std::string::npos ? 0 : std::stoul(refusal.substr(at + most.size()));
+}
+
 // A list longer than a request's 1 GB takes is refused in a job's smaller
 // budget with the count that fits there, not with the 1 GB count, and the
 // count named is answered in the same budget.
 TEST(ComputeJobs, TheCountAJobNamesIsAnsweredInItsBudget) {
   const StoppedPlanningClock stopped;
-  ResultChannel channel = ResultChannel::make();
-  Repaints repaints;
   const RequestHeapBudget small(24 << 20);
-  std::uint64_t id = 40;
-  const auto computed = [&](std::size_t n) {
-    CapabilityForm seasons = build_capability_form("trend_seasonal_regression").value_or(CapabilityForm{});
-    for (FormRow& row : seasons.rows) {
-      if (row.name == "m") row.text = "12";
-      if (row.name != "x") continue;
-      row.text = "100";
-      for (std::size_t t = 1; t < n; ++t) row.text += ", " + std::to_string(100 + t % 97 + t % 13);
-    }
-    EXPECT_TRUE(start_compute_job(compute_job(channel, repaints, std::move(seasons), ++id)));
-    // A guard against a hang, not a time limit: the sanitizer's build under
-    // load takes half a minute where this one takes a second.
-    EXPECT_TRUE(repaints.wait_for(static_cast<int>(id - 40), std::chrono::minutes(5)));
-    std::vector<JobResult> results = take_current_results(channel.receiver, id, true);
-    return results.size() == 1 ? std::get<Computed>(std::move(results[0])).answer : ComputedAnswer{};
-  };
   // Far past what 12 seasons are charged within the job's budget, and short
   // of what they are within 1 GB (1,955,813).
-  const ComputedAnswer refused = computed(400'000);
+  const ComputedAnswer refused = answer_of(seasons_form("12", 400'000));
   EXPECT_EQ(refused.outcome, "INVALID_INPUT");
-  const std::string most = "values; this computation accepts at most ";
-  const std::size_t at = refused.message.find(most);
-  ASSERT_NE(at, std::string::npos) << refused.message;
-  const std::size_t fits = std::stoul(refused.message.substr(at + most.size()));
+  const std::size_t fits = named_count(refused.message);
+  ASSERT_GT(fits, 0u) << refused.message;
   EXPECT_LT(fits, 400'000u);
-  EXPECT_EQ(computed(fits).outcome, "SOLVED") << fits;
+  EXPECT_EQ(answer_of(seasons_form("12", fits)).outcome, "SOLVED") << fits;
+}
+
+// A paste is refused naming the count its form's job answers at the settings
+// typed, in the budget that job would have: the window does not name a count
+// its job refuses again. A setting changed after the paste brings the job's
+// own count, which is answered too.
+TEST(ComputeJobs, ThePasteNamesTheCountItsJobAnswers) {
+  const StoppedPlanningClock stopped;
+  const RequestHeapBudget small(24 << 20);
+  CapabilityForm seasons = seasons_form("12", 1);
+  const FormRow& x = row_named(seasons, "x");
+  const std::optional<std::string> far = list_text_refusal(seasons, x, seasonal_series(400'000));
+  ASSERT_TRUE(far);
+  const std::size_t named = named_count(*far);
+  ASSERT_GT(named, 0u) << *far;
+  EXPECT_EQ(list_text_refusal(seasons, x, seasonal_series(named + 1)),
+            "x has " + std::to_string(named + 1) +
+                " values; with 5 characters a value in its text this computation accepts at most " +
+                std::to_string(named) + ", as more would need over 1 GB of memory");
+
+  CapabilityForm pasted = seasons_form("12", named);
+  EXPECT_FALSE(list_text_refusal(pasted, row_named(pasted, "x"), row_named(pasted, "x").text));
+  EXPECT_EQ(answer_of(pasted).outcome, "SOLVED") << named;
+
+  row_named(pasted, "m").text = "52";
+  const ComputedAnswer refused = answer_of(pasted);
+  const std::size_t fits = named_count(refused.message);
+  ASSERT_GT(fits, 0u) << refused.message;
+  EXPECT_LT(fits, named);
+  EXPECT_EQ(answer_of(seasons_form("52", fits)).outcome, "SOLVED") << fits;
 }
 
 // Two jobs at once would each take a whole budget: a job computes only in its

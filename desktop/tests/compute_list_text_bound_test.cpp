@@ -58,6 +58,20 @@ TEST(ListTextBound, ATextPastTheBoundIsRefusedWithTheCountTaken) {
   EXPECT_FALSE(list_text_refusal(two, two.rows[1], two.rows[1].text));
 }
 
+// Where the procedure's time bound at the form's settings is below the
+// window's count, a paste past the window's count names the time bound; a
+// text within the window's memory is taken, and its job refuses it naming the
+// same count.
+TEST(ListTextBound, APastePastTheFormsCountNamesTheProceduresTimeBound) {
+  CapabilityForm weighted = build_capability_form("linearly_weighted_moving_average").value_or(CapabilityForm{});
+  ASSERT_EQ(weighted.rows.size(), 2u);
+  weighted.rows[1].text = "1000000";
+  EXPECT_EQ(list_text_refusal(weighted, weighted.rows[0], list_of(1'700'000)),
+            "x has 1700000 values; this computation accepts at most 1009999, as more would take more than about "
+            "half a minute");
+  EXPECT_FALSE(list_text_refusal(weighted, weighted.rows[0], list_of(1'600'000)));
+}
+
 // The toolkit draws no text of 2 MiB or more: a field holding one shows its
 // count of values instead, so that what Compute answers for is in sight.
 TEST(ListTextBound, AFieldShowsATextTooLongToDrawByItsCount) {

@@ -15,15 +15,22 @@
 #include <string_view>
 
 #include "compute/form_model.h"
+#include "compute/job_turn.h"
 
 namespace qorven {
 
-// What the window holds with a capability page open, and a job's slack.
-inline constexpr std::uint64_t kFormFixedBytes = std::uint64_t{192} << 20;
+// What the window holds with a capability page open.
+inline constexpr std::uint64_t kWindowHeldBytes = std::uint64_t{160} << 20;
+// That and a job's slack, which its heap budget leaves out.
+inline constexpr std::uint64_t kFormFixedBytes = kWindowHeldBytes + kUncountedJobBytes;
 // What it holds for each character of the form's list texts.
 inline constexpr std::uint64_t kFormBytesPerListCharacter = 6;
 // What a job holds for each list value beyond its text.
 inline constexpr std::uint64_t kFormBytesPerListValue = 420;
+
+// What the window holds, before a job, with list texts of `characters`
+// characters in its form.
+std::uint64_t window_held_bytes(std::uint64_t characters);
 
 // A row whose text is a list of values.
 bool is_list_row(const FormRow& row);
@@ -44,11 +51,16 @@ std::optional<std::string> undrawn_text_summary(std::string_view text);
 
 // The refusal of `text` put in place of `row`'s text, when the form's list
 // texts would then hold more than the window computes within 1 GiB, with the
-// count the form takes at the texts' characters a value: "x has <n> values;
-// with <c> characters a value in its text this computation accepts at most
-// <m>, as more would need over 1 GB of memory" (or "the lists f and y have
-// <n> values together; ... in their texts ..."). Nothing when the text fits,
-// or when the row holds no list.
+// count the form's computation answers at the texts' characters a value:
+// "x has <n> values; with <c> characters a value in its text this
+// computation accepts at most <m>, as more would need over 1 GB of memory"
+// (or "the lists f and y have <n> values together; ... in their texts ...").
+// That count is the window's own or, where smaller, the engine's for the
+// form's procedure at its settings as they stand, in the budget its job would
+// have; where the engine's time bound is the smaller, the sentence names it
+// ("...; this computation accepts at most <m>, as more would take more than
+// about half a minute"). Nothing when the text fits, or when the row holds no
+// list.
 std::optional<std::string> list_text_refusal(const CapabilityForm& form, const FormRow& row, std::string_view text);
 
 // The same sentence for the form's list texts as they are, when they hold

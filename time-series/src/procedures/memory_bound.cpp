@@ -8,13 +8,18 @@
 
 #include "open_scope_budget.h"
 #include "procedures/body_support.h"
+#include "procedures/dispatcher.h"
 
 namespace time_series {
 
 std::uint64_t list_charges_budget() {
   const std::optional<std::uint64_t> scope = nuvo::open_scope_budget();
-  if (!scope || *scope >= kProgramHeapBytes) return kWorkingMemoryBytes;
-  return static_cast<std::uint64_t>(static_cast<double>(*scope) *
+  return scope ? list_charges_budget(*scope) : kWorkingMemoryBytes;
+}
+
+std::uint64_t list_charges_budget(std::uint64_t scope_bytes) {
+  if (scope_bytes >= kProgramHeapBytes) return kWorkingMemoryBytes;
+  return static_cast<std::uint64_t>(static_cast<double>(scope_bytes) *
                                     (static_cast<double>(kWorkingMemoryBytes) / static_cast<double>(kProgramHeapBytes)));
 }
 
@@ -121,6 +126,21 @@ std::int64_t whole_setting(const nuvo::NativeInputs& inputs, std::string_view sy
 
 namespace {
 
+// The most list values `charges` fit in `budget` bytes, their texts at
+// `text_per_value` characters a value. The charges count a list's text up to
+// the longest shortest text of a double with its separator; digits written
+// past it are held too.
+std::int64_t values_in_memory(const ListCharges& charges, std::uint64_t text_per_value, std::uint64_t budget) {
+  const std::uint64_t beyond = text_per_value > kTextBytesPerListValue ? text_per_value - kTextBytesPerListValue : 0;
+  return static_cast<std::int64_t>(budget / (charges.value_bytes + beyond));
+}
+
+// The smaller bound speaks, so that a request within it passes the other.
+ListValuesBound smaller_bound(const ListCharges& charges, std::int64_t max_in_memory) {
+  if (charges.max_values < max_in_memory) return {charges.max_values, nuvo::kTakesOverHalfAMinute};
+  return {max_in_memory, nuvo::kNeedsOverMemory};
+}
+
 // Refuses `values` list values past `max_values`: "x has <n> values; ..." for
 // one list, "the lists f and y have <n> values together; ..." for several.
 std::expected<void, nuvo::PyError> check_lists_bound(std::vector<std::string_view> lists, std::int64_t values,
@@ -148,27 +168,27 @@ std::expected<void, nuvo::PyError> check_list_inputs(const KeyRow& row, const nu
     text_bytes += input.text_bytes();
     lists.push_back(symbol);
   }
-  // The charges count a list's text up to the longest shortest text of a
-  // double with its separator; digits written past it are held too.
   const ListCharges charges = row.charges(inputs);
   const std::uint64_t counted_text = kTextBytesPerListValue * total;
   const std::uint64_t beyond = text_bytes > counted_text ? text_bytes - counted_text : 0;
   std::int64_t max_in_memory = std::numeric_limits<std::int64_t>::max();
   std::string given;
   if (total * charges.value_bytes + beyond > budget) {
-    std::uint64_t per_value = charges.value_bytes;
-    if (beyond > 0) {
-      const std::uint64_t text_per_value = (text_bytes + total - 1) / total;
-      per_value += text_per_value - kTextBytesPerListValue;
-      given = nuvo::characters_a_value(text_per_value, lists.size());
-    }
-    max_in_memory = static_cast<std::int64_t>(budget / per_value);
+    const std::uint64_t text_per_value = beyond > 0 ? (text_bytes + total - 1) / total : 0;
+    if (beyond > 0) given = nuvo::characters_a_value(text_per_value, lists.size());
+    max_in_memory = values_in_memory(charges, text_per_value, budget);
   }
-  // The smaller bound speaks, so that a request within it passes the other.
-  const auto values = static_cast<std::int64_t>(total);
-  if (charges.max_values < max_in_memory)
-    return check_lists_bound(std::move(lists), values, charges.max_values, {}, nuvo::kTakesOverHalfAMinute);
-  return check_lists_bound(std::move(lists), values, max_in_memory, given, nuvo::kNeedsOverMemory);
+  const ListValuesBound bound = smaller_bound(charges, max_in_memory);
+  return check_lists_bound(std::move(lists), static_cast<std::int64_t>(total), bound.most,
+                           bound.because == nuvo::kNeedsOverMemory ? given : std::string(), bound.because);
+}
+
+std::optional<ListValuesBound> list_values_bound(std::string_view key, const nuvo::NativeInputs& settings,
+                                                 std::uint64_t text_per_value, std::uint64_t scope_bytes) {
+  const NativeProcedure* procedure = native_table().find(key);
+  if (procedure == nullptr) return std::nullopt;
+  const ListCharges charges = procedure->row.charges(settings);
+  return smaller_bound(charges, values_in_memory(charges, text_per_value, list_charges_budget(scope_bytes)));
 }
 
 }  // namespace time_series

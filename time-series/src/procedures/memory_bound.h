@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,24 @@ inline constexpr std::uint64_t kTextBytesPerListValue = 26;
 // window), that budget in the same proportion, so that the count a list is
 // refused with there is one the same scope answers.
 std::uint64_t list_charges_budget();
+
+// The same for a heap budget scope of `scope_bytes`.
+std::uint64_t list_charges_budget(std::uint64_t scope_bytes);
+
+// The most list values a request's lists may hold together, and why more are
+// refused (nuvo::kNeedsOverMemory or nuvo::kTakesOverHalfAMinute).
+struct ListValuesBound {
+  std::int64_t most;
+  std::string_view because;
+};
+
+// The count check_list_inputs names for a request of the procedure `key`
+// with `settings` (its inputs other than its lists) in a heap budget scope of
+// `scope_bytes`, its lists' texts at `text_per_value` characters a value:
+// for a program that holds a list's text apart from the request and asks
+// before it sends one. Nothing for a key without a procedure.
+std::optional<ListValuesBound> list_values_bound(std::string_view key, const nuvo::NativeInputs& settings,
+                                                 std::uint64_t text_per_value, std::uint64_t scope_bytes);
 
 // Refuses list inputs whose values together, at the bytes each that the row
 // charges for the request's settings (KeyRow::charges), would make its
