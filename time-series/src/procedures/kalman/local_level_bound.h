@@ -346,14 +346,30 @@ using SmootherBound = SmootherBoundOf<DoubleRounding>;
 // one is given.
 class PlainRunBound {
  public:
-  PlainRunBound(double m0, double p0, double q, double r, double level_in_frame, std::vector<double>* mean_errors);
+  PlainRunBound(double m0, double p0, double q, double r, double level_in_frame, std::vector<double>* mean_errors)
+      : bound_(r), mean_(m0), variance_(p0), q_(q), r_(r), level_in_frame_(level_in_frame), mean_errors_(mean_errors) {}
 
   // Takes the steps of the run from where the last call stopped up to the
   // end of `means`: whether every mean so far is trusted on its own value
   // (trust_limits.h). The measurements as the run read them; the variances
   // those of the last steps taken, the run's or its last block's.
   template <class Measurements>
-  bool extend(Measurements measurements, std::span<const double> means, std::span<const double> variances);
+  bool extend(Measurements measurements, std::span<const double> means, std::span<const double> variances) {
+    const std::size_t first_variance = means.size() - variances.size();
+    for (; done_ < means.size(); ++done_) {
+      const double z = measurements[done_];
+      const double prior = variance_ + q_;
+      const double K = prior / (prior + r_);
+      const double v = z - mean_;
+      mean_ = means[done_];
+      variance_ = variances[done_ - first_variance];
+      bound_.step(prior, K, v, mean_, variance_, false, false);
+      if (!trusted_on_own_value(mean_ + level_in_frame_, bound_.mean_error())) return false;
+      if (mean_errors_) mean_errors_->push_back(bound_.mean_error());
+      variance_error_ = std::max(variance_error_, bound_.variance_error());
+    }
+    return true;
+  }
 
   // The largest relative variance bound, and how far the means' errors move
   // the sum of v^2 / S, so far.
@@ -368,19 +384,5 @@ class PlainRunBound {
   std::size_t done_ = 0;
   double variance_error_ = 0.0;
 };
-
-// What a plain pass of the smoother over a plain filter run leaves besides
-// its measurements: the filtered means, their bounds and the variances, the
-// smoothed means, q, the series' level in the frame, and the filter's
-// largest relative variance bound.
-struct PlainSmootherRun {
-  std::span<const double> filtered, filter_errors, variances, smoothed;
-  double q, level_in_frame, filter_variance_error;
-};
-
-// Whether the smoother's bound, taken after its pass (the gains formed again
-// by its own operations, to the bit), trusts every smoothed mean on its own
-// value (trust_limits.h).
-bool plain_smoother_trusted(const PlainSmootherRun& run);
 
 }  // namespace time_series

@@ -59,12 +59,6 @@ struct LocalLevelRun {
   // The request as checked, for a multiprecision run the smoother may need.
   LocalLevelForWideRun given;
   bool carried = false;
-
-  // The mean of step t as the recursion holds it, for a run in the frame.
-  // Inline: the smoother takes it a step at a time.
-  CarriedState mean(std::size_t t) const {
-    return carried ? carried_pair(means[t], errors[t]) : CarriedState(means[t], false);
-  }
 };
 
 // The rung a filter starts from: the plain one, or the carried one for a

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <variant>
 #include <vector>
 
@@ -43,6 +44,27 @@ template <bool as_written, class State>
   return m.plus(gap.times_pair(C.value, C.error));
 }
 
+// Whether the smoother's bound, taken after a plain pass over a plain
+// filter run (the gains formed again by the pass's own operations, to the
+// bit), trusts every smoothed mean on its own value (trust_limits.h).
+bool plain_pass_trusted(const LocalLevelRun& run, std::span<const double> smoothed, double level_in_frame) {
+  const std::span<const double> variances = float_view(run.variances);
+  SmootherBound bound(run.mean_errors.back(), run.variance_error);
+  for (std::size_t t = smoothed.size() - 1; t-- > 0;) {
+    const double predicted = variances[t] + run.q;
+    const double C = predicted > 0.0 ? variances[t] / predicted : 0.0;
+    const double gap = smoothed[t + 1] - run.means[t];
+    if (predicted == 0.0 && run.variance_error < 1.0) {
+      // The filter's variance, 0 within a relative bound below 1, is exactly 0.
+      bound.keep_filtered(run.mean_errors[t]);
+    } else {
+      bound.step(C, gap, smoothed[t], run.mean_errors[t]);
+    }
+    if (!trusted_on_own_value(smoothed[t] + level_in_frame, bound.error())) return false;
+  }
+  return true;
+}
+
 // The backward recursion over the filtered run: the smoothed means, as the
 // filter's means are held (carried where the run is), and the first
 // smoothed variance, the one the outputs take (the recursion keeps only the
@@ -63,7 +85,7 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_steps(const LocalLevelR
   using State = CarriedStateOf<Product>;
   const std::size_t n = run.means.size();
   const auto filtered = [&run](std::size_t t) {
-    return carried ? carried_pair<Product>(run.means[t], run.errors[t]) : State(run.mean(t));
+    return carried ? carried_pair<Product>(run.means[t], run.errors[t]) : State(run.means[t], false);
   };
   // Copies, overwritten from the end; the last entries stay the filtered ones.
   Smoothed out{run.means, {}, 0.0};
@@ -116,9 +138,7 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_steps(const LocalLevelR
     }
     variance = P_t + C * C * (variance - predicted);
   }
-  if (!carried && !plain_smoother_trusted({run.means, run.mean_errors, float_view(run.variances), out.means, q,
-                                           level_in_frame, run.variance_error}))
-    return std::nullopt;
+  if (!carried && !plain_pass_trusted(run, out.means, level_in_frame)) return std::nullopt;
   out.first_variance = variance;
   return out;
 }
