@@ -191,13 +191,26 @@ class CarriedFilterBound {
     double rests_lost;
   };
   [[gnu::always_inline]] void step(const Step& s) {
-    mean_step(s, variance_step(s.K, s.gain_error, s.carried_K, s.gain_kept));
-  }
-
-  // The step's mean and log-likelihood alone, with dK from its variances'
-  // step (variance_step).
-  [[gnu::always_inline]] void mean_step(const Step& s, double dK) {
+    // The carried prior, S and gain: dK bounds the distance of K plus its
+    // error from the exact gain; the gain the mean took rounds its error
+    // once more.
     const double keep = 1.0 - s.K;
+    const double prior_error = variance_ + kCarriedRounding;
+    const double relative_gain_error = carried_gain_error(keep, prior_error, s.gain_kept);
+    const double dK = s.K * relative_gain_error + kDoubleRounding * std::fabs(s.gain_error) + kSubnormalSpacing;
+    // The variance after: the prior itself for a gain below the normal
+    // range, else the carried gain times r.
+    if (std::fabs(s.carried_K) < std::numeric_limits<double>::min()) {
+      variance_ = prior_error + 2.0 * std::fabs(s.carried_K);
+    } else {
+      // The product's underflow, relative: at most 2^-160 down to 2^-900
+      // (a division a step would cost more than the run's own steps).
+      const double product = s.carried_K * noise_;
+      const double underflow = product >= 0x1p-900 ? 0x1p-160 : kCarriedUnderflow / product;
+      variance_ =
+          relative_gain_error + kCarriedRounding + (noise_ > nuvo::kSplitLimit ? kDoubleRounding : 0.0) + underflow;
+    }
+    largest_variance_ = std::max(largest_variance_, variance_);
     log_likelihood_ += log_likelihood_move(s.v, mean_, keep, kDoubleRounding, inverse_noise_);
     if (!std::isfinite(s.v)) {
       mean_ = kInfinity;
@@ -210,32 +223,6 @@ class CarriedFilterBound {
       mean_ = (keep * (1.0 + kDoubleRounding) + std::fabs(s.gain_error) + dK) * mean_ + dK * std::fabs(s.v) +
               carried_correction_rounding(s.K, s.gain_error, s.mean, s.z, s.v, s.corrected) + s.rests_lost;
     }
-  }
-
-  // The carried variances' step alone (the plain gain K, its error against
-  // the carried gain as the mean took it, the carried gain's double and
-  // whether it kept its error): the bound on the distance of K plus that
-  // error from the exact gain.
-  [[gnu::always_inline]] double variance_step(double K, double gain_error, double carried_K, bool gain_kept) {
-    // The carried prior, S and gain; the gain the mean took rounds its error
-    // once more.
-    const double prior_error = variance_ + kCarriedRounding;
-    const double relative_gain_error = carried_gain_error(1.0 - K, prior_error, gain_kept);
-    const double dK = K * relative_gain_error + kDoubleRounding * std::fabs(gain_error) + kSubnormalSpacing;
-    // The variance after: the prior itself for a gain below the normal
-    // range, else the carried gain times r.
-    if (std::fabs(carried_K) < std::numeric_limits<double>::min()) {
-      variance_ = prior_error + 2.0 * std::fabs(carried_K);
-    } else {
-      // The product's underflow, relative: at most 2^-160 down to 2^-900
-      // (a division a step would cost more than the run's own steps).
-      const double product = carried_K * noise_;
-      const double underflow = product >= 0x1p-900 ? 0x1p-160 : kCarriedUnderflow / product;
-      variance_ =
-          relative_gain_error + kCarriedRounding + (noise_ > nuvo::kSplitLimit ? kDoubleRounding : 0.0) + underflow;
-    }
-    largest_variance_ = std::max(largest_variance_, variance_);
-    return dK;
   }
 
   double mean_error() const { return mean_; }
