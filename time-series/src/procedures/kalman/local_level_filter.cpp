@@ -61,16 +61,14 @@ double innovation_ratio(double v, double S, int spread) {
 }
 
 // -0.5 * (log(2 pi S) + v^2 / S), the log-density of the innovation v under
-// N(0, S). For a run on the series as given, the runtime's arithmetic on
-// doubles, six counted steps, which the caller charges. For a run in a frame
-// or in a unit of the variances' own, back in the series' unit: S = f 2^k
+// N(0, S): for a run on the series as given, the runtime's arithmetic on
+// doubles (six counted steps, which the caller charges). For a run in a
+// frame or a unit of the variances' own, back in the series' unit: S = f 2^k
 // there is f 2^(k + shift) in the series' (shift = 2e + s for the frame's 2^e
 // and the variances' 2^s), and log(2 pi S) is log(2 pi f) + (k + shift) log
-// 2, which no shift cancels: the frame's own log 2^shift, a term n times
-// over, would cancel against the sum of the densities in the frame where the
-// variances' scale lies near 1. The part that depends on S alone is formed
-// once for each S, the same operations on the same doubles: the variances
-// settle, and a settled run takes the same S at every step.
+// 2, which no shift cancels (the frame's n log 2^shift would cancel against
+// the densities' sum where the variances lie near 1). The part that depends
+// on S alone is formed once for each S: a settled run repeats its S.
 class InnovationDensity {
  public:
   InnovationDensity() = default;
@@ -170,10 +168,9 @@ bool variance_below_normal_range(const SpreadVariances& v) {
                              [](double x) { return x != 0.0 && std::fabs(x) < std::numeric_limits<double>::min(); });
 }
 
-// One step of the variances, which no measurement enters: the plain
-// prediction and gain, the innovation's density for its S, and the
-// variances after the update; for a carried run its carried gain, that
-// gain's error against the plain one, and the carried variance after it.
+// One step of the variances, which no measurement enters; for a carried
+// run its carried gain too, that gain's error against the plain one, and
+// the carried variance after it.
 template <class Product>
 struct VarianceStep {
   PredictedGain plain;
@@ -236,8 +233,8 @@ struct SettlingVariances {
 // The steps a plain run takes between checks of its bound.
 constexpr std::size_t kBoundBlock = 16384;
 
-// A state of the run as the double nearest it and the rest of that: a
-// plain one's double, or a carried one's plain chain and rest summed.
+// A state as its nearest double and the rest: a plain one's double, or a
+// carried one's plain chain and rest summed.
 template <class Product>
 CarriedStateOf<Product> nearest_pair(const CarriedStateOf<Product>& state) {
   return state;
