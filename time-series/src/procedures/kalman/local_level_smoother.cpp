@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -150,14 +151,6 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun
   return with_fastest_products([&]<class Product>() { return smoothed_steps<true, Product>(run); });
 }
 
-// The smoothed means of a pass over the filter's `run`, back on the
-// series' level (the recursion ran in the filter's frame).
-std::vector<double> means_back(const Smoothed& smoothed, const LocalLevelRun& run) {
-  std::vector<double> back(smoothed.means.size());
-  for (std::size_t t = 0; t < back.size(); ++t) back[t] = smoothed.mean(t).on_level_back(run.frame);
-  return back;
-}
-
 // The smoother's route, its smoothed means and first variance.
 struct Routed {
   Route route;
@@ -173,9 +166,12 @@ std::expected<Routed, PyError> settled_route(const LocalLevelForWideRun& request
   return Routed{Route::kWide, std::move(settled), make_float(first_variance)};
 }
 
-// A pass's over the filter's `run`, its means back on the series' level.
+// A pass's over the filter's `run`, its means back on the series' level
+// (the recursion ran in the filter's frame).
 Routed passed_route(const Smoothed& pass, const LocalLevelRun& run) {
-  return Routed{run.carried ? Route::kPair : Route::kPlain, means_back(pass, run),
+  std::vector<double> back(pass.means.size());
+  for (std::size_t t = 0; t < back.size(); ++t) back[t] = pass.mean(t).on_level_back(run.frame);
+  return Routed{run.carried ? Route::kPair : Route::kPlain, std::move(back),
                 variance_back(make_float(pass.first_variance), run.frame, run.spread)};
 }
 
