@@ -181,32 +181,6 @@ struct VarianceStep {
   CompensatedPair<Product> carried_after;
 };
 
-template <bool carried, class Product>
-[[gnu::always_inline]] inline VarianceStep<Product> variance_step(double p, const CompensatedPair<Product>& carried_p,
-                                                                   double q, double r, bool scaled, int spread,
-                                                                   int shift) {
-  const PredictedGain plain = predicted_gain(p, q, r);
-  // The plain run's variance as written; a carried run's plain gains, which
-  // it corrects by their errors, from K r near a gain of one.
-  const double after = carried ? filtered_variance(plain.K, plain.prior, r) : (1.0 - plain.K) * plain.prior;
-  VarianceStep<Product> step{plain, InnovationDensity(plain.S, scaled, spread, shift), {}, 0.0, after, carried_p};
-  if constexpr (carried) {
-    const CompensatedPair<Product> carried_prior = carried_p.plus(CompensatedPair<Product>(q));
-    step.carried_K = carried_gain(carried_prior, r);
-    step.gain_error = about(plain.K, step.carried_K.gain).error;
-    step.carried_after = carried_posterior_variance(carried_prior, step.carried_K.gain, r);
-  }
-  return step;
-}
-
-// Whether a step left the variances where it found them, bit for bit: every
-// later step then repeats it.
-template <class Product>
-bool settled_at(const VarianceStep<Product>& step, double p, const CompensatedPair<Product>& carried_p) {
-  return same_bits(step.after, p) && same_bits(step.carried_after.value(), carried_p.value()) &&
-         same_bits(step.carried_after.error(), carried_p.error());
-}
-
 // The variances a run takes, a step a measurement until they settle: the
 // plain variance after the last step (`p`), the carried one, and that step.
 template <bool carried, class Product>
@@ -219,12 +193,24 @@ struct SettlingVariances {
   explicit SettlingVariances(double p0) : p(p0), carried_p(p0), last{{}, {}, {}, 0.0, p0, carried_p} {}
 
   [[gnu::always_inline]] void step(double q, double r, bool scaled, int spread, int shift) {
-    if (!settled) {
-      const VarianceStep<Product> next = variance_step<carried>(p, carried_p, q, r, scaled, spread, shift);
-      settled = settled_at(next, p, carried_p);
-      last = next;
-      carried_p = next.carried_after;
+    if (settled) return;
+    const PredictedGain plain = predicted_gain(p, q, r);
+    // The plain run's variance as written; a carried run's plain gains, which
+    // it corrects by their errors, from K r near a gain of one.
+    const double after = carried ? filtered_variance(plain.K, plain.prior, r) : (1.0 - plain.K) * plain.prior;
+    VarianceStep<Product> next{plain, InnovationDensity(plain.S, scaled, spread, shift), {}, 0.0, after, carried_p};
+    if constexpr (carried) {
+      const CompensatedPair<Product> carried_prior = carried_p.plus(CompensatedPair<Product>(q));
+      next.carried_K = carried_gain(carried_prior, r);
+      next.gain_error = about(plain.K, next.carried_K.gain).error;
+      next.carried_after = carried_posterior_variance(carried_prior, next.carried_K.gain, r);
     }
+    // A step that left the variances where it found them, bit for bit: every
+    // later step repeats it.
+    settled = same_bits(next.after, p) && same_bits(next.carried_after.value(), carried_p.value()) &&
+              same_bits(next.carried_after.error(), carried_p.error());
+    last = next;
+    carried_p = next.carried_after;
   }
   // The plain variance after the step, once the step is taken whole.
   void close() { p = last.after; }
