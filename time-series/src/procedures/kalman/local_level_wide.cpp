@@ -19,18 +19,17 @@ namespace time_series {
 
 namespace {
 
-// Writes a run's output `v` into its value `t`, its double, and counts the
-// bits its bound `error` (on the distance from the exact recursion's) lacks
-// (own_value_lacking) to trust it within `trusted` of its own value, and, for
-// a mean, no farther from the exact value than the recursion as written in
-// doubles, whose double the value holds until then: the run's double where
-// its bound proves it nearer (the bound within a third of the difference of
-// their distances from the run's value), the plain double where the run's
-// value lies on the midpoint between them. Not a number for an output the
-// recursion as written does not give.
-void judge(WideRun* run, std::size_t t, const WideReal& v, long double error, double trusted = kTrustedError) {
+// Writes a mean `v` of a run into its value `t`, and counts the bits its
+// bound `error` (on the distance from the exact recursion's) lacks
+// (own_value_lacking) to trust it within 1e-12 of its own value and no
+// farther from the exact value than the recursion as written in doubles,
+// whose double the value holds until then: the run's double where its bound
+// proves it nearer (the bound within a third of the difference of their
+// distances from the run's value), the plain double where the run's value
+// lies on the midpoint between them.
+void judge(WideRun* run, std::size_t t, const WideReal& v, long double error) {
   const double plain = run->values[t];
-  BoundedOutput out{v.nearest_double(), bound_as_double(error), 1, trusted};
+  BoundedOutput out{v.nearest_double(), bound_as_double(error), 1};
   if (std::isfinite(plain) && std::isfinite(out.value) && plain != out.value) {
     // Apart from the run's value: its double by the rest, and the plain
     // double by their difference (exact, for doubles this near) less it.
@@ -40,7 +39,7 @@ void judge(WideRun* run, std::size_t t, const WideReal& v, long double error, do
     if (other <= own) {
       out.value = plain;
     } else {
-      out.trusted = std::min(trusted, static_cast<double>(other - own) / (3.0 * std::fabs(out.value)));
+      out.trusted = std::min(kTrustedError, static_cast<double>(other - own) / (3.0 * std::fabs(out.value)));
     }
   }
   run->values[t] = out.value;
@@ -70,12 +69,6 @@ long first_bits(const LocalLevelInputs& in, bool smooth) {
   for (const double z : in.x) span(z);
   if (!smooth || lowest > highest) return kFirstBits;
   return std::max(kFirstBits, static_cast<long>(highest) - lowest + kToleranceBits);
-}
-
-// The same for an output the recursion as written does not give.
-void judge_more(WideRun* run, const WideReal& v, long double error, double trusted = kTrustedError) {
-  run->values.push_back(std::numeric_limits<double>::quiet_NaN());
-  judge(run, run->values.size() - 1, v, error, trusted);
 }
 
 // The filtered means and variances of a forward pass, kept for the
@@ -221,13 +214,13 @@ bool forward(const LocalLevelInputs& in, long bits, Logs logs, WideRun* estimate
   }
   if (!estimates) return false;
   // The last variance's bound is at least the gain's, relatively.
-  judge_more(estimates, p, bound.variance_error() * std::fabs(as_long_double(p)));
-  judge_more(estimates, K, bound.variance_error() * as_long_double(K));
+  estimates->add(p, bound.variance_error() * std::fabs(as_long_double(p)));
+  estimates->add(K, bound.variance_error() * as_long_double(K));
   // Written to 12 digits, as the plain run's, within a tenth of the
   // tolerance.
   const double lacking = estimates->lacking;
   estimates->lacking = -kInfinity;
-  judge_more(estimates, log_likelihood, log_likelihood_error, 0.1 * kTrustedError);
+  estimates->add(log_likelihood, log_likelihood_error, 0.1 * kTrustedError);
   const bool trusted = estimates->lacking <= 0.0;
   estimates->lacking = std::max(lacking, estimates->lacking);
   return trusted;
@@ -295,7 +288,7 @@ WideRun local_level_smoother_wide(const LocalLevelInputs& in, long bits) {
     errors[t] = bound.error();
   }
   for (std::size_t t = 0; t < filtered.means.size(); ++t) judge(&run, t, filtered.means[t], errors[t]);
-  judge_more(&run, V, variance_error * as_long_double(V));
+  run.add(V, variance_error * as_long_double(V));
   return run;
 }
 
