@@ -269,17 +269,6 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       block_errors.reserve(std::min(measurements.size(), kBoundBlock));
     }
   }
-  const auto take_back = [&](std::size_t begin) {
-    if (for_smoother) return;
-    for (std::size_t t = begin; t < run.means.size(); ++t) {
-      if constexpr (carried) {
-        run.means[t] = carried_pair<Product>(run.means[t], block_errors[t - begin]).on_level_back(frame);
-      } else {
-        run.means[t] = moved_back(run.means[t], frame, kOnLevel);
-      }
-    }
-    block_errors.clear();
-  };
   if (for_smoother) run.mean_errors.reserve(measurements.size());
   PlainRunBound bound(mean.value(), p0, q, r, level_in_frame, for_smoother ? &run.mean_errors : nullptr);
   CarriedFilterBound carried_bound(r);
@@ -359,8 +348,17 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       if (every_variance) variances.push_back(p);
     }
     if (!carried && !held()) return std::nullopt;
-    if (!for_smoother) variances.clear();
-    take_back(begin);
+    if (!for_smoother) {
+      variances.clear();
+      for (std::size_t t = begin; t < run.means.size(); ++t) {
+        if constexpr (carried) {
+          run.means[t] = carried_pair<Product>(run.means[t], block_errors[t - begin]).on_level_back(frame);
+        } else {
+          run.means[t] = moved_back(run.means[t], frame, kOnLevel);
+        }
+      }
+      block_errors.clear();
+    }
   }
   if (carried && !held()) return std::nullopt;
   // The plain variances' bound: the filter answers the last variance; the
