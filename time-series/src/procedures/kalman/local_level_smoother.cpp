@@ -27,24 +27,6 @@ using namespace nuvo;
 
 namespace {
 
-// m + C * (x_next - m), or, where that cancels (scalar_update.h), x_next -
-// (q / (P + q)) * (x_next - m), with C = P / (P + q), and gap = x_next - m;
-// when the gap passes the float range the smoothed mean, which lies between
-// m and x_next, is (1 - C) * m + C * x_next. C is the plain gain and its
-// error against the exact recursion's, which a carried state carries.
-// `as_written` keeps m + C * gap where it cancels too: the plain pass, whose
-// digits are the recursion's where its bound trusts them.
-template <bool as_written, class State>
-[[gnu::always_inline]] inline State smoothed_mean(const State& m, FactorPair C, const State& x_next, const State& gap,
-                                                  double q, double predicted) {
-  if (!std::isfinite(gap.value())) return m.times(1.0 - C.value).plus(x_next.times(C.value));
-  if (!as_written && cancels_near_one(C.value, gap.value(), x_next.value())) {
-    const FactorPair rest = complement_about(q / predicted, C);
-    return x_next.minus(gap.times_pair(rest.value, rest.error));
-  }
-  return m.plus(gap.times_pair(C.value, C.error));
-}
-
 // Whether the smoother's bound, taken after a plain pass over a plain
 // filter run (the gains formed again by the pass's own operations, to the
 // bit), trusts every smoothed mean on its own value (trust_limits.h).
@@ -128,7 +110,9 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_steps(const LocalLevelR
     const State m = filtered(t);
     const State gap = next.minus(m);
     const State after = next;
-    next = smoothed_mean<!carried>(m, gain, next, gap, q, predicted);
+    // m + C (next - m) with C = P / (P + q): the filter's correction
+    // (posterior_mean) with next as the measurement and q as its noise.
+    next = posterior_mean<State, !carried>(m, next, gap, gain, q, predicted);
     out.means[t] = next.value();
     const double g = gap.value();
     if constexpr (carried) {
