@@ -58,10 +58,6 @@ struct Smoothed {
   std::vector<double> means;
   std::vector<double> errors;  // each carried mean's rounding error; empty for a plain pass
   double first_variance = 0.0;
-
-  CarriedState mean(std::size_t t) const {
-    return errors.empty() ? CarriedState(means[t], false) : carried_pair(means[t], errors[t]);
-  }
 };
 template <bool carried, class Product>
 std::expected<std::optional<Smoothed>, PyError> smoothed_steps(const LocalLevelRun& run) {
@@ -154,7 +150,11 @@ std::expected<Routed, PyError> settled_route(const LocalLevelForWideRun& request
 // (the recursion ran in the filter's frame).
 Routed passed_route(const Smoothed& pass, const LocalLevelRun& run) {
   std::vector<double> back(pass.means.size());
-  for (std::size_t t = 0; t < back.size(); ++t) back[t] = pass.mean(t).on_level_back(run.frame);
+  for (std::size_t t = 0; t < back.size(); ++t) {
+    const CarriedState mean =
+        pass.errors.empty() ? CarriedState(pass.means[t], false) : carried_pair(pass.means[t], pass.errors[t]);
+    back[t] = mean.on_level_back(run.frame);
+  }
   return Routed{run.carried ? Route::kPair : Route::kPlain, std::move(back),
                 variance_back(make_float(pass.first_variance), run.frame, run.spread)};
 }
