@@ -115,11 +115,6 @@ std::expected<bool, PyError> any_negative(const PyValue& q, const PyValue& p) {
 struct PredictedGain {
   double prior, S, K;
 };
-[[gnu::always_inline]] inline PredictedGain predicted_gain(double p, double q, double r) {
-  const double prior = p + q;
-  const double S = prior + r;
-  return PredictedGain{prior, S, prior / S};
-}
 
 // The runtime's counted steps of a filter step after its gain: the
 // innovation, its log-density (six) and the sum's; the correction, two, or
@@ -194,7 +189,9 @@ struct SettlingVariances {
 
   [[gnu::always_inline]] void step(double q, double r, bool scaled, int spread, int shift) {
     if (settled) return;
-    const PredictedGain plain = predicted_gain(p, q, r);
+    const double prior = p + q;
+    const double S = prior + r;
+    const PredictedGain plain{prior, S, prior / S};
     // The plain run's variance as written; a carried run's plain gains, which
     // it corrects by their errors, from K r near a gain of one.
     const double after = carried ? filtered_variance(plain.K, plain.prior, r) : (1.0 - plain.K) * plain.prior;
