@@ -339,9 +339,12 @@ class PlainRunBound {
   // Takes the steps of the run from where the last call stopped up to the
   // end of `means`: whether every mean so far is trusted on its own value
   // (trust_limits.h). The measurements as the run read them; the variances
-  // those of the last steps taken, the run's or its last block's.
+  // those of the last steps taken, the run's or its last block's. Not
+  // inlined: inside the run's function it slowed the run's own steps by
+  // some 7 % (local_level_million/level).
   template <class Measurements>
-  bool extend(Measurements measurements, std::span<const double> means, std::span<const double> variances) {
+  [[gnu::noinline]] bool extend(Measurements measurements, std::span<const double> means,
+                                std::span<const double> variances) {
     const std::size_t first_variance = means.size() - variances.size();
     for (; done_ < means.size(); ++done_) {
       const double z = measurements[done_];
