@@ -20,14 +20,9 @@ struct FactorPair {
   double value, error;
 };
 
-// Whether the remainder prior - K S of the gain K = prior / S is formed
-// exactly: K S within Dekker's exact range.
-inline bool gain_remainder_exact(double K, double S) {
-  return std::fabs(K * S) >= nuvo::kExactProductFloor && std::fabs(S) <= nuvo::kSplitLimit;
-}
-
 // prior / (prior + r), and whether its error is kept: it is 0 where the
-// remainder prior - K S cannot be formed exactly (gain_remainder_exact).
+// remainder prior - K S cannot be formed exactly (K S outside Dekker's
+// exact range).
 struct CarriedGain {
   FactorPair gain;
   bool kept;
@@ -36,7 +31,9 @@ template <class Product>
 inline CarriedGain carried_gain(const CompensatedPair<Product>& prior, double r) {
   const CompensatedPair<Product> S = prior.plus(CompensatedPair<Product>(r));
   const double K = prior.value() / S.value();
-  if (!gain_remainder_exact(K, S.value())) return {{K, 0.0}, false};
+  const bool remainder_exact =
+      std::fabs(K * S.value()) >= nuvo::kExactProductFloor && std::fabs(S.value()) <= nuvo::kSplitLimit;
+  if (!remainder_exact) return {{K, 0.0}, false};
   const nuvo::Rounded<> K_S = Product::of(K, S.value());
   // prior - K S: the doubles' difference is exact (K S lies within a factor
   // of 2 of prior, Sterbenz), and so is the subtraction of Dekker's error,

@@ -191,13 +191,26 @@ class CarriedFilterBound {
     double rests_lost;
   };
   [[gnu::always_inline]] void step(const Step& s) {
-    mean_step(s, variance_step(s.K, s.gain_error, s.carried_K, s.gain_kept));
-  }
-
-  // The step's mean and log-likelihood alone, with dK from its variances'
-  // step (variance_step).
-  [[gnu::always_inline]] void mean_step(const Step& s, double dK) {
+    // The carried prior, S and gain: dK bounds the distance of K plus its
+    // error from the exact gain; the gain the mean took rounds its error
+    // once more.
     const double keep = 1.0 - s.K;
+    const double prior_error = variance_ + kCarriedRounding;
+    const double relative_gain_error = carried_gain_error(keep, prior_error, s.gain_kept);
+    const double dK = s.K * relative_gain_error + kDoubleRounding * std::fabs(s.gain_error) + kSubnormalSpacing;
+    // The variance after: the prior itself for a gain below the normal
+    // range, else the carried gain times r.
+    if (std::fabs(s.carried_K) < std::numeric_limits<double>::min()) {
+      variance_ = prior_error + 2.0 * std::fabs(s.carried_K);
+    } else {
+      // The product's underflow, relative: at most 2^-160 down to 2^-900
+      // (a division a step would cost more than the run's own steps).
+      const double product = s.carried_K * noise_;
+      const double underflow = product >= 0x1p-900 ? 0x1p-160 : kCarriedUnderflow / product;
+      variance_ =
+          relative_gain_error + kCarriedRounding + (noise_ > nuvo::kSplitLimit ? kDoubleRounding : 0.0) + underflow;
+    }
+    largest_variance_ = std::max(largest_variance_, variance_);
     log_likelihood_ += log_likelihood_move(s.v, mean_, keep, kDoubleRounding, inverse_noise_);
     if (!std::isfinite(s.v)) {
       mean_ = kInfinity;
@@ -210,32 +223,6 @@ class CarriedFilterBound {
       mean_ = (keep * (1.0 + kDoubleRounding) + std::fabs(s.gain_error) + dK) * mean_ + dK * std::fabs(s.v) +
               carried_correction_rounding(s.K, s.gain_error, s.mean, s.z, s.v, s.corrected) + s.rests_lost;
     }
-  }
-
-  // The carried variances' step alone (the plain gain K, its error against
-  // the carried gain as the mean took it, the carried gain's double and
-  // whether it kept its error): the bound on the distance of K plus that
-  // error from the exact gain.
-  [[gnu::always_inline]] double variance_step(double K, double gain_error, double carried_K, bool gain_kept) {
-    // The carried prior, S and gain; the gain the mean took rounds its error
-    // once more.
-    const double prior_error = variance_ + kCarriedRounding;
-    const double relative_gain_error = carried_gain_error(1.0 - K, prior_error, gain_kept);
-    const double dK = K * relative_gain_error + kDoubleRounding * std::fabs(gain_error) + kSubnormalSpacing;
-    // The variance after: the prior itself for a gain below the normal
-    // range, else the carried gain times r.
-    if (std::fabs(carried_K) < std::numeric_limits<double>::min()) {
-      variance_ = prior_error + 2.0 * std::fabs(carried_K);
-    } else {
-      // The product's underflow, relative: at most 2^-160 down to 2^-900
-      // (a division a step would cost more than the run's own steps).
-      const double product = carried_K * noise_;
-      const double underflow = product >= 0x1p-900 ? 0x1p-160 : kCarriedUnderflow / product;
-      variance_ =
-          relative_gain_error + kCarriedRounding + (noise_ > nuvo::kSplitLimit ? kDoubleRounding : 0.0) + underflow;
-    }
-    largest_variance_ = std::max(largest_variance_, variance_);
-    return dK;
   }
 
   double mean_error() const { return mean_; }
@@ -346,14 +333,33 @@ using SmootherBound = SmootherBoundOf<DoubleRounding>;
 // one is given.
 class PlainRunBound {
  public:
-  PlainRunBound(double m0, double p0, double q, double r, double level_in_frame, std::vector<double>* mean_errors);
+  PlainRunBound(double m0, double p0, double q, double r, double level_in_frame, std::vector<double>* mean_errors)
+      : bound_(r), mean_(m0), variance_(p0), q_(q), r_(r), level_in_frame_(level_in_frame), mean_errors_(mean_errors) {}
 
   // Takes the steps of the run from where the last call stopped up to the
   // end of `means`: whether every mean so far is trusted on its own value
   // (trust_limits.h). The measurements as the run read them; the variances
-  // those of the last steps taken, the run's or its last block's.
+  // those of the last steps taken, the run's or its last block's. Not
+  // inlined: inside the run's function it slowed the run's own steps by
+  // some 7 % (local_level_million/level).
   template <class Measurements>
-  bool extend(Measurements measurements, std::span<const double> means, std::span<const double> variances);
+  [[gnu::noinline]] bool extend(Measurements measurements, std::span<const double> means,
+                                std::span<const double> variances) {
+    const std::size_t first_variance = means.size() - variances.size();
+    for (; done_ < means.size(); ++done_) {
+      const double z = measurements[done_];
+      const double prior = variance_ + q_;
+      const double K = prior / (prior + r_);
+      const double v = z - mean_;
+      mean_ = means[done_];
+      variance_ = variances[done_ - first_variance];
+      bound_.step(prior, K, v, mean_, variance_, false, false);
+      if (!trusted_on_own_value(mean_ + level_in_frame_, bound_.mean_error())) return false;
+      if (mean_errors_) mean_errors_->push_back(bound_.mean_error());
+      variance_error_ = std::max(variance_error_, bound_.variance_error());
+    }
+    return true;
+  }
 
   // The largest relative variance bound, and how far the means' errors move
   // the sum of v^2 / S, so far.
@@ -368,19 +374,5 @@ class PlainRunBound {
   std::size_t done_ = 0;
   double variance_error_ = 0.0;
 };
-
-// What a plain pass of the smoother over a plain filter run leaves besides
-// its measurements: the filtered means, their bounds and the variances, the
-// smoothed means, q, the series' level in the frame, and the filter's
-// largest relative variance bound.
-struct PlainSmootherRun {
-  std::span<const double> filtered, filter_errors, variances, smoothed;
-  double q, level_in_frame, filter_variance_error;
-};
-
-// Whether the smoother's bound, taken after its pass (the gains formed again
-// by its own operations, to the bit), trusts every smoothed mean on its own
-// value (trust_limits.h).
-bool plain_smoother_trusted(const PlainSmootherRun& run);
 
 }  // namespace time_series

@@ -61,16 +61,14 @@ double innovation_ratio(double v, double S, int spread) {
 }
 
 // -0.5 * (log(2 pi S) + v^2 / S), the log-density of the innovation v under
-// N(0, S). For a run on the series as given, the runtime's arithmetic on
-// doubles, six counted steps, which the caller charges. For a run in a frame
-// or in a unit of the variances' own, back in the series' unit: S = f 2^k
+// N(0, S): for a run on the series as given, the runtime's arithmetic on
+// doubles (six counted steps, which the caller charges). For a run in a
+// frame or a unit of the variances' own, back in the series' unit: S = f 2^k
 // there is f 2^(k + shift) in the series' (shift = 2e + s for the frame's 2^e
 // and the variances' 2^s), and log(2 pi S) is log(2 pi f) + (k + shift) log
-// 2, which no shift cancels: the frame's own log 2^shift, a term n times
-// over, would cancel against the sum of the densities in the frame where the
-// variances' scale lies near 1. The part that depends on S alone is formed
-// once for each S, the same operations on the same doubles: the variances
-// settle, and a settled run takes the same S at every step.
+// 2, which no shift cancels (the frame's n log 2^shift would cancel against
+// the densities' sum where the variances lie near 1). The part that depends
+// on S alone is formed once for each S: a settled run repeats its S.
 class InnovationDensity {
  public:
   InnovationDensity() = default;
@@ -117,11 +115,6 @@ std::expected<bool, PyError> any_negative(const PyValue& q, const PyValue& p) {
 struct PredictedGain {
   double prior, S, K;
 };
-[[gnu::always_inline]] inline PredictedGain predicted_gain(double p, double q, double r) {
-  const double prior = p + q;
-  const double S = prior + r;
-  return PredictedGain{prior, S, prior / S};
-}
 
 // The runtime's counted steps of a filter step after its gain: the
 // innovation, its log-density (six) and the sum's; the correction, two, or
@@ -170,10 +163,9 @@ bool variance_below_normal_range(const SpreadVariances& v) {
                              [](double x) { return x != 0.0 && std::fabs(x) < std::numeric_limits<double>::min(); });
 }
 
-// One step of the variances, which no measurement enters: the plain
-// prediction and gain, the innovation's density for its S, and the
-// variances after the update; for a carried run its carried gain, that
-// gain's error against the plain one, and the carried variance after it.
+// One step of the variances, which no measurement enters; for a carried
+// run its carried gain too, that gain's error against the plain one, and
+// the carried variance after it.
 template <class Product>
 struct VarianceStep {
   PredictedGain plain;
@@ -183,32 +175,6 @@ struct VarianceStep {
   double after;
   CompensatedPair<Product> carried_after;
 };
-
-template <bool carried, class Product>
-[[gnu::always_inline]] inline VarianceStep<Product> variance_step(double p, const CompensatedPair<Product>& carried_p,
-                                                                   double q, double r, bool scaled, int spread,
-                                                                   int shift) {
-  const PredictedGain plain = predicted_gain(p, q, r);
-  // The plain run's variance as written; a carried run's plain gains, which
-  // it corrects by their errors, from K r near a gain of one.
-  const double after = carried ? filtered_variance(plain.K, plain.prior, r) : (1.0 - plain.K) * plain.prior;
-  VarianceStep<Product> step{plain, InnovationDensity(plain.S, scaled, spread, shift), {}, 0.0, after, carried_p};
-  if constexpr (carried) {
-    const CompensatedPair<Product> carried_prior = carried_p.plus(CompensatedPair<Product>(q));
-    step.carried_K = carried_gain(carried_prior, r);
-    step.gain_error = about(plain.K, step.carried_K.gain).error;
-    step.carried_after = carried_posterior_variance(carried_prior, step.carried_K.gain, r);
-  }
-  return step;
-}
-
-// Whether a step left the variances where it found them, bit for bit: every
-// later step then repeats it.
-template <class Product>
-bool settled_at(const VarianceStep<Product>& step, double p, const CompensatedPair<Product>& carried_p) {
-  return same_bits(step.after, p) && same_bits(step.carried_after.value(), carried_p.value()) &&
-         same_bits(step.carried_after.error(), carried_p.error());
-}
 
 // The variances a run takes, a step a measurement until they settle: the
 // plain variance after the last step (`p`), the carried one, and that step.
@@ -222,12 +188,26 @@ struct SettlingVariances {
   explicit SettlingVariances(double p0) : p(p0), carried_p(p0), last{{}, {}, {}, 0.0, p0, carried_p} {}
 
   [[gnu::always_inline]] void step(double q, double r, bool scaled, int spread, int shift) {
-    if (!settled) {
-      const VarianceStep<Product> next = variance_step<carried>(p, carried_p, q, r, scaled, spread, shift);
-      settled = settled_at(next, p, carried_p);
-      last = next;
-      carried_p = next.carried_after;
+    if (settled) return;
+    const double prior = p + q;
+    const double S = prior + r;
+    const PredictedGain plain{prior, S, prior / S};
+    // The plain run's variance as written; a carried run's plain gains, which
+    // it corrects by their errors, from K r near a gain of one.
+    const double after = carried ? filtered_variance(plain.K, plain.prior, r) : (1.0 - plain.K) * plain.prior;
+    VarianceStep<Product> next{plain, InnovationDensity(plain.S, scaled, spread, shift), {}, 0.0, after, carried_p};
+    if constexpr (carried) {
+      const CompensatedPair<Product> carried_prior = carried_p.plus(CompensatedPair<Product>(q));
+      next.carried_K = carried_gain(carried_prior, r);
+      next.gain_error = about(plain.K, next.carried_K.gain).error;
+      next.carried_after = carried_posterior_variance(carried_prior, next.carried_K.gain, r);
     }
+    // A step that left the variances where it found them, bit for bit: every
+    // later step repeats it.
+    settled = same_bits(next.after, p) && same_bits(next.carried_after.value(), carried_p.value()) &&
+              same_bits(next.carried_after.error(), carried_p.error());
+    last = next;
+    carried_p = next.carried_after;
   }
   // The plain variance after the step, once the step is taken whole.
   void close() { p = last.after; }
@@ -236,8 +216,8 @@ struct SettlingVariances {
 // The steps a plain run takes between checks of its bound.
 constexpr std::size_t kBoundBlock = 16384;
 
-// A state of the run as the double nearest it and the rest of that: a
-// plain one's double, or a carried one's plain chain and rest summed.
+// A state as its nearest double and the rest: a plain one's double, or a
+// carried one's plain chain and rest summed.
 template <class Product>
 CarriedStateOf<Product> nearest_pair(const CarriedStateOf<Product>& state) {
   return state;
@@ -286,17 +266,6 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       block_errors.reserve(std::min(measurements.size(), kBoundBlock));
     }
   }
-  const auto take_back = [&](std::size_t begin) {
-    if (for_smoother) return;
-    for (std::size_t t = begin; t < run.means.size(); ++t) {
-      if constexpr (carried) {
-        run.means[t] = carried_pair<Product>(run.means[t], block_errors[t - begin]).on_level_back(frame);
-      } else {
-        run.means[t] = moved_back(run.means[t], frame, kOnLevel);
-      }
-    }
-    block_errors.clear();
-  };
   if (for_smoother) run.mean_errors.reserve(measurements.size());
   PlainRunBound bound(mean.value(), p0, q, r, level_in_frame, for_smoother ? &run.mean_errors : nullptr);
   CarriedFilterBound carried_bound(r);
@@ -376,8 +345,17 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       if (every_variance) variances.push_back(p);
     }
     if (!carried && !held()) return std::nullopt;
-    if (!for_smoother) variances.clear();
-    take_back(begin);
+    if (!for_smoother) {
+      variances.clear();
+      for (std::size_t t = begin; t < run.means.size(); ++t) {
+        if constexpr (carried) {
+          run.means[t] = carried_pair<Product>(run.means[t], block_errors[t - begin]).on_level_back(frame);
+        } else {
+          run.means[t] = moved_back(run.means[t], frame, kOnLevel);
+        }
+      }
+      block_errors.clear();
+    }
   }
   if (carried && !held()) return std::nullopt;
   // The plain variances' bound: the filter answers the last variance; the

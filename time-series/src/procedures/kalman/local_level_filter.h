@@ -17,13 +17,8 @@
 
 namespace time_series {
 
-// A request the doubles do not answer: its variances lie too far apart for
-// them (an innovation variance p + q + r would pass the float range, or a
-// variance lies below the normal range in the unit that keeps the largest
-// in it; local_level_wide.h), the series' frame would take a value below
-// the normal range (kalman_frame.h), or the bound of its carried run does
-// not hold the means. The measurements as checked and the other inputs, for
-// the multiprecision run.
+// A request the doubles do not answer (local_level_wide.h): the
+// measurements as checked and the other inputs, for the multiprecision run.
 struct LocalLevelForWideRun {
   nuvo::PyValue measurements;
   double q, r, m0, p0;
@@ -31,20 +26,13 @@ struct LocalLevelForWideRun {
   LocalLevelInputs inputs() const;
 };
 
-// What one run of the filter leaves: the filtered means and variances, one
-// per measurement (of a carried run the smoother does not take, the last
-// variance alone), the Gaussian log-likelihood of the one-step prediction
-// errors (a running sum, not rounded, of the series as given), the gain of
-// the last step and the process variance q as checked; all but the
-// log-likelihood for the series in `frame` (kalman_frame.h), which the
-// outputs put back, the variances (q too) in their own unit `spread` besides.
-// The means round as the plain arithmetic does wherever a bound on their
-// error holds them within 1e-12 of the exact recursion; elsewhere the run is
-// `carried` (carried_state.h), held by a bound of its own. For the smoother
-// `errors` holds each carried mean's rounding error beside it,
-// `variance_errors` each variance's error against the exact recursion's;
-// for the filter alone the means are its estimates, already back on the
-// series' level, each rounded once.
+// What one run of the filter leaves: the filtered means and variances (of
+// a run the smoother does not take, the last variance alone), the
+// log-likelihood (not rounded, of the series as given), the last gain and q
+// as checked; all but the log-likelihood in `frame` (kalman_frame.h), the
+// variances (q too) in their own unit `spread` besides. A `carried` run
+// (carried_state.h) is held by a bound of its own. For the filter alone
+// the means are its estimates, back on the series' level.
 struct LocalLevelRun {
   std::vector<double> means;
   std::vector<double> errors;           // the smoother's, of a carried run
@@ -52,19 +40,13 @@ struct LocalLevelRun {
   nuvo::PyValue variances;
   double log_likelihood = 0.0, gain = 0.0, q = 0.0;
   SeriesFrame frame, spread;
-  // The bound on each mean's error (in the frame) where it was asked for,
-  // and the largest bound on the variances' relative errors.
+  // Each mean's bound (in the frame) where asked for; the largest relative
+  // bound on the variances.
   std::vector<double> mean_errors;
   double variance_error = 0.0;
   // The request as checked, for a multiprecision run the smoother may need.
   LocalLevelForWideRun given;
   bool carried = false;
-
-  // The mean of step t as the recursion holds it, for a run in the frame.
-  // Inline: the smoother takes it a step at a time.
-  CarriedState mean(std::size_t t) const {
-    return carried ? carried_pair(means[t], errors[t]) : CarriedState(means[t], false);
-  }
 };
 
 // The rung a filter starts from: the plain one, or the carried one for a
@@ -72,23 +54,19 @@ struct LocalLevelRun {
 enum class FilterStart { kPlain, kCarried };
 
 // Checks x (finite, at least one), q, r > 0, m0, p0, then q and p0 not
-// negative; predicts and updates at every measurement, the first predicted
-// from (m0, p0). `for_smoother` keeps what the smoother takes besides: a
-// plain run's bounds on its means, a carried run's variance errors.
-// Where the doubles do not answer, the inputs for the multiprecision run.
+// negative, and runs the filter from (m0, p0); `for_smoother` keeps what the
+// smoother takes besides. Where the doubles do not answer, the inputs for
+// the multiprecision run.
 std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, nuvo::PyError> local_level_filter(
     const nuvo::PyValue& x, const nuvo::PyValue& q, const nuvo::PyValue& r, const nuvo::PyValue& m0,
     const nuvo::PyValue& p0, bool for_smoother = false, FilterStart start = FilterStart::kPlain);
 
 // The rung (Route) that answers kalman_filter_local_level's request, the
-// first whose bound holds every output within 1e-12 of its own value: the
-// plain doubles with their running bound (local_level_bound.h); the carried
-// run (kPair) where that bound does not vouch, or from a start off the
-// series; the multiprecision run where no frame holds the variances or
-// values in range, or the carried bound fails. Or the filter's refusal.
+// first whose bound holds every output within 1e-12 of its own value, or
+// the filter's refusal.
 std::expected<Route, nuvo::PyError> local_level_filter_route(const nuvo::PyValue& x, const nuvo::PyValue& q,
-                                                                        const nuvo::PyValue& r, const nuvo::PyValue& m0,
-                                                                        const nuvo::PyValue& p0);
+                                                             const nuvo::PyValue& r, const nuvo::PyValue& m0,
+                                                             const nuvo::PyValue& p0);
 
 // {estimate, variance, gain, estimates, log_likelihood}: the last filtered
 // estimate, its variance and gain, all estimates, and the log-likelihood to

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -25,22 +27,25 @@ using namespace nuvo;
 
 namespace {
 
-// m + C * (x_next - m), or, where that cancels (scalar_update.h), x_next -
-// (q / (P + q)) * (x_next - m), with C = P / (P + q), and gap = x_next - m;
-// when the gap passes the float range the smoothed mean, which lies between
-// m and x_next, is (1 - C) * m + C * x_next. C is the plain gain and its
-// error against the exact recursion's, which a carried state carries.
-// `as_written` keeps m + C * gap where it cancels too: the plain pass, whose
-// digits are the recursion's where its bound trusts them.
-template <bool as_written, class State>
-[[gnu::always_inline]] inline State smoothed_mean(const State& m, FactorPair C, const State& x_next, const State& gap,
-                                                  double q, double predicted) {
-  if (!std::isfinite(gap.value())) return m.times(1.0 - C.value).plus(x_next.times(C.value));
-  if (!as_written && cancels_near_one(C.value, gap.value(), x_next.value())) {
-    const FactorPair rest = complement_about(q / predicted, C);
-    return x_next.minus(gap.times_pair(rest.value, rest.error));
+// Whether the smoother's bound, taken after a plain pass over a plain
+// filter run (the gains formed again by the pass's own operations, to the
+// bit), trusts every smoothed mean on its own value (trust_limits.h).
+bool plain_pass_trusted(const LocalLevelRun& run, std::span<const double> smoothed, double level_in_frame) {
+  const std::span<const double> variances = float_view(run.variances);
+  SmootherBound bound(run.mean_errors.back(), run.variance_error);
+  for (std::size_t t = smoothed.size() - 1; t-- > 0;) {
+    const double predicted = variances[t] + run.q;
+    const double C = predicted > 0.0 ? variances[t] / predicted : 0.0;
+    const double gap = smoothed[t + 1] - run.means[t];
+    if (predicted == 0.0 && run.variance_error < 1.0) {
+      // The filter's variance, 0 within a relative bound below 1, is exactly 0.
+      bound.keep_filtered(run.mean_errors[t]);
+    } else {
+      bound.step(C, gap, smoothed[t], run.mean_errors[t]);
+    }
+    if (!trusted_on_own_value(smoothed[t] + level_in_frame, bound.error())) return false;
   }
-  return m.plus(gap.times_pair(C.value, C.error));
+  return true;
 }
 
 // The backward recursion over the filtered run: the smoothed means, as the
@@ -53,17 +58,13 @@ struct Smoothed {
   std::vector<double> means;
   std::vector<double> errors;  // each carried mean's rounding error; empty for a plain pass
   double first_variance = 0.0;
-
-  CarriedState mean(std::size_t t) const {
-    return errors.empty() ? CarriedState(means[t], false) : carried_pair(means[t], errors[t]);
-  }
 };
 template <bool carried, class Product>
 std::expected<std::optional<Smoothed>, PyError> smoothed_steps(const LocalLevelRun& run) {
   using State = CarriedStateOf<Product>;
   const std::size_t n = run.means.size();
   const auto filtered = [&run](std::size_t t) {
-    return carried ? carried_pair<Product>(run.means[t], run.errors[t]) : State(run.mean(t));
+    return carried ? carried_pair<Product>(run.means[t], run.errors[t]) : State(run.means[t], false);
   };
   // Copies, overwritten from the end; the last entries stay the filtered ones.
   Smoothed out{run.means, {}, 0.0};
@@ -105,7 +106,9 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_steps(const LocalLevelR
     const State m = filtered(t);
     const State gap = next.minus(m);
     const State after = next;
-    next = smoothed_mean<!carried>(m, gain, next, gap, q, predicted);
+    // m + C (next - m) with C = P / (P + q): the filter's correction
+    // (posterior_mean) with next as the measurement and q as its noise.
+    next = posterior_mean<State, !carried>(m, next, gap, gain, q, predicted);
     out.means[t] = next.value();
     const double g = gap.value();
     if constexpr (carried) {
@@ -116,9 +119,7 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_steps(const LocalLevelR
     }
     variance = P_t + C * C * (variance - predicted);
   }
-  if (!carried && !plain_smoother_trusted({run.means, run.mean_errors, float_view(run.variances), out.means, q,
-                                           level_in_frame, run.variance_error}))
-    return std::nullopt;
+  if (!carried && !plain_pass_trusted(run, out.means, level_in_frame)) return std::nullopt;
   out.first_variance = variance;
   return out;
 }
@@ -128,14 +129,6 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_steps(const LocalLevelR
 std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun& run) {
   if (!run.carried) return smoothed_steps<false, SplitProduct>(run);
   return with_fastest_products([&]<class Product>() { return smoothed_steps<true, Product>(run); });
-}
-
-// The smoothed means of a pass over the filter's `run`, back on the
-// series' level (the recursion ran in the filter's frame).
-std::vector<double> means_back(const Smoothed& smoothed, const LocalLevelRun& run) {
-  std::vector<double> back(smoothed.means.size());
-  for (std::size_t t = 0; t < back.size(); ++t) back[t] = smoothed.mean(t).on_level_back(run.frame);
-  return back;
 }
 
 // The smoother's route, its smoothed means and first variance.
@@ -153,9 +146,16 @@ std::expected<Routed, PyError> settled_route(const LocalLevelForWideRun& request
   return Routed{Route::kWide, std::move(settled), make_float(first_variance)};
 }
 
-// A pass's over the filter's `run`, its means back on the series' level.
+// A pass's over the filter's `run`, its means back on the series' level
+// (the recursion ran in the filter's frame).
 Routed passed_route(const Smoothed& pass, const LocalLevelRun& run) {
-  return Routed{run.carried ? Route::kPair : Route::kPlain, means_back(pass, run),
+  std::vector<double> back(pass.means.size());
+  for (std::size_t t = 0; t < back.size(); ++t) {
+    const CarriedState mean =
+        pass.errors.empty() ? CarriedState(pass.means[t], false) : carried_pair(pass.means[t], pass.errors[t]);
+    back[t] = mean.on_level_back(run.frame);
+  }
+  return Routed{run.carried ? Route::kPair : Route::kPlain, std::move(back),
                 variance_back(make_float(pass.first_variance), run.frame, run.spread)};
 }
 

@@ -7,8 +7,8 @@
 #include "procedures/checks.h"
 #include "procedures/kalman/fixed_point_agreement.h"
 #include "procedures/kalman/kalman_frame.h"
-#include "procedures/kalman/local_level_fixed_point.h"
 #include "procedures/kalman/scalar_update.h"
+#include "procedures/wide_real.h"
 #include "py/arith.h"
 #include "pymath.h"
 
@@ -17,6 +17,21 @@ namespace time_series {
 using namespace nuvo;
 
 namespace {
+
+struct LocalLevelFixedPoint {
+  double gain, prior_variance, posterior_variance;  // prior_variance is infinite past the float range
+};
+
+// The root in wide arithmetic, for variances of any magnitude, and the
+// filtered variance as P- r / (P- + r): every term a sum or product of
+// positive numbers, so nothing cancels; each output rounds once.
+LocalLevelFixedPoint local_level_fixed_point(double q, double r) {
+  const WideReal process(q);
+  const WideReal noise(r);
+  const WideReal prior = (process + sqrt(process * process + WideReal(4.0) * process * noise)) / WideReal(2.0);
+  const WideReal S = prior + noise;
+  return {(prior / S).nearest_double(), prior.nearest_double(), (prior * noise / S).nearest_double()};
+}
 
 // The positive root in doubles, in the variances' own frame, where q^2 and
 // q r neither overflow nor underflow unless q and r lie too far apart.

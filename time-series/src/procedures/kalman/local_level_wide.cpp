@@ -19,18 +19,17 @@ namespace time_series {
 
 namespace {
 
-// Writes a run's output `v` into its value `t`, its double, and counts the
-// bits its bound `error` (on the distance from the exact recursion's) lacks
-// (own_value_lacking) to trust it within `trusted` of its own value, and, for
-// a mean, no farther from the exact value than the recursion as written in
-// doubles, whose double the value holds until then: the run's double where
-// its bound proves it nearer (the bound within a third of the difference of
-// their distances from the run's value), the plain double where the run's
-// value lies on the midpoint between them. Not a number for an output the
-// recursion as written does not give.
-void judge(WideRun* run, std::size_t t, const WideReal& v, long double error, double trusted = kTrustedError) {
+// Writes a mean `v` of a run into its value `t`, and counts the bits its
+// bound `error` (on the distance from the exact recursion's) lacks
+// (own_value_lacking) to trust it within 1e-12 of its own value and no
+// farther from the exact value than the recursion as written in doubles,
+// whose double the value holds until then: the run's double where its bound
+// proves it nearer (the bound within a third of the difference of their
+// distances from the run's value), the plain double where the run's value
+// lies on the midpoint between them.
+void judge(WideRun* run, std::size_t t, const WideReal& v, long double error) {
   const double plain = run->values[t];
-  BoundedOutput out{v.nearest_double(), bound_as_double(error), 1, trusted};
+  BoundedOutput out{v.nearest_double(), bound_as_double(error), 1};
   if (std::isfinite(plain) && std::isfinite(out.value) && plain != out.value) {
     // Apart from the run's value: its double by the rest, and the plain
     // double by their difference (exact, for doubles this near) less it.
@@ -40,7 +39,7 @@ void judge(WideRun* run, std::size_t t, const WideReal& v, long double error, do
     if (other <= own) {
       out.value = plain;
     } else {
-      out.trusted = std::min(trusted, static_cast<double>(other - own) / (3.0 * std::fabs(out.value)));
+      out.trusted = std::min(kTrustedError, static_cast<double>(other - own) / (3.0 * std::fabs(out.value)));
     }
   }
   run->values[t] = out.value;
@@ -70,12 +69,6 @@ long first_bits(const LocalLevelInputs& in, bool smooth) {
   for (const double z : in.x) span(z);
   if (!smooth || lowest > highest) return kFirstBits;
   return std::max(kFirstBits, static_cast<long>(highest) - lowest + kToleranceBits);
-}
-
-// The same for an output the recursion as written does not give.
-void judge_more(WideRun* run, const WideReal& v, long double error, double trusted = kTrustedError) {
-  run->values.push_back(std::numeric_limits<double>::quiet_NaN());
-  judge(run, run->values.size() - 1, v, error, trusted);
 }
 
 // The filtered means and variances of a forward pass, kept for the
@@ -129,38 +122,6 @@ enum class Logs { kNone, kDouble, kWide };
 // ulp of a value in [1, 2), 2^-52; under 2.5 2^-52 in all.
 constexpr long double kDoubleLogError = 0x1p-50L;
 
-// A bound on the log-likelihood's distance from the exact recursion's sum
-// of -(log(2 pi S) + v^2 / S) / 2, a term at a time, for S computed within a
-// relative sigma of the exact S and v within dv of the exact innovation:
-// log S moves by at most sigma / (1 - sigma); v^2 / S by at most
-// (dv (2 |v| + dv) + sigma (|v| + dv)^2) / S, as v^2 - v_exact^2 = (v -
-// v_exact)(v + v_exact) and |1 / S - 1 / S_exact| <= sigma / S. Then each
-// rounding: the logarithm's (u |log|), the square's and the quotient's (2 u
-// v^2 / S), the term's sum's (u (|log| + v^2 / S)), the halving's (none)
-// and the running sum's (u |sum|). The bound takes the run's values to 53
-// bits and leaves out the second-order terms: the unit's room holds both.
-class LogLikelihoodBound {
- public:
-  explicit LogLikelihoodBound(long double unit) : unit_(unit) {}
-
-  // One term from S, its relative error `sigma`, the innovation's magnitude
-  // and its error `dv`, the logarithm's error beside S's and its magnitude,
-  // and the magnitude of the sum after the term.
-  void add(long double S, long double sigma, long double v, long double dv, long double log_error,
-           long double logarithm, long double sum) {
-    const long double ratio = v * v / S;
-    const long double reach = v + dv;
-    const long double moved = sigma + log_error + (dv * (2 * v + dv) + sigma * reach * reach) / S;
-    error_ += (moved + unit_ * (2 * logarithm + 3 * ratio)) / 2 + unit_ * sum;
-  }
-
-  long double error() const { return error_; }
-
- private:
-  long double unit_;
-  long double error_ = 0;
-};
-
 // The forward pass: prior = p + q, S = prior + r, K = prior / S, the mean
 // corrected by K (z - m) and the variance K r, the log-density of each
 // innovation summed. Each estimate goes to `estimates`, then the last
@@ -177,7 +138,7 @@ bool forward(const LocalLevelInputs& in, long bits, Logs logs, WideRun* estimate
   }
   const WideRounding u(bits);
   FilterBoundOf<WideRounding> bound(in.r, u);
-  LogLikelihoodBound log_likelihood_bound(u.unit);
+  long double log_likelihood_error = 0;
   for (std::size_t step = 0; step < in.x.size(); ++step) {
     const double z = in.x[step];
     // The bounds on the mean and variance this step starts from.
@@ -223,10 +184,24 @@ bool forward(const LocalLevelInputs& in, long bits, Logs logs, WideRun* estimate
       // the exact one (relative): the prior within variance_error + u,
       // weighed by K in S, and S's own rounding.
       const long double sigma = gain * (variance_error + u.unit) + u.unit;
-      // v = (z - mean)(1 + d) for a mean within mean_error.
+      // v = (z - mean)(1 + d) for a mean within mean_error: within dv.
       innovation = std::fabs(innovation);
-      log_likelihood_bound.add(prior_53 + in.r, sigma, innovation, mean_error + u.unit * innovation, log_error,
-                               logarithm, std::fabs(as_long_double(log_likelihood)));
+      const long double dv = mean_error + u.unit * innovation;
+      // The log-likelihood's distance from the exact recursion's sum of
+      // -(log(2 pi S) + v^2 / S) / 2, a term at a time: log S moves by at
+      // most sigma / (1 - sigma); v^2 / S by at most (dv (2 |v| + dv) +
+      // sigma (|v| + dv)^2) / S, as v^2 - v_exact^2 = (v - v_exact)(v +
+      // v_exact) and |1 / S - 1 / S_exact| <= sigma / S. Then each rounding:
+      // the logarithm's (u |log|), the square's and the quotient's (2 u v^2 /
+      // S), the term's sum's (u (|log| + v^2 / S)), the halving's (none) and
+      // the running sum's (u |sum|). The values are taken to 53 bits and the
+      // second-order terms left out: the unit's room holds both.
+      const long double S_53 = prior_53 + in.r;
+      const long double ratio = innovation * innovation / S_53;
+      const long double reach = innovation + dv;
+      const long double moved = sigma + log_error + (dv * (2 * innovation + dv) + sigma * reach * reach) / S_53;
+      log_likelihood_error +=
+          (moved + u.unit * (2 * logarithm + 3 * ratio)) / 2 + u.unit * std::fabs(as_long_double(log_likelihood));
     }
     if (kept) {
       kept->means.push_back(mean);
@@ -239,13 +214,13 @@ bool forward(const LocalLevelInputs& in, long bits, Logs logs, WideRun* estimate
   }
   if (!estimates) return false;
   // The last variance's bound is at least the gain's, relatively.
-  judge_more(estimates, p, bound.variance_error() * std::fabs(as_long_double(p)));
-  judge_more(estimates, K, bound.variance_error() * as_long_double(K));
+  estimates->add(p, bound.variance_error() * std::fabs(as_long_double(p)));
+  estimates->add(K, bound.variance_error() * as_long_double(K));
   // Written to 12 digits, as the plain run's, within a tenth of the
   // tolerance.
   const double lacking = estimates->lacking;
   estimates->lacking = -kInfinity;
-  judge_more(estimates, log_likelihood, log_likelihood_bound.error(), 0.1 * kTrustedError);
+  estimates->add(log_likelihood, log_likelihood_error, 0.1 * kTrustedError);
   const bool trusted = estimates->lacking <= 0.0;
   estimates->lacking = std::max(lacking, estimates->lacking);
   return trusted;
@@ -313,7 +288,7 @@ WideRun local_level_smoother_wide(const LocalLevelInputs& in, long bits) {
     errors[t] = bound.error();
   }
   for (std::size_t t = 0; t < filtered.means.size(); ++t) judge(&run, t, filtered.means[t], errors[t]);
-  judge_more(&run, V, variance_error * as_long_double(V));
+  run.add(V, variance_error * as_long_double(V));
   return run;
 }
 

@@ -18,10 +18,6 @@ namespace time_series {
 // leaves its state so repeats that step from then on: its variances settle.
 inline bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
-// Whether a state computed by the plain arithmetic lies within 1e-12 of the
-// same recursion carried beside it, on its own value (trust_limits.h).
-bool within_tolerance(double plain, const CarriedState& carried);
-
 // The state whose double is `value` and whose carried error is `error`.
 // Inline: a run's outputs take it a value at a time.
 template <class Product = SplitProduct>

@@ -16,16 +16,6 @@ namespace time_series {
 
 using namespace nuvo;
 
-std::expected<ScalarGain, PyError> scalar_gain(const PyValue& prior, const PyValue& r) {
-  NUVO_TRY(S, py_add(prior, r));
-  // Past the float range S is infinite and the gain would come out as 0,
-  // whatever the variances: a wrong answer, so refuse instead.
-  NUVO_TRY(finite, math_call("isfinite", S));
-  if (!truthy(finite)) return variances_too_large_to_combine();
-  NUVO_TRY(K, py_truediv(prior, S));
-  return ScalarGain{std::move(S), std::move(K)};
-}
-
 std::unexpected<PyError> variances_too_large_to_combine() {
   return refuse("the variances are too large to combine");
 }
@@ -39,19 +29,17 @@ PyResult filtered_variance(const PyValue& K, const PyValue& prior, const PyValue
   return py_mul(kept, prior);
 }
 
-std::expected<ScalarPosterior, PyError> scalar_correct(const CarriedState& mean, const CarriedState& z,
-                                                       const CarriedState& v, const PyValue& prior, const PyValue& r,
-                                                       const ScalarGain& gain, double gain_error) {
-  const double K = gain.K.as_float();
-  const double noise = r.as_float();
-  const double S = gain.S.as_float();
-  NUVO_CHECK(charge_steps(cancels_near_one(K, v.value(), z.value()) ? 3 : 2));
-  if (!std::isfinite(v.value())) NUVO_CHECK(charge_steps(4));
-  NUVO_TRY(variance, filtered_variance(gain.K, prior, r));
-  return ScalarPosterior{posterior_mean(mean, z, v, {K, gain_error}, noise, S), std::move(variance)};
-}
-
 namespace {
+
+// Whether a state computed by the plain arithmetic lies within 1e-12 of the
+// same recursion carried beside it, on its own value (trust_limits.h). A
+// plain state past the float range holds nothing to compare (its own
+// tolerance is infinite): the carried one may yet hold the value.
+bool within_tolerance(double plain, const CarriedState& carried) {
+  if (!std::isfinite(plain)) return false;
+  const CarriedState gap = carried.minus(CarriedState(plain, false));
+  return trusted_on_own_value(plain, std::fabs(gap.value()));
+}
 
 // A gain or its complement below the normal range keeps only some of its
 // digits (1.8e-314 keeps 40 bits), and so would the correction it weighs,
@@ -73,12 +61,21 @@ double whole_update(double mean, double prior, double z, double r) {
 
 std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const PyValue& prior, const PyValue& z,
                                                    const PyValue& r) {
-  NUVO_TRY(gain, scalar_gain(prior, r));
+  NUVO_TRY(S, py_add(prior, r));
+  // Past the float range S is infinite and the gain would come out as 0,
+  // whatever the variances: a wrong answer, so refuse instead.
+  NUVO_TRY(finite, math_call("isfinite", S));
+  if (!truthy(finite)) return variances_too_large_to_combine();
+  NUVO_TRY(K_plain, py_truediv(prior, S));
   NUVO_CHECK(charge_steps(1));
   const CarriedState guess(mean.as_float(), false);
   const CarriedState measured(z.as_float(), false);
   const CarriedState v = measured.minus(guess);
-  NUVO_TRY(posterior, scalar_correct(guess, measured, v, prior, r, gain, 0.0));
+  const double S_value = S.as_float();
+  NUVO_CHECK(charge_steps(cancels_near_one(K_plain.as_float(), v.value(), measured.value()) ? 3 : 2));
+  if (!std::isfinite(v.value())) NUVO_CHECK(charge_steps(4));
+  NUVO_TRY(variance, filtered_variance(K_plain, prior, r));
+  const double plain = posterior_mean(guess, measured, v, {K_plain.as_float(), 0.0}, r.as_float(), S_value).value();
   // A mean and a measurement on either side of a level far from both lose
   // the corrected mean's digits to z - mean: the carried update keeps them.
   const CarriedState carried_guess(mean.as_float(), true);
@@ -87,19 +84,17 @@ std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const Py
   // limit) carries no error of its own; past one half its complement r / S
   // still holds the digits the correction takes.
   const double K_value = carried_K.gain.value;
-  const double S_value = gain.S.as_float();
   if (weight_below_normal_range(K_value) || weight_below_normal_range(r.as_float() / S_value))
     return ScalarUpdate{make_float(whole_update(mean.as_float(), prior.as_float(), z.as_float(), r.as_float())),
-                        std::move(posterior.variance), std::move(gain.K)};
+                        std::move(variance), std::move(K_plain)};
   const FactorPair carried_value = carried_K.kept || K_value <= 0.5
                                        ? carried_K.gain
                                        : FactorPair{K_value, (1.0 - K_value) - r.as_float() / S_value};
-  const FactorPair K = about(gain.K.as_float(), carried_value);
+  const FactorPair K = about(K_plain.as_float(), carried_value);
   const CarriedState carried =
       posterior_mean(carried_guess, measured, measured.minus(carried_guess), K, r.as_float(), S_value);
-  const double plain = posterior.mean.value();
   const double corrected = within_tolerance(plain, carried) ? plain : carried.value();
-  return ScalarUpdate{make_float(corrected), std::move(posterior.variance), std::move(gain.K)};
+  return ScalarUpdate{make_float(corrected), std::move(variance), std::move(K_plain)};
 }
 
 }  // namespace time_series

@@ -1,7 +1,7 @@
 #pragma once
 // The measurement update of a scalar state that the measurement observes
-// directly (H = 1). It comes in two halves, the gain and the correction, so
-// that the local-level filter can score the innovation between them.
+// directly (H = 1), and the correction and variance rules the local-level
+// runs share with it.
 #include <cmath>
 #include <expected>
 
@@ -10,13 +10,6 @@
 #include "py/value.h"
 
 namespace time_series {
-
-// S = prior + r, the innovation variance, and K = prior / S; refuses
-// ("the variances are too large to combine") when S leaves the float range.
-struct ScalarGain {
-  nuvo::PyValue S, K;
-};
-std::expected<ScalarGain, nuvo::PyError> scalar_gain(const nuvo::PyValue& prior, const nuvo::PyValue& r);
 
 // The refusal where a sum of variances that is itself an output or the
 // innovation variance leaves the float range.
@@ -72,19 +65,10 @@ template <class State, bool as_written = false>
   return mean.times(0.5).plus(v.times_pair(K.value, K.error).times(0.5)).times(2.0);
 }
 
-// The corrected mean (posterior_mean, with K's error `gain_error`) and the
-// filtered variance; v is the innovation z - mean.
-struct ScalarPosterior {
-  CarriedState mean;
-  nuvo::PyValue variance;
-};
-std::expected<ScalarPosterior, nuvo::PyError> scalar_correct(const CarriedState& mean, const CarriedState& z,
-                                                             const CarriedState& v, const nuvo::PyValue& prior,
-                                                             const nuvo::PyValue& r, const ScalarGain& gain,
-                                                             double gain_error);
-
 // The whole update of `mean` (variance `prior`) by the measurement z with
-// noise variance r: the gain, the innovation z - mean, the correction.
+// noise variance r: the gain K = prior / S, S = prior + r (refused, "the
+// variances are too large to combine", where S leaves the float range), the
+// innovation z - mean, the correction.
 struct ScalarUpdate {
   nuvo::PyValue mean, variance, gain;
 };

@@ -42,8 +42,8 @@ double wide_output_lacking(const BoundedOutput& out, const WideReal& v, long dou
   return noise ? std::max(lacking, static_cast<double>(bits)) : lacking;
 }
 
-void WideRun::add(const WideReal& v, long double error) {
-  const BoundedOutput out{v.nearest_double(), bound_as_double(error), 1};
+void WideRun::add(const WideReal& v, long double error, double trusted) {
+  const BoundedOutput out{v.nearest_double(), bound_as_double(error), 1, trusted};
   values.push_back(out.value);
   lacking = std::max(lacking, wide_output_lacking(out, v, error, bits));
 }

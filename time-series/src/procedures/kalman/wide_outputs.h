@@ -37,8 +37,8 @@ struct WideRun {
   double lacking = -std::numeric_limits<double>::infinity();
   long bits = 0;  // the run's precision
   // Appends an output whose distance from the exact recursion's is bounded
-  // by `error`.
-  void add(const WideReal& v, long double error);
+  // by `error`, to be trusted within `trusted` of its own value.
+  void add(const WideReal& v, long double error, double trusted = kTrustedError);
 };
 
 }  // namespace time_series
