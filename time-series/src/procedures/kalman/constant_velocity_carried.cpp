@@ -46,10 +46,6 @@ double relative_move(const CompensatedPair<Product>& after, const CompensatedPai
   return after.value() == 0.0 ? kInfinity : gap / std::fabs(after.value());
 }
 
-VariancePair scaled(const VariancePair& v, int exponent) {
-  return {std::ldexp(v.value(), exponent), std::ldexp(v.error(), exponent)};
-}
-
 // The noise terms q dt^4 / 4, q dt^3 / 2 and q dt^2 to about twice the
 // double's digits, each as noise.entries[i] is (scaled by
 // 2^-noise.exponents[i]), then scaled as `framed`, the doubles the plain
@@ -77,7 +73,8 @@ std::array<VariancePair, 3> carried_cv_noise(double q, double dt, const CvNoise&
       continue;
     }
     const int into_frame = std::ilogb(framed[k]) - std::ilogb(noise.entries[k]);
-    carried[k] = scaled(fractions[k], powers[k] - noise.exponents[k] + into_frame);
+    const int exponent = powers[k] - noise.exponents[k] + into_frame;
+    carried[k] = {std::ldexp(fractions[k].value(), exponent), std::ldexp(fractions[k].error(), exponent)};
   }
   return carried;
 }
