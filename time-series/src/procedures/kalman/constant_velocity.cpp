@@ -240,19 +240,15 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
       return CvState{CarriedState::on_level_into(initial_position.as_float(), framed.frame, carry),
                      CarriedState(start_velocity, carry)};
     };
-    CvPass run{start(false),
-               start(true),
-               CvStateBound(quick),
-               {framed_variance, 0.0, framed_variance, framed_variance},
-               false,
-               checked.outcome()};
-    // The states step in the products `Product` forms, and are left in the
-    // run as they end.
-    CvStateOf<Product> plain = with_products<Product>(run.plain);
+    // The states step in the products `Product` forms.
+    CvStateOf<Product> plain = with_products<Product>(start(false));
     // The carried state as doubles and their rests, off the plain chain.
-    CvStateIn<RestStateOf<Product>> carried{RestStateOf<Product>(CarriedStateOf<Product>(run.carried.position)),
-                                            RestStateOf<Product>(CarriedStateOf<Product>(run.carried.velocity))};
-    CvCovariance& P = run.P;
+    const CvStateOf<Product> carried_start = with_products<Product>(start(true));
+    CvStateIn<RestStateOf<Product>> carried{RestStateOf<Product>(carried_start.position),
+                                            RestStateOf<Product>(carried_start.velocity)};
+    CvStateBound carried_bound(quick);
+    CvCovariance P{framed_variance, 0.0, framed_variance, framed_variance};
+    bool range_left = false;
     CvFactor factor = checked.factor();
     // The covariance recursion sees no measurement: once a step leaves P
     // where it found it, bit for bit, every later step repeats that step,
@@ -285,7 +281,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
         // below the normal range rounded off and gone negative), which the
         // multiprecision run answers for.
         if (!(P_predicted.p11 + noise_value > 0.0)) {
-          run.range_left = true;
+          range_left = true;
           break;
         }
         NUVO_TRY(next, cv_update(P_predicted, noise_value));
@@ -296,17 +292,17 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
         covariance_settled = same_covariance(next.covariance, P);
         update = next;
         P = update.covariance;
-        run.range_left = run.range_left || leaves_normal_range(update);
+        range_left = range_left || leaves_normal_range(update);
       }
       const CvStepGains step_gains = checked.step(steps - ahead);
       const CvStepMap map(shapes.of(factor, step_gains, time_step), step_gains.carried.k1, step_gains.carried.k2,
-                          time_step, blocks && run.carried_bound.quick());
+                          time_step, blocks && carried_bound.quick());
       factor = step_gains.factor;
       const std::size_t next = blocks ? std::min(kSettledBlock, measurements.size() - t - steps) : 0;
       ahead = 0;
       // A settled covariance's step counts as the step it repeats.
       if (settled_before) NUVO_CHECK(charge_steps(steps * (7 + covariance_steps)));
-      run.carried_bound.begin_block(map, step_gains.pairs, step_gains.pair_errors);
+      carried_bound.begin_block(map, step_gains.pairs, step_gains.pair_errors);
       for (std::size_t k = t; k < t + steps; ++k) {
         if (ahead < next) {
           checked.repeat();
@@ -319,21 +315,23 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
         plain = cv_corrected(plain, measured, time_step, gains).state;
         const CvCorrected<RestStateOf<Product>> carried_step =
             cv_corrected(carried, measured, time_step, step_gains.pairs);
-        run.carried_bound.step(map,
+        carried_bound.step(map,
                                CvStepValues<Product>{measured, carried.position.value(), carried.velocity.value(),
                                                      carried_step, step_gains.pairs},
                                step_gains.pair_errors);
         // The step's slack is in the bound now.
         carried = {carried_step.state.position.next_step(), carried_step.state.velocity.next_step()};
       }
-      run.carried_bound.end_block(map);
+      carried_bound.end_block(map);
       t += steps;
     }
-    run.plain = with_products<SplitProduct>(plain);
-    run.carried =
-        with_products<SplitProduct>(CvStateOf<Product>{carried.position.carried(), carried.velocity.carried()});
-    run.checked = checked.outcome();
-    return run;
+    const CvStateOf<Product> carried_end{carried.position.carried(), carried.velocity.carried()};
+    return CvPass{with_products<SplitProduct>(plain),
+                  with_products<SplitProduct>(carried_end),
+                  carried_bound,
+                  P,
+                  range_left,
+                  checked.outcome()};
   };
   // A pass over the measurements read in the frame, with the fastest
   // products (their bits are the same on any processor).

@@ -46,10 +46,6 @@ double relative_move(const CompensatedPair<Product>& after, const CompensatedPai
   return after.value() == 0.0 ? kInfinity : gap / std::fabs(after.value());
 }
 
-VariancePair scaled(const VariancePair& v, int exponent) {
-  return {std::ldexp(v.value(), exponent), std::ldexp(v.error(), exponent)};
-}
-
 // The noise terms q dt^4 / 4, q dt^3 / 2 and q dt^2 to about twice the
 // double's digits, each as noise.entries[i] is (scaled by
 // 2^-noise.exponents[i]), then scaled as `framed`, the doubles the plain
@@ -77,7 +73,8 @@ std::array<VariancePair, 3> carried_cv_noise(double q, double dt, const CvNoise&
       continue;
     }
     const int into_frame = std::ilogb(framed[k]) - std::ilogb(noise.entries[k]);
-    carried[k] = scaled(fractions[k], powers[k] - noise.exponents[k] + into_frame);
+    const int exponent = powers[k] - noise.exponents[k] + into_frame;
+    carried[k] = {std::ldexp(fractions[k].value(), exponent), std::ldexp(fractions[k].error(), exponent)};
   }
   return carried;
 }
@@ -188,26 +185,26 @@ CompensatedPair<Product> CvCovarianceCheckOf<Product>::noting_loss(const Pair& v
 }
 
 VariancePair CvCovarianceOutcome::p22() const {
-  return p11_.value() == 0.0 ? g_ : g_.plus(p12_.times(p12_.over(p11_)));
+  return p11.value() == 0.0 ? g : g.plus(p12.times(p12.over(p11)));
 }
 
 CvCovariance CvCovarianceOutcome::carried() const {
-  return {p11_.value(), p12_.value(), p22().value(), g_.value()};
+  return {p11.value(), p12.value(), p22().value(), g.value()};
 }
 
 std::array<double, 3> CvCovarianceOutcome::covariance_errors(const CvCovariance& answered) const {
-  if (!bounded_) return {kInfinity, kInfinity, kInfinity};
+  if (!bounded) return {kInfinity, kInfinity, kInfinity};
   const VariancePair p22 = this->p22();
-  const std::array<double, 3> bounds = bound_.entry_bounds(p11_.value(), p12_.value(), p22.value());
-  const auto gap = [](double v, const VariancePair& carried, double bound) {
-    const double total = (std::fabs((v - carried.value()) - carried.error()) + bound) * kBoundRoom;
+  const std::array<double, 3> bounds = bound.entry_bounds(p11.value(), p12.value(), p22.value());
+  const auto gap = [](double v, const VariancePair& carried, double entry_bound) {
+    const double total = (std::fabs((v - carried.value()) - carried.error()) + entry_bound) * kBoundRoom;
     return std::isnan(total) ? kInfinity : total;
   };
-  return {gap(answered.p11, p11_, bounds[0]), gap(answered.p12, p12_, bounds[1]), gap(answered.p22, p22, bounds[2])};
+  return {gap(answered.p11, p11, bounds[0]), gap(answered.p12, p12, bounds[1]), gap(answered.p22, p22, bounds[2])};
 }
 
 CvCovariance CvCovarianceOutcome::covariance(const CvCovariance& plain) const {
-  if (!digits_kept_) return plain;
+  if (!digits_kept) return plain;
   const CvCovariance exact = carried();
   const auto near = [](double p, double c, double scale) { return std::fabs(p - c) <= kTrustedError * scale; };
   const double variances = nuvo::square_root(exact.p11) * nuvo::square_root(exact.p22);

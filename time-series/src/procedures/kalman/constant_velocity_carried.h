@@ -65,11 +65,12 @@ double plain_error(double plain, const Carried& carried, double carried_error) {
 
 // The carried covariance after a check's last step, with its bound: what a
 // run's answer takes of it.
-class CvCovarianceOutcome {
- public:
-  CvCovarianceOutcome(const VariancePair& p11, const VariancePair& p12, const VariancePair& g, bool bounded,
-                      bool digits_kept, const CvCovarianceBound<double>& bound)
-      : p11_(p11), p12_(p12), g_(g), bounded_(bounded), digits_kept_(digits_kept), bound_(bound) {}
+struct CvCovarianceOutcome {
+  VariancePair p11, p12, g;
+  // Whether the bound holds, and whether every step kept the pairs' digits
+  // (where one did not, they hold no more than the plain recursion's).
+  bool bounded, digits_kept;
+  CvCovarianceBound<double> bound;
 
   // The plain run's covariance to answer: `plain`, as the plain recursion
   // left it, where it lies within kTrustedError of the carried one (the
@@ -86,15 +87,8 @@ class CvCovarianceOutcome {
   // bound (infinite where it has none).
   std::array<double, 3> covariance_errors(const CvCovariance& answered) const;
 
- private:
   // p22 = g + p12^2 / p11.
   VariancePair p22() const;
-
-  VariancePair p11_, p12_, g_;
-  // Whether the bound holds, and whether every step kept the pairs' digits
-  // (where one did not, they hold no more than the plain recursion's).
-  bool bounded_, digits_kept_;
-  CvCovarianceBound<double> bound_;
 };
 
 // The plain covariance recursion measured by the carried one, step by step

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "procedures/float_arith.h"
 #include "procedures/kalman/scalar_update.h"
@@ -58,9 +59,9 @@ std::expected<double, PyError> conditional_after_predict(CountedArith& arith, co
   return arith.add(arith.add(from_position, from_velocity), from_cross);
 }
 
-}  // namespace
-
-std::expected<CvEntries, PyError> cv_noise_terms(const PyValue& dt, const PyValue& q) {
+// The noise terms as the runtime forms them, Overflow where a power of dt
+// passes the float range.
+std::expected<CvEntries, PyError> formed_noise_terms(const PyValue& dt, const PyValue& q) {
   NUVO_TRY(Q11, noise_term(q, dt, 4, 4));
   // Formed once for each off-diagonal place: its steps count twice.
   NUVO_TRY(Q12, noise_term(q, dt, 3, 2));
@@ -70,22 +71,30 @@ std::expected<CvEntries, PyError> cv_noise_terms(const PyValue& dt, const PyValu
   return CvEntries{std::move(Q11), std::move(Q12), std::move(Q22)};
 }
 
+}  // namespace
+
+std::expected<std::optional<CvEntries>, PyError> cv_noise_terms(const PyValue& dt, const PyValue& q) {
+  auto terms = formed_noise_terms(dt, q);
+  if (!terms) {
+    if (terms.error().kind == ErrorKind::Overflow) return std::nullopt;
+    return std::unexpected(std::move(terms.error()));
+  }
+  if (!std::ranges::all_of(*terms, [](const PyValue& v) { return std::isfinite(v.as_float()); })) return std::nullopt;
+  return std::move(*terms);
+}
+
 std::expected<CvNoise, PyError> cv_noise(const PyValue& dt, const PyValue& q) {
   const double acceleration = q.as_float();
-  auto terms = cv_noise_terms(dt, q);
+  NUVO_TRY(terms, cv_noise_terms(dt, q));
   if (terms) {
     const CvNoise plain{{(*terms)[0].as_float(), (*terms)[1].as_float(), (*terms)[2].as_float()}, {0, 0, 0}};
     const auto in_normal_range = [](double v) { return std::fabs(v) >= std::numeric_limits<double>::min(); };
-    const bool keeps_digits = std::ranges::all_of(plain.entries, [&](double v) {
-      return std::isfinite(v) && (acceleration == 0.0 || in_normal_range(v));
-    });
     // q dt^4 / 4 may lie in the normal range while dt^4 fell below it and
     // kept only some of its digits.
     const double step = dt.as_float();
-    const bool powers_keep_digits = acceleration == 0.0 || in_normal_range(step * step * step * step);
-    if (keeps_digits && powers_keep_digits) return plain;
-  } else if (terms.error().kind != ErrorKind::Overflow) {
-    return std::unexpected(std::move(terms.error()));
+    if (acceleration == 0.0 ||
+        (std::ranges::all_of(plain.entries, in_normal_range) && in_normal_range(step * step * step * step)))
+      return plain;
   }
   // q = a 2^i and dt = b 2^j with a, b in [0.5, 1): q dt^k / d is
   // (a b^k / d) 2^(i + k j), each factor well inside the range.

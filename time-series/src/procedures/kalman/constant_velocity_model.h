@@ -6,16 +6,17 @@
 // symmetric: their entries [0][0], [0][1] and [1][1].
 #include <array>
 #include <expected>
+#include <optional>
 
 #include "py/value.h"
 
 namespace time_series {
 
 // Q[0][0], Q[0][1] and Q[1][1] for the time step dt and the acceleration
-// variance q (floats), as the runtime's operations form them. A power of dt
-// beyond the float range fails with Overflow.
+// variance q (floats), as the runtime's operations form them; none where
+// the powers of dt, or q times them, leave the float range.
 using CvEntries = std::array<nuvo::PyValue, 3>;
-std::expected<CvEntries, nuvo::PyError> cv_noise_terms(const nuvo::PyValue& dt, const nuvo::PyValue& q);
+std::expected<std::optional<CvEntries>, nuvo::PyError> cv_noise_terms(const nuvo::PyValue& dt, const nuvo::PyValue& q);
 
 // The model's noise terms Q[0][0], Q[0][1], Q[1][1], each entries[i] *
 // 2^exponents[i]: as the runtime's float arithmetic forms them (exponents 0)

@@ -50,18 +50,6 @@ CvSteadyState cv_fixed_point(double dt, double q, double r) {
           (noise * spread / WideReal(16.0)).nearest_double()};
 }
 
-// The model's noise terms, or none where the powers of dt, or q times them,
-// leave the float range.
-std::expected<std::optional<CvEntries>, PyError> noise_in_range(const PyValue& dt, const PyValue& q) {
-  auto noise = cv_noise_terms(dt, q);
-  if (!noise) {
-    if (noise.error().kind == ErrorKind::Overflow) return std::nullopt;
-    return std::unexpected(std::move(noise.error()));
-  }
-  if (!std::ranges::all_of(*noise, [](const PyValue& v) { return std::isfinite(v.as_float()); })) return std::nullopt;
-  return std::move(*noise);
-}
-
 // The settling test is met within 9,983 steps even where the recursion
 // contracts slowly (dt 1, q 1e-12, r 1, though there 1.4e-6 short of its
 // fixed point); a recursion that has not settled by then has its gain near 0
@@ -127,7 +115,7 @@ std::expected<std::optional<CvSteadyState>, PyError> iterated_steady_state(const
   // r in their own frame first, so that the model's noise terms (q dt^4 / 4
   // beside r) fall below the float range only where q and r do.
   const FramedVariances given = variances_in_frame({q, r});
-  NUVO_TRY(noise_entries, noise_in_range(dt, given.variances[0]));
+  NUVO_TRY(noise_entries, cv_noise_terms(dt, given.variances[0]));
   if (!noise_entries) return std::nullopt;
   const auto& [q11, q12, q22] = *noise_entries;
   // The variances in their own frame: far from 1 the settling test's
