@@ -34,13 +34,6 @@ using namespace nuvo;
 
 namespace {
 
-// q < 0, else var0 < 0.
-std::expected<bool, PyError> any_negative(const PyValue& q, const PyValue& var0) {
-  NUVO_TRY(q_negative, py_lt(q, make_int(0)));
-  if (q_negative) return true;
-  return py_lt(var0, make_int(0));
-}
-
 // The dict of the state and its covariance, in the series' unit; refused
 // where a value passes the float range.
 PyResult filtered_state(double position, double velocity, PyValue p11, PyValue p12, PyValue p22) {
@@ -182,8 +175,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   NUVO_TRY(acceleration, check_finite(q, make_str("the acceleration variance")));
   NUVO_TRY(noise, check_positive(r, make_str("the measurement variance")));
   NUVO_TRY(initial_variance, check_finite(var0, make_str("the initial variance")));
-  NUVO_TRY(negative, any_negative(acceleration, initial_variance));
-  if (negative) return refuse("the variances must be non-negative");
+  NUVO_CHECK(check_variances_not_negative(acceleration, initial_variance));
   NUVO_TRY(model_noise, cv_noise(step, acceleration));
   // The initial state is checked only once the model stands.
   NUVO_TRY(initial_position, check_finite(p0, make_str("the initial position")));

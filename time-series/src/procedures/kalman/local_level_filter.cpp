@@ -101,13 +101,6 @@ class InnovationDensity {
   double log_scaled_ = 0.0;  // log(2 pi S), or for a scaled run all its terms but v's
 };
 
-// q < 0, else p < 0.
-std::expected<bool, PyError> any_negative(const PyValue& q, const PyValue& p) {
-  NUVO_TRY(q_negative, py_lt(q, make_int(0)));
-  if (q_negative) return true;
-  return py_lt(p, make_int(0));
-}
-
 // The prediction p + q and the gain K = prior / S, S = prior + r, on
 // doubles; the runtime counts three steps for them, which the caller
 // charges. S stays in the float range: a run whose S would pass it does not
@@ -400,8 +393,7 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
   NUVO_TRY(noise, check_positive(r, make_str("the measurement variance")));
   NUVO_TRY(m, check_finite(m0, make_str("the initial estimate")));
   NUVO_TRY(p, check_finite(p0, make_str("the initial variance")));
-  NUVO_TRY(negative, any_negative(process, p));
-  if (negative) return refuse("the variances must be non-negative");
+  NUVO_CHECK(check_variances_not_negative(process, p));
 
   // The run takes place in the series' frame; the outputs put it back.
   const KalmanInFrame framed = kalman_in_frame(series, {{process, 2}, {noise, 2}, {m, kOnLevel}, {p, 2}});

@@ -9,6 +9,7 @@
 #include "procedures/trust_limits.h"
 #include "procedures/wide_real.h"
 #include "py/arith.h"
+#include "py/compare.h"
 #include "py/convert.h"
 #include "pymath.h"
 
@@ -27,6 +28,17 @@ PyResult filtered_variance(const PyValue& K, const PyValue& prior, const PyValue
   // (1 - K) * prior rather than prior - K * prior: the last bits follow this form.
   NUVO_TRY(kept, py_sub(make_int(1), K));
   return py_mul(kept, prior);
+}
+
+std::expected<void, PyError> check_variances_not_negative(const PyValue& q, const PyValue& p) {
+  NUVO_TRY(q_negative, py_lt(q, make_int(0)));
+  bool negative = q_negative;
+  if (!negative) {
+    NUVO_TRY(p_negative, py_lt(p, make_int(0)));
+    negative = p_negative;
+  }
+  if (negative) return refuse("the variances must be non-negative");
+  return {};
 }
 
 namespace {

@@ -15,6 +15,10 @@ namespace time_series {
 // innovation variance leaves the float range.
 std::unexpected<nuvo::PyError> variances_too_large_to_combine();
 
+// Refuses a process variance q or an initial variance p below 0 (q
+// compared first): "the variances must be non-negative".
+std::expected<void, nuvo::PyError> check_variances_not_negative(const nuvo::PyValue& q, const nuvo::PyValue& p);
+
 // A gain past kNearOne (carried_state.h): 1 - K carries K's rounding, more
 // the nearer K comes to 1 (a diffuse prior): 1e-10 of it for a prior 1e6
 // times the noise. Below, (1 - K) P keeps its last bits.
