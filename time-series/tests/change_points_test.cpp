@@ -287,18 +287,30 @@ std::vector<double> near_tie_series(std::size_t length);
 // work, and so is a single split among too many of nearly equal least cost,
 // each to be computed over the whole series, once the ranges show them.
 TEST(ChangePointGroup, SeriesTooLongToSearchAreRefusedAtOnce) {
-  const auto series = [](std::size_t length, double level) {
-    std::vector<double> x(length);
-    for (std::size_t k = 0; k < x.size(); ++k) x[k] = level * static_cast<double>(1 + k % 3);
-    return make_float_list(x);
+  // The quadratic searches are refused by their count before they read the
+  // series: the window names the same count before it sends one.
+  const auto inputs = [](std::size_t length, std::string_view exponent, std::string_view setting) {
+    std::string text = R"({"x": [)";
+    for (std::size_t k = 0; k < length; ++k) {
+      if (k > 0) text += ", ";
+      text += std::to_string(1 + k % 3) + std::string(exponent);
+    }
+    return text + "], " + std::string(setting) + "}";
   };
-  const auto sentence = [](int length, int most) {
-    return "the series has " + std::to_string(length) + " values; this computation accepts at most " +
-           std::to_string(most) + ", as more would take more than about half a minute";
+  const auto sentence = [](std::string_view title, int length, int most) {
+    return "INVALID_INPUT " + std::string(title) + ": x has " + std::to_string(length) +
+           " values; this computation accepts at most " + std::to_string(most) +
+           ", as more would take more than about half a minute.";
   };
+  expect_answers({
+      {"two_change_points", inputs(44'001, ".0", R"("min_size": 2)"),
+       sentence("Two change points in the mean (optimal segmentation)", 44'001, 44'000)},
+      {"penalised_change_points", inputs(50'001, "e150", R"("penalty": 1)"),
+       sentence("Multiple change points with a penalty (PELT)", 50'001, 50'000)},
+  });
+  // Near ties that would take minutes to order are refused once the ranges
+  // show them.
   expect_refusals({
-      {"two_change_points", {series(44'001, 1.0), make_int(2)}, sentence(44'001, 44'000)},
-      {"penalised_change_points", {series(50'001, 1e150), make_float(1)}, sentence(50'001, 50'000)},
       {"change_point_mean_shift", {make_float_list(near_tie_series(100'000)), make_int(2)},
        "the number of splits of nearly equal least cost is 99997; with 100000 values in the series this "
        "computation accepts at most 7500, as more would take more than about half a minute"},

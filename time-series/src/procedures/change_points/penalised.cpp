@@ -178,9 +178,6 @@ PyResult penalised_change_points(PyValue x, PyValue penalty) {
   NUVO_CHECK(check_min_length(x, make_int(2), name));
   NUVO_TRY(pen, check_positive(penalty, make_str("the penalty")));
   NUVO_TRY(n, py_len(x));
-  // The partitioning grows with n^2: about 9 s at this length on a busy
-  // machine, the answer and its self-check together.
-  NUVO_CHECK(check_time_bound("the series", n.as_int(), 50'000));
   const std::optional<PenalisedFrame> in_frame = penalised_frame(float_items(x), pen.as_float());
   if (!in_frame)
     return refuse("the penalty is too small beside the squared deviations of the series for this computation in "

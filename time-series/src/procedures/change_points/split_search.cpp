@@ -230,9 +230,6 @@ PyResult two_change_points(PyValue x, PyValue min_size) {
   NUVO_TRY(from, to_index(in.min_size));
   NUVO_TRY(two_sizes, py_mul(make_int(2), in.min_size));
   NUVO_TRY(to, split_stop(in.n, two_sizes));
-  // The search grows with n^2; a constant series, its worst case, takes some
-  // 32 s of CPU at 50,000 values: this length stays within about 25 s.
-  NUVO_CHECK(check_time_bound("the series", in.n.as_int(), 44'000));
   const FramedSeries series = framed_series(in.x);
   NUVO_TRY(best, best_pair(series.values, from, to));
   NUVO_TRY(m1, slice_mean(in.x, start, best.i));
