@@ -43,7 +43,7 @@ inline constexpr long kClimbRoomBits = 16;
 
 // The least precision whose untrusted doubles may answer where a wider run
 // would pass the work: each lies within its bound of the exact value.
-inline constexpr long kTieBits = 256;
+inline constexpr long kLeastSettledBits = 256;
 
 // What the climb needs of a request.
 struct WideLadder {
@@ -67,7 +67,7 @@ std::expected<void, nuvo::PyError> check_wide_work(const WideLadder& ladder, lon
 // From `first`, a run at `bits` (a carried one counts as 104), runs
 // wide(bits) at as many more bits as the last run lacked (at least 32 more,
 // with kClimbRoomBits to spare), until none lacks any; the last run answers
-// at kUnboundedBits, or from kTieBits where a wider run would pass the work.
+// at kUnboundedBits, or from kLeastSettledBits where a wider run would pass the work.
 template <class Result, class Wide, class Lacks>
 std::expected<Result, nuvo::PyError> climb(const WideLadder& ladder, Result first, long bits, Wide wide,
                                            Lacks lacks) {
@@ -78,7 +78,7 @@ std::expected<Result, nuvo::PyError> climb(const WideLadder& ladder, Result firs
     const bool unbounded = !std::isfinite(missing);
     const long wider = unbounded ? kUnboundedBits : bits + std::max(32L, static_cast<long>(missing) + kClimbRoomBits);
     const long next = std::min(wider, kUnboundedBits);
-    if (!unbounded && bits >= kTieBits && wide_work(ladder, next) > kMostWideWork) break;
+    if (!unbounded && bits >= kLeastSettledBits && wide_work(ladder, next) > kMostWideWork) break;
     bits = next;
     NUVO_CHECK(check_wide_work(ladder, bits));
     result.emplace(wide(bits));
