@@ -263,6 +263,21 @@ TEST(ComputeJobs, ThePasteNamesTheCountItsJobAnswers) {
   ASSERT_GT(fits, 0u) << refused.message;
   EXPECT_LT(fits, named);
   EXPECT_EQ(answer_of(seasons_form("52", fits)).outcome, "SOLVED") << fits;
+
+  // Sen's slope keeps every pair of its values: the paste names the count
+  // whose pairs the job holds.
+  CapabilityForm sen = build_capability_form("sens_slope").value_or(CapabilityForm{});
+  FormRow& series = row_named(sen, "x");
+  const std::optional<std::string> pairs = list_text_refusal(sen, series, seasonal_series(100'000));
+  ASSERT_TRUE(pairs);
+  const std::size_t most = named_count(*pairs);
+  ASSERT_GT(most, 0u) << *pairs;
+  EXPECT_EQ(list_text_refusal(sen, series, seasonal_series(most + 1)),
+            "x has " + std::to_string(most + 1) + " values; this computation accepts at most " +
+                std::to_string(most) + ", as more would need over 1 GB of memory");
+  series.text = seasonal_series(most);
+  EXPECT_FALSE(list_text_refusal(sen, series, series.text));
+  EXPECT_EQ(answer_of(sen).outcome, "SOLVED") << most;
 }
 
 // Two jobs at once would each take a whole budget: a job computes only in its

@@ -129,7 +129,7 @@ TEST(RequestBudget, EachKindOfHolderIsRefusedWithACountThatFitsAndTheNextRequest
   // answered in it.
   const std::string pairs = answer_within(16 << 20, slope(3'000)).answer;
   const std::string pairs_refusal =
-      R"({"outcome":"INVALID_INPUT","message":"Sen's slope (Theil-Sen trend): the series has 3000 values; this )";
+      R"({"outcome":"INVALID_INPUT","message":"Sen's slope (Theil-Sen trend): x has 3000 values; this )";
   EXPECT_EQ(pairs.substr(0, pairs_refusal.size()), pairs_refusal);
   const std::size_t pairs_fit = named_count(pairs);
   EXPECT_GT(pairs_fit, 1'000u) << pairs;

@@ -275,14 +275,15 @@ TEST(MannKendallAndSen, SelectionMatchesACountedStableSort) {
 }
 
 // Sen's slope keeps every pairwise slope: a series whose slopes would pass
-// the memory bound is refused before any is made.
+// the memory bound is refused by its count before it is read.
 TEST(MannKendallAndSen, TooManyPairsAreRefusedUpFront) {
   const std::int64_t most = max_pairwise_length();
   EXPECT_EQ(most, 15326);
-  const PyValue too_long = floats(std::vector<double>(static_cast<std::size_t>(most) + 1, 1.0));
-  EXPECT_EQ(shown(call_body("sens_slope", {too_long})),
-            refused("the series has 15327 values; this computation accepts at most 15326, as more would need "
-                    "over 1 GB of memory"));
+  std::string x = R"({"x": [)";
+  for (std::int64_t k = 0; k <= most; ++k) x += (k > 0 ? ", " : "") + std::to_string(k % 7);
+  expect_answers({{"sens_slope", x + "]}",
+                   "INVALID_INPUT Sen's slope (Theil-Sen trend): x has 15327 values; this computation accepts at "
+                   "most 15326, as more would need over 1 GB of memory."}});
 }
 
 TEST(DifferencingAndGrowth, WorkedExamplesThroughTheFront) {

@@ -116,7 +116,7 @@ TextsSize size_of(const ListTexts& held) {
 // The most values the form's charges fit in `room` bytes at these
 // characters a value.
 time_series::ListValuesBound form_bound(const TextsSize& size, std::uint64_t room) {
-  return {static_cast<std::int64_t>(room / held_bytes(size.per_value, 1)), nuvo::kNeedsOverMemory};
+  return {static_cast<std::int64_t>(room / held_bytes(size.per_value, 1)), nuvo::kNeedsOverMemory, true};
 }
 
 // The engine's count for the form's procedure at its settings, up to
@@ -137,13 +137,14 @@ std::optional<time_series::ListValuesBound> job_bound(const CapabilityForm& form
   const std::int64_t fits = time_series::largest_within(0, most, 0.0, [&](std::int64_t values) {
     return static_cast<double>(values - counted_beside(values)->most);
   });
-  return time_series::ListValuesBound{fits, counted_beside(fits + 1)->because};
+  time_series::ListValuesBound refusing = *counted_beside(fits + 1);
+  refusing.most = fits;
+  return refusing;
 }
 
 std::string refusal(ListTexts held, const TextsSize& size, const time_series::ListValuesBound& bound) {
-  const std::string given = bound.because == nuvo::kNeedsOverMemory
-                                ? nuvo::characters_a_value(size.per_value, held.lists.size())
-                                : std::string();
+  const std::string given =
+      bound.by_text_size ? nuvo::characters_a_value(size.per_value, held.lists.size()) : std::string();
   return nuvo::lists_bound_sentence(std::move(held.lists), static_cast<std::int64_t>(size.values), bound.most, given,
                                     bound.because);
 }

@@ -42,6 +42,12 @@ struct NativeProcedure {
     bounded.row.max_list_values = values;
     return bounded;
   }
+  // The entry keeping a double for every pair of its list's values (KeyRow::holds_every_pair).
+  constexpr NativeProcedure holding_every_pair() const {
+    NativeProcedure paired = *this;
+    paired.row.holds_every_pair = true;
+    return paired;
+  }
   // The entry whose charges follow the request's settings (KeyRow::settings_charges).
   constexpr NativeProcedure charged_by_settings(SettingsCharges charges) const {
     NativeProcedure charged = *this;

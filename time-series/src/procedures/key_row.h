@@ -91,6 +91,9 @@ struct KeyRow {
   // The most list values the procedure works through in about half a
   // minute, for one whose time at its memory bound is longer.
   std::int64_t max_list_values = std::numeric_limits<std::int64_t>::max();
+  // The procedure keeps a double for every pair of its list's values: its
+  // count in memory is then the most values whose pairs fit the heap budget.
+  bool holds_every_pair = false;
   // Where the request's settings change the two above: the row's are then
   // the example's, and this gives the request's.
   SettingsCharges settings_charges = nullptr;

@@ -23,12 +23,16 @@ std::uint64_t list_charges_budget(std::uint64_t scope_bytes) {
                                     (static_cast<double>(kWorkingMemoryBytes) / static_cast<double>(kProgramHeapBytes)));
 }
 
-std::int64_t max_pairwise_length() {
-  const std::uint64_t heap = std::min(nuvo::open_scope_budget().value_or(kProgramHeapBytes), kProgramHeapBytes);
+std::int64_t max_pairwise_length(std::uint64_t heap_bytes) {
+  const std::uint64_t heap = std::min(heap_bytes, kProgramHeapBytes);
   const std::uint64_t pairs = (heap - std::min(kBesidePairsBytes, heap / 4)) / sizeof(double);
   std::uint64_t n = 2;
   while ((n + 1) * n / 2 <= pairs) ++n;
   return static_cast<std::int64_t>(n);
+}
+
+std::int64_t max_pairwise_length() {
+  return max_pairwise_length(nuvo::open_scope_budget().value_or(kProgramHeapBytes));
 }
 
 std::int64_t largest_within(std::int64_t lo, std::int64_t hi, double budget,
@@ -136,9 +140,9 @@ std::int64_t values_in_memory(const ListCharges& charges, std::uint64_t text_per
 }
 
 // The smaller bound speaks, so that a request within it passes the other.
-ListValuesBound smaller_bound(const ListCharges& charges, std::int64_t max_in_memory) {
+ListValuesBound smaller_bound(const ListCharges& charges, std::int64_t max_in_memory, bool by_text_size) {
   if (charges.max_values < max_in_memory) return {charges.max_values, nuvo::kTakesOverHalfAMinute};
-  return {max_in_memory, nuvo::kNeedsOverMemory};
+  return {max_in_memory, nuvo::kNeedsOverMemory, by_text_size};
 }
 
 // Refuses `values` list values past `max_values`: "x has <n> values; ..." for
@@ -178,9 +182,11 @@ std::expected<void, nuvo::PyError> check_list_inputs(const KeyRow& row, const nu
     if (beyond > 0) given = nuvo::characters_a_value(text_per_value, lists.size());
     max_in_memory = values_in_memory(charges, text_per_value, budget);
   }
-  const ListValuesBound bound = smaller_bound(charges, max_in_memory);
+  const bool by_pairs = row.holds_every_pair && max_pairwise_length() < max_in_memory;
+  if (by_pairs) max_in_memory = max_pairwise_length();
+  const ListValuesBound bound = smaller_bound(charges, max_in_memory, !by_pairs);
   return check_lists_bound(std::move(lists), static_cast<std::int64_t>(total), bound.most,
-                           bound.because == nuvo::kNeedsOverMemory ? given : std::string(), bound.because);
+                           bound.by_text_size ? given : std::string(), bound.because);
 }
 
 std::optional<ListValuesBound> list_values_bound(std::string_view key, const nuvo::NativeInputs& settings,
@@ -188,7 +194,9 @@ std::optional<ListValuesBound> list_values_bound(std::string_view key, const nuv
   const NativeProcedure* procedure = native_table().find(key);
   if (procedure == nullptr) return std::nullopt;
   const ListCharges charges = procedure->row.charges(settings);
-  return smaller_bound(charges, values_in_memory(charges, text_per_value, list_charges_budget(scope_bytes)));
+  const std::int64_t by_text = values_in_memory(charges, text_per_value, list_charges_budget(scope_bytes));
+  const bool by_pairs = procedure->row.holds_every_pair && max_pairwise_length(scope_bytes) < by_text;
+  return smaller_bound(charges, by_pairs ? max_pairwise_length(scope_bytes) : by_text, !by_pairs);
 }
 
 }  // namespace time_series

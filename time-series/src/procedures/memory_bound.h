@@ -35,11 +35,14 @@ std::uint64_t list_charges_budget();
 // The same for a heap budget scope of `scope_bytes`.
 std::uint64_t list_charges_budget(std::uint64_t scope_bytes);
 
-// The most list values a request's lists may hold together, and why more are
-// refused (nuvo::kNeedsOverMemory or nuvo::kTakesOverHalfAMinute).
+// The most list values a request's lists may hold together, why more are
+// refused (nuvo::kNeedsOverMemory or nuvo::kTakesOverHalfAMinute), and
+// whether that count follows the characters a value of their texts (not for
+// a procedure held by its pairs, nor by time).
 struct ListValuesBound {
   std::int64_t most;
   std::string_view because;
+  bool by_text_size = false;
 };
 
 // The count check_list_inputs names for a request of the procedure `key`
@@ -57,7 +60,8 @@ std::optional<ListValuesBound> list_values_bound(std::string_view key, const nuv
 // values together; ...". A list text written with more characters a value
 // than kTextBytesPerListValue is charged them too, and its refusal says so:
 // "x has <n> values; with 30 characters a value in its text this computation
-// accepts at most <m>, ...". Lists past the most the row's charges work
+// accepts at most <m>, ...". A procedure that keeps every pair of its values
+// is held to max_pairwise_length() too. Lists past the most the row's charges work
 // through in time are refused as taking more than about half a minute, when that bound is
 // the smaller. The charges count against `budget`: list_charges_budget()
 // before it runs, the heap budget it passed when its charges misjudged it.
@@ -77,9 +81,13 @@ inline constexpr std::uint64_t kProgramHeapBytes = kWorkingMemoryBytes - nuvo::k
 // and the rest of the request: this, or a quarter of a smaller heap budget.
 inline constexpr std::uint64_t kBesidePairsBytes = std::uint64_t{64} << 20;
 
-// The largest n whose n (n - 1) / 2 pairs of doubles fit in the heap budget
-// of the open scope (a program's, kProgramHeapBytes, where none is open) less
-// the room beside them.
+// The largest n whose n (n - 1) / 2 pairs of doubles fit in a heap budget of
+// `heap_bytes` (at most a program's, kProgramHeapBytes) less the room beside
+// them.
+std::int64_t max_pairwise_length(std::uint64_t heap_bytes);
+
+// The same in the heap budget of the open scope (a program's where none is
+// open).
 std::int64_t max_pairwise_length();
 
 // The largest c in [lo, hi] whose cost(c) is at most `budget`, for a cost

@@ -160,8 +160,6 @@ PyResult sens_slope(PyValue x) {
   x = std::move(series);
   NUVO_CHECK(check_min_length(x, make_int(3), name));
   NUVO_TRY(n, py_len(x));
-  NUVO_TRY(length, to_index(n));
-  NUVO_CHECK(check_memory_bound("the series", length, max_pairwise_length()));
   std::vector<double> values = float_items(x);
   // Per pair: the rise, the run and their quotient.
   const std::size_t count = values.size();
