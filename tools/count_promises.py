@@ -198,7 +198,7 @@ class Runner:
 
     def one(self, key, lists, settings, n, form):
         with _request_ids_lock:
-            path = os.path.join(self.scratch, f"request-{next(_request_ids)}.json")
+            path = os.path.join(self.scratch, f"request-{os.getpid()}-{next(_request_ids)}.json")
         write_request(path, key, lists, {k: v for k, v in settings.items() if k != "_n"}, n, form, self.scratch)
         try:
             return run(self.program, path, self.timeout)
