@@ -559,12 +559,12 @@ TEST(ConstantVelocity, ABlockOfSettledStepsTakesItsLastStepsBounds) {
     block.step();
   }
   const auto errors = [](const CvStepGains& g) {
-    return std::array<double, 8>{g.pair_errors.k1, g.pair_errors.k2, g.pair_errors.keep, g.pair_errors.kept_velocity,
-                                 g.carried.k1,     g.carried.k2,     g.carried.keep,     g.carried.kept_velocity};
+    return std::array<double, 6>{g.pair_errors.k1, g.pair_errors.k2, g.pair_errors.keep, g.pair_errors.kept_velocity,
+                                 g.k1_error,       g.k2_error};
   };
-  std::vector<std::array<double, 8>> each;
+  std::vector<std::array<double, 6>> each;
   for (int t = 0; t < 64; ++t) each.push_back(errors(stepwise.step()));
-  const std::array<double, 8> at_once = errors(block.step(64));
+  const std::array<double, 6> at_once = errors(block.step(64));
   EXPECT_EQ(at_once, each.back());
   for (const auto& earlier : each)
     for (std::size_t i = 0; i < earlier.size(); ++i) EXPECT_LE(earlier[i], at_once[i]);
@@ -617,13 +617,13 @@ TEST(ConstantVelocity, TheFusedCovarianceCheckTakesTheSplitOnesBits) {
     double dt, q, r, var0;
   };
   const auto bits = [](const CvStepGains& g) {
-    const std::array<double, 19> all{
-        g.pairs.k1,       g.pairs.k2,        g.pairs.kept_position,      g.pairs.kept_velocity,
-        g.pairs.k1_rest,  g.pairs.k2_rest,   g.pairs.kept_position_rest, g.pairs.kept_velocity_rest,
-        g.pair_errors.k1, g.pair_errors.k2,  g.pair_errors.keep,         g.pair_errors.kept_velocity,
-        g.carried.k1,     g.carried.k2,      g.carried.keep,             g.carried.kept_velocity,
-        g.factor.s1,      g.factor.t,        g.factor.s2};
-    return std::bit_cast<std::array<std::uint64_t, 19>>(all);
+    const std::array<double, 17> all{
+        g.pairs.k1,       g.pairs.k2,       g.pairs.kept_position,      g.pairs.kept_velocity,
+        g.pairs.k1_rest,  g.pairs.k2_rest,  g.pairs.kept_position_rest, g.pairs.kept_velocity_rest,
+        g.pair_errors.k1, g.pair_errors.k2, g.pair_errors.keep,         g.pair_errors.kept_velocity,
+        g.k1_error,       g.k2_error,       g.factor.s1,                g.factor.t,
+        g.factor.s2};
+    return std::bit_cast<std::array<std::uint64_t, 17>>(all);
   };
   const auto outcome_bits = [](const CvCovarianceOutcome& outcome) {
     const CvCovariance P = outcome.carried();

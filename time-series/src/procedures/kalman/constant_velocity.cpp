@@ -287,7 +287,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
         range_left = range_left || leaves_normal_range(update);
       }
       const CvStepGains step_gains = checked.step(steps - ahead);
-      const CvStepMap map(shapes.of(factor, step_gains, time_step), step_gains.carried.k1, step_gains.carried.k2,
+      const CvStepMap map(shapes.of(factor, step_gains, time_step), step_gains.k1_error, step_gains.k2_error,
                           time_step, blocks && carried_bound.quick());
       factor = step_gains.factor;
       const std::size_t next = blocks ? std::min(kSettledBlock, measurements.size() - t - steps) : 0;

@@ -223,18 +223,18 @@ CvStepGains CvCovarianceCheckOf<Product>::step(std::size_t steps) {
     // 1 - k2 dt in pairs: within dt times k2's bound, and two roundings (the
     // last step's again where the gains are).
     if (!repeated) kept_ = CompensatedPair<Product>(1.0).minus(g.k2.times(dt_));
-    const double kept_error =
+    CvGainErrors pair_errors = g.errors;
+    pair_errors.kept_velocity =
         dt_ * g.errors.k2 + 2.0 * kCarriedRounding * (1.0 + std::fabs(g.k2.value() * dt_)) + kCarriedUnderflow;
-    const CvGains pairs{g.k1.value(),   g.k2.value(),   g.keep.value(),  kept_.value(),
-                        g.k1.error(),   g.k2.error(),   g.keep.error(),  kept_.error()};
-    const CvGainErrors pair_errors{g.errors.k1, g.errors.k2, g.errors.keep, kept_error};
+    const CvGains pairs{g.k1.value(), g.k2.value(), g.keep.value(), kept_.value(),
+                        g.k1.error(), g.k2.error(), g.keep.error(), kept_.error()};
     const auto as_double = [](double bound, double rest) {
       return (bound + std::fabs(rest)) * (1.0 + 2.0 * kDoubleRounding);
     };
     return CvStepGains{pairs,
                        pair_errors,
-                       {as_double(g.errors.k1, g.k1.error()), as_double(g.errors.k2, g.k2.error()),
-                        as_double(g.errors.keep, g.keep.error()), as_double(kept_error, kept_.error())},
+                       as_double(g.errors.k1, g.k1.error()),
+                       as_double(g.errors.k2, g.k2.error()),
                        factor_};
   });
 }

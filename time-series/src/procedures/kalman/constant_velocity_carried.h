@@ -26,12 +26,6 @@
 
 namespace time_series {
 
-// Bounds on the distance of a step's gains from the exact recursion's: k1,
-// k2, r / S and 1 - k2 dt (infinite where nothing bounds them).
-struct CvGainErrors {
-  double k1, k2, keep, kept_velocity;
-};
-
 // A covariance [[p11, p12], [p12, p12^2 / p11 + g]] by its factor L = [[s1,
 // 0], [t s1, s2]] (s1 = sqrt(p11), t = p12 / p11, s2 = sqrt(g)), taken as
 // the numbers given: L L^T is whatever those numbers make it, and the
@@ -44,11 +38,12 @@ using CvFactor = CvFactorIn<double>;
 
 // What the state's bound takes of one step of the covariance: the carried
 // recursion's gains (pairs, for a carried state) and their distance from
-// the exact ones, the same for their doubles (for the exact map), and the
-// factor of the carried covariance after the update.
+// the exact ones, the same for the doubles of k1 and k2 (for the exact map),
+// and the factor of the carried covariance after the update.
 struct CvStepGains {
   CvGains pairs;
-  CvGainErrors pair_errors, carried;
+  CvGainErrors pair_errors;
+  double k1_error, k2_error;
   CvFactor factor;
 };
 
@@ -148,7 +143,7 @@ class CvCovarianceCheckOf {
   // their distance from the exact recursion's.
   struct Gains {
     Pair k1, k2, keep;
-    CvGainBounds<double> errors;
+    CvGainErrors errors;
   };
 
   CvCovarianceCheckOf(double variance, double dt, double r, const std::array<VariancePair, 3>& noise);
@@ -170,7 +165,7 @@ class CvCovarianceCheckOf {
   // recursion holds no more digits than the plain one.
   bool digits_kept_ = true;
   bool settled_ = false;
-  Gains gains_{Pair(0.0), Pair(0.0), Pair(0.0), {0.0, 0.0, 0.0}};
+  Gains gains_{Pair(0.0), Pair(0.0), Pair(0.0), {}};
   Pair p11_, p12_, g_;
   CvFactor factor_;
   double dt_;
