@@ -51,16 +51,15 @@ PyResult filtered_state(double position, double velocity, PyValue p11, PyValue p
 // unit could not hold all of them). The conditional velocity variance is 0
 // wherever the covariance has rank one (a start of variance 0, and the
 // model's rank-one noise).
-bool is_subnormal(double v) { return v != 0.0 && std::fabs(v) < std::numeric_limits<double>::min(); }
-
 bool leaves_normal_range(const CvUpdate& update) {
   const CvCovariance& P = update.covariance;
-  const std::array<double, 4> entries{P.p11, P.p12, P.p22, P.conditional};
-  if (!std::isfinite(update.S) || !std::ranges::all_of(entries, [](double v) { return std::isfinite(v); }))
-    return true;
+  const auto normal = [](double v) {
+    return std::isfinite(v) && (v == 0.0 || std::fabs(v) >= std::numeric_limits<double>::min());
+  };
   const bool any_zero = P.p11 == 0.0 || P.p12 == 0.0 || P.p22 == 0.0;
   const bool all_zero = P.p11 == 0.0 && P.p12 == 0.0 && P.p22 == 0.0;
-  return std::ranges::any_of(entries, is_subnormal) || (any_zero && !all_zero);
+  return !std::isfinite(update.S) || !std::ranges::all_of(std::array{P.p11, P.p12, P.p22, P.conditional}, normal) ||
+         (any_zero && !all_zero);
 }
 
 // Whether two covariances are the same, bit for bit.
@@ -90,17 +89,14 @@ constexpr double kFloorError = 0x1p-1070;  // a few half units of the smallest d
 // errors reach the position directly and, over dt, through the velocity.
 // Against the largest of the measurements and the outputs (in a series'
 // frame about 1) that can matter only for values near 1e-300 that no frame
-// could take, or for a series of one value, which its frame takes to 0.
-bool below_range_matters(std::size_t n, double dt, double largest) {
-  return largest > 0.0 && static_cast<double>(n) * std::max(dt, 1.0) * kFloorError > 0.1 * kTrustedError * largest;
-}
-
-// The same for the velocity on its own scale, the last measurement over dt
+// could take, or for a series of one value, which its frame takes to 0. The
+// same for the velocity on its own scale, the last measurement over dt
 // (which may itself lie below the range: a series near 1e-300 over a step of
 // 1e90), where its own increments fall below the range.
-bool velocity_below_range_matters(std::size_t n, double dt, double last, double velocity) {
-  const double scale = std::max(std::fabs(velocity), std::fabs(last) / dt);
-  return last != 0.0 && static_cast<double>(n) * kFloorError > 0.1 * kTrustedError * scale;
+bool floor_matters(std::size_t n, double dt, double largest, double last, double velocity) {
+  const double velocity_scale = std::max(std::fabs(velocity), std::fabs(last) / dt);
+  return (largest > 0.0 && static_cast<double>(n) * std::max(dt, 1.0) * kFloorError > 0.1 * kTrustedError * largest) ||
+         (last != 0.0 && static_cast<double>(n) * kFloorError > 0.1 * kTrustedError * velocity_scale);
 }
 
 // Whether every variance came into its frame exactly: one that fell below
@@ -226,19 +222,18 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     // `Product` too.
     CvCovarianceCheckOf<Product> checked(framed_variance, time_step, noise_value, acceleration.as_float(),
                                          model_noise, Q);
-    // Position and velocity start uncorrelated: the conditional velocity
-    // variance is the velocity's.
     const auto start = [&](bool carry) {
-      return CvState{CarriedState::on_level_into(initial_position.as_float(), framed.frame, carry),
-                     CarriedState(start_velocity, carry)};
+      return CvStateOf<Product>{CarriedStateOf<Product>::on_level_into(initial_position.as_float(), framed.frame, carry),
+                                CarriedStateOf<Product>(start_velocity, carry)};
     };
-    // The states step in the products `Product` forms.
-    CvStateOf<Product> plain = with_products<Product>(start(false));
+    CvStateOf<Product> plain = start(false);
     // The carried state as doubles and their rests, off the plain chain.
-    const CvStateOf<Product> carried_start = with_products<Product>(start(true));
+    const CvStateOf<Product> carried_start = start(true);
     CvStateIn<RestStateOf<Product>> carried{RestStateOf<Product>(carried_start.position),
                                             RestStateOf<Product>(carried_start.velocity)};
     CvStateBound carried_bound(quick);
+    // Position and velocity start uncorrelated: the conditional velocity
+    // variance is the velocity's.
     CvCovariance P{framed_variance, 0.0, framed_variance, framed_variance};
     bool range_left = false;
     CvFactor factor = checked.factor();
@@ -350,32 +345,25 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     return stands(P.p11, errors[0], variance_exponent) && stands(P.p12, errors[1], variance_exponent) &&
            stands(P.p22, errors[2], variance_exponent);
   };
-  // Whether something calls for the multiprecision run whatever a run's
-  // bound: a variance that left the normal range or rounded on its way into
-  // the frame, or the floor of the range or a rounding below it deciding an
-  // output.
-  const auto calls_for_wide_run = [&](const CvPass& run, const CvState& state) {
-    const double position = state.position.value();
-    const double velocity = state.velocity.value();
-    const double largest =
-        std::max({largest_measured, std::fabs(position + level_in_frame), std::fabs(velocity * time_step)});
-    const bool floor_matters = below_range_matters(n, time_step, largest) ||
-                               velocity_below_range_matters(n, time_step, last, velocity);
-    return run.range_left || floor_matters || inputs_rounded;
-  };
   // Whether every output of a run stands on its own value: the carried
   // state by its bound, the plain one by its gap to the carried one plus
   // that bound (the gap alone where the carried bound is left out).
   const auto run_stands = [&](const CvPass& run, bool carried, bool bounded = true) {
     const CvState& state = carried ? run.carried : run.plain;
+    // Whatever the bound, a variance that left the normal range or rounded
+    // on its way into the frame, or the floor of the range deciding an
+    // output, calls for the multiprecision run.
+    const double velocity = state.velocity.value();
+    const double largest = std::max(
+        {largest_measured, std::fabs(state.position.value() + level_in_frame), std::fabs(velocity * time_step)});
+    if (run.range_left || inputs_rounded || floor_matters(n, time_step, largest, last, velocity)) return false;
     double position_error = bounded ? run.carried_bound.position() : 0.0;
     double velocity_error = bounded ? run.carried_bound.velocity() : 0.0;
     if (!carried) {
       position_error = plain_error(run.plain.position.value(), run.carried.position, position_error);
       velocity_error = plain_error(run.plain.velocity.value(), run.carried.velocity, velocity_error);
     }
-    return !calls_for_wide_run(run, state) &&
-           stands(state.position.value() + level_in_frame, position_error, framed.frame.exponent) &&
+    return stands(state.position.value() + level_in_frame, position_error, framed.frame.exponent) &&
            stands(state.velocity.value(), velocity_error, framed.frame.exponent) && covariance_stands(run, carried);
   };
   const auto answer = [&](Route taken, const CvPass& run, bool carried) {

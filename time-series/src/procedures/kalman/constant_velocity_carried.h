@@ -58,8 +58,7 @@ double plain_error(double plain, const Carried& carried, double carried_error) {
   return std::isnan(bound) ? kInfinity : bound;
 }
 
-// The carried covariance after a check's last step, with its bound: what a
-// run's answer takes of it.
+// The carried covariance after a check's last step, with its bound.
 struct CvCovarianceOutcome {
   VariancePair p11, p12, g;
   // Whether the bound holds, and whether every step kept the pairs' digits
@@ -86,18 +85,11 @@ struct CvCovarianceOutcome {
   VariancePair p22() const;
 };
 
-// The plain covariance recursion measured by the carried one, step by step
-// beside it, from the first step: the recursion in pairs, with bounds on its
-// distance from the exact recursion on the same inputs (the noise terms
-// formed from q and dt exactly), as cv_covariance_bound.h argues them. Every
-// pair operation rounds within kCarriedRounding of its result; a value below
-// where a pair keeps its digits (kPairNormal) adds its absolute error as a
-// floor: to a gain's bound, or, relative, to a variance's. It gives each
-// step's gains and their bounds, and the carried covariance with its bound
-// for the carried run's answer; the plain run's answer
-// (CvCovarianceOutcome::covariance) takes the carried one where the plain
-// one strays from it. The pairs' products are formed by `Product`
-// (carried_state.h).
+// The carried recursion, step by step beside the plain one from the first
+// step. Every pair operation rounds within kCarriedRounding of its result; a
+// value below where a pair keeps its digits (kPairNormal) adds its absolute
+// error as a floor (CvCovarianceFloors). The pairs' products are formed by
+// `Product` (carried_state.h).
 template <class Product>
 class CvCovarianceCheckOf {
   using Pair = CompensatedPair<Product>;
@@ -133,7 +125,6 @@ class CvCovarianceCheckOf {
   // first.
   const CvFactor& factor() const { return factor_; }
 
-  // The carried covariance after the last step, with its bound.
   CvCovarianceOutcome outcome() const {
     return {VariancePair(p11_), VariancePair(p12_), VariancePair(g_), bounded_, digits_kept_, bound_};
   }
