@@ -339,12 +339,6 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   const auto covariance_of = [](const CvPass& run, bool carried) {
     return carried ? run.checked.carried() : run.checked.covariance(run.P);
   };
-  const auto covariance_stands = [&](const CvPass& run, bool carried) {
-    const CvCovariance P = covariance_of(run, carried);
-    const std::array<double, 3> errors = run.checked.covariance_errors(P);
-    return stands(P.p11, errors[0], variance_exponent) && stands(P.p12, errors[1], variance_exponent) &&
-           stands(P.p22, errors[2], variance_exponent);
-  };
   // Whether every output of a run stands on its own value: the carried
   // state by its bound, the plain one by its gap to the carried one plus
   // that bound (the gap alone where the carried bound is left out).
@@ -363,8 +357,11 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
       position_error = plain_error(run.plain.position.value(), run.carried.position, position_error);
       velocity_error = plain_error(run.plain.velocity.value(), run.carried.velocity, velocity_error);
     }
+    const CvCovariance P = covariance_of(run, carried);
+    const std::array<double, 3> errors = run.checked.covariance_errors(P);
     return stands(state.position.value() + level_in_frame, position_error, framed.frame.exponent) &&
-           stands(state.velocity.value(), velocity_error, framed.frame.exponent) && covariance_stands(run, carried);
+           stands(velocity, velocity_error, framed.frame.exponent) && stands(P.p11, errors[0], variance_exponent) &&
+           stands(P.p12, errors[1], variance_exponent) && stands(P.p22, errors[2], variance_exponent);
   };
   const auto answer = [&](Route taken, const CvPass& run, bool carried) {
     route = taken;
@@ -410,15 +407,14 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
           : spanned_bits(std::array<double, 5>{noise_value, framed_variance, Q[0], Q[1], Q[2]},
                          framed.inputs[1].as_float(), time_step * start_velocity, largest_measured);
   NUVO_CHECK(charge_steps(7 * n));
-  const std::expected<CvOutputs, PyError> wide =
-      cv_filter_settled(float_view(positions), time_step, acceleration.as_float(), noise.as_float(),
-                        initial_position.as_float(), initial_velocity.as_float(), initial_variance.as_float(),
-                        wide_level(initial_position.as_float(), framed.frame.level), wide_bits(missing));
   // Where that run would pass the work budget, the budget's sentence.
-  if (!wide) return std::unexpected(wide.error());
+  NUVO_TRY(wide, cv_filter_settled(float_view(positions), time_step, acceleration.as_float(), noise.as_float(),
+                                   initial_position.as_float(), initial_velocity.as_float(),
+                                   initial_variance.as_float(),
+                                   wide_level(initial_position.as_float(), framed.frame.level), wide_bits(missing)));
   route = Route::kWide;
-  return filtered_state(wide->position, wide->velocity, make_float(wide->p11), make_float(wide->p12),
-                        make_float(wide->p22));
+  return filtered_state(wide.position, wide.velocity, make_float(wide.p11), make_float(wide.p12),
+                        make_float(wide.p22));
 }
 
 }  // namespace time_series
