@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <limits>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -244,7 +245,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     double kept_velocity = 0.0;
     bool covariance_settled = false;
     std::uint64_t covariance_steps = 0;
-    CvStepShapes shapes;
+    std::optional<CvStepShape> shape;
     // (p0, v0) is the state one step before the first measurement, so every
     // measurement is predicted first. Once both covariances have settled, a
     // pass takes the gains, their bounds and the step's map a block of steps
@@ -282,14 +283,14 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
         range_left = range_left || leaves_normal_range(update);
       }
       const CvStepGains step_gains = checked.step(steps - ahead);
-      const CvStepMap map(shapes.of(factor, step_gains, time_step), step_gains.k1_error, step_gains.k2_error,
+      const CvStepMap map(step_shape(shape, factor, step_gains, time_step), step_gains.k1_error, step_gains.k2_error,
                           time_step, blocks && carried_bound.quick());
       factor = step_gains.factor;
       const std::size_t next = blocks ? std::min(kSettledBlock, measurements.size() - t - steps) : 0;
       ahead = 0;
       // A settled covariance's step counts as the step it repeats.
       if (settled_before) NUVO_CHECK(charge_steps(steps * (7 + covariance_steps)));
-      carried_bound.begin_block(map, step_gains.pairs, step_gains.pair_errors);
+      carried_bound.begin_block(map, step_gains);
       for (std::size_t k = t; k < t + steps; ++k) {
         if (ahead < next) {
           checked.repeat();
@@ -302,10 +303,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
         plain = cv_corrected(plain, measured, time_step, gains).state;
         const CvCorrected<RestStateOf<Product>> carried_step =
             cv_corrected(carried, measured, time_step, step_gains.pairs);
-        carried_bound.step(map,
-                               CvStepValues<Product>{measured, carried.position.value(), carried.velocity.value(),
-                                                     carried_step, step_gains.pairs},
-                               step_gains.pair_errors);
+        carried_bound.step(map, measured, carried, carried_step, step_gains);
         // The step's slack is in the bound now.
         carried = {carried_step.state.position.next_step(), carried_step.state.velocity.next_step()};
       }

@@ -98,7 +98,7 @@ template <class Real>
 // What a step's map takes of the covariance alone: the factors before and
 // after it, the run's gains and the time step, and what follows from them.
 // Past the covariance's settling every step has the same, formed once
-// (CvStepShapes).
+// (step_shape).
 template <class Real>
 class CvStepShapeIn {
  public:
@@ -121,15 +121,14 @@ class CvStepShapeIn {
 };
 using CvStepShape = CvStepShapeIn<double>;
 
-// The last step's shape, formed again only where the factors or the gains
-// moved.
-class CvStepShapes {
- public:
-  const CvStepShape& of(const CvFactor& before, const CvStepGains& gains, double dt);
-
- private:
-  std::optional<CvStepShape> last_;
-};
+// The last step's shape `last`, formed again only where the factors or the
+// gains moved.
+inline const CvStepShape& step_shape(std::optional<CvStepShape>& last, const CvFactor& before,
+                                     const CvStepGains& gains, double dt) {
+  if (!last || !last->of(before, gains.factor, gains.pairs.k1, gains.pairs.k2))
+    last.emplace(before, gains.factor, gains.pairs.k1, gains.pairs.k2, dt);
+  return *last;
+}
 
 // A step's exact map M, in the norms of the covariance before and after it:
 // the factor |L_t^-1 M L_{t-1}| bounds how far it can move rho, |M|
@@ -231,14 +230,6 @@ class CvStateErrorIn {
   std::array<Real, 2> box_{0, 0};
 };
 
-// One correction as a carried run computed it, and the gains it took.
-template <class Product>
-struct CvStepValues {
-  double z, position, velocity;  // the measurement and the state before the step
-  const CvCorrected<RestStateOf<Product>>& corrected;
-  const CvGains& gains;
-};
-
 // The bound on a carried run's state: every step's full bound, or, where
 // `quick`, a settled block's steps by rho alone (CvStepMapIn::repeats),
 // never below the full one.
@@ -247,15 +238,16 @@ class CvStateBound {
   explicit CvStateBound(bool quick = false) : quick_(quick) {}
   bool quick() const { return quick_; }
 
-  // One step: its map, the run's values, and the bounds on the distance of
-  // the gains it took from the exact ones.
-  template <class Product>
-  void step(const CvStepMap& map, const CvStepValues<Product>& values, const CvGainErrors& errors);
+  // One step: its map, the measurement z, the carried state before it and
+  // its correction, and the gains the step took with their bounds.
+  template <class State>
+  void step(const CvStepMap& map, double z, const CvStateIn<State>& before, const CvCorrected<State>& c,
+            const CvStepGains& gains);
 
   // Before a block's steps: where the map repeats, the weights by which
   // its steps' local errors are bounded from their magnitudes alone
   // (quick_local_norm), for the gains the block takes and their bounds.
-  void begin_block(const CvStepMap& map, const CvGains& gains, const CvGainErrors& errors);
+  void begin_block(const CvStepMap& map, const CvStepGains& step_gains);
 
   // Where a block's steps end: the box from rho, where they took rho alone.
   void end_block(const CvStepMap& map) {
@@ -307,7 +299,9 @@ class CvStateBound {
 // + 2 |M|[1][0]). Beside them kDoubleRounding times each slack. The full
 // step's own roundings (its rounding up by 8 and 10 units and the sums')
 // and local_norm's lie within the 64 units of room the weights take.
-inline void CvStateBound::begin_block(const CvStepMap& map, const CvGains& gains, const CvGainErrors& errors) {
+inline void CvStateBound::begin_block(const CvStepMap& map, const CvStepGains& step_gains) {
+  const CvGains& gains = step_gains.pairs;
+  const CvGainErrors& errors = step_gains.pair_errors;
   by_magnitude_ = 0.0;
   if (!map.repeats()) return;
   const double k = std::max(std::fabs(gains.k1), std::fabs(gains.kept_position));
@@ -380,12 +374,6 @@ inline bool CvStepShapeIn<Real>::of(const CvFactorIn<Real>& before, const CvFact
     return same_bits(a.s1, b.s1) && same_bits(a.t, b.t) && same_bits(a.s2, b.s2);
   };
   return same_factor(before, before_) && same_factor(after, after_) && same_bits(k1, k1_) && same_bits(k2, k2_);
-}
-
-inline const CvStepShape& CvStepShapes::of(const CvFactor& before, const CvStepGains& gains, double dt) {
-  if (!last_ || !last_->of(before, gains.factor, gains.pairs.k1, gains.pairs.k2))
-    last_.emplace(before, gains.factor, gains.pairs.k1, gains.pairs.k2, dt);
-  return *last_;
 }
 
 template <class Real>
@@ -491,14 +479,13 @@ template <class Real>
   box_ = {std::min(box[0], within[0]), std::min(box[1], within[1])};
 }
 
-template <class Product>
-[[gnu::always_inline]] inline void CvStateBound::step(const CvStepMap& map, const CvStepValues<Product>& values,
-                                                      const CvGainErrors& errors) {
-  const CvCorrected<RestStateOf<Product>>& c = values.corrected;
-  const CvGains& gains = values.gains;
-  const double z = values.z;
-  const double p = values.position;
-  const double v = values.velocity;
+template <class State>
+[[gnu::always_inline]] inline void CvStateBound::step(const CvStepMap& map, double z, const CvStateIn<State>& before,
+                                                      const CvCorrected<State>& c, const CvStepGains& step_gains) {
+  const CvGains& gains = step_gains.pairs;
+  const CvGainErrors& errors = step_gains.pair_errors;
+  const double p = before.position.value();
+  const double v = before.velocity.value();
   const double dt = map.dt();
   const double y = c.innovation;
   if (by_magnitude_ > 0.0) {
