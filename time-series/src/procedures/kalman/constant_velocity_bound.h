@@ -34,8 +34,6 @@
 #include "procedures/carried_state.h"
 #include "procedures/kalman/constant_velocity_carried.h"
 #include "procedures/kalman/constant_velocity_state.h"
-#include "procedures/kalman/local_level_bound.h"
-#include "procedures/kalman/plain_or_carried.h"
 
 namespace time_series {
 

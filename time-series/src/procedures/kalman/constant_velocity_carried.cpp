@@ -6,8 +6,6 @@
 #include "num/error_free.h"
 #include "num/one_instruction.h"
 #include "procedures/kalman/cv_covariance_bound.h"
-#include "procedures/kalman/local_level_bound.h"
-#include "procedures/kalman/plain_or_carried.h"
 #include "procedures/trust_limits.h"
 
 namespace time_series {
@@ -106,13 +104,12 @@ CvCovarianceCheckOf<Product>::CvCovarianceCheckOf(double variance, double dt, do
           [](double v) { return v <= nuvo::kSplitLimit; })) {}
 
 template <class Product>
-const CvCovarianceCheckOf<Product>::Gains& CvCovarianceCheckOf<Product>::carried_step(std::size_t steps) {
+void CvCovarianceCheckOf<Product>::carried_step(std::size_t steps) {
   if (settled_) {
     // The same pairs again, against an exact recursion that still moves.
     for (std::size_t i = 0; i < steps; ++i) repeat();
     bound_.take_repeated_gains(bounded_);
-    gains_.errors = bound_.gains();
-    return gains_;
+    return;
   }
   // Each pair operation's count of roundings is cv_covariance_bound.h's.
   const Pair one(1.0);
@@ -168,12 +165,11 @@ const CvCovarianceCheckOf<Product>::Gains& CvCovarianceCheckOf<Product>::carried
   g_ = g;
   factor_ = {nuvo::square_root(p11.value()), p11.value() == 0.0 ? 0.0 : p12.value() / p11.value(),
              nuvo::square_root(g.value())};
-  gains_.k1 = k1;
-  gains_.k2 = k2;
-  gains_.keep = keep;
+  k1_ = k1;
+  k2_ = k2;
+  keep_ = keep;
+  kept_ = Pair(1.0).minus(k2.times(dt_));
   bound_.step({a.value(), b.value(), g.value(), p11.value(), p12.value(), k1.value(), k2.value()}, floors, bounded_);
-  gains_.errors = bound_.gains();
-  return gains_;
 }
 
 template <class Product>
@@ -218,23 +214,18 @@ CvStepGains CvCovarianceCheckOf<Product>::step(std::size_t steps) {
   // Built for the instruction the products take: the pass that calls this
   // chose them, but this file is built apart from it.
   return run_with_products<Product>([&]<class>() {
-    const bool repeated = settled_;
-    const Gains& g = carried_step(steps);
-    // 1 - k2 dt in pairs: within dt times k2's bound, and two roundings (the
-    // last step's again where the gains are).
-    if (!repeated) kept_ = CompensatedPair<Product>(1.0).minus(g.k2.times(dt_));
-    CvGainErrors pair_errors = g.errors;
+    carried_step(steps);
+    const CvGainErrors& errors = bound_.gains();
+    CvGainErrors pair_errors = errors;
+    // 1 - k2 dt in pairs: within dt times k2's bound, and two roundings.
     pair_errors.kept_velocity =
-        dt_ * g.errors.k2 + 2.0 * kCarriedRounding * (1.0 + std::fabs(g.k2.value() * dt_)) + kCarriedUnderflow;
-    const CvGains pairs{g.k1.value(), g.k2.value(), g.keep.value(), kept_.value(),
-                        g.k1.error(), g.k2.error(), g.keep.error(), kept_.error()};
+        dt_ * errors.k2 + 2.0 * kCarriedRounding * (1.0 + std::fabs(k2_.value() * dt_)) + kCarriedUnderflow;
+    const CvGains pairs{k1_.value(), k2_.value(), keep_.value(), kept_.value(),
+                        k1_.error(), k2_.error(), keep_.error(), kept_.error()};
     const auto as_double = [](double bound, double rest) {
       return (bound + std::fabs(rest)) * (1.0 + 2.0 * kDoubleRounding);
     };
-    return CvStepGains{pairs,
-                       pair_errors,
-                       as_double(g.errors.k1, g.k1.error()),
-                       as_double(g.errors.k2, g.k2.error()),
+    return CvStepGains{pairs, pair_errors, as_double(errors.k1, k1_.error()), as_double(errors.k2, k2_.error()),
                        factor_};
   });
 }

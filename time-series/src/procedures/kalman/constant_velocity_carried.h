@@ -130,13 +130,6 @@ class CvCovarianceCheckOf {
   }
 
  private:
-  // The gains of a step (k1 = a / S, k2 = b / S and r / S) and bounds on
-  // their distance from the exact recursion's.
-  struct Gains {
-    Pair k1, k2, keep;
-    CvGainErrors errors;
-  };
-
   CvCovarianceCheckOf(double variance, double dt, double r, const std::array<VariancePair, 3>& noise);
 
   // The prediction and update of one step; once a step has moved the
@@ -145,7 +138,7 @@ class CvCovarianceCheckOf {
   // grown by its move and roundings, and `steps` such steps at once (none
   // past those repeat() took): the gains' bounds of the last, which only
   // grow from step to step.
-  const Gains& carried_step(std::size_t steps);
+  void carried_step(std::size_t steps);
 
   // v, a ratio or product taken from `from`, noting where it loses digits.
   Pair noting_loss(const Pair& v, const Pair& from);
@@ -156,7 +149,6 @@ class CvCovarianceCheckOf {
   // recursion holds no more digits than the plain one.
   bool digits_kept_ = true;
   bool settled_ = false;
-  Gains gains_{Pair(0.0), Pair(0.0), Pair(0.0), {}};
   Pair p11_, p12_, g_;
   CvFactor factor_;
   double dt_;
@@ -167,8 +159,9 @@ class CvCovarianceCheckOf {
   CvCovarianceBound<double> bound_{kCarriedRounding};
   // The matrix error by which the step that settled moved the covariance.
   double settled_move_ = 0.0;
-  // The step's 1 - k2 dt in pairs.
-  Pair kept_{0.0};
+  // The last step's gains in pairs: k1 = a / S, k2 = b / S, r / S and 1 -
+  // k2 dt.
+  Pair k1_{0.0}, k2_{0.0}, keep_{0.0}, kept_{0.0};
 };
 
 }  // namespace time_series
