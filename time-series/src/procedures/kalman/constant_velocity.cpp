@@ -99,19 +99,6 @@ bool floor_matters(std::size_t n, double dt, double largest, double last, double
          (last != 0.0 && static_cast<double>(n) * kFloorError > 0.1 * kTrustedError * velocity_scale);
 }
 
-// Whether every variance came into its frame exactly: one that fell below
-// the range there (a noise term 2^-1000 of the measurement variance when
-// neither end of the spread can move) leaves the plain recursion other
-// inputs than the request's.
-bool variances_in_frame_exactly(std::span<const double> variances, std::span<const int> exponents,
-                                SeriesFrame spread) {
-  for (std::size_t i = 0; i < variances.size(); ++i) {
-    const double framed = variance_into_spread(variances[i], exponents[i], spread);
-    if (std::ldexp(framed, spread.exponent - exponents[i]) != variances[i]) return false;
-  }
-  return true;
-}
-
 // Whether an output stands on its own value: `value` with a bound `error`
 // in a frame 2^exponent from the answer's unit, where putting it back
 // below the normal range rounds it by up to a subnormal spacing more.
@@ -196,10 +183,19 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   // A prediction multiplies a variance by up to about (1 + dt)^2.
   const int growth = step.as_float() > 1.0 ? 2 * (std::ilogb(step.as_float()) + 2) : 2;
   const SeriesFrame spread = variance_spread_frame(variances, growth, exponents);
-  const auto variance = [&](std::size_t i) { return variance_into_spread(variances[i], exponents[i], spread); };
-  const double noise_value = variance(0);
-  const double framed_variance = variance(1);
-  const std::array<double, 3> Q{variance(2), variance(3), variance(4)};
+  // Whether every variance came into its frame exactly: one that fell below
+  // the range there (a noise term 2^-1000 of the measurement variance when
+  // neither end of the spread can move) leaves the plain recursion other
+  // inputs than the request's.
+  std::array<double, 5> in_spread{};
+  bool inputs_rounded = false;
+  for (std::size_t i = 0; i < variances.size(); ++i) {
+    in_spread[i] = variance_into_spread(variances[i], exponents[i], spread);
+    inputs_rounded = inputs_rounded || std::ldexp(in_spread[i], spread.exponent - exponents[i]) != variances[i];
+  }
+  const double noise_value = in_spread[0];
+  const double framed_variance = in_spread[1];
+  const std::array<double, 3> Q{in_spread[2], in_spread[3], in_spread[4]};
   const double time_step = step.as_float();
   const std::size_t n = float_view(framed.series).size();
   // One pass of the filter: the state as the plain arithmetic rounds it,
@@ -328,7 +324,6 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   const double last = framed.over_measurements([&](auto measurements) { return n == 0 ? 0.0 : measurements[n - 1]; });
   const double level_in_frame = unit_into(framed.frame.level, framed.frame);
   const int variance_exponent = spread.exponent + 2 * framed.frame.exponent;
-  const bool inputs_rounded = !variances_in_frame_exactly(variances, exponents, spread);
   // The covariance each run answers with: the carried run the carried one;
   // the plain run the plain one where it lies within the tolerance of the
   // carried one, else the carried one.
@@ -400,8 +395,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   const double missing =
       std::isfinite(lacking)
           ? lacking
-          : spanned_bits(std::array<double, 5>{noise_value, framed_variance, Q[0], Q[1], Q[2]},
-                         framed.inputs[1].as_float(), time_step * start_velocity, largest_measured);
+          : spanned_bits(in_spread, framed.inputs[1].as_float(), time_step * start_velocity, largest_measured);
   NUVO_CHECK(charge_steps(7 * n));
   // Where that run would pass the work budget, the budget's sentence.
   NUVO_TRY(wide, cv_filter_settled(float_view(positions), time_step, acceleration.as_float(), noise.as_float(),
