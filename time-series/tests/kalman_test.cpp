@@ -615,13 +615,14 @@ TEST(ConstantVelocity, TheFusedCovarianceCheckTakesTheSplitOnesBits) {
   struct Case {
     double dt, q, r, var0;
   };
-  const auto bits = [](const CvStepGains& g) {
+  // A step's gains and bounds, and the factor it leaves.
+  const auto bits = [](const CvStepGains& g, const CvFactor& factor) {
     const std::array<double, 17> all{
         g.pairs.k1,       g.pairs.k2,       g.pairs.kept_position,      g.pairs.kept_velocity,
         g.pairs.k1_rest,  g.pairs.k2_rest,  g.pairs.kept_position_rest, g.pairs.kept_velocity_rest,
         g.pair_errors.k1, g.pair_errors.k2, g.pair_errors.keep,         g.pair_errors.kept_velocity,
-        g.k1_error,       g.k2_error,       g.factor.s1,                g.factor.t,
-        g.factor.s2};
+        g.k1_error,       g.k2_error,       factor.s1,                  factor.t,
+        factor.s2};
     return std::bit_cast<std::array<std::uint64_t, 17>>(all);
   };
   const auto outcome_bits = [](const CvCovarianceOutcome& outcome) {
@@ -638,7 +639,10 @@ TEST(ConstantVelocity, TheFusedCovarianceCheckTakesTheSplitOnesBits) {
     CvCovarianceCheckOf<SplitProduct> split(c.var0, c.dt, c.r, c.q, noise, noise.entries);
     CvCovarianceCheckOf<FusedProduct> fused(c.var0, c.dt, c.r, c.q, noise, noise.entries);
     for (int t = 0; t < 200; ++t) {
-      ASSERT_EQ(bits(fused.step()), bits(split.step())) << c.dt << " " << c.var0 << " step " << t;
+      const CvStepGains from_fused = fused.step();
+      const CvStepGains from_split = split.step();
+      ASSERT_EQ(bits(from_fused, fused.factor()), bits(from_split, split.factor()))
+          << c.dt << " " << c.var0 << " step " << t;
       ASSERT_EQ(fused.settled(), split.settled());
     }
     EXPECT_EQ(outcome_bits(fused.outcome()), outcome_bits(split.outcome())) << c.dt << " " << c.var0;

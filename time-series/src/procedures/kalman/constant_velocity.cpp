@@ -232,7 +232,6 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     // variance is the velocity's.
     CvCovariance P{framed_variance, 0.0, framed_variance, framed_variance};
     bool range_left = false;
-    CvFactor factor = checked.factor();
     // The covariance recursion sees no measurement: once a step leaves P
     // where it found it, bit for bit, every later step repeats that step,
     // which is then taken again with the work-budget steps it counted.
@@ -276,10 +275,10 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
         P = update.covariance;
         range_left = range_left || leaves_normal_range(update);
       }
+      const CvFactor before = checked.factor();
       const CvStepGains step_gains = checked.step(steps - ahead);
-      const CvStepMap map(factor, step_gains.factor, step_gains.pairs.k1, step_gains.pairs.k2, step_gains.k1_error,
+      const CvStepMap map(before, checked.factor(), step_gains.pairs.k1, step_gains.pairs.k2, step_gains.k1_error,
                           step_gains.k2_error, time_step, blocks && carried_bound.quick());
-      factor = step_gains.factor;
       const std::size_t next = blocks ? std::min(kSettledBlock, measurements.size() - t - steps) : 0;
       ahead = 0;
       // A settled covariance's step counts as the step it repeats.

@@ -225,8 +225,7 @@ CvStepGains CvCovarianceCheckOf<Product>::step(std::size_t steps) {
     const auto as_double = [](double bound, double rest) {
       return (bound + std::fabs(rest)) * (1.0 + 2.0 * kDoubleRounding);
     };
-    return CvStepGains{pairs, pair_errors, as_double(errors.k1, k1_.error()), as_double(errors.k2, k2_.error()),
-                       factor_};
+    return CvStepGains{pairs, pair_errors, as_double(errors.k1, k1_.error()), as_double(errors.k2, k2_.error())};
   });
 }
 

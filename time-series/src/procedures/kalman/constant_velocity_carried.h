@@ -38,13 +38,11 @@ using CvFactor = CvFactorIn<double>;
 
 // What the state's bound takes of one step of the covariance: the carried
 // recursion's gains (pairs, for a carried state) and their distance from
-// the exact ones, the same for the doubles of k1 and k2 (for the exact map),
-// and the factor of the carried covariance after the update.
+// the exact ones, the same for the doubles of k1 and k2 (for the exact map).
 struct CvStepGains {
   CvGains pairs;
   CvGainErrors pair_errors;
   double k1_error, k2_error;
-  CvFactor factor;
 };
 
 // A bound on |plain - exact| from the carried value (a pair, or a carried
