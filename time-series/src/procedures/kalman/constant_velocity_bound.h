@@ -99,10 +99,10 @@ template <class Real>
 class CvStepMapIn {
  public:
   // The map between the factors `before` and `after` with exact gains
-  // within `k1_error` and `k2_error` of the run's k1 and k2; `repeated`
-  // where it serves every step of a settled block.
-  CvStepMapIn(const CvFactorIn<Real>& before, const CvFactorIn<Real>& after, Real k1, Real k2, Real k1_error,
-              Real k2_error, Real dt, bool repeated = false);
+  // within `dk1` and `dk2` of the run's k1 and k2; `repeated` where it
+  // serves every step of a settled block.
+  CvStepMapIn(const CvFactorIn<Real>& before, const CvFactorIn<Real>& after, Real k1, Real k2, Real dk1, Real dk2,
+              Real dt, bool repeated = false);
 
   // Whether the map serves a settled block's steps at their least cost
   // (CvStateErrorIn::step): repeated, with a finite factor and a factor L_t
@@ -293,10 +293,8 @@ inline void CvStateBound::begin_block(const CvStepMap& map, const CvStepGains& s
 
 template <class Real>
 CvStepMapIn<Real>::CvStepMapIn(const CvFactorIn<Real>& before, const CvFactorIn<Real>& after, Real k1, Real k2,
-                               Real k1_error, Real k2_error, Real dt, bool repeated)
+                               Real dk1, Real dk2, Real dt, bool repeated)
     : after_(after), dt_(dt), velocity_reach_(cv_bound::length(after.t * after.s1, after.s2)) {
-  const Real dk1 = k1_error;
-  const Real dk2 = k2_error;
   const Real keep = Real(1) - k1;
   const Real kept_velocity = Real(1) - k2 * dt;
   // |M| entrywise with the exact gains: the run's, their bounds, and the
