@@ -216,11 +216,12 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   const auto pass_over = [&]<class Product>(auto measurements, bool quick) -> std::expected<CvPass, PyError> {
     // The carried covariance beside the plain one, its products formed by
     // `Product` too.
-    CvCovarianceCheckOf<Product> checked(framed_variance, time_step, noise_value, acceleration.as_float(),
-                                         model_noise, Q);
+    CvCovarianceCheckOf<Product> checked(framed_variance, time_step, noise_value, acceleration.as_float(), model_noise,
+                                         Q);
     const auto start = [&](bool carry) {
-      return CvStateOf<Product>{CarriedStateOf<Product>::on_level_into(initial_position.as_float(), framed.frame, carry),
-                                CarriedStateOf<Product>(start_velocity, carry)};
+      return CvStateOf<Product>{
+          CarriedStateOf<Product>::on_level_into(initial_position.as_float(), framed.frame, carry),
+          CarriedStateOf<Product>(start_velocity, carry)};
     };
     CvStateOf<Product> plain = start(false);
     // The carried state as doubles and their rests, off the plain chain.
@@ -359,8 +360,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     const CvCovariance P = covariance_of(run, carried);
     const auto back = [&](double v) { return variance_back(make_float(v), framed.frame, spread); };
     return filtered_state(state.position.on_level_back(framed.frame),
-                          moved_back(state.velocity.value(), framed.frame, 1), back(P.p11), back(P.p12),
-                          back(P.p22));
+                          moved_back(state.velocity.value(), framed.frame, 1), back(P.p11), back(P.p12), back(P.p22));
   };
   // One pass runs the plain recursion in doubles and the carried one beside
   // it: the plain one answers where its bound trusts every output on its
@@ -391,19 +391,17 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
       {{first.carried.position.value() + level_in_frame, first.carried_bound.position(), 1},
        {first.carried.velocity.value(), first.carried_bound.velocity(), 1}}};
   const double lacking = std::max(0.0, own_value_lacking(carried_state));
-  const double missing =
-      std::isfinite(lacking)
-          ? lacking
-          : spanned_bits(in_spread, framed.inputs[1].as_float(), time_step * start_velocity, largest_measured);
+  const double missing = std::isfinite(lacking) ? lacking
+                                                : spanned_bits(in_spread, framed.inputs[1].as_float(),
+                                                               time_step * start_velocity, largest_measured);
   NUVO_CHECK(charge_steps(7 * n));
   // Where that run would pass the work budget, the budget's sentence.
-  NUVO_TRY(wide, cv_filter_settled(float_view(positions), time_step, acceleration.as_float(), noise.as_float(),
-                                   initial_position.as_float(), initial_velocity.as_float(),
-                                   initial_variance.as_float(),
-                                   wide_level(initial_position.as_float(), framed.frame.level), wide_bits(missing)));
+  NUVO_TRY(wide,
+           cv_filter_settled(float_view(positions), time_step, acceleration.as_float(), noise.as_float(),
+                             initial_position.as_float(), initial_velocity.as_float(), initial_variance.as_float(),
+                             wide_level(initial_position.as_float(), framed.frame.level), wide_bits(missing)));
   route = Route::kWide;
-  return filtered_state(wide.position, wide.velocity, make_float(wide.p11), make_float(wide.p12),
-                        make_float(wide.p22));
+  return filtered_state(wide.position, wide.velocity, make_float(wide.p11), make_float(wide.p12), make_float(wide.p22));
 }
 
 }  // namespace time_series

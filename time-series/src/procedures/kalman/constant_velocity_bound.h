@@ -230,8 +230,7 @@ class CvStateBound {
   // A settled step's bound on map.local_norm(position, velocity) from the
   // step's magnitudes |z| + |p| + |v| max(1, dt) + |y| and the rests'
   // slacks (infinite where they leave the range the weights hold in).
-  [[gnu::always_inline]] double quick_local_norm(double magnitude, double position_slack,
-                                                 double velocity_slack) const {
+  [[gnu::always_inline]] double quick_local_norm(double magnitude, double position_slack, double velocity_slack) const {
     if (!(magnitude <= kQuickMagnitude)) return kInfinity;
     return std::fma(by_magnitude_, magnitude,
                     std::fma(by_position_slack_, position_slack, std::fma(by_velocity_slack_, velocity_slack, floor_)));
@@ -279,8 +278,7 @@ inline void CvStateBound::begin_block(const CvStepMap& map, const CvStepGains& s
   const double position = cR * (2.0 + 5.0 * k + 3.0 * map.keep()) + e * (1.0 + 4.0 * cR);
   const double velocity = std::max(cR * (1.0 + 5.0 * k2 + 3.0 * map.k2()) + e2 * (1.0 + 4.0 * cR),
                                    cR * (2.0 * kv + 6.0 * k2) + ekv + e2 * (2.0 + 2.0 * cR));
-  const double floor =
-      kCarriedUnderflow * (4.0 + k + k2 + kv + e + e2 + ekv + 2.0 * map.keep() + 2.0 * map.k2());
+  const double floor = kCarriedUnderflow * (4.0 + k + k2 + kv + e + e2 + ekv + 2.0 * map.keep() + 2.0 * map.k2());
   const double by_position = map.local_norm(1.0, 0.0);
   const double by_velocity = map.local_norm(0.0, 1.0);
   const auto room = [](double v) { return cv_bound::rounded_up(v, 64); };
@@ -339,7 +337,8 @@ CvStepMapIn<Real>::CvStepMapIn(const CvFactorIn<Real>& before, const CvFactorIn<
   // |(s1 (1 + dt t), dt s2)| before the step.
   const Real moved =
       cv_bound::length(dk1 / S1, (dk2 + std::fabs(T) * dk1) / S2) * cv_bound::length(s1 * travel, dt * s2);
-  factor_ = cv_bound::rounded_up(largest + Real(10) * Real(kDoubleRounding) * size + cv_bound::rounded_up(moved, 14), 3);
+  factor_ =
+      cv_bound::rounded_up(largest + Real(10) * Real(kDoubleRounding) * size + cv_bound::rounded_up(moved, 14), 3);
   // The full step's rho is at most (factor rho + |L_t^-1 d|_1)(1 + 28u):
   // its norm's 22 roundings (with the coordinates') and the sum's 5. The
   // weights' roundings (three), local_norm's (two) and the fused
@@ -409,9 +408,8 @@ template <class Real>
     return;
   }
   const Real dt = map.dt();
-  std::array<Real, 2> box{
-      cv_bound::rounded_up(map.keep() * (box_[0] + dt * box_[1]) + position, 4),
-      cv_bound::rounded_up(map.k2() * box_[0] + map.kept_velocity() * box_[1] + velocity, 4)};
+  std::array<Real, 2> box{cv_bound::rounded_up(map.keep() * (box_[0] + dt * box_[1]) + position, 4),
+                          cv_bound::rounded_up(map.k2() * box_[0] + map.kept_velocity() * box_[1] + velocity, 4)};
   const Real carried = rho_ == Real(0) ? Real(0) : map.factor() * rho_;
   rho_ = map.within_norm(cv_bound::rounded_up(carried + map.norm(position, velocity), 2), box[0], box[1]);
   const std::array<Real, 2> within = map.entries(rho_);
@@ -436,8 +434,7 @@ template <class State>
     }
   }
   // The prediction p + v dt, and the innovation z - (p + v dt).
-  const double predicted_rounding =
-      cv_bound::product_rounding(v, dt) + cv_bound::sum_rounding(p, v * dt);
+  const double predicted_rounding = cv_bound::product_rounding(v, dt) + cv_bound::sum_rounding(p, v * dt);
   const double innovation_rounding = cv_bound::sum_rounding(z, c.predicted);
   // The gains' errors weigh the innovation as the run took it, within its
   // own rounding of the exact one.
@@ -461,8 +458,8 @@ template <class State>
                cv_bound::sum_rounding(kept * v, gains.k2 * toward) + k2 * toward_rounding +
                errors.kept_velocity * std::fabs(v) + errors.k2 * (std::fabs(toward) + toward_rounding);
   } else {
-    velocity = cv_bound::product_rounding(k2, y) + cv_bound::sum_rounding(v, gains.k2 * y) +
-               k2 * innovation_rounding + errors.k2 * innovation_size + map.k2() * predicted_rounding;
+    velocity = cv_bound::product_rounding(k2, y) + cv_bound::sum_rounding(v, gains.k2 * y) + k2 * innovation_rounding +
+               errors.k2 * innovation_size + map.k2() * predicted_rounding;
   }
   // Beside the roundings above (each a pair's), what the rests' own
   // roundings lost (RestStateOf).

@@ -80,8 +80,8 @@ std::array<VariancePair, 3> carried_cv_noise(double q, double dt, const CvNoise&
 }  // namespace
 
 template <class Product>
-CvCovarianceCheckOf<Product>::CvCovarianceCheckOf(double variance, double dt, double r, double q,
-                                                  const CvNoise& noise, const std::array<double, 3>& framed)
+CvCovarianceCheckOf<Product>::CvCovarianceCheckOf(double variance, double dt, double r, double q, const CvNoise& noise,
+                                                  const std::array<double, 3>& framed)
     : CvCovarianceCheckOf(variance, dt, r, carried_cv_noise(q, dt, noise, framed)) {}
 
 // The constant terms are formed once, on Dekker's split (the same bits as
@@ -99,9 +99,9 @@ CvCovarianceCheckOf<Product>::CvCovarianceCheckOf(double variance, double dt, do
       q11_(noise[0]),
       q12_(noise[1]),
       q22_(noise[2]),
-      bounded_(std::ranges::all_of(
-          std::array<double, 4>{variance, noise[0].value(), noise[1].value(), noise[2].value()},
-          [](double v) { return v <= nuvo::kSplitLimit; })) {}
+      bounded_(
+          std::ranges::all_of(std::array<double, 4>{variance, noise[0].value(), noise[1].value(), noise[2].value()},
+                              [](double v) { return v <= nuvo::kSplitLimit; })) {}
 
 template <class Product>
 void CvCovarianceCheckOf<Product>::carried_step(std::size_t steps) {
@@ -155,9 +155,9 @@ void CvCovarianceCheckOf<Product>::carried_step(std::size_t steps) {
   // Settled where the step moved the covariance by less than kSettledMove
   // as a matrix error: every later step is taken as this one (its gains
   // again), each adding that move to the bound.
-  const double move = cv_covariance::matrix_error(relative_move(p11, p11_), relative_move(p12, p12_),
-                                                  relative_move(g, g_),
-                                                  cv_covariance::coupling(p11.value(), p12.value(), g.value()));
+  const double move =
+      cv_covariance::matrix_error(relative_move(p11, p11_), relative_move(p12, p12_), relative_move(g, g_),
+                                  cv_covariance::coupling(p11.value(), p12.value(), g.value()));
   settled_ = move <= kSettledMove;
   settled_move_ = move;
   p11_ = p11;
@@ -180,13 +180,9 @@ CompensatedPair<Product> CvCovarianceCheckOf<Product>::noting_loss(const Pair& v
   return v;
 }
 
-VariancePair CvCovarianceOutcome::p22() const {
-  return p11.value() == 0.0 ? g : g.plus(p12.times(p12.over(p11)));
-}
+VariancePair CvCovarianceOutcome::p22() const { return p11.value() == 0.0 ? g : g.plus(p12.times(p12.over(p11))); }
 
-CvCovariance CvCovarianceOutcome::carried() const {
-  return {p11.value(), p12.value(), p22().value(), g.value()};
-}
+CvCovariance CvCovarianceOutcome::carried() const { return {p11.value(), p12.value(), p22().value(), g.value()}; }
 
 std::array<double, 3> CvCovarianceOutcome::covariance_errors(const CvCovariance& answered) const {
   if (!bounded) return {kInfinity, kInfinity, kInfinity};

@@ -66,8 +66,7 @@ template <class State>
     const State from = measured.minus(state.position);
     const State toward = from.times_pair(gains.k2, gains.k2_rest);
     if (cancels_near_one(gains.k2 * dt, state.velocity.value(), toward.value())) {
-      corrected.state.velocity =
-          state.velocity.times_pair(gains.kept_velocity, gains.kept_velocity_rest).plus(toward);
+      corrected.state.velocity = state.velocity.times_pair(gains.kept_velocity, gains.kept_velocity_rest).plus(toward);
       corrected.toward = from.value();
       corrected.velocity_complement = true;
       return corrected;

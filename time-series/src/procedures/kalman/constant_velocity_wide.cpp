@@ -37,7 +37,7 @@ bool held(const WideReal& v, long double held_as) {
 }  // namespace
 
 WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r, double p0, double v0, double var0,
-                           double level, long bits) {
+                       double level, long bits) {
   // The covariance is held as p11, p12 and the conditional velocity variance
   // g = p22 - p12^2 / p11 (constant_velocity_model.h): the prediction then
   // adds positive terms alone, so its precision need not cover the
@@ -150,8 +150,8 @@ WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r,
   position += level;
   const long double P11 = held_value(p11), P12 = held_value(p12), P22 = held_value(g);
   const long double unbounded = kInfinityOf<long double>;
-  const std::array<long double, 3> variance_errors = bounded ? covariance_bound.entry_bounds(P11, std::fabs(P12), P22)
-                                                             : std::array{unbounded, unbounded, unbounded};
+  const std::array<long double, 3> variance_errors =
+      bounded ? covariance_bound.entry_bounds(P11, std::fabs(P12), P22) : std::array{unbounded, unbounded, unbounded};
   WideRun outputs{{}, -kInfinity, bits};
   const long double final_rounding = unit * std::fabs(held_value(position));
   outputs.add(position, cv_bound::rounded_up(state_error.position() + final_rounding, 2));
@@ -165,13 +165,12 @@ WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r,
 }
 
 std::expected<CvOutputs, nuvo::PyError> cv_filter_settled(std::span<const double> x, double dt, double q, double r,
-                                                          double p0, double v0, double var0, double level,
-                                                          long bits) {
+                                                          double p0, double v0, double var0, double level, long bits) {
   // A step costs 2.5 smoothing steps at some bits, with its divisions.
   const WideLadder ladder{static_cast<std::int64_t>(x.size()), 2.5, true, "the measured positions"};
   NUVO_TRY(run, climb_from(
-      ladder, bits, [&](long at) { return cv_filter_wide(x, dt, q, r, p0, v0, var0, level, at); },
-      [](const WideRun& run) { return run.lacking; }));
+                    ladder, bits, [&](long at) { return cv_filter_wide(x, dt, q, r, p0, v0, var0, level, at); },
+                    [](const WideRun& run) { return run.lacking; }));
   const std::vector<double>& v = run.values;
   return CvOutputs{v[0], v[1], v[2], v[3], v[4]};
 }

@@ -235,8 +235,8 @@ void CvCovarianceBound<Real>::step(const CvCovarianceStep<Real>& s, const CvCova
   k2_ = s.k2;
   // db from the matrix error: |b' - b| <= e sqrt(a c), c = g + b^2 / a.
   const Real c = s.a == Real(0) ? s.g : s.g + s.b * (s.b / s.a);
-  cross_ratio_ = s.b == Real(0) ? kInfinityOf<Real>
-                                 : nuvo::square_root(s.a) * nuvo::square_root(c) / s.b * Real(kBoundRoom);
+  cross_ratio_ =
+      s.b == Real(0) ? kInfinityOf<Real> : nuvo::square_root(s.a) * nuvo::square_root(c) / s.b * Real(kBoundRoom);
   bound_gains(prediction.p11, prediction.p12, bounded);
   // The update: p11 off by (1 - k1) da, p12 by db + k1 da, g kept.
   const Real kappa = coupling(s.p11, s.p12, s.g);
