@@ -27,13 +27,6 @@ WideReal off_level(double p0, double level, long bits) {
   return held;
 }
 
-// Whether the bound's long double holds v to its 53 bits: finite, and 0 only
-// where v is (the bounds take a value's size, and one lost below the range
-// would take its error with it).
-bool held(const WideReal& v, long double held_as) {
-  return std::isfinite(held_as) && (v.is_zero() || std::fabs(held_as) >= std::numeric_limits<long double>::min());
-}
-
 }  // namespace
 
 WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r, double p0, double v0, double var0,
@@ -65,9 +58,13 @@ WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r,
   const long double start = std::sqrt(static_cast<long double>(var0));
   CvFactorIn<long double> before{start, 0.0L, start};
   bool bounded = true;
+  // v as the bounds' long double, noting whether it holds v to its 53 bits:
+  // finite, and 0 only where v is (the bounds take a value's size, and one
+  // lost below the range would take its error with it).
   const auto held_value = [&bounded](const WideReal& v) {
     const long double value = as_long_double(v);
-    bounded = bounded && held(v, value);
+    bounded =
+        bounded && std::isfinite(value) && (v.is_zero() || std::fabs(value) >= std::numeric_limits<long double>::min());
     return value;
   };
   for (const double z : x) {
