@@ -304,9 +304,10 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
       carried_bound.end_block(map);
       t += steps;
     }
-    const CvStateOf<Product> carried_end{carried.position.carried(), carried.velocity.carried()};
-    return CvPass{with_products<SplitProduct>(plain),
-                  with_products<SplitProduct>(carried_end),
+    // The states as a run outside the products' dispatch holds them: the
+    // same bits.
+    return CvPass{{CarriedState(plain.position), CarriedState(plain.velocity)},
+                  {CarriedState(carried.position.carried()), CarriedState(carried.velocity.carried())},
                   carried_bound,
                   P,
                   range_left,
