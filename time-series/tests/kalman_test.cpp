@@ -559,12 +559,12 @@ TEST(ConstantVelocity, ABlockOfSettledStepsTakesItsLastStepsBounds) {
     block.step();
   }
   const auto errors = [](const CvStepGains& g) {
-    return std::array<double, 8>{g.pair_errors.k1, g.pair_errors.k2, g.pair_errors.keep, g.pair_errors.kept_velocity,
-                                 g.carried.k1,     g.carried.k2,     g.carried.keep,     g.carried.kept_velocity};
+    return std::array<double, 6>{g.pair_errors.k1, g.pair_errors.k2, g.pair_errors.keep, g.pair_errors.kept_velocity,
+                                 g.k1_error,       g.k2_error};
   };
-  std::vector<std::array<double, 8>> each;
+  std::vector<std::array<double, 6>> each;
   for (int t = 0; t < 64; ++t) each.push_back(errors(stepwise.step()));
-  const std::array<double, 8> at_once = errors(block.step(64));
+  const std::array<double, 6> at_once = errors(block.step(64));
   EXPECT_EQ(at_once, each.back());
   for (const auto& earlier : each)
     for (std::size_t i = 0; i < earlier.size(); ++i) EXPECT_LE(earlier[i], at_once[i]);
@@ -590,8 +590,7 @@ TEST(ConstantVelocity, TheBoundsCutOfRhoIsTheMinimumOfRhoAndTheNorm) {
   std::uniform_real_distribution<double> digits(-320.0, 300.0);
   std::normal_distribution<double> normal;
   for (const Shape& s : shapes) {
-    const CvStepShape shape(s.before, s.after, s.k1, s.k2, s.dt);
-    const CvStepMap map(shape, 1e-17, 1e-17, s.dt);
+    const CvStepMap map(s.before, s.after, s.k1, s.k2, 1e-17, 1e-17, s.dt);
     for (int i = 0; i < 2000; ++i) {
       const double position = normal(draw) * std::pow(10.0, digits(draw));
       const double velocity = normal(draw) * std::pow(10.0, digits(draw));
@@ -616,14 +615,15 @@ TEST(ConstantVelocity, TheFusedCovarianceCheckTakesTheSplitOnesBits) {
   struct Case {
     double dt, q, r, var0;
   };
-  const auto bits = [](const CvStepGains& g) {
-    const std::array<double, 19> all{
-        g.pairs.k1,       g.pairs.k2,        g.pairs.kept_position,      g.pairs.kept_velocity,
-        g.pairs.k1_rest,  g.pairs.k2_rest,   g.pairs.kept_position_rest, g.pairs.kept_velocity_rest,
-        g.pair_errors.k1, g.pair_errors.k2,  g.pair_errors.keep,         g.pair_errors.kept_velocity,
-        g.carried.k1,     g.carried.k2,      g.carried.keep,             g.carried.kept_velocity,
-        g.factor.s1,      g.factor.t,        g.factor.s2};
-    return std::bit_cast<std::array<std::uint64_t, 19>>(all);
+  // A step's gains and bounds, and the factor it leaves.
+  const auto bits = [](const CvStepGains& g, const CvFactor& factor) {
+    const std::array<double, 17> all{
+        g.pairs.k1,       g.pairs.k2,       g.pairs.kept_position,      g.pairs.kept_velocity,
+        g.pairs.k1_rest,  g.pairs.k2_rest,  g.pairs.kept_position_rest, g.pairs.kept_velocity_rest,
+        g.pair_errors.k1, g.pair_errors.k2, g.pair_errors.keep,         g.pair_errors.kept_velocity,
+        g.k1_error,       g.k2_error,       factor.s1,                  factor.t,
+        factor.s2};
+    return std::bit_cast<std::array<std::uint64_t, 17>>(all);
   };
   const auto outcome_bits = [](const CvCovarianceOutcome& outcome) {
     const CvCovariance P = outcome.carried();
@@ -639,7 +639,10 @@ TEST(ConstantVelocity, TheFusedCovarianceCheckTakesTheSplitOnesBits) {
     CvCovarianceCheckOf<SplitProduct> split(c.var0, c.dt, c.r, c.q, noise, noise.entries);
     CvCovarianceCheckOf<FusedProduct> fused(c.var0, c.dt, c.r, c.q, noise, noise.entries);
     for (int t = 0; t < 200; ++t) {
-      ASSERT_EQ(bits(fused.step()), bits(split.step())) << c.dt << " " << c.var0 << " step " << t;
+      const CvStepGains from_fused = fused.step();
+      const CvStepGains from_split = split.step();
+      ASSERT_EQ(bits(from_fused, fused.factor()), bits(from_split, split.factor()))
+          << c.dt << " " << c.var0 << " step " << t;
       ASSERT_EQ(fused.settled(), split.settled());
     }
     EXPECT_EQ(outcome_bits(fused.outcome()), outcome_bits(split.outcome())) << c.dt << " " << c.var0;

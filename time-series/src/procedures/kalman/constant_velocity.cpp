@@ -51,16 +51,15 @@ PyResult filtered_state(double position, double velocity, PyValue p11, PyValue p
 // unit could not hold all of them). The conditional velocity variance is 0
 // wherever the covariance has rank one (a start of variance 0, and the
 // model's rank-one noise).
-bool is_subnormal(double v) { return v != 0.0 && std::fabs(v) < std::numeric_limits<double>::min(); }
-
 bool leaves_normal_range(const CvUpdate& update) {
   const CvCovariance& P = update.covariance;
-  const std::array<double, 4> entries{P.p11, P.p12, P.p22, P.conditional};
-  if (!std::isfinite(update.S) || !std::ranges::all_of(entries, [](double v) { return std::isfinite(v); }))
-    return true;
+  const auto normal = [](double v) {
+    return std::isfinite(v) && (v == 0.0 || std::fabs(v) >= std::numeric_limits<double>::min());
+  };
   const bool any_zero = P.p11 == 0.0 || P.p12 == 0.0 || P.p22 == 0.0;
   const bool all_zero = P.p11 == 0.0 && P.p12 == 0.0 && P.p22 == 0.0;
-  return std::ranges::any_of(entries, is_subnormal) || (any_zero && !all_zero);
+  return !std::isfinite(update.S) || !std::ranges::all_of(std::array{P.p11, P.p12, P.p22, P.conditional}, normal) ||
+         (any_zero && !all_zero);
 }
 
 // Whether two covariances are the same, bit for bit.
@@ -90,30 +89,14 @@ constexpr double kFloorError = 0x1p-1070;  // a few half units of the smallest d
 // errors reach the position directly and, over dt, through the velocity.
 // Against the largest of the measurements and the outputs (in a series'
 // frame about 1) that can matter only for values near 1e-300 that no frame
-// could take, or for a series of one value, which its frame takes to 0.
-bool below_range_matters(std::size_t n, double dt, double largest) {
-  return largest > 0.0 && static_cast<double>(n) * std::max(dt, 1.0) * kFloorError > 0.1 * kTrustedError * largest;
-}
-
-// The same for the velocity on its own scale, the last measurement over dt
+// could take, or for a series of one value, which its frame takes to 0. The
+// same for the velocity on its own scale, the last measurement over dt
 // (which may itself lie below the range: a series near 1e-300 over a step of
 // 1e90), where its own increments fall below the range.
-bool velocity_below_range_matters(std::size_t n, double dt, double last, double velocity) {
-  const double scale = std::max(std::fabs(velocity), std::fabs(last) / dt);
-  return last != 0.0 && static_cast<double>(n) * kFloorError > 0.1 * kTrustedError * scale;
-}
-
-// Whether every variance came into its frame exactly: one that fell below
-// the range there (a noise term 2^-1000 of the measurement variance when
-// neither end of the spread can move) leaves the plain recursion other
-// inputs than the request's.
-bool variances_in_frame_exactly(std::span<const double> variances, std::span<const int> exponents,
-                                SeriesFrame spread) {
-  for (std::size_t i = 0; i < variances.size(); ++i) {
-    const double framed = variance_into_spread(variances[i], exponents[i], spread);
-    if (std::ldexp(framed, spread.exponent - exponents[i]) != variances[i]) return false;
-  }
-  return true;
+bool floor_matters(std::size_t n, double dt, double largest, double last, double velocity) {
+  const double velocity_scale = std::max(std::fabs(velocity), std::fabs(last) / dt);
+  return (largest > 0.0 && static_cast<double>(n) * std::max(dt, 1.0) * kFloorError > 0.1 * kTrustedError * largest) ||
+         (last != 0.0 && static_cast<double>(n) * kFloorError > 0.1 * kTrustedError * velocity_scale);
 }
 
 // Whether an output stands on its own value: `value` with a bound `error`
@@ -200,10 +183,19 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   // A prediction multiplies a variance by up to about (1 + dt)^2.
   const int growth = step.as_float() > 1.0 ? 2 * (std::ilogb(step.as_float()) + 2) : 2;
   const SeriesFrame spread = variance_spread_frame(variances, growth, exponents);
-  const auto variance = [&](std::size_t i) { return variance_into_spread(variances[i], exponents[i], spread); };
-  const double noise_value = variance(0);
-  const double framed_variance = variance(1);
-  const std::array<double, 3> Q{variance(2), variance(3), variance(4)};
+  // Whether every variance came into its frame exactly: one that fell below
+  // the range there (a noise term 2^-1000 of the measurement variance when
+  // neither end of the spread can move) leaves the plain recursion other
+  // inputs than the request's.
+  std::array<double, 5> in_spread{};
+  bool inputs_rounded = false;
+  for (std::size_t i = 0; i < variances.size(); ++i) {
+    in_spread[i] = variance_into_spread(variances[i], exponents[i], spread);
+    inputs_rounded = inputs_rounded || std::ldexp(in_spread[i], spread.exponent - exponents[i]) != variances[i];
+  }
+  const double noise_value = in_spread[0];
+  const double framed_variance = in_spread[1];
+  const std::array<double, 3> Q{in_spread[2], in_spread[3], in_spread[4]};
   const double time_step = step.as_float();
   const std::size_t n = float_view(framed.series).size();
   // One pass of the filter: the state as the plain arithmetic rounds it,
@@ -224,24 +216,23 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   const auto pass_over = [&]<class Product>(auto measurements, bool quick) -> std::expected<CvPass, PyError> {
     // The carried covariance beside the plain one, its products formed by
     // `Product` too.
-    CvCovarianceCheckOf<Product> checked(framed_variance, time_step, noise_value, acceleration.as_float(),
-                                         model_noise, Q);
-    // Position and velocity start uncorrelated: the conditional velocity
-    // variance is the velocity's.
+    CvCovarianceCheckOf<Product> checked(framed_variance, time_step, noise_value, acceleration.as_float(), model_noise,
+                                         Q);
     const auto start = [&](bool carry) {
-      return CvState{CarriedState::on_level_into(initial_position.as_float(), framed.frame, carry),
-                     CarriedState(start_velocity, carry)};
+      return CvStateOf<Product>{
+          CarriedStateOf<Product>::on_level_into(initial_position.as_float(), framed.frame, carry),
+          CarriedStateOf<Product>(start_velocity, carry)};
     };
-    // The states step in the products `Product` forms.
-    CvStateOf<Product> plain = with_products<Product>(start(false));
+    CvStateOf<Product> plain = start(false);
     // The carried state as doubles and their rests, off the plain chain.
-    const CvStateOf<Product> carried_start = with_products<Product>(start(true));
+    const CvStateOf<Product> carried_start = start(true);
     CvStateIn<RestStateOf<Product>> carried{RestStateOf<Product>(carried_start.position),
                                             RestStateOf<Product>(carried_start.velocity)};
     CvStateBound carried_bound(quick);
+    // Position and velocity start uncorrelated: the conditional velocity
+    // variance is the velocity's.
     CvCovariance P{framed_variance, 0.0, framed_variance, framed_variance};
     bool range_left = false;
-    CvFactor factor = checked.factor();
     // The covariance recursion sees no measurement: once a step leaves P
     // where it found it, bit for bit, every later step repeats that step,
     // which is then taken again with the work-budget steps it counted.
@@ -249,7 +240,6 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     double kept_velocity = 0.0;
     bool covariance_settled = false;
     std::uint64_t covariance_steps = 0;
-    CvStepShapes shapes;
     // (p0, v0) is the state one step before the first measurement, so every
     // measurement is predicted first. Once both covariances have settled, a
     // pass takes the gains, their bounds and the step's map a block of steps
@@ -286,15 +276,15 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
         P = update.covariance;
         range_left = range_left || leaves_normal_range(update);
       }
+      const CvFactor before = checked.factor();
       const CvStepGains step_gains = checked.step(steps - ahead);
-      const CvStepMap map(shapes.of(factor, step_gains, time_step), step_gains.carried.k1, step_gains.carried.k2,
-                          time_step, blocks && carried_bound.quick());
-      factor = step_gains.factor;
+      const CvStepMap map(before, checked.factor(), step_gains.pairs.k1, step_gains.pairs.k2, step_gains.k1_error,
+                          step_gains.k2_error, time_step, blocks && carried_bound.quick());
       const std::size_t next = blocks ? std::min(kSettledBlock, measurements.size() - t - steps) : 0;
       ahead = 0;
       // A settled covariance's step counts as the step it repeats.
       if (settled_before) NUVO_CHECK(charge_steps(steps * (7 + covariance_steps)));
-      carried_bound.begin_block(map, step_gains.pairs, step_gains.pair_errors);
+      carried_bound.begin_block(map, step_gains);
       for (std::size_t k = t; k < t + steps; ++k) {
         if (ahead < next) {
           checked.repeat();
@@ -307,19 +297,17 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
         plain = cv_corrected(plain, measured, time_step, gains).state;
         const CvCorrected<RestStateOf<Product>> carried_step =
             cv_corrected(carried, measured, time_step, step_gains.pairs);
-        carried_bound.step(map,
-                               CvStepValues<Product>{measured, carried.position.value(), carried.velocity.value(),
-                                                     carried_step, step_gains.pairs},
-                               step_gains.pair_errors);
+        carried_bound.step(map, measured, carried, carried_step, step_gains);
         // The step's slack is in the bound now.
         carried = {carried_step.state.position.next_step(), carried_step.state.velocity.next_step()};
       }
       carried_bound.end_block(map);
       t += steps;
     }
-    const CvStateOf<Product> carried_end{carried.position.carried(), carried.velocity.carried()};
-    return CvPass{with_products<SplitProduct>(plain),
-                  with_products<SplitProduct>(carried_end),
+    // The states as a run outside the products' dispatch holds them: the
+    // same bits.
+    return CvPass{{CarriedState(plain.position), CarriedState(plain.velocity)},
+                  {CarriedState(carried.position.carried()), CarriedState(carried.velocity.carried())},
                   carried_bound,
                   P,
                   range_left,
@@ -337,46 +325,35 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   const double last = framed.over_measurements([&](auto measurements) { return n == 0 ? 0.0 : measurements[n - 1]; });
   const double level_in_frame = unit_into(framed.frame.level, framed.frame);
   const int variance_exponent = spread.exponent + 2 * framed.frame.exponent;
-  const bool inputs_rounded = !variances_in_frame_exactly(variances, exponents, spread);
   // The covariance each run answers with: the carried run the carried one;
   // the plain run the plain one where it lies within the tolerance of the
   // carried one, else the carried one.
   const auto covariance_of = [](const CvPass& run, bool carried) {
     return carried ? run.checked.carried() : run.checked.covariance(run.P);
   };
-  const auto covariance_stands = [&](const CvPass& run, bool carried) {
-    const CvCovariance P = covariance_of(run, carried);
-    const std::array<double, 3> errors = run.checked.covariance_errors(P);
-    return stands(P.p11, errors[0], variance_exponent) && stands(P.p12, errors[1], variance_exponent) &&
-           stands(P.p22, errors[2], variance_exponent);
-  };
-  // Whether something calls for the multiprecision run whatever a run's
-  // bound: a variance that left the normal range or rounded on its way into
-  // the frame, or the floor of the range or a rounding below it deciding an
-  // output.
-  const auto calls_for_wide_run = [&](const CvPass& run, const CvState& state) {
-    const double position = state.position.value();
-    const double velocity = state.velocity.value();
-    const double largest =
-        std::max({largest_measured, std::fabs(position + level_in_frame), std::fabs(velocity * time_step)});
-    const bool floor_matters = below_range_matters(n, time_step, largest) ||
-                               velocity_below_range_matters(n, time_step, last, velocity);
-    return run.range_left || floor_matters || inputs_rounded;
-  };
   // Whether every output of a run stands on its own value: the carried
   // state by its bound, the plain one by its gap to the carried one plus
   // that bound (the gap alone where the carried bound is left out).
   const auto run_stands = [&](const CvPass& run, bool carried, bool bounded = true) {
     const CvState& state = carried ? run.carried : run.plain;
+    // Whatever the bound, a variance that left the normal range or rounded
+    // on its way into the frame, or the floor of the range deciding an
+    // output, calls for the multiprecision run.
+    const double velocity = state.velocity.value();
+    const double largest = std::max(
+        {largest_measured, std::fabs(state.position.value() + level_in_frame), std::fabs(velocity * time_step)});
+    if (run.range_left || inputs_rounded || floor_matters(n, time_step, largest, last, velocity)) return false;
     double position_error = bounded ? run.carried_bound.position() : 0.0;
     double velocity_error = bounded ? run.carried_bound.velocity() : 0.0;
     if (!carried) {
       position_error = plain_error(run.plain.position.value(), run.carried.position, position_error);
       velocity_error = plain_error(run.plain.velocity.value(), run.carried.velocity, velocity_error);
     }
-    return !calls_for_wide_run(run, state) &&
-           stands(state.position.value() + level_in_frame, position_error, framed.frame.exponent) &&
-           stands(state.velocity.value(), velocity_error, framed.frame.exponent) && covariance_stands(run, carried);
+    const CvCovariance P = covariance_of(run, carried);
+    const std::array<double, 3> errors = run.checked.covariance_errors(P);
+    return stands(state.position.value() + level_in_frame, position_error, framed.frame.exponent) &&
+           stands(velocity, velocity_error, framed.frame.exponent) && stands(P.p11, errors[0], variance_exponent) &&
+           stands(P.p12, errors[1], variance_exponent) && stands(P.p22, errors[2], variance_exponent);
   };
   const auto answer = [&](Route taken, const CvPass& run, bool carried) {
     route = taken;
@@ -384,8 +361,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     const CvCovariance P = covariance_of(run, carried);
     const auto back = [&](double v) { return variance_back(make_float(v), framed.frame, spread); };
     return filtered_state(state.position.on_level_back(framed.frame),
-                          moved_back(state.velocity.value(), framed.frame, 1), back(P.p11), back(P.p12),
-                          back(P.p22));
+                          moved_back(state.velocity.value(), framed.frame, 1), back(P.p11), back(P.p12), back(P.p22));
   };
   // One pass runs the plain recursion in doubles and the carried one beside
   // it: the plain one answers where its bound trusts every output on its
@@ -416,21 +392,17 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
       {{first.carried.position.value() + level_in_frame, first.carried_bound.position(), 1},
        {first.carried.velocity.value(), first.carried_bound.velocity(), 1}}};
   const double lacking = std::max(0.0, own_value_lacking(carried_state));
-  const double missing =
-      std::isfinite(lacking)
-          ? lacking
-          : spanned_bits(std::array<double, 5>{noise_value, framed_variance, Q[0], Q[1], Q[2]},
-                         framed.inputs[1].as_float(), time_step * start_velocity, largest_measured);
+  const double missing = std::isfinite(lacking) ? lacking
+                                                : spanned_bits(in_spread, framed.inputs[1].as_float(),
+                                                               time_step * start_velocity, largest_measured);
   NUVO_CHECK(charge_steps(7 * n));
-  const std::expected<CvOutputs, PyError> wide =
-      cv_filter_settled(float_view(positions), time_step, acceleration.as_float(), noise.as_float(),
-                        initial_position.as_float(), initial_velocity.as_float(), initial_variance.as_float(),
-                        wide_level(initial_position.as_float(), framed.frame.level), wide_bits(missing));
   // Where that run would pass the work budget, the budget's sentence.
-  if (!wide) return std::unexpected(wide.error());
+  NUVO_TRY(wide,
+           cv_filter_settled(float_view(positions), time_step, acceleration.as_float(), noise.as_float(),
+                             initial_position.as_float(), initial_velocity.as_float(), initial_variance.as_float(),
+                             wide_level(initial_position.as_float(), framed.frame.level), wide_bits(missing)));
   route = Route::kWide;
-  return filtered_state(wide->position, wide->velocity, make_float(wide->p11), make_float(wide->p12),
-                        make_float(wide->p22));
+  return filtered_state(wide.position, wide.velocity, make_float(wide.p11), make_float(wide.p12), make_float(wide.p22));
 }
 
 }  // namespace time_series

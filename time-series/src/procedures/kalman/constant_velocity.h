@@ -17,7 +17,6 @@ nuvo::PyResult kalman_filter_constant_velocity(nuvo::PyValue x, nuvo::PyValue dt
 // each where its bound trusts every output on its own value; `route` is
 // left as it was where the request is refused.
 nuvo::PyResult routed_constant_velocity_filter(nuvo::PyValue x, nuvo::PyValue dt, nuvo::PyValue q, nuvo::PyValue r,
-                                               nuvo::PyValue p0, nuvo::PyValue v0, nuvo::PyValue var0,
-                                               Route& route);
+                                               nuvo::PyValue p0, nuvo::PyValue v0, nuvo::PyValue var0, Route& route);
 
 }  // namespace time_series

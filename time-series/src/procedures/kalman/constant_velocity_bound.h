@@ -28,15 +28,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <optional>
 
 #include "num/error_free.h"
 #include "num/one_instruction.h"
 #include "procedures/carried_state.h"
 #include "procedures/kalman/constant_velocity_carried.h"
 #include "procedures/kalman/constant_velocity_state.h"
-#include "procedures/kalman/local_level_bound.h"
-#include "procedures/kalman/plain_or_carried.h"
 
 namespace time_series {
 
@@ -95,51 +92,17 @@ template <class Real>
 
 }  // namespace cv_bound
 
-// What a step's map takes of the covariance alone: the factors before and
-// after it, the run's gains and the time step, and what follows from them.
-// Past the covariance's settling every step has the same, formed once
-// (CvStepShapes).
-template <class Real>
-class CvStepShapeIn {
- public:
-  CvStepShapeIn(const CvFactorIn<Real>& before, const CvFactorIn<Real>& after, Real k1, Real k2, Real dt);
-
-  // Whether it is the shape of these factors and gains, bit for bit.
-  bool of(const CvFactorIn<Real>& before, const CvFactorIn<Real>& after, Real k1, Real k2) const;
-
- private:
-  template <class>
-  friend class CvStepMapIn;
-  CvFactorIn<Real> before_, after_;
-  Real k1_, k2_;
-  // 1 - k1; |1 - k2 dt| and its roundings; |(t s1, s2)| after the step.
-  Real keep_, kept_velocity_ = 0, velocity_reach_;
-  bool singular_ = false;
-  // The largest singular value of the run's L_t^-1 M L_{t-1} with its
-  // roundings, and |(s1 (1 + dt t), dt s2)| before the step.
-  Real factor_base_ = 0, reach_ = 0;
-};
-using CvStepShape = CvStepShapeIn<double>;
-
-// The last step's shape, formed again only where the factors or the gains
-// moved.
-class CvStepShapes {
- public:
-  const CvStepShape& of(const CvFactor& before, const CvStepGains& gains, double dt);
-
- private:
-  std::optional<CvStepShape> last_;
-};
-
 // A step's exact map M, in the norms of the covariance before and after it:
 // the factor |L_t^-1 M L_{t-1}| bounds how far it can move rho, |M|
 // componentwise (with the gains' bounds) moves the box.
 template <class Real>
 class CvStepMapIn {
  public:
-  // The shape's map with exact gains within `k1_error` and `k2_error` of
-  // the shape's; `repeated` where it serves every step of a settled block.
-  CvStepMapIn(const CvStepShapeIn<Real>& shape, Real k1_error, Real k2_error, Real dt, bool repeated = false);
+  // The map between the factors `before` and `after` with exact gains
+  // within `dk1` and `dk2` of the run's k1 and k2; `repeated` where it
+  // serves every step of a settled block.
+  CvStepMapIn(const CvFactorIn<Real>& before, const CvFactorIn<Real>& after, Real k1, Real k2, Real dk1, Real dk2,
+              Real dt, bool repeated = false);
 
   // Whether the map serves a settled block's steps at their least cost
   // (CvStateErrorIn::step): repeated, with a finite factor and a factor L_t
@@ -231,14 +194,6 @@ class CvStateErrorIn {
   std::array<Real, 2> box_{0, 0};
 };
 
-// One correction as a carried run computed it, and the gains it took.
-template <class Product>
-struct CvStepValues {
-  double z, position, velocity;  // the measurement and the state before the step
-  const CvCorrected<RestStateOf<Product>>& corrected;
-  const CvGains& gains;
-};
-
 // The bound on a carried run's state: every step's full bound, or, where
 // `quick`, a settled block's steps by rho alone (CvStepMapIn::repeats),
 // never below the full one.
@@ -247,15 +202,16 @@ class CvStateBound {
   explicit CvStateBound(bool quick = false) : quick_(quick) {}
   bool quick() const { return quick_; }
 
-  // One step: its map, the run's values, and the bounds on the distance of
-  // the gains it took from the exact ones.
-  template <class Product>
-  void step(const CvStepMap& map, const CvStepValues<Product>& values, const CvGainErrors& errors);
+  // One step: its map, the measurement z, the carried state before it and
+  // its correction, and the gains the step took with their bounds.
+  template <class State>
+  void step(const CvStepMap& map, double z, const CvStateIn<State>& before, const CvCorrected<State>& c,
+            const CvStepGains& gains);
 
   // Before a block's steps: where the map repeats, the weights by which
   // its steps' local errors are bounded from their magnitudes alone
   // (quick_local_norm), for the gains the block takes and their bounds.
-  void begin_block(const CvStepMap& map, const CvGains& gains, const CvGainErrors& errors);
+  void begin_block(const CvStepMap& map, const CvStepGains& step_gains);
 
   // Where a block's steps end: the box from rho, where they took rho alone.
   void end_block(const CvStepMap& map) {
@@ -274,8 +230,7 @@ class CvStateBound {
   // A settled step's bound on map.local_norm(position, velocity) from the
   // step's magnitudes |z| + |p| + |v| max(1, dt) + |y| and the rests'
   // slacks (infinite where they leave the range the weights hold in).
-  [[gnu::always_inline]] double quick_local_norm(double magnitude, double position_slack,
-                                                 double velocity_slack) const {
+  [[gnu::always_inline]] double quick_local_norm(double magnitude, double position_slack, double velocity_slack) const {
     if (!(magnitude <= kQuickMagnitude)) return kInfinity;
     return std::fma(by_magnitude_, magnitude,
                     std::fma(by_position_slack_, position_slack, std::fma(by_velocity_slack_, velocity_slack, floor_)));
@@ -307,7 +262,9 @@ class CvStateBound {
 // + 2 |M|[1][0]). Beside them kDoubleRounding times each slack. The full
 // step's own roundings (its rounding up by 8 and 10 units and the sums')
 // and local_norm's lie within the 64 units of room the weights take.
-inline void CvStateBound::begin_block(const CvStepMap& map, const CvGains& gains, const CvGainErrors& errors) {
+inline void CvStateBound::begin_block(const CvStepMap& map, const CvStepGains& step_gains) {
+  const CvGains& gains = step_gains.pairs;
+  const CvGainErrors& errors = step_gains.pair_errors;
   by_magnitude_ = 0.0;
   if (!map.repeats()) return;
   const double k = std::max(std::fabs(gains.k1), std::fabs(gains.kept_position));
@@ -321,8 +278,7 @@ inline void CvStateBound::begin_block(const CvStepMap& map, const CvGains& gains
   const double position = cR * (2.0 + 5.0 * k + 3.0 * map.keep()) + e * (1.0 + 4.0 * cR);
   const double velocity = std::max(cR * (1.0 + 5.0 * k2 + 3.0 * map.k2()) + e2 * (1.0 + 4.0 * cR),
                                    cR * (2.0 * kv + 6.0 * k2) + ekv + e2 * (2.0 + 2.0 * cR));
-  const double floor =
-      kCarriedUnderflow * (4.0 + k + k2 + kv + e + e2 + ekv + 2.0 * map.keep() + 2.0 * map.k2());
+  const double floor = kCarriedUnderflow * (4.0 + k + k2 + kv + e + e2 + ekv + 2.0 * map.keep() + 2.0 * map.k2());
   const double by_position = map.local_norm(1.0, 0.0);
   const double by_velocity = map.local_norm(0.0, 1.0);
   const auto room = [](double v) { return cv_bound::rounded_up(v, 64); };
@@ -334,18 +290,19 @@ inline void CvStateBound::begin_block(const CvStepMap& map, const CvGains& gains
 }
 
 template <class Real>
-inline CvStepShapeIn<Real>::CvStepShapeIn(const CvFactorIn<Real>& before, const CvFactorIn<Real>& after, Real k1, Real k2,
-                                   Real dt)
-    : before_(before),
-      after_(after),
-      k1_(k1),
-      k2_(k2),
-      keep_(Real(1) - k1),
-      velocity_reach_(cv_bound::length(after.t * after.s1, after.s2)) {
+CvStepMapIn<Real>::CvStepMapIn(const CvFactorIn<Real>& before, const CvFactorIn<Real>& after, Real k1, Real k2,
+                               Real dk1, Real dk2, Real dt, bool repeated)
+    : after_(after), dt_(dt), velocity_reach_(cv_bound::length(after.t * after.s1, after.s2)) {
+  const Real keep = Real(1) - k1;
   const Real kept_velocity = Real(1) - k2 * dt;
-  kept_velocity_ = std::fabs(kept_velocity) + Real(2) * Real(kDoubleRounding) * (Real(1) + std::fabs(k2 * dt));
+  // |M| entrywise with the exact gains: the run's, their bounds, and the
+  // roundings of 1 - k1 and of 1 - k2 dt.
+  keep_ = cv_bound::rounded_up(keep * (Real(1) + Real(kDoubleRounding)) + dk1, 2);
+  k2_ = cv_bound::rounded_up(std::fabs(k2) + dk2, 1);
+  kept_velocity_ = cv_bound::rounded_up(
+      std::fabs(kept_velocity) + Real(2) * Real(kDoubleRounding) * (Real(1) + std::fabs(k2 * dt)) + dt * dk2, 4);
   if (cv_bound::singular(before) || cv_bound::singular(after)) {
-    singular_ = true;
+    factor_ = kInfinityOf<Real>;
     return;
   }
   // A = L_t^-1 M L_{t-1}, L = [[s1, 0], [t s1, s2]], L^-1 = [[1 / s1, 0],
@@ -354,8 +311,8 @@ inline CvStepShapeIn<Real>::CvStepShapeIn(const CvFactorIn<Real>& before, const 
   const auto& [s1, t, s2] = before;
   const auto& [S1, T, S2] = after;
   const Real travel = Real(1) + dt * t;
-  const Real B11 = s1 * keep_ * travel;
-  const Real B12 = keep_ * dt * s2;
+  const Real B11 = s1 * keep * travel;
+  const Real B12 = keep * dt * s2;
   const Real B21 = s1 * (t - k2 * travel);
   const Real B22 = kept_velocity * s2;
   const Real size21 = s1 * (std::fabs(t) + std::fabs(k2) * (Real(1) + dt * std::fabs(t)));
@@ -370,49 +327,18 @@ inline CvStepShapeIn<Real>::CvStepShapeIn(const CvFactorIn<Real>& before, const 
   // (|(a11 + a22, a12 - a21)| + |(a11 - a22, a12 + a21)|) / 2.
   const Real largest = cv_bound::rounded_up(
       (cv_bound::length(A11 + A22, A12 - A21) + cv_bound::length(A11 - A22, A12 + A21)) / Real(2), 14);
-  factor_base_ = largest + Real(10) * Real(kDoubleRounding) * size;
-  reach_ = cv_bound::length(s1 * travel, dt * s2);
-}
-
-template <class Real>
-inline bool CvStepShapeIn<Real>::of(const CvFactorIn<Real>& before, const CvFactorIn<Real>& after, Real k1, Real k2) const {
-  const auto same_factor = [](const CvFactorIn<Real>& a, const CvFactorIn<Real>& b) {
-    return same_bits(a.s1, b.s1) && same_bits(a.t, b.t) && same_bits(a.s2, b.s2);
-  };
-  return same_factor(before, before_) && same_factor(after, after_) && same_bits(k1, k1_) && same_bits(k2, k2_);
-}
-
-inline const CvStepShape& CvStepShapes::of(const CvFactor& before, const CvStepGains& gains, double dt) {
-  if (!last_ || !last_->of(before, gains.factor, gains.pairs.k1, gains.pairs.k2))
-    last_.emplace(before, gains.factor, gains.pairs.k1, gains.pairs.k2, dt);
-  return *last_;
-}
-
-template <class Real>
-CvStepMapIn<Real>::CvStepMapIn(const CvStepShapeIn<Real>& shape, Real k1_error, Real k2_error, Real dt,
-                                bool repeated)
-    : after_(shape.after_), dt_(dt), velocity_reach_(shape.velocity_reach_) {
-  const Real dk1 = k1_error;
-  const Real dk2 = k2_error;
-  // |M| entrywise with the exact gains: the run's, their bounds, and the
-  // roundings of 1 - k1 and of 1 - k2 dt.
-  keep_ = cv_bound::rounded_up(shape.keep_ * (Real(1) + Real(kDoubleRounding)) + dk1, 2);
-  k2_ = cv_bound::rounded_up(std::fabs(shape.k2_) + dk2, 1);
-  kept_velocity_ = cv_bound::rounded_up(shape.kept_velocity_ + dt * dk2, 4);
-  if (shape.singular_) {
-    factor_ = kInfinityOf<Real>;
-    return;
-  }
-  const auto& [S1, T, S2] = after_;
   const auto within = [](Real s) { return s >= Real(0x1p-1000) && s <= Real(0x1p1000); };
   by_reciprocals_ = within(S1) && within(S2);
   if (by_reciprocals_) {
     per_s1_ = Real(1) / S1;
     per_s2_ = Real(1) / S2;
   }
-  // The exact gains' M less the run's: (dk1, dk2)^T (1, dt).
-  const Real moved = cv_bound::length(dk1 / S1, (dk2 + std::fabs(T) * dk1) / S2) * shape.reach_;
-  factor_ = cv_bound::rounded_up(shape.factor_base_ + cv_bound::rounded_up(moved, 14), 3);
+  // The exact gains' M less the run's: (dk1, dk2)^T (1, dt), reaching
+  // |(s1 (1 + dt t), dt s2)| before the step.
+  const Real moved =
+      cv_bound::length(dk1 / S1, (dk2 + std::fabs(T) * dk1) / S2) * cv_bound::length(s1 * travel, dt * s2);
+  factor_ =
+      cv_bound::rounded_up(largest + Real(10) * Real(kDoubleRounding) * size + cv_bound::rounded_up(moved, 14), 3);
   // The full step's rho is at most (factor rho + |L_t^-1 d|_1)(1 + 28u):
   // its norm's 22 roundings (with the coordinates') and the sum's 5. The
   // weights' roundings (three), local_norm's (two) and the fused
@@ -482,23 +408,21 @@ template <class Real>
     return;
   }
   const Real dt = map.dt();
-  std::array<Real, 2> box{
-      cv_bound::rounded_up(map.keep() * (box_[0] + dt * box_[1]) + position, 4),
-      cv_bound::rounded_up(map.k2() * box_[0] + map.kept_velocity() * box_[1] + velocity, 4)};
+  std::array<Real, 2> box{cv_bound::rounded_up(map.keep() * (box_[0] + dt * box_[1]) + position, 4),
+                          cv_bound::rounded_up(map.k2() * box_[0] + map.kept_velocity() * box_[1] + velocity, 4)};
   const Real carried = rho_ == Real(0) ? Real(0) : map.factor() * rho_;
   rho_ = map.within_norm(cv_bound::rounded_up(carried + map.norm(position, velocity), 2), box[0], box[1]);
   const std::array<Real, 2> within = map.entries(rho_);
   box_ = {std::min(box[0], within[0]), std::min(box[1], within[1])};
 }
 
-template <class Product>
-[[gnu::always_inline]] inline void CvStateBound::step(const CvStepMap& map, const CvStepValues<Product>& values,
-                                                      const CvGainErrors& errors) {
-  const CvCorrected<RestStateOf<Product>>& c = values.corrected;
-  const CvGains& gains = values.gains;
-  const double z = values.z;
-  const double p = values.position;
-  const double v = values.velocity;
+template <class State>
+[[gnu::always_inline]] inline void CvStateBound::step(const CvStepMap& map, double z, const CvStateIn<State>& before,
+                                                      const CvCorrected<State>& c, const CvStepGains& step_gains) {
+  const CvGains& gains = step_gains.pairs;
+  const CvGainErrors& errors = step_gains.pair_errors;
+  const double p = before.position.value();
+  const double v = before.velocity.value();
   const double dt = map.dt();
   const double y = c.innovation;
   if (by_magnitude_ > 0.0) {
@@ -510,8 +434,7 @@ template <class Product>
     }
   }
   // The prediction p + v dt, and the innovation z - (p + v dt).
-  const double predicted_rounding =
-      cv_bound::product_rounding(v, dt) + cv_bound::sum_rounding(p, v * dt);
+  const double predicted_rounding = cv_bound::product_rounding(v, dt) + cv_bound::sum_rounding(p, v * dt);
   const double innovation_rounding = cv_bound::sum_rounding(z, c.predicted);
   // The gains' errors weigh the innovation as the run took it, within its
   // own rounding of the exact one.
@@ -535,8 +458,8 @@ template <class Product>
                cv_bound::sum_rounding(kept * v, gains.k2 * toward) + k2 * toward_rounding +
                errors.kept_velocity * std::fabs(v) + errors.k2 * (std::fabs(toward) + toward_rounding);
   } else {
-    velocity = cv_bound::product_rounding(k2, y) + cv_bound::sum_rounding(v, gains.k2 * y) +
-               k2 * innovation_rounding + errors.k2 * innovation_size + map.k2() * predicted_rounding;
+    velocity = cv_bound::product_rounding(k2, y) + cv_bound::sum_rounding(v, gains.k2 * y) + k2 * innovation_rounding +
+               errors.k2 * innovation_size + map.k2() * predicted_rounding;
   }
   // Beside the roundings above (each a pair's), what the rests' own
   // roundings lost (RestStateOf).

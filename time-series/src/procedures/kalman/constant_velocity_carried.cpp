@@ -6,8 +6,6 @@
 #include "num/error_free.h"
 #include "num/one_instruction.h"
 #include "procedures/kalman/cv_covariance_bound.h"
-#include "procedures/kalman/local_level_bound.h"
-#include "procedures/kalman/plain_or_carried.h"
 #include "procedures/trust_limits.h"
 
 namespace time_series {
@@ -82,8 +80,8 @@ std::array<VariancePair, 3> carried_cv_noise(double q, double dt, const CvNoise&
 }  // namespace
 
 template <class Product>
-CvCovarianceCheckOf<Product>::CvCovarianceCheckOf(double variance, double dt, double r, double q,
-                                                  const CvNoise& noise, const std::array<double, 3>& framed)
+CvCovarianceCheckOf<Product>::CvCovarianceCheckOf(double variance, double dt, double r, double q, const CvNoise& noise,
+                                                  const std::array<double, 3>& framed)
     : CvCovarianceCheckOf(variance, dt, r, carried_cv_noise(q, dt, noise, framed)) {}
 
 // The constant terms are formed once, on Dekker's split (the same bits as
@@ -101,18 +99,17 @@ CvCovarianceCheckOf<Product>::CvCovarianceCheckOf(double variance, double dt, do
       q11_(noise[0]),
       q12_(noise[1]),
       q22_(noise[2]),
-      bounded_(std::ranges::all_of(
-          std::array<double, 4>{variance, noise[0].value(), noise[1].value(), noise[2].value()},
-          [](double v) { return v <= nuvo::kSplitLimit; })) {}
+      bounded_(
+          std::ranges::all_of(std::array<double, 4>{variance, noise[0].value(), noise[1].value(), noise[2].value()},
+                              [](double v) { return v <= nuvo::kSplitLimit; })) {}
 
 template <class Product>
-const CvCovarianceCheckOf<Product>::Gains& CvCovarianceCheckOf<Product>::carried_step(std::size_t steps) {
+void CvCovarianceCheckOf<Product>::carried_step(std::size_t steps) {
   if (settled_) {
     // The same pairs again, against an exact recursion that still moves.
     for (std::size_t i = 0; i < steps; ++i) repeat();
     bound_.take_repeated_gains(bounded_);
-    gains_.errors = bound_.gains();
-    return gains_;
+    return;
   }
   // Each pair operation's count of roundings is cv_covariance_bound.h's.
   const Pair one(1.0);
@@ -158,9 +155,9 @@ const CvCovarianceCheckOf<Product>::Gains& CvCovarianceCheckOf<Product>::carried
   // Settled where the step moved the covariance by less than kSettledMove
   // as a matrix error: every later step is taken as this one (its gains
   // again), each adding that move to the bound.
-  const double move = cv_covariance::matrix_error(relative_move(p11, p11_), relative_move(p12, p12_),
-                                                  relative_move(g, g_),
-                                                  cv_covariance::coupling(p11.value(), p12.value(), g.value()));
+  const double move =
+      cv_covariance::matrix_error(relative_move(p11, p11_), relative_move(p12, p12_), relative_move(g, g_),
+                                  cv_covariance::coupling(p11.value(), p12.value(), g.value()));
   settled_ = move <= kSettledMove;
   settled_move_ = move;
   p11_ = p11;
@@ -168,12 +165,11 @@ const CvCovarianceCheckOf<Product>::Gains& CvCovarianceCheckOf<Product>::carried
   g_ = g;
   factor_ = {nuvo::square_root(p11.value()), p11.value() == 0.0 ? 0.0 : p12.value() / p11.value(),
              nuvo::square_root(g.value())};
-  gains_.k1 = k1;
-  gains_.k2 = k2;
-  gains_.keep = keep;
+  k1_ = k1;
+  k2_ = k2;
+  keep_ = keep;
+  kept_ = Pair(1.0).minus(k2.times(dt_));
   bound_.step({a.value(), b.value(), g.value(), p11.value(), p12.value(), k1.value(), k2.value()}, floors, bounded_);
-  gains_.errors = bound_.gains();
-  return gains_;
 }
 
 template <class Product>
@@ -184,13 +180,9 @@ CompensatedPair<Product> CvCovarianceCheckOf<Product>::noting_loss(const Pair& v
   return v;
 }
 
-VariancePair CvCovarianceOutcome::p22() const {
-  return p11.value() == 0.0 ? g : g.plus(p12.times(p12.over(p11)));
-}
+VariancePair CvCovarianceOutcome::p22() const { return p11.value() == 0.0 ? g : g.plus(p12.times(p12.over(p11))); }
 
-CvCovariance CvCovarianceOutcome::carried() const {
-  return {p11.value(), p12.value(), p22().value(), g.value()};
-}
+CvCovariance CvCovarianceOutcome::carried() const { return {p11.value(), p12.value(), p22().value(), g.value()}; }
 
 std::array<double, 3> CvCovarianceOutcome::covariance_errors(const CvCovariance& answered) const {
   if (!bounded) return {kInfinity, kInfinity, kInfinity};
@@ -218,24 +210,18 @@ CvStepGains CvCovarianceCheckOf<Product>::step(std::size_t steps) {
   // Built for the instruction the products take: the pass that calls this
   // chose them, but this file is built apart from it.
   return run_with_products<Product>([&]<class>() {
-    const bool repeated = settled_;
-    const Gains& g = carried_step(steps);
-    // 1 - k2 dt in pairs: within dt times k2's bound, and two roundings (the
-    // last step's again where the gains are).
-    if (!repeated) kept_ = CompensatedPair<Product>(1.0).minus(g.k2.times(dt_));
-    const double kept_error =
-        dt_ * g.errors.k2 + 2.0 * kCarriedRounding * (1.0 + std::fabs(g.k2.value() * dt_)) + kCarriedUnderflow;
-    const CvGains pairs{g.k1.value(),   g.k2.value(),   g.keep.value(),  kept_.value(),
-                        g.k1.error(),   g.k2.error(),   g.keep.error(),  kept_.error()};
-    const CvGainErrors pair_errors{g.errors.k1, g.errors.k2, g.errors.keep, kept_error};
+    carried_step(steps);
+    const CvGainErrors& errors = bound_.gains();
+    CvGainErrors pair_errors = errors;
+    // 1 - k2 dt in pairs: within dt times k2's bound, and two roundings.
+    pair_errors.kept_velocity =
+        dt_ * errors.k2 + 2.0 * kCarriedRounding * (1.0 + std::fabs(k2_.value() * dt_)) + kCarriedUnderflow;
+    const CvGains pairs{k1_.value(), k2_.value(), keep_.value(), kept_.value(),
+                        k1_.error(), k2_.error(), keep_.error(), kept_.error()};
     const auto as_double = [](double bound, double rest) {
       return (bound + std::fabs(rest)) * (1.0 + 2.0 * kDoubleRounding);
     };
-    return CvStepGains{pairs,
-                       pair_errors,
-                       {as_double(g.errors.k1, g.k1.error()), as_double(g.errors.k2, g.k2.error()),
-                        as_double(g.errors.keep, g.keep.error()), as_double(kept_error, kept_.error())},
-                       factor_};
+    return CvStepGains{pairs, pair_errors, as_double(errors.k1, k1_.error()), as_double(errors.k2, k2_.error())};
   });
 }
 

@@ -26,12 +26,6 @@
 
 namespace time_series {
 
-// Bounds on the distance of a step's gains from the exact recursion's: k1,
-// k2, r / S and 1 - k2 dt (infinite where nothing bounds them).
-struct CvGainErrors {
-  double k1, k2, keep, kept_velocity;
-};
-
 // A covariance [[p11, p12], [p12, p12^2 / p11 + g]] by its factor L = [[s1,
 // 0], [t s1, s2]] (s1 = sqrt(p11), t = p12 / p11, s2 = sqrt(g)), taken as
 // the numbers given: L L^T is whatever those numbers make it, and the
@@ -44,12 +38,11 @@ using CvFactor = CvFactorIn<double>;
 
 // What the state's bound takes of one step of the covariance: the carried
 // recursion's gains (pairs, for a carried state) and their distance from
-// the exact ones, the same for their doubles (for the exact map), and the
-// factor of the carried covariance after the update.
+// the exact ones, the same for the doubles of k1 and k2 (for the exact map).
 struct CvStepGains {
   CvGains pairs;
-  CvGainErrors pair_errors, carried;
-  CvFactor factor;
+  CvGainErrors pair_errors;
+  double k1_error, k2_error;
 };
 
 // A bound on |plain - exact| from the carried value (a pair, or a carried
@@ -63,8 +56,7 @@ double plain_error(double plain, const Carried& carried, double carried_error) {
   return std::isnan(bound) ? kInfinity : bound;
 }
 
-// The carried covariance after a check's last step, with its bound: what a
-// run's answer takes of it.
+// The carried covariance after a check's last step, with its bound.
 struct CvCovarianceOutcome {
   VariancePair p11, p12, g;
   // Whether the bound holds, and whether every step kept the pairs' digits
@@ -91,18 +83,11 @@ struct CvCovarianceOutcome {
   VariancePair p22() const;
 };
 
-// The plain covariance recursion measured by the carried one, step by step
-// beside it, from the first step: the recursion in pairs, with bounds on its
-// distance from the exact recursion on the same inputs (the noise terms
-// formed from q and dt exactly), as cv_covariance_bound.h argues them. Every
-// pair operation rounds within kCarriedRounding of its result; a value below
-// where a pair keeps its digits (kPairNormal) adds its absolute error as a
-// floor: to a gain's bound, or, relative, to a variance's. It gives each
-// step's gains and their bounds, and the carried covariance with its bound
-// for the carried run's answer; the plain run's answer
-// (CvCovarianceOutcome::covariance) takes the carried one where the plain
-// one strays from it. The pairs' products are formed by `Product`
-// (carried_state.h).
+// The carried recursion, step by step beside the plain one from the first
+// step. Every pair operation rounds within kCarriedRounding of its result; a
+// value below where a pair keeps its digits (kPairNormal) adds its absolute
+// error as a floor (CvCovarianceFloors). The pairs' products are formed by
+// `Product` (carried_state.h).
 template <class Product>
 class CvCovarianceCheckOf {
   using Pair = CompensatedPair<Product>;
@@ -138,19 +123,11 @@ class CvCovarianceCheckOf {
   // first.
   const CvFactor& factor() const { return factor_; }
 
-  // The carried covariance after the last step, with its bound.
   CvCovarianceOutcome outcome() const {
     return {VariancePair(p11_), VariancePair(p12_), VariancePair(g_), bounded_, digits_kept_, bound_};
   }
 
  private:
-  // The gains of a step (k1 = a / S, k2 = b / S and r / S) and bounds on
-  // their distance from the exact recursion's.
-  struct Gains {
-    Pair k1, k2, keep;
-    CvGainBounds<double> errors;
-  };
-
   CvCovarianceCheckOf(double variance, double dt, double r, const std::array<VariancePair, 3>& noise);
 
   // The prediction and update of one step; once a step has moved the
@@ -159,7 +136,7 @@ class CvCovarianceCheckOf {
   // grown by its move and roundings, and `steps` such steps at once (none
   // past those repeat() took): the gains' bounds of the last, which only
   // grow from step to step.
-  const Gains& carried_step(std::size_t steps);
+  void carried_step(std::size_t steps);
 
   // v, a ratio or product taken from `from`, noting where it loses digits.
   Pair noting_loss(const Pair& v, const Pair& from);
@@ -170,7 +147,6 @@ class CvCovarianceCheckOf {
   // recursion holds no more digits than the plain one.
   bool digits_kept_ = true;
   bool settled_ = false;
-  Gains gains_{Pair(0.0), Pair(0.0), Pair(0.0), {0.0, 0.0, 0.0}};
   Pair p11_, p12_, g_;
   CvFactor factor_;
   double dt_;
@@ -181,8 +157,9 @@ class CvCovarianceCheckOf {
   CvCovarianceBound<double> bound_{kCarriedRounding};
   // The matrix error by which the step that settled moved the covariance.
   double settled_move_ = 0.0;
-  // The step's 1 - k2 dt in pairs.
-  Pair kept_{0.0};
+  // The last step's gains in pairs: k1 = a / S, k2 = b / S, r / S and 1 -
+  // k2 dt.
+  Pair k1_{0.0}, k2_{0.0}, keep_{0.0}, kept_{0.0};
 };
 
 }  // namespace time_series

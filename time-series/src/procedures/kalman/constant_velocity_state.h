@@ -18,12 +18,6 @@ template <class Product>
 using CvStateOf = CvStateIn<CarriedStateOf<Product>>;
 using CvState = CvStateOf<SplitProduct>;
 
-// The same state, its products formed by `Product`: the same bits.
-template <class Product, class Other>
-CvStateOf<Product> with_products(const CvStateOf<Other>& state) {
-  return {CarriedStateOf<Product>(state.position), CarriedStateOf<Product>(state.velocity)};
-}
-
 // A step's gains and their complements formed from the covariance terms:
 // 1 - k1 = r / S and 1 - k2 dt = (S - dt P-[0][1]) / S; a carried run's
 // with the rest of each beside it (0 for a plain run's), which a carried
@@ -66,8 +60,7 @@ template <class State>
     const State from = measured.minus(state.position);
     const State toward = from.times_pair(gains.k2, gains.k2_rest);
     if (cancels_near_one(gains.k2 * dt, state.velocity.value(), toward.value())) {
-      corrected.state.velocity =
-          state.velocity.times_pair(gains.kept_velocity, gains.kept_velocity_rest).plus(toward);
+      corrected.state.velocity = state.velocity.times_pair(gains.kept_velocity, gains.kept_velocity_rest).plus(toward);
       corrected.toward = from.value();
       corrected.velocity_complement = true;
       return corrected;

@@ -66,8 +66,8 @@ constexpr std::size_t kCycleMemory = 16;
 // four subtractions, max()'s four comparisons, the product and the test.
 std::expected<bool, PyError> settles(const CvCovariance& after, const CvCovariance& before) {
   const double off_diagonal = std::fabs(after.p12 - before.p12);
-  const double change = std::max({std::fabs(after.p11 - before.p11), off_diagonal, off_diagonal,
-                                  std::fabs(after.p22 - before.p22)});
+  const double change =
+      std::max({std::fabs(after.p11 - before.p11), off_diagonal, off_diagonal, std::fabs(after.p22 - before.p22)});
   NUVO_CHECK(charge_steps(10));
   return change <= 1e-15 * std::max(1.0, std::fabs(after.p11));
 }
@@ -157,10 +157,9 @@ PyResult kalman_steady_state_constant_velocity(PyValue dt, PyValue q, PyValue r)
   // The settling test looks at one step's change: a slow recursion meets it
   // far from its fixed point, and variances at the ends of the range settle
   // on rounded model terms.
-  const bool iteration_stands =
-      iterated && agrees_with_fixed_point({{iterated->k_position, fixed.k_position},
-                                           {iterated->k_velocity, fixed.k_velocity},
-                                           {iterated->prior_p11, fixed.prior_p11}});
+  const bool iteration_stands = iterated && agrees_with_fixed_point({{iterated->k_position, fixed.k_position},
+                                                                     {iterated->k_velocity, fixed.k_velocity},
+                                                                     {iterated->prior_p11, fixed.prior_p11}});
   const CvSteadyState& steady = iteration_stands ? *iterated : fixed;
   // k_position lies in [0, 1] and k_velocity below sqrt(2) (q / r)^(1/4): only
   // the variance, in the square of the positions' unit, can pass the float range.

@@ -27,17 +27,10 @@ WideReal off_level(double p0, double level, long bits) {
   return held;
 }
 
-// Whether the bound's long double holds v to its 53 bits: finite, and 0 only
-// where v is (the bounds take a value's size, and one lost below the range
-// would take its error with it).
-bool held(const WideReal& v, long double held_as) {
-  return std::isfinite(held_as) && (v.is_zero() || std::fabs(held_as) >= std::numeric_limits<long double>::min());
-}
-
 }  // namespace
 
 WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r, double p0, double v0, double var0,
-                           double level, long bits) {
+                       double level, long bits) {
   // The covariance is held as p11, p12 and the conditional velocity variance
   // g = p22 - p12^2 / p11 (constant_velocity_model.h): the prediction then
   // adds positive terms alone, so its precision need not cover the
@@ -65,9 +58,13 @@ WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r,
   const long double start = std::sqrt(static_cast<long double>(var0));
   CvFactorIn<long double> before{start, 0.0L, start};
   bool bounded = true;
+  // v as the bounds' long double, noting whether it holds v to its 53 bits:
+  // finite, and 0 only where v is (the bounds take a value's size, and one
+  // lost below the range would take its error with it).
   const auto held_value = [&bounded](const WideReal& v) {
     const long double value = as_long_double(v);
-    bounded = bounded && held(v, value);
+    bounded =
+        bounded && std::isfinite(value) && (v.is_zero() || std::fabs(value) >= std::numeric_limits<long double>::min());
     return value;
   };
   for (const double z : x) {
@@ -124,8 +121,8 @@ WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r,
     // 53 bits: within 2^-50 of them).
     const CvFactorIn<long double> after{std::sqrt(P11), P11 == 0.0L ? 0.0L : P12 / P11, std::sqrt(G)};
     const long double taken = 0x1p-50L;
-    const CvStepMapIn<long double> map(CvStepShapeIn<long double>(before, after, k1, k2, dt),
-                                       gains.k1 + taken * k1, gains.k2 + taken * std::fabs(k2), dt);
+    const CvStepMapIn<long double> map(before, after, k1, k2, gains.k1 + taken * k1, gains.k2 + taken * std::fabs(k2),
+                                       dt);
     before = after;
     // A step's own errors (u = unit): the prediction p + v dt rounds by u p,
     // an error of the state before through M's first column (1 - k1, -k2);
@@ -150,8 +147,8 @@ WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r,
   position += level;
   const long double P11 = held_value(p11), P12 = held_value(p12), P22 = held_value(g);
   const long double unbounded = kInfinityOf<long double>;
-  const std::array<long double, 3> variance_errors = bounded ? covariance_bound.entry_bounds(P11, std::fabs(P12), P22)
-                                                             : std::array{unbounded, unbounded, unbounded};
+  const std::array<long double, 3> variance_errors =
+      bounded ? covariance_bound.entry_bounds(P11, std::fabs(P12), P22) : std::array{unbounded, unbounded, unbounded};
   WideRun outputs{{}, -kInfinity, bits};
   const long double final_rounding = unit * std::fabs(held_value(position));
   outputs.add(position, cv_bound::rounded_up(state_error.position() + final_rounding, 2));
@@ -165,13 +162,12 @@ WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r,
 }
 
 std::expected<CvOutputs, nuvo::PyError> cv_filter_settled(std::span<const double> x, double dt, double q, double r,
-                                                          double p0, double v0, double var0, double level,
-                                                          long bits) {
+                                                          double p0, double v0, double var0, double level, long bits) {
   // A step costs 2.5 smoothing steps at some bits, with its divisions.
   const WideLadder ladder{static_cast<std::int64_t>(x.size()), 2.5, true, "the measured positions"};
   NUVO_TRY(run, climb_from(
-      ladder, bits, [&](long at) { return cv_filter_wide(x, dt, q, r, p0, v0, var0, level, at); },
-      [](const WideRun& run) { return run.lacking; }));
+                    ladder, bits, [&](long at) { return cv_filter_wide(x, dt, q, r, p0, v0, var0, level, at); },
+                    [](const WideRun& run) { return run.lacking; }));
   const std::vector<double>& v = run.values;
   return CvOutputs{v[0], v[1], v[2], v[3], v[4]};
 }

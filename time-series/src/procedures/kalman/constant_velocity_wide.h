@@ -27,13 +27,12 @@ struct CvOutputs {
 // needs whole. The noise terms q dt^4 / 4, q dt^3 / 2 and q dt^2 are formed
 // at the same precision.
 WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r, double p0, double v0, double var0,
-                           double level, long bits);
+                       double level, long bits);
 
 // The recursion as cv_filter_wide, from `bits` bits and as many more as
 // its runs lack (wide_ladder.h); refused, with the sentence of the time
 // bound, where a run would pass the work a request may take.
 std::expected<CvOutputs, nuvo::PyError> cv_filter_settled(std::span<const double> x, double dt, double q, double r,
-                                                          double p0, double v0, double var0, double level,
-                                                          long bits);
+                                                          double p0, double v0, double var0, double level, long bits);
 
 }  // namespace time_series

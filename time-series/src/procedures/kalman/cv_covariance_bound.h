@@ -131,11 +131,14 @@ struct CvCovarianceFloors {
   std::array<Real, 3> gains{0, 0, 0};
 };
 
-// Bounds on a step's gains k1, k2 and r / S against the exact recursion's.
+// Bounds on the distance of a step's gains k1, k2, r / S and 1 - k2 dt from
+// the exact recursion's (infinite where nothing bounds them). The
+// covariance's bound leaves the last to the state's run, which forms it.
 template <class Real>
 struct CvGainBounds {
-  Real k1, k2, keep;
+  Real k1 = 0, k2 = 0, keep = 0, kept_velocity = 0;
 };
+using CvGainErrors = CvGainBounds<double>;
 
 template <class Real>
 class CvCovarianceBound {
@@ -190,7 +193,7 @@ class CvCovarianceBound {
   Real predict_rounding_ = 0, update_rounding_ = 0;
   Real k1_ = 0, k2_ = 0, cross_ratio_ = kInfinityOf<Real>;
   std::array<Real, 3> gain_floors_{0, 0, 0};
-  CvGainBounds<Real> gains_{0, 0, 0};
+  CvGainBounds<Real> gains_;
 };
 
 template <class Real>
@@ -232,8 +235,8 @@ void CvCovarianceBound<Real>::step(const CvCovarianceStep<Real>& s, const CvCova
   k2_ = s.k2;
   // db from the matrix error: |b' - b| <= e sqrt(a c), c = g + b^2 / a.
   const Real c = s.a == Real(0) ? s.g : s.g + s.b * (s.b / s.a);
-  cross_ratio_ = s.b == Real(0) ? kInfinityOf<Real>
-                                 : nuvo::square_root(s.a) * nuvo::square_root(c) / s.b * Real(kBoundRoom);
+  cross_ratio_ =
+      s.b == Real(0) ? kInfinityOf<Real> : nuvo::square_root(s.a) * nuvo::square_root(c) / s.b * Real(kBoundRoom);
   bound_gains(prediction.p11, prediction.p12, bounded);
   // The update: p11 off by (1 - k1) da, p12 by db + k1 da, g kept.
   const Real kappa = coupling(s.p11, s.p12, s.g);
