@@ -209,17 +209,6 @@ struct SettlingVariances {
 // The steps a plain run takes between checks of its bound.
 constexpr std::size_t kBoundBlock = 16384;
 
-// A state as its nearest double and the rest: a plain one's double, or a
-// carried one's plain chain and rest summed.
-template <class Product>
-CarriedStateOf<Product> nearest_pair(const CarriedStateOf<Product>& state) {
-  return state;
-}
-template <class Product>
-CarriedStateOf<Product> nearest_pair(const RestStateOf<Product>& state) {
-  return state.carried();
-}
-
 // The steps of one run from `mean`, carried or plain, over the
 // measurements in the frame (filter_run), its products formed by `Product`.
 // A carried run follows the plain chain of doubles with each operation's
@@ -230,6 +219,15 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
                                                                   Measurements measurements, CarriedState start,
                                                                   bool for_smoother) {
   using State = std::conditional_t<carried, RestStateOf<Product>, CarriedStateOf<Product>>;
+  // A state as its nearest double and the rest: a carried one's plain chain
+  // and rest summed.
+  const auto nearest_pair = [](const State& state) {
+    if constexpr (carried) {
+      return state.carried();
+    } else {
+      return state;
+    }
+  };
   State mean{CarriedStateOf<Product>(start)};
   CarriedStateOf<Product> nearest_mean = nearest_pair(mean);
   const auto [spread, q, r, p0] = spread_variances(framed);

@@ -98,7 +98,7 @@ std::expected<std::optional<Routed>, PyError> smoothed_steps(const LocalLevelRun
     FactorPair gain{C, 0.0};
     bool kept = true;
     if (carried && positive) {
-      const double variance_error = run.variance_errors.empty() ? 0.0 : run.variance_errors[t];
+      const double variance_error = run.variance_errors[t];
       if (!same_bits(P_t, gain_variance) || !same_bits(variance_error, gain_variance_error)) {
         carried_C = carried_gain(CompensatedPair<Product>(P_t, variance_error), q);
         gain_variance = P_t;

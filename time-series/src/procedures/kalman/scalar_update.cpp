@@ -21,10 +21,8 @@ std::unexpected<PyError> variances_too_large_to_combine() {
   return refuse("the variances are too large to combine");
 }
 
-bool gain_near_one(const PyValue& K) { return K.as_float() > kNearOne; }
-
 PyResult filtered_variance(const PyValue& K, const PyValue& prior, const PyValue& r) {
-  if (gain_near_one(K)) return py_mul(K, r);
+  if (K.as_float() > kNearOne) return py_mul(K, r);
   // (1 - K) * prior rather than prior - K * prior: the last bits follow this form.
   NUVO_TRY(kept, py_sub(make_int(1), K));
   return py_mul(kept, prior);
@@ -52,12 +50,6 @@ bool within_tolerance(double plain, const CarriedState& carried) {
   const CarriedState gap = carried.minus(CarriedState(plain, false));
   return trusted_on_own_value(plain, std::fabs(gap.value()));
 }
-
-// A gain or its complement below the normal range keeps only some of its
-// digits (1.8e-314 keeps 40 bits), and so would the correction it weighs,
-// plain or carried; one of 0 lost them all (both are positive exactly: the
-// prior and r are).
-bool weight_below_normal_range(double w) { return std::fabs(w) < std::numeric_limits<double>::min(); }
 
 // The corrected mean z + r (mean - z) / (prior + r) taken whole: the sum,
 // the difference and the product of doubles are exact at kWholeDoubleBits,
@@ -92,13 +84,18 @@ std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const Py
   // the corrected mean's digits to z - mean: the carried update keeps them.
   const CarriedState carried_guess(mean.as_float(), true);
   const CarriedGain carried_K = carried_gain(VariancePair(prior.as_float()), r.as_float());
+  // A gain or its complement below the normal range keeps only some of its
+  // digits (1.8e-314 keeps 40 bits), and so would the correction it weighs,
+  // plain or carried; one of 0 lost them all (both are positive exactly: the
+  // prior and r are).
+  const double K_value = carried_K.gain.value;
+  const auto below_normal_range = [](double w) { return std::fabs(w) < std::numeric_limits<double>::min(); };
+  if (below_normal_range(K_value) || below_normal_range(r.as_float() / S_value))
+    return ScalarUpdate{make_float(whole_update(mean.as_float(), prior.as_float(), z.as_float(), r.as_float())),
+                        std::move(variance), std::move(K_plain)};
   // A gain whose remainder could not be formed (a prior past the split
   // limit) carries no error of its own; past one half its complement r / S
   // still holds the digits the correction takes.
-  const double K_value = carried_K.gain.value;
-  if (weight_below_normal_range(K_value) || weight_below_normal_range(r.as_float() / S_value))
-    return ScalarUpdate{make_float(whole_update(mean.as_float(), prior.as_float(), z.as_float(), r.as_float())),
-                        std::move(variance), std::move(K_plain)};
   const FactorPair carried_value = carried_K.kept || K_value <= 0.5
                                        ? carried_K.gain
                                        : FactorPair{K_value, (1.0 - K_value) - r.as_float() / S_value};

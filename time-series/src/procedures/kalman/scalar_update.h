@@ -19,14 +19,11 @@ std::unexpected<nuvo::PyError> variances_too_large_to_combine();
 // compared first): "the variances must be non-negative".
 std::expected<void, nuvo::PyError> check_variances_not_negative(const nuvo::PyValue& q, const nuvo::PyValue& p);
 
-// A gain past kNearOne (carried_state.h): 1 - K carries K's rounding, more
-// the nearer K comes to 1 (a diffuse prior): 1e-10 of it for a prior 1e6
-// times the noise. Below, (1 - K) P keeps its last bits.
-bool gain_near_one(const nuvo::PyValue& K);
-
 // The variance after an update with the gain K = prior / (prior + r):
-// (1 - K) * prior with 1 - K formed first, or, for a gain near 1, K * r,
-// the same quantity without the cancellation.
+// (1 - K) * prior with 1 - K formed first, or, for a gain past kNearOne
+// (carried_state.h), K * r, the same quantity without the cancellation:
+// 1 - K carries K's rounding, more the nearer K comes to 1 (a diffuse
+// prior), 1e-10 of it for a prior 1e6 times the noise.
 nuvo::PyResult filtered_variance(const nuvo::PyValue& K, const nuvo::PyValue& prior, const nuvo::PyValue& r);
 // The same on doubles.
 inline double filtered_variance(double K, double prior, double r) {
