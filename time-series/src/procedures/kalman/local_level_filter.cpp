@@ -101,14 +101,6 @@ class InnovationDensity {
   double log_scaled_ = 0.0;  // log(2 pi S), or for a scaled run all its terms but v's
 };
 
-// The prediction p + q and the gain K = prior / S, S = prior + r, on
-// doubles; the runtime counts three steps for them, which the caller
-// charges. S stays in the float range: a run whose S would pass it does not
-// start (variances_leave_range).
-struct PredictedGain {
-  double prior, S, K;
-};
-
 // The runtime's counted steps of a filter step after its gain: the
 // innovation, its log-density (six) and the sum's; the correction, two, or
 // three where it takes the complement and four more for an innovation past
@@ -156,12 +148,15 @@ bool variance_below_normal_range(const SpreadVariances& v) {
                              [](double x) { return x != 0.0 && std::fabs(x) < std::numeric_limits<double>::min(); });
 }
 
-// One step of the variances, which no measurement enters; for a carried
-// run its carried gain too, that gain's error against the plain one, and
-// the carried variance after it.
+// One step of the variances, which no measurement enters: S = prior + r
+// and the gain K = prior / S for the prediction prior = p + q, on doubles
+// (the runtime counts three steps for them, which the caller charges; S
+// stays in the float range: a run whose S would pass it does not start,
+// variances_leave_range); for a carried run its carried gain too, that
+// gain's error against the plain one, and the carried variance after it.
 template <class Product>
 struct VarianceStep {
-  PredictedGain plain;
+  double S, K;
   InnovationDensity density;
   CarriedGain carried_K;
   double gain_error;
@@ -178,21 +173,21 @@ struct SettlingVariances {
   VarianceStep<Product> last;
   bool settled = false;
 
-  explicit SettlingVariances(double p0) : p(p0), carried_p(p0), last{{}, {}, {}, 0.0, p0, carried_p} {}
+  explicit SettlingVariances(double p0) : p(p0), carried_p(p0), last{0.0, 0.0, {}, {}, 0.0, p0, carried_p} {}
 
   [[gnu::always_inline]] void step(double q, double r, bool scaled, int spread, int shift) {
     if (settled) return;
     const double prior = p + q;
     const double S = prior + r;
-    const PredictedGain plain{prior, S, prior / S};
+    const double K = prior / S;
     // The plain run's variance as written; a carried run's plain gains, which
     // it corrects by their errors, from K r near a gain of one.
-    const double after = carried ? filtered_variance(plain.K, plain.prior, r) : (1.0 - plain.K) * plain.prior;
-    VarianceStep<Product> next{plain, InnovationDensity(plain.S, scaled, spread, shift), {}, 0.0, after, carried_p};
+    const double after = carried ? filtered_variance(K, prior, r) : (1.0 - K) * prior;
+    VarianceStep<Product> next{S, K, InnovationDensity(S, scaled, spread, shift), {}, 0.0, after, carried_p};
     if constexpr (carried) {
       const CompensatedPair<Product> carried_prior = carried_p.plus(CompensatedPair<Product>(q));
       next.carried_K = carried_gain(carried_prior, r);
-      next.gain_error = about(plain.K, next.carried_K.gain).error;
+      next.gain_error = about(K, next.carried_K.gain).error;
       next.carried_after = carried_posterior_variance(carried_prior, next.carried_K.gain, r);
     }
     // A step that left the variances where it found them, bit for bit: every
@@ -296,10 +291,9 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       NUVO_CHECK(charge_steps(3));
       variances_run.step(q, r, scaled, spread.exponent, shift);
       const VarianceStep<Product>& variance = variances_run.last;
-      const PredictedGain& step = variance.plain;
       const State v = z.minus(mean);
       const double innovation = nearest_pair(v).value();
-      NUVO_CHECK(charge_steps(steps_after_gain(step.K, v.value(), z.value())));
+      NUVO_CHECK(charge_steps(steps_after_gain(variance.K, v.value(), z.value())));
       const double density = variance.density.of(innovation);
       if (scaled) {
         scaled_log_likelihood.add(density);
@@ -309,12 +303,12 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       const double gain_error = variance.gain_error;
       const CarriedGain& K = variance.carried_K;
       const double before = nearest_mean.value();
-      mean = posterior_mean<State, !carried>(mean, z, v, {step.K, gain_error}, r, step.S);
+      mean = posterior_mean<State, !carried>(mean, z, v, {variance.K, gain_error}, r, variance.S);
       nearest_mean = nearest_pair(mean);
       if constexpr (carried) {
-        carried_bound.step({step.S, step.K, gain_error, K.gain.value, K.kept, z.value(), innovation, before,
+        carried_bound.step({variance.S, variance.K, gain_error, K.gain.value, K.kept, z.value(), innovation, before,
                             nearest_mean.value(),
-                            std::isfinite(v.value()) && cancels_near_one(step.K, v.value(), z.value()),
+                            std::isfinite(v.value()) && cancels_near_one(variance.K, v.value(), z.value()),
                             kDoubleRounding * mean.slack});
         mean = mean.next_step();
         if (!trusted_on_own_value(nearest_mean.value() + level_in_frame, carried_bound.mean_error()))
@@ -323,7 +317,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       }
       variances_run.close();
       const double p = variances_run.p;
-      run.gain = step.K;
+      run.gain = variance.K;
       run.means.push_back(nearest_mean.value());
       if constexpr (carried) {
         if (for_smoother) {
