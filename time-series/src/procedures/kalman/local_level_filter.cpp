@@ -407,25 +407,21 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
   // recursion's as written, and a carried one's means between a start and
   // the series keep their digits.
   const KalmanInFrame carrying = without_level(framed, {{process, 2}, {noise, 2}, {m, kOnLevel}, {p, 2}});
-  if (start == FilterStart::kPlain && (known_level || !off_series)) {
-    // A rung that gives up leaves its steps uncounted: a request is charged
-    // the steps of the run that answers it.
-    const std::uint64_t counted = budget_counter();
-    NUVO_TRY(plain, filter_run(carrying, m.as_float(), false, for_smoother));
-    if (plain) {
-      plain->given = std::move(given);
-      return std::move(*plain);
-    }
+  const bool plain_first = start == FilterStart::kPlain && (known_level || !off_series);
+  // The plain run, then where its bound does not hold an output on its own
+  // value the run carrying the means, then where neither does the
+  // multiprecision run. A rung that gives up leaves its steps uncounted: a
+  // request is charged the steps of the run that answers it.
+  const std::uint64_t counted = budget_counter();
+  for (const bool carry : {false, true}) {
+    if (!carry && !plain_first) continue;
     work_budget.counter = counted;
+    NUVO_TRY(run, filter_run(carrying, m.as_float(), carry, for_smoother));
+    if (run) {
+      run->given = std::move(given);
+      return std::move(*run);
+    }
   }
-  // The plain bound does not hold an output on its own value: the run
-  // carries the means.
-  NUVO_TRY(carried, filter_run(carrying, m.as_float(), true, for_smoother));
-  if (carried) {
-    carried->given = std::move(given);
-    return std::move(*carried);
-  }
-  // Nor does the carried bound: the multiprecision run.
   return given;
 }
 
