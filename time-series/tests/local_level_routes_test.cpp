@@ -15,7 +15,6 @@
 
 #include "procedure_test_support.h"
 #include "procedures/kalman/local_level_filter.h"
-#include "procedures/kalman/local_level_smoother.h"
 #include "procedures/kalman/local_level_wide.h"
 
 namespace time_series {

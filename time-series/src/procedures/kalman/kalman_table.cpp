@@ -2,8 +2,6 @@
 #include "procedures/kalman/constant_velocity.h"
 #include "procedures/kalman/constant_velocity_steady_state.h"
 #include "procedures/kalman/local_level_filter.h"
-#include "procedures/kalman/local_level_smoother.h"
-#include "procedures/kalman/local_level_steady_state.h"
 #include "procedures/kalman/scalar_update.h"
 
 namespace time_series {

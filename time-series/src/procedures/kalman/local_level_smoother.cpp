@@ -1,4 +1,4 @@
-#include "procedures/kalman/local_level_smoother.h"
+#include "procedures/kalman/local_level_filter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +16,6 @@
 #include "procedures/kalman/carried_gain.h"
 #include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/local_level_bound.h"
-#include "procedures/kalman/local_level_filter.h"
 #include "procedures/kalman/plain_or_carried.h"
 #include "procedures/kalman/scalar_update.h"
 #include "py/budget.h"

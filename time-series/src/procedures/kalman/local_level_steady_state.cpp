@@ -1,4 +1,4 @@
-#include "procedures/kalman/local_level_steady_state.h"
+#include "procedures/kalman/local_level_filter.h"
 
 #include <cmath>
 #include <string>
