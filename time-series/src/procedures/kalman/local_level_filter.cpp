@@ -196,9 +196,8 @@ struct SettlingVariances {
               same_bits(next.carried_after.error(), carried_p.error());
     last = next;
     carried_p = next.carried_after;
+    p = next.after;
   }
-  // The plain variance after the step, once the step is taken whole.
-  void close() { p = last.after; }
 };
 
 // The steps a plain run takes between checks of its bound.
@@ -315,7 +314,6 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
           return std::nullopt;
         if (for_smoother) run.mean_errors.push_back(carried_bound.mean_error());
       }
-      variances_run.close();
       const double p = variances_run.p;
       run.gain = variance.K;
       run.means.push_back(nearest_mean.value());
