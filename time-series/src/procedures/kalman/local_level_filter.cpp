@@ -371,8 +371,6 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
 
 }  // namespace
 
-LocalLevelInputs LocalLevelForWideRun::inputs() const { return {float_view(measurements), q, r, m0, p0}; }
-
 std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_level_filter(
     const PyValue& x, const PyValue& q, const PyValue& r, const PyValue& m0, const PyValue& p0, bool for_smoother,
     FilterStart start) {
@@ -388,7 +386,8 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
   // The run takes place in the series' frame; the outputs put it back.
   const KalmanInFrame framed = kalman_in_frame(series, {{process, 2}, {noise, 2}, {m, kOnLevel}, {p, 2}});
   const SpreadVariances variances = spread_variances(framed);
-  LocalLevelForWideRun given{series, process.as_float(), noise.as_float(), m.as_float(), p.as_float()};
+  LocalLevelForWideRun given{series,
+                             {float_view(series), process.as_float(), noise.as_float(), m.as_float(), p.as_float()}};
   // No frame holds every variance, or every value, in the normal range.
   if (variances_leave_range(variances, float_view(series).size()) || variance_below_normal_range(variances) ||
       !keeps_every_value(float_view(series), framed.frame))
@@ -450,7 +449,7 @@ std::expected<Route, PyError> local_level_filter_route(const PyValue& x, const P
 PyResult kalman_filter_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, PyValue p0) {
   NUVO_TRY(outcome, local_level_filter(x, q, r, m0, p0));
   if (const auto* wide = std::get_if<LocalLevelForWideRun>(&outcome)) {
-    NUVO_TRY(settled, local_level_settled(wide->inputs(), false));
+    NUVO_TRY(settled, local_level_settled(wide->inputs, false));
     const std::size_t n = settled.size() - 3;
     return filter_outputs(std::vector<double>(settled.begin(), settled.begin() + n), make_float(settled[n]),
                           settled[n + 1], settled[n + 2]);

@@ -18,12 +18,11 @@
 namespace time_series {
 
 // A request the doubles do not answer (local_level_wide.h): the
-// measurements as checked and the other inputs, for the multiprecision run.
+// measurements as checked, held for the inputs of the multiprecision run,
+// which read them where they lie.
 struct LocalLevelForWideRun {
   nuvo::PyValue measurements;
-  double q, r, m0, p0;
-
-  LocalLevelInputs inputs() const;
+  LocalLevelInputs inputs;
 };
 
 // What one run of the filter leaves: the filtered means and variances (of

@@ -141,7 +141,7 @@ std::expected<std::optional<Routed>, PyError> smoothed_run(const LocalLevelRun& 
 
 // The multiprecision run's.
 std::expected<Routed, PyError> settled_route(const LocalLevelForWideRun& request) {
-  NUVO_TRY(settled, local_level_settled(request.inputs(), true));
+  NUVO_TRY(settled, local_level_settled(request.inputs, true));
   const double first_variance = settled.back();
   settled.pop_back();
   return Routed{Route::kWide, std::move(settled), make_float(first_variance)};
