@@ -299,14 +299,12 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       } else {
         run.log_likelihood += density;
       }
-      const double gain_error = variance.gain_error;
-      const CarriedGain& K = variance.carried_K;
       const double before = nearest_mean.value();
-      mean = posterior_mean<State, !carried>(mean, z, v, {variance.K, gain_error}, r, variance.S);
+      mean = posterior_mean<State, !carried>(mean, z, v, {variance.K, variance.gain_error}, r, variance.S);
       nearest_mean = nearest_pair(mean);
       if constexpr (carried) {
-        carried_bound.step({variance.S, variance.K, gain_error, K.gain.value, K.kept, z.value(), innovation, before,
-                            nearest_mean.value(),
+        carried_bound.step({variance.S, variance.K, variance.gain_error, variance.carried_K.gain.value,
+                            variance.carried_K.kept, z.value(), innovation, before, nearest_mean.value(),
                             std::isfinite(v.value()) && cancels_near_one(variance.K, v.value(), z.value()),
                             kDoubleRounding * mean.slack});
         mean = mean.next_step();
