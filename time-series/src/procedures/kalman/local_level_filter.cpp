@@ -8,7 +8,6 @@
 #include <limits>
 #include <numbers>
 #include <optional>
-#include <span>
 #include <type_traits>
 #include <variant>
 #include <vector>

@@ -2,9 +2,7 @@
 // The Kalman filter of the random-walk (local-level) model x_t = x_{t-1} + w_t,
 // z_t = x_t + v_t over a whole series of measurements, shared by the filter
 // procedure and the smoother; and the filter's steady state.
-#include <cstddef>
 #include <expected>
-#include <utility>
 #include <variant>
 #include <vector>
 

@@ -1,6 +1,5 @@
 #include "procedures/kalman/local_level_filter.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
