@@ -80,7 +80,7 @@ TEST(LocalLevelBound, HoldsThePlainRecursionsErrorAndTrustsOnlyWhatItShould) {
                             {K.as_float(), 0.0}, c.r, S)
                  .value();
       variance = filtered_variance(K, prior, nuvo::make_float(c.r))->as_float();
-      bound.step(prior.as_float(), K.as_float(), v, mean, variance, complement, gain_near_one(K));
+      bound.step(prior.as_float(), K.as_float(), v, mean, variance, complement, K.as_float() > kNearOne);
 
       const WideReal P = p + q;
       const WideReal gain = P / (P + r);

@@ -15,8 +15,7 @@
 
 #include "procedure_test_support.h"
 #include "procedures/kalman/local_level_filter.h"
-#include "procedures/kalman/local_level_recursion.h"
-#include "procedures/kalman/local_level_smoother.h"
+#include "procedures/kalman/local_level_wide.h"
 
 namespace time_series {
 namespace {

@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "procedures/kalman/local_level_recursion.h"
 #include "procedures/kalman/local_level_wide.h"
 #include "procedures/kalman/wide_outputs.h"
 

@@ -1,10 +1,8 @@
 #include "procedures/families.h"
 #include "procedures/kalman/constant_velocity.h"
 #include "procedures/kalman/constant_velocity_steady_state.h"
-#include "procedures/kalman/kalman_scalar.h"
 #include "procedures/kalman/local_level_filter.h"
-#include "procedures/kalman/local_level_smoother.h"
-#include "procedures/kalman/local_level_steady_state.h"
+#include "procedures/kalman/scalar_update.h"
 
 namespace time_series {
 

@@ -8,7 +8,6 @@
 #include <limits>
 #include <numbers>
 #include <optional>
-#include <span>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -101,14 +100,6 @@ class InnovationDensity {
   double log_scaled_ = 0.0;  // log(2 pi S), or for a scaled run all its terms but v's
 };
 
-// The prediction p + q and the gain K = prior / S, S = prior + r, on
-// doubles; the runtime counts three steps for them, which the caller
-// charges. S stays in the float range: a run whose S would pass it does not
-// start (variances_leave_range).
-struct PredictedGain {
-  double prior, S, K;
-};
-
 // The runtime's counted steps of a filter step after its gain: the
 // innovation, its log-density (six) and the sum's; the correction, two, or
 // three where it takes the complement and four more for an innovation past
@@ -156,12 +147,15 @@ bool variance_below_normal_range(const SpreadVariances& v) {
                              [](double x) { return x != 0.0 && std::fabs(x) < std::numeric_limits<double>::min(); });
 }
 
-// One step of the variances, which no measurement enters; for a carried
-// run its carried gain too, that gain's error against the plain one, and
-// the carried variance after it.
+// One step of the variances, which no measurement enters: S = prior + r
+// and the gain K = prior / S for the prediction prior = p + q, on doubles
+// (the runtime counts three steps for them, which the caller charges; S
+// stays in the float range: a run whose S would pass it does not start,
+// variances_leave_range); for a carried run its carried gain too, that
+// gain's error against the plain one, and the carried variance after it.
 template <class Product>
 struct VarianceStep {
-  PredictedGain plain;
+  double S, K;
   InnovationDensity density;
   CarriedGain carried_K;
   double gain_error;
@@ -178,21 +172,21 @@ struct SettlingVariances {
   VarianceStep<Product> last;
   bool settled = false;
 
-  explicit SettlingVariances(double p0) : p(p0), carried_p(p0), last{{}, {}, {}, 0.0, p0, carried_p} {}
+  explicit SettlingVariances(double p0) : p(p0), carried_p(p0), last{0.0, 0.0, {}, {}, 0.0, p0, carried_p} {}
 
   [[gnu::always_inline]] void step(double q, double r, bool scaled, int spread, int shift) {
     if (settled) return;
     const double prior = p + q;
     const double S = prior + r;
-    const PredictedGain plain{prior, S, prior / S};
+    const double K = prior / S;
     // The plain run's variance as written; a carried run's plain gains, which
     // it corrects by their errors, from K r near a gain of one.
-    const double after = carried ? filtered_variance(plain.K, plain.prior, r) : (1.0 - plain.K) * plain.prior;
-    VarianceStep<Product> next{plain, InnovationDensity(plain.S, scaled, spread, shift), {}, 0.0, after, carried_p};
+    const double after = carried ? filtered_variance(K, prior, r) : (1.0 - K) * prior;
+    VarianceStep<Product> next{S, K, InnovationDensity(S, scaled, spread, shift), {}, 0.0, after, carried_p};
     if constexpr (carried) {
       const CompensatedPair<Product> carried_prior = carried_p.plus(CompensatedPair<Product>(q));
       next.carried_K = carried_gain(carried_prior, r);
-      next.gain_error = about(plain.K, next.carried_K.gain).error;
+      next.gain_error = about(K, next.carried_K.gain).error;
       next.carried_after = carried_posterior_variance(carried_prior, next.carried_K.gain, r);
     }
     // A step that left the variances where it found them, bit for bit: every
@@ -201,24 +195,12 @@ struct SettlingVariances {
               same_bits(next.carried_after.error(), carried_p.error());
     last = next;
     carried_p = next.carried_after;
+    p = next.after;
   }
-  // The plain variance after the step, once the step is taken whole.
-  void close() { p = last.after; }
 };
 
 // The steps a plain run takes between checks of its bound.
 constexpr std::size_t kBoundBlock = 16384;
-
-// A state as its nearest double and the rest: a plain one's double, or a
-// carried one's plain chain and rest summed.
-template <class Product>
-CarriedStateOf<Product> nearest_pair(const CarriedStateOf<Product>& state) {
-  return state;
-}
-template <class Product>
-CarriedStateOf<Product> nearest_pair(const RestStateOf<Product>& state) {
-  return state.carried();
-}
 
 // The steps of one run from `mean`, carried or plain, over the
 // measurements in the frame (filter_run), its products formed by `Product`.
@@ -230,6 +212,15 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
                                                                   Measurements measurements, CarriedState start,
                                                                   bool for_smoother) {
   using State = std::conditional_t<carried, RestStateOf<Product>, CarriedStateOf<Product>>;
+  // A state as its nearest double and the rest: a carried one's plain chain
+  // and rest summed.
+  const auto nearest_pair = [](const State& state) {
+    if constexpr (carried) {
+      return state.carried();
+    } else {
+      return state;
+    }
+  };
   State mean{CarriedStateOf<Product>(start)};
   CarriedStateOf<Product> nearest_mean = nearest_pair(mean);
   const auto [spread, q, r, p0] = spread_variances(framed);
@@ -298,34 +289,30 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       NUVO_CHECK(charge_steps(3));
       variances_run.step(q, r, scaled, spread.exponent, shift);
       const VarianceStep<Product>& variance = variances_run.last;
-      const PredictedGain& step = variance.plain;
       const State v = z.minus(mean);
       const double innovation = nearest_pair(v).value();
-      NUVO_CHECK(charge_steps(steps_after_gain(step.K, v.value(), z.value())));
+      NUVO_CHECK(charge_steps(steps_after_gain(variance.K, v.value(), z.value())));
       const double density = variance.density.of(innovation);
       if (scaled) {
         scaled_log_likelihood.add(density);
       } else {
         run.log_likelihood += density;
       }
-      const double gain_error = variance.gain_error;
-      const CarriedGain& K = variance.carried_K;
       const double before = nearest_mean.value();
-      mean = posterior_mean<State, !carried>(mean, z, v, {step.K, gain_error}, r, step.S);
+      mean = posterior_mean<State, !carried>(mean, z, v, {variance.K, variance.gain_error}, r, variance.S);
       nearest_mean = nearest_pair(mean);
       if constexpr (carried) {
-        carried_bound.step({step.S, step.K, gain_error, K.gain.value, K.kept, z.value(), innovation, before,
-                            nearest_mean.value(),
-                            std::isfinite(v.value()) && cancels_near_one(step.K, v.value(), z.value()),
+        carried_bound.step({variance.S, variance.K, variance.gain_error, variance.carried_K.gain.value,
+                            variance.carried_K.kept, z.value(), innovation, before, nearest_mean.value(),
+                            std::isfinite(v.value()) && cancels_near_one(variance.K, v.value(), z.value()),
                             kDoubleRounding * mean.slack});
         mean = mean.next_step();
         if (!trusted_on_own_value(nearest_mean.value() + level_in_frame, carried_bound.mean_error()))
           return std::nullopt;
         if (for_smoother) run.mean_errors.push_back(carried_bound.mean_error());
       }
-      variances_run.close();
       const double p = variances_run.p;
-      run.gain = step.K;
+      run.gain = variance.K;
       run.means.push_back(nearest_mean.value());
       if constexpr (carried) {
         if (for_smoother) {
@@ -381,8 +368,6 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
 
 }  // namespace
 
-LocalLevelInputs LocalLevelForWideRun::inputs() const { return {float_view(measurements), q, r, m0, p0}; }
-
 std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_level_filter(
     const PyValue& x, const PyValue& q, const PyValue& r, const PyValue& m0, const PyValue& p0, bool for_smoother,
     FilterStart start) {
@@ -398,7 +383,8 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
   // The run takes place in the series' frame; the outputs put it back.
   const KalmanInFrame framed = kalman_in_frame(series, {{process, 2}, {noise, 2}, {m, kOnLevel}, {p, 2}});
   const SpreadVariances variances = spread_variances(framed);
-  LocalLevelForWideRun given{series, process.as_float(), noise.as_float(), m.as_float(), p.as_float()};
+  LocalLevelForWideRun given{series,
+                             {float_view(series), process.as_float(), noise.as_float(), m.as_float(), p.as_float()}};
   // No frame holds every variance, or every value, in the normal range.
   if (variances_leave_range(variances, float_view(series).size()) || variance_below_normal_range(variances) ||
       !keeps_every_value(float_view(series), framed.frame))
@@ -415,25 +401,21 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
   // recursion's as written, and a carried one's means between a start and
   // the series keep their digits.
   const KalmanInFrame carrying = without_level(framed, {{process, 2}, {noise, 2}, {m, kOnLevel}, {p, 2}});
-  if (start == FilterStart::kPlain && (known_level || !off_series)) {
-    // A rung that gives up leaves its steps uncounted: a request is charged
-    // the steps of the run that answers it.
-    const std::uint64_t counted = budget_counter();
-    NUVO_TRY(plain, filter_run(carrying, m.as_float(), false, for_smoother));
-    if (plain) {
-      plain->given = std::move(given);
-      return std::move(*plain);
-    }
+  const bool plain_first = start == FilterStart::kPlain && (known_level || !off_series);
+  // The plain run, then where its bound does not hold an output on its own
+  // value the run carrying the means, then where neither does the
+  // multiprecision run. A rung that gives up leaves its steps uncounted: a
+  // request is charged the steps of the run that answers it.
+  const std::uint64_t counted = budget_counter();
+  for (const bool carry : {false, true}) {
+    if (!carry && !plain_first) continue;
     work_budget.counter = counted;
+    NUVO_TRY(run, filter_run(carrying, m.as_float(), carry, for_smoother));
+    if (run) {
+      run->given = std::move(given);
+      return std::move(*run);
+    }
   }
-  // The plain bound does not hold an output on its own value: the run
-  // carries the means.
-  NUVO_TRY(carried, filter_run(carrying, m.as_float(), true, for_smoother));
-  if (carried) {
-    carried->given = std::move(given);
-    return std::move(*carried);
-  }
-  // Nor does the carried bound: the multiprecision run.
   return given;
 }
 
@@ -464,7 +446,7 @@ std::expected<Route, PyError> local_level_filter_route(const PyValue& x, const P
 PyResult kalman_filter_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, PyValue p0) {
   NUVO_TRY(outcome, local_level_filter(x, q, r, m0, p0));
   if (const auto* wide = std::get_if<LocalLevelForWideRun>(&outcome)) {
-    NUVO_TRY(settled, local_level_settled(wide->inputs(), false));
+    NUVO_TRY(settled, local_level_settled(wide->inputs, false));
     const std::size_t n = settled.size() - 3;
     return filter_outputs(std::vector<double>(settled.begin(), settled.begin() + n), make_float(settled[n]),
                           settled[n + 1], settled[n + 2]);

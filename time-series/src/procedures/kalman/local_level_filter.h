@@ -1,10 +1,8 @@
 #pragma once
 // The Kalman filter of the random-walk (local-level) model x_t = x_{t-1} + w_t,
 // z_t = x_t + v_t over a whole series of measurements, shared by the filter
-// procedure and the smoother.
-#include <cstddef>
+// procedure and the smoother; and the filter's steady state.
 #include <expected>
-#include <utility>
 #include <variant>
 #include <vector>
 
@@ -18,12 +16,11 @@
 namespace time_series {
 
 // A request the doubles do not answer (local_level_wide.h): the
-// measurements as checked and the other inputs, for the multiprecision run.
+// measurements as checked, held for the inputs of the multiprecision run,
+// which read them where they lie.
 struct LocalLevelForWideRun {
   nuvo::PyValue measurements;
-  double q, r, m0, p0;
-
-  LocalLevelInputs inputs() const;
+  LocalLevelInputs inputs;
 };
 
 // What one run of the filter leaves: the filtered means and variances (of
@@ -73,5 +70,29 @@ std::expected<Route, nuvo::PyError> local_level_filter_route(const nuvo::PyValue
 // 12 significant digits.
 nuvo::PyResult kalman_filter_local_level(nuvo::PyValue x, nuvo::PyValue q, nuvo::PyValue r, nuvo::PyValue m0,
                                          nuvo::PyValue p0);
+
+// The Rauch-Tung-Striebel smoother: the filter forward over all
+// measurements, then the backward recursion, so that every estimate uses
+// every measurement. {smoothed, first, first_variance}: the smoothed
+// estimates oldest first, and the smoothed estimate and variance at the
+// first measurement. Refuses what the filter refuses, in its words.
+nuvo::PyResult rts_smoother_local_level(nuvo::PyValue x, nuvo::PyValue q, nuvo::PyValue r, nuvo::PyValue m0,
+                                        nuvo::PyValue p0);
+
+// The route rts_smoother_local_level takes for the request, or the
+// filter's refusal.
+std::expected<Route, nuvo::PyError> local_level_smoother_route(const nuvo::PyValue& x, const nuvo::PyValue& q,
+                                                               const nuvo::PyValue& r, const nuvo::PyValue& m0,
+                                                               const nuvo::PyValue& p0);
+
+// The limit of the filter after many measurements, in closed form from the
+// positive root of the scalar Riccati equation. {gain, prior_variance,
+// posterior_variance} for q > 0 and r > 0: P- = (q + sqrt(q^2 + 4 q r)) / 2,
+// K = P- / (P- + r), (1 - K) P- (K r for a gain near 1, scalar_update.h), in
+// doubles; where an output of that arithmetic lies farther than
+// kTrustedError from the root in wide arithmetic, as where q and r lie too
+// far apart to share a frame, the wide root's answers. Refused only where
+// P- passes the float range.
+nuvo::PyResult kalman_steady_state_gain(nuvo::PyValue q, nuvo::PyValue r);
 
 }  // namespace time_series

@@ -1,6 +1,5 @@
-#include "procedures/kalman/local_level_smoother.h"
+#include "procedures/kalman/local_level_filter.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +15,6 @@
 #include "procedures/kalman/carried_gain.h"
 #include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/local_level_bound.h"
-#include "procedures/kalman/local_level_filter.h"
 #include "procedures/kalman/plain_or_carried.h"
 #include "procedures/kalman/scalar_update.h"
 #include "py/budget.h"
@@ -48,27 +46,31 @@ bool plain_pass_trusted(const LocalLevelRun& run, std::span<const double> smooth
   return true;
 }
 
+// The smoother's route, its smoothed means back on the series' level, and
+// its first smoothed variance.
+struct Routed {
+  Route route;
+  std::vector<double> means;
+  PyValue first_variance;
+};
+
 // The backward recursion over the filtered run: the smoothed means, as the
 // filter's means are held (carried where the run is), and the first
 // smoothed variance, the one the outputs take (the recursion keeps only the
 // next). A pass gives up (none) where its bound (local_level_bound.h) does
 // not trust every mean on its own value: a plain one's taken after it, a
 // carried one's as it goes.
-struct Smoothed {
-  std::vector<double> means;
-  std::vector<double> errors;  // each carried mean's rounding error; empty for a plain pass
-  double first_variance = 0.0;
-};
 template <bool carried, class Product>
-std::expected<std::optional<Smoothed>, PyError> smoothed_steps(const LocalLevelRun& run) {
+std::expected<std::optional<Routed>, PyError> smoothed_steps(const LocalLevelRun& run) {
   using State = CarriedStateOf<Product>;
   const std::size_t n = run.means.size();
   const auto filtered = [&run](std::size_t t) {
     return carried ? carried_pair<Product>(run.means[t], run.errors[t]) : State(run.means[t], false);
   };
-  // Copies, overwritten from the end; the last entries stay the filtered ones.
-  Smoothed out{run.means, {}, 0.0};
-  if constexpr (carried) out.errors = run.errors;
+  // Copies, overwritten from the end; the last entries stay the filtered
+  // ones. A plain pass carries no errors.
+  std::vector<double> means = run.means;
+  std::vector<double> errors = carried ? run.errors : std::vector<double>{};
   State next = filtered(n - 1);
   const std::span<const double> filtered_variances = float_view(run.variances);
   double variance = filtered_variances[n - 1];
@@ -94,7 +96,7 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_steps(const LocalLevelR
     FactorPair gain{C, 0.0};
     bool kept = true;
     if (carried && positive) {
-      const double variance_error = run.variance_errors.empty() ? 0.0 : run.variance_errors[t];
+      const double variance_error = run.variance_errors[t];
       if (!same_bits(P_t, gain_variance) || !same_bits(variance_error, gain_variance_error)) {
         carried_C = carried_gain(CompensatedPair<Product>(P_t, variance_error), q);
         gain_variance = P_t;
@@ -109,77 +111,58 @@ std::expected<std::optional<Smoothed>, PyError> smoothed_steps(const LocalLevelR
     // m + C (next - m) with C = P / (P + q): the filter's correction
     // (posterior_mean) with next as the measurement and q as its noise.
     next = posterior_mean<State, !carried>(m, next, gap, gain, q, predicted);
-    out.means[t] = next.value();
+    means[t] = next.value();
     const double g = gap.value();
     if constexpr (carried) {
-      out.errors[t] = next.error();
+      errors[t] = next.error();
       bound.step({C, gain.error, kept, positive ? q / predicted : 0.0, m.value(), after.value(), g, next.value(),
                   run.mean_errors[t], std::isfinite(g) && cancels_near_one(C, g, after.value())});
       if (!trusted_on_own_value(next.value() + level_in_frame, bound.error())) return std::nullopt;
     }
     variance = P_t + C * C * (variance - predicted);
   }
-  if (!carried && !plain_pass_trusted(run, out.means, level_in_frame)) return std::nullopt;
-  out.first_variance = variance;
-  return out;
+  if (!carried && !plain_pass_trusted(run, means, level_in_frame)) return std::nullopt;
+  // Back on the series' level: the recursion ran in the filter's frame.
+  for (std::size_t t = 0; t < n; ++t) {
+    const CarriedState mean = carried ? carried_pair(means[t], errors[t]) : CarriedState(means[t], false);
+    means[t] = mean.on_level_back(run.frame);
+  }
+  return Routed{carried ? Route::kPair : Route::kPlain, std::move(means),
+                variance_back(make_float(variance), run.frame, run.spread)};
 }
 
 // The pass over the filter's run, carried where the run is, with the
 // fastest products.
-std::expected<std::optional<Smoothed>, PyError> smoothed_run(const LocalLevelRun& run) {
+std::expected<std::optional<Routed>, PyError> smoothed_run(const LocalLevelRun& run) {
   if (!run.carried) return smoothed_steps<false, SplitProduct>(run);
   return with_fastest_products([&]<class Product>() { return smoothed_steps<true, Product>(run); });
 }
 
-// The smoother's route, its smoothed means and first variance.
-struct Routed {
-  Route route;
-  std::vector<double> means;
-  PyValue first_variance;
-};
-
 // The multiprecision run's.
 std::expected<Routed, PyError> settled_route(const LocalLevelForWideRun& request) {
-  NUVO_TRY(settled, local_level_settled(request.inputs(), true));
+  NUVO_TRY(settled, local_level_settled(request.inputs, true));
   const double first_variance = settled.back();
   settled.pop_back();
   return Routed{Route::kWide, std::move(settled), make_float(first_variance)};
 }
 
-// A pass's over the filter's `run`, its means back on the series' level
-// (the recursion ran in the filter's frame).
-Routed passed_route(const Smoothed& pass, const LocalLevelRun& run) {
-  std::vector<double> back(pass.means.size());
-  for (std::size_t t = 0; t < back.size(); ++t) {
-    const CarriedState mean =
-        pass.errors.empty() ? CarriedState(pass.means[t], false) : carried_pair(pass.means[t], pass.errors[t]);
-    back[t] = mean.on_level_back(run.frame);
-  }
-  return Routed{run.carried ? Route::kPair : Route::kPlain, std::move(back),
-                variance_back(make_float(pass.first_variance), run.frame, run.spread)};
-}
-
-// The first rung whose bounds trust the filter and its pass (Route).
+// The first rung whose bounds trust the filter and its pass (Route): the
+// plain filter and pass; where the plain pass's bound does not trust a
+// smoothed mean, the filter carried and its pass, counted alone; where the
+// carried pass's does not, the multiprecision run.
 std::expected<Routed, PyError> first_route_held(const PyValue& x, const PyValue& q, const PyValue& r,
                                                 const PyValue& m0, const PyValue& p0) {
   const std::uint64_t counted = budget_counter();
-  NUVO_TRY(outcome, local_level_filter(x, q, r, m0, p0, true));
-  if (const auto* wide = std::get_if<LocalLevelForWideRun>(&outcome)) return settled_route(*wide);
-  const LocalLevelRun& run = std::get<LocalLevelRun>(outcome);
-  NUVO_TRY(pass, smoothed_run(run));
-  if (pass) return passed_route(*pass, run);
-  if (!run.carried) {
-    // The plain pass's bound does not trust a smoothed mean: the filter
-    // carried, then its pass, counted alone.
+  for (const FilterStart start : {FilterStart::kPlain, FilterStart::kCarried}) {
     work_budget.counter = counted;
-    NUVO_TRY(again, local_level_filter(x, q, r, m0, p0, true, FilterStart::kCarried));
-    if (const auto* wide = std::get_if<LocalLevelForWideRun>(&again)) return settled_route(*wide);
-    const LocalLevelRun& carried_run = std::get<LocalLevelRun>(again);
-    NUVO_TRY(carried_pass, smoothed_run(carried_run));
-    if (carried_pass) return passed_route(*carried_pass, carried_run);
+    NUVO_TRY(outcome, local_level_filter(x, q, r, m0, p0, true, start));
+    if (const auto* wide = std::get_if<LocalLevelForWideRun>(&outcome)) return settled_route(*wide);
+    const LocalLevelRun& run = std::get<LocalLevelRun>(outcome);
+    NUVO_TRY(pass, smoothed_run(run));
+    if (pass) return std::move(*pass);
+    if (run.carried) return settled_route(run.given);
   }
-  // Nor does the carried pass's: the multiprecision run.
-  return settled_route(run.given);
+  std::unreachable();
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
-#include "procedures/kalman/local_level_steady_state.h"
+#include "procedures/kalman/local_level_filter.h"
 
 #include <cmath>
-#include <string>
 
 #include "procedures/body_support.h"
 #include "procedures/checks.h"

@@ -9,7 +9,6 @@
 
 #include "procedures/float_arith.h"
 #include "procedures/kalman/local_level_bound.h"
-#include "procedures/kalman/local_level_recursion.h"
 #include "procedures/kalman/wide_outputs.h"
 #include "procedures/recursion_ladder.h"
 #include "procedures/wide_ladder.h"
@@ -227,6 +226,34 @@ bool forward(const LocalLevelInputs& in, long bits, Logs logs, WideRun* estimate
 }
 
 }  // namespace
+
+LocalLevelRecursion local_level_recursion(const LocalLevelInputs& in) {
+  LocalLevelRecursion out;
+  out.means.reserve(in.x.size());
+  out.variances.reserve(in.x.size());
+  double m = in.m0;
+  double p = in.p0;
+  for (const double z : in.x) {
+    const double prior = p + in.q;
+    const double K = prior / (prior + in.r);
+    m = m + K * (z - m);
+    p = (1.0 - K) * prior;
+    out.means.push_back(m);
+    out.variances.push_back(p);
+  }
+  return out;
+}
+
+std::vector<double> local_level_recursion_smoothed(const LocalLevelInputs& in) {
+  LocalLevelRecursion filtered = local_level_recursion(in);
+  std::vector<double>& smoothed = filtered.means;
+  for (std::size_t t = smoothed.size() - 1; t-- > 0;) {
+    const double predicted = filtered.variances[t] + in.q;
+    const double C = predicted != 0.0 ? filtered.variances[t] / predicted : 0.0;
+    smoothed[t] = smoothed[t] + C * (smoothed[t + 1] - smoothed[t]);
+  }
+  return smoothed;
+}
 
 WideRun local_level_filter_wide(const LocalLevelInputs& in, long bits) {
   const std::vector<double> plain = std::move(local_level_recursion(in).means);

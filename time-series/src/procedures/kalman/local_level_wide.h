@@ -23,6 +23,18 @@ struct LocalLevelInputs {
   double q, r, m0, p0;
 };
 
+// The local-level filter and smoother as the recursion is written, in
+// doubles on the inputs as given: P- = P + q, K = P- / (P- + r),
+// m + K (z - m), (1 - K) P-; then C = P / (P + q), m + C (next - m)
+// backwards: what a multiprecision run's means, and the route rows
+// (tests/local_level_routes_test.cpp), hold every answer to be no farther
+// from the exact value than.
+struct LocalLevelRecursion {
+  std::vector<double> means, variances;
+};
+LocalLevelRecursion local_level_recursion(const LocalLevelInputs& in);
+std::vector<double> local_level_recursion_smoothed(const LocalLevelInputs& in);
+
 // The filter at `bits` bits: the estimates, then the last variance, the last
 // gain and the log-likelihood (trusted within a tenth of the tolerance, as
 // it is written to 12 digits).

@@ -4,7 +4,9 @@
 #include <limits>
 
 #include "procedures/body_support.h"
+#include "procedures/checks.h"
 #include "procedures/float_arith.h"
+#include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/plain_or_carried.h"
 #include "procedures/trust_limits.h"
 #include "procedures/wide_real.h"
@@ -17,14 +19,8 @@ namespace time_series {
 
 using namespace nuvo;
 
-std::unexpected<PyError> variances_too_large_to_combine() {
-  return refuse("the variances are too large to combine");
-}
-
-bool gain_near_one(const PyValue& K) { return K.as_float() > kNearOne; }
-
 PyResult filtered_variance(const PyValue& K, const PyValue& prior, const PyValue& r) {
-  if (gain_near_one(K)) return py_mul(K, r);
+  if (K.as_float() > kNearOne) return py_mul(K, r);
   // (1 - K) * prior rather than prior - K * prior: the last bits follow this form.
   NUVO_TRY(kept, py_sub(make_int(1), K));
   return py_mul(kept, prior);
@@ -53,12 +49,6 @@ bool within_tolerance(double plain, const CarriedState& carried) {
   return trusted_on_own_value(plain, std::fabs(gap.value()));
 }
 
-// A gain or its complement below the normal range keeps only some of its
-// digits (1.8e-314 keeps 40 bits), and so would the correction it weighs,
-// plain or carried; one of 0 lost them all (both are positive exactly: the
-// prior and r are).
-bool weight_below_normal_range(double w) { return std::fabs(w) < std::numeric_limits<double>::min(); }
-
 // The corrected mean z + r (mean - z) / (prior + r) taken whole: the sum,
 // the difference and the product of doubles are exact at kWholeDoubleBits,
 // the quotient and the last sum round there, and the mean rounds once.
@@ -69,10 +59,25 @@ double whole_update(double mean, double prior, double z, double r) {
   return measured.plus(noise.times(WideReal(mean, kWholeDoubleBits).minus(measured)).divided_by(S)).value();
 }
 
-}  // namespace
+// The refusal where a sum of variances that is itself an output or the
+// innovation variance leaves the float range.
+std::unexpected<PyError> variances_too_large_to_combine() {
+  return refuse("the variances are too large to combine");
+}
 
-std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const PyValue& prior, const PyValue& z,
-                                                   const PyValue& r) {
+// The whole update of `mean` (variance `given_prior`) by the measurement z
+// with noise variance `given_r`, the variances in their own frame so that
+// their sum stays in range: the gain K = prior / S, S = prior + r (refused
+// where S leaves the float range), the innovation z - mean, the correction;
+// the variance back in the unit given.
+struct ScalarUpdate {
+  PyValue mean, variance, gain;
+};
+std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const PyValue& given_prior, const PyValue& z,
+                                                   const PyValue& given_r) {
+  const FramedVariances framed = variances_in_frame({given_prior, given_r});
+  const PyValue& prior = framed.variances[0];
+  const PyValue& r = framed.variances[1];
   NUVO_TRY(S, py_add(prior, r));
   // Past the float range S is infinite and the gain would come out as 0,
   // whatever the variances: a wrong answer, so refuse instead.
@@ -86,19 +91,25 @@ std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const Py
   const double S_value = S.as_float();
   NUVO_CHECK(charge_steps(cancels_near_one(K_plain.as_float(), v.value(), measured.value()) ? 3 : 2));
   if (!std::isfinite(v.value())) NUVO_CHECK(charge_steps(4));
-  NUVO_TRY(variance, filtered_variance(K_plain, prior, r));
+  NUVO_TRY(framed_variance, filtered_variance(K_plain, prior, r));
+  PyValue variance = scaled_back(framed_variance, framed.frame, 1);
   const double plain = posterior_mean(guess, measured, v, {K_plain.as_float(), 0.0}, r.as_float(), S_value).value();
   // A mean and a measurement on either side of a level far from both lose
   // the corrected mean's digits to z - mean: the carried update keeps them.
   const CarriedState carried_guess(mean.as_float(), true);
   const CarriedGain carried_K = carried_gain(VariancePair(prior.as_float()), r.as_float());
+  // A gain or its complement below the normal range keeps only some of its
+  // digits (1.8e-314 keeps 40 bits), and so would the correction it weighs,
+  // plain or carried; one of 0 lost them all (both are positive exactly: the
+  // prior and r are).
+  const double K_value = carried_K.gain.value;
+  const auto below_normal_range = [](double w) { return std::fabs(w) < std::numeric_limits<double>::min(); };
+  if (below_normal_range(K_value) || below_normal_range(r.as_float() / S_value))
+    return ScalarUpdate{make_float(whole_update(mean.as_float(), prior.as_float(), z.as_float(), r.as_float())),
+                        std::move(variance), std::move(K_plain)};
   // A gain whose remainder could not be formed (a prior past the split
   // limit) carries no error of its own; past one half its complement r / S
   // still holds the digits the correction takes.
-  const double K_value = carried_K.gain.value;
-  if (weight_below_normal_range(K_value) || weight_below_normal_range(r.as_float() / S_value))
-    return ScalarUpdate{make_float(whole_update(mean.as_float(), prior.as_float(), z.as_float(), r.as_float())),
-                        std::move(variance), std::move(K_plain)};
   const FactorPair carried_value = carried_K.kept || K_value <= 0.5
                                        ? carried_K.gain
                                        : FactorPair{K_value, (1.0 - K_value) - r.as_float() / S_value};
@@ -107,6 +118,50 @@ std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const Py
       posterior_mean(carried_guess, measured, measured.minus(carried_guess), K, r.as_float(), S_value);
   const double corrected = within_tolerance(plain, carried) ? plain : carried.value();
   return ScalarUpdate{make_float(corrected), std::move(variance), std::move(K_plain)};
+}
+
+// p < 0, else q < 0, else p + q <= 0: a variance that cannot be predicted from.
+std::expected<bool, PyError> unusable_variances(const PyValue& p, const PyValue& q) {
+  NUVO_TRY(p_negative, py_lt(p, make_int(0)));
+  if (p_negative) return true;
+  NUVO_TRY(q_negative, py_lt(q, make_int(0)));
+  if (q_negative) return true;
+  NUVO_TRY(sum, py_add(p, q));
+  return py_le(sum, make_int(0));
+}
+
+}  // namespace
+
+PyResult kalman_update(PyValue m, PyValue p, PyValue z, PyValue r) {
+  // The two means are checked before the two variances.
+  NUVO_TRY(mean, check_finite(m, make_str("the prior mean")));
+  NUVO_TRY(measured, check_finite(z, make_str("the measurement")));
+  NUVO_TRY(prior, check_positive(p, make_str("the prior variance")));
+  NUVO_TRY(noise, check_positive(r, make_str("the measurement variance")));
+  NUVO_TRY(posterior, scalar_update(mean, prior, measured, noise));
+  return outputs({{"mean", std::move(posterior.mean)},
+                  {"variance", std::move(posterior.variance)},
+                  {"gain", std::move(posterior.gain)}});
+}
+
+PyResult kalman_step(PyValue m, PyValue p, PyValue z, PyValue q, PyValue r) {
+  NUVO_TRY(mean, check_finite(m, make_str("the previous estimate")));
+  NUVO_TRY(measured, check_finite(z, make_str("the measurement")));
+  NUVO_TRY(variance, check_finite(p, make_str("the previous variance")));
+  NUVO_TRY(process, check_finite(q, make_str("the process variance")));
+  NUVO_TRY(noise, check_positive(r, make_str("the measurement variance")));
+  NUVO_TRY(unusable, unusable_variances(variance, process));
+  if (unusable) return refuse("the variances must be non-negative and p + q > 0");
+  // The random walk predicts the same mean; only the variance grows. The
+  // prior variance is an output: past the float range it is refused.
+  NUVO_TRY(prior, py_add(variance, process));
+  NUVO_TRY(finite, math_call("isfinite", prior));
+  if (!truthy(finite)) return variances_too_large_to_combine();
+  NUVO_TRY(posterior, scalar_update(mean, prior, measured, noise));
+  return outputs({{"mean", std::move(posterior.mean)},
+                  {"variance", std::move(posterior.variance)},
+                  {"gain", std::move(posterior.gain)},
+                  {"prior_variance", std::move(prior)}});
 }
 
 }  // namespace time_series

@@ -1,7 +1,8 @@
 #pragma once
 // The measurement update of a scalar state that the measurement observes
-// directly (H = 1), and the correction and variance rules the local-level
-// runs share with it.
+// directly (H = 1): the update alone, and the full step (predict, then
+// update) of the random-walk model x_t = x_{t-1} + w_t, z_t = x_t + v_t;
+// and the correction and variance rules the local-level runs share with it.
 #include <cmath>
 #include <expected>
 
@@ -11,22 +12,23 @@
 
 namespace time_series {
 
-// The refusal where a sum of variances that is itself an output or the
-// innovation variance leaves the float range.
-std::unexpected<nuvo::PyError> variances_too_large_to_combine();
+// {mean, variance, gain} of the prior (m, p) updated by the measurement z with
+// noise variance r; p and r must be positive.
+nuvo::PyResult kalman_update(nuvo::PyValue m, nuvo::PyValue p, nuvo::PyValue z, nuvo::PyValue r);
+
+// {mean, variance, gain, prior_variance} of one step from the estimate (m, p)
+// with process variance q: p and q non-negative with p + q > 0, r positive.
+nuvo::PyResult kalman_step(nuvo::PyValue m, nuvo::PyValue p, nuvo::PyValue z, nuvo::PyValue q, nuvo::PyValue r);
 
 // Refuses a process variance q or an initial variance p below 0 (q
 // compared first): "the variances must be non-negative".
 std::expected<void, nuvo::PyError> check_variances_not_negative(const nuvo::PyValue& q, const nuvo::PyValue& p);
 
-// A gain past kNearOne (carried_state.h): 1 - K carries K's rounding, more
-// the nearer K comes to 1 (a diffuse prior): 1e-10 of it for a prior 1e6
-// times the noise. Below, (1 - K) P keeps its last bits.
-bool gain_near_one(const nuvo::PyValue& K);
-
 // The variance after an update with the gain K = prior / (prior + r):
-// (1 - K) * prior with 1 - K formed first, or, for a gain near 1, K * r,
-// the same quantity without the cancellation.
+// (1 - K) * prior with 1 - K formed first, or, for a gain past kNearOne
+// (carried_state.h), K * r, the same quantity without the cancellation:
+// 1 - K carries K's rounding, more the nearer K comes to 1 (a diffuse
+// prior), 1e-10 of it for a prior 1e6 times the noise.
 nuvo::PyResult filtered_variance(const nuvo::PyValue& K, const nuvo::PyValue& prior, const nuvo::PyValue& r);
 // The same on doubles.
 inline double filtered_variance(double K, double prior, double r) {
@@ -68,15 +70,5 @@ template <class State, bool as_written = false>
   // then doubled (both exact there).
   return mean.times(0.5).plus(v.times_pair(K.value, K.error).times(0.5)).times(2.0);
 }
-
-// The whole update of `mean` (variance `prior`) by the measurement z with
-// noise variance r: the gain K = prior / S, S = prior + r (refused, "the
-// variances are too large to combine", where S leaves the float range), the
-// innovation z - mean, the correction.
-struct ScalarUpdate {
-  nuvo::PyValue mean, variance, gain;
-};
-std::expected<ScalarUpdate, nuvo::PyError> scalar_update(const nuvo::PyValue& mean, const nuvo::PyValue& prior,
-                                                         const nuvo::PyValue& z, const nuvo::PyValue& r);
 
 }  // namespace time_series
