@@ -38,14 +38,6 @@ struct UpdateRun {
   Route route;
 };
 
-// Each output beside itself taken back.
-UpdateRun update_back(double level_back, const InFrame& level, double trend_back, const InFrame& trend,
-                      double forecast_back, const InFrame& forecast, SeriesFrame frame, Route route) {
-  return {{on_level_output(level_back, level, frame), unit_output(trend_back, trend, frame, 1),
-           on_level_output(forecast_back, forecast, frame)},
-          route};
-}
-
 // The plain step (holt_step.h, phi 1): L = alpha y + (1 - alpha) (l +
 // b), T = beta (L - l) + (1 - beta) b, forecast L + h T, beside the bounds of
 // their roundings. One step from given values: f's rounding reaches the level
@@ -65,8 +57,9 @@ UpdateRun plain_update(const HoltStep& in) {
                              2.0 * kSubnormalSpacing;
   const double forecast_error = level_error + static_cast<double>(in.horizon) * trend_error +
                                 kDoubleRounding * (std::fabs(ahead) + std::fabs(forecast));
-  return update_back(on_level_back(L, in.frame), {L, level_error}, unit_back(T, in.frame), {T, trend_error},
-                     on_level_back(forecast, in.frame), {forecast, forecast_error}, in.frame, Route::kPlain);
+  return {{level_output(L, level_error, in.frame), power_output(T, trend_error, in.frame, 1),
+           level_output(forecast, forecast_error, in.frame)},
+          Route::kPlain};
 }
 
 // The same step on a wider state (holt_step.h, phi 1) that `exact` makes of
@@ -104,9 +97,9 @@ UpdateRun exact_update(const HoltStep& in, int exponent, Exact exact) {
       times_magnitudes(2.0 * rounding,
                        [&](double k) { return at(forecast, k) + static_cast<double>(in.horizon) * at(T, k); }) +
       2.0 * underflow;
-  return update_back(on_level_back(L, in.frame), frame_output(L, state_error, exponent), unit_back(T, in.frame),
-                     frame_output(T, state_error, exponent), on_level_back(forecast, in.frame),
-                     frame_output(forecast, forecast_error, exponent), in.frame, wide ? Route::kWide : Route::kPair);
+  return {{level_output(L, state_error, in.frame, exponent), power_output(T, state_error, in.frame, 1, exponent),
+           level_output(forecast, forecast_error, in.frame, exponent)},
+          wide ? Route::kWide : Route::kPair};
 }
 
 }  // namespace

@@ -70,15 +70,6 @@ struct HoltRun {
   Route route = Route::kPlain;
 };
 
-// Outputs computed in `frame` with their bounds there, each beside itself
-// taken back.
-HoltRun holt_run_back(double forecast_back, const InFrame& forecast, double level_back, const InFrame& level,
-                      double trend_back, const InFrame& trend, BoundedOutput sse, SeriesFrame frame, Route route) {
-  return {{on_level_output(forecast_back, forecast, frame), on_level_output(level_back, level, frame),
-           unit_output(trend_back, trend, frame, 1), sse},
-          route};
-}
-
 // The series, its start and the parameters as the recursion runs them.
 struct HoltRecursion {
   SeriesInFrame values;  // in the frame
@@ -144,11 +135,11 @@ class PlainHoltRun {
     const double sse = squares_.sum();
     const double sse_error = now_.squares_bound.error(sse, in_.values.size()) +
                              sequential_sum_error(sse, in_.values.size()) + squares_.unit_rounding();
-    return holt_run_back(on_level_back(forecast, in_.frame), {forecast, forecast_error},
-                         on_level_back(now_.level, in_.frame), {now_.level, now_.bound.level_error()},
-                         unit_back(now_.trend, in_.frame), {now_.trend, now_.bound.trend_error()},
-                         unit_output(unit_back(sse, in_.frame, 2), {sse, sse_error}, in_.frame, 2, kTrustedSumError),
-                         in_.frame, Route::kPlain);
+    return {{level_output(forecast, forecast_error, in_.frame),
+             level_output(now_.level, now_.bound.level_error(), in_.frame),
+             power_output(now_.trend, now_.bound.trend_error(), in_.frame, 1),
+             power_output(sse, sse_error, in_.frame, 2, 0, kTrustedSumError)},
+            Route::kPlain};
   }
 
  private:
@@ -262,13 +253,12 @@ class WideHoltRun {
     // The exact squares' sum lies within the residuals' part of the bound
     // (its own roundings are far below the doubles), and its double within
     // one rounding more.
-    BoundedOutput sse = unit_output(unit_back(squares_, in_.frame, 2),
-                                    frame_output(squares_, squares_bound_.residuals_error(), exponent), in_.frame, 2);
+    BoundedOutput sse = power_output(squares_, squares_bound_.residuals_error(), in_.frame, 2, exponent);
     sse.error += kDoubleRounding * std::fabs(sse.value);
-    return holt_run_back(on_level_back(forecast, in_.frame), frame_output(forecast, forecast_error, exponent),
-                         on_level_back(level_, in_.frame), frame_output(level_, level_error, exponent),
-                         unit_back(trend_, in_.frame), frame_output(trend_, trend_error, exponent), sse, in_.frame,
-                         Route::kWide);
+    return {{level_output(forecast, forecast_error, in_.frame, exponent),
+             level_output(level_, level_error, in_.frame, exponent),
+             power_output(trend_, trend_error, in_.frame, 1, exponent), sse},
+            Route::kWide};
   }
 
  private:
@@ -358,11 +348,10 @@ class PairHoltRun {
     const Pair forecast_pair = as_pair<Product>(forecast.value, forecast_rest);
     const Pair level = as_pair<Product>(level_, level_rest_);
     const Pair trend = as_pair<Product>(trend_, trend_rest_);
-    HoltRun run = holt_run_back(forecast_pair.on_level_back(in_.frame), frame_output(forecast_pair, forecast_error),
-                                level.on_level_back(in_.frame), frame_output(level, level_error),
-                                unit_back(trend, in_.frame),
-                                frame_output(trend, trend_error + kDoubleRounding * std::fabs(trend.value())),
-                                squares_.output(in_.values.size(), in_.frame), in_.frame, Route::kPair);
+    HoltRun run{{level_output(forecast_pair, forecast_error, in_.frame), level_output(level, level_error, in_.frame),
+                 power_output(trend, trend_error + kDoubleRounding * std::fabs(trend.value()), in_.frame, 1),
+                 squares_.output(in_.values.size(), in_.frame)},
+                Route::kPair};
     // Past the range where products keep their errors the rests are not
     // whole: no bound holds, and the multiprecision run answers.
     if (!(largest_ < kProductsKeepErrorsBelow))
