@@ -12,7 +12,6 @@
 #include "procedures/body_support.h"
 #include "procedures/carried_state.h"
 #include "procedures/checks.h"
-#include "procedures/exponential_smoothing/holt_core.h"
 #include "procedures/exponential_smoothing/holt_step.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
 #include "procedures/float_arith.h"
@@ -100,6 +99,15 @@ UpdateRun exact_update(const HoltStep& in, int exponent, Exact exact) {
   return {{level_output(L, state_error, in.frame, exponent), power_output(T, state_error, in.frame, 1, exponent),
            level_output(forecast, forecast_error, in.frame, exponent)},
           wide ? Route::kWide : Route::kPair};
+}
+
+// {forecast, level, trend, sse} of the recursion damped by phi.
+PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
+  NUVO_TRY(answer, holt_answer(in, phi));
+  return outputs({{"forecast", make_float(answer.forecast)},
+                  {"level", make_float(answer.level)},
+                  {"trend", make_float(answer.trend)},
+                  {"sse", make_float(answer.sse)}});
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "procedures/exponential_smoothing/holt_core.h"
+#include "procedures/exponential_smoothing/holt.h"
 
 #include <algorithm>
 #include <array>
@@ -454,14 +454,6 @@ std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyVal
   NUVO_CHECK(charge_steps(14 * values.size() + 2));
   return HoltAnswer{run.outputs[0].value, run.outputs[1].value, run.outputs[2].value, run.outputs[3].value,
                     run.route};
-}
-
-PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
-  NUVO_TRY(answer, holt_answer(in, phi));
-  return outputs({{"forecast", make_float(answer.forecast)},
-                  {"level", make_float(answer.level)},
-                  {"trend", make_float(answer.trend)},
-                  {"sse", make_float(answer.sse)}});
 }
 
 }  // namespace time_series
