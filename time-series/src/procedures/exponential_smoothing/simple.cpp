@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstddef>
 #include <limits>
 #include <optional>
 #include <span>
-#include <string>
-#include <type_traits>
 
 #include "panic.h"
 #include "procedures/body_support.h"
