@@ -88,12 +88,6 @@ constexpr double kGivenUpBits = 3.0;
 // Past this residual, in the unit it is squared in, its square may overflow.
 constexpr double kSquareMayOverflow = 0x1p511;
 
-// The refusal of a residual's square that overflowed, after the counted
-// steps before it.
-std::unexpected<PyError> square_overflowed(const ResidualSquares& squares) {
-  return fail_after(14 * squares.count() + 3, overflow_error());
-}
-
 // The plain recursion, in doubles, beside its error bound, a value at
 // a time.
 class PlainHoltRun {
@@ -192,7 +186,9 @@ std::expected<bool, PyError> PlainHoltRun::run() {
     return on ? advance(now, y) : 0.0;
   }, given_up);
   now_ = now;
-  if (!finite) return square_overflowed(squares_);
+  // A residual's square that overflowed is refused after the counted steps
+  // before it.
+  if (!finite) return fail_after(14 * squares_.count() + 3, overflow_error());
   return on;
 }
 
@@ -212,7 +208,8 @@ class WideHoltRun {
         squares_(0.0, bits),
         bound_(in.alpha, in.beta, in.phi) {}
 
-  void run() {
+  // The run over the values, and its outputs.
+  HoltRun run() {
     const auto exact = [this](double v) { return WideReal(v, bits_); };
     const double rounding = wide_rounding(kBoundBits);
     for (const double y : in_.values) {
@@ -234,11 +231,7 @@ class WideHoltRun {
               (std::fabs(s.damped.value()) + 2.0 * std::fabs(s.trend_increment.value()) + std::fabs(trend_.value()));
       bound_.step(level_local, trend_local);
     }
-  }
-
-  HoltRun finish() const {
     // The damping sum's 2h operations each round at the run's precision.
-    const double rounding = wide_rounding(kBoundBits);
     const double damping_error = rounding * static_cast<double>(2 * in_.horizon) * in_.damping_sum;
     const WideReal ahead = trend_.times(power_sum(in_.phi, in_.horizon, bits_));
     const WideReal forecast = level_.plus(ahead);
@@ -322,7 +315,9 @@ class PairHoltRun {
     rests_size_ = std::fabs(level_rest) + std::fabs(trend_rest);
   }
 
-  HoltRun finish() const {
+  // The run over the values, and its outputs.
+  HoltRun run() {
+    for (const double y : in_.values) step(y);
     const double level_error = bound_.level_error();
     const double trend_error = bound_.trend_error();
     // The forecast level + D trend, with D the damping sum carried as a pair.
@@ -385,21 +380,6 @@ class PairHoltRun {
   double largest_;
 };
 
-HoltRun pair_holt_run(const HoltRecursion& in) {
-  return with_fastest_products([&]<class Product>() {
-    PairHoltRun<Product> run(in);
-    for (const double y : in.values) run.step(y);
-    return run.finish();
-  });
-}
-
-// The recursion in the multiprecision float at `bits`.
-HoltRun wide_holt_run(const HoltRecursion& in, long bits) {
-  WideHoltRun run(in, bits);
-  run.run();
-  return run.finish();
-}
-
 }  // namespace
 
 std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyValue& phi) {
@@ -439,14 +419,18 @@ std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyVal
   // With alpha 1 each level is the value itself: the last one is the
   // level, exactly, whatever a run's bound on it.
   const auto last_value_with_alpha_one = [&](HoltRun run) {
-    if (recursion.alpha == 1.0) run.outputs[1] = exact_output(run_in.series.back(), 1);
+    if (recursion.alpha == 1.0) run.outputs[1] = BoundedOutput{run_in.series.back(), 0.0, 1};
     return run;
   };
   if (plain) plain = last_value_with_alpha_one(*plain);
   NUVO_TRY(run, run_ladder({static_cast<std::int64_t>(values.size()), "the series",
                             too_large_to_compute("the series and the initial values"), scale},
-                           plain, [&] { return last_value_with_alpha_one(pair_holt_run(recursion)); },
-                           [&](long bits) { return last_value_with_alpha_one(wide_holt_run(recursion, bits)); }));
+                           plain,
+                           [&] {
+                             return last_value_with_alpha_one(with_fastest_products(
+                                 [&]<class Product>() { return PairHoltRun<Product>(recursion).run(); }));
+                           },
+                           [&](long bits) { return last_value_with_alpha_one(WideHoltRun(recursion, bits).run()); }));
   // Per value 14 counted steps; the forecast two more.
   NUVO_CHECK(charge_steps(14 * values.size() + 2));
   return HoltAnswer{run.outputs[0].value, run.outputs[1].value, run.outputs[2].value, run.outputs[3].value,

@@ -196,7 +196,7 @@ std::expected<LevelAnswer, PyError> level_answer(const RunValues& run_in, double
   // value, which a run's level + (x - level) may miss where the step rounds;
   // the run's sum of squares stands as it is.
   const auto last_value_with_alpha_one = [&](LevelRun run) {
-    if (a == 1.0) run.outputs[0] = exact_output(run_in.series.back(), 1);
+    if (a == 1.0) run.outputs[0] = BoundedOutput{run_in.series.back(), 0.0, 1};
     return run;
   };
   if (plain) plain = last_value_with_alpha_one(*plain);
