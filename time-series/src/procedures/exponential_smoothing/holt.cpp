@@ -70,12 +70,8 @@ UpdateRun exact_update(const HoltStep& in, int exponent, Exact exact) {
   constexpr bool wide = std::is_same_v<decltype(exact(0.0)), WideReal>;
   const double rounding = wide ? wide_rounding(kBoundBits) : kCarriedRounding;
   const double underflow = wide ? 0.0 : kCarriedUnderflow;
-  const auto s = exact_holt_step(HoltFactors(in.alpha, in.beta, 1.0), exact(in.level), exact(in.trend), in.obs, exact);
-  const auto& f = s.f;
-  const auto& e = s.e;
-  const auto& increment = s.increment;
-  const auto& L = s.level;
-  const auto& T = s.trend;
+  const auto [damped, f, e, increment, L, trend_increment, T] =
+      exact_holt_step(HoltFactors(in.alpha, in.beta, 1.0), exact(in.level), exact(in.trend), in.obs, exact);
   const auto forecast = L.plus(T.times(static_cast<double>(in.horizon)));
   // The magnitudes the step rounds at, each times k; a wide state past the
   // doubles' range is scaled before it is rounded.
