@@ -17,7 +17,6 @@
 #include "num/exact_sum.h"
 #include "procedure_test_support.h"
 #include "procedures/exponential_smoothing/holt.h"
-#include "procedures/exponential_smoothing/holt_core.h"
 #include "procedures/exponential_smoothing/holt_winters.h"
 #include "procedures/exponential_smoothing/simple.h"
 #include "procedures/exponential_smoothing/updates.h"

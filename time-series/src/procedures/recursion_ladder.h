@@ -38,10 +38,6 @@ struct BoundedOutput {
   double trusted = kTrustedError;
 };
 
-// An output known exactly: the last value itself, where alpha 1 makes it the
-// level.
-inline BoundedOutput exact_output(double value, int power) { return {value, 0.0, power}; }
-
 // How many bits an output's bound lies past `allowed`: at most 0 where it
 // is within it; infinitely many where the bound or the value is not finite
 // (an operation passed the float range, which no precision brings back).

@@ -12,7 +12,6 @@
 #include "procedures/body_support.h"
 #include "procedures/carried_state.h"
 #include "procedures/checks.h"
-#include "procedures/exponential_smoothing/holt_core.h"
 #include "procedures/exponential_smoothing/holt_step.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
 #include "procedures/float_arith.h"
@@ -38,14 +37,6 @@ struct UpdateRun {
   Route route;
 };
 
-// Each output beside itself taken back.
-UpdateRun update_back(double level_back, const InFrame& level, double trend_back, const InFrame& trend,
-                      double forecast_back, const InFrame& forecast, SeriesFrame frame, Route route) {
-  return {{on_level_output(level_back, level, frame), unit_output(trend_back, trend, frame, 1),
-           on_level_output(forecast_back, forecast, frame)},
-          route};
-}
-
 // The plain step (holt_step.h, phi 1): L = alpha y + (1 - alpha) (l +
 // b), T = beta (L - l) + (1 - beta) b, forecast L + h T, beside the bounds of
 // their roundings. One step from given values: f's rounding reaches the level
@@ -65,8 +56,9 @@ UpdateRun plain_update(const HoltStep& in) {
                              2.0 * kSubnormalSpacing;
   const double forecast_error = level_error + static_cast<double>(in.horizon) * trend_error +
                                 kDoubleRounding * (std::fabs(ahead) + std::fabs(forecast));
-  return update_back(on_level_back(L, in.frame), {L, level_error}, unit_back(T, in.frame), {T, trend_error},
-                     on_level_back(forecast, in.frame), {forecast, forecast_error}, in.frame, Route::kPlain);
+  return {{level_output(L, level_error, in.frame), power_output(T, trend_error, in.frame, 1),
+           level_output(forecast, forecast_error, in.frame)},
+          Route::kPlain};
 }
 
 // The same step on a wider state (holt_step.h, phi 1) that `exact` makes of
@@ -78,12 +70,8 @@ UpdateRun exact_update(const HoltStep& in, int exponent, Exact exact) {
   constexpr bool wide = std::is_same_v<decltype(exact(0.0)), WideReal>;
   const double rounding = wide ? wide_rounding(kBoundBits) : kCarriedRounding;
   const double underflow = wide ? 0.0 : kCarriedUnderflow;
-  const auto s = exact_holt_step(HoltFactors(in.alpha, in.beta, 1.0), exact(in.level), exact(in.trend), in.obs, exact);
-  const auto& f = s.f;
-  const auto& e = s.e;
-  const auto& increment = s.increment;
-  const auto& L = s.level;
-  const auto& T = s.trend;
+  const auto [damped, f, e, increment, L, trend_increment, T] =
+      exact_holt_step(HoltFactors(in.alpha, in.beta, 1.0), exact(in.level), exact(in.trend), in.obs, exact);
   const auto forecast = L.plus(T.times(static_cast<double>(in.horizon)));
   // The magnitudes the step rounds at, each times k; a wide state past the
   // doubles' range is scaled before it is rounded.
@@ -104,9 +92,18 @@ UpdateRun exact_update(const HoltStep& in, int exponent, Exact exact) {
       times_magnitudes(2.0 * rounding,
                        [&](double k) { return at(forecast, k) + static_cast<double>(in.horizon) * at(T, k); }) +
       2.0 * underflow;
-  return update_back(on_level_back(L, in.frame), frame_output(L, state_error, exponent), unit_back(T, in.frame),
-                     frame_output(T, state_error, exponent), on_level_back(forecast, in.frame),
-                     frame_output(forecast, forecast_error, exponent), in.frame, wide ? Route::kWide : Route::kPair);
+  return {{level_output(L, state_error, in.frame, exponent), power_output(T, state_error, in.frame, 1, exponent),
+           level_output(forecast, forecast_error, in.frame, exponent)},
+          wide ? Route::kWide : Route::kPair};
+}
+
+// {forecast, level, trend, sse} of the recursion damped by phi.
+PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
+  NUVO_TRY(answer, holt_answer(in, phi));
+  return outputs({{"forecast", make_float(answer.forecast)},
+                  {"level", make_float(answer.level)},
+                  {"trend", make_float(answer.trend)},
+                  {"sse", make_float(answer.sse)}});
 }
 
 }  // namespace

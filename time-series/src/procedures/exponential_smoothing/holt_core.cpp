@@ -1,4 +1,4 @@
-#include "procedures/exponential_smoothing/holt_core.h"
+#include "procedures/exponential_smoothing/holt.h"
 
 #include <algorithm>
 #include <array>
@@ -6,12 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
-#include "num/exact_sum.h"
 #include "procedures/body_support.h"
 #include "procedures/carried_state.h"
 #include "procedures/checks.h"
@@ -70,15 +67,6 @@ struct HoltRun {
   Route route = Route::kPlain;
 };
 
-// Outputs computed in `frame` with their bounds there, each beside itself
-// taken back.
-HoltRun holt_run_back(double forecast_back, const InFrame& forecast, double level_back, const InFrame& level,
-                      double trend_back, const InFrame& trend, BoundedOutput sse, SeriesFrame frame, Route route) {
-  return {{on_level_output(forecast_back, forecast, frame), on_level_output(level_back, level, frame),
-           unit_output(trend_back, trend, frame, 1), sse},
-          route};
-}
-
 // The series, its start and the parameters as the recursion runs them.
 struct HoltRecursion {
   SeriesInFrame values;  // in the frame
@@ -99,12 +87,6 @@ constexpr double kGivenUpBits = 3.0;
 
 // Past this residual, in the unit it is squared in, its square may overflow.
 constexpr double kSquareMayOverflow = 0x1p511;
-
-// The refusal of a residual's square that overflowed, after the counted
-// steps before it.
-std::unexpected<PyError> square_overflowed(const ResidualSquares& squares) {
-  return fail_after(14 * squares.count() + 3, overflow_error());
-}
 
 // The plain recursion, in doubles, beside its error bound, a value at
 // a time.
@@ -144,11 +126,11 @@ class PlainHoltRun {
     const double sse = squares_.sum();
     const double sse_error = now_.squares_bound.error(sse, in_.values.size()) +
                              sequential_sum_error(sse, in_.values.size()) + squares_.unit_rounding();
-    return holt_run_back(on_level_back(forecast, in_.frame), {forecast, forecast_error},
-                         on_level_back(now_.level, in_.frame), {now_.level, now_.bound.level_error()},
-                         unit_back(now_.trend, in_.frame), {now_.trend, now_.bound.trend_error()},
-                         unit_output(unit_back(sse, in_.frame, 2), {sse, sse_error}, in_.frame, 2, kTrustedSumError),
-                         in_.frame, Route::kPlain);
+    return {{level_output(forecast, forecast_error, in_.frame),
+             level_output(now_.level, now_.bound.level_error(), in_.frame),
+             power_output(now_.trend, now_.bound.trend_error(), in_.frame, 1),
+             power_output(sse, sse_error, in_.frame, 2, 0, kTrustedSumError)},
+            Route::kPlain};
   }
 
  private:
@@ -204,7 +186,9 @@ std::expected<bool, PyError> PlainHoltRun::run() {
     return on ? advance(now, y) : 0.0;
   }, given_up);
   now_ = now;
-  if (!finite) return square_overflowed(squares_);
+  // A residual's square that overflowed is refused after the counted steps
+  // before it.
+  if (!finite) return fail_after(14 * squares_.count() + 3, overflow_error());
   return on;
 }
 
@@ -224,7 +208,8 @@ class WideHoltRun {
         squares_(0.0, bits),
         bound_(in.alpha, in.beta, in.phi) {}
 
-  void run() {
+  // The run over the values, and its outputs.
+  HoltRun run() {
     const auto exact = [this](double v) { return WideReal(v, bits_); };
     const double rounding = wide_rounding(kBoundBits);
     for (const double y : in_.values) {
@@ -246,11 +231,7 @@ class WideHoltRun {
               (std::fabs(s.damped.value()) + 2.0 * std::fabs(s.trend_increment.value()) + std::fabs(trend_.value()));
       bound_.step(level_local, trend_local);
     }
-  }
-
-  HoltRun finish() const {
     // The damping sum's 2h operations each round at the run's precision.
-    const double rounding = wide_rounding(kBoundBits);
     const double damping_error = rounding * static_cast<double>(2 * in_.horizon) * in_.damping_sum;
     const WideReal ahead = trend_.times(power_sum(in_.phi, in_.horizon, bits_));
     const WideReal forecast = level_.plus(ahead);
@@ -262,13 +243,12 @@ class WideHoltRun {
     // The exact squares' sum lies within the residuals' part of the bound
     // (its own roundings are far below the doubles), and its double within
     // one rounding more.
-    BoundedOutput sse = unit_output(unit_back(squares_, in_.frame, 2),
-                                    frame_output(squares_, squares_bound_.residuals_error(), exponent), in_.frame, 2);
+    BoundedOutput sse = power_output(squares_, squares_bound_.residuals_error(), in_.frame, 2, exponent);
     sse.error += kDoubleRounding * std::fabs(sse.value);
-    return holt_run_back(on_level_back(forecast, in_.frame), frame_output(forecast, forecast_error, exponent),
-                         on_level_back(level_, in_.frame), frame_output(level_, level_error, exponent),
-                         unit_back(trend_, in_.frame), frame_output(trend_, trend_error, exponent), sse, in_.frame,
-                         Route::kWide);
+    return {{level_output(forecast, forecast_error, in_.frame, exponent),
+             level_output(level_, level_error, in_.frame, exponent),
+             power_output(trend_, trend_error, in_.frame, 1, exponent), sse},
+            Route::kWide};
   }
 
  private:
@@ -335,7 +315,9 @@ class PairHoltRun {
     rests_size_ = std::fabs(level_rest) + std::fabs(trend_rest);
   }
 
-  HoltRun finish() const {
+  // The run over the values, and its outputs.
+  HoltRun run() {
+    for (const double y : in_.values) step(y);
     const double level_error = bound_.level_error();
     const double trend_error = bound_.trend_error();
     // The forecast level + D trend, with D the damping sum carried as a pair.
@@ -358,11 +340,10 @@ class PairHoltRun {
     const Pair forecast_pair = as_pair<Product>(forecast.value, forecast_rest);
     const Pair level = as_pair<Product>(level_, level_rest_);
     const Pair trend = as_pair<Product>(trend_, trend_rest_);
-    HoltRun run = holt_run_back(forecast_pair.on_level_back(in_.frame), frame_output(forecast_pair, forecast_error),
-                                level.on_level_back(in_.frame), frame_output(level, level_error),
-                                unit_back(trend, in_.frame),
-                                frame_output(trend, trend_error + kDoubleRounding * std::fabs(trend.value())),
-                                squares_.output(in_.values.size(), in_.frame), in_.frame, Route::kPair);
+    HoltRun run{{level_output(forecast_pair, forecast_error, in_.frame), level_output(level, level_error, in_.frame),
+                 power_output(trend, trend_error + kDoubleRounding * std::fabs(trend.value()), in_.frame, 1),
+                 squares_.output(in_.values.size(), in_.frame)},
+                Route::kPair};
     // Past the range where products keep their errors the rests are not
     // whole: no bound holds, and the multiprecision run answers.
     if (!(largest_ < kProductsKeepErrorsBelow))
@@ -398,21 +379,6 @@ class PairHoltRun {
   double rests_size_ = 0.0;
   double largest_;
 };
-
-HoltRun pair_holt_run(const HoltRecursion& in) {
-  return with_fastest_products([&]<class Product>() {
-    PairHoltRun<Product> run(in);
-    for (const double y : in.values) run.step(y);
-    return run.finish();
-  });
-}
-
-// The recursion in the multiprecision float at `bits`.
-HoltRun wide_holt_run(const HoltRecursion& in, long bits) {
-  WideHoltRun run(in, bits);
-  run.run();
-  return run.finish();
-}
 
 }  // namespace
 
@@ -453,26 +419,22 @@ std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyVal
   // With alpha 1 each level is the value itself: the last one is the
   // level, exactly, whatever a run's bound on it.
   const auto last_value_with_alpha_one = [&](HoltRun run) {
-    if (recursion.alpha == 1.0) run.outputs[1] = exact_output(run_in.series.back(), 1);
+    if (recursion.alpha == 1.0) run.outputs[1] = BoundedOutput{run_in.series.back(), 0.0, 1};
     return run;
   };
   if (plain) plain = last_value_with_alpha_one(*plain);
   NUVO_TRY(run, run_ladder({static_cast<std::int64_t>(values.size()), "the series",
                             too_large_to_compute("the series and the initial values"), scale},
-                           plain, [&] { return last_value_with_alpha_one(pair_holt_run(recursion)); },
-                           [&](long bits) { return last_value_with_alpha_one(wide_holt_run(recursion, bits)); }));
+                           plain,
+                           [&] {
+                             return last_value_with_alpha_one(with_fastest_products(
+                                 [&]<class Product>() { return PairHoltRun<Product>(recursion).run(); }));
+                           },
+                           [&](long bits) { return last_value_with_alpha_one(WideHoltRun(recursion, bits).run()); }));
   // Per value 14 counted steps; the forecast two more.
   NUVO_CHECK(charge_steps(14 * values.size() + 2));
   return HoltAnswer{run.outputs[0].value, run.outputs[1].value, run.outputs[2].value, run.outputs[3].value,
                     run.route};
-}
-
-PyResult holt_core(const HoltInputs& in, const PyValue& phi) {
-  NUVO_TRY(answer, holt_answer(in, phi));
-  return outputs({{"forecast", make_float(answer.forecast)},
-                  {"level", make_float(answer.level)},
-                  {"trend", make_float(answer.trend)},
-                  {"sse", make_float(answer.sse)}});
 }
 
 }  // namespace time_series

@@ -53,11 +53,7 @@ struct InFrame {
 };
 
 // An output computed in `frame` with its bound there, beside `back`, it taken
-// back: a value on the series' level, whose taking back rounds once more, or
-// a quantity of the unit's `power`, scaled exactly in the normal range.
-inline BoundedOutput on_level_output(double back, const InFrame& in, SeriesFrame frame) {
-  return {back, unit_back(std::ldexp(in.error, in.error_exponent), frame) + kDoubleRounding * std::fabs(back), 1};
-}
+// back: a quantity of the unit's `power`, scaled exactly in the normal range.
 inline BoundedOutput unit_output(double back, const InFrame& in, SeriesFrame frame, int power,
                                  double trusted = kTrustedError) {
   return {back, unit_back(std::ldexp(in.error, in.error_exponent), frame, power), power, trusted};
@@ -92,15 +88,34 @@ inline double wide_rounding(long bits) { return std::ldexp(1.0, static_cast<int>
 inline constexpr long kBoundBits = 54;
 inline int bound_exponent(long bits) { return static_cast<int>(kBoundBits - bits); }
 
-// A compensated or wide state as an output in its frame, within error *
-// 2^error_exponent. A wide state no operation rounded is exact: its bound is
-// 0 (an output of 0 it proves exactly 0).
+// A run's state as an output in its frame, within error * 2^error_exponent.
+// A wide state no operation rounded is exact: its bound is 0 (an output of 0
+// it proves exactly 0).
+inline InFrame frame_output(double state, double error, int error_exponent = 0) {
+  return {state, error, error_exponent};
+}
 template <class Product>
 InFrame frame_output(const CompensatedPair<Product>& state, double error, int error_exponent = 0) {
   return {state.value(), error, error_exponent};
 }
 inline InFrame frame_output(const WideReal& state, double error, int error_exponent) {
   return {state.value(), state.exact() ? 0.0 : error, error_exponent};
+}
+
+// A run's state in `frame` (a double, a compensated pair or a wide state),
+// within error * 2^error_exponent there, as an output in the series' own
+// unit: a value on the series' level, whose taking back rounds once more, or
+// a quantity of the unit's `power`.
+template <class State>
+BoundedOutput level_output(const State& state, double error, SeriesFrame frame, int error_exponent = 0) {
+  const double back = on_level_back(state, frame);
+  const InFrame in = frame_output(state, error, error_exponent);
+  return {back, unit_back(std::ldexp(in.error, in.error_exponent), frame) + kDoubleRounding * std::fabs(back), 1};
+}
+template <class State>
+BoundedOutput power_output(const State& state, double error, SeriesFrame frame, int power, int error_exponent = 0,
+                           double trusted = kTrustedError) {
+  return unit_output(unit_back(state, frame, power), frame_output(state, error, error_exponent), frame, power, trusted);
 }
 
 // The bound of a state whose error shrinks by `decay` (in [0, 1]) a step:

@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstddef>
 #include <limits>
 #include <optional>
 #include <span>
-#include <string>
-#include <type_traits>
 
 #include "panic.h"
 #include "procedures/body_support.h"
@@ -52,13 +49,6 @@ struct LevelRun {
   double largest = 0.0;
 };
 
-LevelRun level_run_back(double forecast_back, const InFrame& forecast, const InFrame& sse, SeriesFrame frame,
-                        double sse_trusted, Route route) {
-  return {{on_level_output(forecast_back, forecast, frame),
-           unit_output(unit_back(sse.value, frame, 2), sse, frame, 2, sse_trusted)},
-          route};
-}
-
 // The plain recursion, level + alpha * (x_t - level) in this operand
 // order and the squared errors added in order, beside its error bound; the
 // residuals squared in the unit 2^squares_exponent (ResidualSquares).
@@ -84,8 +74,8 @@ LevelRun plain_level_run(const Values& values, double a, double start, SeriesFra
   const double sse = squares.sum();
   const double sse_error = squares_bound.error(sse, values.size()) + sequential_sum_error(sse, values.size()) +
                            squares.unit_rounding();
-  LevelRun run = level_run_back(on_level_back(level, frame), {level, bound.error}, {sse, sse_error}, frame,
-                                kTrustedSumError, Route::kPlain);
+  LevelRun run{{level_output(level, bound.error, frame), power_output(sse, sse_error, frame, 2, 0, kTrustedSumError)},
+               Route::kPlain};
   // The same bound in the unit the squares are taken in, where it stays
   // finite though the sum back in the series' unit passes the float range.
   const double in_unit = squares.sum_in_unit();
@@ -121,8 +111,7 @@ LevelRun wide_level_run(const SeriesInFrame& values, double a, double start, Ser
   const double sse = squares.sum + squares.error;
   const double sse_error = squares_bound.error(sse, values.size()) +
                            kDoubleRounding * (std::fabs(sse) + static_cast<double>(values.size()) * squares.error_size);
-  return level_run_back(on_level_back(level, frame), frame_output(level, bound.error, exponent), {sse, sse_error},
-                        frame, kTrustedError, Route::kWide);
+  return {{level_output(level, bound.error, frame, exponent), power_output(sse, sse_error, frame, 2)}, Route::kWide};
 }
 
 // The recursion on compensated pairs: the plain recursion, and beside it the
@@ -161,8 +150,7 @@ LevelRun pair_level_run(const SeriesInFrame& values, double a, double start, Ser
     rest_size = next_rest_size;
   }
   const CompensatedPair<Product> forecast = as_pair<Product>(level, rest);
-  LevelRun run{{on_level_output(forecast.on_level_back(frame), frame_output(forecast, rest_bound.error), frame),
-                squares.output(values.size(), frame)},
+  LevelRun run{{level_output(forecast, rest_bound.error, frame), squares.output(values.size(), frame)},
                Route::kPair};
   // Every value in the frame lies within the series' largest magnitude and
   // the frame's level, moved in; the level lies between them and the start.
@@ -208,7 +196,7 @@ std::expected<LevelAnswer, PyError> level_answer(const RunValues& run_in, double
   // value, which a run's level + (x - level) may miss where the step rounds;
   // the run's sum of squares stands as it is.
   const auto last_value_with_alpha_one = [&](LevelRun run) {
-    if (a == 1.0) run.outputs[0] = exact_output(run_in.series.back(), 1);
+    if (a == 1.0) run.outputs[0] = BoundedOutput{run_in.series.back(), 0.0, 1};
     return run;
   };
   if (plain) plain = last_value_with_alpha_one(*plain);
