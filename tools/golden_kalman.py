@@ -19,7 +19,7 @@ magnitude) goes to the carried run at once (carried_state.h). Elsewhere the
 bodies run the plain doubles beside a bound on their error
 (kalman/local_level_bound.h), and the plain digits stand where it holds every
 mean within 1e-12 of the exact recursion, and the log-likelihood within a
-tenth of that (kalman/plain_or_carried.h); where it does not the carried run answers, held
+tenth of that (trust_limits.h); where it does not the carried run answers, held
 by a bound of its own, and where that fails too, or no frame holds every
 variance and value in the normal range, the multiprecision run. The
 smoother's pass over a plain filter climbs the same way: carried where the
@@ -714,7 +714,7 @@ def local_level_fixed_point(q, r):
 
 
 def agrees_with_fixed_point(computed, fixed):
-    """As fixed_point_agreement.cpp."""
+    """As agrees_with_fixed_point (trust_limits.h)."""
     return all(abs(a - b) <= 1e-12 * abs(b) for a, b in zip(computed, fixed))
 
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "procedures/kalman/local_level_bound.h"
-#include "procedures/kalman/plain_or_carried.h"
+#include "procedures/carried_state.h"
 #include "procedures/kalman/scalar_update.h"
 #include "procedures/wide_real.h"
 #include "py/value.h"

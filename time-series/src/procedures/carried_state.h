@@ -8,7 +8,9 @@
 // sum holds the value to about twice the double's digits), which is right
 // wherever the state lives. A state that starts among the values carries
 // none and rounds as the plain arithmetic does, to the bit.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
 #include <type_traits>
 
@@ -292,5 +294,16 @@ auto with_fastest_products(const Run& run) {
 // rounding errors: when a start lies more than 2^16 times that from 0, the
 // state's last place can pass the updates the series gives it.
 bool starts_off_series(double largest, std::initializer_list<double> starts);
+
+// Whether two doubles are the same, bit for bit. A recursion whose step
+// leaves its state so repeats that step from then on: its variances settle.
+inline bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// The state whose double is `value` and whose carried error is `error`.
+// Inline: a run's outputs take it a value at a time.
+template <class Product = SplitProduct>
+inline CarriedStateOf<Product> carried_pair(double value, double error) {
+  return CarriedStateOf<Product>(value, true).plus(CarriedStateOf<Product>(error, true));
+}
 
 }  // namespace time_series

@@ -4,8 +4,11 @@
 // (exponential_smoothing/rounding_bound.h), the Kalman ones
 // (kalman/local_level_bound.h, kalman/constant_velocity_bound.h) and the
 // wide runs all take them from here.
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
+#include <utility>
 
 namespace time_series {
 
@@ -50,5 +53,17 @@ inline constexpr double kBoundRoom = 1.0 + 0x1p-20;
 // between 2^-1074 and 2^1024, so any two lie within 2,098 bits of one
 // another, and a product of such parts within some 2,200.
 inline constexpr long kWholeDoubleBits = 2200;
+
+// Whether every (computed, fixed point) pair of a steady state agrees:
+// |computed - fixed| <= kTrustedError * |fixed|, so a NaN or an infinity
+// never agrees and a fixed point of 0 only with 0. A steady state computed
+// in doubles keeps its last bits where it agrees; elsewhere the fixed point
+// in closed form answers.
+inline bool agrees_with_fixed_point(std::initializer_list<std::pair<double, double>> computed_and_fixed) {
+  return std::ranges::all_of(computed_and_fixed, [](const std::pair<double, double>& pair) {
+    const auto [computed, fixed] = pair;
+    return std::fabs(computed - fixed) <= kTrustedError * std::fabs(fixed);
+  });
+}
 
 }  // namespace time_series

@@ -8,7 +8,6 @@
 
 #include "procedures/carried_state.h"
 #include "procedures/kalman/local_level_wide.h"
-#include "procedures/kalman/plain_or_carried.h"
 #include "procedures/recursion_ladder.h"
 #include "procedures/series_frame.h"
 #include "py/value.h"

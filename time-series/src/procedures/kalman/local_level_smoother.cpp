@@ -15,7 +15,7 @@
 #include "procedures/kalman/carried_gain.h"
 #include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/local_level_bound.h"
-#include "procedures/kalman/plain_or_carried.h"
+#include "procedures/carried_state.h"
 #include "procedures/kalman/scalar_update.h"
 #include "py/budget.h"
 

@@ -4,7 +4,7 @@
 
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
-#include "procedures/kalman/fixed_point_agreement.h"
+#include "procedures/trust_limits.h"
 #include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/scalar_update.h"
 #include "procedures/wide_real.h"

@@ -7,7 +7,7 @@
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
 #include "procedures/kalman/kalman_frame.h"
-#include "procedures/kalman/plain_or_carried.h"
+#include "procedures/carried_state.h"
 #include "procedures/trust_limits.h"
 #include "procedures/wide_real.h"
 #include "py/arith.h"
