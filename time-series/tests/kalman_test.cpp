@@ -590,7 +590,8 @@ TEST(ConstantVelocity, TheBoundsCutOfRhoIsTheMinimumOfRhoAndTheNorm) {
   std::uniform_real_distribution<double> digits(-320.0, 300.0);
   std::normal_distribution<double> normal;
   for (const Shape& s : shapes) {
-    const CvStepMap map(s.before, s.after, s.k1, s.k2, 1e-17, 1e-17, s.dt);
+    const CvStepShape shape(s.before, s.after, s.k1, s.k2, s.dt);
+    const CvStepMap map(shape, 1e-17, 1e-17, s.dt);
     for (int i = 0; i < 2000; ++i) {
       const double position = normal(draw) * std::pow(10.0, digits(draw));
       const double velocity = normal(draw) * std::pow(10.0, digits(draw));

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <limits>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -239,6 +240,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     double kept_velocity = 0.0;
     bool covariance_settled = false;
     std::uint64_t covariance_steps = 0;
+    std::optional<CvStepShape> shape;
     // (p0, v0) is the state one step before the first measurement, so every
     // measurement is predicted first. Once both covariances have settled, a
     // pass takes the gains, their bounds and the step's map a block of steps
@@ -277,7 +279,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
       }
       const CvFactor before = checked.factor();
       const CvStepGains step_gains = checked.step(steps - ahead);
-      const CvStepMap map(before, checked.factor(), step_gains.pairs.k1, step_gains.pairs.k2, step_gains.k1_error,
+      const CvStepMap map(step_shape(shape, before, checked.factor(), step_gains, time_step), step_gains.k1_error,
                           step_gains.k2_error, time_step, blocks && carried_bound.quick());
       const std::size_t next = blocks ? std::min(kSettledBlock, measurements.size() - t - steps) : 0;
       ahead = 0;

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "num/error_free.h"
 #include "num/one_instruction.h"
@@ -92,17 +93,50 @@ template <class Real>
 
 }  // namespace cv_bound
 
+// What a step's map takes of the covariance alone: the factors before and
+// after it, the run's gains and the time step, and what follows from them.
+// Past the covariance's settling every step has the same, formed once
+// (step_shape).
+template <class Real>
+class CvStepShapeIn {
+ public:
+  CvStepShapeIn(const CvFactorIn<Real>& before, const CvFactorIn<Real>& after, Real k1, Real k2, Real dt);
+
+  // Whether it is the shape of these factors and gains, bit for bit.
+  bool of(const CvFactorIn<Real>& before, const CvFactorIn<Real>& after, Real k1, Real k2) const;
+
+ private:
+  template <class>
+  friend class CvStepMapIn;
+  CvFactorIn<Real> before_, after_;
+  Real k1_, k2_;
+  // 1 - k1; |1 - k2 dt| and its roundings; |(t s1, s2)| after the step.
+  Real keep_, kept_velocity_ = 0, velocity_reach_;
+  bool singular_ = false;
+  // The largest singular value of the run's L_t^-1 M L_{t-1} with its
+  // roundings, and |(s1 (1 + dt t), dt s2)| before the step.
+  Real factor_base_ = 0, reach_ = 0;
+};
+using CvStepShape = CvStepShapeIn<double>;
+
+// The last step's shape `last`, formed again only where the factors before
+// and after the step or its gains moved.
+inline const CvStepShape& step_shape(std::optional<CvStepShape>& last, const CvFactor& before,
+                                     const CvFactor& after, const CvStepGains& gains, double dt) {
+  if (!last || !last->of(before, after, gains.pairs.k1, gains.pairs.k2))
+    last.emplace(before, after, gains.pairs.k1, gains.pairs.k2, dt);
+  return *last;
+}
+
 // A step's exact map M, in the norms of the covariance before and after it:
 // the factor |L_t^-1 M L_{t-1}| bounds how far it can move rho, |M|
 // componentwise (with the gains' bounds) moves the box.
 template <class Real>
 class CvStepMapIn {
  public:
-  // The map between the factors `before` and `after` with exact gains
-  // within `dk1` and `dk2` of the run's k1 and k2; `repeated` where it
-  // serves every step of a settled block.
-  CvStepMapIn(const CvFactorIn<Real>& before, const CvFactorIn<Real>& after, Real k1, Real k2, Real dk1, Real dk2,
-              Real dt, bool repeated = false);
+  // The shape's map with exact gains within `k1_error` and `k2_error` of
+  // the shape's; `repeated` where it serves every step of a settled block.
+  CvStepMapIn(const CvStepShapeIn<Real>& shape, Real k1_error, Real k2_error, Real dt, bool repeated = false);
 
   // Whether the map serves a settled block's steps at their least cost
   // (CvStateErrorIn::step): repeated, with a finite factor and a factor L_t
@@ -290,19 +324,18 @@ inline void CvStateBound::begin_block(const CvStepMap& map, const CvStepGains& s
 }
 
 template <class Real>
-CvStepMapIn<Real>::CvStepMapIn(const CvFactorIn<Real>& before, const CvFactorIn<Real>& after, Real k1, Real k2,
-                               Real dk1, Real dk2, Real dt, bool repeated)
-    : after_(after), dt_(dt), velocity_reach_(cv_bound::length(after.t * after.s1, after.s2)) {
-  const Real keep = Real(1) - k1;
+inline CvStepShapeIn<Real>::CvStepShapeIn(const CvFactorIn<Real>& before, const CvFactorIn<Real>& after, Real k1, Real k2,
+                                   Real dt)
+    : before_(before),
+      after_(after),
+      k1_(k1),
+      k2_(k2),
+      keep_(Real(1) - k1),
+      velocity_reach_(cv_bound::length(after.t * after.s1, after.s2)) {
   const Real kept_velocity = Real(1) - k2 * dt;
-  // |M| entrywise with the exact gains: the run's, their bounds, and the
-  // roundings of 1 - k1 and of 1 - k2 dt.
-  keep_ = cv_bound::rounded_up(keep * (Real(1) + Real(kDoubleRounding)) + dk1, 2);
-  k2_ = cv_bound::rounded_up(std::fabs(k2) + dk2, 1);
-  kept_velocity_ = cv_bound::rounded_up(
-      std::fabs(kept_velocity) + Real(2) * Real(kDoubleRounding) * (Real(1) + std::fabs(k2 * dt)) + dt * dk2, 4);
+  kept_velocity_ = std::fabs(kept_velocity) + Real(2) * Real(kDoubleRounding) * (Real(1) + std::fabs(k2 * dt));
   if (cv_bound::singular(before) || cv_bound::singular(after)) {
-    factor_ = kInfinityOf<Real>;
+    singular_ = true;
     return;
   }
   // A = L_t^-1 M L_{t-1}, L = [[s1, 0], [t s1, s2]], L^-1 = [[1 / s1, 0],
@@ -311,8 +344,8 @@ CvStepMapIn<Real>::CvStepMapIn(const CvFactorIn<Real>& before, const CvFactorIn<
   const auto& [s1, t, s2] = before;
   const auto& [S1, T, S2] = after;
   const Real travel = Real(1) + dt * t;
-  const Real B11 = s1 * keep * travel;
-  const Real B12 = keep * dt * s2;
+  const Real B11 = s1 * keep_ * travel;
+  const Real B12 = keep_ * dt * s2;
   const Real B21 = s1 * (t - k2 * travel);
   const Real B22 = kept_velocity * s2;
   const Real size21 = s1 * (std::fabs(t) + std::fabs(k2) * (Real(1) + dt * std::fabs(t)));
@@ -327,18 +360,43 @@ CvStepMapIn<Real>::CvStepMapIn(const CvFactorIn<Real>& before, const CvFactorIn<
   // (|(a11 + a22, a12 - a21)| + |(a11 - a22, a12 + a21)|) / 2.
   const Real largest = cv_bound::rounded_up(
       (cv_bound::length(A11 + A22, A12 - A21) + cv_bound::length(A11 - A22, A12 + A21)) / Real(2), 14);
+  factor_base_ = largest + Real(10) * Real(kDoubleRounding) * size;
+  reach_ = cv_bound::length(s1 * travel, dt * s2);
+}
+
+template <class Real>
+inline bool CvStepShapeIn<Real>::of(const CvFactorIn<Real>& before, const CvFactorIn<Real>& after, Real k1, Real k2) const {
+  const auto same_factor = [](const CvFactorIn<Real>& a, const CvFactorIn<Real>& b) {
+    return same_bits(a.s1, b.s1) && same_bits(a.t, b.t) && same_bits(a.s2, b.s2);
+  };
+  return same_factor(before, before_) && same_factor(after, after_) && same_bits(k1, k1_) && same_bits(k2, k2_);
+}
+
+template <class Real>
+CvStepMapIn<Real>::CvStepMapIn(const CvStepShapeIn<Real>& shape, Real k1_error, Real k2_error, Real dt,
+                                bool repeated)
+    : after_(shape.after_), dt_(dt), velocity_reach_(shape.velocity_reach_) {
+  const Real dk1 = k1_error;
+  const Real dk2 = k2_error;
+  // |M| entrywise with the exact gains: the run's, their bounds, and the
+  // roundings of 1 - k1 and of 1 - k2 dt.
+  keep_ = cv_bound::rounded_up(shape.keep_ * (Real(1) + Real(kDoubleRounding)) + dk1, 2);
+  k2_ = cv_bound::rounded_up(std::fabs(shape.k2_) + dk2, 1);
+  kept_velocity_ = cv_bound::rounded_up(shape.kept_velocity_ + dt * dk2, 4);
+  if (shape.singular_) {
+    factor_ = kInfinityOf<Real>;
+    return;
+  }
+  const auto& [S1, T, S2] = after_;
   const auto within = [](Real s) { return s >= Real(0x1p-1000) && s <= Real(0x1p1000); };
   by_reciprocals_ = within(S1) && within(S2);
   if (by_reciprocals_) {
     per_s1_ = Real(1) / S1;
     per_s2_ = Real(1) / S2;
   }
-  // The exact gains' M less the run's: (dk1, dk2)^T (1, dt), reaching
-  // |(s1 (1 + dt t), dt s2)| before the step.
-  const Real moved =
-      cv_bound::length(dk1 / S1, (dk2 + std::fabs(T) * dk1) / S2) * cv_bound::length(s1 * travel, dt * s2);
-  factor_ =
-      cv_bound::rounded_up(largest + Real(10) * Real(kDoubleRounding) * size + cv_bound::rounded_up(moved, 14), 3);
+  // The exact gains' M less the run's: (dk1, dk2)^T (1, dt).
+  const Real moved = cv_bound::length(dk1 / S1, (dk2 + std::fabs(T) * dk1) / S2) * shape.reach_;
+  factor_ = cv_bound::rounded_up(shape.factor_base_ + cv_bound::rounded_up(moved, 14), 3);
   // The full step's rho is at most (factor rho + |L_t^-1 d|_1)(1 + 28u):
   // its norm's 22 roundings (with the coordinates') and the sum's 5. The
   // weights' roundings (three), local_norm's (two) and the fused

@@ -121,8 +121,8 @@ WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r,
     // 53 bits: within 2^-50 of them).
     const CvFactorIn<long double> after{std::sqrt(P11), P11 == 0.0L ? 0.0L : P12 / P11, std::sqrt(G)};
     const long double taken = 0x1p-50L;
-    const CvStepMapIn<long double> map(before, after, k1, k2, gains.k1 + taken * k1, gains.k2 + taken * std::fabs(k2),
-                                       dt);
+    const CvStepMapIn<long double> map(CvStepShapeIn<long double>(before, after, k1, k2, dt),
+                                       gains.k1 + taken * k1, gains.k2 + taken * std::fabs(k2), dt);
     before = after;
     // A step's own errors (u = unit): the prediction p + v dt rounds by u p,
     // an error of the state before through M's first column (1 - k1, -k2);
