@@ -757,6 +757,12 @@ std::vector<CvRow> cv_route_rows() {
       {"far start", near_one, 1, 0, 1, 1e300, 0, 1e300, Route::kWide,
        "{'position': 1.5227272727272727, 'velocity': -0.03939393939393939, 'p11': 0.34545454545454546, "
        "'p12': 0.05454545454545454, 'p22': 0.012121212121212121}"},
+      // A carried position lost past the float range never stands: the
+      // multiprecision run holds it.
+      {"positions at the top of the float range", {1.7e308, -1.7e308}, 0.0031000000000000003, 1e100, 1e200, 1.7e308,
+       1.998, 1, Route::kWide,
+       "{'position': 1.7e+308, 'velocity': -2.0257880000000006e+201, 'p11': 2.308802500000001e+90, "
+       "'p12': 5.958200000000002e+92, 'p22': 1.9220000000000003e+95}"},
       {"gains below the range", ramp, 1, 0, 1.7e308, 0, 0, 1, Route::kWide,
        "{'position': 4.4054411764705886e-305, 'velocity': 2.1926470588235294e-306, 'p11': 401.0, 'p12': 20.0, "
        "'p22': 1.0}"},
