@@ -277,7 +277,7 @@ TEST(MannKendallAndSen, SelectionMatchesACountedStableSort) {
 // Sen's slope keeps every pairwise slope: a series whose slopes would pass
 // the memory bound is refused by its count before it is read.
 TEST(MannKendallAndSen, TooManyPairsAreRefusedUpFront) {
-  const std::int64_t most = max_pairwise_length();
+  const std::int64_t most = max_pairwise_length(kProgramHeapBytes);
   EXPECT_EQ(most, 15326);
   std::string x = R"({"x": [)";
   for (std::int64_t k = 0; k <= most; ++k) x += (k > 0 ? ", " : "") + std::to_string(k % 7);

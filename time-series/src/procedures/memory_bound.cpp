@@ -31,10 +31,6 @@ std::int64_t max_pairwise_length(std::uint64_t heap_bytes) {
   return static_cast<std::int64_t>(n);
 }
 
-std::int64_t max_pairwise_length() {
-  return max_pairwise_length(nuvo::open_scope_budget().value_or(kProgramHeapBytes));
-}
-
 std::int64_t largest_within(std::int64_t lo, std::int64_t hi, double budget,
                             const std::function<double(std::int64_t)>& cost) {
   if (hi < lo || cost(lo) > budget) return lo - 1;
@@ -139,10 +135,17 @@ std::int64_t values_in_memory(const ListCharges& charges, std::uint64_t text_per
   return static_cast<std::int64_t>(budget / (charges.value_bytes + beyond));
 }
 
-// The smaller bound speaks, so that a request within it passes the other.
-ListValuesBound smaller_bound(const ListCharges& charges, std::int64_t max_in_memory, bool by_text_size) {
-  if (charges.max_values < max_in_memory) return {charges.max_values, nuvo::kTakesOverHalfAMinute};
-  return {max_in_memory, nuvo::kNeedsOverMemory, by_text_size};
+// The smallest bound speaks, so that a request within it passes the others:
+// the count in time, the count whose texts and charges fit (`by_text`), and
+// for a procedure that keeps every pair of its values, the count whose pairs
+// fit a heap budget of `heap_bytes`.
+ListValuesBound smallest_bound(const KeyRow& row, const ListCharges& charges, std::int64_t by_text,
+                               std::uint64_t heap_bytes) {
+  const std::int64_t by_pairs =
+      row.holds_every_pair ? max_pairwise_length(heap_bytes) : std::numeric_limits<std::int64_t>::max();
+  const std::int64_t in_memory = std::min(by_text, by_pairs);
+  if (charges.max_values < in_memory) return {charges.max_values, nuvo::kTakesOverHalfAMinute};
+  return {in_memory, nuvo::kNeedsOverMemory, by_pairs >= by_text};
 }
 
 // Refuses `values` list values past `max_values`: "x has <n> values; ..." for
@@ -182,9 +185,8 @@ std::expected<void, nuvo::PyError> check_list_inputs(const KeyRow& row, const nu
     if (beyond > 0) given = nuvo::characters_a_value(text_per_value, lists.size());
     max_in_memory = values_in_memory(charges, text_per_value, budget);
   }
-  const bool by_pairs = row.holds_every_pair && max_pairwise_length() < max_in_memory;
-  if (by_pairs) max_in_memory = max_pairwise_length();
-  const ListValuesBound bound = smaller_bound(charges, max_in_memory, !by_pairs);
+  const ListValuesBound bound =
+      smallest_bound(row, charges, max_in_memory, nuvo::open_scope_budget().value_or(kProgramHeapBytes));
   return check_lists_bound(std::move(lists), static_cast<std::int64_t>(total), bound.most,
                            bound.by_text_size ? given : std::string(), bound.because);
 }
@@ -194,9 +196,8 @@ std::optional<ListValuesBound> list_values_bound(std::string_view key, const nuv
   const NativeProcedure* procedure = native_table().find(key);
   if (procedure == nullptr) return std::nullopt;
   const ListCharges charges = procedure->row.charges(settings);
-  const std::int64_t by_text = values_in_memory(charges, text_per_value, list_charges_budget(scope_bytes));
-  const bool by_pairs = procedure->row.holds_every_pair && max_pairwise_length(scope_bytes) < by_text;
-  return smaller_bound(charges, by_pairs ? max_pairwise_length(scope_bytes) : by_text, !by_pairs);
+  return smallest_bound(procedure->row, charges, values_in_memory(charges, text_per_value, list_charges_budget(scope_bytes)),
+                        scope_bytes);
 }
 
 }  // namespace time_series

@@ -61,9 +61,9 @@ std::optional<ListValuesBound> list_values_bound(std::string_view key, const nuv
 // than kTextBytesPerListValue is charged them too, and its refusal says so:
 // "x has <n> values; with 30 characters a value in its text this computation
 // accepts at most <m>, ...". A procedure that keeps every pair of its values
-// is held to max_pairwise_length() too. Lists past the most the row's charges work
-// through in time are refused as taking more than about half a minute, when that bound is
-// the smaller. The charges count against `budget`: list_charges_budget()
+// is held to max_pairwise_length in the open scope's heap budget too. Lists
+// past the most the row's charges work through in time are refused as taking
+// more than about half a minute, when that bound is the smaller. The charges count against `budget`: list_charges_budget()
 // before it runs, the heap budget it passed when its charges misjudged it.
 std::expected<void, nuvo::PyError> check_list_inputs(const KeyRow& row, const nuvo::NativeInputs& inputs,
                                                      std::uint64_t budget = kWorkingMemoryBytes);
@@ -85,10 +85,6 @@ inline constexpr std::uint64_t kBesidePairsBytes = std::uint64_t{64} << 20;
 // `heap_bytes` (at most a program's, kProgramHeapBytes) less the room beside
 // them.
 std::int64_t max_pairwise_length(std::uint64_t heap_bytes);
-
-// The same in the heap budget of the open scope (a program's where none is
-// open).
-std::int64_t max_pairwise_length();
 
 // The largest c in [lo, hi] whose cost(c) is at most `budget`, for a cost
 // that grows with c; lo - 1 when even cost(lo) is above the budget.
