@@ -39,16 +39,6 @@ std::expected<void, PyError> check_variances_not_negative(const PyValue& q, cons
 
 namespace {
 
-// Whether a state computed by the plain arithmetic lies within 1e-12 of the
-// same recursion carried beside it, on its own value (trust_limits.h). A
-// plain state past the float range holds nothing to compare (its own
-// tolerance is infinite): the carried one may yet hold the value.
-bool within_tolerance(double plain, const CarriedState& carried) {
-  if (!std::isfinite(plain)) return false;
-  const CarriedState gap = carried.minus(CarriedState(plain, false));
-  return trusted_on_own_value(plain, std::fabs(gap.value()));
-}
-
 // The corrected mean z + r (mean - z) / (prior + r) taken whole: the sum,
 // the difference and the product of doubles are exact at kWholeDoubleBits,
 // the quotient and the last sum round there, and the mean rounds once.
@@ -94,29 +84,14 @@ std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const Py
   NUVO_TRY(framed_variance, filtered_variance(K_plain, prior, r));
   PyValue variance = scaled_back(framed_variance, framed.frame, 1);
   const double plain = posterior_mean(guess, measured, v, {K_plain.as_float(), 0.0}, r.as_float(), S_value).value();
-  // A mean and a measurement on either side of a level far from both lose
-  // the corrected mean's digits to z - mean: the carried update keeps them.
-  const CarriedState carried_guess(mean.as_float(), true);
-  const CarriedGain carried_K = carried_gain(VariancePair(prior.as_float()), r.as_float());
-  // A gain or its complement below the normal range keeps only some of its
-  // digits (1.8e-314 keeps 40 bits), and so would the correction it weighs,
-  // plain or carried; one of 0 lost them all (both are positive exactly: the
-  // prior and r are).
-  const double K_value = carried_K.gain.value;
-  const auto below_normal_range = [](double w) { return std::fabs(w) < std::numeric_limits<double>::min(); };
-  if (below_normal_range(K_value) || below_normal_range(r.as_float() / S_value))
-    return ScalarUpdate{make_float(whole_update(mean.as_float(), prior.as_float(), z.as_float(), r.as_float())),
-                        std::move(variance), std::move(K_plain)};
-  // A gain whose remainder could not be formed (a prior past the split
-  // limit) carries no error of its own; past one half its complement r / S
-  // still holds the digits the correction takes.
-  const FactorPair carried_value = carried_K.kept || K_value <= 0.5
-                                       ? carried_K.gain
-                                       : FactorPair{K_value, (1.0 - K_value) - r.as_float() / S_value};
-  const FactorPair K = about(K_plain.as_float(), carried_value);
-  const CarriedState carried =
-      posterior_mean(carried_guess, measured, measured.minus(carried_guess), K, r.as_float(), S_value);
-  const double corrected = within_tolerance(plain, carried) ? plain : carried.value();
+  // The plain mean stands where it lies within 1e-12 of the exact update,
+  // which rounds once (below the normal range only the nearest double
+  // stands): a mean and a measurement on either side of a level far from
+  // both lose the plain mean's digits to z - mean, and so does a gain below
+  // the normal range.
+  const double whole = whole_update(mean.as_float(), prior.as_float(), z.as_float(), r.as_float());
+  const double plain_error = std::fabs(plain - whole) + kDoubleRounding * std::fabs(whole);
+  const double corrected = std::isfinite(plain) && trusted_on_own_value(plain, plain_error) ? plain : whole;
   return ScalarUpdate{make_float(corrected), std::move(variance), std::move(K_plain)};
 }
 
