@@ -25,27 +25,6 @@ using namespace nuvo;
 
 namespace {
 
-// Whether the smoother's bound, taken after a plain pass over a plain
-// filter run (the gains formed again by the pass's own operations, to the
-// bit), trusts every smoothed mean on its own value (trust_limits.h).
-bool plain_pass_trusted(const LocalLevelRun& run, std::span<const double> smoothed, double level_in_frame) {
-  const std::span<const double> variances = float_view(run.variances);
-  SmootherBound bound(run.mean_errors.back(), run.variance_error);
-  for (std::size_t t = smoothed.size() - 1; t-- > 0;) {
-    const double predicted = variances[t] + run.q;
-    const double C = predicted > 0.0 ? variances[t] / predicted : 0.0;
-    const double gap = smoothed[t + 1] - run.means[t];
-    if (predicted == 0.0 && run.variance_error < 1.0) {
-      // The filter's variance, 0 within a relative bound below 1, is exactly 0.
-      bound.keep_filtered(run.mean_errors[t]);
-    } else {
-      bound.step(C, gap, smoothed[t], run.mean_errors[t]);
-    }
-    if (!trusted_on_own_value(smoothed[t] + level_in_frame, bound.error())) return false;
-  }
-  return true;
-}
-
 // The smoother's route, its smoothed means back on the series' level, and
 // its first smoothed variance.
 struct Routed {
@@ -57,9 +36,8 @@ struct Routed {
 // The backward recursion over the filtered run: the smoothed means, as the
 // filter's means are held (carried where the run is), and the first
 // smoothed variance, the one the outputs take (the recursion keeps only the
-// next). A pass gives up (none) where its bound (local_level_bound.h) does
-// not trust every mean on its own value: a plain one's taken after it, a
-// carried one's as it goes.
+// next). A pass gives up (none) where its bound (local_level_bound.h),
+// taken as it goes, does not trust a mean on its own value.
 template <bool carried, class Product>
 std::expected<std::optional<Routed>, PyError> smoothed_steps(const LocalLevelRun& run) {
   using State = CarriedStateOf<Product>;
@@ -77,6 +55,7 @@ std::expected<std::optional<Routed>, PyError> smoothed_steps(const LocalLevelRun
   const double q = run.q;
   const double level_in_frame = unit_into(run.frame.level, run.frame);
   CarriedSmootherBound bound(run.mean_errors.back(), run.variance_error);
+  SmootherBound plain_bound(run.mean_errors.back(), run.variance_error);
   // The carried gain of the variance taken last: settled variances repeat,
   // and their gain with them.
   double gain_variance = std::numeric_limits<double>::quiet_NaN();
@@ -118,10 +97,18 @@ std::expected<std::optional<Routed>, PyError> smoothed_steps(const LocalLevelRun
       bound.step({C, gain.error, kept, positive ? q / predicted : 0.0, m.value(), after.value(), g, next.value(),
                   run.mean_errors[t], std::isfinite(g) && cancels_near_one(C, g, after.value())});
       if (!trusted_on_own_value(next.value() + level_in_frame, bound.error())) return std::nullopt;
+    } else {
+      // A filtered variance of 0 within a relative bound below 1 is exactly
+      // 0: the smoothed mean is the filtered one.
+      if (!positive && run.variance_error < 1.0) {
+        plain_bound.keep_filtered(run.mean_errors[t]);
+      } else {
+        plain_bound.step(C, g, next.value(), run.mean_errors[t]);
+      }
+      if (!trusted_on_own_value(next.value() + level_in_frame, plain_bound.error())) return std::nullopt;
     }
     variance = P_t + C * C * (variance - predicted);
   }
-  if (!carried && !plain_pass_trusted(run, means, level_in_frame)) return std::nullopt;
   // Back on the series' level: the recursion ran in the filter's frame.
   for (std::size_t t = 0; t < n; ++t) {
     const CarriedState mean = carried ? carried_pair(means[t], errors[t]) : CarriedState(means[t], false);
