@@ -1,7 +1,6 @@
 #include "procedures/kalman/scalar_update.h"
 
 #include <cmath>
-#include <limits>
 
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
