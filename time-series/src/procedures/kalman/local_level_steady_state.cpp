@@ -4,12 +4,11 @@
 
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
+#include "procedures/float_arith.h"
 #include "procedures/trust_limits.h"
 #include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/scalar_update.h"
 #include "procedures/wide_real.h"
-#include "py/arith.h"
-#include "pymath.h"
 
 namespace time_series {
 
@@ -36,22 +35,18 @@ LocalLevelFixedPoint local_level_fixed_point(double q, double r) {
 // q r neither overflow nor underflow unless q and r lie too far apart.
 std::expected<LocalLevelFixedPoint, PyError> root_in_doubles(const PyValue& q, const PyValue& r) {
   const FramedVariances framed = variances_in_frame({q, r});
-  const PyValue& process = framed.variances[0];
-  const PyValue& noise = framed.variances[1];
+  const double process = framed.variances[0].as_float();
+  const double noise = framed.variances[1].as_float();
   // P- repeats from step to step: P-^2 - q P- - q r = 0, its positive root.
-  NUVO_TRY(a, py_mul(process, process));
-  NUVO_TRY(b, py_mul(make_int(4), process));
-  NUVO_TRY(c, py_mul(b, noise));
-  NUVO_TRY(d, py_add(a, c));
-  NUVO_TRY(e, math_call("sqrt", d));
-  NUVO_TRY(f, py_add(process, e));
-  NUVO_TRY(prior, py_truediv(f, make_int(2)));
-  NUVO_TRY(S, py_add(prior, noise));
-  NUVO_TRY(K, py_truediv(prior, S));
+  const double prior = (process + std::sqrt(process * process + 4.0 * process * noise)) / 2.0;
+  const double K = prior / (prior + noise);
   // (1 - K) P-, or K r for a gain near 1; either equals P- - q only up to rounding.
-  NUVO_TRY(posterior, filtered_variance(K, prior, noise));
-  return LocalLevelFixedPoint{K.as_float(), scaled_back(prior, framed.frame, 1).as_float(),
-                              scaled_back(posterior, framed.frame, 1).as_float()};
+  const double posterior = filtered_variance(K, prior, noise);
+  // The runtime's counted steps: the root's six, the gain's two and the
+  // variance's one or two.
+  NUVO_CHECK(charge_steps(K > kNearOne ? 9 : 10));
+  const auto back = [&framed](double v) { return scaled_back(make_float(v), framed.frame, 1).as_float(); };
+  return LocalLevelFixedPoint{K, back(prior), back(posterior)};
 }
 
 }  // namespace
