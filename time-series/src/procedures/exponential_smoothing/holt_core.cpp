@@ -67,6 +67,9 @@ struct HoltRun {
   Route route = Route::kPlain;
 };
 
+// The sum of squares of a run that has none to give (a single update).
+constexpr BoundedOutput kNoSquares{0.0, 0.0, 2};
+
 // The series, its start and the parameters as the recursion runs them.
 struct HoltRecursion {
   SeriesInFrame values;  // in the frame
@@ -190,6 +193,32 @@ std::expected<bool, PyError> PlainHoltRun::run() {
   // before it.
   if (!finite) return fail_after(14 * squares_.count() + 3, overflow_error());
   return on;
+}
+
+// One plain step from given values (holt_step.h, phi 1): L = alpha y +
+// (1 - alpha) (l + b), T = beta (L - l) + (1 - beta) b, forecast L + h T,
+// beside the bounds of their roundings, tighter than a series run's: f's
+// rounding reaches the level only through 1 - alpha, and (1 - beta) rounds
+// once. Its sum of squares is no output.
+HoltRun plain_update(const HoltRecursion& in) {
+  const PlainHoltStep s =
+      plain_holt_step(HoltFactors(in.alpha, in.beta, 1.0), in.start_level, in.start_trend, in.values[0]);
+  const double L = s.L;
+  const double T = s.trend;
+  const double ahead = static_cast<double>(in.horizon) * T;
+  const double forecast = L + ahead;
+  const double level_error = kDoubleRounding * ((1.0 - in.alpha) * std::fabs(s.f) + std::fabs(s.new_part) +
+                                                2.0 * std::fabs(s.old_part) + std::fabs(L)) +
+                             2.0 * kSubnormalSpacing;
+  const double trend_error = in.beta * level_error +
+                             kDoubleRounding * (in.beta * std::fabs(s.rise) + std::fabs(s.trend_part) +
+                                                2.0 * std::fabs(s.kept_trend) + std::fabs(T)) +
+                             2.0 * kSubnormalSpacing;
+  const double forecast_error = level_error + static_cast<double>(in.horizon) * trend_error +
+                                kDoubleRounding * (std::fabs(ahead) + std::fabs(forecast));
+  return {{level_output(forecast, forecast_error, in.frame), level_output(L, level_error, in.frame),
+           power_output(T, trend_error, in.frame, 1), kNoSquares},
+          Route::kPlain};
 }
 
 // The same recursion in the multiprecision float at `bits`, from the
@@ -380,6 +409,19 @@ class PairHoltRun {
   double largest_;
 };
 
+// The recursion up the ladder from `plain`, each wider run's outputs put in
+// place by `settle` as the plain run's are.
+template <class Settle>
+std::expected<HoltRun, PyError> holt_ladder(const LadderRequest& request, const HoltRecursion& recursion,
+                                            const std::optional<HoltRun>& plain, Settle settle) {
+  return run_ladder(
+      request, plain,
+      [&] {
+        return settle(with_fastest_products([&]<class Product>() { return PairHoltRun<Product>(recursion).run(); }));
+      },
+      [&](long bits) { return settle(WideHoltRun(recursion, bits).run()); });
+}
+
 }  // namespace
 
 std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyValue& phi) {
@@ -423,18 +465,47 @@ std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyVal
     return run;
   };
   if (plain) plain = last_value_with_alpha_one(*plain);
-  NUVO_TRY(run, run_ladder({static_cast<std::int64_t>(values.size()), "the series",
-                            too_large_to_compute("the series and the initial values"), scale},
-                           plain,
-                           [&] {
-                             return last_value_with_alpha_one(with_fastest_products(
-                                 [&]<class Product>() { return PairHoltRun<Product>(recursion).run(); }));
-                           },
-                           [&](long bits) { return last_value_with_alpha_one(WideHoltRun(recursion, bits).run()); }));
+  NUVO_TRY(run, holt_ladder({static_cast<std::int64_t>(values.size()), "the series",
+                             too_large_to_compute("the series and the initial values"), scale},
+                            recursion, plain, last_value_with_alpha_one));
   // Per value 14 counted steps; the forecast two more.
   NUVO_CHECK(charge_steps(14 * values.size() + 2));
   return HoltAnswer{run.outputs[0].value, run.outputs[1].value, run.outputs[2].value, run.outputs[3].value,
                     run.route};
+}
+
+std::expected<HoltUpdateAnswer, PyError> holt_update_answer(double l, double b, double y, double alpha, double beta,
+                                                            std::int64_t h) {
+  // The step runs in the frame of the level and the observation, where the
+  // new trend keeps its digits whatever their level or unit: the series'
+  // recursion over the one observation, undamped.
+  const std::array<double, 2> anchors{l, y};
+  const SeriesFrame frame = frame_keeping_values(anchors, trend_frame(anchors, b)).frame;
+  const std::array<double, 1> observed{y};
+  const double scale = std::max(std::fabs(l), std::fabs(y));
+  const HoltRecursion step{SeriesInFrame(observed, frame),
+                           series_into(l, frame),
+                           unit_into(b, frame),
+                           alpha,
+                           beta,
+                           1.0,
+                           static_cast<double>(h),
+                           h,
+                           frame,
+                           0,
+                           scale};
+  // Twelve counted steps: the sum, two blends of four, the rise, the product
+  // and the forecast.
+  NUVO_CHECK(charge_steps(12));
+  // An output the plain step takes past the float range (y - l near 2^1024)
+  // may yet lie within it: the ladder climbs past it.
+  NUVO_TRY(run, holt_ladder(
+                    {1, "the new observation", too_large_to_compute("the level, the trend and the observation"), scale},
+                    step, plain_update(step), [](HoltRun run) {
+                      run.outputs[3] = kNoSquares;
+                      return run;
+                    }));
+  return HoltUpdateAnswer{run.outputs[1].value, run.outputs[2].value, run.outputs[0].value, run.route};
 }
 
 }  // namespace time_series

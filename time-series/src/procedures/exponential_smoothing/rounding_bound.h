@@ -29,20 +29,6 @@ namespace time_series {
 // the residuals still answers to kTrustedError.
 inline constexpr double kTrustedSumError = 1e-9;
 
-// factor * magnitudes(1.0), for a bound whose sum of magnitudes (each taken
-// times k by magnitudes(k)) may pass the float range where the bound itself
-// does not: values near the top of the range. There the sum is taken at k =
-// 2^-64 and the factor at 2^64, with 2^-1000 beside the scaled sum for its
-// terms that fall below the normal range (each rounds by at most 2^-1075).
-// That room is the sum's, so the factor scales it too: a bound of a wider
-// run shrinks with its rounding.
-template <class Magnitudes>
-double times_magnitudes(double factor, Magnitudes magnitudes) {
-  const double sum = magnitudes(1.0);
-  if (std::isfinite(sum)) return factor * sum;
-  return factor * 0x1p64 * (magnitudes(0x1p-64) + 0x1p-1000);
-}
-
 // A run's output as it computed it, in its frame: the state's double there,
 // and the bound on its error there, times 2^error_exponent (a wide run forms
 // it scaled).
