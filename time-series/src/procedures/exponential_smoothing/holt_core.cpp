@@ -112,9 +112,8 @@ class PlainHoltRun {
   // the run goes on to the refusal the recursion meets.
   std::optional<double> state_lacking() const {
     if (now_.largest_error >= square_may_overflow_) return std::nullopt;
-    const std::array<BoundedOutput, 2> state{
-        {unit_output(on_level_back(now_.level, in_.frame), {now_.level, now_.bound.level_error()}, in_.frame, 1),
-         unit_output(unit_back(now_.trend, in_.frame), {now_.trend, now_.bound.trend_error()}, in_.frame, 1)}};
+    const std::array<BoundedOutput, 2> state{{level_output(now_.level, now_.bound.level_error(), in_.frame),
+                                              power_output(now_.trend, now_.bound.trend_error(), in_.frame, 1)}};
     return data_scale_lacking(state, in_.scale);
   }
 
