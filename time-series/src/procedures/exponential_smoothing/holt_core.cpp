@@ -15,7 +15,6 @@
 #include "procedures/float_arith.h"
 #include "procedures/series_frame.h"
 #include "procedures/wide_real.h"
-#include "procedures/exponential_smoothing/holt_step.h"
 #include "procedures/exponential_smoothing/pair_squares.h"
 #include "procedures/exponential_smoothing/residual_squares.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
@@ -59,6 +58,64 @@ SeriesFrame trend_frame(const FrameCarriers& carriers, double trend) {
 }
 
 namespace {
+
+// The step's factors, (1 - alpha) and (1 - beta) * phi rounded once each as
+// the plain step takes them. For alpha > 1/2, as wherever the wider step
+// takes the complement, 1 - alpha is exact.
+struct HoltFactors {
+  double alpha, beta, phi, keep, trend_keep;
+
+  HoltFactors(double alpha_, double beta_, double phi_)
+      : alpha(alpha_), beta(beta_), phi(phi_), keep(1.0 - alpha_), trend_keep((1.0 - beta_) * phi_) {}
+};
+
+// The plain step, in doubles: L = alpha * y + (1 - alpha) * f and
+// trend = beta * (L - level) + ((1 - beta) * phi) * trend, in the order the
+// last bits depend on; each intermediate kept for the bounds.
+struct PlainHoltStep {
+  double damped, f, e, new_part, old_part, L, rise, trend_part, kept_trend, trend;
+};
+
+PlainHoltStep plain_holt_step(const HoltFactors& k, double level, double trend, double y) {
+  PlainHoltStep s{};
+  s.damped = k.phi * trend;
+  s.f = level + s.damped;
+  s.e = y - s.f;
+  s.new_part = k.alpha * y;
+  s.old_part = k.keep * s.f;
+  s.L = s.new_part + s.old_part;
+  s.rise = s.L - level;
+  s.trend_part = k.beta * s.rise;
+  s.kept_trend = k.trend_keep * trend;
+  s.trend = s.trend_part + s.kept_trend;
+  return s;
+}
+
+// The step on the multiprecision float at `bits` from the level's
+// increment: with e = y - f the exact step gives L = f + alpha e and trend =
+// phi trend + beta alpha e, so the trend never takes the difference of two
+// rounded levels. For alpha near one (kNearOne) the level is y - (1 - alpha)
+// e, its form without the cancellation: with alpha 1 it is y itself, where
+// f + e would keep of a y far below f only what the run's digits reach. Its
+// product lies below alpha e, so a bound on the increment form's roundings
+// holds for it too.
+struct WideHoltStep {
+  WideReal damped, f, e, increment, level, trend_increment, trend;
+};
+
+WideHoltStep wide_holt_step(const HoltFactors& k, const WideReal& level, const WideReal& trend, double y, long bits) {
+  // Undamped, the trend is its own damped part: no product to round.
+  WideReal damped = k.phi == 1.0 ? trend : trend.times(k.phi);
+  WideReal f = level.plus(damped);
+  const WideReal observed(y, bits);
+  WideReal e = observed.minus(f);
+  WideReal increment = e.times(k.alpha);
+  WideReal new_level = k.alpha > kNearOne ? observed.minus(e.times(k.keep)) : f.plus(increment);
+  WideReal trend_increment = increment.times(k.beta);
+  WideReal new_trend = damped.plus(trend_increment);
+  return {std::move(damped), std::move(f), std::move(e), std::move(increment),
+          std::move(new_level), std::move(trend_increment), std::move(new_trend)};
+}
 
 // The four outputs of one run in the series' own unit, with their bounds:
 // forecast, level, trend, sse.
@@ -194,7 +251,7 @@ std::expected<bool, PyError> PlainHoltRun::run() {
   return on;
 }
 
-// One plain step from given values (holt_step.h, phi 1): L = alpha y +
+// One plain step from given values (plain_holt_step, phi 1): L = alpha y +
 // (1 - alpha) (l + b), T = beta (L - l) + (1 - beta) b, forecast L + h T,
 // beside the bounds of their roundings, tighter than a series run's: f's
 // rounding reaches the level only through 1 - alpha, and (1 - beta) rounds
@@ -221,7 +278,7 @@ HoltRun plain_update(const HoltRecursion& in) {
 }
 
 // The same recursion in the multiprecision float at `bits`, from the
-// level's increment (holt_step.h), its bound (rounding_bound.h) formed at
+// level's increment (wide_holt_step), its bound (rounding_bound.h) formed at
 // kBoundBits and scaled by 2^bound_exponent (rounding_bound.h). It squares
 // the residuals in its own precision: below the doubles' range a double
 // square keeps nothing of them.
@@ -238,10 +295,9 @@ class WideHoltRun {
 
   // The run over the values, and its outputs.
   HoltRun run() {
-    const auto exact = [this](double v) { return WideReal(v, bits_); };
     const double rounding = wide_rounding(kBoundBits);
     for (const double y : in_.values) {
-      ExactHoltStep<WideReal> s = exact_holt_step(factors_, level_, trend_, y, exact);
+      WideHoltStep s = wide_holt_step(factors_, level_, trend_, y, bits_);
       const double e = s.e.value();
       squares_ = squares_.plus(s.e.times(s.e));
       // The magnitudes the step rounds at: the old state's with the value,
@@ -289,7 +345,7 @@ class WideHoltRun {
 };
 
 // The recursion on compensated pairs: the plain recursion in the increment
-// form the wider step takes (holt_step.h), e = y - f, L = f + alpha e and
+// form the wide step takes (wide_holt_step), e = y - f, L = f + alpha e and
 // trend = phi trend + beta alpha e, each operation's exact error beside it,
 // and the exact level and trend less the doubles (their rests) carried by
 // the error's own map (HoltBound) off the doubles' chain of roundings: each
