@@ -92,14 +92,4 @@ double unit_back(const WideReal& state, SeriesFrame frame, int power) {
   return state.scaled(power * frame.exponent).nearest_double();
 }
 
-WideReal power_sum(double phi, long h, long bits) {
-  WideReal sum(0.0, bits);
-  WideReal power(1.0, bits);
-  for (long i = 1; i <= h; ++i) {
-    power = power.times(phi);
-    sum = sum.plus(power);
-  }
-  return sum;
-}
-
 }  // namespace time_series

@@ -191,7 +191,4 @@ double on_level_back(const WideReal& state, SeriesFrame frame);
 // unit, rounded once to a double.
 double unit_back(const WideReal& state, SeriesFrame frame, int power = 1);
 
-// phi + phi^2 + ... + phi^h at `bits` bits.
-WideReal power_sum(double phi, long h, long bits);
-
 }  // namespace time_series

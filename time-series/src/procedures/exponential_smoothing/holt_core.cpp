@@ -117,6 +117,19 @@ WideHoltStep wide_holt_step(const HoltFactors& k, const WideReal& level, const W
           std::move(new_level), std::move(trend_increment), std::move(new_trend)};
 }
 
+// phi + phi^2 + ... + phi^h in the number type of `phi` (a compensated pair,
+// a wide real), holding phi exactly.
+template <class Number>
+Number damping_powers(const Number& phi, std::int64_t h) {
+  Number power = phi;
+  Number sum = phi;
+  for (std::int64_t i = 2; i <= h; ++i) {
+    power = power.times(phi.value());
+    sum = sum.plus(power);
+  }
+  return sum;
+}
+
 // The four outputs of one run in the series' own unit, with their bounds:
 // forecast, level, trend, sse.
 struct HoltRun {
@@ -317,7 +330,7 @@ class WideHoltRun {
     }
     // The damping sum's 2h operations each round at the run's precision.
     const double damping_error = rounding * static_cast<double>(2 * in_.horizon) * in_.damping_sum;
-    const WideReal ahead = trend_.times(power_sum(in_.phi, in_.horizon, bits_));
+    const WideReal ahead = trend_.times(damping_powers(WideReal(in_.phi, bits_), in_.horizon));
     const WideReal forecast = level_.plus(ahead);
     const double level_error = bound_.level_error();
     const double trend_error = bound_.trend_error();
@@ -442,13 +455,7 @@ class PairHoltRun {
     double value, rest, error;
   };
   DampingSum damping_sum() const {
-    using Pair = CompensatedPair<Product>;
-    Pair power(in_.phi);
-    Pair sum(in_.phi);
-    for (std::int64_t i = 2; i <= in_.horizon; ++i) {
-      power = power.times(in_.phi);
-      sum = sum.plus(power);
-    }
+    const auto sum = damping_powers(CompensatedPair<Product>(in_.phi), in_.horizon);
     const double h = static_cast<double>(in_.horizon);
     return {sum.value(), sum.error(),
             2.0 * h * (kCarriedRounding * std::fabs(sum.value()) + kCarriedUnderflow)};
