@@ -484,6 +484,10 @@ std::expected<HoltRun, PyError> holt_ladder(const LadderRequest& request, const 
       [&](long bits) { return settle(WideHoltRun(recursion, bits).run()); });
 }
 
+HoltAnswer answer_of(const HoltRun& run) {
+  return {run.outputs[0].value, run.outputs[1].value, run.outputs[2].value, run.outputs[3].value, run.route};
+}
+
 }  // namespace
 
 std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyValue& phi) {
@@ -532,12 +536,11 @@ std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyVal
                             recursion, plain, last_value_with_alpha_one));
   // Per value 14 counted steps; the forecast two more.
   NUVO_CHECK(charge_steps(14 * values.size() + 2));
-  return HoltAnswer{run.outputs[0].value, run.outputs[1].value, run.outputs[2].value, run.outputs[3].value,
-                    run.route};
+  return answer_of(run);
 }
 
-std::expected<HoltUpdateAnswer, PyError> holt_update_answer(double l, double b, double y, double alpha, double beta,
-                                                            std::int64_t h) {
+std::expected<HoltAnswer, PyError> holt_update_answer(double l, double b, double y, double alpha, double beta,
+                                                      std::int64_t h) {
   // The step runs in the frame of the level and the observation, where the
   // new trend keeps its digits whatever their level or unit: the series'
   // recursion over the one observation, undamped.
@@ -567,7 +570,7 @@ std::expected<HoltUpdateAnswer, PyError> holt_update_answer(double l, double b, 
                       run.outputs[3] = kNoSquares;
                       return run;
                     }));
-  return HoltUpdateAnswer{run.outputs[1].value, run.outputs[2].value, run.outputs[0].value, run.route};
+  return answer_of(run);
 }
 
 }  // namespace time_series
