@@ -1,8 +1,5 @@
 #include "procedures/wide_real.h"
 
-#include <cmath>
-#include <limits>
-
 namespace time_series {
 
 WideReal::WideReal(Unset, long bits) : x_(bits) {}
@@ -93,28 +90,6 @@ double on_level_back(const WideReal& state, SeriesFrame frame) {
 
 double unit_back(const WideReal& state, SeriesFrame frame, int power) {
   return state.scaled(power * frame.exponent).nearest_double();
-}
-
-bool rounds_alike_within(const WideReal& value, double rounded, double error) {
-  if (!std::isfinite(rounded)) return false;
-  // The half spacing of the doubles next to `rounded`, the smaller side's
-  // where it is a power of two, as 2^half; distances in units of it, each
-  // rounded once more (the factor covers that rounding).
-  const double magnitude = std::fabs(rounded);
-  const int half = magnitude < std::numeric_limits<double>::min() ? -1075 : std::ilogb(magnitude) - 54;
-  const double distance = std::fabs(value.minus(WideReal(rounded, 64)).scaled(-half).nearest_double());
-  constexpr double kCover = 1.0 + 0x1p-50;
-  return kCover * (distance + std::ldexp(error, -half)) < 1.0;
-}
-
-WideReal power_sum(double phi, long h, long bits) {
-  WideReal sum(0.0, bits);
-  WideReal power(1.0, bits);
-  for (long i = 1; i <= h; ++i) {
-    power = power.times(phi);
-    sum = sum.plus(power);
-  }
-  return sum;
 }
 
 }  // namespace time_series

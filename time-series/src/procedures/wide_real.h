@@ -191,13 +191,4 @@ double on_level_back(const WideReal& state, SeriesFrame frame);
 // unit, rounded once to a double.
 double unit_back(const WideReal& state, SeriesFrame frame, int power = 1);
 
-// Whether `rounded`, the nearest double of `value`, is the nearest double of
-// every number within `error` of it too: no midpoint between two doubles
-// lies that close. Below the normal range, where a bound relative to the
-// value cannot reach the doubles' last place, this still tells the nearest.
-bool rounds_alike_within(const WideReal& value, double rounded, double error);
-
-// phi + phi^2 + ... + phi^h at `bits` bits.
-WideReal power_sum(double phi, long h, long bits);
-
 }  // namespace time_series

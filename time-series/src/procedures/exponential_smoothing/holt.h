@@ -54,13 +54,9 @@ std::expected<HoltAnswer, nuvo::PyError> holt_answer(const HoltInputs& in, const
 nuvo::PyResult holt_update(nuvo::PyValue l, nuvo::PyValue b, nuvo::PyValue y, nuvo::PyValue alpha,
                            nuvo::PyValue beta, nuvo::PyValue h);
 
-// The same outputs for checked values, with the run that gave them; outputs
-// past the float range are holt_update's refusal.
-struct HoltUpdateAnswer {
-  double level, trend, forecast;
-  Route route;
-};
-std::expected<HoltUpdateAnswer, nuvo::PyError> holt_update_answer(double l, double b, double y, double alpha,
-                                                                  double beta, std::int64_t h);
+// The same outputs for checked values (an sse of 0), with the run that gave
+// them; outputs past the float range are holt_update's refusal.
+std::expected<HoltAnswer, nuvo::PyError> holt_update_answer(double l, double b, double y, double alpha, double beta,
+                                                            std::int64_t h);
 
 }  // namespace time_series

@@ -15,7 +15,6 @@
 #include "procedures/float_arith.h"
 #include "procedures/series_frame.h"
 #include "procedures/wide_real.h"
-#include "procedures/exponential_smoothing/holt_step.h"
 #include "procedures/exponential_smoothing/pair_squares.h"
 #include "procedures/exponential_smoothing/residual_squares.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
@@ -60,12 +59,86 @@ SeriesFrame trend_frame(const FrameCarriers& carriers, double trend) {
 
 namespace {
 
+// The step's factors, (1 - alpha) and (1 - beta) * phi rounded once each as
+// the plain step takes them. For alpha > 1/2, as wherever the wider step
+// takes the complement, 1 - alpha is exact.
+struct HoltFactors {
+  double alpha, beta, phi, keep, trend_keep;
+
+  HoltFactors(double alpha_, double beta_, double phi_)
+      : alpha(alpha_), beta(beta_), phi(phi_), keep(1.0 - alpha_), trend_keep((1.0 - beta_) * phi_) {}
+};
+
+// The plain step, in doubles: L = alpha * y + (1 - alpha) * f and
+// trend = beta * (L - level) + ((1 - beta) * phi) * trend, in the order the
+// last bits depend on; each intermediate kept for the bounds.
+struct PlainHoltStep {
+  double damped, f, e, new_part, old_part, L, rise, trend_part, kept_trend, trend;
+};
+
+PlainHoltStep plain_holt_step(const HoltFactors& k, double level, double trend, double y) {
+  PlainHoltStep s{};
+  s.damped = k.phi * trend;
+  s.f = level + s.damped;
+  s.e = y - s.f;
+  s.new_part = k.alpha * y;
+  s.old_part = k.keep * s.f;
+  s.L = s.new_part + s.old_part;
+  s.rise = s.L - level;
+  s.trend_part = k.beta * s.rise;
+  s.kept_trend = k.trend_keep * trend;
+  s.trend = s.trend_part + s.kept_trend;
+  return s;
+}
+
+// The step on the multiprecision float at `bits` from the level's
+// increment: with e = y - f the exact step gives L = f + alpha e and trend =
+// phi trend + beta alpha e, so the trend never takes the difference of two
+// rounded levels. For alpha near one (kNearOne) the level is y - (1 - alpha)
+// e, its form without the cancellation: with alpha 1 it is y itself, where
+// f + e would keep of a y far below f only what the run's digits reach. Its
+// product lies below alpha e, so a bound on the increment form's roundings
+// holds for it too.
+struct WideHoltStep {
+  WideReal damped, f, e, increment, level, trend_increment, trend;
+};
+
+WideHoltStep wide_holt_step(const HoltFactors& k, const WideReal& level, const WideReal& trend, double y, long bits) {
+  // Undamped, the trend is its own damped part: no product to round.
+  WideReal damped = k.phi == 1.0 ? trend : trend.times(k.phi);
+  WideReal f = level.plus(damped);
+  const WideReal observed(y, bits);
+  WideReal e = observed.minus(f);
+  WideReal increment = e.times(k.alpha);
+  WideReal new_level = k.alpha > kNearOne ? observed.minus(e.times(k.keep)) : f.plus(increment);
+  WideReal trend_increment = increment.times(k.beta);
+  WideReal new_trend = damped.plus(trend_increment);
+  return {std::move(damped), std::move(f), std::move(e), std::move(increment),
+          std::move(new_level), std::move(trend_increment), std::move(new_trend)};
+}
+
+// phi + phi^2 + ... + phi^h in the number type of `phi` (a compensated pair,
+// a wide real), holding phi exactly.
+template <class Number>
+Number damping_powers(const Number& phi, std::int64_t h) {
+  Number power = phi;
+  Number sum = phi;
+  for (std::int64_t i = 2; i <= h; ++i) {
+    power = power.times(phi.value());
+    sum = sum.plus(power);
+  }
+  return sum;
+}
+
 // The four outputs of one run in the series' own unit, with their bounds:
 // forecast, level, trend, sse.
 struct HoltRun {
   std::array<BoundedOutput, 4> outputs;
   Route route = Route::kPlain;
 };
+
+// The sum of squares of a run that has none to give (a single update).
+constexpr BoundedOutput kNoSquares{0.0, 0.0, 2};
 
 // The series, its start and the parameters as the recursion runs them.
 struct HoltRecursion {
@@ -109,9 +182,8 @@ class PlainHoltRun {
   // the run goes on to the refusal the recursion meets.
   std::optional<double> state_lacking() const {
     if (now_.largest_error >= square_may_overflow_) return std::nullopt;
-    const std::array<BoundedOutput, 2> state{
-        {unit_output(on_level_back(now_.level, in_.frame), {now_.level, now_.bound.level_error()}, in_.frame, 1),
-         unit_output(unit_back(now_.trend, in_.frame), {now_.trend, now_.bound.trend_error()}, in_.frame, 1)}};
+    const std::array<BoundedOutput, 2> state{{level_output(now_.level, now_.bound.level_error(), in_.frame),
+                                              power_output(now_.trend, now_.bound.trend_error(), in_.frame, 1)}};
     return data_scale_lacking(state, in_.scale);
   }
 
@@ -192,8 +264,34 @@ std::expected<bool, PyError> PlainHoltRun::run() {
   return on;
 }
 
+// One plain step from given values (plain_holt_step, phi 1): L = alpha y +
+// (1 - alpha) (l + b), T = beta (L - l) + (1 - beta) b, forecast L + h T,
+// beside the bounds of their roundings, tighter than a series run's: f's
+// rounding reaches the level only through 1 - alpha, and (1 - beta) rounds
+// once. Its sum of squares is no output.
+HoltRun plain_update(const HoltRecursion& in) {
+  const PlainHoltStep s =
+      plain_holt_step(HoltFactors(in.alpha, in.beta, 1.0), in.start_level, in.start_trend, in.values[0]);
+  const double L = s.L;
+  const double T = s.trend;
+  const double ahead = static_cast<double>(in.horizon) * T;
+  const double forecast = L + ahead;
+  const double level_error = kDoubleRounding * ((1.0 - in.alpha) * std::fabs(s.f) + std::fabs(s.new_part) +
+                                                2.0 * std::fabs(s.old_part) + std::fabs(L)) +
+                             2.0 * kSubnormalSpacing;
+  const double trend_error = in.beta * level_error +
+                             kDoubleRounding * (in.beta * std::fabs(s.rise) + std::fabs(s.trend_part) +
+                                                2.0 * std::fabs(s.kept_trend) + std::fabs(T)) +
+                             2.0 * kSubnormalSpacing;
+  const double forecast_error = level_error + static_cast<double>(in.horizon) * trend_error +
+                                kDoubleRounding * (std::fabs(ahead) + std::fabs(forecast));
+  return {{level_output(forecast, forecast_error, in.frame), level_output(L, level_error, in.frame),
+           power_output(T, trend_error, in.frame, 1), kNoSquares},
+          Route::kPlain};
+}
+
 // The same recursion in the multiprecision float at `bits`, from the
-// level's increment (holt_step.h), its bound (rounding_bound.h) formed at
+// level's increment (wide_holt_step), its bound (rounding_bound.h) formed at
 // kBoundBits and scaled by 2^bound_exponent (rounding_bound.h). It squares
 // the residuals in its own precision: below the doubles' range a double
 // square keeps nothing of them.
@@ -210,10 +308,9 @@ class WideHoltRun {
 
   // The run over the values, and its outputs.
   HoltRun run() {
-    const auto exact = [this](double v) { return WideReal(v, bits_); };
     const double rounding = wide_rounding(kBoundBits);
     for (const double y : in_.values) {
-      ExactHoltStep<WideReal> s = exact_holt_step(factors_, level_, trend_, y, exact);
+      WideHoltStep s = wide_holt_step(factors_, level_, trend_, y, bits_);
       const double e = s.e.value();
       squares_ = squares_.plus(s.e.times(s.e));
       // The magnitudes the step rounds at: the old state's with the value,
@@ -233,7 +330,7 @@ class WideHoltRun {
     }
     // The damping sum's 2h operations each round at the run's precision.
     const double damping_error = rounding * static_cast<double>(2 * in_.horizon) * in_.damping_sum;
-    const WideReal ahead = trend_.times(power_sum(in_.phi, in_.horizon, bits_));
+    const WideReal ahead = trend_.times(damping_powers(WideReal(in_.phi, bits_), in_.horizon));
     const WideReal forecast = level_.plus(ahead);
     const double level_error = bound_.level_error();
     const double trend_error = bound_.trend_error();
@@ -261,7 +358,7 @@ class WideHoltRun {
 };
 
 // The recursion on compensated pairs: the plain recursion in the increment
-// form the wider step takes (holt_step.h), e = y - f, L = f + alpha e and
+// form the wide step takes (wide_holt_step), e = y - f, L = f + alpha e and
 // trend = phi trend + beta alpha e, each operation's exact error beside it,
 // and the exact level and trend less the doubles (their rests) carried by
 // the error's own map (HoltBound) off the doubles' chain of roundings: each
@@ -358,13 +455,7 @@ class PairHoltRun {
     double value, rest, error;
   };
   DampingSum damping_sum() const {
-    using Pair = CompensatedPair<Product>;
-    Pair power(in_.phi);
-    Pair sum(in_.phi);
-    for (std::int64_t i = 2; i <= in_.horizon; ++i) {
-      power = power.times(in_.phi);
-      sum = sum.plus(power);
-    }
+    const auto sum = damping_powers(CompensatedPair<Product>(in_.phi), in_.horizon);
     const double h = static_cast<double>(in_.horizon);
     return {sum.value(), sum.error(),
             2.0 * h * (kCarriedRounding * std::fabs(sum.value()) + kCarriedUnderflow)};
@@ -379,6 +470,23 @@ class PairHoltRun {
   double rests_size_ = 0.0;
   double largest_;
 };
+
+// The recursion up the ladder from `plain`, each wider run's outputs put in
+// place by `settle` as the plain run's are.
+template <class Settle>
+std::expected<HoltRun, PyError> holt_ladder(const LadderRequest& request, const HoltRecursion& recursion,
+                                            const std::optional<HoltRun>& plain, Settle settle) {
+  return run_ladder(
+      request, plain,
+      [&] {
+        return settle(with_fastest_products([&]<class Product>() { return PairHoltRun<Product>(recursion).run(); }));
+      },
+      [&](long bits) { return settle(WideHoltRun(recursion, bits).run()); });
+}
+
+HoltAnswer answer_of(const HoltRun& run) {
+  return {run.outputs[0].value, run.outputs[1].value, run.outputs[2].value, run.outputs[3].value, run.route};
+}
 
 }  // namespace
 
@@ -423,18 +531,46 @@ std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyVal
     return run;
   };
   if (plain) plain = last_value_with_alpha_one(*plain);
-  NUVO_TRY(run, run_ladder({static_cast<std::int64_t>(values.size()), "the series",
-                            too_large_to_compute("the series and the initial values"), scale},
-                           plain,
-                           [&] {
-                             return last_value_with_alpha_one(with_fastest_products(
-                                 [&]<class Product>() { return PairHoltRun<Product>(recursion).run(); }));
-                           },
-                           [&](long bits) { return last_value_with_alpha_one(WideHoltRun(recursion, bits).run()); }));
+  NUVO_TRY(run, holt_ladder({static_cast<std::int64_t>(values.size()), "the series",
+                             too_large_to_compute("the series and the initial values"), scale},
+                            recursion, plain, last_value_with_alpha_one));
   // Per value 14 counted steps; the forecast two more.
   NUVO_CHECK(charge_steps(14 * values.size() + 2));
-  return HoltAnswer{run.outputs[0].value, run.outputs[1].value, run.outputs[2].value, run.outputs[3].value,
-                    run.route};
+  return answer_of(run);
+}
+
+std::expected<HoltAnswer, PyError> holt_update_answer(double l, double b, double y, double alpha, double beta,
+                                                      std::int64_t h) {
+  // The step runs in the frame of the level and the observation, where the
+  // new trend keeps its digits whatever their level or unit: the series'
+  // recursion over the one observation, undamped.
+  const std::array<double, 2> anchors{l, y};
+  const SeriesFrame frame = frame_keeping_values(anchors, trend_frame(anchors, b)).frame;
+  const std::array<double, 1> observed{y};
+  const double scale = std::max(std::fabs(l), std::fabs(y));
+  const HoltRecursion step{SeriesInFrame(observed, frame),
+                           series_into(l, frame),
+                           unit_into(b, frame),
+                           alpha,
+                           beta,
+                           1.0,
+                           static_cast<double>(h),
+                           h,
+                           frame,
+                           0,
+                           scale};
+  // Twelve counted steps: the sum, two blends of four, the rise, the product
+  // and the forecast.
+  NUVO_CHECK(charge_steps(12));
+  // An output the plain step takes past the float range (y - l near 2^1024)
+  // may yet lie within it: the ladder climbs past it.
+  NUVO_TRY(run, holt_ladder(
+                    {1, "the new observation", too_large_to_compute("the level, the trend and the observation"), scale},
+                    step, plain_update(step), [](HoltRun run) {
+                      run.outputs[3] = kNoSquares;
+                      return run;
+                    }));
+  return answer_of(run);
 }
 
 }  // namespace time_series

@@ -29,36 +29,6 @@ namespace time_series {
 // the residuals still answers to kTrustedError.
 inline constexpr double kTrustedSumError = 1e-9;
 
-// factor * magnitudes(1.0), for a bound whose sum of magnitudes (each taken
-// times k by magnitudes(k)) may pass the float range where the bound itself
-// does not: values near the top of the range. There the sum is taken at k =
-// 2^-64 and the factor at 2^64, with 2^-1000 beside the scaled sum for its
-// terms that fall below the normal range (each rounds by at most 2^-1075).
-// That room is the sum's, so the factor scales it too: a bound of a wider
-// run shrinks with its rounding.
-template <class Magnitudes>
-double times_magnitudes(double factor, Magnitudes magnitudes) {
-  const double sum = magnitudes(1.0);
-  if (std::isfinite(sum)) return factor * sum;
-  return factor * 0x1p64 * (magnitudes(0x1p-64) + 0x1p-1000);
-}
-
-// A run's output as it computed it, in its frame: the state's double there,
-// and the bound on its error there, times 2^error_exponent (a wide run forms
-// it scaled).
-struct InFrame {
-  double value;
-  double error;
-  int error_exponent = 0;
-};
-
-// An output computed in `frame` with its bound there, beside `back`, it taken
-// back: a quantity of the unit's `power`, scaled exactly in the normal range.
-inline BoundedOutput unit_output(double back, const InFrame& in, SeriesFrame frame, int power,
-                                 double trusted = kTrustedError) {
-  return {back, unit_back(std::ldexp(in.error, in.error_exponent), frame, power), power, trusted};
-}
-
 // A plain double on the series' level computed in `frame`, back: itself
 // where the frame is the identity (a -0.0 stays -0.0).
 inline double on_level_back(double v, SeriesFrame frame) { return frame.is_identity() ? v : series_back(v, frame); }
@@ -88,34 +58,30 @@ inline double wide_rounding(long bits) { return std::ldexp(1.0, static_cast<int>
 inline constexpr long kBoundBits = 54;
 inline int bound_exponent(long bits) { return static_cast<int>(kBoundBits - bits); }
 
-// A run's state as an output in its frame, within error * 2^error_exponent.
-// A wide state no operation rounded is exact: its bound is 0 (an output of 0
-// it proves exactly 0).
-inline InFrame frame_output(double state, double error, int error_exponent = 0) {
-  return {state, error, error_exponent};
+// A run's bound on its state as it formed it: a wide state no operation
+// rounded is exact, its bound 0 (an output of 0 it proves exactly 0).
+template <class State>
+double state_error(const State& /*state*/, double error) {
+  return error;
 }
-template <class Product>
-InFrame frame_output(const CompensatedPair<Product>& state, double error, int error_exponent = 0) {
-  return {state.value(), error, error_exponent};
-}
-inline InFrame frame_output(const WideReal& state, double error, int error_exponent) {
-  return {state.value(), state.exact() ? 0.0 : error, error_exponent};
-}
+inline double state_error(const WideReal& state, double error) { return state.exact() ? 0.0 : error; }
 
 // A run's state in `frame` (a double, a compensated pair or a wide state),
 // within error * 2^error_exponent there, as an output in the series' own
 // unit: a value on the series' level, whose taking back rounds once more, or
-// a quantity of the unit's `power`.
+// a quantity of the unit's `power`, scaled exactly in the normal range.
 template <class State>
 BoundedOutput level_output(const State& state, double error, SeriesFrame frame, int error_exponent = 0) {
   const double back = on_level_back(state, frame);
-  const InFrame in = frame_output(state, error, error_exponent);
-  return {back, unit_back(std::ldexp(in.error, in.error_exponent), frame) + kDoubleRounding * std::fabs(back), 1};
+  return {back,
+          unit_back(std::ldexp(state_error(state, error), error_exponent), frame) + kDoubleRounding * std::fabs(back),
+          1};
 }
 template <class State>
 BoundedOutput power_output(const State& state, double error, SeriesFrame frame, int power, int error_exponent = 0,
                            double trusted = kTrustedError) {
-  return unit_output(unit_back(state, frame, power), frame_output(state, error, error_exponent), frame, power, trusted);
+  return {unit_back(state, frame, power),
+          unit_back(std::ldexp(state_error(state, error), error_exponent), frame, power), power, trusted};
 }
 
 // The bound of a state whose error shrinks by `decay` (in [0, 1]) a step:

@@ -1,12 +1,9 @@
 #include "procedures/exponential_smoothing/updates.h"
 
-#include <algorithm>
 #include <cmath>
 #include <vector>
 
-#include "num/error_free.h"
 #include "procedures/body_support.h"
-#include "procedures/carried_state.h"
 #include "procedures/checks.h"
 #include "procedures/exponential_smoothing/blend.h"
 #include "procedures/trust_limits.h"
@@ -21,9 +18,9 @@ using namespace nuvo;
 
 namespace {
 
-// F + alpha (A - F) whole and rounded once. For F and A below 2^-900 the
-// bits of the gap, the product and the sum lie within some 1,250 bits of one
-// another, so at 2,200 bits nothing rounds before the end.
+// F + alpha (A - F) whole, rounded once to a double: at 2,200 bits the gap
+// and the product are exact (a double's bits lie between 2^-1074 and
+// 2^1024), and the sum rounds at most once, by 2^-2200 of itself, before it.
 double whole_forecast(double F, double A, double alpha) {
   const WideReal previous(F, kWholeDoubleBits);
   const WideReal gap = WideReal(A, kWholeDoubleBits).minus(previous);
@@ -44,30 +41,17 @@ PyResult exponential_smoothing_update(PyValue F, PyValue A, PyValue alpha) {
   NUVO_TRY(forecast, py_add(previous, step));
   NUVO_TRY(error, py_sub(actual, previous));
   // F + alpha (A - F) loses the forecast's digits where it nearly cancels
-  // (alpha near 1 and A far below F): beside it the same step from exact
-  // parts, the gap's rounding and the product's (a fused multiply-add keeps
-  // it at any size), whose value stands where the plain one strays past
-  // trusting it. Values near the top of the range are taken at a quarter,
-  // where the parts' own sums cannot pass it, and values below 2^-900 in
-  // units of 2^-1000, where the parts keep their digits.
-  const double scale = std::max(std::fabs(previous.as_float()), std::fabs(actual.as_float()));
-  const double unit = scale > 0x1p1021 ? 4.0 : scale < 0x1p-900 ? 0x1p-1000 : 1.0;
-  const double F_value = previous.as_float() / unit;
-  const double alpha_value = alpha_f.as_float();
-  const Rounded<> exact_gap = two_sum(actual.as_float() / unit, -F_value);
-  const double product = alpha_value * exact_gap.value;
-  const double product_error = std::fma(alpha_value, exact_gap.value, -product);
-  const Rounded<> sum = two_sum(F_value, product);
-  const double parts = unit * (sum.value + (sum.error + (product_error + alpha_value * exact_gap.error)));
-  // Below the normal range the parts' sum would round twice (to 53 bits,
-  // then to the subnormals' spacing): there the forecast is formed whole.
-  const double carried = unit < 1.0 && std::fabs(parts) < kPartsRoundTwiceBelow
-                             ? whole_forecast(previous.as_float(), actual.as_float(), alpha_value)
-                             : parts;
+  // (alpha near 1 and A far below F): where its bound does not trust it,
+  // the same step whole answers. Its bound: the gap's rounding reaches the
+  // step times alpha, the product's and the sum's their results.
   const double plain = forecast.as_float();
-  const bool plain_trusted = std::isfinite(plain) && trusted_on_own_value(plain, std::fabs(plain - carried));
-  return outputs(
-      {{"forecast", plain_trusted ? std::move(forecast) : make_float(carried)}, {"error", std::move(error)}});
+  const double plain_error =
+      kDoubleRounding * (std::fabs(step.as_float()) + std::fabs(plain)) + 2.0 * kSubnormalSpacing;
+  const bool plain_trusted = std::isfinite(plain) && trusted_on_own_value(plain, plain_error);
+  return outputs({{"forecast", plain_trusted ? std::move(forecast)
+                                             : make_float(whole_forecast(previous.as_float(), actual.as_float(),
+                                                                         alpha_f.as_float()))},
+                  {"error", std::move(error)}});
 }
 
 PyResult exponential_moving_average(PyValue x, PyValue k) {
