@@ -223,9 +223,12 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
         range_left = range_left || leaves_normal_range(update);
       }
       const CvFactor before = checked.factor();
+      // A settled check moves neither its factor nor its gains: the step's
+      // shape is the last one's.
+      const bool shape_kept = shape && checked.settled();
       const CvStepGains step_gains = checked.step(steps - ahead);
-      const CvStepMap map(step_shape(shape, before, checked.factor(), step_gains, time_step), step_gains.k1_error,
-                          step_gains.k2_error, time_step, blocks && carried_bound.quick());
+      if (!shape_kept) shape.emplace(before, checked.factor(), step_gains.pairs.k1, step_gains.pairs.k2, time_step);
+      const CvStepMap map(*shape, step_gains.k1_error, step_gains.k2_error, time_step, blocks && carried_bound.quick());
       const std::size_t next = blocks ? std::min(kSettledBlock, measurements.size() - t - steps) : 0;
       ahead = 0;
       // A settled covariance's step counts as the step it repeats.
