@@ -284,7 +284,7 @@ class CvStateBound {
 // and local_norm's lie within the 64 units of room the weights take.
 inline void CvStateBound::begin_block(const CvStepMap& map, const CvStepGains& step_gains) {
   const CvGains& gains = step_gains.pairs;
-  const CvGainErrors& errors = step_gains.pair_errors;
+  const CvGainBounds<double>& errors = step_gains.pair_errors;
   by_magnitude_ = 0.0;
   if (!map.repeats()) return;
   const double k = std::max(std::fabs(gains.k1), std::fabs(gains.kept_position));
@@ -454,7 +454,7 @@ template <class State>
 [[gnu::always_inline]] inline void CvStateBound::step(const CvStepMap& map, double z, const CvStateIn<State>& before,
                                                       const CvCorrected<State>& c, const CvStepGains& step_gains) {
   const CvGains& gains = step_gains.pairs;
-  const CvGainErrors& errors = step_gains.pair_errors;
+  const CvGainBounds<double>& errors = step_gains.pair_errors;
   const double p = before.position.value();
   const double v = before.velocity.value();
   const double dt = map.dt();
