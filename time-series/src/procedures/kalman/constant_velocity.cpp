@@ -68,36 +68,8 @@ bool same_covariance(const CvCovariance& a, const CvCovariance& b) {
          same_bits(a.conditional, b.conditional);
 }
 
-// S (1 - k2 dt) = S - dt P-[0][1] = (p11 + dt p12 + r) + (Q11 - dt Q12),
-// from the covariance p before the prediction: without the gain's rounding,
-// where its two parts do not cancel (NaN where they may).
-double velocity_complement(const CvCovariance& p, double dt, double r, double q11, double q12) {
-  const double settled = (p.p11 + dt * p.p12) + r;
-  const double driven = q11 - dt * q12;
-  if (p.p12 < 0.0 || std::fabs(driven) > 0.5 * settled) return std::numeric_limits<double>::quiet_NaN();
-  return settled + driven;
-}
-
 // The settled steps a pass takes with one set of gains and bounds.
 constexpr std::size_t kSettledBlock = 64;
-
-constexpr double kFloorError = 0x1p-1070;  // a few half units of the smallest double
-
-// Whether the floor of the float range may move an output past the
-// tolerance: a state or an increment below the normal range keeps an
-// absolute error of up to 2^-1075, not a relative one, and over n steps such
-// errors reach the position directly and, over dt, through the velocity.
-// Against the largest of the measurements and the outputs (in a series'
-// frame about 1) that can matter only for values near 1e-300 that no frame
-// could take, or for a series of one value, which its frame takes to 0. The
-// same for the velocity on its own scale, the last measurement over dt
-// (which may itself lie below the range: a series near 1e-300 over a step of
-// 1e90), where its own increments fall below the range.
-bool floor_matters(std::size_t n, double dt, double largest, double last, double velocity) {
-  const double velocity_scale = std::max(std::fabs(velocity), std::fabs(last) / dt);
-  return (largest > 0.0 && static_cast<double>(n) * std::max(dt, 1.0) * kFloorError > 0.1 * kTrustedError * largest) ||
-         (last != 0.0 && static_cast<double>(n) * kFloorError > 0.1 * kTrustedError * velocity_scale);
-}
 
 // Whether an output stands on its own value: `value` with a bound `error`
 // in a frame 2^exponent from the answer's unit, where putting it back
@@ -111,26 +83,6 @@ bool stands(double value, double error, int exponent) {
   return trusted_on_own_value(back, std::ldexp(error, exponent) + (rounds_below_range ? kSubnormalSpacing : 0.0));
 }
 
-// Where no bound holds (the carried covariance lost its digits, or an
-// error passed the float range), the bits a multiprecision run may lose are
-// taken as those its terms span: the variances' (their largest over their
-// smallest that is not 0), or the start's place above the measurements'
-// (in place, or in its travel over a step), whichever is more: the first
-// run then needs no climb for them.
-double spanned_bits(std::span<const double> variances, double start, double travel, double largest) {
-  double smallest = std::numeric_limits<double>::infinity();
-  double greatest = 0.0;
-  for (const double v : variances) {
-    if (v == 0.0) continue;
-    smallest = std::min(smallest, std::fabs(v));
-    greatest = std::max(greatest, std::fabs(v));
-  }
-  const double spread = greatest > 0.0 ? std::log2(greatest) - std::log2(smallest) : 0.0;
-  const double reach = std::max(std::fabs(start), std::fabs(travel));
-  const double place = reach > 0.0 ? std::log2(reach) - std::log2(largest > 0.0 ? largest : 1.0) : 0.0;
-  return std::max({spread, place, 0.0});
-}
-
 // The first precision of the multiprecision run: the missing bits on top of
 // the double's, with room for the covariances' own rounding (256 where they
 // are not known; it widens until its bound decides, cv_filter_settled).
@@ -138,12 +90,6 @@ long wide_bits(double missing) {
   if (!std::isfinite(missing)) return 256;
   return 128 + static_cast<long>(std::ceil(std::clamp(missing, 0.0, 4096.0)));
 }
-
-// The level the multiprecision run takes its positions from: the series'
-// where the start lies nearer it than 0 (a start on the series, whose moves
-// would round away beside a large level), else none (a start far below the
-// level, whose own moves the offset from it would round away).
-double wide_level(double p0, double level) { return std::fabs(p0 - level) < std::fabs(p0) ? level : 0.0; }
 
 }  // namespace
 
@@ -240,7 +186,6 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     // where it found it, bit for bit, every later step repeats that step,
     // which is then taken again with the work-budget steps it counted.
     CvUpdate update{};
-    double kept_velocity = 0.0;
     bool covariance_settled = false;
     std::uint64_t covariance_steps = 0;
     std::optional<CvStepShape> shape;
@@ -271,9 +216,6 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
           break;
         }
         NUVO_TRY(next, cv_update(P_predicted, noise_value));
-        kept_velocity = next.k2 * time_step > kNearOne
-                            ? velocity_complement(P, time_step, noise_value, Q[0], Q[1]) / next.S
-                            : std::numeric_limits<double>::quiet_NaN();
         covariance_steps = budget_counter() - counted;
         covariance_settled = same_covariance(next.covariance, P);
         update = next;
@@ -281,9 +223,12 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
         range_left = range_left || leaves_normal_range(update);
       }
       const CvFactor before = checked.factor();
+      // A settled check moves neither its factor nor its gains: the step's
+      // shape is the last one's.
+      const bool shape_kept = shape && checked.settled();
       const CvStepGains step_gains = checked.step(steps - ahead);
-      const CvStepMap map(step_shape(shape, before, checked.factor(), step_gains, time_step), step_gains.k1_error,
-                          step_gains.k2_error, time_step, blocks && carried_bound.quick());
+      if (!shape_kept) shape.emplace(before, checked.factor(), step_gains.pairs.k1, step_gains.pairs.k2, time_step);
+      const CvStepMap map(*shape, step_gains.k1_error, step_gains.k2_error, time_step, blocks && carried_bound.quick());
       const std::size_t next = blocks ? std::min(kSettledBlock, measurements.size() - t - steps) : 0;
       ahead = 0;
       // A settled covariance's step counts as the step it repeats.
@@ -297,7 +242,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
         const double measured = measurements[k];
         // The plain state takes the plain recursion's gains, the carried one
         // the carried recursion's.
-        const CvGains gains{update.k1, update.k2, noise_value / update.S, kept_velocity};
+        const CvGains gains{update.k1, update.k2, noise_value / update.S, std::numeric_limits<double>::quiet_NaN()};
         plain = cv_corrected(plain, measured, time_step, gains).state;
         const CvCorrected<RestStateOf<Product>> carried_step =
             cv_corrected(carried, measured, time_step, step_gains.pairs);
@@ -325,8 +270,6 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
           [&]<class Product>() { return pass_over.template operator()<Product>(measurements, quick); });
     });
   };
-  const double largest_measured = framed.largest_measured();
-  const double last = framed.over_measurements([&](auto measurements) { return n == 0 ? 0.0 : measurements[n - 1]; });
   const double level_in_frame = unit_into(framed.frame.level, framed.frame);
   const int variance_exponent = spread.exponent + 2 * framed.frame.exponent;
   // The covariance each run answers with: the carried run the carried one;
@@ -341,12 +284,8 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   const auto run_stands = [&](const CvPass& run, bool carried, bool bounded = true) {
     const CvState& state = carried ? run.carried : run.plain;
     // Whatever the bound, a variance that left the normal range or rounded
-    // on its way into the frame, or the floor of the range deciding an
-    // output, calls for the multiprecision run.
-    const double velocity = state.velocity.value();
-    const double largest = std::max(
-        {largest_measured, std::fabs(state.position.value() + level_in_frame), std::fabs(velocity * time_step)});
-    if (run.range_left || inputs_rounded || floor_matters(n, time_step, largest, last, velocity)) return false;
+    // on its way into the frame calls for the multiprecision run.
+    if (run.range_left || inputs_rounded) return false;
     double position_error = bounded ? run.carried_bound.position() : 0.0;
     double velocity_error = bounded ? run.carried_bound.velocity() : 0.0;
     if (!carried) {
@@ -356,8 +295,9 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     const CvCovariance P = covariance_of(run, carried);
     const std::array<double, 3> errors = run.checked.covariance_errors(P);
     return stands(state.position.value() + level_in_frame, position_error, framed.frame.exponent) &&
-           stands(velocity, velocity_error, framed.frame.exponent) && stands(P.p11, errors[0], variance_exponent) &&
-           stands(P.p12, errors[1], variance_exponent) && stands(P.p22, errors[2], variance_exponent);
+           stands(state.velocity.value(), velocity_error, framed.frame.exponent) &&
+           stands(P.p11, errors[0], variance_exponent) && stands(P.p12, errors[1], variance_exponent) &&
+           stands(P.p22, errors[2], variance_exponent);
   };
   const auto answer = [&](Route taken, const CvPass& run, bool carried) {
     route = taken;
@@ -390,21 +330,16 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   if (run_stands(first, false)) return answer(Route::kPlain, first, false);
   if (run_stands(first, true)) return answer(Route::kPair, first, true);
   // Else the multiprecision run, from as many bits as the carried bound
-  // lacks (where it has none, as many as the inputs span); it counts as the
-  // plain pass's state steps.
+  // lacks; it counts as the plain pass's state steps.
   const std::array<BoundedOutput, 2> carried_state{
       {{first.carried.position.value() + level_in_frame, first.carried_bound.position(), 1},
        {first.carried.velocity.value(), first.carried_bound.velocity(), 1}}};
   const double lacking = std::max(0.0, own_value_lacking(carried_state));
-  const double missing = std::isfinite(lacking) ? lacking
-                                                : spanned_bits(in_spread, framed.inputs[1].as_float(),
-                                                               time_step * start_velocity, largest_measured);
   NUVO_CHECK(charge_steps(7 * n));
   // Where that run would pass the work budget, the budget's sentence.
-  NUVO_TRY(wide,
-           cv_filter_settled(float_view(positions), time_step, acceleration.as_float(), noise.as_float(),
-                             initial_position.as_float(), initial_velocity.as_float(), initial_variance.as_float(),
-                             wide_level(initial_position.as_float(), framed.frame.level), wide_bits(missing)));
+  NUVO_TRY(wide, cv_filter_settled(float_view(positions), time_step, acceleration.as_float(), noise.as_float(),
+                                   initial_position.as_float(), initial_velocity.as_float(),
+                                   initial_variance.as_float(), framed.frame.level, wide_bits(lacking)));
   route = Route::kWide;
   return filtered_state(wide.position, wide.velocity, make_float(wide.p11), make_float(wide.p12), make_float(wide.p22));
 }

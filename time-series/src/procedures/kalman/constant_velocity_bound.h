@@ -28,7 +28,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <optional>
 
 #include "num/error_free.h"
 #include "num/one_instruction.h"
@@ -95,21 +94,17 @@ template <class Real>
 
 // What a step's map takes of the covariance alone: the factors before and
 // after it, the run's gains and the time step, and what follows from them.
-// Past the covariance's settling every step has the same, formed once
-// (step_shape).
+// Past the covariance's settling every step has the same, formed once.
 template <class Real>
 class CvStepShapeIn {
  public:
   CvStepShapeIn(const CvFactorIn<Real>& before, const CvFactorIn<Real>& after, Real k1, Real k2, Real dt);
 
-  // Whether it is the shape of these factors and gains, bit for bit.
-  bool of(const CvFactorIn<Real>& before, const CvFactorIn<Real>& after, Real k1, Real k2) const;
-
  private:
   template <class>
   friend class CvStepMapIn;
-  CvFactorIn<Real> before_, after_;
-  Real k1_, k2_;
+  CvFactorIn<Real> after_;
+  Real k2_;
   // 1 - k1; |1 - k2 dt| and its roundings; |(t s1, s2)| after the step.
   Real keep_, kept_velocity_ = 0, velocity_reach_;
   bool singular_ = false;
@@ -118,15 +113,6 @@ class CvStepShapeIn {
   Real factor_base_ = 0, reach_ = 0;
 };
 using CvStepShape = CvStepShapeIn<double>;
-
-// The last step's shape `last`, formed again only where the factors before
-// and after the step or its gains moved.
-inline const CvStepShape& step_shape(std::optional<CvStepShape>& last, const CvFactor& before,
-                                     const CvFactor& after, const CvStepGains& gains, double dt) {
-  if (!last || !last->of(before, after, gains.pairs.k1, gains.pairs.k2))
-    last.emplace(before, after, gains.pairs.k1, gains.pairs.k2, dt);
-  return *last;
-}
 
 // A step's exact map M, in the norms of the covariance before and after it:
 // the factor |L_t^-1 M L_{t-1}| bounds how far it can move rho, |M|
@@ -298,7 +284,7 @@ class CvStateBound {
 // and local_norm's lie within the 64 units of room the weights take.
 inline void CvStateBound::begin_block(const CvStepMap& map, const CvStepGains& step_gains) {
   const CvGains& gains = step_gains.pairs;
-  const CvGainErrors& errors = step_gains.pair_errors;
+  const CvGainBounds<double>& errors = step_gains.pair_errors;
   by_magnitude_ = 0.0;
   if (!map.repeats()) return;
   const double k = std::max(std::fabs(gains.k1), std::fabs(gains.kept_position));
@@ -326,9 +312,7 @@ inline void CvStateBound::begin_block(const CvStepMap& map, const CvStepGains& s
 template <class Real>
 inline CvStepShapeIn<Real>::CvStepShapeIn(const CvFactorIn<Real>& before, const CvFactorIn<Real>& after, Real k1, Real k2,
                                    Real dt)
-    : before_(before),
-      after_(after),
-      k1_(k1),
+    : after_(after),
       k2_(k2),
       keep_(Real(1) - k1),
       velocity_reach_(cv_bound::length(after.t * after.s1, after.s2)) {
@@ -362,14 +346,6 @@ inline CvStepShapeIn<Real>::CvStepShapeIn(const CvFactorIn<Real>& before, const 
       (cv_bound::length(A11 + A22, A12 - A21) + cv_bound::length(A11 - A22, A12 + A21)) / Real(2), 14);
   factor_base_ = largest + Real(10) * Real(kDoubleRounding) * size;
   reach_ = cv_bound::length(s1 * travel, dt * s2);
-}
-
-template <class Real>
-inline bool CvStepShapeIn<Real>::of(const CvFactorIn<Real>& before, const CvFactorIn<Real>& after, Real k1, Real k2) const {
-  const auto same_factor = [](const CvFactorIn<Real>& a, const CvFactorIn<Real>& b) {
-    return same_bits(a.s1, b.s1) && same_bits(a.t, b.t) && same_bits(a.s2, b.s2);
-  };
-  return same_factor(before, before_) && same_factor(after, after_) && same_bits(k1, k1_) && same_bits(k2, k2_);
 }
 
 template <class Real>
@@ -478,7 +454,7 @@ template <class State>
 [[gnu::always_inline]] inline void CvStateBound::step(const CvStepMap& map, double z, const CvStateIn<State>& before,
                                                       const CvCorrected<State>& c, const CvStepGains& step_gains) {
   const CvGains& gains = step_gains.pairs;
-  const CvGainErrors& errors = step_gains.pair_errors;
+  const CvGainBounds<double>& errors = step_gains.pair_errors;
   const double p = before.position.value();
   const double v = before.velocity.value();
   const double dt = map.dt();

@@ -211,8 +211,8 @@ CvStepGains CvCovarianceCheckOf<Product>::step(std::size_t steps) {
   // chose them, but this file is built apart from it.
   return run_with_products<Product>([&]<class>() {
     carried_step(steps);
-    const CvGainErrors& errors = bound_.gains();
-    CvGainErrors pair_errors = errors;
+    const CvGainBounds<double>& errors = bound_.gains();
+    CvGainBounds<double> pair_errors = errors;
     // 1 - k2 dt in pairs: within dt times k2's bound, and two roundings.
     pair_errors.kept_velocity =
         dt_ * errors.k2 + 2.0 * kCarriedRounding * (1.0 + std::fabs(k2_.value() * dt_)) + kCarriedUnderflow;

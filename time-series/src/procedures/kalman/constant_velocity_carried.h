@@ -41,7 +41,7 @@ using CvFactor = CvFactorIn<double>;
 // the exact ones, the same for the doubles of k1 and k2 (for the exact map).
 struct CvStepGains {
   CvGains pairs;
-  CvGainErrors pair_errors;
+  CvGainBounds<double> pair_errors;
   double k1_error, k2_error;
 };
 

@@ -138,7 +138,6 @@ template <class Real>
 struct CvGainBounds {
   Real k1 = 0, k2 = 0, keep = 0, kept_velocity = 0;
 };
-using CvGainErrors = CvGainBounds<double>;
 
 template <class Real>
 class CvCovarianceBound {
