@@ -120,6 +120,7 @@ TEST(RecursionLadder, TrustedOnItsOwnValueOrOnTheDataScale) {
       {"a subnormal its bound rounds away", {1e-320, 0.0, 1}, true, true},
       {"a subnormal a spacing off", {1e-320, kSubnormalSpacing, 1}, false, true},
       {"an output past the float range", {inf, 1.0, 1}, false, false},
+      {"an output past the float range with a bound past it too", {inf, inf, 1}, false, false},
       {"a bound not finite", {1.0, std::nan(""), 1}, false, false},
   };
   for (const Case& c : cases) {

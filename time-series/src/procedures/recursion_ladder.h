@@ -55,7 +55,7 @@ inline double bits_past(const BoundedOutput& out, double allowed) {
 inline double own_value_lacking(std::span<const BoundedOutput> outputs) {
   double lacking = -std::numeric_limits<double>::infinity();
   for (const BoundedOutput& out : outputs) {
-    if (std::isfinite(out.value) && trusted_on_own_value(out.value, out.error, out.trusted)) continue;
+    if (trusted_on_own_value(out.value, out.error, out.trusted)) continue;
     // Half the spacing is not a double: the bound is taken twice against it.
     const bool below_normal = std::fabs(out.value) < std::numeric_limits<double>::min();
     lacking = std::max(lacking, below_normal ? bits_past({out.value, 2.0 * out.error, out.power}, kSubnormalSpacing)

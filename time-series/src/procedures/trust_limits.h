@@ -34,9 +34,11 @@ inline constexpr double kTrustedError = 1e-12;
 // output of 0 that nothing rounded). An output lost to cancellation, or one
 // below the normal range, is not trusted here and takes the next rung, which
 // holds more of its digits (the ladder's `own_value_lacking` lets
-// a subnormal one stand within half the spacing there).
+// a subnormal one stand within half the spacing there). One past the float
+// range never stands, whatever its bound: a wider run says whether the
+// exact value lies there too.
 inline bool trusted_on_own_value(double value, double error, double tolerance = kTrustedError) {
-  return error <= tolerance * std::fabs(value) || (value == 0.0 && error == 0.0);
+  return std::isfinite(value) && (error <= tolerance * std::fabs(value) || (value == 0.0 && error == 0.0));
 }
 
 // The rounding of one double operation, relative, as every bound on a run

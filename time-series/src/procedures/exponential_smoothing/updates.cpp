@@ -47,7 +47,7 @@ PyResult exponential_smoothing_update(PyValue F, PyValue A, PyValue alpha) {
   const double plain = forecast.as_float();
   const double plain_error =
       kDoubleRounding * (std::fabs(step.as_float()) + std::fabs(plain)) + 2.0 * kSubnormalSpacing;
-  const bool plain_trusted = std::isfinite(plain) && trusted_on_own_value(plain, plain_error);
+  const bool plain_trusted = trusted_on_own_value(plain, plain_error);
   return outputs({{"forecast", plain_trusted ? std::move(forecast)
                                              : make_float(whole_forecast(previous.as_float(), actual.as_float(),
                                                                          alpha_f.as_float()))},

@@ -73,12 +73,9 @@ constexpr std::size_t kSettledBlock = 64;
 
 // Whether an output stands on its own value: `value` with a bound `error`
 // in a frame 2^exponent from the answer's unit, where putting it back
-// below the normal range rounds it by up to a subnormal spacing more. One
-// past the float range there, or lost to it in the run, never stands: the
-// multiprecision run holds it and says whether the answer does.
+// below the normal range rounds it by up to a subnormal spacing more.
 bool stands(double value, double error, int exponent) {
   const double back = std::ldexp(value, exponent);
-  if (!std::isfinite(back)) return false;
   const bool rounds_below_range = value != 0.0 && std::fabs(back) < std::numeric_limits<double>::min();
   return trusted_on_own_value(back, std::ldexp(error, exponent) + (rounds_below_range ? kSubnormalSpacing : 0.0));
 }

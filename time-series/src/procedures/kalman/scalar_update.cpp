@@ -90,7 +90,7 @@ std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const Py
   // the normal range.
   const double whole = whole_update(mean.as_float(), prior.as_float(), z.as_float(), r.as_float());
   const double plain_error = std::fabs(plain - whole) + kDoubleRounding * std::fabs(whole);
-  const double corrected = std::isfinite(plain) && trusted_on_own_value(plain, plain_error) ? plain : whole;
+  const double corrected = trusted_on_own_value(plain, plain_error) ? plain : whole;
   return ScalarUpdate{make_float(corrected), std::move(variance), std::move(K_plain)};
 }
 
