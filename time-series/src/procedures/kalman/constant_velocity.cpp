@@ -231,16 +231,17 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
       // A settled covariance's step counts as the step it repeats.
       if (settled_before) NUVO_CHECK(charge_steps(steps * (7 + covariance_steps)));
       carried_bound.begin_block(map, step_gains);
+      // The plain state takes the plain recursion's gains (its velocity as
+      // written, no complement), the carried one the carried recursion's.
+      const CvGains plain_gains{update.k1, update.k2, noise_value / update.S,
+                                std::numeric_limits<double>::quiet_NaN()};
       for (std::size_t k = t; k < t + steps; ++k) {
         if (ahead < next) {
           checked.repeat();
           ++ahead;
         }
         const double measured = measurements[k];
-        // The plain state takes the plain recursion's gains, the carried one
-        // the carried recursion's.
-        const CvGains gains{update.k1, update.k2, noise_value / update.S, std::numeric_limits<double>::quiet_NaN()};
-        plain = cv_corrected(plain, measured, time_step, gains).state;
+        plain = cv_corrected(plain, measured, time_step, plain_gains).state;
         const CvCorrected<RestStateOf<Product>> carried_step =
             cv_corrected(carried, measured, time_step, step_gains.pairs);
         carried_bound.step(map, measured, carried, carried_step, step_gains);

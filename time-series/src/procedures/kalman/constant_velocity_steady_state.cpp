@@ -12,8 +12,8 @@
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
 #include "procedures/kalman/constant_velocity_model.h"
-#include "procedures/trust_limits.h"
 #include "procedures/kalman/kalman_frame.h"
+#include "procedures/trust_limits.h"
 #include "procedures/wide_real.h"
 #include "py/arith.h"
 

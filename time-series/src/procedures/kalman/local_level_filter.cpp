@@ -14,12 +14,12 @@
 
 #include "num/exact_sum.h"
 #include "procedures/body_support.h"
+#include "procedures/carried_state.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
 #include "procedures/kalman/carried_gain.h"
 #include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/local_level_bound.h"
-#include "procedures/carried_state.h"
 #include "procedures/kalman/scalar_update.h"
 #include "py/budget.h"
 #include "py/builtins.h"

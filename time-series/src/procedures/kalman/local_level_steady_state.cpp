@@ -3,11 +3,12 @@
 #include <cmath>
 
 #include "procedures/body_support.h"
+#include "procedures/carried_state.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
-#include "procedures/trust_limits.h"
 #include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/scalar_update.h"
+#include "procedures/trust_limits.h"
 #include "procedures/wide_real.h"
 
 namespace time_series {

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "procedures/body_support.h"
+#include "procedures/carried_state.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
 #include "procedures/kalman/kalman_frame.h"
-#include "procedures/carried_state.h"
 #include "procedures/trust_limits.h"
 #include "procedures/wide_real.h"
 #include "py/arith.h"
