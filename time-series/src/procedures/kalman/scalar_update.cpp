@@ -83,6 +83,17 @@ std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const Py
   NUVO_TRY(framed_variance, filtered_variance(K_plain, prior, r));
   PyValue variance = scaled_back(framed_variance, framed.frame, 1);
   const double plain = posterior_mean(guess, measured, v, {K_plain.as_float(), 0.0}, r.as_float(), S_value).value();
+  // The plain mean's own rounding: its weight (K, or r / S for the
+  // complement, at most 1) within two roundings of the exact one, v, the
+  // product and the sum one each, so within 4u of |v| and u of the mean; a
+  // weight or product below the normal range within a spacing, times |v|.
+  // Where that, with room for the test below, trusts the plain mean, the
+  // test would too: the exact update is formed only where it may answer.
+  const double v_size = std::fabs(v.value());
+  const double rounding =
+      2.0 * kDoubleRounding * v_size + kDoubleRounding * std::fabs(plain) + kSubnormalSpacing * (v_size + 2.0);
+  if (trusted_on_own_value(plain, (rounding + 2.0 * kDoubleRounding * std::fabs(plain)) * kBoundRoom))
+    return ScalarUpdate{make_float(plain), std::move(variance), std::move(K_plain)};
   // The plain mean stands where it lies within 1e-12 of the exact update,
   // which rounds once (below the normal range only the nearest double
   // stands): a mean and a measurement on either side of a level far from
