@@ -44,12 +44,17 @@ double relative_move(const CompensatedPair<Product>& after, const CompensatedPai
   return after.value() == 0.0 ? kInfinity : gap / std::fabs(after.value());
 }
 
-// The noise terms q dt^4 / 4, q dt^3 / 2 and q dt^2 to about twice the
-// double's digits, each as noise.entries[i] is (scaled by
-// 2^-noise.exponents[i]), then scaled as `framed`, the doubles the plain
-// recursion takes, came from noise.entries: by the same power of two.
-std::array<VariancePair, 3> carried_cv_noise(double q, double dt, const CvNoise& noise,
-                                             const std::array<double, 3>& framed) {
+// The carried recursion from a start of variance `variance`. Its constant
+// terms are formed once, on Dekker's split (the same bits as the fused
+// products: this is not built for their instruction): the noise terms q
+// dt^4 / 4, q dt^3 / 2 and q dt^2 to about twice the double's digits, each
+// as noise.entries[i] is (scaled by 2^-noise.exponents[i]), then scaled as
+// `framed`, the doubles the plain recursion takes, came from noise.entries:
+// by the same power of two.
+template <class Product>
+CvCovarianceRecursion<CompensatedPair<Product>> carried_recursion(double variance, double dt, double r, double q,
+                                                                  const CvNoise& noise,
+                                                                  const std::array<double, 3>& framed) {
   // q = a 2^i and dt = b 2^j with a, b in [0.5, 1): q dt^k / d is
   // (a b^k / d) 2^(i + k j), each factor well inside the range.
   int i = 0;
@@ -74,7 +79,10 @@ std::array<VariancePair, 3> carried_cv_noise(double q, double dt, const CvNoise&
     const int exponent = powers[k] - noise.exponents[k] + into_frame;
     carried[k] = {std::ldexp(fractions[k].value(), exponent), std::ldexp(fractions[k].error(), exponent)};
   }
-  return carried;
+  using Pair = CompensatedPair<Product>;
+  return {
+      Pair(dt),      Pair(VariancePair(dt).times(dt)), Pair(r), Pair(carried[0]), Pair(carried[1]), Pair(carried[2]),
+      Pair(variance)};
 }
 
 }  // namespace
@@ -82,26 +90,12 @@ std::array<VariancePair, 3> carried_cv_noise(double q, double dt, const CvNoise&
 template <class Product>
 CvCovarianceCheckOf<Product>::CvCovarianceCheckOf(double variance, double dt, double r, double q, const CvNoise& noise,
                                                   const std::array<double, 3>& framed)
-    : CvCovarianceCheckOf(variance, dt, r, carried_cv_noise(q, dt, noise, framed)) {}
-
-// The constant terms are formed once, on Dekker's split (the same bits as
-// the fused products: this is not built for their instruction).
-template <class Product>
-CvCovarianceCheckOf<Product>::CvCovarianceCheckOf(double variance, double dt, double r,
-                                                  const std::array<VariancePair, 3>& noise)
-    : p11_(variance),
-      p12_(0.0),
-      g_(variance),
+    : recursion_(carried_recursion<Product>(variance, dt, r, q, noise, framed)),
       factor_{nuvo::square_root(variance), 0.0, nuvo::square_root(variance)},
       dt_(dt),
-      dt2_(VariancePair(dt).times(dt)),
-      r_(r),
-      q11_(noise[0]),
-      q12_(noise[1]),
-      q22_(noise[2]),
-      bounded_(
-          std::ranges::all_of(std::array<double, 4>{variance, noise[0].value(), noise[1].value(), noise[2].value()},
-                              [](double v) { return v <= nuvo::kSplitLimit; })) {}
+      bounded_(std::ranges::all_of(
+          std::array<double, 4>{variance, recursion_.q11.value(), recursion_.q12.value(), recursion_.q22.value()},
+          [](double v) { return v <= nuvo::kSplitLimit; })) {}
 
 template <class Product>
 void CvCovarianceCheckOf<Product>::carried_step(std::size_t steps) {
@@ -111,73 +105,47 @@ void CvCovarianceCheckOf<Product>::carried_step(std::size_t steps) {
     bound_.take_repeated_gains(bounded_);
     return;
   }
-  // Each pair operation's count of roundings is cv_covariance_bound.h's.
-  const Pair one(1.0);
-  const Pair t = p11_.value() == 0.0 ? Pair(0.0) : p12_.over(p11_);
-  const Pair w = t.times(dt_);
-  const Pair u = w.plus(one);  // w >= 0
-  const Pair h = w.times(0.5).plus(one);
-  const Pair a = p11_.times(u).times(u).plus(dt2_.times(g_)).plus(q11_);
-  const Pair b = p12_.times(u).plus(g_.times(dt_)).plus(q12_);
-  // g' = det / a with det = p11 g + Q22 (p11 h^2 + dt^2 g / 4), each
-  // product x y / a taken as the larger factor's share of a times the other,
-  // so that it neither leaves the range nor loses its digits below it: the
-  // shares 2, Q22 p11 h^2 / a 12, two sums: 14 besides a's own error. With a
-  // 0 nothing is uncertain yet but the noise (2).
-  bounded_ = bounded_ && a.value() <= nuvo::kSplitLimit && b.value() <= nuvo::kSplitLimit;
-  Pair g = g_.plus(q22_);
+  CvCovarianceRecursion<Pair>& c = recursion_;
+  const Pair p11_before = c.p11, p12_before = c.p12, g_before = c.g;
+  c.step();
+  // The pairs keep their bound's digits only within the split limit.
+  bounded_ = bounded_ && c.a.value() <= nuvo::kSplitLimit && c.b.value() <= nuvo::kSplitLimit;
   CvCovarianceFloors<double> floors;
-  if (a.value() != 0.0) {
-    const auto share = [&a](const Pair& x, const Pair& y) {
-      return x.value() >= y.value() ? x.over(a).times(y) : y.over(a).times(x);
-    };
-    const Pair spread_position = p11_.times(h).times(h);
-    const Pair spread_velocity = dt2_.times(g_).times(0.25);
-    g = noting_loss(share(g_, p11_).plus(share(q22_, spread_position)).plus(share(q22_, spread_velocity)), g_);
-    floors.g = relative_floor(g, g_);
+  if (c.a.value() != 0.0) {
+    noting_loss(c.g, g_before);
+    floors.g = relative_floor(c.g, g_before);
   }
-  // a r / S and b r / S by the larger of a / S and r / S (they sum to 1):
-  // the other may lie below the range where the variances lie far apart.
-  // Each 3 besides the prediction's errors: S, the quotient, the product.
-  const Pair S = a.plus(r_);
   // (S, at least r, enters the quotients' products, as r does the
   // updated variances'.)
-  bounded_ = bounded_ && S.value() <= nuvo::kSplitLimit;
-  const Pair k1 = noting_loss(a.over(S), a);
-  const Pair keep = noting_loss(r_.over(S), r_);
-  const bool by_gain = k1.value() >= keep.value();
-  const Pair p11 = noting_loss(by_gain ? k1.times(r_) : a.times(keep), a);
-  const Pair k2 = b.over(S);
-  const Pair p12 = noting_loss(by_gain ? noting_loss(k2, b).times(r_) : b.times(keep), b);
-  floors.gains = {absolute_floor(k1, a), absolute_floor(k2, b), absolute_floor(keep, r_)};
-  floors.p11 = relative_floor(p11, a);
-  floors.p12 = relative_floor(p12, b);
+  bounded_ = bounded_ && c.S.value() <= nuvo::kSplitLimit;
+  noting_loss(c.k1, c.a);
+  noting_loss(c.keep, c.r);
+  noting_loss(c.p11, c.a);
+  if (c.k1.value() >= c.keep.value()) noting_loss(c.k2, c.b);
+  noting_loss(c.p12, c.b);
+  floors.gains = {absolute_floor(c.k1, c.a), absolute_floor(c.k2, c.b), absolute_floor(c.keep, c.r)};
+  floors.p11 = relative_floor(c.p11, c.a);
+  floors.p12 = relative_floor(c.p12, c.b);
   // Settled where the step moved the covariance by less than kSettledMove
   // as a matrix error: every later step is taken as this one (its gains
   // again), each adding that move to the bound.
-  const double move =
-      cv_covariance::matrix_error(relative_move(p11, p11_), relative_move(p12, p12_), relative_move(g, g_),
-                                  cv_covariance::coupling(p11.value(), p12.value(), g.value()));
+  const double move = cv_covariance::matrix_error(relative_move(c.p11, p11_before), relative_move(c.p12, p12_before),
+                                                  relative_move(c.g, g_before),
+                                                  cv_covariance::coupling(c.p11.value(), c.p12.value(), c.g.value()));
   settled_ = move <= kSettledMove;
   settled_move_ = move;
-  p11_ = p11;
-  p12_ = p12;
-  g_ = g;
-  factor_ = {nuvo::square_root(p11.value()), p11.value() == 0.0 ? 0.0 : p12.value() / p11.value(),
-             nuvo::square_root(g.value())};
-  k1_ = k1;
-  k2_ = k2;
-  keep_ = keep;
-  kept_ = Pair(1.0).minus(k2.times(dt_));
-  bound_.step({a.value(), b.value(), g.value(), p11.value(), p12.value(), k1.value(), k2.value()}, floors, bounded_);
+  factor_ = {nuvo::square_root(c.p11.value()), c.p11.value() == 0.0 ? 0.0 : c.p12.value() / c.p11.value(),
+             nuvo::square_root(c.g.value())};
+  kept_ = Pair(1.0).minus(c.k2.times(dt_));
+  bound_.step({c.a.value(), c.b.value(), c.g.value(), c.p11.value(), c.p12.value(), c.k1.value(), c.k2.value()}, floors,
+              bounded_);
 }
 
 template <class Product>
-CompensatedPair<Product> CvCovarianceCheckOf<Product>::noting_loss(const Pair& v, const Pair& from) {
+void CvCovarianceCheckOf<Product>::noting_loss(const Pair& v, const Pair& from) {
   const double size = std::fabs(v.value());
   if (!std::isfinite(size) || (from.value() != 0.0 && size < kPairNormal)) digits_kept_ = false;
   bounded_ = bounded_ && std::isfinite(size) && size <= nuvo::kSplitLimit;
-  return v;
 }
 
 VariancePair CvCovarianceOutcome::p22() const { return p11.value() == 0.0 ? g : g.plus(p12.times(p12.over(p11))); }
@@ -215,13 +183,14 @@ CvStepGains CvCovarianceCheckOf<Product>::step(std::size_t steps) {
     CvGainBounds<double> pair_errors = errors;
     // 1 - k2 dt in pairs: within dt times k2's bound, and two roundings.
     pair_errors.kept_velocity =
-        dt_ * errors.k2 + 2.0 * kCarriedRounding * (1.0 + std::fabs(k2_.value() * dt_)) + kCarriedUnderflow;
-    const CvGains pairs{k1_.value(), k2_.value(), keep_.value(), kept_.value(),
-                        k1_.error(), k2_.error(), keep_.error(), kept_.error()};
+        dt_ * errors.k2 + 2.0 * kCarriedRounding * (1.0 + std::fabs(recursion_.k2.value() * dt_)) + kCarriedUnderflow;
+    const CvCovarianceRecursion<Pair>& c = recursion_;
+    const CvGains pairs{c.k1.value(), c.k2.value(), c.keep.value(), kept_.value(),
+                        c.k1.error(), c.k2.error(), c.keep.error(), kept_.error()};
     const auto as_double = [](double bound, double rest) {
       return (bound + std::fabs(rest)) * (1.0 + 2.0 * kDoubleRounding);
     };
-    return CvStepGains{pairs, pair_errors, as_double(errors.k1, k1_.error()), as_double(errors.k2, k2_.error())};
+    return CvStepGains{pairs, pair_errors, as_double(errors.k1, c.k1.error()), as_double(errors.k2, c.k2.error())};
   });
 }
 

@@ -124,12 +124,15 @@ class CvCovarianceCheckOf {
   const CvFactor& factor() const { return factor_; }
 
   CvCovarianceOutcome outcome() const {
-    return {VariancePair(p11_), VariancePair(p12_), VariancePair(g_), bounded_, digits_kept_, bound_};
+    return {VariancePair(recursion_.p11),
+            VariancePair(recursion_.p12),
+            VariancePair(recursion_.g),
+            bounded_,
+            digits_kept_,
+            bound_};
   }
 
  private:
-  CvCovarianceCheckOf(double variance, double dt, double r, const std::array<VariancePair, 3>& noise);
-
   // The prediction and update of one step; once a step has moved the
   // covariance by less than kSettledMove (the recursion has settled on its
   // fixed point to the pairs' digits), that step's gains alone, their bounds
@@ -138,8 +141,8 @@ class CvCovarianceCheckOf {
   // grow from step to step.
   void carried_step(std::size_t steps);
 
-  // v, a ratio or product taken from `from`, noting where it loses digits.
-  Pair noting_loss(const Pair& v, const Pair& from);
+  // Notes where v, a ratio or product taken from `from`, lost digits.
+  void noting_loss(const Pair& v, const Pair& from);
 
   // Whether every step kept the pairs' digits: no gain or updated variance
   // taken from a nonzero one fell to where a pair's rest leaves the normal
@@ -147,19 +150,17 @@ class CvCovarianceCheckOf {
   // recursion holds no more digits than the plain one.
   bool digits_kept_ = true;
   bool settled_ = false;
-  Pair p11_, p12_, g_;
+  CvCovarianceRecursion<Pair> recursion_;
   CvFactor factor_;
   double dt_;
-  Pair dt2_, r_, q11_, q12_, q22_;
   // Whether the bounds hold: the digits kept, and no factor past the split
   // limit, where a pair's product keeps no error.
   bool bounded_;
   CvCovarianceBound<double> bound_{kCarriedRounding};
   // The matrix error by which the step that settled moved the covariance.
   double settled_move_ = 0.0;
-  // The last step's gains in pairs: k1 = a / S, k2 = b / S, r / S and 1 -
-  // k2 dt.
-  Pair k1_{0.0}, k2_{0.0}, keep_{0.0}, kept_{0.0};
+  // The last step's 1 - k2 dt in pairs.
+  Pair kept_{0.0};
 };
 
 }  // namespace time_series

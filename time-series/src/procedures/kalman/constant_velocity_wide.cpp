@@ -31,23 +31,20 @@ WideReal off_level(double p0, double level, long bits) {
 
 WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r, double p0, double v0, double var0,
                        double level, long bits) {
-  // The covariance is held as p11, p12 and the conditional velocity variance
-  // g = p22 - p12^2 / p11 (constant_velocity_model.h): the prediction then
-  // adds positive terms alone, so its precision need not cover the
-  // variances' spread. Its operations are those cv_covariance_bound.h writes
-  // out and counts, and its bound is that one's.
-  const WideReal step(dt, bits), noise(r, bits), acceleration(q, bits), one(1.0, bits);
+  // The covariance recursion on p11, p12 and the conditional velocity
+  // variance g (cv_covariance_bound.h), its noise terms formed at the run's
+  // precision.
+  const WideReal step(dt, bits), noise(r, bits), acceleration(q, bits);
   WideReal position = off_level(p0, level, bits), velocity(v0, bits);
-  WideReal p11(var0, bits), p12(0.0, bits), g(var0, bits);
-  WideReal q11(0.0, bits), q12(0.0, bits), step2(0.0, bits), qdt2(0.0, bits);
-  WideReal t(0.0, bits), u(0.0, bits), h(0.0, bits), a(0.0, bits), b(0.0, bits), det(0.0, bits), S(0.0, bits),
-      y(0.0, bits), w(0.0, bits);
+  WideReal step2(0.0, bits), q11(0.0, bits), q12(0.0, bits), q22(0.0, bits), y(0.0, bits), w(0.0, bits);
   step2.set_square(step);
-  qdt2.set_product(acceleration, step2);  // Q22 = q dt^2
-  q12.set_product(qdt2, step);
+  q22.set_product(acceleration, step2);  // Q22 = q dt^2
+  q12.set_product(q22, step);
   q11.set_product(q12, step);
   q12.scale(-1);
   q11.scale(-2);
+  CvCovarianceRecursion<WideReal> covariance{step, step2, noise, q11, q12, q22, WideReal(var0, bits)};
+  const WideReal &a = covariance.a, &b = covariance.b, &S = covariance.S;
   // The bounds run in long double, whose range holds an operation's rounding
   // at every precision a run takes; each operation of the run rounds within
   // `unit` of its result (with room for the bounds taking its values to 53
@@ -70,49 +67,17 @@ WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r,
   for (const double z : x) {
     position.add_product(velocity, step);
     const long double predicted = std::fabs(held_value(position));
-    if (p11.is_zero()) {
-      t.set(0.0);
-    } else {
-      t.set_quotient(p12, p11);
-    }
-    // u = 1 + dt t and h = 1 + dt t / 2, from one rounded dt t.
-    w.set_product(step, t);
-    u.set_sum(w, one);
-    h.set_scaled(w, -1);
-    h += one;
-    w.set_square(u);
-    a.set_product(p11, w);
-    a.add_product(step2, g);
-    a += q11;
-    b.set_product(p12, u);
-    b.add_product(step, g);
-    b += q12;
-    w.set_square(h);
-    w *= p11;
-    det.set_product(step2, g);
-    det.scale(-2);
-    w += det;
-    w *= qdt2;
-    det.set_product_plus(p11, g, w);
-    if (a.is_zero()) {
-      g += qdt2;  // a position known exactly: g is p22
-    } else {
-      g.set_quotient(det, a);
-    }
+    covariance.step();
     // The update by z (less the level: exact, as the series' frame takes
     // every measurement): gains a / S and b / S, as a / S y = a (y / S).
-    S.set_sum(a, noise);
     y.set(z - level);
     y -= position;
     w.set_quotient(y, S);
     position.add_product(a, w);
     velocity.add_product(b, w);
-    w.set_quotient(noise, S);
-    p11.set_product(a, w);
-    p12.set_product(b, w);
     // The covariance's bound, and the gains' with it.
-    const long double A = held_value(a), B = held_value(b), G = held_value(g), whole = held_value(S),
-                      P11 = held_value(p11), P12 = held_value(p12);
+    const long double A = held_value(a), B = held_value(b), G = held_value(covariance.g), whole = held_value(S),
+                      P11 = held_value(covariance.p11), P12 = held_value(covariance.p12);
     const long double k1 = A / whole, k2 = B / whole;
     covariance_bound.step({A, B, G, P11, P12, k1, k2}, {}, bounded);
     const CvGainBounds<long double>& gains = covariance_bound.gains();
@@ -121,8 +86,8 @@ WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r,
     // 53 bits: within 2^-50 of them).
     const CvFactorIn<long double> after{std::sqrt(P11), P11 == 0.0L ? 0.0L : P12 / P11, std::sqrt(G)};
     const long double taken = 0x1p-50L;
-    const CvStepMapIn<long double> map(CvStepShapeIn<long double>(before, after, k1, k2, dt),
-                                       gains.k1 + taken * k1, gains.k2 + taken * std::fabs(k2), dt);
+    const CvStepMapIn<long double> map(CvStepShapeIn<long double>(before, after, k1, k2, dt), gains.k1 + taken * k1,
+                                       gains.k2 + taken * std::fabs(k2), dt);
     before = after;
     // A step's own errors (u = unit): the prediction p + v dt rounds by u p,
     // an error of the state before through M's first column (1 - k1, -k2);
@@ -139,6 +104,9 @@ WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r,
     state_error.step(map, cv_bound::rounded_up(position_error, 16), cv_bound::rounded_up(velocity_error, 16));
   }
   // p22 = g + p12^2 / p11.
+  WideReal& p11 = covariance.p11;
+  WideReal& p12 = covariance.p12;
+  WideReal& g = covariance.g;
   if (!p11.is_zero()) {
     w.set_square(p12);
     w /= p11;
