@@ -148,13 +148,10 @@ void CvCovarianceCheckOf<Product>::noting_loss(const Pair& v, const Pair& from) 
   bounded_ = bounded_ && std::isfinite(size) && size <= nuvo::kSplitLimit;
 }
 
-VariancePair CvCovarianceOutcome::p22() const { return p11.value() == 0.0 ? g : g.plus(p12.times(p12.over(p11))); }
-
-CvCovariance CvCovarianceOutcome::carried() const { return {p11.value(), p12.value(), p22().value(), g.value()}; }
+CvCovariance CvCovarianceOutcome::carried() const { return {p11.value(), p12.value(), p22.value(), g.value()}; }
 
 std::array<double, 3> CvCovarianceOutcome::covariance_errors(const CvCovariance& answered) const {
   if (!bounded) return {kInfinity, kInfinity, kInfinity};
-  const VariancePair p22 = this->p22();
   const std::array<double, 3> bounds = bound.entry_bounds(p11.value(), p12.value(), p22.value());
   const auto gap = [](double v, const VariancePair& carried, double entry_bound) {
     const double total = (std::fabs((v - carried.value()) - carried.error()) + entry_bound) * kBoundRoom;

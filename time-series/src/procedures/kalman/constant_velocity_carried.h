@@ -58,7 +58,8 @@ double plain_error(double plain, const Carried& carried, double carried_error) {
 
 // The carried covariance after a check's last step, with its bound.
 struct CvCovarianceOutcome {
-  VariancePair p11, p12, g;
+  // p11, p12, g and p22 = g + p12^2 / p11.
+  VariancePair p11, p12, g, p22;
   // Whether the bound holds, and whether every step kept the pairs' digits
   // (where one did not, they hold no more than the plain recursion's).
   bool bounded, digits_kept;
@@ -78,9 +79,6 @@ struct CvCovarianceOutcome {
   // the exact recursion's: their gap to the carried covariance plus its
   // bound (infinite where it has none).
   std::array<double, 3> covariance_errors(const CvCovariance& answered) const;
-
-  // p22 = g + p12^2 / p11.
-  VariancePair p22() const;
 };
 
 // The carried recursion, step by step beside the plain one from the first
@@ -124,12 +122,11 @@ class CvCovarianceCheckOf {
   const CvFactor& factor() const { return factor_; }
 
   CvCovarianceOutcome outcome() const {
-    return {VariancePair(recursion_.p11),
-            VariancePair(recursion_.p12),
-            VariancePair(recursion_.g),
-            bounded_,
-            digits_kept_,
-            bound_};
+    Pair p22(0.0);
+    recursion_.p22(p22);
+    const CvCovarianceRecursion<Pair>& c = recursion_;
+    return {
+        VariancePair(c.p11), VariancePair(c.p12), VariancePair(c.g), VariancePair(p22), bounded_, digits_kept_, bound_};
   }
 
  private:

@@ -103,17 +103,12 @@ WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r,
                                        unit * std::fabs(held_value(velocity));
     state_error.step(map, cv_bound::rounded_up(position_error, 16), cv_bound::rounded_up(velocity_error, 16));
   }
-  // p22 = g + p12^2 / p11.
-  WideReal& p11 = covariance.p11;
-  WideReal& p12 = covariance.p12;
-  WideReal& g = covariance.g;
-  if (!p11.is_zero()) {
-    w.set_square(p12);
-    w /= p11;
-    g += w;
-  }
+  const WideReal& p11 = covariance.p11;
+  const WideReal& p12 = covariance.p12;
+  WideReal& p22 = w;
+  covariance.p22(p22);
   position += level;
-  const long double P11 = held_value(p11), P12 = held_value(p12), P22 = held_value(g);
+  const long double P11 = held_value(p11), P12 = held_value(p12), P22 = held_value(p22);
   const long double unbounded = kInfinityOf<long double>;
   const std::array<long double, 3> variance_errors =
       bounded ? covariance_bound.entry_bounds(P11, std::fabs(P12), P22) : std::array{unbounded, unbounded, unbounded};
@@ -123,7 +118,7 @@ WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r,
   outputs.add(velocity, state_error.velocity());
   // A variance the run holds as 0 is exact: its terms are positive, and
   // nothing falls below the multiprecision float's range.
-  const std::array<const WideReal*, 3> variances{&p11, &p12, &g};
+  const std::array<const WideReal*, 3> variances{&p11, &p12, &p22};
   for (std::size_t i = 0; i < variances.size(); ++i)
     outputs.add(*variances[i], variances[i]->is_zero() ? 0.0L : cv_bound::rounded_up(variance_errors[i], 2));
   return outputs;

@@ -25,11 +25,8 @@
 // velocity by the position). Every sum is of positive terms and every
 // operation rounds within `unit` of its result, so an entry's relative
 // error is at most the sum of its operations' along its longest chain,
-// counted beside each below in units of `unit`:
-//   t 1, dt t 2, u and h 3, p11 u^2 8, a 10 (12 with room);
-//   p12 u 4, b 6 (8 with room);
-//   g' 14 besides a's own error (26; 28 with room);
-//   p11' and p12' 3 each besides the prediction's (4 with room).
+// counted beside each operation of CvCovarianceRecursion::step in units of
+// `unit`.
 // A run that loses digits below some range adds an absolute error there as
 // a floor (`floors`): to a gain's bound, or, relative, to a variance's.
 //
@@ -133,6 +130,14 @@ struct CvCovarianceRecursion {
   Number one = cv_number::valued(p11, 1.0), t = p11, w = p11, u = p11, h = p11, next = p11;
 
   void step();
+  // p22 = g + p12^2 / p11 after the last step, three more roundings.
+  void p22(Number& out) const {
+    out = g;
+    if (cv_number::is_zero(p11)) return;
+    cv_number::quotient(out, p12, p11);
+    cv_number::product(out, out, p12);
+    cv_number::sum(out, out, g);
+  }
   // x y / a as the larger factor's share of a times the other.
   void share(Number& out, const Number& x, const Number& y) {
     const bool by_x = x.value() >= y.value();
@@ -348,17 +353,18 @@ void CvCovarianceRecursion<Number>::step() {
   sum(u, w, one);           // u 3 (w >= 0)
   scaled(h, w, -1);
   sum(h, h, one);  // h 3
-  // a = p11 u^2 + dt^2 g + Q11: p11 u^2 8, a 10.
+  // a = p11 u^2 + dt^2 g + Q11: p11 u^2 8, a 10 (12 with room).
   product(a, p11, u);
   product(a, a, u);
   product_plus(a, dt2, g, a);
   sum(a, a, q11);
-  // b = p12 u + dt g + Q12: p12 u 4, b 6.
+  // b = p12 u + dt g + Q12: p12 u 4, b 6 (8 with room).
   product(b, p12, u);
   product_plus(b, g, dt, b);
   sum(b, b, q12);
   // g' = det / a, det = p11 g + Q22 (p11 h^2 + dt^2 g / 4): 14 besides a's
-  // own error. With a 0 nothing is uncertain yet but the noise.
+  // own error (26; 28 with room). With a 0 nothing is uncertain yet but the
+  // noise.
   product(w, p11, h);
   product(w, w, h);
   product(next, dt2, g);
@@ -380,8 +386,8 @@ void CvCovarianceRecursion<Number>::step() {
     share(h, q22, next);
     sum(g, u, h);
   }
-  // The update: S, the quotient, the product, each 3 besides the
-  // prediction's errors.
+  // The update: S, the quotient, the product: p11' and p12' 3 each besides
+  // the prediction's errors (4 with room).
   sum(S, a, r);
   quotient(keep, r, S);
   if constexpr (kWholeRange<Number>) {
