@@ -517,11 +517,9 @@ TEST(ConstantVelocity, TheMultiprecisionRunKeepsWithinItsWork) {
   const std::vector<double> x{1000.0, 1000.0};
   const auto settled = cv_filter_settled(x, 1e20, 0.0, 1.0, 1000.0, 1e12, 10.0, 0.0, 128);
   ASSERT_TRUE(settled);
-  EXPECT_EQ(settled->position, 1000.0000000008);
-  EXPECT_EQ(settled->velocity, 1.4e-29);
-  EXPECT_EQ(settled->p11, 0.9333333333333333);
-  EXPECT_EQ(settled->p12, 8e-21);
-  EXPECT_EQ(settled->p22, 1.4e-40);
+  // position, velocity, p11, p12, p22
+  EXPECT_EQ(settled->values,
+            (std::vector<double>{1000.0000000008, 1.4e-29, 0.9333333333333333, 8e-21, 1.4e-40}));
 }
 
 // The plain covariance recursion takes P[1][1] - k2 P[0][1], which cancels
@@ -819,8 +817,9 @@ TEST(ConstantVelocity, ALongSeriesAnswersWithinTheTrustOfTheExactValues) {
     const auto exact = cv_filter_settled(x, c.dt, c.q, c.r, c.p0, c.v0, c.var0, 0.0, 256);
     ASSERT_TRUE(exact) << c.what;
     const auto value = [&](const char* name) { return py_getitem(*got, make_str(name))->as_float(); };
-    EXPECT_LE(std::fabs(value("position") - exact->position), 1e-12 * std::fabs(exact->position)) << c.what;
-    EXPECT_LE(std::fabs(value("velocity") - exact->velocity), 1e-12 * std::fabs(exact->velocity)) << c.what;
+    const double position = exact->values[0], velocity = exact->values[1];
+    EXPECT_LE(std::fabs(value("position") - position), 1e-12 * std::fabs(position)) << c.what;
+    EXPECT_LE(std::fabs(value("velocity") - velocity), 1e-12 * std::fabs(velocity)) << c.what;
   }
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "procedures/body_support.h"
 #include "procedures/carried_state.h"
@@ -233,8 +234,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
       carried_bound.begin_block(map, step_gains);
       // The plain state takes the plain recursion's gains (its velocity as
       // written, no complement), the carried one the carried recursion's.
-      const CvGains plain_gains{update.k1, update.k2, noise_value / update.S,
-                                std::numeric_limits<double>::quiet_NaN()};
+      const CvGains plain_gains{update.k1, update.k2, noise_value / update.S, std::numeric_limits<double>::quiet_NaN()};
       for (std::size_t k = t; k < t + steps; ++k) {
         if (ahead < next) {
           checked.repeat();
@@ -339,7 +339,8 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
                                    initial_position.as_float(), initial_velocity.as_float(),
                                    initial_variance.as_float(), framed.frame.level, wide_bits(lacking)));
   route = Route::kWide;
-  return filtered_state(wide.position, wide.velocity, make_float(wide.p11), make_float(wide.p12), make_float(wide.p22));
+  const std::vector<double>& v = wide.values;
+  return filtered_state(v[0], v[1], make_float(v[2]), make_float(v[3]), make_float(v[4]));
 }
 
 }  // namespace time_series

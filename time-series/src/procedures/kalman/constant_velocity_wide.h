@@ -11,12 +11,8 @@
 
 namespace time_series {
 
-// The filtered state and covariance (position, velocity, p11, p12, p22).
-struct CvOutputs {
-  double position, velocity, p11, p12, p22;
-};
-
-// The recursion from the inputs as given (no unit: the multiprecision
+// The filtered state and covariance (position, velocity, p11, p12, p22)
+// from the inputs as given (no unit: the multiprecision
 // exponent range holds every product), each operation rounded at `bits`
 // bits and each output once to a double, trusted by a running bound on its
 // error (the covariance's, cv_covariance_bound.h, and the state's, rho and
@@ -32,7 +28,7 @@ WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r,
 // The recursion as cv_filter_wide, from `bits` bits and as many more as
 // its runs lack (wide_ladder.h); refused, with the sentence of the time
 // bound, where a run would pass the work a request may take.
-std::expected<CvOutputs, nuvo::PyError> cv_filter_settled(std::span<const double> x, double dt, double q, double r,
-                                                          double p0, double v0, double var0, double level, long bits);
+std::expected<WideRun, nuvo::PyError> cv_filter_settled(std::span<const double> x, double dt, double q, double r,
+                                                        double p0, double v0, double var0, double level, long bits);
 
 }  // namespace time_series
