@@ -518,8 +518,7 @@ TEST(ConstantVelocity, TheMultiprecisionRunKeepsWithinItsWork) {
   const auto settled = cv_filter_settled(x, 1e20, 0.0, 1.0, 1000.0, 1e12, 10.0, 0.0, 128);
   ASSERT_TRUE(settled);
   // position, velocity, p11, p12, p22
-  EXPECT_EQ(settled->values,
-            (std::vector<double>{1000.0000000008, 1.4e-29, 0.9333333333333333, 8e-21, 1.4e-40}));
+  EXPECT_EQ(settled->values, (std::vector<double>{1000.0000000008, 1.4e-29, 0.9333333333333333, 8e-21, 1.4e-40}));
 }
 
 // The plain covariance recursion takes P[1][1] - k2 P[0][1], which cancels
