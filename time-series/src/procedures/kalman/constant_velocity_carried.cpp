@@ -52,9 +52,9 @@ double relative_move(const CompensatedPair<Product>& after, const CompensatedPai
 // `framed`, the doubles the plain recursion takes, came from noise.entries:
 // by the same power of two.
 template <class Product>
-CvCovarianceRecursion<CompensatedPair<Product>> carried_recursion(double variance, double dt, double r, double q,
-                                                                  const CvNoise& noise,
-                                                                  const std::array<double, 3>& framed) {
+CvCovarianceRecursion<InPlacePair<Product>> carried_recursion(double variance, double dt, double r, double q,
+                                                              const CvNoise& noise,
+                                                              const std::array<double, 3>& framed) {
   // q = a 2^i and dt = b 2^j with a, b in [0.5, 1): q dt^k / d is
   // (a b^k / d) 2^(i + k j), each factor well inside the range.
   int i = 0;
@@ -79,7 +79,7 @@ CvCovarianceRecursion<CompensatedPair<Product>> carried_recursion(double varianc
     const int exponent = powers[k] - noise.exponents[k] + into_frame;
     carried[k] = {std::ldexp(fractions[k].value(), exponent), std::ldexp(fractions[k].error(), exponent)};
   }
-  using Pair = CompensatedPair<Product>;
+  using Pair = InPlacePair<Product>;
   return {
       Pair(dt),      Pair(VariancePair(dt).times(dt)), Pair(r), Pair(carried[0]), Pair(carried[1]), Pair(carried[2]),
       Pair(variance)};
@@ -105,7 +105,7 @@ void CvCovarianceCheckOf<Product>::carried_step(std::size_t steps) {
     bound_.take_repeated_gains(bounded_);
     return;
   }
-  CvCovarianceRecursion<Pair>& c = recursion_;
+  Recursion& c = recursion_;
   const Pair p11_before = c.p11, p12_before = c.p12, g_before = c.g;
   c.step();
   // The pairs keep their bound's digits only within the split limit.
@@ -181,7 +181,7 @@ CvStepGains CvCovarianceCheckOf<Product>::step(std::size_t steps) {
     // 1 - k2 dt in pairs: within dt times k2's bound, and two roundings.
     pair_errors.kept_velocity =
         dt_ * errors.k2 + 2.0 * kCarriedRounding * (1.0 + std::fabs(recursion_.k2.value() * dt_)) + kCarriedUnderflow;
-    const CvCovarianceRecursion<Pair>& c = recursion_;
+    const Recursion& c = recursion_;
     const CvGains pairs{c.k1.value(), c.k2.value(), c.keep.value(), kept_.value(),
                         c.k1.error(), c.k2.error(), c.keep.error(), kept_.error()};
     const auto as_double = [](double bound, double rest) {

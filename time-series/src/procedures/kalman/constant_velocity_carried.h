@@ -89,6 +89,7 @@ struct CvCovarianceOutcome {
 template <class Product>
 class CvCovarianceCheckOf {
   using Pair = CompensatedPair<Product>;
+  using Recursion = CvCovarianceRecursion<InPlacePair<Product>>;
 
  public:
   // A start of variance `variance` in position and velocity, uncorrelated
@@ -122,9 +123,9 @@ class CvCovarianceCheckOf {
   const CvFactor& factor() const { return factor_; }
 
   CvCovarianceOutcome outcome() const {
-    Pair p22(0.0);
+    InPlacePair<Product> p22(0.0);
     recursion_.p22(p22);
-    const CvCovarianceRecursion<Pair>& c = recursion_;
+    const Recursion& c = recursion_;
     return {
         VariancePair(c.p11), VariancePair(c.p12), VariancePair(c.g), VariancePair(p22), bounded_, digits_kept_, bound_};
   }
@@ -147,7 +148,7 @@ class CvCovarianceCheckOf {
   // recursion holds no more digits than the plain one.
   bool digits_kept_ = true;
   bool settled_ = false;
-  CvCovarianceRecursion<Pair> recursion_;
+  Recursion recursion_;
   CvFactor factor_;
   double dt_;
   // Whether the bounds hold: the digits kept, and no factor past the split

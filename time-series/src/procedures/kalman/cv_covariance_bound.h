@@ -58,60 +58,22 @@ namespace time_series {
 template <class Number>
 inline constexpr bool kWholeRange = std::is_same_v<Number, WideReal>;
 
-// The operations the recursion takes in place, each one rounding of its
-// number type: the multiprecision float's own (no allocation a step), a
-// pair's by value.
-namespace cv_number {
-
-template <class P>
-using Pair = CompensatedPair<P>;
-
-template <class P>
-void sum(Pair<P>& out, const Pair<P>& a, const Pair<P>& b) {
-  out = a.plus(b);
-}
-inline void sum(WideReal& out, const WideReal& a, const WideReal& b) { out.set_sum(a, b); }
-template <class P>
-void product(Pair<P>& out, const Pair<P>& a, const Pair<P>& b) {
-  out = a.times(b);
-}
-inline void product(WideReal& out, const WideReal& a, const WideReal& b) { out.set_product(a, b); }
-// x y + c, one rounding where the type fuses it.
-template <class P>
-void product_plus(Pair<P>& out, const Pair<P>& x, const Pair<P>& y, const Pair<P>& c) {
-  out = x.times(y).plus(c);
-}
-inline void product_plus(WideReal& out, const WideReal& x, const WideReal& y, const WideReal& c) {
-  out.set_product_plus(x, y, c);
-}
-template <class P>
-void quotient(Pair<P>& out, const Pair<P>& a, const Pair<P>& b) {
-  out = a.over(b);
-}
-inline void quotient(WideReal& out, const WideReal& a, const WideReal& b) { out.set_quotient(a, b); }
-// 2^exponent a, exactly.
-template <class P>
-void scaled(Pair<P>& out, const Pair<P>& a, int exponent) {
-  out = a.times(std::ldexp(1.0, exponent));
-}
-inline void scaled(WideReal& out, const WideReal& a, int exponent) { out.set_scaled(a, exponent); }
-template <class P>
-bool is_zero(const Pair<P>& v) {
-  return v.value() == 0.0;
-}
-inline bool is_zero(const WideReal& v) { return v.is_zero(); }
-// v at the precision of `like`.
-template <class P>
-Pair<P> valued(const Pair<P>& /*like*/, double v) {
-  return Pair<P>(v);
-}
-inline WideReal valued(const WideReal& like, double v) {
-  WideReal out = like;
-  out.set(v);
-  return out;
-}
-
-}  // namespace cv_number
+// A pair with the multiprecision float's operations in place (each one
+// rounding of the pair), so that one recursion takes either.
+template <class Product>
+struct InPlacePair : CompensatedPair<Product> {
+  using Pair = CompensatedPair<Product>;
+  explicit InPlacePair(double v) : Pair(v) {}
+  template <class Other>
+  explicit InPlacePair(const CompensatedPair<Other>& v) : Pair(v) {}
+  void set(double v) { *this = InPlacePair(v); }
+  void set_sum(const Pair& a, const Pair& b) { *this = InPlacePair(a.plus(b)); }
+  void set_product(const Pair& a, const Pair& b) { *this = InPlacePair(a.times(b)); }
+  void set_product_plus(const Pair& a, const Pair& b, const Pair& c) { *this = InPlacePair(a.times(b).plus(c)); }
+  void set_quotient(const Pair& a, const Pair& b) { *this = InPlacePair(a.over(b)); }
+  void set_scaled(const Pair& a, int exponent) { *this = InPlacePair(a.times(std::ldexp(1.0, exponent))); }
+  bool is_zero() const { return this->value() == 0.0; }
+};
 
 // One step of the covariance recursion in `Number`, in the order whose
 // roundings CvCovarianceBound counts (beside each operation below, in
@@ -121,28 +83,33 @@ struct CvCovarianceRecursion {
   // The time step, dt^2, r, the noise terms Q11, Q12, Q22, and the start's
   // variance p11 = g (p12 = 0): the covariance after the last step.
   Number dt, dt2, r, q11, q12, q22, p11;
-  Number p12 = cv_number::valued(p11, 0.0), g = p11;
+  Number p12 = valued(p11, 0.0), g = p11;
   // The last step's prediction a, b and its update: S = a + r and the gains
   // keep = r / S, k1 = a / S and k2 = b / S (these two in doubles' range
   // alone: a wider run bounds them from a, b and S).
   Number a = p11, b = p11, S = p11, k1 = p11, k2 = p11, keep = p11;
   // 1 and the step's own values.
-  Number one = cv_number::valued(p11, 1.0), t = p11, w = p11, u = p11, h = p11, next = p11;
+  Number one = valued(p11, 1.0), t = p11, w = p11, u = p11, h = p11, next = p11;
 
   void step();
   // p22 = g + p12^2 / p11 after the last step, three more roundings.
   void p22(Number& out) const {
     out = g;
-    if (cv_number::is_zero(p11)) return;
-    cv_number::quotient(out, p12, p11);
-    cv_number::product(out, out, p12);
-    cv_number::sum(out, out, g);
+    if (p11.is_zero()) return;
+    out.set_quotient(p12, p11);
+    out.set_product(out, p12);
+    out.set_sum(out, g);
   }
   // x y / a as the larger factor's share of a times the other.
   void share(Number& out, const Number& x, const Number& y) {
     const bool by_x = x.value() >= y.value();
-    cv_number::quotient(out, by_x ? x : y, a);
-    cv_number::product(out, out, by_x ? y : x);
+    out.set_quotient(by_x ? x : y, a);
+    out.set_product(out, by_x ? y : x);
+  }
+  // v at the precision of `like`.
+  static Number valued(Number like, double v) {
+    like.set(v);
+    return like;
   }
 };
 
@@ -344,63 +311,62 @@ void CvCovarianceBound<Real>::step(const CvCovarianceStep<Real>& s, const CvCova
 
 template <class Number>
 void CvCovarianceRecursion<Number>::step() {
-  using namespace cv_number;
-  if (is_zero(p11))
-    t = valued(t, 0.0);
+  if (p11.is_zero())
+    t.set(0.0);
   else
-    quotient(t, p12, p11);  // t 1
-  product(w, t, dt);        // dt t 2
-  sum(u, w, one);           // u 3 (w >= 0)
-  scaled(h, w, -1);
-  sum(h, h, one);  // h 3
+    t.set_quotient(p12, p11);  // t 1
+  w.set_product(t, dt);        // dt t 2
+  u.set_sum(w, one);           // u 3 (w >= 0)
+  h.set_scaled(w, -1);
+  h.set_sum(h, one);  // h 3
   // a = p11 u^2 + dt^2 g + Q11: p11 u^2 8, a 10 (12 with room).
-  product(a, p11, u);
-  product(a, a, u);
-  product_plus(a, dt2, g, a);
-  sum(a, a, q11);
+  a.set_product(p11, u);
+  a.set_product(a, u);
+  a.set_product_plus(dt2, g, a);
+  a.set_sum(a, q11);
   // b = p12 u + dt g + Q12: p12 u 4, b 6 (8 with room).
-  product(b, p12, u);
-  product_plus(b, g, dt, b);
-  sum(b, b, q12);
+  b.set_product(p12, u);
+  b.set_product_plus(g, dt, b);
+  b.set_sum(b, q12);
   // g' = det / a, det = p11 g + Q22 (p11 h^2 + dt^2 g / 4): 14 besides a's
   // own error (26; 28 with room). With a 0 nothing is uncertain yet but the
   // noise.
-  product(w, p11, h);
-  product(w, w, h);
-  product(next, dt2, g);
-  scaled(next, next, -2);
-  if (is_zero(a)) {
-    sum(g, g, q22);
+  w.set_product(p11, h);
+  w.set_product(w, h);
+  next.set_product(dt2, g);
+  next.set_scaled(next, -2);
+  if (a.is_zero()) {
+    g.set_sum(g, q22);
   } else if constexpr (kWholeRange<Number>) {
-    sum(w, w, next);
-    product(w, w, q22);
-    product_plus(next, p11, g, w);
-    quotient(g, next, a);
+    w.set_sum(w, next);
+    w.set_product(w, q22);
+    next.set_product_plus(p11, g, w);
+    g.set_quotient(next, a);
   } else {
     // In doubles' range each product x y / a is the larger factor's share
     // of a times the other, so that it neither leaves the range nor loses
     // its digits below it: the shares 2, Q22 p11 h^2 / a 12, two sums.
     share(u, g, p11);
     share(h, q22, w);
-    sum(u, u, h);
+    u.set_sum(u, h);
     share(h, q22, next);
-    sum(g, u, h);
+    g.set_sum(u, h);
   }
   // The update: S, the quotient, the product: p11' and p12' 3 each besides
   // the prediction's errors (4 with room).
-  sum(S, a, r);
-  quotient(keep, r, S);
+  S.set_sum(a, r);
+  keep.set_quotient(r, S);
   if constexpr (kWholeRange<Number>) {
-    product(p11, a, keep);
-    product(p12, b, keep);
+    p11.set_product(a, keep);
+    p12.set_product(b, keep);
   } else {
     // a r / S and b r / S by the larger of a / S and r / S (they sum to 1):
     // the other may lie below the range where the variances lie far apart.
-    quotient(k1, a, S);
-    quotient(k2, b, S);
+    k1.set_quotient(a, S);
+    k2.set_quotient(b, S);
     const bool by_gain = k1.value() >= keep.value();
-    product(p11, by_gain ? k1 : a, by_gain ? r : keep);
-    product(p12, by_gain ? k2 : b, by_gain ? r : keep);
+    p11.set_product(by_gain ? k1 : a, by_gain ? r : keep);
+    p12.set_product(by_gain ? k2 : b, by_gain ? r : keep);
   }
 }
 
