@@ -91,7 +91,7 @@ template <class Product>
 CvCovarianceCheckOf<Product>::CvCovarianceCheckOf(double variance, double dt, double r, double q, const CvNoise& noise,
                                                   const std::array<double, 3>& framed)
     : recursion_(carried_recursion<Product>(variance, dt, r, q, noise, framed)),
-      factor_{nuvo::square_root(variance), 0.0, nuvo::square_root(variance)},
+      factor_(CvFactor::of(variance, 0.0, variance)),
       dt_(dt),
       bounded_(std::ranges::all_of(
           std::array<double, 4>{variance, recursion_.q11.value(), recursion_.q12.value(), recursion_.q22.value()},
@@ -134,8 +134,7 @@ void CvCovarianceCheckOf<Product>::carried_step(std::size_t steps) {
                                                   cv_covariance::coupling(c.p11.value(), c.p12.value(), c.g.value()));
   settled_ = move <= kSettledMove;
   settled_move_ = move;
-  factor_ = {nuvo::square_root(c.p11.value()), c.p11.value() == 0.0 ? 0.0 : c.p12.value() / c.p11.value(),
-             nuvo::square_root(c.g.value())};
+  factor_ = CvFactor::of(c.p11.value(), c.p12.value(), c.g.value());
   kept_ = Pair(1.0).minus(c.k2.times(dt_));
   bound_.step({c.a.value(), c.b.value(), c.g.value(), c.p11.value(), c.p12.value(), c.k1.value(), c.k2.value()}, floors,
               bounded_);

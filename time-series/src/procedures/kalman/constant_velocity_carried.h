@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "num/one_instruction.h"
 #include "procedures/carried_state.h"
 #include "procedures/kalman/carried_gain.h"
 #include "procedures/kalman/constant_velocity_model.h"
@@ -33,6 +34,10 @@ namespace time_series {
 template <class Real>
 struct CvFactorIn {
   Real s1, t, s2;
+
+  static CvFactorIn of(Real p11, Real p12, Real g) {
+    return {nuvo::square_root(p11), p11 == Real(0) ? Real(0) : p12 / p11, nuvo::square_root(g)};
+  }
 };
 using CvFactor = CvFactorIn<double>;
 

@@ -52,8 +52,7 @@ WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r,
   const long double unit = std::ldexp(1.0L, static_cast<int>(-bits)) * kBoundRoom;
   CvCovarianceBound<long double> covariance_bound(unit);
   CvStateErrorIn<long double> state_error;
-  const long double start = std::sqrt(static_cast<long double>(var0));
-  CvFactorIn<long double> before{start, 0.0L, start};
+  CvFactorIn<long double> before = CvFactorIn<long double>::of(var0, 0.0L, var0);
   bool bounded = true;
   // v as the bounds' long double, noting whether it holds v to its 53 bits:
   // finite, and 0 only where v is (the bounds take a value's size, and one
@@ -84,7 +83,7 @@ WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r,
     // The state's: the exact gains' map, within the gains' bounds of the
     // run's gains a / S and b / S, and of the bound's own k1 and k2 (taken to
     // 53 bits: within 2^-50 of them).
-    const CvFactorIn<long double> after{std::sqrt(P11), P11 == 0.0L ? 0.0L : P12 / P11, std::sqrt(G)};
+    const CvFactorIn<long double> after = CvFactorIn<long double>::of(P11, P12, G);
     const long double taken = 0x1p-50L;
     const CvStepMapIn<long double> map(CvStepShapeIn<long double>(before, after, k1, k2, dt), gains.k1 + taken * k1,
                                        gains.k2 + taken * std::fabs(k2), dt);
