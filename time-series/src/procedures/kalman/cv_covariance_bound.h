@@ -75,9 +75,9 @@ struct InPlacePair : CompensatedPair<Product> {
   bool is_zero() const { return this->value() == 0.0; }
 };
 
-// One step of the covariance recursion in `Number`, in the order whose
-// roundings CvCovarianceBound counts (beside each operation below, in
-// units). Every value takes the precision of the start's variance.
+// The covariance recursion in `Number`, each step's operations in the order
+// whose roundings CvCovarianceBound counts (beside each operation of step(),
+// in units). Every value takes the precision of the start's variance.
 template <class Number>
 struct CvCovarianceRecursion {
   // The time step, dt^2, r, the noise terms Q11, Q12, Q22, and the start's
@@ -100,6 +100,8 @@ struct CvCovarianceRecursion {
     out.set_product(out, p12);
     out.set_sum(out, g);
   }
+
+ private:
   // x y / a as the larger factor's share of a times the other.
   void share(Number& out, const Number& x, const Number& y) {
     const bool by_x = x.value() >= y.value();
