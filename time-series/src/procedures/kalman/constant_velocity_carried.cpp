@@ -24,12 +24,10 @@ constexpr double kSettledMove = 0x1p-95;
 // an absolute error (a few kCarriedUnderflow) rather than a relative one:
 // as a gain's absolute error, or relative to a variance (all of it where the
 // variance fell to 0 from a nonzero one).
-template <class Product>
-double absolute_floor(const CompensatedPair<Product>& v, const CompensatedPair<Product>& from) {
+double absolute_floor(const CompensatedPair& v, const CompensatedPair& from) {
   return from.value() != 0.0 && std::fabs(v.value()) < kPairNormal ? 4.0 * kCarriedUnderflow : 0.0;
 }
-template <class Product>
-double relative_floor(const CompensatedPair<Product>& v, const CompensatedPair<Product>& from) {
+double relative_floor(const CompensatedPair& v, const CompensatedPair& from) {
   const double floor = absolute_floor(v, from);
   if (floor == 0.0) return 0.0;
   return v.value() == 0.0 ? kInfinity : floor / std::fabs(v.value());
@@ -37,8 +35,7 @@ double relative_floor(const CompensatedPair<Product>& v, const CompensatedPair<P
 
 // |after - before| relative to after (0 where both are 0, infinite where
 // only before is not).
-template <class Product>
-double relative_move(const CompensatedPair<Product>& after, const CompensatedPair<Product>& before) {
+double relative_move(const CompensatedPair& after, const CompensatedPair& before) {
   const double gap = std::fabs(after.minus(before).value());
   if (gap == 0.0) return 0.0;
   return after.value() == 0.0 ? kInfinity : gap / std::fabs(after.value());
@@ -51,10 +48,8 @@ double relative_move(const CompensatedPair<Product>& after, const CompensatedPai
 // as noise.entries[i] is (scaled by 2^-noise.exponents[i]), then scaled as
 // `framed`, the doubles the plain recursion takes, came from noise.entries:
 // by the same power of two.
-template <class Product>
-CvCovarianceRecursion<InPlacePair<Product>> carried_recursion(double variance, double dt, double r, double q,
-                                                              const CvNoise& noise,
-                                                              const std::array<double, 3>& framed) {
+CvCovarianceRecursion<InPlacePair> carried_recursion(double variance, double dt, double r, double q,
+                                                     const CvNoise& noise, const std::array<double, 3>& framed) {
   // q = a 2^i and dt = b 2^j with a, b in [0.5, 1): q dt^k / d is
   // (a b^k / d) 2^(i + k j), each factor well inside the range.
   int i = 0;
@@ -79,7 +74,7 @@ CvCovarianceRecursion<InPlacePair<Product>> carried_recursion(double variance, d
     const int exponent = powers[k] - noise.exponents[k] + into_frame;
     carried[k] = {std::ldexp(fractions[k].value(), exponent), std::ldexp(fractions[k].error(), exponent)};
   }
-  using Pair = InPlacePair<Product>;
+  using Pair = InPlacePair;
   return {
       Pair(dt),      Pair(VariancePair(dt).times(dt)), Pair(r), Pair(carried[0]), Pair(carried[1]), Pair(carried[2]),
       Pair(variance)};
@@ -87,18 +82,16 @@ CvCovarianceRecursion<InPlacePair<Product>> carried_recursion(double variance, d
 
 }  // namespace
 
-template <class Product>
-CvCovarianceCheckOf<Product>::CvCovarianceCheckOf(double variance, double dt, double r, double q, const CvNoise& noise,
-                                                  const std::array<double, 3>& framed)
-    : recursion_(carried_recursion<Product>(variance, dt, r, q, noise, framed)),
+CvCovarianceCheck::CvCovarianceCheck(double variance, double dt, double r, double q, const CvNoise& noise,
+                                     const std::array<double, 3>& framed)
+    : recursion_(carried_recursion(variance, dt, r, q, noise, framed)),
       factor_(CvFactor::of(variance, 0.0, variance)),
       dt_(dt),
       bounded_(std::ranges::all_of(
           std::array<double, 4>{variance, recursion_.q11.value(), recursion_.q12.value(), recursion_.q22.value()},
           [](double v) { return v <= nuvo::kSplitLimit; })) {}
 
-template <class Product>
-void CvCovarianceCheckOf<Product>::carried_step(std::size_t steps) {
+void CvCovarianceCheck::carried_step(std::size_t steps) {
   if (settled_) {
     // The same pairs again, against an exact recursion that still moves.
     for (std::size_t i = 0; i < steps; ++i) repeat();
@@ -140,8 +133,7 @@ void CvCovarianceCheckOf<Product>::carried_step(std::size_t steps) {
               bounded_);
 }
 
-template <class Product>
-void CvCovarianceCheckOf<Product>::noting_loss(const Pair& v, const Pair& from) {
+void CvCovarianceCheck::noting_loss(const Pair& v, const Pair& from) {
   const double size = std::fabs(v.value());
   if (!std::isfinite(size) || (from.value() != 0.0 && size < kPairNormal)) digits_kept_ = false;
   bounded_ = bounded_ && std::isfinite(size) && size <= nuvo::kSplitLimit;
@@ -169,11 +161,10 @@ CvCovariance CvCovarianceOutcome::covariance(const CvCovariance& plain) const {
   return within ? plain : exact;
 }
 
-template <class Product>
-CvStepGains CvCovarianceCheckOf<Product>::step(std::size_t steps) {
-  // Built for the instruction the products take: the pass that calls this
-  // chose them, but this file is built apart from it.
-  return run_with_products<Product>([&]<class>() {
+CvStepGains CvCovarianceCheck::step(std::size_t steps) {
+  // Built apart from the pass that calls it, and so for the instruction
+  // again.
+  return with_fastest_products([&] {
     carried_step(steps);
     const CvGainBounds<double>& errors = bound_.gains();
     CvGainBounds<double> pair_errors = errors;
@@ -189,8 +180,5 @@ CvStepGains CvCovarianceCheckOf<Product>::step(std::size_t steps) {
     return CvStepGains{pairs, pair_errors, as_double(errors.k1, c.k1.error()), as_double(errors.k2, c.k2.error())};
   });
 }
-
-template class CvCovarianceCheckOf<SplitProduct>;
-template class CvCovarianceCheckOf<FusedProduct>;
 
 }  // namespace time_series

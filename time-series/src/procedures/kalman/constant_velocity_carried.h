@@ -89,12 +89,10 @@ struct CvCovarianceOutcome {
 // The carried recursion, step by step beside the plain one from the first
 // step. Every pair operation rounds within kCarriedRounding of its result; a
 // value below where a pair keeps its digits (kPairNormal) adds its absolute
-// error as a floor (CvCovarianceFloors). The pairs' products are formed by
-// `Product` (carried_state.h).
-template <class Product>
-class CvCovarianceCheckOf {
-  using Pair = CompensatedPair<Product>;
-  using Recursion = CvCovarianceRecursion<InPlacePair<Product>>;
+// error as a floor (CvCovarianceFloors).
+class CvCovarianceCheck {
+  using Pair = CompensatedPair;
+  using Recursion = CvCovarianceRecursion<InPlacePair>;
 
  public:
   // A start of variance `variance` in position and velocity, uncorrelated
@@ -102,8 +100,8 @@ class CvCovarianceCheckOf {
   // the acceleration variance q, the model's noise terms and the doubles
   // `framed` the plain recursion takes of them (the carried terms are formed
   // from q and dt).
-  CvCovarianceCheckOf(double variance, double dt, double r, double q, const CvNoise& noise,
-                      const std::array<double, 3>& framed);
+  CvCovarianceCheck(double variance, double dt, double r, double q, const CvNoise& noise,
+                    const std::array<double, 3>& framed);
 
   // One more step: its gains and their bounds. Once the carried covariance
   // has settled, `steps` steps of the same update at once, past those
@@ -128,11 +126,9 @@ class CvCovarianceCheckOf {
   const CvFactor& factor() const { return factor_; }
 
   CvCovarianceOutcome outcome() const {
-    InPlacePair<Product> p22(0.0);
+    InPlacePair p22(0.0);
     recursion_.p22(p22);
-    const Recursion& c = recursion_;
-    return {
-        VariancePair(c.p11), VariancePair(c.p12), VariancePair(c.g), VariancePair(p22), bounded_, digits_kept_, bound_};
+    return {recursion_.p11, recursion_.p12, recursion_.g, p22, bounded_, digits_kept_, bound_};
   }
 
  private:

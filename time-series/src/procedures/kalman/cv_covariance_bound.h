@@ -60,12 +60,10 @@ inline constexpr bool kWholeRange = std::is_same_v<Number, WideReal>;
 
 // A pair with the multiprecision float's operations in place (each one
 // rounding of the pair), so that one recursion takes either.
-template <class Product>
-struct InPlacePair : CompensatedPair<Product> {
-  using Pair = CompensatedPair<Product>;
+struct InPlacePair : CompensatedPair {
+  using Pair = CompensatedPair;
   explicit InPlacePair(double v) : Pair(v) {}
-  template <class Other>
-  explicit InPlacePair(const CompensatedPair<Other>& v) : Pair(v) {}
+  explicit InPlacePair(const Pair& v) : Pair(v) {}
   void set(double v) { *this = InPlacePair(v); }
   void set_sum(const Pair& a, const Pair& b) { *this = InPlacePair(a.plus(b)); }
   void set_product(const Pair& a, const Pair& b) { *this = InPlacePair(a.times(b)); }
