@@ -23,6 +23,31 @@ CompensatedPair<Product> as_pair(double value, double rest) {
   return {sum.value, sum.error};
 }
 
+// A double and its rest (the exact value less it) as a pair run carries
+// them: the double on the plain chain of roundings, each operation's exact
+// error gathered into the rest in doubles beside it, off that chain, so that
+// a step waits on its plain operations alone.
+template <class Product>
+struct RestPair {
+  using Products = Product;
+
+  double value;
+  double rest = 0.0;
+
+  [[gnu::always_inline]] RestPair plus(const RestPair& other) const {
+    const nuvo::Rounded sum = nuvo::two_sum(value, other.value);
+    return {sum.value, sum.error + (rest + other.rest)};
+  }
+  [[gnu::always_inline]] RestPair minus(const RestPair& other) const {
+    const nuvo::Rounded difference = nuvo::two_sum(value, -other.value);
+    return {difference.value, difference.error - (other.rest - rest)};
+  }
+  [[gnu::always_inline]] RestPair times(double k) const {
+    const nuvo::Rounded product = Product::of_within_split(k, value);
+    return {product.value, product.error + k * rest};
+  }
+};
+
 // The squares of a pair run's residuals, each a double and its rest: a
 // compensated sum of the squares' doubles, the sum of their rests, and the
 // bound the residuals' own errors bring. Four residuals are squared and
@@ -38,6 +63,10 @@ class PairSquares {
     rests_in_[pending_] = rest;
     errors_[pending_] = error;
     if (++pending_ == kBlock) [[unlikely]] add_pending();
+  }
+
+  [[gnu::always_inline]] void add(const RestPair<Product>& residual, double error) {
+    add(residual.value, residual.rest, error);
   }
 
   // The sum of `count` squares in the frame with its bound, taken back to
