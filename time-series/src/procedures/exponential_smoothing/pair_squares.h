@@ -1,6 +1,7 @@
 #pragma once
-// What the pair runs of simple smoothing and Holt share (simple.cpp,
-// holt_core.cpp): the residuals' squares summed with their rests.
+// The numbers the steps of simple smoothing and Holt are written over
+// beside the multiprecision float (simple.cpp, holt_core.cpp), and what
+// their pair runs share: the residuals' squares summed with their rests.
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -22,6 +23,17 @@ CompensatedPair<Product> as_pair(double value, double rest) {
   const nuvo::Rounded sum = nuvo::two_sum(value, rest);
   return {sum.value, sum.error};
 }
+
+// A double as a plain run takes it, each operation rounded once, by the
+// names the wider numbers' operations take (RestPair, WideReal): a step
+// written once over the number type runs on it as written on doubles.
+struct PlainDouble {
+  double value;
+
+  PlainDouble plus(PlainDouble other) const { return {value + other.value}; }
+  PlainDouble minus(PlainDouble other) const { return {value - other.value}; }
+  PlainDouble times(double k) const { return {value * k}; }
+};
 
 // A double and its rest (the exact value less it) as a pair run carries
 // them: the double on the plain chain of roundings, each operation's exact
