@@ -424,15 +424,14 @@ class IncrementHoltRun {
                power_output(trend_, trend_error, in_.frame, 1, exponent), squares_.output(in_.frame, exponent)},
               Route::kWide};
     } else {
-      using Product = typename Number::Products;
-      using Pair = CompensatedPair<Product>;
+      using Pair = CompensatedPair;
       // The forecast level + D trend, with D = phi + ... + phi^h a
       // compensated pair within D_error of the exact sum: each of its 2h
       // operations within 2^-100 of the sum's terms.
       const Pair D = damping_powers(Pair(in_.phi), in_.horizon);
       const double D_error =
           2.0 * static_cast<double>(in_.horizon) * (kCarriedRounding * std::fabs(D.value()) + kCarriedUnderflow);
-      const nuvo::Rounded ahead = Product::of_within_split(D.value(), trend_.value);
+      const nuvo::Rounded ahead = product_within_split(D.value(), trend_.value);
       const nuvo::Rounded forecast = nuvo::two_sum(level_.value, ahead.value);
       const double rest_ahead = D.value() * trend_.rest;
       const double D_rest_ahead = D.error() * trend_.value;
@@ -446,9 +445,9 @@ class IncrementHoltRun {
           0x1p-50 * (std::fabs(forecast.error) + std::fabs(ahead.error) + std::fabs(level_.rest) +
                      std::fabs(rest_ahead) + std::fabs(D_rest_ahead)) +
           4.0 * kCarriedUnderflow;
-      const Pair trend = as_pair<Product>(trend_.value, trend_.rest);
-      HoltRun run{{level_output(as_pair<Product>(forecast.value, forecast_rest), forecast_error, in_.frame),
-                   level_output(as_pair<Product>(level_.value, level_.rest), level_error, in_.frame),
+      const Pair trend = as_pair(trend_.value, trend_.rest);
+      HoltRun run{{level_output(as_pair(forecast.value, forecast_rest), forecast_error, in_.frame),
+                   level_output(as_pair(level_.value, level_.rest), level_error, in_.frame),
                    power_output(trend, trend_error + kDoubleRounding * std::fabs(trend.value()), in_.frame, 1),
                    squares_.output(in_.values.size(), in_.frame)},
                   Route::kPair};
@@ -477,9 +476,8 @@ std::expected<HoltRun, PyError> holt_ladder(const LadderRequest& request, const 
   return run_ladder(
       request, plain,
       [&] {
-        return settle(with_fastest_products([&]<class Product>() {
-          return IncrementHoltRun<RestPair<Product>, PairSquares<Product>>(recursion, kPairBits).run();
-        }));
+        return settle(
+            with_fastest_products([&] { return IncrementHoltRun<RestPair, PairSquares>(recursion, kPairBits).run(); }));
       },
       [&](long bits) { return settle(IncrementHoltRun<WideReal, WideSquares>(recursion, bits).run()); });
 }

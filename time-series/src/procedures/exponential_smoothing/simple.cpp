@@ -132,13 +132,12 @@ LevelRun wide_level_run(const SeriesInFrame& values, double a, double start, Ser
 // The recursion on compensated pairs (RestPair): the plain recursion's
 // doubles, and beside them the exact values less them (their rests), off
 // the level's chain of roundings, as fast as the plain one.
-template <class Product>
 LevelRun pair_level_run(const SeriesInFrame& values, double a, double start, SeriesFrame frame, double scale) {
-  RestPair<Product> level{start};
+  RestPair level{start};
   DecayingBound rest_bound{1.0 - a};  // on |exact level - (level + rest)|
-  PairSquares<Product> squares;
+  PairSquares squares;
   for (const double xt : values) {
-    const LevelStep<RestPair<Product>> s = level_step(level, RestPair<Product>{xt}, a);
+    const LevelStep<RestPair> s = level_step(level, RestPair{xt}, a);
     // The exact residual lies within the level's bound of the gap, and the
     // gap's rest's own rounding with room.
     squares.add(s.gap, rest_bound.error + 0x1p-52 * std::fabs(s.gap.rest));
@@ -152,7 +151,7 @@ LevelRun pair_level_run(const SeriesInFrame& values, double a, double start, Ser
                     0x1p-50 * (std::fabs(level.rest) + std::fabs(s.level.rest)) + 4.0 * kCarriedUnderflow);
     level = s.level;
   }
-  const CompensatedPair<Product> forecast = as_pair<Product>(level.value, level.rest);
+  const CompensatedPair forecast = as_pair(level.value, level.rest);
   LevelRun run{{level_output(forecast, rest_bound.error, frame), squares.output(values.size(), frame)},
                Route::kPair};
   // Every value in the frame lies within the series' largest magnitude and
@@ -191,8 +190,7 @@ std::expected<LevelAnswer, PyError> level_answer(const RunValues& run_in, double
   // A plain run over the series itself has read its largest magnitude.
   const double scale = plain && moves_nothing(frame) ? plain->largest : run_in.scale();
   const auto pair = [&] {
-    return with_fastest_products(
-        [&]<class Product>() { return pair_level_run<Product>(values, a, start_level, frame, scale); });
+    return with_fastest_products([&] { return pair_level_run(values, a, start_level, frame, scale); });
   };
   const auto wide = [&](long bits) { return wide_level_run(values, a, start_level, frame, bits); };
   // With alpha 1 each level is the value itself, so the forecast is the last
