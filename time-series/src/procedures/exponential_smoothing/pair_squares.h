@@ -64,16 +64,12 @@ struct RestPair {
 // holds as it does for one sum in order.
 class PairSquares {
  public:
-  // A residual value + rest, within `error` of the exact one.
-  [[gnu::always_inline]] void add(double value, double rest, double error) {
-    values_[pending_] = value;
-    rests_in_[pending_] = rest;
+  // A residual, its double and rest, within `error` of the exact one.
+  [[gnu::always_inline]] void add(const RestPair& residual, double error) {
+    values_[pending_] = residual.value;
+    rests_in_[pending_] = residual.rest;
     errors_[pending_] = error;
     if (++pending_ == kBlock) [[unlikely]] add_pending();
-  }
-
-  [[gnu::always_inline]] void add(const RestPair& residual, double error) {
-    add(residual.value, residual.rest, error);
   }
 
   // The sum of `count` squares in the frame with its bound, taken back to
