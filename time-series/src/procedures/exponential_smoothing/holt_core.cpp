@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -91,30 +92,34 @@ PlainHoltStep plain_holt_step(const HoltFactors& k, double level, double trend, 
   return s;
 }
 
-// The step on the multiprecision float at `bits` from the level's
-// increment: with e = y - f the exact step gives L = f + alpha e and trend =
-// phi trend + beta alpha e, so the trend never takes the difference of two
-// rounded levels. For alpha near one (kNearOne) the level is y - (1 - alpha)
-// e, its form without the cancellation: with alpha 1 it is y itself, where
-// f + e would keep of a y far below f only what the run's digits reach. Its
-// product lies below alpha e, so a bound on the increment form's roundings
-// holds for it too.
-struct WideHoltStep {
-  WideReal damped, f, e, increment, level, trend_increment, trend;
+// The step on a number that carries more than a double (a pair run's
+// RestPair, the multiprecision float) from the level's increment: with e =
+// y - f the exact step gives L = f + alpha e and trend = phi trend + beta
+// alpha e, so the trend never takes the difference of two rounded levels.
+// Where `from_observation` (alpha near one, kNearOne, in a number that
+// rounds at its own digits) the level is y - (1 - alpha) e, its form without
+// the cancellation: with alpha 1 it is y itself, where f + e would keep of a
+// y far below f only what the run's digits reach (a pair's rest keeps it).
+// Its product lies below alpha e, so a bound on the increment form's
+// roundings holds for it too.
+template <class Number>
+struct IncrementStep {
+  Number damped, f, e, increment, level, trend_increment, trend;
 };
 
-WideHoltStep wide_holt_step(const HoltFactors& k, const WideReal& level, const WideReal& trend, double y, long bits) {
+template <class Number>
+IncrementStep<Number> increment_step(const HoltFactors& k, const Number& level, const Number& trend,
+                                     const Number& observed, bool from_observation) {
   // Undamped, the trend is its own damped part: no product to round.
-  WideReal damped = k.phi == 1.0 ? trend : trend.times(k.phi);
-  WideReal f = level.plus(damped);
-  const WideReal observed(y, bits);
-  WideReal e = observed.minus(f);
-  WideReal increment = e.times(k.alpha);
-  WideReal new_level = k.alpha > kNearOne ? observed.minus(e.times(k.keep)) : f.plus(increment);
-  WideReal trend_increment = increment.times(k.beta);
-  WideReal new_trend = damped.plus(trend_increment);
-  return {std::move(damped), std::move(f), std::move(e), std::move(increment),
-          std::move(new_level), std::move(trend_increment), std::move(new_trend)};
+  Number damped = k.phi == 1.0 ? trend : trend.times(k.phi);
+  Number f = level.plus(damped);
+  Number e = observed.minus(f);
+  Number increment = e.times(k.alpha);
+  Number new_level = from_observation ? observed.minus(e.times(k.keep)) : f.plus(increment);
+  Number trend_increment = increment.times(k.beta);
+  Number new_trend = damped.plus(trend_increment);
+  return {std::move(damped),          std::move(f),        std::move(e), std::move(increment), std::move(new_level),
+          std::move(trend_increment), std::move(new_trend)};
 }
 
 // phi + phi^2 + ... + phi^h in the number type of `phi` (a compensated pair,
@@ -290,184 +295,177 @@ HoltRun plain_update(const HoltRecursion& in) {
           Route::kPlain};
 }
 
-// The same recursion in the multiprecision float at `bits`, from the
-// level's increment (wide_holt_step), its bound (rounding_bound.h) formed at
-// kBoundBits and scaled by 2^bound_exponent (rounding_bound.h). It squares
-// the residuals in its own precision: below the doubles' range a double
-// square keeps nothing of them.
-class WideHoltRun {
+// A wide run's residuals squared and summed at its own precision (below the
+// doubles' range a double square keeps nothing of them), beside the bound
+// their own errors bring.
+class WideSquares {
  public:
-  WideHoltRun(const HoltRecursion& in, long bits)
+  explicit WideSquares(long bits) : sum_(0.0, bits) {}
+
+  void add(const WideReal& e, double error) {
+    sum_ = sum_.plus(e.times(e));
+    bound_.add(e.value(), error);
+  }
+
+  // The exact squares' sum lies within the residuals' part of the bound (its
+  // own roundings are far below the doubles), and its double within one
+  // rounding more.
+  BoundedOutput output(SeriesFrame frame, int exponent) const {
+    BoundedOutput sse = power_output(sum_, bound_.residuals_error(), frame, 2, exponent);
+    sse.error += kDoubleRounding * std::fabs(sse.value);
+    return sse;
+  }
+
+ private:
+  WideReal sum_;
+  SquaresBound bound_;
+};
+
+// Holt's recursion from the level's increment (increment_step) beside the
+// bound of its error (HoltBound), on a number that carries more than a
+// double: the pair (RestPair: the plain doubles with the exact values' rests
+// carried beside them off their chain of roundings, as fast as the plain
+// run; its squares PairSquares) or the multiprecision float at `bits`
+// (WideReal, its squares WideSquares), whose bound is formed at kBoundBits
+// and scaled by 2^bound_exponent (rounding_bound.h).
+template <class Number, class Squares>
+class IncrementHoltRun {
+  static constexpr bool kWide = std::is_same_v<Number, WideReal>;
+
+ public:
+  IncrementHoltRun(const HoltRecursion& in, long bits)
       : in_(in),
         factors_(in.alpha, in.beta, in.phi),
         bits_(bits),
-        level_(in.start_level, bits),
-        trend_(in.start_trend, bits),
-        squares_(0.0, bits),
-        bound_(in.alpha, in.beta, in.phi) {}
+        level_(number(in.start_level)),
+        trend_(number(in.start_trend)),
+        bound_(in.alpha, in.beta, in.phi),
+        squares_(no_squares(bits)),
+        largest_(std::max(std::fabs(in.start_level), std::fabs(in.start_trend))) {}
 
   // The run over the values, and its outputs.
   HoltRun run() {
-    const double rounding = wide_rounding(kBoundBits);
     for (const double y : in_.values) {
-      WideHoltStep s = wide_holt_step(factors_, level_, trend_, y, bits_);
-      const double e = s.e.value();
-      squares_ = squares_.plus(s.e.times(s.e));
-      // The magnitudes the step rounds at: the old state's with the value,
-      // the increments (a product and a sum each) and the new state.
-      const double size = std::fabs(level_.value()) + std::fabs(s.damped.value()) + std::fabs(s.f.value()) + std::fabs(y);
-      squares_bound_.add(e, bound_.level_error() + in_.phi * bound_.trend_error() + 2.0 * rounding * size);
+      IncrementStep<Number> s = increment_step(factors_, level_, trend_, number(y), kWide && in_.alpha > kNearOne);
+      const LocalErrors local = local_errors(s, y);
+      squares_.add(s.e, bound_.level_error() + in_.phi * bound_.trend_error() + local.residual);
+      bound_.step(local.level, local.trend);
       level_ = std::move(s.level);
       trend_ = std::move(s.trend);
+    }
+    return outputs();
+  }
+
+ private:
+  Number number(double v) const {
+    if constexpr (kWide)
+      return WideReal(v, bits_);
+    else
+      return Number{v};
+  }
+  static Squares no_squares([[maybe_unused]] long bits) {
+    if constexpr (kWide)
+      return Squares(bits);
+    else
+      return {};
+  }
+
+  // A step's local errors in the bounds: the new level's, the new trend's
+  // and the residual's, from the state before it.
+  struct LocalErrors {
+    double level, trend, residual;
+  };
+  [[gnu::always_inline]] LocalErrors local_errors(const IncrementStep<Number>& s, double y) {
+    if constexpr (kWide) {
+      const double rounding = wide_rounding(kBoundBits);
+      // The magnitudes the step rounds at: the old state's with the value,
+      // the increments (a product and a sum each) and the new state.
+      const double size =
+          std::fabs(level_.value()) + std::fabs(s.damped.value()) + std::fabs(s.f.value()) + std::fabs(y);
       const double level_local =
-          2.0 * rounding * (size + 2.0 * std::fabs(s.increment.value()) + std::fabs(level_.value()));
+          2.0 * rounding * (size + 2.0 * std::fabs(s.increment.value()) + std::fabs(s.level.value()));
       // The trend holds beta times the level's, then its own.
       const double trend_local =
           in_.beta * level_local +
           2.0 * rounding *
-              (std::fabs(s.damped.value()) + 2.0 * std::fabs(s.trend_increment.value()) + std::fabs(trend_.value()));
-      bound_.step(level_local, trend_local);
+              (std::fabs(s.damped.value()) + 2.0 * std::fabs(s.trend_increment.value()) + std::fabs(s.trend.value()));
+      return {level_local, trend_local, 2.0 * rounding * size};
+    } else {
+      largest_ = std::max(largest_, std::max(std::max(std::fabs(y), std::fabs(s.f.value)), std::fabs(s.trend.value)));
+      // The rests' thirteen roundings, each within 2^-53 of its result, and
+      // each result within the rests kept (twice) and 2^-53 of the doubles'
+      // sizes (increments within the residual's): with room for the bound's
+      // own roundings. Each enters the new level and trend at most once (its
+      // factors are alpha, beta and their products), and a product's error
+      // below the normal range may be inexact.
+      const double local =
+          0x1p-101 * (std::fabs(s.level.value) + std::fabs(s.trend.value) + 3.0 * std::fabs(s.e.value) +
+                      2.0 * (std::fabs(s.f.value) + std::fabs(s.damped.value))) +
+          0x1p-47 * (std::fabs(level_.rest) + std::fabs(trend_.rest)) + 8.0 * kCarriedUnderflow;
+      return {local, local, local};
     }
-    // The damping sum's 2h operations each round at the run's precision.
-    const double damping_error = rounding * static_cast<double>(2 * in_.horizon) * in_.damping_sum;
-    const WideReal ahead = trend_.times(damping_powers(WideReal(in_.phi, bits_), in_.horizon));
-    const WideReal forecast = level_.plus(ahead);
-    const double level_error = bound_.level_error();
-    const double trend_error = bound_.trend_error();
-    const double forecast_error = level_error + in_.damping_sum * trend_error + std::fabs(trend_.value()) * damping_error +
-                                  2.0 * rounding * (std::fabs(ahead.value()) + std::fabs(level_.value()));
-    const int exponent = bound_exponent(bits_);
-    // The exact squares' sum lies within the residuals' part of the bound
-    // (its own roundings are far below the doubles), and its double within
-    // one rounding more.
-    BoundedOutput sse = power_output(squares_, squares_bound_.residuals_error(), in_.frame, 2, exponent);
-    sse.error += kDoubleRounding * std::fabs(sse.value);
-    return {{level_output(forecast, forecast_error, in_.frame, exponent),
-             level_output(level_, level_error, in_.frame, exponent),
-             power_output(trend_, trend_error, in_.frame, 1, exponent), sse},
-            Route::kWide};
   }
 
- private:
+  HoltRun outputs() const {
+    const double level_error = bound_.level_error();
+    const double trend_error = bound_.trend_error();
+    if constexpr (kWide) {
+      const double rounding = wide_rounding(kBoundBits);
+      // The damping sum's 2h operations each round at the run's precision.
+      const double damping_error = rounding * static_cast<double>(2 * in_.horizon) * in_.damping_sum;
+      const WideReal ahead = trend_.times(damping_powers(WideReal(in_.phi, bits_), in_.horizon));
+      const WideReal forecast = level_.plus(ahead);
+      const double forecast_error = level_error + in_.damping_sum * trend_error +
+                                    std::fabs(trend_.value()) * damping_error +
+                                    2.0 * rounding * (std::fabs(ahead.value()) + std::fabs(level_.value()));
+      const int exponent = bound_exponent(bits_);
+      return {{level_output(forecast, forecast_error, in_.frame, exponent),
+               level_output(level_, level_error, in_.frame, exponent),
+               power_output(trend_, trend_error, in_.frame, 1, exponent), squares_.output(in_.frame, exponent)},
+              Route::kWide};
+    } else {
+      using Pair = CompensatedPair;
+      // The forecast level + D trend, with D = phi + ... + phi^h a
+      // compensated pair within D_error of the exact sum: each of its 2h
+      // operations within 2^-100 of the sum's terms.
+      const Pair D = damping_powers(Pair(in_.phi), in_.horizon);
+      const double D_error =
+          2.0 * static_cast<double>(in_.horizon) * (kCarriedRounding * std::fabs(D.value()) + kCarriedUnderflow);
+      const nuvo::Rounded ahead = product_within_split(D.value(), trend_.value);
+      const nuvo::Rounded forecast = nuvo::two_sum(level_.value, ahead.value);
+      const double rest_ahead = D.value() * trend_.rest;
+      const double D_rest_ahead = D.error() * trend_.value;
+      const double forecast_rest = forecast.error + (ahead.error + (level_.rest + (rest_ahead + D_rest_ahead)));
+      // The bounds carried through (D's rest's share of the trend's within
+      // 2^-53 of D's), the exact D's distance from the pair, and the rest's
+      // five roundings with room, which hold D's rest times the trend's rest.
+      const double forecast_error =
+          level_error + std::fabs(D.value()) * trend_error * (1.0 + 0x1p-50) +
+          D_error * (std::fabs(trend_.value) + std::fabs(trend_.rest) + trend_error) +
+          0x1p-50 * (std::fabs(forecast.error) + std::fabs(ahead.error) + std::fabs(level_.rest) +
+                     std::fabs(rest_ahead) + std::fabs(D_rest_ahead)) +
+          4.0 * kCarriedUnderflow;
+      const Pair trend = as_pair(trend_.value, trend_.rest);
+      HoltRun run{{level_output(as_pair(forecast.value, forecast_rest), forecast_error, in_.frame),
+                   level_output(as_pair(level_.value, level_.rest), level_error, in_.frame),
+                   power_output(trend, trend_error + kDoubleRounding * std::fabs(trend.value()), in_.frame, 1),
+                   squares_.output(in_.values.size(), in_.frame)},
+                  Route::kPair};
+      // Past the range where products keep their errors the rests are not
+      // whole: no bound holds, and the multiprecision run answers.
+      if (!(largest_ < kProductsKeepErrorsBelow))
+        for (BoundedOutput& out : run.outputs) out.error = std::numeric_limits<double>::infinity();
+      return run;
+    }
+  }
+
   const HoltRecursion& in_;
   HoltFactors factors_;
   long bits_;
-  WideReal level_, trend_, squares_;
+  Number level_, trend_;
   HoltBound bound_;
-  SquaresBound squares_bound_;
-};
-
-// The recursion on compensated pairs: the plain recursion in the increment
-// form the wide step takes (wide_holt_step), e = y - f, L = f + alpha e and
-// trend = phi trend + beta alpha e, each operation's exact error beside it,
-// and the exact level and trend less the doubles (their rests) carried by
-// the error's own map (HoltBound) off the doubles' chain of roundings: each
-// state a double and its rest, the doubles' chain as fast as the plain one.
-class PairHoltRun {
- public:
-  explicit PairHoltRun(const HoltRecursion& in)
-      : in_(in),
-        bound_(in.alpha, in.beta, in.phi),
-        level_(in.start_level),
-        trend_(in.start_trend),
-        largest_(std::max(std::fabs(in.start_level), std::fabs(in.start_trend))) {}
-
-  [[gnu::always_inline]] void step(double y) {
-    const double phi = in_.phi;
-    const double alpha = in_.alpha;
-    const double beta = in_.beta;
-    const nuvo::Rounded damped = product_within_split(phi, trend_);
-    const nuvo::Rounded f = nuvo::two_sum(level_, damped.value);
-    const nuvo::Rounded e = nuvo::two_sum(y, -f.value);
-    const nuvo::Rounded increment = product_within_split(alpha, e.value);
-    const nuvo::Rounded level = nuvo::two_sum(f.value, increment.value);
-    const nuvo::Rounded trend_increment = product_within_split(beta, increment.value);
-    const nuvo::Rounded trend = nuvo::two_sum(damped.value, trend_increment.value);
-    largest_ = std::max(largest_, std::max(std::max(std::fabs(y), std::fabs(f.value)), std::fabs(trend.value)));
-    // The exact values less the doubles.
-    const double damped_rest = damped.error + phi * trend_rest_;
-    const double f_rest = f.error + (level_rest_ + damped_rest);
-    const double e_rest = e.error - f_rest;
-    const double increment_rest = increment.error + alpha * e_rest;
-    const double level_rest = level.error + (f_rest + increment_rest);
-    const double trend_increment_rest = trend_increment.error + beta * increment_rest;
-    const double trend_rest = trend.error + (damped_rest + trend_increment_rest);
-    // The rests' thirteen roundings, each within 2^-53 of its result, and
-    // each result within the rests kept (twice) and 2^-53 of the doubles'
-    // sizes (increments within the residual's): with room for the bound's
-    // own roundings. Each enters the new level and trend at most once (its
-    // factors are alpha, beta and their products), and a product's error
-    // below the normal range may be inexact.
-    const double local =
-        0x1p-101 * (std::fabs(level.value) + std::fabs(trend.value) + 3.0 * std::fabs(e.value) +
-                    2.0 * (std::fabs(f.value) + std::fabs(damped.value))) +
-        0x1p-47 * rests_size_ + 8.0 * kCarriedUnderflow;
-    squares_.add(e.value, e_rest, bound_.level_error() + phi * bound_.trend_error() + local);
-    bound_.step(local, local);
-    level_ = level.value;
-    trend_ = trend.value;
-    level_rest_ = level_rest;
-    trend_rest_ = trend_rest;
-    rests_size_ = std::fabs(level_rest) + std::fabs(trend_rest);
-  }
-
-  // The run over the values, and its outputs.
-  HoltRun run() {
-    for (const double y : in_.values) step(y);
-    const double level_error = bound_.level_error();
-    const double trend_error = bound_.trend_error();
-    // The forecast level + D trend, with D the damping sum carried as a pair.
-    const DampingSum D = damping_sum();
-    const nuvo::Rounded ahead = product_within_split(D.value, trend_);
-    const nuvo::Rounded forecast = nuvo::two_sum(level_, ahead.value);
-    const double rest_ahead = D.value * trend_rest_;
-    const double D_rest_ahead = D.rest * trend_;
-    const double forecast_rest = forecast.error + (ahead.error + (level_rest_ + (rest_ahead + D_rest_ahead)));
-    // The bounds carried through (D's rest's share of the trend's within
-    // 2^-53 of D's), the exact D's distance from the pair, and the rest's
-    // five roundings with room, which hold D's rest times the trend's rest.
-    const double forecast_error =
-        level_error + std::fabs(D.value) * trend_error * (1.0 + 0x1p-50) +
-        D.error * (std::fabs(trend_) + std::fabs(trend_rest_) + trend_error) +
-        0x1p-50 * (std::fabs(forecast.error) + std::fabs(ahead.error) + std::fabs(level_rest_) +
-                   std::fabs(rest_ahead) + std::fabs(D_rest_ahead)) +
-        4.0 * kCarriedUnderflow;
-    using Pair = CompensatedPair;
-    const Pair forecast_pair = as_pair(forecast.value, forecast_rest);
-    const Pair level = as_pair(level_, level_rest_);
-    const Pair trend = as_pair(trend_, trend_rest_);
-    HoltRun run{{level_output(forecast_pair, forecast_error, in_.frame), level_output(level, level_error, in_.frame),
-                 power_output(trend, trend_error + kDoubleRounding * std::fabs(trend.value()), in_.frame, 1),
-                 squares_.output(in_.values.size(), in_.frame)},
-                Route::kPair};
-    // Past the range where products keep their errors the rests are not
-    // whole: no bound holds, and the multiprecision run answers.
-    if (!(largest_ < kProductsKeepErrorsBelow))
-      for (BoundedOutput& out : run.outputs) out.error = std::numeric_limits<double>::infinity();
-    return run;
-  }
-
- private:
-  // phi + ... + phi^h as a compensated pair, within `error` of the exact
-  // sum: each of its 2h operations within 2^-100 of the sum's terms.
-  struct DampingSum {
-    double value, rest, error;
-  };
-  DampingSum damping_sum() const {
-    const auto sum = damping_powers(CompensatedPair(in_.phi), in_.horizon);
-    const double h = static_cast<double>(in_.horizon);
-    return {sum.value(), sum.error(),
-            2.0 * h * (kCarriedRounding * std::fabs(sum.value()) + kCarriedUnderflow)};
-  }
-
-  const HoltRecursion& in_;
-  HoltBound bound_;  // on the rests' distance from the exact level's and trend's
-  PairSquares squares_;
-  double level_, trend_;  // the plain recursion's
-  double level_rest_ = 0.0;
-  double trend_rest_ = 0.0;
-  double rests_size_ = 0.0;
-  double largest_;
+  Squares squares_;
+  double largest_;  // of the values and the states the pair's products take
 };
 
 // The recursion up the ladder from `plain`, each wider run's outputs put in
@@ -476,8 +474,12 @@ template <class Settle>
 std::expected<HoltRun, PyError> holt_ladder(const LadderRequest& request, const HoltRecursion& recursion,
                                             const std::optional<HoltRun>& plain, Settle settle) {
   return run_ladder(
-      request, plain, [&] { return settle(with_fastest_products([&] { return PairHoltRun(recursion).run(); })); },
-      [&](long bits) { return settle(WideHoltRun(recursion, bits).run()); });
+      request, plain,
+      [&] {
+        return settle(
+            with_fastest_products([&] { return IncrementHoltRun<RestPair, PairSquares>(recursion, kPairBits).run(); }));
+      },
+      [&](long bits) { return settle(IncrementHoltRun<WideReal, WideSquares>(recursion, bits).run()); });
 }
 
 HoltAnswer answer_of(const HoltRun& run) {

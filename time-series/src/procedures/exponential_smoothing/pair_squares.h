@@ -1,6 +1,7 @@
 #pragma once
-// What the pair runs of simple smoothing and Holt share (simple.cpp,
-// holt_core.cpp): the residuals' squares summed with their rests.
+// The numbers the steps of simple smoothing and Holt are written over
+// beside the multiprecision float (simple.cpp, holt_core.cpp), and what
+// their pair runs share: the residuals' squares summed with their rests.
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -22,6 +23,39 @@ inline CompensatedPair as_pair(double value, double rest) {
   return {sum.value, sum.error};
 }
 
+// A double as a plain run takes it, each operation rounded once, by the
+// names the wider numbers' operations take (RestPair, WideReal): a step
+// written once over the number type runs on it as written on doubles.
+struct PlainDouble {
+  double value;
+
+  PlainDouble plus(PlainDouble other) const { return {value + other.value}; }
+  PlainDouble minus(PlainDouble other) const { return {value - other.value}; }
+  PlainDouble times(double k) const { return {value * k}; }
+};
+
+// A double and its rest (the exact value less it) as a pair run carries
+// them: the double on the plain chain of roundings, each operation's exact
+// error gathered into the rest in doubles beside it, off that chain, so that
+// a step waits on its plain operations alone.
+struct RestPair {
+  double value;
+  double rest = 0.0;
+
+  [[gnu::always_inline]] RestPair plus(const RestPair& other) const {
+    const nuvo::Rounded sum = nuvo::two_sum(value, other.value);
+    return {sum.value, sum.error + (rest + other.rest)};
+  }
+  [[gnu::always_inline]] RestPair minus(const RestPair& other) const {
+    const nuvo::Rounded difference = nuvo::two_sum(value, -other.value);
+    return {difference.value, difference.error - (other.rest - rest)};
+  }
+  [[gnu::always_inline]] RestPair times(double k) const {
+    const nuvo::Rounded product = product_within_split(k, value);
+    return {product.value, product.error + k * rest};
+  }
+};
+
 // The squares of a pair run's residuals, each a double and its rest: a
 // compensated sum of the squares' doubles, the sum of their rests, and the
 // bound the residuals' own errors bring. Four residuals are squared and
@@ -30,10 +64,10 @@ inline CompensatedPair as_pair(double value, double rest) {
 // holds as it does for one sum in order.
 class PairSquares {
  public:
-  // A residual value + rest, within `error` of the exact one.
-  [[gnu::always_inline]] void add(double value, double rest, double error) {
-    values_[pending_] = value;
-    rests_in_[pending_] = rest;
+  // A residual, its double and rest, within `error` of the exact one.
+  [[gnu::always_inline]] void add(const RestPair& residual, double error) {
+    values_[pending_] = residual.value;
+    rests_in_[pending_] = residual.rest;
     errors_[pending_] = error;
     if (++pending_ == kBlock) [[unlikely]] add_pending();
   }

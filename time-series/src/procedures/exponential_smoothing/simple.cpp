@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <utility>
 
 #include "panic.h"
 #include "procedures/body_support.h"
@@ -37,6 +38,22 @@ namespace {
 // value over the answer and its self-check, so some 14 s.
 constexpr double kMaxSmoothedValues = 8e8;
 
+// Simple smoothing's step, level + alpha (x - level) in this order of
+// operations, on any of its runs' numbers: the plain double (the recursion
+// as specified), the pair's RestPair and the multiprecision float.
+template <class Number>
+struct LevelStep {
+  Number gap, step, level;
+};
+
+template <class Number>
+LevelStep<Number> level_step(const Number& level, const Number& x, double a) {
+  Number gap = x.minus(level);
+  Number step = gap.times(a);
+  Number next = level.plus(step);
+  return {std::move(gap), std::move(step), std::move(next)};
+}
+
 // The forecast and the sum of squares of one run, in the series' own unit,
 // with their error bounds.
 struct LevelRun {
@@ -63,12 +80,11 @@ LevelRun plain_level_run(const Values& values, double a, double start, SeriesFra
   DecayingBound bound{1.0 - a};
   const bool finite = squares.run(values, [&](double xt) {
     largest = std::max(largest, std::fabs(xt));
-    const double gap = xt - level;
-    squares_bound.add(gap, bound.error);
-    const double step = gap * a;
-    level = level + step;
-    bound.step(kDoubleRounding * (std::fabs(step) + std::fabs(level)) + 2.0 * kSubnormalSpacing);
-    return gap;
+    const LevelStep<PlainDouble> s = level_step(PlainDouble{level}, PlainDouble{xt}, a);
+    squares_bound.add(s.gap.value, bound.error);
+    level = s.level.value;
+    bound.step(kDoubleRounding * (std::fabs(s.step.value) + std::fabs(level)) + 2.0 * kSubnormalSpacing);
+    return s.gap.value;
   });
   if (!finite) panic("simple smoothing: a square outside the finite domain");
   const double sse = squares.sum();
@@ -99,14 +115,13 @@ LevelRun wide_level_run(const SeriesInFrame& values, double a, double start, Ser
   SquaresBound squares_bound;
   DecayingBound bound{1.0 - a};
   for (const double xt : values) {
-    const WideReal gap = WideReal(xt, bits).minus(level);
-    const double e = gap.value();
+    LevelStep<WideReal> s = level_step(level, WideReal(xt, bits), a);
+    const double e = s.gap.value();
     // A plain product: the bound takes its rounding, and no bits are kept here.
     squares.add(e * e);
     squares_bound.add(e, std::ldexp(bound.error, exponent));
-    const WideReal step = gap.times(a);
-    level = level.plus(step);
-    bound.step(2.0 * rounding * (std::fabs(xt) + std::fabs(e) + std::fabs(step.value()) + std::fabs(level.value())));
+    level = std::move(s.level);
+    bound.step(2.0 * rounding * (std::fabs(xt) + std::fabs(e) + std::fabs(s.step.value()) + std::fabs(level.value())));
   }
   const double sse = squares.sum + squares.error;
   const double sse_error = squares_bound.error(sse, values.size()) +
@@ -114,41 +129,29 @@ LevelRun wide_level_run(const SeriesInFrame& values, double a, double start, Ser
   return {{level_output(level, bound.error, frame, exponent), power_output(sse, sse_error, frame, 2)}, Route::kWide};
 }
 
-// The recursion on compensated pairs: the plain recursion, and beside it the
-// exact level less it (its rest), carried by the error's own map (times 1 -
-// a, plus each step's error-free roundings) off the level's chain of
-// roundings, as fast as the plain one.
-LevelRun pair_level_run(const SeriesInFrame& values, double a, double start, SeriesFrame frame,
-                                          double scale) {
-  const double keep = 1.0 - a;
-  double level = start;  // the plain recursion's level
-  double rest = 0.0;     // the exact level less it
-  double rest_size = 0.0;
-  DecayingBound rest_bound{keep};  // on |exact level - (level + rest)|
+// The recursion on compensated pairs (RestPair): the plain recursion's
+// doubles, and beside them the exact values less them (their rests), off
+// the level's chain of roundings, as fast as the plain one.
+LevelRun pair_level_run(const SeriesInFrame& values, double a, double start, SeriesFrame frame, double scale) {
+  RestPair level{start};
+  DecayingBound rest_bound{1.0 - a};  // on |exact level - (level + rest)|
   PairSquares squares;
   for (const double xt : values) {
-    // xt - level, a times that, and level plus the step, each a double and
-    // its exact error.
-    const nuvo::Rounded gap = nuvo::two_sum(xt, -level);
-    const nuvo::Rounded step = product_within_split(a, gap.value);
-    const nuvo::Rounded moved = nuvo::two_sum(level, step.value);
-    // The exact residual lies within the level's bound of gap.value +
-    // gap.error - rest, and the rest's own rounding with room.
-    squares.add(gap.value, gap.error - rest, rest_bound.error + 0x1p-52 * (std::fabs(gap.error) + rest_size));
-    const double next_rest = keep * rest + (moved.error + (step.error + a * gap.error));
-    const double next_rest_size = std::fabs(next_rest);
-    // The rests' roundings, each within 2^-53 of its result: within 2^-52
-    // of the rest kept (1 - a's rounding too) and 2^-53 of the next, the
-    // doubles' errors among them within 2^-53 of the step and the level,
-    // with room for the bound's own roundings; a product's error below the
+    const LevelStep<RestPair> s = level_step(level, RestPair{xt}, a);
+    // The exact residual lies within the level's bound of the gap, and the
+    // gap's rest's own rounding with room.
+    squares.add(s.gap, rest_bound.error + 0x1p-52 * std::fabs(s.gap.rest));
+    // The rests' five roundings, each within 2^-53 of its result: the gap's
+    // (its share times a) and a times it within 2^-53 of the step and a
+    // times the rest kept, the step's and the sum's within 2^-52 of the
+    // step and the rest kept, the level's within 2^-53 of its rest; with
+    // room for the bound's own roundings. A product's error below the
     // normal range may be inexact.
-    rest_bound.step(0x1p-103 * (std::fabs(step.value) + std::fabs(moved.value)) +
-                    0x1p-51 * (rest_size + next_rest_size) + 4.0 * kCarriedUnderflow);
-    level = moved.value;
-    rest = next_rest;
-    rest_size = next_rest_size;
+    rest_bound.step(0x1p-103 * (std::fabs(s.step.value) + std::fabs(s.level.value)) +
+                    0x1p-50 * (std::fabs(level.rest) + std::fabs(s.level.rest)) + 4.0 * kCarriedUnderflow);
+    level = s.level;
   }
-  const CompensatedPair forecast = as_pair(level, rest);
+  const CompensatedPair forecast = as_pair(level.value, level.rest);
   LevelRun run{{level_output(forecast, rest_bound.error, frame), squares.output(values.size(), frame)},
                Route::kPair};
   // Every value in the frame lies within the series' largest magnitude and
