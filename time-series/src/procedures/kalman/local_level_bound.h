@@ -46,8 +46,8 @@
 namespace time_series {
 
 // The rounding a bound takes: the relative rounding of an operation (with
-// room for the second-order terms and for the bounds' own roundings) and the absolute
-// error of a result below the normal range, in the `Real` the bound is
+// room for the second-order terms and for the bounds' own roundings) and the
+// absolute error of a result below the normal range, in the `Real` the bound is
 // taken in. For a run in doubles, constants.
 struct DoubleRounding {
   using Real = double;
@@ -121,8 +121,7 @@ class FilterBoundOf {
     const Real contraction = keep + u_.unit;
     variance_ = contraction * variance_ + (contraction * u_.unit + variance_local);
     if constexpr (Rounding::floor > 0) {
-      if (variance < std::numeric_limits<double>::min() && prior != 0)
-        variance_ = kInfinityOf<Real>;
+      if (variance < std::numeric_limits<double>::min() && prior != 0) variance_ = kInfinityOf<Real>;
     }
   }
 
@@ -160,6 +159,22 @@ inline double carried_correction_rounding(double w, double w_error, double a, do
   return kCarriedRounding * (w * size + 3.0 * wd + std::fabs(w_error * d) + size + std::fabs(corrected)) +
          (std::fabs(d) > nuvo::kSplitLimit ? kDoubleRounding * wd : 0.0) + kDoubleRounding * std::fabs(w_error * d) +
          underflow;
+}
+
+// The bound after a carried correction from `from` (within from_error of its
+// exact value) towards `to` (within to_error) by the weight w, the plain
+// weight and its error against the carried one, which lies within dw of the
+// exact weight; d = to - from, the result `corrected`. The computed weight
+// is off the exact one by |w.error| + dw, which moves both states' shares:
+// from + w d weighs them 1 - w and w, the complement form to - c d weighs
+// them c and 1 - c. A d past the float range leaves the bound infinite.
+inline double carried_correction_error(double from_error, double to_error, FactorPair w, double dw, double from,
+                                       double to, double d, double corrected, bool complement) {
+  if (!std::isfinite(d)) return kInfinity;
+  const double kept = (1.0 - w.value) * (1.0 + kDoubleRounding) + std::fabs(w.error) + dw;
+  const double taken = w.value + std::fabs(w.error) + dw;
+  return (complement ? taken : kept) * from_error + (complement ? kept : taken) * to_error + dw * std::fabs(d) +
+         carried_correction_rounding(w.value, w.error, from, to, d, corrected);
 }
 
 // The filter's bounds over a carried run (carried_state.h), step by step:
@@ -212,17 +227,11 @@ class CarriedFilterBound {
     }
     largest_variance_ = std::max(largest_variance_, variance_);
     log_likelihood_ += log_likelihood_move(s.v, mean_, keep, kDoubleRounding, inverse_noise_);
-    if (!std::isfinite(s.v)) {
-      mean_ = kInfinity;
-    } else if (s.complement) {
-      const FactorPair c = complement_about(noise_ / s.S, {s.K, s.gain_error});
-      const double dc = dK + kDoubleRounding * std::fabs(c.error);
-      mean_ = (c.value + std::fabs(c.error) + dc) * mean_ + dc * std::fabs(s.v) +
-              carried_correction_rounding(c.value, c.error, s.mean, s.z, s.v, s.corrected) + s.rests_lost;
-    } else {
-      mean_ = (keep * (1.0 + kDoubleRounding) + std::fabs(s.gain_error) + dK) * mean_ + dK * std::fabs(s.v) +
-              carried_correction_rounding(s.K, s.gain_error, s.mean, s.z, s.v, s.corrected) + s.rests_lost;
-    }
+    // The complement 1 - K comes from the carried gain.
+    const FactorPair w =
+        s.complement ? complement_about(noise_ / s.S, {s.K, s.gain_error}) : FactorPair{s.K, s.gain_error};
+    const double dw = s.complement ? dK + kDoubleRounding * std::fabs(w.error) : dK;
+    mean_ = carried_correction_error(mean_, 0.0, w, dw, s.mean, s.z, s.v, s.corrected, s.complement) + s.rests_lost;
   }
 
   double mean_error() const { return mean_; }
@@ -264,21 +273,10 @@ class CarriedSmootherBound {
     const double keep = 1.0 - s.C;
     const double dC =
         s.C * carried_gain_error(keep, variance_, s.kept) + kDoubleRounding * std::fabs(s.C_error) + kSubnormalSpacing;
-    if (!std::isfinite(s.gap)) {
-      error_ = kInfinity;
-    } else if (s.complement) {
-      const FactorPair c = complement_about(s.rest, {s.C, s.C_error});
-      const double dc = dC + kDoubleRounding * std::fabs(c.error);
-      const double spread = std::fabs(c.error) + dc;
-      error_ = (c.value + spread) * s.filter_mean + ((1.0 - c.value) * (1.0 + kDoubleRounding) + spread) * error_ +
-               dc * std::fabs(s.gap) +
-               carried_correction_rounding(c.value, c.error, s.next, s.filtered, s.gap, s.smoothed);
-    } else {
-      const double spread = std::fabs(s.C_error) + dC;
-      error_ = (keep * (1.0 + kDoubleRounding) + spread) * s.filter_mean + (s.C + spread) * error_ +
-               dC * std::fabs(s.gap) +
-               carried_correction_rounding(s.C, s.C_error, s.filtered, s.next, s.gap, s.smoothed);
-    }
+    const FactorPair w = s.complement ? complement_about(s.rest, {s.C, s.C_error}) : FactorPair{s.C, s.C_error};
+    const double dw = s.complement ? dC + kDoubleRounding * std::fabs(w.error) : dC;
+    error_ =
+        carried_correction_error(s.filter_mean, error_, w, dw, s.filtered, s.next, s.gap, s.smoothed, s.complement);
   }
 
   double error() const { return error_; }
