@@ -297,17 +297,15 @@ class SmootherBoundOf {
       : error_(last_filter_mean), predicted_(filter_variance + u.unit), u_(u) {}
 
   // One backward step with the gain C, the gap s_next - m, the smoothed mean
-  // m + C gap as computed, and the filter's bound on m. The step weighs the
-  // filter's error and the smoother's by 1 - C and C. A gap past the float
-  // range leaves the bound infinite.
-  void step(Real C, Real gap, Real smoothed, Real filter_mean) {
-    const Real dC = weight_error(C, 1 - C, predicted_, u_);
-    error_ = corrected_error(error_, C, C, dC, gap, smoothed, false, u_) + (1 - C + dC) * filter_mean;
-  }
-  // The same where the smoothed mean is s_next - c gap, c = q / (P + q).
-  void step_complement(Real C, Real c, Real gap, Real smoothed, Real filter_mean) {
-    const Real dc = weight_error(c, C, predicted_, u_);
-    error_ = corrected_error(error_, 1 - c, c, dc, gap, smoothed, true, u_) + (c + dc) * filter_mean;
+  // as computed, and the filter's bound on m: m + C gap weighs the filter's
+  // error and the smoother's by 1 - C and C; the `complement` form s_next -
+  // c gap, c = q / (P + q), by c and 1 - c. A gap past the float range
+  // leaves the bound infinite.
+  void step(Real C, Real c, Real gap, Real smoothed, Real filter_mean, bool complement) {
+    const Real w = complement ? c : C;
+    const Real dw = weight_error(w, complement ? C : 1 - C, predicted_, u_);
+    error_ = corrected_error(error_, complement ? 1 - c : C, w, dw, gap, smoothed, complement, u_) +
+             ((complement ? c : 1 - C) + dw) * filter_mean;
   }
 
   // A step whose prediction P + q is exactly 0: nothing was uncertain, and

@@ -347,12 +347,8 @@ WideRun local_level_smoother_wide(const LocalLevelInputs& in, long bits) {
     V *= C;
     const long double gain = as_long_double(C);
     variance_error += 2 * ((1 - gain) * (filtered.variance_error + u.unit) + 2 * u.unit) + 2 * u.unit;
-    if (complement) {
-      bound.step_complement(gain, as_long_double(q) / as_long_double(predicted), as_long_double(gap),
-                            as_long_double(mean), errors[t]);
-    } else {
-      bound.step(gain, as_long_double(gap), as_long_double(mean), errors[t]);
-    }
+    bound.step(gain, as_long_double(q) / as_long_double(predicted), as_long_double(gap), as_long_double(mean),
+               errors[t], complement);
     errors[t] = bound.error();
   }
   for (std::size_t t = 0; t < filtered.means.size(); ++t) judge(&run, t, filtered.means[t], errors[t]);
