@@ -300,7 +300,7 @@ class Pair:
 
 class Carried:
     """A state that is a Pair where it carries, a plain double where it does
-    not (CarriedStateOf)."""
+    not (CarriedState)."""
 
     def __init__(self, value, carry, low=0.0):
         self.high, self.low, self.carry = value, low, carry
@@ -1030,7 +1030,7 @@ def factor_of(p11, p12, g):
 
 
 def carried_step(carried, dt):
-    """As CvCovarianceCheckOf::step for the carried run: the pair gains k1,
+    """As CvCovarianceCheck::step for the carried run: the pair gains k1,
     k2, r / S and 1 - k2 dt, their bounds, their doubles' bounds, and the
     factor of the covariance after the step."""
     carried.step()

@@ -552,8 +552,8 @@ TEST(ConstantVelocity, ACovarianceThePlainRecursionLosesIsCarried) {
 TEST(ConstantVelocity, ABlockOfSettledStepsTakesItsLastStepsBounds) {
   const double dt = 1.0, q = 0.1, r = 2.0, var0 = 100.0;
   const CvNoise noise = cv_noise(f(dt), f(q)).value();
-  CvCovarianceCheckOf<SplitProduct> stepwise(var0, dt, r, q, noise, noise.entries);
-  CvCovarianceCheckOf<SplitProduct> block(var0, dt, r, q, noise, noise.entries);
+  CvCovarianceCheck stepwise(var0, dt, r, q, noise, noise.entries);
+  CvCovarianceCheck block(var0, dt, r, q, noise, noise.entries);
   while (!stepwise.settled()) {
     stepwise.step();
     block.step();
@@ -603,50 +603,6 @@ TEST(ConstantVelocity, TheBoundsCutOfRhoIsTheMinimumOfRhoAndTheNorm) {
             << position << " " << velocity << " " << rho;
       }
     }
-  }
-}
-
-// A run takes the check with fused products where the processor has them:
-// every gain, bound and factor is the split products' bit for bit, over an
-// ordinary filter and ones whose products leave the range where a fused
-// product's error is exact (a factor past the split limit, products below
-// 2^-916), where it takes Dekker's.
-TEST(ConstantVelocity, TheFusedCovarianceCheckTakesTheSplitOnesBits) {
-  if (!nuvo::has_fma()) GTEST_SKIP() << "no fused multiply-add on this processor";
-  struct Case {
-    double dt, q, r, var0;
-  };
-  // A step's gains and bounds, and the factor it leaves.
-  const auto bits = [](const CvStepGains& g, const CvFactor& factor) {
-    const std::array<double, 17> all{
-        g.pairs.k1,       g.pairs.k2,       g.pairs.kept_position,      g.pairs.kept_velocity,
-        g.pairs.k1_rest,  g.pairs.k2_rest,  g.pairs.kept_position_rest, g.pairs.kept_velocity_rest,
-        g.pair_errors.k1, g.pair_errors.k2, g.pair_errors.keep,         g.pair_errors.kept_velocity,
-        g.k1_error,       g.k2_error,       factor.s1,                  factor.t,
-        factor.s2};
-    return std::bit_cast<std::array<std::uint64_t, 17>>(all);
-  };
-  const auto outcome_bits = [](const CvCovarianceOutcome& outcome) {
-    const CvCovariance P = outcome.carried();
-    const std::array<double, 3> errors = outcome.covariance_errors(P);
-    return std::bit_cast<std::array<std::uint64_t, 7>>(
-        std::array<double, 7>{P.p11, P.p12, P.p22, P.conditional, errors[0], errors[1], errors[2]});
-  };
-  for (const Case c : {Case{1.0, 0.001, 1.0, 1.0}, Case{0.1, 2.5, 0.3, 1e6},
-                       Case{7.729286558796088e17, 1.0274646497519132e-110, 3.776992851054068e-43,
-                            3.776992851054068e-37},
-                       Case{1.0, 1e300, 1e300, 1e300}, Case{1.0, 1e-300, 1e-300, 1e-300}}) {
-    const CvNoise noise = cv_noise(f(c.dt), f(c.q)).value();
-    CvCovarianceCheckOf<SplitProduct> split(c.var0, c.dt, c.r, c.q, noise, noise.entries);
-    CvCovarianceCheckOf<FusedProduct> fused(c.var0, c.dt, c.r, c.q, noise, noise.entries);
-    for (int t = 0; t < 200; ++t) {
-      const CvStepGains from_fused = fused.step();
-      const CvStepGains from_split = split.step();
-      ASSERT_EQ(bits(from_fused, fused.factor()), bits(from_split, split.factor()))
-          << c.dt << " " << c.var0 << " step " << t;
-      ASSERT_EQ(fused.settled(), split.settled());
-    }
-    EXPECT_EQ(outcome_bits(fused.outcome()), outcome_bits(split.outcome())) << c.dt << " " << c.var0;
   }
 }
 

@@ -14,23 +14,20 @@ constexpr double kOffSeries = 0x1p16;
 
 }  // namespace
 
-template <class Product>
-CarriedStateOf<Product> CarriedStateOf<Product>::on_level_into(double v, SeriesFrame frame, bool carry) {
+CarriedState CarriedState::on_level_into(double v, SeriesFrame frame, bool carry) {
   // v and the level scale exactly, so the shift of the scaled values is the
   // scaled shift, and two-sum gives it whole.
   const nuvo::Rounded shift = nuvo::two_sum(unit_into(v, frame), -unit_into(frame.level, frame));
   return {Pair(shift.value, shift.error), carry || shift.error != 0.0};
 }
 
-template <class Product>
-double CarriedStateOf<Product>::on_level_back(SeriesFrame frame) const {
+double CarriedState::on_level_back(SeriesFrame frame) const {
   if (carry_) return pair_.on_level_back(frame);
   if (frame.is_identity()) return value();
   return unit_back(value(), frame) + frame.level;
 }
 
-template <class Product>
-double CompensatedPair<Product>::on_level_back(SeriesFrame frame) const {
+double CompensatedPair::on_level_back(SeriesFrame frame) const {
   if (frame.is_identity()) return high_;
   const nuvo::Rounded sum = nuvo::two_sum(unit_back(high_, frame), frame.level);
   const double back = sum.value + (sum.error + unit_back(low_, frame));
@@ -38,11 +35,6 @@ double CompensatedPair<Product>::on_level_back(SeriesFrame frame) const {
   // There the pair is taken back whole and rounded once.
   return time_series::on_level_back(WideReal(high_, kWholeDoubleBits).plus(WideReal(low_, 64)), frame);
 }
-
-template double CompensatedPair<SplitProduct>::on_level_back(SeriesFrame frame) const;
-template double CompensatedPair<FusedProduct>::on_level_back(SeriesFrame frame) const;
-template class CarriedStateOf<SplitProduct>;
-template class CarriedStateOf<FusedProduct>;
 
 bool starts_off_series(double largest, std::initializer_list<double> starts) {
   return std::ranges::any_of(starts, [largest](double start) { return std::fabs(start) > kOffSeries * largest; });

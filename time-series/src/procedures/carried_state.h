@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
-#include <type_traits>
 
 #include "num/error_free.h"
 #include "num/quad.h"
@@ -21,25 +20,16 @@
 
 namespace time_series {
 
-// How a carried state forms a product with its error: Dekker's split, which
-// any build runs, or the same pair by a fused multiply-add, for code built
-// for that instruction.
-// of_within_split: the same for factors the caller keeps within the split's
-// limit, whose bound holds an error below the normal range that the fused
-// product rounds.
-struct SplitProduct {
-  using SquareErrors = nuvo::SplitSquareError;
-  [[gnu::always_inline]] static nuvo::Rounded<> of(double a, double b) { return nuvo::two_product(a, b); }
-  [[gnu::always_inline]] static nuvo::Rounded<> of_within_split(double a, double b) { return nuvo::two_product(a, b); }
-};
-struct FusedProduct {
-  using SquareErrors = nuvo::FusedSquareError;
-  [[gnu::always_inline]] static nuvo::Rounded<> of(double a, double b) { return nuvo::fused_two_product(a, b); }
-  [[gnu::always_inline]] static nuvo::Rounded<> of_within_split(double a, double b) {
-    const double product = a * b;
-    return {product, __builtin_fma(a, b, -product)};
-  }
-};
+// A product a carried state takes, with its error: error_free.h's, one
+// fused multiply-add in a run built for the instruction
+// (with_fastest_products) and a library call elsewhere, the same bits.
+// Of factors the caller keeps within the split's limit, whose bound holds
+// an error below the normal range that the multiply-add rounds, the
+// multiply-add alone.
+[[gnu::always_inline]] inline nuvo::Rounded<> product_within_split(double a, double b) {
+  const double product = a * b;
+  return {product, __builtin_fma(a, b, -product)};
+}
 
 // Below this magnitude a difference of two values is a factor a carried
 // product keeps the error of (the split's limit).
@@ -69,15 +59,11 @@ inline constexpr double kNearOne = 1.0 - 0x1p-10;
 
 // A value and its rounding error, a pair whose sum holds the value to about
 // twice the double's digits: the state of a recursion that always carries.
-template <class Product>
 class CompensatedPair {
  public:
   explicit CompensatedPair(double value) : high_(value), low_(0.0) {}
   // A normalised pair: |low| at most half high's last place.
   CompensatedPair(double high, double low) : high_(high), low_(low) {}
-  // The same pair, its products formed the other way: the same bits.
-  template <class Other>
-  explicit CompensatedPair(const CompensatedPair<Other>& other) : high_(other.value()), low_(other.error()) {}
 
   // The double nearest the pair, and the rest.
   double value() const { return high_; }
@@ -93,13 +79,13 @@ class CompensatedPair {
     return plus(CompensatedPair(-other.high_, -other.low_));
   }
   [[gnu::always_inline]] CompensatedPair times(double k) const {
-    const nuvo::Rounded product = Product::of(k, high_);
+    const nuvo::Rounded product = nuvo::fused_two_product(k, high_);
     return normalised(product.value, product.error + k * low_);
   }
   // this * other and this / other, to about twice the digits (the quotient
   // by its remainder, this - other * q).
   [[gnu::always_inline]] CompensatedPair times(const CompensatedPair& other) const {
-    const nuvo::Rounded product = Product::of(high_, other.high_);
+    const nuvo::Rounded product = nuvo::fused_two_product(high_, other.high_);
     return normalised(product.value, product.error + (high_ * other.low_ + low_ * other.high_));
   }
   [[gnu::always_inline]] CompensatedPair over(const CompensatedPair& other) const {
@@ -126,23 +112,19 @@ class CompensatedPair {
   double low_;
 };
 
-template <class Product>
-class CarriedStateOf {
+class CarriedState {
  public:
   // An exact value; `carry` says whether the state keeps its rounding errors.
-  CarriedStateOf(double value, bool carry) : pair_(value), carry_(carry) {}
-  // The same state, its products formed the other way: the same bits.
-  template <class Other>
-  explicit CarriedStateOf(const CarriedStateOf<Other>& other) : pair_(other.pair_), carry_(other.carry_) {}
+  CarriedState(double value, bool carry) : pair_(value), carry_(carry) {}
 
   // A value on the series' level moved into `frame`, (v - level) *
   // 2^-exponent, where v scales into the frame's unit exactly: held exactly
   // by the pair, which carries where the shift rounds in one double, or
   // where `carry` says so.
-  static CarriedStateOf on_level_into(double v, SeriesFrame frame, bool carry);
+  static CarriedState on_level_into(double v, SeriesFrame frame, bool carry);
 
   // A state that carries, holding `pair`.
-  static CarriedStateOf carrying(const CompensatedPair<Product>& pair) { return {pair, true}; }
+  static CarriedState carrying(const CompensatedPair& pair) { return {pair, true}; }
 
   // The double nearest the state, and the rounding error it carries beside
   // it (+0 for a plain state).
@@ -152,22 +134,22 @@ class CarriedStateOf {
   // this + other, this - other, and k * this: each one rounding of the plain
   // arithmetic, or exact to about twice the digits where either carries.
   // Inline: the recursions call them a few times a step.
-  [[gnu::always_inline]] CarriedStateOf plus(const CarriedStateOf& other) const {
+  [[gnu::always_inline]] CarriedState plus(const CarriedState& other) const {
     if (!carry_ && !other.carry_) return {Pair(value() + other.value()), false};
     return {pair_.plus(other.pair_), true};
   }
-  [[gnu::always_inline]] CarriedStateOf minus(const CarriedStateOf& other) const {
+  [[gnu::always_inline]] CarriedState minus(const CarriedState& other) const {
     if (!carry_ && !other.carry_) return {Pair(value() - other.value()), false};
     return {pair_.minus(other.pair_), true};
   }
-  [[gnu::always_inline]] CarriedStateOf times(double k) const {
+  [[gnu::always_inline]] CarriedState times(double k) const {
     if (!carry_) return {Pair(k * value()), false};
     return {pair_.times(k), true};
   }
   // (k + k_error) * this for a factor carried as a double and its error:
   // where the state carries, the factor's error is carried too. Plain, the
   // same as times(k).
-  [[gnu::always_inline]] CarriedStateOf times_pair(double k, double k_error) const {
+  [[gnu::always_inline]] CarriedState times_pair(double k, double k_error) const {
     if (!carry_) return times(k);
     return {pair_.times(k).plus(Pair(k_error * value())), true};
   }
@@ -177,22 +159,16 @@ class CarriedStateOf {
   double on_level_back(SeriesFrame frame) const;
 
  private:
-  template <class Other>
-  friend class CarriedStateOf;
-  using Pair = CompensatedPair<Product>;
-  CarriedStateOf(Pair pair, bool carry) : pair_(pair), carry_(carry) {}
+  using Pair = CompensatedPair;
+  CarriedState(Pair pair, bool carry) : pair_(pair), carry_(carry) {}
 
   Pair pair_;
   bool carry_;
 };
 
-// The state every run outside a products dispatch holds.
-using CarriedState = CarriedStateOf<SplitProduct>;
-
 // A carried value as the plain arithmetic's double and a rest beside it:
-// each operation's exact error (two-sum, and products by `Product`, the
-// same bits on any processor) gathered into the rest in doubles and never
-// folded back into the double, so that a step waits on its plain
+// each operation's exact error (two-sum, and the exact products) gathered
+// into the rest in doubles and never folded back into the double, so that a step waits on its plain
 // operations alone, not on a pair's renormalisation.
 //
 // What the rests' own roundings lose is kept as `slack`, in units of the
@@ -200,8 +176,7 @@ using CarriedState = CarriedStateOf<SplitProduct>;
 // own roundings within the other half), beside the pair's roundings the
 // bound counts already (constant_velocity_bound.h, local_level_bound.h), which hold the
 // error-free parts' second-order terms.
-template <class Product>
-struct RestStateOf {
+struct RestState {
   // A rest past this share of its double is folded into it (next_step).
   static constexpr double kRestFolded = 0x1p-50;
 
@@ -209,33 +184,33 @@ struct RestStateOf {
 
   // An exact value (the flag is the carried state's: this one always
   // carries).
-  RestStateOf(double exact, bool /*carry*/) : plain(exact) {}
-  RestStateOf(double v, double r, double s) : plain(v), rest(r), slack(s) {}
-  explicit RestStateOf(const CarriedStateOf<Product>& state) : plain(state.value()), rest(state.error()) {}
+  RestState(double exact, bool /*carry*/) : plain(exact) {}
+  RestState(double v, double r, double s) : plain(v), rest(r), slack(s) {}
+  explicit RestState(const CarriedState& state) : plain(state.value()), rest(state.error()) {}
 
   double value() const { return plain; }
 
   // rests = ra + rb and r = rests + e round within half a unit of each;
   // |rests| <= |r| + |e|, and e, within half a unit of the sum, is the
   // pair's second-order term.
-  [[gnu::always_inline]] RestStateOf plus(const RestStateOf& other) const {
+  [[gnu::always_inline]] RestState plus(const RestState& other) const {
     const nuvo::Rounded sum = nuvo::two_sum(plain, other.plain);
     const double r = (rest + other.rest) + sum.error;
     return {sum.value, r, slack + other.slack + 2.0 * std::fabs(r)};
   }
-  [[gnu::always_inline]] RestStateOf minus(const RestStateOf& other) const {
-    return plus(RestStateOf(-other.plain, -other.rest, other.slack));
+  [[gnu::always_inline]] RestState minus(const RestState& other) const {
+    return plus(RestState(-other.plain, -other.rest, other.slack));
   }
-  [[gnu::always_inline]] RestStateOf times(double k) const { return times_pair(k, 0.0); }
+  [[gnu::always_inline]] RestState times(double k) const { return times_pair(k, 0.0); }
   // (k + k_error) * this: four roundings, each within half a unit of at most
   // |k rest| + |k_error plain| (and e, second order), and the term
   // k_error * rest left out, within half a unit of |k rest| (|k_error| is
   // within half a unit of |k|). A product below the normal range loses
   // kCarriedUnderflow, in the slack's units kUnderflowSlack; none where both
   // products are 0 exactly (a state nothing moves keeps a slack of 0).
-  [[gnu::always_inline]] RestStateOf times_pair(double k, double k_error) const {
+  [[gnu::always_inline]] RestState times_pair(double k, double k_error) const {
     static constexpr double kUnderflowSlack = 4.0 * kCarriedUnderflow / kDoubleRounding;
-    const nuvo::Rounded product = Product::of(k, plain);
+    const nuvo::Rounded product = nuvo::fused_two_product(k, plain);
     const double of_rest = k * rest;
     const double of_error = k_error * plain;
     const double r = (of_rest + of_error) + product.error;
@@ -249,7 +224,7 @@ struct RestStateOf {
   // updates, far from the measurements) is folded into the double, exactly,
   // so that the rest's own roundings stay some 2^-100 of the value, as a
   // pair's. Rare: a branch, off the chain where it is not taken.
-  [[gnu::always_inline]] RestStateOf next_step() const {
+  [[gnu::always_inline]] RestState next_step() const {
     if (__builtin_expect_with_probability(std::fabs(rest) > kRestFolded * std::fabs(plain), false, 0.99)) {
       const nuvo::Rounded whole = nuvo::two_sum(plain, rest);
       if (std::isfinite(whole.value)) return {whole.value, whole.error, 0.0};
@@ -259,34 +234,24 @@ struct RestStateOf {
 
   // As a carried state: the double nearest value + rest, and the rest of
   // that (the plain double where the value passed the float range).
-  CarriedStateOf<Product> carried() const {
+  CarriedState carried() const {
     const nuvo::Rounded whole = nuvo::two_sum(plain, rest);
-    if (!std::isfinite(whole.value)) return CarriedStateOf<Product>::carrying(CompensatedPair<Product>(plain));
-    return CarriedStateOf<Product>::carrying(CompensatedPair<Product>(whole.value, whole.error));
+    if (!std::isfinite(whole.value)) return CarriedState::carrying(CompensatedPair(plain));
+    return CarriedState::carrying(CompensatedPair(whole.value, whole.error));
   }
 };
 
-// `run.template operator()<Product>()` with the products a fused multiply-add
-// gives where the processor has the instruction: the same bits in fewer
-// steps. The run and all it calls are built into this one function for it.
+// `run()` built for the fused multiply-add where the processor has the
+// instruction: the same bits in fewer steps. The run and all it calls are
+// built into this one function for it.
 template <class Run>
 [[gnu::target("fma"), gnu::flatten]] auto run_with_fused_products(const Run& run) {
-  return run.template operator()<FusedProduct>();
-}
-
-// The same with the products `Product`, for a body built apart from the
-// dispatch that chose them: built for the instruction they take.
-template <class Product, class Run>
-auto run_with_products(const Run& run) {
-  if constexpr (std::is_same_v<Product, FusedProduct>)
-    return run_with_fused_products(run);
-  else
-    return run.template operator()<Product>();
+  return run();
 }
 
 template <class Run>
 auto with_fastest_products(const Run& run) {
-  return nuvo::has_fma() ? run_with_products<FusedProduct>(run) : run_with_products<SplitProduct>(run);
+  return nuvo::has_fma() ? run_with_fused_products(run) : run();
 }
 
 // Whether a recursion over a series (as it runs, in its frame) whose
@@ -301,9 +266,8 @@ inline bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(
 
 // The state whose double is `value` and whose carried error is `error`.
 // Inline: a run's outputs take it a value at a time.
-template <class Product = SplitProduct>
-inline CarriedStateOf<Product> carried_pair(double value, double error) {
-  return CarriedStateOf<Product>(value, true).plus(CarriedStateOf<Product>(error, true));
+inline CarriedState carried_pair(double value, double error) {
+  return CarriedState(value, true).plus(CarriedState(error, true));
 }
 
 }  // namespace time_series

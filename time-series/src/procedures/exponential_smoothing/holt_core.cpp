@@ -363,7 +363,6 @@ class WideHoltRun {
 // and the exact level and trend less the doubles (their rests) carried by
 // the error's own map (HoltBound) off the doubles' chain of roundings: each
 // state a double and its rest, the doubles' chain as fast as the plain one.
-template <class Product>
 class PairHoltRun {
  public:
   explicit PairHoltRun(const HoltRecursion& in)
@@ -377,12 +376,12 @@ class PairHoltRun {
     const double phi = in_.phi;
     const double alpha = in_.alpha;
     const double beta = in_.beta;
-    const nuvo::Rounded damped = Product::of_within_split(phi, trend_);
+    const nuvo::Rounded damped = product_within_split(phi, trend_);
     const nuvo::Rounded f = nuvo::two_sum(level_, damped.value);
     const nuvo::Rounded e = nuvo::two_sum(y, -f.value);
-    const nuvo::Rounded increment = Product::of_within_split(alpha, e.value);
+    const nuvo::Rounded increment = product_within_split(alpha, e.value);
     const nuvo::Rounded level = nuvo::two_sum(f.value, increment.value);
-    const nuvo::Rounded trend_increment = Product::of_within_split(beta, increment.value);
+    const nuvo::Rounded trend_increment = product_within_split(beta, increment.value);
     const nuvo::Rounded trend = nuvo::two_sum(damped.value, trend_increment.value);
     largest_ = std::max(largest_, std::max(std::max(std::fabs(y), std::fabs(f.value)), std::fabs(trend.value)));
     // The exact values less the doubles.
@@ -419,7 +418,7 @@ class PairHoltRun {
     const double trend_error = bound_.trend_error();
     // The forecast level + D trend, with D the damping sum carried as a pair.
     const DampingSum D = damping_sum();
-    const nuvo::Rounded ahead = Product::of_within_split(D.value, trend_);
+    const nuvo::Rounded ahead = product_within_split(D.value, trend_);
     const nuvo::Rounded forecast = nuvo::two_sum(level_, ahead.value);
     const double rest_ahead = D.value * trend_rest_;
     const double D_rest_ahead = D.rest * trend_;
@@ -433,10 +432,10 @@ class PairHoltRun {
         0x1p-50 * (std::fabs(forecast.error) + std::fabs(ahead.error) + std::fabs(level_rest_) +
                    std::fabs(rest_ahead) + std::fabs(D_rest_ahead)) +
         4.0 * kCarriedUnderflow;
-    using Pair = CompensatedPair<Product>;
-    const Pair forecast_pair = as_pair<Product>(forecast.value, forecast_rest);
-    const Pair level = as_pair<Product>(level_, level_rest_);
-    const Pair trend = as_pair<Product>(trend_, trend_rest_);
+    using Pair = CompensatedPair;
+    const Pair forecast_pair = as_pair(forecast.value, forecast_rest);
+    const Pair level = as_pair(level_, level_rest_);
+    const Pair trend = as_pair(trend_, trend_rest_);
     HoltRun run{{level_output(forecast_pair, forecast_error, in_.frame), level_output(level, level_error, in_.frame),
                  power_output(trend, trend_error + kDoubleRounding * std::fabs(trend.value()), in_.frame, 1),
                  squares_.output(in_.values.size(), in_.frame)},
@@ -455,7 +454,7 @@ class PairHoltRun {
     double value, rest, error;
   };
   DampingSum damping_sum() const {
-    const auto sum = damping_powers(CompensatedPair<Product>(in_.phi), in_.horizon);
+    const auto sum = damping_powers(CompensatedPair(in_.phi), in_.horizon);
     const double h = static_cast<double>(in_.horizon);
     return {sum.value(), sum.error(),
             2.0 * h * (kCarriedRounding * std::fabs(sum.value()) + kCarriedUnderflow)};
@@ -463,7 +462,7 @@ class PairHoltRun {
 
   const HoltRecursion& in_;
   HoltBound bound_;  // on the rests' distance from the exact level's and trend's
-  PairSquares<Product> squares_;
+  PairSquares squares_;
   double level_, trend_;  // the plain recursion's
   double level_rest_ = 0.0;
   double trend_rest_ = 0.0;
@@ -477,10 +476,7 @@ template <class Settle>
 std::expected<HoltRun, PyError> holt_ladder(const LadderRequest& request, const HoltRecursion& recursion,
                                             const std::optional<HoltRun>& plain, Settle settle) {
   return run_ladder(
-      request, plain,
-      [&] {
-        return settle(with_fastest_products([&]<class Product>() { return PairHoltRun<Product>(recursion).run(); }));
-      },
+      request, plain, [&] { return settle(with_fastest_products([&] { return PairHoltRun(recursion).run(); })); },
       [&](long bits) { return settle(WideHoltRun(recursion, bits).run()); });
 }
 

@@ -17,8 +17,7 @@ namespace time_series {
 // A pair run's double and its rest (the exact value less it, many of its
 // last places) as one compensated pair: the rest below the double's last
 // place.
-template <class Product>
-CompensatedPair<Product> as_pair(double value, double rest) {
+inline CompensatedPair as_pair(double value, double rest) {
   const nuvo::Rounded sum = nuvo::two_sum(value, rest);
   return {sum.value, sum.error};
 }
@@ -28,8 +27,7 @@ CompensatedPair<Product> as_pair(double value, double rest) {
 // bound the residuals' own errors bring. Four residuals are squared and
 // summed at once, lane by lane, off the run's own chain of operations; the
 // lanes' partial sums each lie below the whole, so every error bound below
-// holds as it does for one sum in order. Products: the run's (carried_state.h).
-template <class Product>
+// holds as it does for one sum in order.
 class PairSquares {
  public:
   // A residual value + rest, within `error` of the exact one.
@@ -77,12 +75,26 @@ class PairSquares {
   // they are stored one by one, they would stall the run on every fourth.
   static constexpr std::size_t kBlock = 16 * kLanes;
 
-  // The pending residuals, kLanes at a time (a whole number of lanes).
+  // The pending residuals, kLanes at a time (a whole number of lanes); a
+  // square's exact error by one fused multiply-add a lane where the
+  // processor has it, else by Dekker's product: the same bits within the
+  // split's limit. Out of the run's loop, which keeps its registers.
   void add_pending() {
-    for (std::size_t i = 0; i < pending_; i += kLanes) add_lanes(i);
+    if (nuvo::has_fma()) {
+      add_pending_fused();
+    } else {
+      add_pending_split();
+    }
     pending_ = 0;
   }
+  [[gnu::target("fma"), gnu::noinline]] void add_pending_fused() {
+    for (std::size_t i = 0; i < pending_; i += kLanes) add_lanes<nuvo::FusedSquareError>(i);
+  }
+  [[gnu::noinline]] void add_pending_split() {
+    for (std::size_t i = 0; i < pending_; i += kLanes) add_lanes<nuvo::SplitSquareError>(i);
+  }
 
+  template <class SquareErrors>
   [[gnu::always_inline]] void add_lanes(std::size_t from) {
     nuvo::Quad values, rests_in, errors;
     std::memcpy(&values, &values_[from], sizeof values);
@@ -93,7 +105,7 @@ class PairSquares {
     // 2^-106 of the square, and its roundings below 2^-102.
     const nuvo::Quad square = e.value * e.value;
     nuvo::Quad square_error;
-    Product::SquareErrors::of(e.value, square, square_error);
+    SquareErrors::of(e.value, square, square_error);
     const nuvo::Rounded added = nuvo::two_sum(sum_, square);
     sum_ = added.value;
     sum_error_ += added.error;

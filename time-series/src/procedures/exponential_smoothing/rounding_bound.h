@@ -36,12 +36,8 @@ inline double on_level_back(double v, SeriesFrame frame) { return frame.is_ident
 // A compensated state back on the series' level, or in the series' unit, by
 // the names the wide one (wide_real.h) is taken back: the unit's by its
 // double alone.
-template <class Product>
-double on_level_back(const CompensatedPair<Product>& state, SeriesFrame frame) {
-  return state.on_level_back(frame);
-}
-template <class Product>
-double unit_back(const CompensatedPair<Product>& state, SeriesFrame frame, int power = 1) {
+inline double on_level_back(const CompensatedPair& state, SeriesFrame frame) { return state.on_level_back(frame); }
+inline double unit_back(const CompensatedPair& state, SeriesFrame frame, int power = 1) {
   return unit_back(state.value(), frame, power);
 }
 

@@ -118,7 +118,6 @@ LevelRun wide_level_run(const SeriesInFrame& values, double a, double start, Ser
 // exact level less it (its rest), carried by the error's own map (times 1 -
 // a, plus each step's error-free roundings) off the level's chain of
 // roundings, as fast as the plain one.
-template <class Product>
 LevelRun pair_level_run(const SeriesInFrame& values, double a, double start, SeriesFrame frame,
                                           double scale) {
   const double keep = 1.0 - a;
@@ -126,12 +125,12 @@ LevelRun pair_level_run(const SeriesInFrame& values, double a, double start, Ser
   double rest = 0.0;     // the exact level less it
   double rest_size = 0.0;
   DecayingBound rest_bound{keep};  // on |exact level - (level + rest)|
-  PairSquares<Product> squares;
+  PairSquares squares;
   for (const double xt : values) {
     // xt - level, a times that, and level plus the step, each a double and
     // its exact error.
     const nuvo::Rounded gap = nuvo::two_sum(xt, -level);
-    const nuvo::Rounded step = Product::of_within_split(a, gap.value);
+    const nuvo::Rounded step = product_within_split(a, gap.value);
     const nuvo::Rounded moved = nuvo::two_sum(level, step.value);
     // The exact residual lies within the level's bound of gap.value +
     // gap.error - rest, and the rest's own rounding with room.
@@ -149,7 +148,7 @@ LevelRun pair_level_run(const SeriesInFrame& values, double a, double start, Ser
     rest = next_rest;
     rest_size = next_rest_size;
   }
-  const CompensatedPair<Product> forecast = as_pair<Product>(level, rest);
+  const CompensatedPair forecast = as_pair(level, rest);
   LevelRun run{{level_output(forecast, rest_bound.error, frame), squares.output(values.size(), frame)},
                Route::kPair};
   // Every value in the frame lies within the series' largest magnitude and
@@ -188,8 +187,7 @@ std::expected<LevelAnswer, PyError> level_answer(const RunValues& run_in, double
   // A plain run over the series itself has read its largest magnitude.
   const double scale = plain && moves_nothing(frame) ? plain->largest : run_in.scale();
   const auto pair = [&] {
-    return with_fastest_products(
-        [&]<class Product>() { return pair_level_run<Product>(values, a, start_level, frame, scale); });
+    return with_fastest_products([&] { return pair_level_run(values, a, start_level, frame, scale); });
   };
   const auto wide = [&](long bits) { return wide_level_run(values, a, start_level, frame, bits); };
   // With alpha 1 each level is the value itself, so the forecast is the last

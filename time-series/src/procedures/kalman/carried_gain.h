@@ -13,7 +13,7 @@
 
 namespace time_series {
 
-using VariancePair = CompensatedPair<SplitProduct>;
+using VariancePair = CompensatedPair;
 
 // A factor as a double and its error.
 struct FactorPair {
@@ -27,14 +27,13 @@ struct CarriedGain {
   FactorPair gain;
   bool kept;
 };
-template <class Product>
-inline CarriedGain carried_gain(const CompensatedPair<Product>& prior, double r) {
-  const CompensatedPair<Product> S = prior.plus(CompensatedPair<Product>(r));
+inline CarriedGain carried_gain(const CompensatedPair& prior, double r) {
+  const CompensatedPair S = prior.plus(CompensatedPair(r));
   const double K = prior.value() / S.value();
   const bool remainder_exact =
       std::fabs(K * S.value()) >= nuvo::kExactProductFloor && std::fabs(S.value()) <= nuvo::kSplitLimit;
   if (!remainder_exact) return {{K, 0.0}, false};
-  const nuvo::Rounded<> K_S = Product::of(K, S.value());
+  const nuvo::Rounded<> K_S = nuvo::fused_two_product(K, S.value());
   // prior - K S: the doubles' difference is exact (K S lies within a factor
   // of 2 of prior, Sterbenz), and so is the subtraction of Dekker's error,
   // the remainder of a correctly rounded division being a double.
@@ -58,11 +57,9 @@ inline FactorPair complement_about(double plain, FactorPair gain) {
 // without the cancellation; or, for a gain below the normal range, the
 // prior itself: K r keeps none of its digits there (nothing, where K
 // underflows to 0), and K prior lies far below the pair's last place.
-template <class Product>
-inline CompensatedPair<Product> carried_posterior_variance(const CompensatedPair<Product>& prior, FactorPair gain,
-                                                           double r) {
+inline CompensatedPair carried_posterior_variance(const CompensatedPair& prior, FactorPair gain, double r) {
   if (std::fabs(gain.value) < std::numeric_limits<double>::min()) return prior;
-  return CompensatedPair<Product>(gain.value, gain.error).times(r);
+  return CompensatedPair(gain.value, gain.error).times(r);
 }
 
 }  // namespace time_series

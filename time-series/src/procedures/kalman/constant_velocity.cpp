@@ -159,21 +159,17 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     // The carried covariance after the last step, with its bound.
     CvCovarianceOutcome checked;
   };
-  const auto pass_over = [&]<class Product>(auto measurements, bool quick) -> std::expected<CvPass, PyError> {
-    // The carried covariance beside the plain one, its products formed by
-    // `Product` too.
-    CvCovarianceCheckOf<Product> checked(framed_variance, time_step, noise_value, acceleration.as_float(), model_noise,
-                                         Q);
+  const auto pass_over = [&](auto measurements, bool quick) -> std::expected<CvPass, PyError> {
+    // The carried covariance beside the plain one.
+    CvCovarianceCheck checked(framed_variance, time_step, noise_value, acceleration.as_float(), model_noise, Q);
     const auto start = [&](bool carry) {
-      return CvStateOf<Product>{
-          CarriedStateOf<Product>::on_level_into(initial_position.as_float(), framed.frame, carry),
-          CarriedStateOf<Product>(start_velocity, carry)};
+      return CvState{CarriedState::on_level_into(initial_position.as_float(), framed.frame, carry),
+                     CarriedState(start_velocity, carry)};
     };
-    CvStateOf<Product> plain = start(false);
+    CvState plain = start(false);
     // The carried state as doubles and their rests, off the plain chain.
-    const CvStateOf<Product> carried_start = start(true);
-    CvStateIn<RestStateOf<Product>> carried{RestStateOf<Product>(carried_start.position),
-                                            RestStateOf<Product>(carried_start.velocity)};
+    const CvState carried_start = start(true);
+    CvStateIn<RestState> carried{RestState(carried_start.position), RestState(carried_start.velocity)};
     CvStateBound carried_bound(quick);
     // Position and velocity start uncorrelated: the conditional velocity
     // variance is the velocity's.
@@ -190,7 +186,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     // measurement is predicted first. Once both covariances have settled, a
     // pass takes the gains, their bounds and the step's map a block of steps
     // at a time: the last step's bounds hold the gains of every step in the
-    // block (CvCovarianceCheckOf::settled), and the map's derivation holds for
+    // block (CvCovarianceCheck::settled), and the map's derivation holds for
     // any bounds on the gains that hold, so the state's bound still holds, a
     // little looser (by the growth of the gains' bounds over a block). The
     // carried covariance takes each block's steps during the block before it
@@ -242,8 +238,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
         }
         const double measured = measurements[k];
         plain = cv_corrected(plain, measured, time_step, plain_gains).state;
-        const CvCorrected<RestStateOf<Product>> carried_step =
-            cv_corrected(carried, measured, time_step, step_gains.pairs);
+        const CvCorrected<RestState> carried_step = cv_corrected(carried, measured, time_step, step_gains.pairs);
         carried_bound.step(map, measured, carried, carried_step, step_gains);
         // The step's slack is in the bound now.
         carried = {carried_step.state.position.next_step(), carried_step.state.velocity.next_step()};
@@ -263,10 +258,8 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   // A pass over the measurements read in the frame, with the fastest
   // products (their bits are the same on any processor).
   const auto pass = [&](bool quick) {
-    return framed.over_measurements([&](auto measurements) {
-      return with_fastest_products(
-          [&]<class Product>() { return pass_over.template operator()<Product>(measurements, quick); });
-    });
+    return framed.over_measurements(
+        [&](auto measurements) { return with_fastest_products([&] { return pass_over(measurements, quick); }); });
   };
   const double level_in_frame = unit_into(framed.frame.level, framed.frame);
   const int variance_exponent = spread.exponent + 2 * framed.frame.exponent;

@@ -496,7 +496,7 @@ template <class State>
                errors.k2 * innovation_size + map.k2() * predicted_rounding;
   }
   // Beside the roundings above (each a pair's), what the rests' own
-  // roundings lost (RestStateOf).
+  // roundings lost (RestState).
   position += kDoubleRounding * c.state.position.slack;
   velocity += kDoubleRounding * c.state.velocity.slack;
   error_.step(map, cv_bound::rounded_up(position, 8), cv_bound::rounded_up(velocity, 10));

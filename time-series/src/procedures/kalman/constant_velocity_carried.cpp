@@ -24,12 +24,10 @@ constexpr double kSettledMove = 0x1p-95;
 // an absolute error (a few kCarriedUnderflow) rather than a relative one:
 // as a gain's absolute error, or relative to a variance (all of it where the
 // variance fell to 0 from a nonzero one).
-template <class Product>
-double absolute_floor(const CompensatedPair<Product>& v, const CompensatedPair<Product>& from) {
+double absolute_floor(const CompensatedPair& v, const CompensatedPair& from) {
   return from.value() != 0.0 && std::fabs(v.value()) < kPairNormal ? 4.0 * kCarriedUnderflow : 0.0;
 }
-template <class Product>
-double relative_floor(const CompensatedPair<Product>& v, const CompensatedPair<Product>& from) {
+double relative_floor(const CompensatedPair& v, const CompensatedPair& from) {
   const double floor = absolute_floor(v, from);
   if (floor == 0.0) return 0.0;
   return v.value() == 0.0 ? kInfinity : floor / std::fabs(v.value());
@@ -37,8 +35,7 @@ double relative_floor(const CompensatedPair<Product>& v, const CompensatedPair<P
 
 // |after - before| relative to after (0 where both are 0, infinite where
 // only before is not).
-template <class Product>
-double relative_move(const CompensatedPair<Product>& after, const CompensatedPair<Product>& before) {
+double relative_move(const CompensatedPair& after, const CompensatedPair& before) {
   const double gap = std::fabs(after.minus(before).value());
   if (gap == 0.0) return 0.0;
   return after.value() == 0.0 ? kInfinity : gap / std::fabs(after.value());
@@ -79,16 +76,13 @@ std::array<VariancePair, 3> carried_cv_noise(double q, double dt, const CvNoise&
 
 }  // namespace
 
-template <class Product>
-CvCovarianceCheckOf<Product>::CvCovarianceCheckOf(double variance, double dt, double r, double q, const CvNoise& noise,
-                                                  const std::array<double, 3>& framed)
-    : CvCovarianceCheckOf(variance, dt, r, carried_cv_noise(q, dt, noise, framed)) {}
+CvCovarianceCheck::CvCovarianceCheck(double variance, double dt, double r, double q, const CvNoise& noise,
+                                     const std::array<double, 3>& framed)
+    : CvCovarianceCheck(variance, dt, r, carried_cv_noise(q, dt, noise, framed)) {}
 
 // The constant terms are formed once, on Dekker's split (the same bits as
 // the fused products: this is not built for their instruction).
-template <class Product>
-CvCovarianceCheckOf<Product>::CvCovarianceCheckOf(double variance, double dt, double r,
-                                                  const std::array<VariancePair, 3>& noise)
+CvCovarianceCheck::CvCovarianceCheck(double variance, double dt, double r, const std::array<VariancePair, 3>& noise)
     : p11_(variance),
       p12_(0.0),
       g_(variance),
@@ -103,8 +97,7 @@ CvCovarianceCheckOf<Product>::CvCovarianceCheckOf(double variance, double dt, do
           std::ranges::all_of(std::array<double, 4>{variance, noise[0].value(), noise[1].value(), noise[2].value()},
                               [](double v) { return v <= nuvo::kSplitLimit; })) {}
 
-template <class Product>
-void CvCovarianceCheckOf<Product>::carried_step(std::size_t steps) {
+void CvCovarianceCheck::carried_step(std::size_t steps) {
   if (settled_) {
     // The same pairs again, against an exact recursion that still moves.
     for (std::size_t i = 0; i < steps; ++i) repeat();
@@ -172,8 +165,7 @@ void CvCovarianceCheckOf<Product>::carried_step(std::size_t steps) {
   bound_.step({a.value(), b.value(), g.value(), p11.value(), p12.value(), k1.value(), k2.value()}, floors, bounded_);
 }
 
-template <class Product>
-CompensatedPair<Product> CvCovarianceCheckOf<Product>::noting_loss(const Pair& v, const Pair& from) {
+CompensatedPair CvCovarianceCheck::noting_loss(const Pair& v, const Pair& from) {
   const double size = std::fabs(v.value());
   if (!std::isfinite(size) || (from.value() != 0.0 && size < kPairNormal)) digits_kept_ = false;
   bounded_ = bounded_ && std::isfinite(size) && size <= nuvo::kSplitLimit;
@@ -205,11 +197,10 @@ CvCovariance CvCovarianceOutcome::covariance(const CvCovariance& plain) const {
   return within ? plain : exact;
 }
 
-template <class Product>
-CvStepGains CvCovarianceCheckOf<Product>::step(std::size_t steps) {
-  // Built for the instruction the products take: the pass that calls this
-  // chose them, but this file is built apart from it.
-  return run_with_products<Product>([&]<class>() {
+CvStepGains CvCovarianceCheck::step(std::size_t steps) {
+  // Built apart from the pass that calls it, and so for the instruction
+  // again.
+  return with_fastest_products([&] {
     carried_step(steps);
     const CvGainBounds<double>& errors = bound_.gains();
     CvGainBounds<double> pair_errors = errors;
@@ -224,8 +215,5 @@ CvStepGains CvCovarianceCheckOf<Product>::step(std::size_t steps) {
     return CvStepGains{pairs, pair_errors, as_double(errors.k1, k1_.error()), as_double(errors.k2, k2_.error())};
   });
 }
-
-template class CvCovarianceCheckOf<SplitProduct>;
-template class CvCovarianceCheckOf<FusedProduct>;
 
 }  // namespace time_series

@@ -86,11 +86,9 @@ struct CvCovarianceOutcome {
 // The carried recursion, step by step beside the plain one from the first
 // step. Every pair operation rounds within kCarriedRounding of its result; a
 // value below where a pair keeps its digits (kPairNormal) adds its absolute
-// error as a floor (CvCovarianceFloors). The pairs' products are formed by
-// `Product` (carried_state.h).
-template <class Product>
-class CvCovarianceCheckOf {
-  using Pair = CompensatedPair<Product>;
+// error as a floor (CvCovarianceFloors).
+class CvCovarianceCheck {
+  using Pair = CompensatedPair;
 
  public:
   // A start of variance `variance` in position and velocity, uncorrelated
@@ -98,8 +96,8 @@ class CvCovarianceCheckOf {
   // the acceleration variance q, the model's noise terms and the doubles
   // `framed` the plain recursion takes of them (the carried terms are formed
   // from q and dt).
-  CvCovarianceCheckOf(double variance, double dt, double r, double q, const CvNoise& noise,
-                      const std::array<double, 3>& framed);
+  CvCovarianceCheck(double variance, double dt, double r, double q, const CvNoise& noise,
+                    const std::array<double, 3>& framed);
 
   // One more step: its gains and their bounds. Once the carried covariance
   // has settled, `steps` steps of the same update at once, past those
@@ -128,7 +126,7 @@ class CvCovarianceCheckOf {
   }
 
  private:
-  CvCovarianceCheckOf(double variance, double dt, double r, const std::array<VariancePair, 3>& noise);
+  CvCovarianceCheck(double variance, double dt, double r, const std::array<VariancePair, 3>& noise);
 
   // The prediction and update of one step; once a step has moved the
   // covariance by less than kSettledMove (the recursion has settled on its

@@ -9,14 +9,12 @@
 namespace time_series {
 
 // The state [position, velocity] of one kind of value: plain or carried
-// (carried_state.h), or a double and its rest (RestStateOf, carried_state.h).
+// (carried_state.h), or a double and its rest (RestState, carried_state.h).
 template <class State>
 struct CvStateIn {
   State position, velocity;
 };
-template <class Product>
-using CvStateOf = CvStateIn<CarriedStateOf<Product>>;
-using CvState = CvStateOf<SplitProduct>;
+using CvState = CvStateIn<CarriedState>;
 
 // A step's gains and their complements formed from the covariance terms:
 // 1 - k1 = r / S and 1 - k2 dt = (S - dt P-[0][1]) / S; a carried run's

@@ -195,7 +195,7 @@ class CarriedFilterBound {
   // carried gain's double and whether it kept its error, the measurement z,
   // the innovation v = z - mean, the means before and after, and whether the
   // mean was corrected by z - (1 - K) v (`complement`), and what the rests'
-  // own roundings lost beside the pair's roundings (RestStateOf's slack, in
+  // own roundings lost beside the pair's roundings (RestState's slack, in
   // absolute terms). An innovation past the float range leaves the bound
   // infinite.
   struct Step {

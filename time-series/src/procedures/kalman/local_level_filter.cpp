@@ -153,23 +153,22 @@ bool variance_below_normal_range(const SpreadVariances& v) {
 // stays in the float range: a run whose S would pass it does not start,
 // variances_leave_range); for a carried run its carried gain too, that
 // gain's error against the plain one, and the carried variance after it.
-template <class Product>
 struct VarianceStep {
   double S, K;
   InnovationDensity density;
   CarriedGain carried_K;
   double gain_error;
   double after;
-  CompensatedPair<Product> carried_after;
+  CompensatedPair carried_after;
 };
 
 // The variances a run takes, a step a measurement until they settle: the
 // plain variance after the last step (`p`), the carried one, and that step.
-template <bool carried, class Product>
+template <bool carried>
 struct SettlingVariances {
   double p;
-  CompensatedPair<Product> carried_p;
-  VarianceStep<Product> last;
+  CompensatedPair carried_p;
+  VarianceStep last;
   bool settled = false;
 
   explicit SettlingVariances(double p0) : p(p0), carried_p(p0), last{0.0, 0.0, {}, {}, 0.0, p0, carried_p} {}
@@ -182,9 +181,9 @@ struct SettlingVariances {
     // The plain run's variance as written; a carried run's plain gains, which
     // it corrects by their errors, from K r near a gain of one.
     const double after = carried ? filtered_variance(K, prior, r) : (1.0 - K) * prior;
-    VarianceStep<Product> next{S, K, InnovationDensity(S, scaled, spread, shift), {}, 0.0, after, carried_p};
+    VarianceStep next{S, K, InnovationDensity(S, scaled, spread, shift), {}, 0.0, after, carried_p};
     if constexpr (carried) {
-      const CompensatedPair<Product> carried_prior = carried_p.plus(CompensatedPair<Product>(q));
+      const CompensatedPair carried_prior = carried_p.plus(CompensatedPair(q));
       next.carried_K = carried_gain(carried_prior, r);
       next.gain_error = about(K, next.carried_K.gain).error;
       next.carried_after = carried_posterior_variance(carried_prior, next.carried_K.gain, r);
@@ -203,15 +202,15 @@ struct SettlingVariances {
 constexpr std::size_t kBoundBlock = 16384;
 
 // The steps of one run from `mean`, carried or plain, over the
-// measurements in the frame (filter_run), its products formed by `Product`.
+// measurements in the frame (filter_run).
 // A carried run follows the plain chain of doubles with each operation's
-// exact error gathered beside it as a rest (RestStateOf), off the chain; its
+// exact error gathered beside it as a rest (RestState), off the chain; its
 // innovations, means and bound take the double nearest the two.
-template <bool carried, class Product, class Measurements>
+template <bool carried, class Measurements>
 std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanInFrame& framed,
                                                                   Measurements measurements, CarriedState start,
                                                                   bool for_smoother) {
-  using State = std::conditional_t<carried, RestStateOf<Product>, CarriedStateOf<Product>>;
+  using State = std::conditional_t<carried, RestState, CarriedState>;
   // A state as its nearest double and the rest: a carried one's plain chain
   // and rest summed.
   const auto nearest_pair = [](const State& state) {
@@ -221,8 +220,8 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       return state;
     }
   };
-  State mean{CarriedStateOf<Product>(start)};
-  CarriedStateOf<Product> nearest_mean = nearest_pair(mean);
+  State mean{CarriedState(start)};
+  CarriedState nearest_mean = nearest_pair(mean);
   const auto [spread, q, r, p0] = spread_variances(framed);
   const SeriesFrame frame = framed.frame;
   const double level_in_frame = unit_into(frame.level, frame);
@@ -237,7 +236,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   run.means.reserve(measurements.size());
   // A carried run carries its variances too: its gains follow the exact
   // recursion's to about twice the digits.
-  SettlingVariances<carried, Product> variances_run(p0);
+  SettlingVariances<carried> variances_run(p0);
   // A run the smoother does not take leaves its estimates, each block's
   // means taken back onto the series' level once its bound holds them (a
   // carried one's errors kept for the block alone).
@@ -288,7 +287,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       // The random walk predicts the same mean; only the variance grows.
       NUVO_CHECK(charge_steps(3));
       variances_run.step(q, r, scaled, spread.exponent, shift);
-      const VarianceStep<Product>& variance = variances_run.last;
+      const VarianceStep& variance = variances_run.last;
       const State v = z.minus(mean);
       const double innovation = nearest_pair(v).value();
       NUVO_CHECK(charge_steps(steps_after_gain(variance.K, v.value(), z.value())));
@@ -329,7 +328,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       variances.clear();
       for (std::size_t t = begin; t < run.means.size(); ++t) {
         if constexpr (carried) {
-          run.means[t] = carried_pair<Product>(run.means[t], block_errors[t - begin]).on_level_back(frame);
+          run.means[t] = carried_pair(run.means[t], block_errors[t - begin]).on_level_back(frame);
         } else {
           run.means[t] = moved_back(run.means[t], frame, kOnLevel);
         }
@@ -359,10 +358,8 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFr
   // A start whose shift into the frame rounds carries from the outset.
   const bool carried = carry || mean.error() != 0.0;
   return framed.over_measurements([&](auto measurements) {
-    if (!carried) return filter_steps<false, SplitProduct>(framed, measurements, mean, for_smoother);
-    return with_fastest_products([&]<class Product>() {
-      return filter_steps<true, Product>(framed, measurements, mean, for_smoother);
-    });
+    if (!carried) return filter_steps<false>(framed, measurements, mean, for_smoother);
+    return with_fastest_products([&] { return filter_steps<true>(framed, measurements, mean, for_smoother); });
   });
 }
 

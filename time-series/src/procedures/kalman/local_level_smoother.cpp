@@ -38,12 +38,12 @@ struct Routed {
 // smoothed variance, the one the outputs take (the recursion keeps only the
 // next). A pass gives up (none) where its bound (local_level_bound.h),
 // taken as it goes, does not trust a mean on its own value.
-template <bool carried, class Product>
+template <bool carried>
 std::expected<std::optional<Routed>, PyError> smoothed_steps(const LocalLevelRun& run) {
-  using State = CarriedStateOf<Product>;
+  using State = CarriedState;
   const std::size_t n = run.means.size();
   const auto filtered = [&run](std::size_t t) {
-    return carried ? carried_pair<Product>(run.means[t], run.errors[t]) : State(run.means[t], false);
+    return carried ? carried_pair(run.means[t], run.errors[t]) : State(run.means[t], false);
   };
   // Copies, overwritten from the end; the last entries stay the filtered
   // ones. A plain pass carries no errors.
@@ -77,7 +77,7 @@ std::expected<std::optional<Routed>, PyError> smoothed_steps(const LocalLevelRun
     if (carried && positive) {
       const double variance_error = run.variance_errors[t];
       if (!same_bits(P_t, gain_variance) || !same_bits(variance_error, gain_variance_error)) {
-        carried_C = carried_gain(CompensatedPair<Product>(P_t, variance_error), q);
+        carried_C = carried_gain(CompensatedPair(P_t, variance_error), q);
         gain_variance = P_t;
         gain_variance_error = variance_error;
       }
@@ -121,8 +121,8 @@ std::expected<std::optional<Routed>, PyError> smoothed_steps(const LocalLevelRun
 // The pass over the filter's run, carried where the run is, with the
 // fastest products.
 std::expected<std::optional<Routed>, PyError> smoothed_run(const LocalLevelRun& run) {
-  if (!run.carried) return smoothed_steps<false, SplitProduct>(run);
-  return with_fastest_products([&]<class Product>() { return smoothed_steps<true, Product>(run); });
+  if (!run.carried) return smoothed_steps<false>(run);
+  return with_fastest_products([&] { return smoothed_steps<true>(run); });
 }
 
 // The multiprecision run's.
