@@ -99,10 +99,16 @@ void sum(double& out, double a, double b) { out = a + b; }
 void sum(WideReal& out, const WideReal& a, const WideReal& b) { out.set_sum(a, b); }
 void difference(double& out, double a, double b) { out = a - b; }
 void difference(WideReal& out, const WideReal& a, const WideReal& b) { out.set_difference(a, b); }
-void product(double& out, double a, double b) { out = a * b; }
 void product(WideReal& out, const WideReal& a, const WideReal& b) { out.set_product(a, b); }
 void quotient(double& out, double a, double b) { out = a / b; }
 void quotient(WideReal& out, const WideReal& a, const WideReal& b) { out.set_quotient(a, b); }
+// a b + c: a double's two roundings, the multiprecision float's one.
+void product_plus(double& out, double a, double b, double c) { out = a * b + c; }
+void product_plus(WideReal& out, const WideReal& a, const WideReal& b, const WideReal& c) {
+  out.set_product_plus(a, b, c);
+}
+void negate(double& out) { out = -out; }
+void negate(WideReal& out) { out.negate(); }
 void set_zero(double& out) { out = 0.0; }
 void set_zero(WideReal& out) { out.set(0.0); }
 bool is_zero(double a) { return a == 0.0; }
@@ -127,13 +133,12 @@ struct LocalLevelStep {
   bool correct(Number& state, const Number& w, const Number& rest, const Number& whole, const Number& to) {
     difference(d, to, state);
     if (kAsWritten || at_most(w, 0.5)) {
-      product(scratch, w, d);
-      sum(state, state, scratch);
+      product_plus(state, w, d, state);
       return false;
     }
     quotient(scratch, rest, whole);
-    product(scratch, scratch, d);
-    difference(state, to, scratch);
+    negate(scratch);
+    product_plus(state, scratch, d, to);
     return true;
   }
 
