@@ -93,28 +93,20 @@ struct WideRounding {
   explicit WideRounding(long bits) : unit(std::ldexp(1.0L, static_cast<int>(-bits)) * kBoundRoom) {}
 };
 
-// A step's operations in place on either number type: a double's as
-// written, the multiprecision float's with no allocation an operation.
-void sum(double& out, double a, double b) { out = a + b; }
-void sum(WideReal& out, const WideReal& a, const WideReal& b) { out.set_sum(a, b); }
-void difference(double& out, double a, double b) { out = a - b; }
-void difference(WideReal& out, const WideReal& a, const WideReal& b) { out.set_difference(a, b); }
-void product(WideReal& out, const WideReal& a, const WideReal& b) { out.set_product(a, b); }
-void quotient(double& out, double a, double b) { out = a / b; }
-void quotient(WideReal& out, const WideReal& a, const WideReal& b) { out.set_quotient(a, b); }
-// a b + c: a double's two roundings, the multiprecision float's one.
-void product_plus(double& out, double a, double b, double c) { out = a * b + c; }
-void product_plus(WideReal& out, const WideReal& a, const WideReal& b, const WideReal& c) {
-  out.set_product_plus(a, b, c);
-}
-void negate(double& out) { out = -out; }
-void negate(WideReal& out) { out.negate(); }
-void set_zero(double& out) { out = 0.0; }
-void set_zero(WideReal& out) { out.set(0.0); }
-bool is_zero(double a) { return a == 0.0; }
-bool is_zero(const WideReal& a) { return a.is_zero(); }
-bool at_most(double a, double v) { return a <= v; }
-bool at_most(const WideReal& a, double v) { return a.at_most(v); }
+// A double with the multiprecision float's operations in place, each
+// rounding once as a double's does: the recursion as written is the same
+// step on it.
+struct AsWritten {
+  double x = 0.0;
+  void set(double v) { x = v; }
+  void set_sum(const AsWritten& a, const AsWritten& b) { x = a.x + b.x; }
+  void set_difference(const AsWritten& a, const AsWritten& b) { x = a.x - b.x; }
+  void set_quotient(const AsWritten& a, const AsWritten& b) { x = a.x / b.x; }
+  void set_product_plus(const AsWritten& a, const AsWritten& b, const AsWritten& c) { x = a.x * b.x + c.x; }
+  void negate() { x = -x; }
+  bool is_zero() const { return x == 0.0; }
+  bool at_most(double v) const { return x <= v; }
+};
 
 // The filter's step and the smoother's, once over the number type: on
 // doubles the recursion as written, from + w (to - from) and (1 - K) P-; on
@@ -123,7 +115,7 @@ bool at_most(const WideReal& a, double v) { return a.at_most(v); }
 // at most half, and a target far below the state is not lost in the sum.
 template <class Number>
 struct LocalLevelStep {
-  static constexpr bool kAsWritten = std::is_same_v<Number, double>;
+  static constexpr bool kAsWritten = std::is_same_v<Number, AsWritten>;
   Number prior, S, K, d, scratch;
 
   explicit LocalLevelStep(const Number& zero) : prior(zero), S(zero), K(zero), d(zero), scratch(zero) {}
@@ -131,28 +123,28 @@ struct LocalLevelStep {
   // The correction into `state`, d the gap, rest / whole = 1 - w; whether
   // it took the complement form, which the bounds follow.
   bool correct(Number& state, const Number& w, const Number& rest, const Number& whole, const Number& to) {
-    difference(d, to, state);
-    if (kAsWritten || at_most(w, 0.5)) {
-      product_plus(state, w, d, state);
+    d.set_difference(to, state);
+    if (kAsWritten || w.at_most(0.5)) {
+      state.set_product_plus(w, d, state);
       return false;
     }
-    quotient(scratch, rest, whole);
-    negate(scratch);
-    product_plus(state, scratch, d, to);
+    scratch.set_quotient(rest, whole);
+    scratch.negate();
+    state.set_product_plus(scratch, d, to);
     return true;
   }
 
   // P- = p + q, S = P- + r, K = P- / S; the mean corrected towards z by K,
   // d its innovation; the variance after.
   bool filter(Number& mean, Number& p, const Number& q, const Number& r, const Number& z) {
-    sum(prior, p, q);
-    sum(S, prior, r);
-    quotient(K, prior, S);
+    prior.set_sum(p, q);
+    S.set_sum(prior, r);
+    K.set_quotient(prior, S);
     const bool complement = correct(mean, K, r, S, z);
     if constexpr (kAsWritten) {
-      p = (1.0 - K) * prior;
+      p.x = (1.0 - K.x) * prior.x;
     } else {
-      product(p, K, r);
+      p.set_product(K, r);
     }
     return complement;
   }
@@ -161,11 +153,11 @@ struct LocalLevelStep {
   // smoothed mean by C = P / (P + q), K here, P + q in `prior`. With q = 0
   // and p0 = 0 nothing was uncertain: C = 0 keeps the filtered mean.
   bool smooth(Number& m, const Number& P, const Number& next, const Number& q) {
-    sum(prior, P, q);
-    if (is_zero(prior)) {
-      set_zero(K);
+    prior.set_sum(P, q);
+    if (prior.is_zero()) {
+      K.set(0.0);
     } else {
-      quotient(K, P, prior);
+      K.set_quotient(P, prior);
     }
     return correct(m, K, q, prior, next);
   }
@@ -289,13 +281,12 @@ LocalLevelRecursion local_level_recursion(const LocalLevelInputs& in) {
   LocalLevelRecursion out;
   out.means.reserve(in.x.size());
   out.variances.reserve(in.x.size());
-  double m = in.m0;
-  double p = in.p0;
-  LocalLevelStep<double> step(0.0);
+  AsWritten m{in.m0}, p{in.p0};
+  LocalLevelStep<AsWritten> step({});
   for (const double z : in.x) {
-    step.filter(m, p, in.q, in.r, z);
-    out.means.push_back(m);
-    out.variances.push_back(p);
+    step.filter(m, p, {in.q}, {in.r}, {z});
+    out.means.push_back(m.x);
+    out.variances.push_back(p.x);
   }
   return out;
 }
@@ -303,9 +294,12 @@ LocalLevelRecursion local_level_recursion(const LocalLevelInputs& in) {
 std::vector<double> local_level_recursion_smoothed(const LocalLevelInputs& in) {
   LocalLevelRecursion filtered = local_level_recursion(in);
   std::vector<double>& smoothed = filtered.means;
-  LocalLevelStep<double> step(0.0);
-  for (std::size_t t = smoothed.size() - 1; t-- > 0;)
-    step.smooth(smoothed[t], filtered.variances[t], smoothed[t + 1], in.q);
+  LocalLevelStep<AsWritten> step({});
+  for (std::size_t t = smoothed.size() - 1; t-- > 0;) {
+    AsWritten m{smoothed[t]};
+    step.smooth(m, {filtered.variances[t]}, {smoothed[t + 1]}, {in.q});
+    smoothed[t] = m.x;
+  }
   return smoothed;
 }
 
