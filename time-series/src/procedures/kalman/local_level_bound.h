@@ -110,12 +110,11 @@ class FilterBoundOf {
     // they were, unrounded.
     if (prior == 0 && variance_ < 1) return;
     const Real predicted = variance_ + u_.unit;
-    if (complement) {
-      const Real c = 1 / (prior * inverse_noise_ + 1);
-      mean_ = corrected_error(mean_, c, c, weight_error(c, K, predicted, u_), v, mean, true, u_);
-    } else {
-      mean_ = corrected_error(mean_, keep, K, weight_error(K, keep, predicted, u_), v, mean, false, u_);
-    }
+    // The complement form z - c v, c = r / S, keeps c of the mean's error.
+    const Real c = complement ? 1 / (prior * inverse_noise_ + 1) : keep;
+    const Real w = complement ? c : K;
+    mean_ =
+        corrected_error(mean_, c, w, weight_error(w, complement ? K : keep, predicted, u_), v, mean, complement, u_);
     const Real variance_local = u_.unit * (variance_complement ? 3 : 2 + 2 * prior * inverse_noise_);
     // 1 - K may round to 0 where K r is taken: the rounding there covers it.
     const Real contraction = keep + u_.unit;
@@ -161,16 +160,20 @@ inline double carried_correction_rounding(double w, double w_error, double a, do
          underflow;
 }
 
-// The bound after a carried correction from `from` (within from_error of its
-// exact value) towards `to` (within to_error) by the weight w, the plain
-// weight and its error against the carried one, which lies within dw of the
-// exact weight; d = to - from, the result `corrected`. The computed weight
-// is off the exact one by |w.error| + dw, which moves both states' shares:
-// from + w d weighs them 1 - w and w, the complement form to - c d weighs
-// them c and 1 - c. A d past the float range leaves the bound infinite.
-inline double carried_correction_error(double from_error, double to_error, FactorPair w, double dw, double from,
-                                       double to, double d, double corrected, bool complement) {
+// The bound after a carried correction from `from` (within from_error)
+// towards `to` (within to_error), d = to - from, the result `corrected`, by
+// the plain gain and its error against the carried one, `gain_error` off the
+// exact gain relatively: from + w d weighs the two errors 1 - w and w, the
+// complement form to - c d (c about the carried gain from `rest`, its error
+// rounded once more) c and 1 - c, each moved by the weight's error and its
+// distance dw from the exact one. A d past the float range leaves it infinite.
+inline double carried_correction_error(double from_error, double to_error, FactorPair gain, double gain_error,
+                                       double rest, double from, double to, double d, double corrected,
+                                       bool complement) {
   if (!std::isfinite(d)) return kInfinity;
+  const double dK = gain.value * gain_error + kDoubleRounding * std::fabs(gain.error) + kSubnormalSpacing;
+  const FactorPair w = complement ? complement_about(rest, gain) : gain;
+  const double dw = complement ? dK + kDoubleRounding * std::fabs(w.error) : dK;
   const double kept = (1.0 - w.value) * (1.0 + kDoubleRounding) + std::fabs(w.error) + dw;
   const double taken = w.value + std::fabs(w.error) + dw;
   return (complement ? taken : kept) * from_error + (complement ? kept : taken) * to_error + dw * std::fabs(d) +
@@ -206,13 +209,10 @@ class CarriedFilterBound {
     double rests_lost;
   };
   [[gnu::always_inline]] void step(const Step& s) {
-    // The carried prior, S and gain: dK bounds the distance of K plus its
-    // error from the exact gain; the gain the mean took rounds its error
-    // once more.
+    // The carried prior, S and gain, relative.
     const double keep = 1.0 - s.K;
     const double prior_error = variance_ + kCarriedRounding;
     const double relative_gain_error = carried_gain_error(keep, prior_error, s.gain_kept);
-    const double dK = s.K * relative_gain_error + kDoubleRounding * std::fabs(s.gain_error) + kSubnormalSpacing;
     // The variance after: the prior itself for a gain below the normal
     // range, else the carried gain times r.
     if (std::fabs(s.carried_K) < std::numeric_limits<double>::min()) {
@@ -227,11 +227,9 @@ class CarriedFilterBound {
     }
     largest_variance_ = std::max(largest_variance_, variance_);
     log_likelihood_ += log_likelihood_move(s.v, mean_, keep, kDoubleRounding, inverse_noise_);
-    // The complement 1 - K comes from the carried gain.
-    const FactorPair w =
-        s.complement ? complement_about(noise_ / s.S, {s.K, s.gain_error}) : FactorPair{s.K, s.gain_error};
-    const double dw = s.complement ? dK + kDoubleRounding * std::fabs(w.error) : dK;
-    mean_ = carried_correction_error(mean_, 0.0, w, dw, s.mean, s.z, s.v, s.corrected, s.complement) + s.rests_lost;
+    mean_ = carried_correction_error(mean_, 0.0, {s.K, s.gain_error}, relative_gain_error,
+                                     s.complement ? noise_ / s.S : 0.0, s.mean, s.z, s.v, s.corrected, s.complement) +
+            s.rests_lost;
   }
 
   double mean_error() const { return mean_; }
@@ -270,13 +268,9 @@ class CarriedSmootherBound {
     bool complement;
   };
   void step(const Step& s) {
-    const double keep = 1.0 - s.C;
-    const double dC =
-        s.C * carried_gain_error(keep, variance_, s.kept) + kDoubleRounding * std::fabs(s.C_error) + kSubnormalSpacing;
-    const FactorPair w = s.complement ? complement_about(s.rest, {s.C, s.C_error}) : FactorPair{s.C, s.C_error};
-    const double dw = s.complement ? dC + kDoubleRounding * std::fabs(w.error) : dC;
-    error_ =
-        carried_correction_error(s.filter_mean, error_, w, dw, s.filtered, s.next, s.gap, s.smoothed, s.complement);
+    error_ = carried_correction_error(s.filter_mean, error_, {s.C, s.C_error},
+                                      carried_gain_error(1.0 - s.C, variance_, s.kept), s.rest, s.filtered, s.next,
+                                      s.gap, s.smoothed, s.complement);
   }
 
   double error() const { return error_; }
