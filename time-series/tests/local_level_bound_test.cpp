@@ -106,14 +106,10 @@ TEST(LocalLevelBound, HoldsThePlainRecursionsErrorAndTrustsOnlyWhatItShould) {
       const double predicted = variances[t] + c.q;
       const double C = variances[t] / predicted;
       const double gap = next - means[t];
-      if (cancels_near_one(C, gap, next)) {
-        const double complement = c.q / predicted;
-        next = next - complement * gap;
-        smoother.step_complement(C, complement, gap, next, mean_errors[t]);
-      } else {
-        next = means[t] + C * gap;
-        smoother.step(C, gap, next, mean_errors[t]);
-      }
+      const bool complement = cancels_near_one(C, gap, next);
+      const double rest = c.q / predicted;
+      next = complement ? next - rest * gap : means[t] + C * gap;
+      smoother.step(C, rest, gap, next, mean_errors[t], complement);
       const WideReal exact_predicted = exact_variances[t] + q;
       exact_next = exact_means[t] + (exact_variances[t] / exact_predicted) * exact_next.minus(exact_means[t]);
       EXPECT_LE(distance(next, exact_next), smoother.error()) << "at " << t;

@@ -46,8 +46,8 @@
 namespace time_series {
 
 // The rounding a bound takes: the relative rounding of an operation (with
-// room for the second-order terms and for the bounds' own roundings) and the absolute
-// error of a result below the normal range, in the `Real` the bound is
+// room for the second-order terms and for the bounds' own roundings) and the
+// absolute error of a result below the normal range, in the `Real` the bound is
 // taken in. For a run in doubles, constants.
 struct DoubleRounding {
   using Real = double;
@@ -110,19 +110,17 @@ class FilterBoundOf {
     // they were, unrounded.
     if (prior == 0 && variance_ < 1) return;
     const Real predicted = variance_ + u_.unit;
-    if (complement) {
-      const Real c = 1 / (prior * inverse_noise_ + 1);
-      mean_ = corrected_error(mean_, c, c, weight_error(c, K, predicted, u_), v, mean, true, u_);
-    } else {
-      mean_ = corrected_error(mean_, keep, K, weight_error(K, keep, predicted, u_), v, mean, false, u_);
-    }
+    // The complement form z - c v, c = r / S, keeps c of the mean's error.
+    const Real c = complement ? 1 / (prior * inverse_noise_ + 1) : keep;
+    const Real w = complement ? c : K;
+    mean_ =
+        corrected_error(mean_, c, w, weight_error(w, complement ? K : keep, predicted, u_), v, mean, complement, u_);
     const Real variance_local = u_.unit * (variance_complement ? 3 : 2 + 2 * prior * inverse_noise_);
     // 1 - K may round to 0 where K r is taken: the rounding there covers it.
     const Real contraction = keep + u_.unit;
     variance_ = contraction * variance_ + (contraction * u_.unit + variance_local);
     if constexpr (Rounding::floor > 0) {
-      if (variance < std::numeric_limits<double>::min() && prior != 0)
-        variance_ = kInfinityOf<Real>;
+      if (variance < std::numeric_limits<double>::min() && prior != 0) variance_ = kInfinityOf<Real>;
     }
   }
 
@@ -162,6 +160,26 @@ inline double carried_correction_rounding(double w, double w_error, double a, do
          underflow;
 }
 
+// The bound after a carried correction from `from` (within from_error)
+// towards `to` (within to_error), d = to - from, the result `corrected`, by
+// the plain gain and its error against the carried one, `gain_error` off the
+// exact gain relatively: from + w d weighs the two errors 1 - w and w, the
+// complement form to - c d (c about the carried gain from `rest`, its error
+// rounded once more) c and 1 - c, each moved by the weight's error and its
+// distance dw from the exact one. A d past the float range leaves it infinite.
+inline double carried_correction_error(double from_error, double to_error, FactorPair gain, double gain_error,
+                                       double rest, double from, double to, double d, double corrected,
+                                       bool complement) {
+  if (!std::isfinite(d)) return kInfinity;
+  const double dK = gain.value * gain_error + kDoubleRounding * std::fabs(gain.error) + kSubnormalSpacing;
+  const FactorPair w = complement ? complement_about(rest, gain) : gain;
+  const double dw = complement ? dK + kDoubleRounding * std::fabs(w.error) : dK;
+  const double kept = (1.0 - w.value) * (1.0 + kDoubleRounding) + std::fabs(w.error) + dw;
+  const double taken = w.value + std::fabs(w.error) + dw;
+  return (complement ? taken : kept) * from_error + (complement ? kept : taken) * to_error + dw * std::fabs(d) +
+         carried_correction_rounding(w.value, w.error, from, to, d, corrected);
+}
+
 // The filter's bounds over a carried run (carried_state.h), step by step:
 // the carried variances' relative error and the carried mean's absolute
 // error, by the same maps with an operation on pairs rounding by
@@ -191,13 +209,10 @@ class CarriedFilterBound {
     double rests_lost;
   };
   [[gnu::always_inline]] void step(const Step& s) {
-    // The carried prior, S and gain: dK bounds the distance of K plus its
-    // error from the exact gain; the gain the mean took rounds its error
-    // once more.
+    // The carried prior, S and gain, relative.
     const double keep = 1.0 - s.K;
     const double prior_error = variance_ + kCarriedRounding;
     const double relative_gain_error = carried_gain_error(keep, prior_error, s.gain_kept);
-    const double dK = s.K * relative_gain_error + kDoubleRounding * std::fabs(s.gain_error) + kSubnormalSpacing;
     // The variance after: the prior itself for a gain below the normal
     // range, else the carried gain times r.
     if (std::fabs(s.carried_K) < std::numeric_limits<double>::min()) {
@@ -212,17 +227,9 @@ class CarriedFilterBound {
     }
     largest_variance_ = std::max(largest_variance_, variance_);
     log_likelihood_ += log_likelihood_move(s.v, mean_, keep, kDoubleRounding, inverse_noise_);
-    if (!std::isfinite(s.v)) {
-      mean_ = kInfinity;
-    } else if (s.complement) {
-      const FactorPair c = complement_about(noise_ / s.S, {s.K, s.gain_error});
-      const double dc = dK + kDoubleRounding * std::fabs(c.error);
-      mean_ = (c.value + std::fabs(c.error) + dc) * mean_ + dc * std::fabs(s.v) +
-              carried_correction_rounding(c.value, c.error, s.mean, s.z, s.v, s.corrected) + s.rests_lost;
-    } else {
-      mean_ = (keep * (1.0 + kDoubleRounding) + std::fabs(s.gain_error) + dK) * mean_ + dK * std::fabs(s.v) +
-              carried_correction_rounding(s.K, s.gain_error, s.mean, s.z, s.v, s.corrected) + s.rests_lost;
-    }
+    mean_ = carried_correction_error(mean_, 0.0, {s.K, s.gain_error}, relative_gain_error,
+                                     s.complement ? noise_ / s.S : 0.0, s.mean, s.z, s.v, s.corrected, s.complement) +
+            s.rests_lost;
   }
 
   double mean_error() const { return mean_; }
@@ -261,24 +268,9 @@ class CarriedSmootherBound {
     bool complement;
   };
   void step(const Step& s) {
-    const double keep = 1.0 - s.C;
-    const double dC =
-        s.C * carried_gain_error(keep, variance_, s.kept) + kDoubleRounding * std::fabs(s.C_error) + kSubnormalSpacing;
-    if (!std::isfinite(s.gap)) {
-      error_ = kInfinity;
-    } else if (s.complement) {
-      const FactorPair c = complement_about(s.rest, {s.C, s.C_error});
-      const double dc = dC + kDoubleRounding * std::fabs(c.error);
-      const double spread = std::fabs(c.error) + dc;
-      error_ = (c.value + spread) * s.filter_mean + ((1.0 - c.value) * (1.0 + kDoubleRounding) + spread) * error_ +
-               dc * std::fabs(s.gap) +
-               carried_correction_rounding(c.value, c.error, s.next, s.filtered, s.gap, s.smoothed);
-    } else {
-      const double spread = std::fabs(s.C_error) + dC;
-      error_ = (keep * (1.0 + kDoubleRounding) + spread) * s.filter_mean + (s.C + spread) * error_ +
-               dC * std::fabs(s.gap) +
-               carried_correction_rounding(s.C, s.C_error, s.filtered, s.next, s.gap, s.smoothed);
-    }
+    error_ = carried_correction_error(s.filter_mean, error_, {s.C, s.C_error},
+                                      carried_gain_error(1.0 - s.C, variance_, s.kept), s.rest, s.filtered, s.next,
+                                      s.gap, s.smoothed, s.complement);
   }
 
   double error() const { return error_; }
@@ -299,17 +291,15 @@ class SmootherBoundOf {
       : error_(last_filter_mean), predicted_(filter_variance + u.unit), u_(u) {}
 
   // One backward step with the gain C, the gap s_next - m, the smoothed mean
-  // m + C gap as computed, and the filter's bound on m. The step weighs the
-  // filter's error and the smoother's by 1 - C and C. A gap past the float
-  // range leaves the bound infinite.
-  void step(Real C, Real gap, Real smoothed, Real filter_mean) {
-    const Real dC = weight_error(C, 1 - C, predicted_, u_);
-    error_ = corrected_error(error_, C, C, dC, gap, smoothed, false, u_) + (1 - C + dC) * filter_mean;
-  }
-  // The same where the smoothed mean is s_next - c gap, c = q / (P + q).
-  void step_complement(Real C, Real c, Real gap, Real smoothed, Real filter_mean) {
-    const Real dc = weight_error(c, C, predicted_, u_);
-    error_ = corrected_error(error_, 1 - c, c, dc, gap, smoothed, true, u_) + (c + dc) * filter_mean;
+  // as computed, and the filter's bound on m: m + C gap weighs the filter's
+  // error and the smoother's by 1 - C and C; the `complement` form s_next -
+  // c gap, c = q / (P + q), by c and 1 - c. A gap past the float range
+  // leaves the bound infinite.
+  void step(Real C, Real c, Real gap, Real smoothed, Real filter_mean, bool complement) {
+    const Real w = complement ? c : C;
+    const Real dw = weight_error(w, complement ? C : 1 - C, predicted_, u_);
+    error_ = corrected_error(error_, complement ? 1 - c : C, w, dw, gap, smoothed, complement, u_) +
+             ((complement ? c : 1 - C) + dw) * filter_mean;
   }
 
   // A step whose prediction P + q is exactly 0: nothing was uncertain, and

@@ -103,7 +103,7 @@ std::expected<std::optional<Routed>, PyError> smoothed_steps(const LocalLevelRun
       if (!positive && run.variance_error < 1.0) {
         plain_bound.keep_filtered(run.mean_errors[t]);
       } else {
-        plain_bound.step(C, g, next.value(), run.mean_errors[t]);
+        plain_bound.step(C, 0.0, g, next.value(), run.mean_errors[t], false);
       }
       if (!trusted_on_own_value(next.value() + level_in_frame, plain_bound.error())) return std::nullopt;
     }
@@ -137,8 +137,8 @@ std::expected<Routed, PyError> settled_route(const LocalLevelForWideRun& request
 // plain filter and pass; where the plain pass's bound does not trust a
 // smoothed mean, the filter carried and its pass, counted alone; where the
 // carried pass's does not, the multiprecision run.
-std::expected<Routed, PyError> first_route_held(const PyValue& x, const PyValue& q, const PyValue& r,
-                                                const PyValue& m0, const PyValue& p0) {
+std::expected<Routed, PyError> first_route_held(const PyValue& x, const PyValue& q, const PyValue& r, const PyValue& m0,
+                                                const PyValue& p0) {
   const std::uint64_t counted = budget_counter();
   for (const FilterStart start : {FilterStart::kPlain, FilterStart::kCarried}) {
     work_budget.counter = counted;

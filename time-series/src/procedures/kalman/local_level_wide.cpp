@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <numbers>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -92,23 +93,75 @@ struct WideRounding {
   explicit WideRounding(long bits) : unit(std::ldexp(1.0L, static_cast<int>(-bits)) * kBoundRoom) {}
 };
 
-// mean + gain (target - mean), with gap = target - mean, written into
-// `mean`; for a gain above 1/2 as target - (rest / whole) gap, where rest / whole
-// is 1 - gain formed apart: the gap's rounding then weighs at most half, and
-// a target far below the mean, lost in the gap, is not lost in the sum.
-// `scratch` is written. Whether it took the complement form, which the
-// bounds follow.
-bool corrected(WideReal* mean, const WideReal& gain, const WideReal& gap, const WideReal& rest, const WideReal& whole,
-               const WideReal& target, WideReal* scratch) {
-  if (gain.at_most(0.5)) {
-    mean->add_product(gain, gap);
-    return false;
+// A double with the multiprecision float's operations in place, each
+// rounding once as a double's does: the recursion as written is the same
+// step on it.
+struct AsWritten {
+  double x = 0.0;
+  void set(double v) { x = v; }
+  void set_sum(const AsWritten& a, const AsWritten& b) { x = a.x + b.x; }
+  void set_difference(const AsWritten& a, const AsWritten& b) { x = a.x - b.x; }
+  void set_quotient(const AsWritten& a, const AsWritten& b) { x = a.x / b.x; }
+  void set_product_plus(const AsWritten& a, const AsWritten& b, const AsWritten& c) { x = a.x * b.x + c.x; }
+  void negate() { x = -x; }
+  bool is_zero() const { return x == 0.0; }
+  bool at_most(double v) const { return x <= v; }
+};
+
+// The filter's step and the smoother's, once over the number type: on
+// doubles the recursion as written, from + w (to - from) and (1 - K) P-; on
+// WideReal the multiprecision run, which takes K r, and past a weight of
+// 1/2 to - c d with c = 1 - w formed apart: the gap's rounding then weighs
+// at most half, and a target far below the state is not lost in the sum.
+template <class Number>
+struct LocalLevelStep {
+  static constexpr bool kAsWritten = std::is_same_v<Number, AsWritten>;
+  Number prior, S, K, d, scratch;
+
+  explicit LocalLevelStep(const Number& zero) : prior(zero), S(zero), K(zero), d(zero), scratch(zero) {}
+
+  // The correction into `state`, d the gap, rest / whole = 1 - w; whether
+  // it took the complement form, which the bounds follow.
+  bool correct(Number& state, const Number& w, const Number& rest, const Number& whole, const Number& to) {
+    d.set_difference(to, state);
+    if (kAsWritten || w.at_most(0.5)) {
+      state.set_product_plus(w, d, state);
+      return false;
+    }
+    scratch.set_quotient(rest, whole);
+    scratch.negate();
+    state.set_product_plus(scratch, d, to);
+    return true;
   }
-  scratch->set_quotient(rest, whole);
-  scratch->negate();
-  mean->set_product_plus(*scratch, gap, target);
-  return true;
-}
+
+  // P- = p + q, S = P- + r, K = P- / S; the mean corrected towards z by K,
+  // d its innovation; the variance after.
+  bool filter(Number& mean, Number& p, const Number& q, const Number& r, const Number& z) {
+    prior.set_sum(p, q);
+    S.set_sum(prior, r);
+    K.set_quotient(prior, S);
+    const bool complement = correct(mean, K, r, S, z);
+    if constexpr (kAsWritten) {
+      p.x = (1.0 - K.x) * prior.x;
+    } else {
+      p.set_product(K, r);
+    }
+    return complement;
+  }
+
+  // Backwards: the filtered mean m at variance P corrected towards the next
+  // smoothed mean by C = P / (P + q), K here, P + q in `prior`. With q = 0
+  // and p0 = 0 nothing was uncertain: C = 0 keeps the filtered mean.
+  bool smooth(Number& m, const Number& P, const Number& next, const Number& q) {
+    prior.set_sum(P, q);
+    if (prior.is_zero()) {
+      K.set(0.0);
+    } else {
+      K.set_quotient(P, prior);
+    }
+    return correct(m, K, q, prior, next);
+  }
+};
 
 // How a pass takes the logarithms of the log-densities: not at all (for
 // the smoother), in double precision beside the exact power of two of S
@@ -128,8 +181,10 @@ constexpr long double kDoubleLogError = 0x1p-50L;
 // Whether its bound trusts the log-likelihood.
 bool forward(const LocalLevelInputs& in, long bits, Logs logs, WideRun* estimates, Filtered* kept) {
   const WideReal q(in.q, bits), r(in.r, bits), two_pi = WideReal::pi(bits).scaled(1), ln2 = WideReal::log_two(bits);
-  WideReal mean(in.m0, bits), p(in.p0, bits), prior(0.0, bits), S(0.0, bits), K(0.0, bits), measured(0.0, bits),
-      v(0.0, bits), w(0.0, bits), log_likelihood(0.0, bits);
+  WideReal mean(in.m0, bits), p(in.p0, bits), measured(0.0, bits), w(0.0, bits), log_likelihood(0.0, bits);
+  LocalLevelStep<WideReal> s(w);
+  const WideReal &prior = s.prior, &S = s.S, &K = s.K;
+  WideReal& v = s.d;
   if (kept) {
     kept->means.reserve(in.x.size());
     kept->variances.reserve(in.x.size());
@@ -142,13 +197,8 @@ bool forward(const LocalLevelInputs& in, long bits, Logs logs, WideRun* estimate
     const double z = in.x[step];
     // The bounds on the mean and variance this step starts from.
     const long double mean_error = bound.mean_error(), variance_error = bound.variance_error();
-    prior.set_sum(p, q);
-    S.set_sum(prior, r);
-    K.set_quotient(prior, S);
     measured.set(z);
-    v.set_difference(measured, mean);
-    const bool complement = corrected(&mean, K, v, r, S, measured, &w);
-    p.set_product(K, r);
+    const bool complement = s.filter(mean, p, q, r, measured);
     // The step's values to 53 bits, for the bounds.
     const long double prior_53 = as_long_double(prior), gain = as_long_double(K);
     long double innovation = as_long_double(v);
@@ -231,15 +281,12 @@ LocalLevelRecursion local_level_recursion(const LocalLevelInputs& in) {
   LocalLevelRecursion out;
   out.means.reserve(in.x.size());
   out.variances.reserve(in.x.size());
-  double m = in.m0;
-  double p = in.p0;
+  AsWritten m{in.m0}, p{in.p0};
+  LocalLevelStep<AsWritten> step({});
   for (const double z : in.x) {
-    const double prior = p + in.q;
-    const double K = prior / (prior + in.r);
-    m = m + K * (z - m);
-    p = (1.0 - K) * prior;
-    out.means.push_back(m);
-    out.variances.push_back(p);
+    step.filter(m, p, {in.q}, {in.r}, {z});
+    out.means.push_back(m.x);
+    out.variances.push_back(p.x);
   }
   return out;
 }
@@ -247,10 +294,11 @@ LocalLevelRecursion local_level_recursion(const LocalLevelInputs& in) {
 std::vector<double> local_level_recursion_smoothed(const LocalLevelInputs& in) {
   LocalLevelRecursion filtered = local_level_recursion(in);
   std::vector<double>& smoothed = filtered.means;
+  LocalLevelStep<AsWritten> step({});
   for (std::size_t t = smoothed.size() - 1; t-- > 0;) {
-    const double predicted = filtered.variances[t] + in.q;
-    const double C = predicted != 0.0 ? filtered.variances[t] / predicted : 0.0;
-    smoothed[t] = smoothed[t] + C * (smoothed[t + 1] - smoothed[t]);
+    AsWritten m{smoothed[t]};
+    step.smooth(m, {filtered.variances[t]}, {smoothed[t + 1]}, {in.q});
+    smoothed[t] = m.x;
   }
   return smoothed;
 }
@@ -277,7 +325,9 @@ WideRun local_level_smoother_wide(const LocalLevelInputs& in, long bits) {
   // P + C^2 (V_next - (P + q)) as C (q + C V_next), a sum of positive terms
   // (C^2 (P + q) = C P): the difference cancels where V_next is far below P.
   const WideReal q(in.q, bits);
-  WideReal predicted(0.0, bits), C(0.0, bits), gap(0.0, bits), scratch(0.0, bits), V = filtered.variances.back();
+  WideReal V = filtered.variances.back();
+  LocalLevelStep<WideReal> s(V);
+  const WideReal &predicted = s.prior, &C = s.K, &gap = s.d;
   std::vector<long double> errors = std::move(filtered.mean_errors);
   const WideRounding u(bits);
   SmootherBoundOf<WideRounding> bound(errors.back(), filtered.variance_error, u);
@@ -290,28 +340,14 @@ WideRun local_level_smoother_wide(const LocalLevelInputs& in, long bits) {
   // the product by C round once each and add the gain's error again.
   long double variance_error = filtered.variance_error;
   for (std::size_t t = filtered.means.size() - 1; t-- > 0;) {
-    const WideReal& P = filtered.variances[t];
-    predicted.set_sum(P, q);
-    // With q = 0 and p0 = 0 nothing was uncertain: the filtered values stand.
-    if (predicted.is_zero()) {
-      C.set(0.0);
-    } else {
-      C.set_quotient(P, predicted);
-    }
-    const WideReal& next = filtered.means[t + 1];
     WideReal& mean = filtered.means[t];
-    gap.set_difference(next, mean);
-    const bool complement = corrected(&mean, C, gap, q, predicted, next, &scratch);
+    const bool complement = s.smooth(mean, filtered.variances[t], filtered.means[t + 1], q);
     V.set_product_plus(C, V, q);
     V *= C;
     const long double gain = as_long_double(C);
     variance_error += 2 * ((1 - gain) * (filtered.variance_error + u.unit) + 2 * u.unit) + 2 * u.unit;
-    if (complement) {
-      bound.step_complement(gain, as_long_double(q) / as_long_double(predicted), as_long_double(gap),
-                            as_long_double(mean), errors[t]);
-    } else {
-      bound.step(gain, as_long_double(gap), as_long_double(mean), errors[t]);
-    }
+    bound.step(gain, as_long_double(q) / as_long_double(predicted), as_long_double(gap), as_long_double(mean),
+               errors[t], complement);
     errors[t] = bound.error();
   }
   for (std::size_t t = 0; t < filtered.means.size(); ++t) judge(&run, t, filtered.means[t], errors[t]);
@@ -332,10 +368,10 @@ std::expected<std::vector<double>, nuvo::PyError> local_level_settled(const Loca
     ladder.kept_numbers = 2;
     ladder.held_bytes = 151.0 + sizeof(long double);
   }
-  NUVO_TRY(run, climb_from(
-      ladder, first_bits(in, smooth),
-      [&in, smooth](long bits) { return smooth ? local_level_smoother_wide(in, bits) : local_level_filter_wide(in, bits); },
-      [](const WideRun& run) { return run.lacking; }));
+  const auto run_at = [&in, smooth](long bits) {
+    return smooth ? local_level_smoother_wide(in, bits) : local_level_filter_wide(in, bits);
+  };
+  NUVO_TRY(run, climb_from(ladder, first_bits(in, smooth), run_at, [](const WideRun& run) { return run.lacking; }));
   return std::move(run.values);
 }
 
