@@ -31,6 +31,26 @@ namespace time_series {
   return {product, __builtin_fma(a, b, -product)};
 }
 
+// A double as the plain recursion takes it, each operation rounded once,
+// by the names the wider numbers' operations take (RestPair, WideReal), as
+// values or in place: a step written once over the number type runs on it
+// as written on doubles.
+struct PlainDouble {
+  double value;
+
+  PlainDouble plus(PlainDouble other) const { return {value + other.value}; }
+  PlainDouble minus(PlainDouble other) const { return {value - other.value}; }
+  PlainDouble times(double k) const { return {value * k}; }
+  void set(double v) { value = v; }
+  void set_sum(PlainDouble a, PlainDouble b) { value = a.value + b.value; }
+  void set_difference(PlainDouble a, PlainDouble b) { value = a.value - b.value; }
+  void set_quotient(PlainDouble a, PlainDouble b) { value = a.value / b.value; }
+  void set_product_plus(PlainDouble a, PlainDouble b, PlainDouble c) { value = a.value * b.value + c.value; }
+  void negate() { value = -value; }
+  bool is_zero() const { return value == 0.0; }
+  bool at_most(double v) const { return value <= v; }
+};
+
 // Below this magnitude a difference of two values is a factor a carried
 // product keeps the error of (the split's limit).
 inline constexpr double kProductsKeepErrorsBelow = 0.5 * nuvo::kSplitLimit;

@@ -23,17 +23,6 @@ inline CompensatedPair as_pair(double value, double rest) {
   return {sum.value, sum.error};
 }
 
-// A double as a plain run takes it, each operation rounded once, by the
-// names the wider numbers' operations take (RestPair, WideReal): a step
-// written once over the number type runs on it as written on doubles.
-struct PlainDouble {
-  double value;
-
-  PlainDouble plus(PlainDouble other) const { return {value + other.value}; }
-  PlainDouble minus(PlainDouble other) const { return {value - other.value}; }
-  PlainDouble times(double k) const { return {value * k}; }
-};
-
 // A double and its rest (the exact value less it) as a pair run carries
 // them: the double on the plain chain of roundings, each operation's exact
 // error gathered into the rest in doubles beside it, off that chain, so that

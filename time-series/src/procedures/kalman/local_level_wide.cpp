@@ -93,21 +93,6 @@ struct WideRounding {
   explicit WideRounding(long bits) : unit(std::ldexp(1.0L, static_cast<int>(-bits)) * kBoundRoom) {}
 };
 
-// A double with the multiprecision float's operations in place, each
-// rounding once as a double's does: the recursion as written is the same
-// step on it.
-struct AsWritten {
-  double x = 0.0;
-  void set(double v) { x = v; }
-  void set_sum(const AsWritten& a, const AsWritten& b) { x = a.x + b.x; }
-  void set_difference(const AsWritten& a, const AsWritten& b) { x = a.x - b.x; }
-  void set_quotient(const AsWritten& a, const AsWritten& b) { x = a.x / b.x; }
-  void set_product_plus(const AsWritten& a, const AsWritten& b, const AsWritten& c) { x = a.x * b.x + c.x; }
-  void negate() { x = -x; }
-  bool is_zero() const { return x == 0.0; }
-  bool at_most(double v) const { return x <= v; }
-};
-
 // The filter's step and the smoother's, once over the number type: on
 // doubles the recursion as written, from + w (to - from) and (1 - K) P-; on
 // WideReal the multiprecision run, which takes K r, and past a weight of
@@ -115,7 +100,7 @@ struct AsWritten {
 // at most half, and a target far below the state is not lost in the sum.
 template <class Number>
 struct LocalLevelStep {
-  static constexpr bool kAsWritten = std::is_same_v<Number, AsWritten>;
+  static constexpr bool kAsWritten = std::is_same_v<Number, PlainDouble>;
   Number prior, S, K, d, scratch;
 
   explicit LocalLevelStep(const Number& zero) : prior(zero), S(zero), K(zero), d(zero), scratch(zero) {}
@@ -142,7 +127,7 @@ struct LocalLevelStep {
     K.set_quotient(prior, S);
     const bool complement = correct(mean, K, r, S, z);
     if constexpr (kAsWritten) {
-      p.x = (1.0 - K.x) * prior.x;
+      p.value = (1.0 - K.value) * prior.value;
     } else {
       p.set_product(K, r);
     }
@@ -281,12 +266,12 @@ LocalLevelRecursion local_level_recursion(const LocalLevelInputs& in) {
   LocalLevelRecursion out;
   out.means.reserve(in.x.size());
   out.variances.reserve(in.x.size());
-  AsWritten m{in.m0}, p{in.p0};
-  LocalLevelStep<AsWritten> step({});
+  PlainDouble m{in.m0}, p{in.p0};
+  LocalLevelStep<PlainDouble> step({});
   for (const double z : in.x) {
     step.filter(m, p, {in.q}, {in.r}, {z});
-    out.means.push_back(m.x);
-    out.variances.push_back(p.x);
+    out.means.push_back(m.value);
+    out.variances.push_back(p.value);
   }
   return out;
 }
@@ -294,11 +279,11 @@ LocalLevelRecursion local_level_recursion(const LocalLevelInputs& in) {
 std::vector<double> local_level_recursion_smoothed(const LocalLevelInputs& in) {
   LocalLevelRecursion filtered = local_level_recursion(in);
   std::vector<double>& smoothed = filtered.means;
-  LocalLevelStep<AsWritten> step({});
+  LocalLevelStep<PlainDouble> step({});
   for (std::size_t t = smoothed.size() - 1; t-- > 0;) {
-    AsWritten m{smoothed[t]};
+    PlainDouble m{smoothed[t]};
     step.smooth(m, {filtered.variances[t]}, {smoothed[t + 1]}, {in.q});
-    smoothed[t] = m.x;
+    smoothed[t] = m.value;
   }
   return smoothed;
 }
