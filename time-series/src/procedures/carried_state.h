@@ -89,6 +89,18 @@ class CompensatedPair {
   double value() const { return high_; }
   double error() const { return low_; }
 
+  // The operations below in place, by the multiprecision float's names, so
+  // that one recursion takes either.
+  void set(double v) { *this = CompensatedPair(v); }
+  void set_sum(const CompensatedPair& a, const CompensatedPair& b) { *this = a.plus(b); }
+  void set_product(const CompensatedPair& a, const CompensatedPair& b) { *this = a.times(b); }
+  void set_product_plus(const CompensatedPair& a, const CompensatedPair& b, const CompensatedPair& c) {
+    *this = a.times(b).plus(c);
+  }
+  void set_quotient(const CompensatedPair& a, const CompensatedPair& b) { *this = a.over(b); }
+  void set_scaled(const CompensatedPair& a, int exponent) { *this = a.times(std::ldexp(1.0, exponent)); }
+  bool is_zero() const { return high_ == 0.0; }
+
   // this + other, this - other, and k * this, exact to about twice the
   // digits. Inline: the recursions call them a few times a step.
   [[gnu::always_inline]] CompensatedPair plus(const CompensatedPair& other) const {

@@ -42,14 +42,12 @@ double relative_move(const CompensatedPair& after, const CompensatedPair& before
 }
 
 // The carried recursion from a start of variance `variance`. Its constant
-// terms are formed once, on Dekker's split (the same bits as the fused
-// products: this is not built for their instruction): the noise terms q
-// dt^4 / 4, q dt^3 / 2 and q dt^2 to about twice the double's digits, each
-// as noise.entries[i] is (scaled by 2^-noise.exponents[i]), then scaled as
-// `framed`, the doubles the plain recursion takes, came from noise.entries:
-// by the same power of two.
-CvCovarianceRecursion<InPlacePair> carried_recursion(double variance, double dt, double r, double q,
-                                                     const CvNoise& noise, const std::array<double, 3>& framed) {
+// terms are formed once: the noise terms q dt^4 / 4, q dt^3 / 2 and q dt^2
+// to about twice the double's digits, each as noise.entries[i] is (scaled
+// by 2^-noise.exponents[i]), then scaled as `framed`, the doubles the plain
+// recursion takes, came from noise.entries: by the same power of two.
+CvCovarianceRecursion<CompensatedPair> carried_recursion(double variance, double dt, double r, double q,
+                                                         const CvNoise& noise, const std::array<double, 3>& framed) {
   // q = a 2^i and dt = b 2^j with a, b in [0.5, 1): q dt^k / d is
   // (a b^k / d) 2^(i + k j), each factor well inside the range.
   int i = 0;
@@ -74,10 +72,8 @@ CvCovarianceRecursion<InPlacePair> carried_recursion(double variance, double dt,
     const int exponent = powers[k] - noise.exponents[k] + into_frame;
     carried[k] = {std::ldexp(fractions[k].value(), exponent), std::ldexp(fractions[k].error(), exponent)};
   }
-  using Pair = InPlacePair;
-  return {
-      Pair(dt),      Pair(VariancePair(dt).times(dt)), Pair(r), Pair(carried[0]), Pair(carried[1]), Pair(carried[2]),
-      Pair(variance)};
+  return {VariancePair(dt), VariancePair(dt).times(dt), VariancePair(r), carried[0], carried[1],
+          carried[2],       VariancePair(variance)};
 }
 
 }  // namespace

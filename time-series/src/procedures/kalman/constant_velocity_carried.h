@@ -92,7 +92,7 @@ struct CvCovarianceOutcome {
 // error as a floor (CvCovarianceFloors).
 class CvCovarianceCheck {
   using Pair = CompensatedPair;
-  using Recursion = CvCovarianceRecursion<InPlacePair>;
+  using Recursion = CvCovarianceRecursion<CompensatedPair>;
 
  public:
   // A start of variance `variance` in position and velocity, uncorrelated
@@ -126,7 +126,7 @@ class CvCovarianceCheck {
   const CvFactor& factor() const { return factor_; }
 
   CvCovarianceOutcome outcome() const {
-    InPlacePair p22(0.0);
+    CompensatedPair p22(0.0);
     recursion_.p22(p22);
     return {recursion_.p11, recursion_.p12, recursion_.g, p22, bounded_, digits_kept_, bound_};
   }

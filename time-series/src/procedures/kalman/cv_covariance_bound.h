@@ -58,21 +58,6 @@ namespace time_series {
 template <class Number>
 inline constexpr bool kWholeRange = std::is_same_v<Number, WideReal>;
 
-// A pair with the multiprecision float's operations in place (each one
-// rounding of the pair), so that one recursion takes either.
-struct InPlacePair : CompensatedPair {
-  using Pair = CompensatedPair;
-  explicit InPlacePair(double v) : Pair(v) {}
-  explicit InPlacePair(const Pair& v) : Pair(v) {}
-  void set(double v) { *this = InPlacePair(v); }
-  void set_sum(const Pair& a, const Pair& b) { *this = InPlacePair(a.plus(b)); }
-  void set_product(const Pair& a, const Pair& b) { *this = InPlacePair(a.times(b)); }
-  void set_product_plus(const Pair& a, const Pair& b, const Pair& c) { *this = InPlacePair(a.times(b).plus(c)); }
-  void set_quotient(const Pair& a, const Pair& b) { *this = InPlacePair(a.over(b)); }
-  void set_scaled(const Pair& a, int exponent) { *this = InPlacePair(a.times(std::ldexp(1.0, exponent))); }
-  bool is_zero() const { return this->value() == 0.0; }
-};
-
 // The covariance recursion in `Number`, each step's operations in the order
 // whose roundings CvCovarianceBound counts (beside each operation of step(),
 // in units). Every value takes the precision of the start's variance.
