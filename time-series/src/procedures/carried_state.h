@@ -200,14 +200,15 @@ class CarriedState {
 
 // A carried value as the plain arithmetic's double and a rest beside it:
 // each operation's exact error (two-sum, and the exact products) gathered
-// into the rest in doubles and never folded back into the double, so that a step waits on its plain
-// operations alone, not on a pair's renormalisation.
+// into the rest in doubles and never folded back into the double, so that
+// a step waits on its plain operations alone, not on a pair's
+// renormalisation.
 //
 // What the rests' own roundings lose is kept as `slack`, in units of the
 // rounding: they lose at most kDoubleRounding / 2 times it (the slack's
 // own roundings within the other half), beside the pair's roundings the
-// bound counts already (constant_velocity_bound.h, local_level_bound.h), which hold the
-// error-free parts' second-order terms.
+// bound counts already (constant_velocity_bound.h, local_level_bound.h),
+// which hold the error-free parts' second-order terms.
 struct RestState {
   // A rest past this share of its double is folded into it (next_step).
   static constexpr double kRestFolded = 0x1p-50;

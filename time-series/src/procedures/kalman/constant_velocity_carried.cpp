@@ -101,17 +101,17 @@ void CvCovarianceCheck::carried_step(std::size_t steps) {
   bounded_ = bounded_ && c.a.value() <= nuvo::kSplitLimit && c.b.value() <= nuvo::kSplitLimit;
   CvCovarianceFloors<double> floors;
   if (c.a.value() != 0.0) {
-    noting_loss(c.g, g_before);
+    note_loss(c.g, g_before);
     floors.g = relative_floor(c.g, g_before);
   }
   // (S, at least r, enters the quotients' products, as r does the
   // updated variances'.)
   bounded_ = bounded_ && c.S.value() <= nuvo::kSplitLimit;
-  noting_loss(c.k1, c.a);
-  noting_loss(c.keep, c.r);
-  noting_loss(c.p11, c.a);
-  if (c.k1.value() >= c.keep.value()) noting_loss(c.k2, c.b);
-  noting_loss(c.p12, c.b);
+  note_loss(c.k1, c.a);
+  note_loss(c.keep, c.r);
+  note_loss(c.p11, c.a);
+  if (c.k1.value() >= c.keep.value()) note_loss(c.k2, c.b);
+  note_loss(c.p12, c.b);
   floors.gains = {absolute_floor(c.k1, c.a), absolute_floor(c.k2, c.b), absolute_floor(c.keep, c.r)};
   floors.p11 = relative_floor(c.p11, c.a);
   floors.p12 = relative_floor(c.p12, c.b);
@@ -129,7 +129,7 @@ void CvCovarianceCheck::carried_step(std::size_t steps) {
               bounded_);
 }
 
-void CvCovarianceCheck::noting_loss(const Pair& v, const Pair& from) {
+void CvCovarianceCheck::note_loss(const Pair& v, const Pair& from) {
   const double size = std::fabs(v.value());
   if (!std::isfinite(size) || (from.value() != 0.0 && size < kPairNormal)) digits_kept_ = false;
   bounded_ = bounded_ && std::isfinite(size) && size <= nuvo::kSplitLimit;

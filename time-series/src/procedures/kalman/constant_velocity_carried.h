@@ -141,7 +141,7 @@ class CvCovarianceCheck {
   void carried_step(std::size_t steps);
 
   // Notes where v, a ratio or product taken from `from`, lost digits.
-  void noting_loss(const Pair& v, const Pair& from);
+  void note_loss(const Pair& v, const Pair& from);
 
   // Whether every step kept the pairs' digits: no gain or updated variance
   // taken from a nonzero one fell to where a pair's rest leaves the normal
