@@ -96,12 +96,6 @@ PlainHoltStep plain_holt_step(const HoltFactors& k, double level, double trend, 
 // RestPair, the multiprecision float) from the level's increment: with e =
 // y - f the exact step gives L = f + alpha e and trend = phi trend + beta
 // alpha e, so the trend never takes the difference of two rounded levels.
-// Where `from_observation` (alpha near one, kNearOne, in a number that
-// rounds at its own digits) the level is y - (1 - alpha) e, its form without
-// the cancellation: with alpha 1 it is y itself, where f + e would keep of a
-// y far below f only what the run's digits reach (a pair's rest keeps it).
-// Its product lies below alpha e, so a bound on the increment form's
-// roundings holds for it too.
 template <class Number>
 struct IncrementStep {
   Number damped, f, e, increment, level, trend_increment, trend;
@@ -109,13 +103,13 @@ struct IncrementStep {
 
 template <class Number>
 IncrementStep<Number> increment_step(const HoltFactors& k, const Number& level, const Number& trend,
-                                     const Number& observed, bool from_observation) {
+                                     const Number& observed) {
   // Undamped, the trend is its own damped part: no product to round.
   Number damped = k.phi == 1.0 ? trend : trend.times(k.phi);
   Number f = level.plus(damped);
   Number e = observed.minus(f);
   Number increment = e.times(k.alpha);
-  Number new_level = from_observation ? observed.minus(e.times(k.keep)) : f.plus(increment);
+  Number new_level = f.plus(increment);
   Number trend_increment = increment.times(k.beta);
   Number new_trend = damped.plus(trend_increment);
   return {std::move(damped),          std::move(f),        std::move(e), std::move(increment), std::move(new_level),
@@ -333,20 +327,20 @@ class IncrementHoltRun {
   static constexpr bool kWide = std::is_same_v<Number, WideReal>;
 
  public:
-  IncrementHoltRun(const HoltRecursion& in, long bits)
+  IncrementHoltRun(const HoltRecursion& in, long bits, Squares squares)
       : in_(in),
         factors_(in.alpha, in.beta, in.phi),
         bits_(bits),
         level_(number(in.start_level)),
         trend_(number(in.start_trend)),
         bound_(in.alpha, in.beta, in.phi),
-        squares_(no_squares(bits)),
+        squares_(std::move(squares)),
         largest_(std::max(std::fabs(in.start_level), std::fabs(in.start_trend))) {}
 
   // The run over the values, and its outputs.
   HoltRun run() {
     for (const double y : in_.values) {
-      IncrementStep<Number> s = increment_step(factors_, level_, trend_, number(y), kWide && in_.alpha > kNearOne);
+      IncrementStep<Number> s = increment_step(factors_, level_, trend_, number(y));
       const LocalErrors local = local_errors(s, y);
       squares_.add(s.e, bound_.level_error() + in_.phi * bound_.trend_error() + local.residual);
       bound_.step(local.level, local.trend);
@@ -362,12 +356,6 @@ class IncrementHoltRun {
       return WideReal(v, bits_);
     else
       return Number{v};
-  }
-  static Squares no_squares([[maybe_unused]] long bits) {
-    if constexpr (kWide)
-      return Squares(bits);
-    else
-      return {};
   }
 
   // A step's local errors in the bounds: the new level's, the new trend's
@@ -476,10 +464,12 @@ std::expected<HoltRun, PyError> holt_ladder(const LadderRequest& request, const 
   return run_ladder(
       request, plain,
       [&] {
-        return settle(
-            with_fastest_products([&] { return IncrementHoltRun<RestPair, PairSquares>(recursion, kPairBits).run(); }));
+        return settle(with_fastest_products(
+            [&] { return IncrementHoltRun<RestPair, PairSquares>(recursion, kPairBits, {}).run(); }));
       },
-      [&](long bits) { return settle(IncrementHoltRun<WideReal, WideSquares>(recursion, bits).run()); });
+      [&](long bits) {
+        return settle(IncrementHoltRun<WideReal, WideSquares>(recursion, bits, WideSquares(bits)).run());
+      });
 }
 
 HoltAnswer answer_of(const HoltRun& run) {
