@@ -485,7 +485,7 @@ std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyVal
   });
   const SeriesInFrame& values = run_in.values;
   const SeriesFrame frame = run_in.frame;
-  const double scale = run_in.scale();
+  const double scale = run_in.scale;
   // D = phi + phi**2 + ... + phi**h, each power on its own, summed exactly.
   std::vector<PyValue> powers;
   for (std::int64_t i = 1; i <= in.h.as_int(); ++i) {

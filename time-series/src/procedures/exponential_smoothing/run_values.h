@@ -5,7 +5,6 @@
 // value as the recursion reads it: no copy of it is made.
 #include <cmath>
 #include <cstddef>
-#include <optional>
 #include <span>
 
 #include "procedures/body_support.h"
@@ -22,13 +21,9 @@ struct RunValues {
   // The unit the residuals are squared in (frame_keeping_values).
   int squares_exponent;
   std::span<const double> series;  // the series, in its own unit
-
-  // The series' largest magnitude, in its own unit: a pass over it the
-  // first time it is asked for.
-  double scale() const {
-    if (!largest) largest = largest_magnitude(series);
-    return *largest;
-  }
+  // The series' largest magnitude, in its own unit: the frame's pass over
+  // the series found it.
+  double scale;
 
   // Whether the start lies so far off the series that the plain state is
   // bound to be untrusted (starts_off_series). A start no farther off than
@@ -36,24 +31,26 @@ struct RunValues {
   // magnitude is sought only beyond that.
   bool starts_off() const {
     if (values.size() > 0 && !starts_off_series(std::fabs(values[0]), {start})) return false;
-    return starts_off_series(frame.is_identity() ? scale() : values.largest_magnitude(), {start});
+    return starts_off_series(frame.is_identity() ? scale : values.largest_magnitude(), {start});
   }
-
-  mutable std::optional<double> largest;  // scale(), once found
 };
 
-// `series` a checked list of floats, which must live unchanged while the
-// values are read; `frame_of` gives the frame of the series with the start
-// level after it (FrameCarriers), whose unit is left out where it would lose
-// a value.
+// `series` a checked list of floats, not empty, which must live unchanged
+// while the values are read; `frame_of` gives the frame of the series with
+// the start level after it (FrameCarriers, whose extremes it finds), whose
+// unit is left out where it would lose a value.
 template <class FrameOf>
 RunValues run_values(const nuvo::PyValue& series, double start, FrameOf frame_of) {
   const std::span<const double> items = float_view(series);
   const FrameCarriers carriers(items, start);
   const KeptFrame kept = frame_keeping_values(carriers, frame_of(carriers));
   const SeriesFrame frame = kept.frame;
-  return {SeriesInFrame(items, frame), frame.is_identity() ? start : series_into(start, frame), frame,
-          kept.squares_exponent, items, carriers.series_largest()};
+  return {SeriesInFrame(items, frame),
+          frame.is_identity() ? start : series_into(start, frame),
+          frame,
+          kept.squares_exponent,
+          items,
+          *carriers.series_largest()};
 }
 
 }  // namespace time_series

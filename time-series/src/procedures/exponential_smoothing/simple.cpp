@@ -62,8 +62,6 @@ struct LevelRun {
   // Whether the sum of squares lies past the float range whatever the
   // roundings: its value is infinite, and no run brings it back.
   bool sse_past_range = false;
-  // The largest |value| the run read, in its frame.
-  double largest = 0.0;
 };
 
 // The plain recursion, level + alpha * (x_t - level) in this operand
@@ -72,14 +70,12 @@ struct LevelRun {
 template <class Values>
 LevelRun plain_level_run(const Values& values, double a, double start, SeriesFrame frame, int squares_exponent) {
   double level = start;
-  double largest = 0.0;
   // The level stays among the start and the values, all within 2^400 of 0
   // in the unit they are squared in, so no square leaves the float range.
   ResidualSquares squares(squares_exponent);
   SquaresBound squares_bound;
   DecayingBound bound{1.0 - a};
   const bool finite = squares.run(values, [&](double xt) {
-    largest = std::max(largest, std::fabs(xt));
     const LevelStep<PlainDouble> s = level_step(PlainDouble{level}, PlainDouble{xt}, a);
     squares_bound.add(s.gap.value, bound.error);
     level = s.level.value;
@@ -98,9 +94,7 @@ LevelRun plain_level_run(const Values& values, double a, double start, SeriesFra
   const double in_unit_error = std::ldexp(squares_bound.error(0.0, values.size()), -2 * squares_exponent) +
                                4.0 * kDoubleRounding * in_unit + sequential_sum_error(in_unit, values.size()) +
                                static_cast<double>(squares.count()) * kSubnormalSpacing;
-  run.sse_past_range =
-      in_unit - in_unit_error > std::ldexp(std::numeric_limits<double>::max(), -2 * squares_exponent);
-  run.largest = largest;
+  run.sse_past_range = in_unit - in_unit_error > std::ldexp(std::numeric_limits<double>::max(), -2 * squares_exponent);
   return run;
 }
 
@@ -187,10 +181,8 @@ std::expected<LevelAnswer, PyError> level_answer(const RunValues& run_in, double
     plain = over_series_in_frame(run_in.series, frame, [&](const auto& series_values) {
       return plain_level_run(series_values, a, start_level, frame, run_in.squares_exponent);
     });
-  // A plain run over the series itself has read its largest magnitude.
-  const double scale = plain && moves_nothing(frame) ? plain->largest : run_in.scale();
   const auto pair = [&] {
-    return with_fastest_products([&] { return pair_level_run(values, a, start_level, frame, scale); });
+    return with_fastest_products([&] { return pair_level_run(values, a, start_level, frame, run_in.scale); });
   };
   const auto wide = [&](long bits) { return wide_level_run(values, a, start_level, frame, bits); };
   // With alpha 1 each level is the value itself, so the forecast is the last
@@ -205,10 +197,11 @@ std::expected<LevelAnswer, PyError> level_answer(const RunValues& run_in, double
   // the forecast's bound: simple smoothing refuses it, and the search for
   // the best constant passes over it.
   if (plain && plain->sse_past_range) return LevelAnswer{plain->outputs[0].value, plain->outputs[1].value, Route::kPlain};
-  NUVO_TRY(run, run_ladder({static_cast<std::int64_t>(values.size()), "the series", too_large_to_compute("the series"),
-                            scale, on_data_scale},
-                           plain, [&] { return last_value_with_alpha_one(pair()); },
-                           [&](long bits) { return last_value_with_alpha_one(wide(bits)); }));
+  NUVO_TRY(run, run_ladder(
+                    {static_cast<std::int64_t>(values.size()), "the series", too_large_to_compute("the series"),
+                     run_in.scale, on_data_scale},
+                    plain, [&] { return last_value_with_alpha_one(pair()); },
+                    [&](long bits) { return last_value_with_alpha_one(wide(bits)); }));
   return LevelAnswer{run.outputs[0].value, run.outputs[1].value, run.route,
                      on_data_scale && own_value_lacking(run.outputs) > 0.0};
 }
