@@ -176,16 +176,6 @@ class PlainHoltRun {
   // loop keeps its own registers.
   [[gnu::noinline]] std::expected<bool, PyError> run();
 
-  // How many bits the state's bound lies past trusting it on the data's
-  // scale so far; nothing where a residual's square may overflow, so that
-  // the run goes on to the refusal the recursion meets.
-  std::optional<double> state_lacking() const {
-    if (now_.largest_error >= square_may_overflow_) return std::nullopt;
-    const std::array<BoundedOutput, 2> state{{level_output(now_.level, now_.bound.level_error(), in_.frame),
-                                              power_output(now_.trend, now_.bound.trend_error(), in_.frame, 1)}};
-    return data_scale_lacking(state, in_.scale);
-  }
-
   // The run's outputs, with their bounds.
   HoltRun finish() const {
     const double D = in_.damping_sum;
@@ -219,6 +209,16 @@ class PlainHoltRun {
   };
   Progress now_;
 
+  // Whether a checkpoint gives the state up: its bound lies kGivenUpBits
+  // past trusting it on the data's scale, and no residual's square may
+  // overflow (where one may, the run goes on to the refusal the recursion
+  // meets).
+  bool given_up(const Progress& now) const {
+    const std::array<BoundedOutput, 2> state{{level_output(now.level, now.bound.level_error(), in_.frame),
+                                              power_output(now.trend, now.bound.trend_error(), in_.frame, 1)}};
+    return now.largest_error < square_may_overflow_ && data_scale_lacking(state, in_.scale) > kGivenUpBits;
+  }
+
   double advance(Progress& now, double y) const {
     const PlainHoltStep s = plain_holt_step(factors_, now.level, now.trend, y);
     now.largest_error = std::max(now.largest_error, std::fabs(s.e));
@@ -243,19 +243,16 @@ class PlainHoltRun {
 std::expected<bool, PyError> PlainHoltRun::run() {
   bool on = true;
   // The state held apart while the run goes, where the compiler keeps it in
-  // registers; back in place for each check.
+  // registers.
   Progress now = now_;
   std::size_t t = 0;
-  // A state given up ends the run at the next block.
-  const auto given_up = [&] { return !on; };
-  const bool finite = squares_.run(in_.values, [&](double y) {
-    if (on && ++t % kCheckpoint == 0) {
-      now_ = now;
-      const std::optional<double> lacking = state_lacking();
-      on = !(lacking && *lacking > kGivenUpBits);
-    }
-    return on ? advance(now, y) : 0.0;
-  }, given_up);
+  const bool finite = squares_.run(
+      in_.values,
+      [&](double y) {
+        if (on && ++t % kCheckpoint == 0) on = !given_up(now);
+        return on ? advance(now, y) : 0.0;
+      },
+      [&] { return !on; });
   now_ = now;
   // A residual's square that overflowed is refused after the counted steps
   // before it.
