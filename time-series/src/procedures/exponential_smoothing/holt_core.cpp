@@ -331,8 +331,7 @@ class IncrementHoltRun {
         level_(number(in.start_level)),
         trend_(number(in.start_trend)),
         bound_(in.alpha, in.beta, in.phi),
-        squares_(std::move(squares)),
-        largest_(std::max(std::fabs(in.start_level), std::fabs(in.start_trend))) {}
+        squares_(std::move(squares)) {}
 
   // The run over the values, and its outputs.
   HoltRun run() {
@@ -360,7 +359,7 @@ class IncrementHoltRun {
   struct LocalErrors {
     double level, trend, residual;
   };
-  [[gnu::always_inline]] LocalErrors local_errors(const IncrementStep<Number>& s, double y) {
+  [[gnu::always_inline]] LocalErrors local_errors(const IncrementStep<Number>& s, double y) const {
     if constexpr (kWide) {
       const double rounding = wide_rounding(kBoundBits);
       // The magnitudes the step rounds at: the old state's with the value,
@@ -376,7 +375,6 @@ class IncrementHoltRun {
               (std::fabs(s.damped.value()) + 2.0 * std::fabs(s.trend_increment.value()) + std::fabs(s.trend.value()));
       return {level_local, trend_local, 2.0 * rounding * size};
     } else {
-      largest_ = std::max(largest_, std::max(std::max(std::fabs(y), std::fabs(s.f.value)), std::fabs(s.trend.value)));
       // The rests' thirteen roundings, each within 2^-53 of its result, and
       // each result within the rests kept (twice) and 2^-53 of the doubles'
       // sizes (increments within the residual's): with room for the bound's
@@ -431,16 +429,11 @@ class IncrementHoltRun {
                      std::fabs(rest_ahead) + std::fabs(D_rest_ahead)) +
           4.0 * kCarriedUnderflow;
       const Pair trend = as_pair(trend_.value, trend_.rest);
-      HoltRun run{{level_output(as_pair(forecast.value, forecast_rest), forecast_error, in_.frame),
-                   level_output(as_pair(level_.value, level_.rest), level_error, in_.frame),
-                   power_output(trend, trend_error + kDoubleRounding * std::fabs(trend.value()), in_.frame, 1),
-                   squares_.output(in_.values.size(), in_.frame)},
-                  Route::kPair};
-      // Past the range where products keep their errors the rests are not
-      // whole: no bound holds, and the multiprecision run answers.
-      if (!(largest_ < kProductsKeepErrorsBelow))
-        for (BoundedOutput& out : run.outputs) out.error = std::numeric_limits<double>::infinity();
-      return run;
+      return {{level_output(as_pair(forecast.value, forecast_rest), forecast_error, in_.frame),
+               level_output(as_pair(level_.value, level_.rest), level_error, in_.frame),
+               power_output(trend, trend_error + kDoubleRounding * std::fabs(trend.value()), in_.frame, 1),
+               squares_.output(in_.values.size(), in_.frame)},
+              Route::kPair};
     }
   }
 
@@ -450,7 +443,6 @@ class IncrementHoltRun {
   Number level_, trend_;
   HoltBound bound_;
   Squares squares_;
-  double largest_;  // of the values and the states the pair's products take
 };
 
 // The recursion up the ladder from `plain`, each wider run's outputs put in

@@ -126,7 +126,7 @@ LevelRun wide_level_run(const SeriesInFrame& values, double a, double start, Ser
 // The recursion on compensated pairs (RestPair): the plain recursion's
 // doubles, and beside them the exact values less them (their rests), off
 // the level's chain of roundings, as fast as the plain one.
-LevelRun pair_level_run(const SeriesInFrame& values, double a, double start, SeriesFrame frame, double scale) {
+LevelRun pair_level_run(const SeriesInFrame& values, double a, double start, SeriesFrame frame) {
   RestPair level{start};
   DecayingBound rest_bound{1.0 - a};  // on |exact level - (level + rest)|
   PairSquares squares;
@@ -146,16 +146,7 @@ LevelRun pair_level_run(const SeriesInFrame& values, double a, double start, Ser
     level = s.level;
   }
   const CompensatedPair forecast = as_pair(level.value, level.rest);
-  LevelRun run{{level_output(forecast, rest_bound.error, frame), squares.output(values.size(), frame)},
-               Route::kPair};
-  // Every value in the frame lies within the series' largest magnitude and
-  // the frame's level, moved in; the level lies between them and the start.
-  // Past the range where products keep their errors the rests are not
-  // whole: no bound holds, and the multiprecision run answers.
-  const double reach = std::max(std::fabs(start), unit_into((scale + std::fabs(frame.level)) * (1.0 + 0x1p-50), frame));
-  if (!(reach < kProductsKeepErrorsBelow))
-    for (BoundedOutput& out : run.outputs) out.error = std::numeric_limits<double>::infinity();
-  return run;
+  return {{level_output(forecast, rest_bound.error, frame), squares.output(values.size(), frame)}, Route::kPair};
 }
 
 // The series and its start level in the frame simple smoothing runs in,
@@ -182,7 +173,7 @@ std::expected<LevelAnswer, PyError> level_answer(const RunValues& run_in, double
       return plain_level_run(series_values, a, start_level, frame, run_in.squares_exponent);
     });
   const auto pair = [&] {
-    return with_fastest_products([&] { return pair_level_run(values, a, start_level, frame, run_in.scale); });
+    return with_fastest_products([&] { return pair_level_run(values, a, start_level, frame); });
   };
   const auto wide = [&](long bits) { return wide_level_run(values, a, start_level, frame, bits); };
   // With alpha 1 each level is the value itself, so the forecast is the last
