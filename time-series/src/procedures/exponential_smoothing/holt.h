@@ -4,7 +4,6 @@
 #include <expected>
 
 #include "procedures/recursion_ladder.h"
-#include "procedures/series_frame.h"
 #include "py/value.h"
 
 namespace time_series {
@@ -31,15 +30,6 @@ struct HoltInputs {
 std::expected<HoltInputs, nuvo::PyError> holt_inputs(const nuvo::PyValue& x, const nuvo::PyValue& alpha,
                                                      const nuvo::PyValue& beta, const nuvo::PyValue& l0,
                                                      const nuvo::PyValue& b0, const nuvo::PyValue& h);
-
-// The frame of the values that carry the level (a series and its start, or
-// a level and an observation), where the errors and the trend keep their
-// digits whatever the level or the unit. Its unit stays that of the series
-// where the trend would not scale into it exactly, or would pass 2^400 there
-// (a start trend far beyond the series, whose squared errors could overflow).
-// A unit that would lose a value is left out where the frame is used
-// (frame_keeping_values).
-SeriesFrame trend_frame(const FrameCarriers& carriers, double trend);
 
 // {forecast, level, trend, sse} of the recursion damped by phi (1.0 for
 // Holt's linear method) as doubles, with the run that gave them. Validates

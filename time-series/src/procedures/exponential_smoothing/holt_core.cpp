@@ -53,12 +53,19 @@ std::expected<HoltInputs, PyError> holt_inputs(const PyValue& x, const PyValue& 
                     std::move(horizon)};
 }
 
+namespace {
+
+// The frame of the values that carry the level (a series and its start, or
+// a level and an observation), where the errors and the trend keep their
+// digits whatever the level or the unit. Its unit stays that of the series
+// where the trend would not scale into it exactly, or would pass 2^400 there
+// (a start trend far beyond the series, whose squared errors could overflow).
+// A unit that would lose a value is left out where the frame is used
+// (frame_keeping_values).
 SeriesFrame trend_frame(const FrameCarriers& carriers, double trend) {
   const std::array<Companion, 1> start_trend{{{trend, 1}}};
   return frame_taking_in_range(carriers, start_trend);
 }
-
-namespace {
 
 // The step's factors, (1 - alpha) and (1 - beta) * phi rounded once each as
 // the plain step takes them. For alpha > 1/2, as wherever the wider step
