@@ -46,8 +46,8 @@ struct RestPair {
 };
 
 // The squares of a pair run's residuals, each a double and its rest: a
-// compensated sum of the squares' doubles, the sum of their rests, and the
-// bound the residuals' own errors bring. Four residuals are squared and
+// compensated sum of the squares' doubles, their errors summed with the
+// squares' rests, and the bound the residuals' own errors bring. Four residuals are squared and
 // summed at once, lane by lane, off the run's own chain of operations; the
 // lanes' partial sums each lie below the whole, so every error bound below
 // holds as it does for one sum in order.
@@ -70,25 +70,22 @@ class PairSquares {
       all.values_[all.pending_] = all.rests_in_[all.pending_] = all.errors_[all.pending_] = 0.0;
     all.add_pending();
     double sum = all.sum_[0];
-    double sum_error = all.sum_error_[0];
     double rests = all.rests_[0];
     double spread = all.spread_[0];
     for (std::size_t lane = 1; lane < kLanes; ++lane) {
       const nuvo::Rounded added = nuvo::two_sum(sum, all.sum_[lane]);
       sum = added.value;
-      sum_error += added.error + all.sum_error_[lane];
-      rests += all.rests_[lane];
+      rests += added.error + all.rests_[lane];
       spread += all.spread_[lane];
     }
     // The squares are positive, so every partial sum lies below the last:
     // each error the compensated sum gathers is within 2^-53 of it, and each
-    // rounding of the errors' and rests' sums within 2^-53 of theirs; the
-    // whole rounds once more to a double.
+    // rounding of the sum of those errors and the squares' rests within 2^-53
+    // of it; the whole rounds once more to a double.
     const double n = static_cast<double>(count);
-    const double all_rests = sum_error + rests;
-    const double value = sum + all_rests;
+    const double value = sum + rests;
     const double error = spread * (1.0 + 0x1p-50) + (0x1p-100 + n * 0x1p-102 + n * n * 0x1p-105) * sum +
-                         n * 4.0 * kSubnormalSpacing + 0x1p-52 * std::fabs(all_rests) + kDoubleRounding * std::fabs(value);
+                         n * 4.0 * kSubnormalSpacing + 0x1p-52 * std::fabs(rests) + kDoubleRounding * std::fabs(value);
     return {unit_back(value, frame, 2), unit_back(error, frame, 2), 2};
   }
 
@@ -131,8 +128,7 @@ class PairSquares {
     SquareErrors::of(e.value, square, square_error);
     const nuvo::Rounded added = nuvo::two_sum(sum_, square);
     sum_ = added.value;
-    sum_error_ += added.error;
-    rests_ += square_error + (e.value + e.value) * e.error;
+    rests_ += added.error + (square_error + (e.value + e.value) * e.error);
     // |e.value + e.error| <= |e.value| (1 + 2^-52): twice it with room.
     nuvo::Quad size;
     nuvo::magnitudes(e.value, size);
@@ -141,7 +137,7 @@ class PairSquares {
 
   std::array<double, kBlock> values_{}, rests_in_{}, errors_{};  // the residuals not yet summed
   std::size_t pending_ = 0;
-  nuvo::Quad sum_{}, sum_error_{}, rests_{}, spread_{};
+  nuvo::Quad sum_{}, rests_{}, spread_{};
 };
 
 }  // namespace time_series
