@@ -177,7 +177,7 @@ TEST(LocalLevelBound, HoldsTheCarriedRecursionsErrorAndTrustsOnlyWhatItShould) {
     }
     EXPECT_EQ(trusted, c.trusted);
     // The smoother's carried pass over the carried filter's run.
-    CarriedSmootherBound smoother(mean_errors.back(), bound.variance_error());
+    double smoother_error = mean_errors.back();
     CarriedState next = means.back();
     WideReal exact_next = exact_means.back();
     for (std::size_t t = means.size() - 1; t-- > 0;) {
@@ -190,13 +190,14 @@ TEST(LocalLevelBound, HoldsTheCarriedRecursionsErrorAndTrustsOnlyWhatItShould) {
       const FactorPair rest = complement_about(c.q / predicted, C_pair);
       const CarriedState after = complement ? next.minus(gap.times_pair(rest.value, rest.error))
                                             : means[t].plus(gap.times_pair(C_pair.value, C_pair.error));
-      smoother.step({C, C_pair.error, gain.kept, c.q / predicted, means[t].value(), next.value(), gap.value(),
-                     after.value(), mean_errors[t], complement});
+      smoother_error = carried_correction_error(
+          mean_errors[t], smoother_error, C_pair, carried_gain_error(1.0 - C, bound.variance_error(), gain.kept),
+          c.q / predicted, means[t].value(), next.value(), gap.value(), after.value(), complement);
       next = after;
       const WideReal exact_predicted = exact_variances[t] + q;
       exact_next = exact_means[t] + (exact_variances[t] / exact_predicted) * exact_next.minus(exact_means[t]);
       const WideReal carried = WideReal(next.value()).plus(WideReal(next.error()));
-      EXPECT_LE(std::fabs(exact_next.minus(carried).value()), smoother.error()) << "at " << t;
+      EXPECT_LE(std::fabs(exact_next.minus(carried).value()), smoother_error) << "at " << t;
     }
   }
 }

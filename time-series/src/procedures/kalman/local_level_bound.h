@@ -245,41 +245,6 @@ class CarriedFilterBound {
   double log_likelihood_ = 0.0;
 };
 
-// The smoother's bound over a carried backward pass, from the last
-// filtered mean's bound backwards, with `filter_variance` the largest of the
-// filter's relative variance bounds: the plain map's, with the carried
-// gains' errors (carried_gain_error) and the pairs' roundings
-// (carried_correction_rounding).
-class CarriedSmootherBound {
- public:
-  CarriedSmootherBound(double last_filter_mean, double filter_variance)
-      : error_(last_filter_mean), variance_(filter_variance) {}
-
-  // One backward step as the pass took it: the plain gain C and its error
-  // against the carried one (`C_error`), whether the carried gain kept its
-  // own, q / (P + q), the filtered mean m, the smoothed mean after it
-  // (`next`), the gap next - m, the smoothed mean m + C gap, and the
-  // filter's bound on m; `complement` where it was next - (1 - C) gap. A gap
-  // past the float range leaves the bound infinite.
-  struct Step {
-    double C, C_error;
-    bool kept;
-    double rest, filtered, next, gap, smoothed, filter_mean;
-    bool complement;
-  };
-  void step(const Step& s) {
-    error_ = carried_correction_error(s.filter_mean, error_, {s.C, s.C_error},
-                                      carried_gain_error(1.0 - s.C, variance_, s.kept), s.rest, s.filtered, s.next,
-                                      s.gap, s.smoothed, s.complement);
-  }
-
-  double error() const { return error_; }
-
- private:
-  double error_;
-  double variance_;
-};
-
 // The smoother's bound, from the last filtered mean's bound backwards, with
 // `filter_variance` the largest of the filter's relative variance bounds;
 // in `Real` as the filter's (FilterBoundOf).

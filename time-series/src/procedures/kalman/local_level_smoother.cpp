@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <span>
 #include <utility>
@@ -54,13 +53,12 @@ std::expected<std::optional<Routed>, PyError> smoothed_steps(const LocalLevelRun
   double variance = filtered_variances[n - 1];
   const double q = run.q;
   const double level_in_frame = unit_into(run.frame.level, run.frame);
-  CarriedSmootherBound bound(run.mean_errors.back(), run.variance_error);
+  // A carried pass's bound, from the last filtered mean's backwards: the
+  // plain map's, with the carried gains' errors against the exact ones
+  // (carried_gain_error, from the filter's largest relative variance bound)
+  // and the pairs' roundings.
+  double carried_error = run.mean_errors.back();
   SmootherBound plain_bound(run.mean_errors.back(), run.variance_error);
-  // The carried gain of the variance taken last: settled variances repeat,
-  // and their gain with them.
-  double gain_variance = std::numeric_limits<double>::quiet_NaN();
-  double gain_variance_error = 0.0;
-  CarriedGain carried_C{};
   for (std::size_t t = n - 1; t-- > 0;) {
     const double P_t = filtered_variances[t];
     const double predicted = P_t + q;
@@ -75,12 +73,7 @@ std::expected<std::optional<Routed>, PyError> smoothed_steps(const LocalLevelRun
     FactorPair gain{C, 0.0};
     bool kept = true;
     if (carried && positive) {
-      const double variance_error = run.variance_errors[t];
-      if (!same_bits(P_t, gain_variance) || !same_bits(variance_error, gain_variance_error)) {
-        carried_C = carried_gain(CompensatedPair(P_t, variance_error), q);
-        gain_variance = P_t;
-        gain_variance_error = variance_error;
-      }
+      const CarriedGain carried_C = carried_gain(CompensatedPair(P_t, run.variance_errors[t]), q);
       gain = about(gain.value, carried_C.gain);
       kept = carried_C.kept;
     }
@@ -94,9 +87,11 @@ std::expected<std::optional<Routed>, PyError> smoothed_steps(const LocalLevelRun
     const double g = gap.value();
     if constexpr (carried) {
       errors[t] = next.error();
-      bound.step({C, gain.error, kept, positive ? q / predicted : 0.0, m.value(), after.value(), g, next.value(),
-                  run.mean_errors[t], std::isfinite(g) && cancels_near_one(C, g, after.value())});
-      if (!trusted_on_own_value(next.value() + level_in_frame, bound.error())) return std::nullopt;
+      carried_error = carried_correction_error(run.mean_errors[t], carried_error, gain,
+                                               carried_gain_error(1.0 - C, run.variance_error, kept),
+                                               positive ? q / predicted : 0.0, m.value(), after.value(), g,
+                                               next.value(), std::isfinite(g) && cancels_near_one(C, g, after.value()));
+      if (!trusted_on_own_value(next.value() + level_in_frame, carried_error)) return std::nullopt;
     } else {
       // A filtered variance of 0 within a relative bound below 1 is exactly
       // 0: the smoothed mean is the filtered one.
@@ -116,13 +111,6 @@ std::expected<std::optional<Routed>, PyError> smoothed_steps(const LocalLevelRun
   }
   return Routed{carried ? Route::kPair : Route::kPlain, std::move(means),
                 variance_back(make_float(variance), run.frame, run.spread)};
-}
-
-// The pass over the filter's run, carried where the run is, with the
-// fastest products.
-std::expected<std::optional<Routed>, PyError> smoothed_run(const LocalLevelRun& run) {
-  if (!run.carried) return smoothed_steps<false>(run);
-  return with_fastest_products([&] { return smoothed_steps<true>(run); });
 }
 
 // The multiprecision run's.
@@ -145,7 +133,9 @@ std::expected<Routed, PyError> first_route_held(const PyValue& x, const PyValue&
     NUVO_TRY(outcome, local_level_filter(x, q, r, m0, p0, true, start));
     if (const auto* wide = std::get_if<LocalLevelForWideRun>(&outcome)) return settled_route(*wide);
     const LocalLevelRun& run = std::get<LocalLevelRun>(outcome);
-    NUVO_TRY(pass, smoothed_run(run));
+    // The pass carried where the filter is, with the fastest products.
+    NUVO_TRY(pass, run.carried ? with_fastest_products([&] { return smoothed_steps<true>(run); })
+                               : smoothed_steps<false>(run));
     if (pass) return std::move(*pass);
     if (run.carried) return settled_route(run.given);
   }
