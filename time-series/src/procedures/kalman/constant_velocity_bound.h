@@ -132,7 +132,7 @@ class CvStepMapIn {
   // <= |d1| / s1 + (|d2| + |t| |d1|) / s2 (the 1-norm bounds the 2-norm):
   // no root on a step. growth is the factor and local_norm that 1-norm
   // rounded up by 32 and 40 units: room for every rounding of the full
-  // step's rho (norm, within_norm), so that the fused operation leaves rho
+  // step's rho (norm), so that the fused operation leaves rho
   // at least where the full step would (the bound by rho alone is never
   // the tighter, CvStateBound::quick).
   Real growth() const { return growth_; }
@@ -152,16 +152,10 @@ class CvStepMapIn {
   // |L_t^-1 d| for an error of at most `position` and `velocity` in each
   // entry (infinite where L_t is singular and d is not 0).
   Real norm(Real position, Real velocity) const;
-  // min(rho, norm(position, velocity)), the same double.
-  Real within_norm(Real rho, Real position, Real velocity) const;
   // The largest entries of an error of norm rho.
   std::array<Real, 2> entries(Real rho) const;
 
  private:
-  // L_t^-1 d for the entries' bounds `position` and `velocity`, each
-  // coordinate within four roundings.
-  void coordinates(Real position, Real velocity, Real& a, Real& b) const;
-
   CvFactorIn<Real> after_;
   // 1 / s1 and 1 / s2 where they keep the quotients' digits (a division at
   // every norm would hold up the divider the norm's root takes).
@@ -387,43 +381,16 @@ CvStepMapIn<Real>::CvStepMapIn(const CvStepShapeIn<Real>& shape, Real k1_error, 
 }
 
 template <class Real>
-[[gnu::always_inline]] inline void CvStepMapIn<Real>::coordinates(Real position, Real velocity, Real& a,
-                                                                  Real& b) const {
-  const Real toward = velocity + std::fabs(after_.t) * position;
-  if (by_reciprocals_) {
-    a = position * per_s1_;
-    b = toward * per_s2_;
-  } else {
-    a = position / after_.s1;
-    b = toward / after_.s2;
-  }
-}
-
-template <class Real>
 inline Real CvStepMapIn<Real>::norm(Real position, Real velocity) const {
   if (position == Real(0) && velocity == Real(0)) return Real(0);
   if (cv_bound::singular(after_)) return kInfinityOf<Real>;
-  Real a, b;
-  coordinates(position, velocity, a, b);
+  // L_t^-1 d, each coordinate within four roundings.
+  const Real toward = velocity + std::fabs(after_.t) * position;
+  const Real a = by_reciprocals_ ? position * per_s1_ : position / after_.s1;
+  const Real b = by_reciprocals_ ? toward * per_s2_ : toward / after_.s2;
   // The coordinates' four roundings and the length's five, with room for
   // the rounding up's own.
   return cv_bound::rounded_up(cv_bound::length(a, b), 12);
-}
-
-template <class Real>
-[[gnu::always_inline]] inline Real CvStepMapIn<Real>::within_norm(Real rho, Real position, Real velocity) const {
-  // Where rho's square lies below the squared length's by more than their
-  // roundings, rho lies below the root and so below the norm, its rounding
-  // up included: the norm's root and divisions, slow and on the chain from
-  // one step's bound to the next, are waited for only where they cut rho.
-  if (!cv_bound::singular(after_) && rho >= Real(0x1p-500)) {
-    Real a, b;
-    coordinates(position, velocity, a, b);
-    const Real large = std::max(std::fabs(a), std::fabs(b));
-    if (large >= Real(0x1p-500) && large <= Real(0x1p500) && rho * rho <= (a * a + b * b) * Real(1 - 0x1p-50))
-      return rho;
-  }
-  return std::min(rho, norm(position, velocity));
 }
 
 template <class Real>
@@ -445,7 +412,7 @@ template <class Real>
   std::array<Real, 2> box{cv_bound::rounded_up(map.keep() * (box_[0] + dt * box_[1]) + position, 4),
                           cv_bound::rounded_up(map.k2() * box_[0] + map.kept_velocity() * box_[1] + velocity, 4)};
   const Real carried = rho_ == Real(0) ? Real(0) : map.factor() * rho_;
-  rho_ = map.within_norm(cv_bound::rounded_up(carried + map.norm(position, velocity), 2), box[0], box[1]);
+  rho_ = std::min(cv_bound::rounded_up(carried + map.norm(position, velocity), 2), map.norm(box[0], box[1]));
   const std::array<Real, 2> within = map.entries(rho_);
   box_ = {std::min(box[0], within[0]), std::min(box[1], within[1])};
 }
