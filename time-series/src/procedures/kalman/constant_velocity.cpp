@@ -246,14 +246,9 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
       carried_bound.end_block(map);
       t += steps;
     }
-    // The states as a run outside the products' dispatch holds them: the
-    // same bits.
-    return CvPass{{CarriedState(plain.position), CarriedState(plain.velocity)},
-                  {CarriedState(carried.position.carried()), CarriedState(carried.velocity.carried())},
-                  carried_bound,
-                  P,
-                  range_left,
-                  checked.outcome()};
+    return CvPass{plain,         {carried.position.carried(), carried.velocity.carried()},
+                  carried_bound, P,
+                  range_left,    checked.outcome()};
   };
   // A pass over the measurements read in the frame, with the fastest
   // products (their bits are the same on any processor).
