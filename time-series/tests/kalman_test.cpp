@@ -568,41 +568,6 @@ TEST(ConstantVelocity, ABlockOfSettledStepsTakesItsLastStepsBounds) {
   EXPECT_LT(each.front()[0], at_once[0]);
 }
 
-// The state bound cuts rho by the box's norm, taking the norm's root only
-// where the squares leave the cut in doubt: the same double as the minimum
-// of the two wherever rho lies against the norm (just below, at or above it,
-// tiny), on factors inside and past the reciprocals' range and singular ones.
-TEST(ConstantVelocity, TheBoundsCutOfRhoIsTheMinimumOfRhoAndTheNorm) {
-  struct Shape {
-    CvFactor before, after;
-    double k1, k2, dt;
-  };
-  const Shape shapes[] = {
-      {{1.0, 0.3, 0.5}, {0.8, 0.25, 0.4}, 0.6, 0.2, 1.0},
-      {{1e-300, 0.3, 1e-301}, {1e-300, 0.2, 1e-305}, 0.6, 0.2, 1e-3},
-      {{1e200, 1e-10, 1e190}, {1e199, 1e-10, 1e302}, 0.999, 1e-6, 1e3},
-      {{1.0, 0.0, 1.0}, {0.0, 0.0, 1.0}, 0.5, 0.1, 1.0},
-  };
-  std::mt19937_64 draw(57);
-  std::uniform_real_distribution<double> digits(-320.0, 300.0);
-  std::normal_distribution<double> normal;
-  for (const Shape& s : shapes) {
-    const CvStepShape shape(s.before, s.after, s.k1, s.k2, s.dt);
-    const CvStepMap map(shape, 1e-17, 1e-17, s.dt);
-    for (int i = 0; i < 2000; ++i) {
-      const double position = normal(draw) * std::pow(10.0, digits(draw));
-      const double velocity = normal(draw) * std::pow(10.0, digits(draw));
-      const double norm = map.norm(position, velocity);
-      for (const double rho : {norm, std::nextafter(norm, 0.0), std::nextafter(norm, kInfinity), norm * 0.5,
-                               norm * 2.0, 0x1p-510, 0.0, kInfinity}) {
-        const double cut = map.within_norm(rho, position, velocity);
-        EXPECT_EQ(std::bit_cast<std::uint64_t>(cut), std::bit_cast<std::uint64_t>(std::min(rho, norm)))
-            << position << " " << velocity << " " << rho;
-      }
-    }
-  }
-}
-
 // Through the front: a start 1e300 off a series near 1, with a prior variance
 // of 1e300 beside r = 1, leaves the carried run's bound some 970 bits past
 // the tolerance (the gain's complement, near 1e-300, keeps an absolute error

@@ -182,7 +182,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     CvUpdate update{};
     bool covariance_settled = false;
     std::uint64_t covariance_steps = 0;
-    std::optional<CvStepShape> shape;
+    std::optional<CvStepMap> map;
     // (p0, v0) is the state one step before the first measurement, so every
     // measurement is predicted first. Once both covariances have settled, a
     // pass takes the gains, their bounds and the step's map a block of steps
@@ -218,16 +218,16 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
       }
       const CvFactor before = checked.factor();
       // A settled check moves neither its factor nor its gains: the step's
-      // shape is the last one's.
-      const bool shape_kept = shape && checked.settled();
+      // map is the last one's, with the gains' new bounds.
+      const bool map_kept = map && checked.settled();
       const CvStepGains step_gains = checked.step(steps - ahead);
-      if (!shape_kept) shape.emplace(before, checked.factor(), step_gains.pairs.k1, step_gains.pairs.k2, time_step);
-      const CvStepMap map(*shape, step_gains.k1_error, step_gains.k2_error, time_step, blocks && carried_bound.quick());
+      if (!map_kept) map.emplace(before, checked.factor(), step_gains.pairs.k1, step_gains.pairs.k2, time_step);
+      map->take_gain_errors(step_gains.k1_error, step_gains.k2_error, blocks && carried_bound.quick());
       const std::size_t next = blocks ? std::min(kSettledBlock, measurements.size() - t - steps) : 0;
       ahead = 0;
       // A settled covariance's step counts as the step it repeats.
       if (settled_before) NUVO_CHECK(charge_steps(steps * (7 + covariance_steps)));
-      carried_bound.begin_block(map, step_gains);
+      carried_bound.begin_block(*map, step_gains);
       // The plain state takes the plain recursion's gains (its velocity as
       // written, no complement), the carried one the carried recursion's.
       const CvGains plain_gains{update.k1, update.k2, noise_value / update.S, std::numeric_limits<double>::quiet_NaN()};
@@ -239,21 +239,16 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
         const double measured = measurements[k];
         plain = cv_corrected(plain, measured, time_step, plain_gains).state;
         const CvCorrected<RestState> carried_step = cv_corrected(carried, measured, time_step, step_gains.pairs);
-        carried_bound.step(map, measured, carried, carried_step, step_gains);
+        carried_bound.step(*map, measured, carried, carried_step, step_gains);
         // The step's slack is in the bound now.
         carried = {carried_step.state.position.next_step(), carried_step.state.velocity.next_step()};
       }
-      carried_bound.end_block(map);
+      carried_bound.end_block(*map);
       t += steps;
     }
-    // The states as a run outside the products' dispatch holds them: the
-    // same bits.
-    return CvPass{{CarriedState(plain.position), CarriedState(plain.velocity)},
-                  {CarriedState(carried.position.carried()), CarriedState(carried.velocity.carried())},
-                  carried_bound,
-                  P,
-                  range_left,
-                  checked.outcome()};
+    return CvPass{plain,         {carried.position.carried(), carried.velocity.carried()},
+                  carried_bound, P,
+                  range_left,    checked.outcome()};
   };
   // A pass over the measurements read in the frame, with the fastest
   // products (their bits are the same on any processor).

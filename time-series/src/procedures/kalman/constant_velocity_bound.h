@@ -92,37 +92,21 @@ template <class Real>
 
 }  // namespace cv_bound
 
-// What a step's map takes of the covariance alone: the factors before and
-// after it, the run's gains and the time step, and what follows from them.
-// Past the covariance's settling every step has the same, formed once.
-template <class Real>
-class CvStepShapeIn {
- public:
-  CvStepShapeIn(const CvFactorIn<Real>& before, const CvFactorIn<Real>& after, Real k1, Real k2, Real dt);
-
- private:
-  template <class>
-  friend class CvStepMapIn;
-  CvFactorIn<Real> after_;
-  Real k2_;
-  // 1 - k1; |1 - k2 dt| and its roundings; |(t s1, s2)| after the step.
-  Real keep_, kept_velocity_ = 0, velocity_reach_;
-  bool singular_ = false;
-  // The largest singular value of the run's L_t^-1 M L_{t-1} with its
-  // roundings, and |(s1 (1 + dt t), dt s2)| before the step.
-  Real factor_base_ = 0, reach_ = 0;
-};
-using CvStepShape = CvStepShapeIn<double>;
-
 // A step's exact map M, in the norms of the covariance before and after it:
 // the factor |L_t^-1 M L_{t-1}| bounds how far it can move rho, |M|
 // componentwise (with the gains' bounds) moves the box.
 template <class Real>
 class CvStepMapIn {
  public:
-  // The shape's map with exact gains within `k1_error` and `k2_error` of
-  // the shape's; `repeated` where it serves every step of a settled block.
-  CvStepMapIn(const CvStepShapeIn<Real>& shape, Real k1_error, Real k2_error, Real dt, bool repeated = false);
+  // The map of a step of time dt between the factors `before` and `after`,
+  // for the run's gains k1 and k2, bounded once the exact gains' distance
+  // from them is known (take_gain_errors). Past the covariance's settling
+  // every step has the same factors and gains: one map serves them all, its
+  // gains' bounds taken anew.
+  CvStepMapIn(const CvFactorIn<Real>& before, const CvFactorIn<Real>& after, Real k1, Real k2, Real dt);
+  // The bounds for exact gains within `k1_error` and `k2_error` of the
+  // run's; `repeated` where the map serves every step of a settled block.
+  void take_gain_errors(Real k1_error, Real k2_error, bool repeated = false);
 
   // Whether the map serves a settled block's steps at their least cost
   // (CvStateErrorIn::step): repeated, with a finite factor and a factor L_t
@@ -132,7 +116,7 @@ class CvStepMapIn {
   // <= |d1| / s1 + (|d2| + |t| |d1|) / s2 (the 1-norm bounds the 2-norm):
   // no root on a step. growth is the factor and local_norm that 1-norm
   // rounded up by 32 and 40 units: room for every rounding of the full
-  // step's rho (norm, within_norm), so that the fused operation leaves rho
+  // step's rho (norm), so that the fused operation leaves rho
   // at least where the full step would (the bound by rho alone is never
   // the tighter, CvStateBound::quick).
   Real growth() const { return growth_; }
@@ -152,16 +136,10 @@ class CvStepMapIn {
   // |L_t^-1 d| for an error of at most `position` and `velocity` in each
   // entry (infinite where L_t is singular and d is not 0).
   Real norm(Real position, Real velocity) const;
-  // min(rho, norm(position, velocity)), the same double.
-  Real within_norm(Real rho, Real position, Real velocity) const;
   // The largest entries of an error of norm rho.
   std::array<Real, 2> entries(Real rho) const;
 
  private:
-  // L_t^-1 d for the entries' bounds `position` and `velocity`, each
-  // coordinate within four roundings.
-  void coordinates(Real position, Real velocity, Real& a, Real& b) const;
-
   CvFactorIn<Real> after_;
   // 1 / s1 and 1 / s2 where they keep the quotients' digits (a division at
   // every norm would hold up the divider the norm's root takes).
@@ -170,7 +148,12 @@ class CvStepMapIn {
   Real dt_;
   // |(t s1, s2)|, the velocity's reach in the norm after the step.
   Real velocity_reach_;
-  Real factor_, keep_, k2_, kept_velocity_;
+  // The run's 1 - k1, k2, and |1 - k2 dt| with its roundings; the largest
+  // singular value of the run's L_t^-1 M L_{t-1} with its roundings, and
+  // |(s1 (1 + dt t), dt s2)| before the step.
+  Real run_keep_, run_k2_, run_kept_velocity_ = 0, factor_base_ = 0, reach_ = 0;
+  bool singular_ = false;
+  Real factor_ = 0, keep_ = 0, k2_ = 0, kept_velocity_ = 0;
   // A settled block's: the factor rounded up, and |L_t^-1 d|'s weights on
   // the position's and the velocity's errors (0 where the map does not
   // repeat).
@@ -310,14 +293,15 @@ inline void CvStateBound::begin_block(const CvStepMap& map, const CvStepGains& s
 }
 
 template <class Real>
-inline CvStepShapeIn<Real>::CvStepShapeIn(const CvFactorIn<Real>& before, const CvFactorIn<Real>& after, Real k1, Real k2,
-                                   Real dt)
+inline CvStepMapIn<Real>::CvStepMapIn(const CvFactorIn<Real>& before, const CvFactorIn<Real>& after, Real k1, Real k2,
+                                      Real dt)
     : after_(after),
-      k2_(k2),
-      keep_(Real(1) - k1),
-      velocity_reach_(cv_bound::length(after.t * after.s1, after.s2)) {
+      dt_(dt),
+      velocity_reach_(cv_bound::length(after.t * after.s1, after.s2)),
+      run_keep_(Real(1) - k1),
+      run_k2_(k2) {
   const Real kept_velocity = Real(1) - k2 * dt;
-  kept_velocity_ = std::fabs(kept_velocity) + Real(2) * Real(kDoubleRounding) * (Real(1) + std::fabs(k2 * dt));
+  run_kept_velocity_ = std::fabs(kept_velocity) + Real(2) * Real(kDoubleRounding) * (Real(1) + std::fabs(k2 * dt));
   if (cv_bound::singular(before) || cv_bound::singular(after)) {
     singular_ = true;
     return;
@@ -328,8 +312,8 @@ inline CvStepShapeIn<Real>::CvStepShapeIn(const CvFactorIn<Real>& before, const 
   const auto& [s1, t, s2] = before;
   const auto& [S1, T, S2] = after;
   const Real travel = Real(1) + dt * t;
-  const Real B11 = s1 * keep_ * travel;
-  const Real B12 = keep_ * dt * s2;
+  const Real B11 = s1 * run_keep_ * travel;
+  const Real B12 = run_keep_ * dt * s2;
   const Real B21 = s1 * (t - k2 * travel);
   const Real B22 = kept_velocity * s2;
   const Real size21 = s1 * (std::fabs(t) + std::fabs(k2) * (Real(1) + dt * std::fabs(t)));
@@ -349,17 +333,17 @@ inline CvStepShapeIn<Real>::CvStepShapeIn(const CvFactorIn<Real>& before, const 
 }
 
 template <class Real>
-CvStepMapIn<Real>::CvStepMapIn(const CvStepShapeIn<Real>& shape, Real k1_error, Real k2_error, Real dt,
-                                bool repeated)
-    : after_(shape.after_), dt_(dt), velocity_reach_(shape.velocity_reach_) {
+void CvStepMapIn<Real>::take_gain_errors(Real k1_error, Real k2_error, bool repeated) {
   const Real dk1 = k1_error;
   const Real dk2 = k2_error;
+  const Real dt = dt_;
   // |M| entrywise with the exact gains: the run's, their bounds, and the
   // roundings of 1 - k1 and of 1 - k2 dt.
-  keep_ = cv_bound::rounded_up(shape.keep_ * (Real(1) + Real(kDoubleRounding)) + dk1, 2);
-  k2_ = cv_bound::rounded_up(std::fabs(shape.k2_) + dk2, 1);
-  kept_velocity_ = cv_bound::rounded_up(shape.kept_velocity_ + dt * dk2, 4);
-  if (shape.singular_) {
+  keep_ = cv_bound::rounded_up(run_keep_ * (Real(1) + Real(kDoubleRounding)) + dk1, 2);
+  k2_ = cv_bound::rounded_up(std::fabs(run_k2_) + dk2, 1);
+  kept_velocity_ = cv_bound::rounded_up(run_kept_velocity_ + dt * dk2, 4);
+  growth_ = by_position_ = by_velocity_ = Real(0);
+  if (singular_) {
     factor_ = kInfinityOf<Real>;
     return;
   }
@@ -371,8 +355,8 @@ CvStepMapIn<Real>::CvStepMapIn(const CvStepShapeIn<Real>& shape, Real k1_error, 
     per_s2_ = Real(1) / S2;
   }
   // The exact gains' M less the run's: (dk1, dk2)^T (1, dt).
-  const Real moved = cv_bound::length(dk1 / S1, (dk2 + std::fabs(T) * dk1) / S2) * shape.reach_;
-  factor_ = cv_bound::rounded_up(shape.factor_base_ + cv_bound::rounded_up(moved, 14), 3);
+  const Real moved = cv_bound::length(dk1 / S1, (dk2 + std::fabs(T) * dk1) / S2) * reach_;
+  factor_ = cv_bound::rounded_up(factor_base_ + cv_bound::rounded_up(moved, 14), 3);
   // The full step's rho is at most (factor rho + |L_t^-1 d|_1)(1 + 28u):
   // its norm's 22 roundings (with the coordinates') and the sum's 5. The
   // weights' roundings (three), local_norm's (two) and the fused
@@ -387,43 +371,16 @@ CvStepMapIn<Real>::CvStepMapIn(const CvStepShapeIn<Real>& shape, Real k1_error, 
 }
 
 template <class Real>
-[[gnu::always_inline]] inline void CvStepMapIn<Real>::coordinates(Real position, Real velocity, Real& a,
-                                                                  Real& b) const {
-  const Real toward = velocity + std::fabs(after_.t) * position;
-  if (by_reciprocals_) {
-    a = position * per_s1_;
-    b = toward * per_s2_;
-  } else {
-    a = position / after_.s1;
-    b = toward / after_.s2;
-  }
-}
-
-template <class Real>
 inline Real CvStepMapIn<Real>::norm(Real position, Real velocity) const {
   if (position == Real(0) && velocity == Real(0)) return Real(0);
   if (cv_bound::singular(after_)) return kInfinityOf<Real>;
-  Real a, b;
-  coordinates(position, velocity, a, b);
+  // L_t^-1 d, each coordinate within four roundings.
+  const Real toward = velocity + std::fabs(after_.t) * position;
+  const Real a = by_reciprocals_ ? position * per_s1_ : position / after_.s1;
+  const Real b = by_reciprocals_ ? toward * per_s2_ : toward / after_.s2;
   // The coordinates' four roundings and the length's five, with room for
   // the rounding up's own.
   return cv_bound::rounded_up(cv_bound::length(a, b), 12);
-}
-
-template <class Real>
-[[gnu::always_inline]] inline Real CvStepMapIn<Real>::within_norm(Real rho, Real position, Real velocity) const {
-  // Where rho's square lies below the squared length's by more than their
-  // roundings, rho lies below the root and so below the norm, its rounding
-  // up included: the norm's root and divisions, slow and on the chain from
-  // one step's bound to the next, are waited for only where they cut rho.
-  if (!cv_bound::singular(after_) && rho >= Real(0x1p-500)) {
-    Real a, b;
-    coordinates(position, velocity, a, b);
-    const Real large = std::max(std::fabs(a), std::fabs(b));
-    if (large >= Real(0x1p-500) && large <= Real(0x1p500) && rho * rho <= (a * a + b * b) * Real(1 - 0x1p-50))
-      return rho;
-  }
-  return std::min(rho, norm(position, velocity));
 }
 
 template <class Real>
@@ -445,7 +402,7 @@ template <class Real>
   std::array<Real, 2> box{cv_bound::rounded_up(map.keep() * (box_[0] + dt * box_[1]) + position, 4),
                           cv_bound::rounded_up(map.k2() * box_[0] + map.kept_velocity() * box_[1] + velocity, 4)};
   const Real carried = rho_ == Real(0) ? Real(0) : map.factor() * rho_;
-  rho_ = map.within_norm(cv_bound::rounded_up(carried + map.norm(position, velocity), 2), box[0], box[1]);
+  rho_ = std::min(cv_bound::rounded_up(carried + map.norm(position, velocity), 2), map.norm(box[0], box[1]));
   const std::array<Real, 2> within = map.entries(rho_);
   box_ = {std::min(box[0], within[0]), std::min(box[1], within[1])};
 }

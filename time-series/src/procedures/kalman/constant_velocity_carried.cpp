@@ -140,11 +140,8 @@ CvCovariance CvCovarianceOutcome::carried() const { return {p11.value(), p12.val
 std::array<double, 3> CvCovarianceOutcome::covariance_errors(const CvCovariance& answered) const {
   if (!bounded) return {kInfinity, kInfinity, kInfinity};
   const std::array<double, 3> bounds = bound.entry_bounds(p11.value(), p12.value(), p22.value());
-  const auto gap = [](double v, const VariancePair& carried, double entry_bound) {
-    const double total = (std::fabs((v - carried.value()) - carried.error()) + entry_bound) * kBoundRoom;
-    return std::isnan(total) ? kInfinity : total;
-  };
-  return {gap(answered.p11, p11, bounds[0]), gap(answered.p12, p12, bounds[1]), gap(answered.p22, p22, bounds[2])};
+  return {plain_error(answered.p11, p11, bounds[0]), plain_error(answered.p12, p12, bounds[1]),
+          plain_error(answered.p22, p22, bounds[2])};
 }
 
 CvCovariance CvCovarianceOutcome::covariance(const CvCovariance& plain) const {

@@ -85,8 +85,8 @@ WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r,
     // 53 bits: within 2^-50 of them).
     const CvFactorIn<long double> after = CvFactorIn<long double>::of(P11, P12, G);
     const long double taken = 0x1p-50L;
-    const CvStepMapIn<long double> map(CvStepShapeIn<long double>(before, after, k1, k2, dt), gains.k1 + taken * k1,
-                                       gains.k2 + taken * std::fabs(k2), dt);
+    CvStepMapIn<long double> map(before, after, k1, k2, dt);
+    map.take_gain_errors(gains.k1 + taken * k1, gains.k2 + taken * std::fabs(k2));
     before = after;
     // A step's own errors (u = unit): the prediction p + v dt rounds by u p,
     // an error of the state before through M's first column (1 - k1, -k2);
