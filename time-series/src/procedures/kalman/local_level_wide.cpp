@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <numbers>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -147,17 +148,25 @@ struct LocalLevelStep {
   }
 };
 
+// How a pass takes the logarithms of the log-densities: not at all (for
+// the smoother), in double precision beside the exact power of two of S
+// (an error under kDoubleLogError a term), or at the run's bits.
+enum class Logs { kNone, kDouble, kWide };
+
+// The error of log(2 pi f) in doubles, f in [1/2, 1) the fraction of S to 53
+// bits: f's rounding, pi's and the product's, each under 2^-53 relative,
+// move the logarithm by under 2^-53 each, and its own error is under an
+// ulp of a value in [1, 2), 2^-52; under 2.5 2^-52 in all.
+constexpr long double kDoubleLogError = 0x1p-50L;
+
 // The forward pass: prior = p + q, S = prior + r, K = prior / S, the mean
 // corrected by K (z - m) and the variance K r, the log-density of each
-// innovation summed, its logarithm at the run's bits formed once for each
-// S (a settled run repeats its S). Each estimate goes to `estimates`, then
-// the last variance, gain and log-likelihood; or each goes to `kept` with
-// its variance, and the smoother takes no log-densities.
-void forward(const LocalLevelInputs& in, long bits, WideRun* estimates, Filtered* kept) {
-  const WideReal q(in.q, bits), r(in.r, bits), two_pi = WideReal::pi(bits).scaled(1);
+// innovation summed. Each estimate goes to `estimates`, then the last
+// variance, gain and log-likelihood; or each goes to `kept` with its variance.
+// Whether its bound trusts the log-likelihood.
+bool forward(const LocalLevelInputs& in, long bits, Logs logs, WideRun* estimates, Filtered* kept) {
+  const WideReal q(in.q, bits), r(in.r, bits), two_pi = WideReal::pi(bits).scaled(1), ln2 = WideReal::log_two(bits);
   WideReal mean(in.m0, bits), p(in.p0, bits), measured(0.0, bits), w(0.0, bits), log_likelihood(0.0, bits);
-  WideReal last_S(0.0, bits), log_S(0.0, bits);
-  long double logarithm = 0;
   LocalLevelStep<WideReal> s(w);
   const WideReal &prior = s.prior, &S = s.S, &K = s.K;
   WideReal& v = s.d;
@@ -179,17 +188,30 @@ void forward(const LocalLevelInputs& in, long bits, WideRun* estimates, Filtered
     const long double prior_53 = as_long_double(prior), gain = as_long_double(K);
     long double innovation = as_long_double(v);
     bound.step(prior_53, gain, innovation, as_long_double(mean), as_long_double(p), complement, true);
-    if (estimates) {
-      // -(log(2 pi S) + v^2 / S) / 2, and the logarithm's magnitude.
-      if (!mpfr_equal_p(S.number(), last_S.number())) {
-        last_S.set(S);
-        log_S.set_product(two_pi, S);
-        log_S.set_log(log_S);
-        logarithm = std::fabs(as_long_double(log_S));
+    if (logs != Logs::kNone) {
+      // -(log(2 pi S) + v^2 / S) / 2, log(2 pi S) as log(2 pi f) + e log 2 for
+      // S = f 2^e; the logarithm's own error beside S's, and its magnitude.
+      long double log_error = 0, logarithm = 0;
+      if (logs == Logs::kWide) {
+        w.set_product(two_pi, S);
+        w.set_log(w);
+        // 2 pi's rounding and the product's.
+        log_error = 2 * u.unit;
+        logarithm = std::fabs(as_long_double(w));
+      } else {
+        long e = 0;
+        const double f = S.nearest_fraction(&e);
+        const double log_fraction = std::log(2.0 * std::numbers::pi * f);
+        w.set_multiple(ln2, e);
+        w += log_fraction;
+        // e log 2 rounds twice, log 2's rounding and the product's.
+        const long double e_log2 = std::numbers::ln2_v<long double> * static_cast<long double>(e);
+        log_error = kDoubleLogError + 2 * u.unit * std::fabs(e_log2);
+        logarithm = std::fabs(e_log2 + log_fraction);
       }
       v.set_square(v);
       v /= S;
-      w.set_sum(log_S, v);
+      w += v;
       w.scale(-1);
       log_likelihood -= w;
       // S = ((p + q)(1 + d1) + r)(1 + d2) for p within variance_error of
@@ -207,12 +229,11 @@ void forward(const LocalLevelInputs& in, long bits, WideRun* estimates, Filtered
       // the logarithm's (u |log|), the square's and the quotient's (2 u v^2 /
       // S), the term's sum's (u (|log| + v^2 / S)), the halving's (none) and
       // the running sum's (u |sum|). The values are taken to 53 bits and the
-      // second-order terms left out: the unit's room holds both. The
-      // logarithm's own error beside S's: 2 pi's rounding and the product's.
+      // second-order terms left out: the unit's room holds both.
       const long double S_53 = prior_53 + in.r;
       const long double ratio = innovation * innovation / S_53;
       const long double reach = innovation + dv;
-      const long double moved = sigma + 2 * u.unit + (dv * (2 * innovation + dv) + sigma * reach * reach) / S_53;
+      const long double moved = sigma + log_error + (dv * (2 * innovation + dv) + sigma * reach * reach) / S_53;
       log_likelihood_error +=
           (moved + u.unit * (2 * logarithm + 3 * ratio)) / 2 + u.unit * std::fabs(as_long_double(log_likelihood));
     }
@@ -225,13 +246,18 @@ void forward(const LocalLevelInputs& in, long bits, WideRun* estimates, Filtered
       judge(estimates, step, mean, bound.mean_error());
     }
   }
-  if (!estimates) return;
+  if (!estimates) return false;
   // The last variance's bound is at least the gain's, relatively.
   estimates->add(p, bound.variance_error() * std::fabs(as_long_double(p)));
   estimates->add(K, bound.variance_error() * as_long_double(K));
   // Written to 12 digits, as the plain run's, within a tenth of the
   // tolerance.
+  const double lacking = estimates->lacking;
+  estimates->lacking = -kInfinity;
   estimates->add(log_likelihood, log_likelihood_error, 0.1 * kTrustedError);
+  const bool trusted = estimates->lacking <= 0.0;
+  estimates->lacking = std::max(lacking, estimates->lacking);
+  return trusted;
 }
 
 }  // namespace
@@ -263,8 +289,13 @@ std::vector<double> local_level_recursion_smoothed(const LocalLevelInputs& in) {
 }
 
 WideRun local_level_filter_wide(const LocalLevelInputs& in, long bits) {
-  WideRun run{std::move(local_level_recursion(in).means), -kInfinity, bits};
-  forward(in, bits, &run, nullptr);
+  const std::vector<double> plain = std::move(local_level_recursion(in).means);
+  WideRun run{plain, -kInfinity, bits};
+  // The logarithms in doubles keep their error at any bits: where it leaves
+  // the log-likelihood untrusted, they are taken wide.
+  if (forward(in, bits, Logs::kDouble, &run, nullptr)) return run;
+  run = WideRun{plain, -kInfinity, bits};
+  forward(in, bits, Logs::kWide, &run, nullptr);
   return run;
 }
 
@@ -273,7 +304,7 @@ WideRun local_level_smoother_wide(const LocalLevelInputs& in, long bits) {
   WideRun run{local_level_recursion_smoothed(in), -kInfinity, bits};
   run.values.reserve(run.values.size() + 1);
   Filtered filtered;
-  forward(in, bits, nullptr, &filtered);
+  forward(in, bits, Logs::kNone, nullptr, &filtered);
   // Backward, the smoothed means written over the filtered ones:
   // m + C (next - m) with C = P / (P + q), and the variance
   // P + C^2 (V_next - (P + q)) as C (q + C V_next), a sum of positive terms
