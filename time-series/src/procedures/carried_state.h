@@ -51,10 +51,6 @@ struct PlainDouble {
   bool at_most(double v) const { return value <= v; }
 };
 
-// Below this magnitude a difference of two values is a factor a carried
-// product keeps the error of (the split's limit).
-inline constexpr double kProductsKeepErrorsBelow = 0.5 * nuvo::kSplitLimit;
-
 // The rounding of one operation on a compensated pair, relative to its
 // operands' magnitudes, with room for the error terms' own roundings, and
 // its absolute error where an error term falls below the normal range. A
