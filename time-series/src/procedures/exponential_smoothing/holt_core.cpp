@@ -219,8 +219,8 @@ class PlainHoltRun {
   // Whether a checkpoint gives the state up: its bound lies kGivenUpBits
   // past trusting it on the data's scale, and no residual's square may
   // overflow (where one may, the run goes on to the refusal the recursion
-  // meets).
-  bool given_up(const Progress& now) const {
+  // meets). Out of line, so that the run's loop keeps its registers.
+  [[gnu::noinline]] bool given_up(const Progress& now) const {
     const std::array<BoundedOutput, 2> state{{level_output(now.level, now.bound.level_error(), in_.frame),
                                               power_output(now.trend, now.bound.trend_error(), in_.frame, 1)}};
     return now.largest_error < square_may_overflow_ && data_scale_lacking(state, in_.scale) > kGivenUpBits;
