@@ -65,12 +65,12 @@ inline constexpr double kCarriedUnderflow = 0x1p-1060;
 inline constexpr double kPartsRoundTwiceBelow = 0x1p-1020;
 
 // A weight w near one, in a step m + w (z - m) from a state m towards a
-// target z (a smoothing constant, a Kalman gain). The sum can be as small as
-// (1 - w) times its terms: past 1 - 2^-10 it loses more than ten bits to
-// cancellation where z lies far from m, and z - (1 - w)(z - m) loses none
-// (1 - w is exact for w > 1/2). A computed weight carries its own rounding
-// too, up to 2^-53, which is then more than 2^-43 (1e-13) of 1 - w: only a
-// complement formed from its own terms (K r for (1 - K) P) keeps its digits.
+// target z (a Kalman gain). The sum can be as small as (1 - w) times its
+// terms: past 1 - 2^-10 it loses more than ten bits to cancellation where z
+// lies far from m, and z - (1 - w)(z - m) loses none (1 - w is exact for
+// w > 1/2). A computed weight carries its own rounding too, up to 2^-53,
+// which is then more than 2^-43 (1e-13) of 1 - w: only a complement formed
+// from its own terms (K r for (1 - K) P) keeps its digits.
 inline constexpr double kNearOne = 1.0 - 0x1p-10;
 
 // A value and its rounding error, a pair whose sum holds the value to about
