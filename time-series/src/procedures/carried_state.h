@@ -20,13 +20,13 @@
 
 namespace time_series {
 
-// A product a carried state takes, with its error: error_free.h's, one
-// fused multiply-add in a run built for the instruction
-// (with_fastest_products) and a library call elsewhere, the same bits.
-// Of factors the caller keeps within the split's limit, whose bound holds
-// an error below the normal range that the multiply-add rounds, the
-// multiply-add alone.
-[[gnu::always_inline]] inline nuvo::Rounded<> product_within_split(double a, double b) {
+// a * b rounded and its error by one fused multiply-add, for factors of any
+// size (error_free.h's fused_two_product keeps Dekker's bits, which lose the
+// error past the split's limit): exact unless the error falls below the
+// normal range, where it rounds once, as the callers' bounds count
+// (kCarriedUnderflow). Built for the instruction in a run under
+// with_fastest_products, a library call elsewhere: the same bits.
+[[gnu::always_inline]] inline nuvo::Rounded<> fma_two_product(double a, double b) {
   const double product = a * b;
   return {product, __builtin_fma(a, b, -product)};
 }

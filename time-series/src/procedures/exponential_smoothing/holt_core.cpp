@@ -421,7 +421,7 @@ class IncrementHoltRun {
       const Pair D = damping_powers(Pair(in_.phi), in_.horizon);
       const double D_error =
           2.0 * static_cast<double>(in_.horizon) * (kCarriedRounding * std::fabs(D.value()) + kCarriedUnderflow);
-      const nuvo::Rounded ahead = product_within_split(D.value(), trend_.value);
+      const nuvo::Rounded ahead = fma_two_product(D.value(), trend_.value);
       const nuvo::Rounded forecast = nuvo::two_sum(level_.value, ahead.value);
       const double rest_ahead = D.value() * trend_.rest;
       const double D_rest_ahead = D.error() * trend_.value;

@@ -40,17 +40,17 @@ struct RestPair {
     return {difference.value, difference.error - (other.rest - rest)};
   }
   [[gnu::always_inline]] RestPair times(double k) const {
-    const nuvo::Rounded product = product_within_split(k, value);
+    const nuvo::Rounded product = fma_two_product(k, value);
     return {product.value, product.error + k * rest};
   }
 };
 
 // The squares of a pair run's residuals, each a double and its rest: a
 // compensated sum of the squares' doubles, their errors summed with the
-// squares' rests, and the bound the residuals' own errors bring. Four residuals are squared and
-// summed at once, lane by lane, off the run's own chain of operations; the
-// lanes' partial sums each lie below the whole, so every error bound below
-// holds as it does for one sum in order.
+// squares' rests, and the bound the residuals' own errors bring. Four
+// residuals are squared and summed at once, lane by lane, off the run's own
+// chain of operations; the lanes' partial sums each lie below the whole, so
+// every error bound below holds as it does for one sum in order.
 class PairSquares {
  public:
   // A residual, its double and rest, within `error` of the exact one.
