@@ -147,54 +147,46 @@ bool variance_below_normal_range(const SpreadVariances& v) {
                              [](double x) { return x != 0.0 && std::fabs(x) < std::numeric_limits<double>::min(); });
 }
 
-// One step of the variances, which no measurement enters: S = prior + r
-// and the gain K = prior / S for the prediction prior = p + q, on doubles
-// (the runtime counts three steps for them, which the caller charges; S
-// stays in the float range: a run whose S would pass it does not start,
-// variances_leave_range); for a carried run its carried gain too, that
-// gain's error against the plain one, and the carried variance after it.
-struct VarianceStep {
-  double S, K;
-  InnovationDensity density;
-  CarriedGain carried_K;
-  double gain_error;
-  double after;
-  CompensatedPair carried_after;
-};
-
-// The variances a run takes, a step a measurement until they settle: the
-// plain variance after the last step (`p`), the carried one, and that step.
+// The variances a run takes, a step a measurement until they settle: from
+// the prediction prior = p + q, S = prior + r and the gain K = prior / S, on
+// doubles (the runtime counts three steps for them, which the caller
+// charges; S stays in the float range: a run whose S would pass it does not
+// start, variances_leave_range), and the plain variance after (`p`); for a
+// carried run its carried gain too, that gain's error against the plain one,
+// and the carried variance after it.
 template <bool carried>
 struct SettlingVariances {
   double p;
   CompensatedPair carried_p;
-  VarianceStep last;
+  double S = 0.0, K = 0.0, gain_error = 0.0;
+  InnovationDensity density;
+  CarriedGain carried_K{};
   bool settled = false;
 
-  explicit SettlingVariances(double p0) : p(p0), carried_p(p0), last{0.0, 0.0, {}, {}, 0.0, p0, carried_p} {}
+  explicit SettlingVariances(double p0) : p(p0), carried_p(p0) {}
 
   [[gnu::always_inline]] void step(double q, double r, bool scaled, int spread, int shift) {
     if (settled) return;
     const double prior = p + q;
-    const double S = prior + r;
-    const double K = prior / S;
+    S = prior + r;
+    K = prior / S;
+    density = InnovationDensity(S, scaled, spread, shift);
     // The plain run's variance as written; a carried run's plain gains, which
     // it corrects by their errors, from K r near a gain of one.
     const double after = carried ? filtered_variance(K, prior, r) : (1.0 - K) * prior;
-    VarianceStep next{S, K, InnovationDensity(S, scaled, spread, shift), {}, 0.0, after, carried_p};
+    CompensatedPair carried_after = carried_p;
     if constexpr (carried) {
       const CompensatedPair carried_prior = carried_p.plus(CompensatedPair(q));
-      next.carried_K = carried_gain(carried_prior, r);
-      next.gain_error = about(K, next.carried_K.gain).error;
-      next.carried_after = carried_posterior_variance(carried_prior, next.carried_K.gain, r);
+      carried_K = carried_gain(carried_prior, r);
+      gain_error = about(K, carried_K.gain).error;
+      carried_after = carried_posterior_variance(carried_prior, carried_K.gain, r);
     }
     // A step that left the variances where it found them, bit for bit: every
     // later step repeats it.
-    settled = same_bits(next.after, p) && same_bits(next.carried_after.value(), carried_p.value()) &&
-              same_bits(next.carried_after.error(), carried_p.error());
-    last = next;
-    carried_p = next.carried_after;
-    p = next.after;
+    settled = same_bits(after, p) && same_bits(carried_after.value(), carried_p.value()) &&
+              same_bits(carried_after.error(), carried_p.error());
+    carried_p = carried_after;
+    p = after;
   }
 };
 
@@ -228,27 +220,21 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   LocalLevelRun run{{}, {}, {}, PyValue(), 0.0, 0.0, q, frame, spread, {}, 0.0, {}, carried};
   // The variances, one a step where the smoother takes them; a plain
   // filter's bound takes those of the block it checks, a carried filter's
-  // answer the last alone. A block's buffer is reused where a run's would be
-  // fresh memory, whose first touch costs more than the steps.
+  // answer the last alone. A run the smoother does not take leaves its
+  // estimates, each block's means taken back onto the series' level once its
+  // bound holds them: its buffers (a carried run's errors too) hold a block,
+  // reused where a run's would be fresh memory, whose first touch costs more
+  // than the steps.
+  const std::size_t kept = for_smoother ? measurements.size() : std::min(measurements.size(), kBoundBlock);
   const bool every_variance = !carried || for_smoother;
   std::vector<double> variances;
-  if (every_variance) variances.reserve(for_smoother ? measurements.size() : std::min(measurements.size(), kBoundBlock));
+  if (every_variance) variances.reserve(kept);
+  if (carried) run.errors.reserve(kept);
+  if (carried && for_smoother) run.variance_errors.reserve(measurements.size());
   run.means.reserve(measurements.size());
   // A carried run carries its variances too: its gains follow the exact
   // recursion's to about twice the digits.
-  SettlingVariances<carried> variances_run(p0);
-  // A run the smoother does not take leaves its estimates, each block's
-  // means taken back onto the series' level once its bound holds them (a
-  // carried one's errors kept for the block alone).
-  std::vector<double> block_errors;
-  if constexpr (carried) {
-    if (for_smoother) {
-      run.errors.reserve(measurements.size());
-      run.variance_errors.reserve(measurements.size());
-    } else {
-      block_errors.reserve(std::min(measurements.size(), kBoundBlock));
-    }
-  }
+  SettlingVariances<carried> variance(p0);
   if (for_smoother) run.mean_errors.reserve(measurements.size());
   PlainRunBound bound(mean.value(), p0, q, r, level_in_frame, for_smoother ? &run.mean_errors : nullptr);
   CarriedFilterBound carried_bound(r);
@@ -286,8 +272,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       const State z(measurements[t], false);
       // The random walk predicts the same mean; only the variance grows.
       NUVO_CHECK(charge_steps(3));
-      variances_run.step(q, r, scaled, spread.exponent, shift);
-      const VarianceStep& variance = variances_run.last;
+      variance.step(q, r, scaled, spread.exponent, shift);
       const State v = z.minus(mean);
       const double innovation = nearest_pair(v).value();
       NUVO_CHECK(charge_steps(steps_after_gain(variance.K, v.value(), z.value())));
@@ -310,16 +295,12 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
           return std::nullopt;
         if (for_smoother) run.mean_errors.push_back(carried_bound.mean_error());
       }
-      const double p = variances_run.p;
+      const double p = variance.p;
       run.gain = variance.K;
       run.means.push_back(nearest_mean.value());
       if constexpr (carried) {
-        if (for_smoother) {
-          run.errors.push_back(nearest_mean.error());
-          run.variance_errors.push_back((variances_run.carried_p.value() - p) + variances_run.carried_p.error());
-        } else {
-          block_errors.push_back(nearest_mean.error());
-        }
+        run.errors.push_back(nearest_mean.error());
+        if (for_smoother) run.variance_errors.push_back((variance.carried_p.value() - p) + variance.carried_p.error());
       }
       if (every_variance) variances.push_back(p);
     }
@@ -328,12 +309,12 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       variances.clear();
       for (std::size_t t = begin; t < run.means.size(); ++t) {
         if constexpr (carried) {
-          run.means[t] = carried_pair(run.means[t], block_errors[t - begin]).on_level_back(frame);
+          run.means[t] = carried_pair(run.means[t], run.errors[t - begin]).on_level_back(frame);
         } else {
           run.means[t] = moved_back(run.means[t], frame, kOnLevel);
         }
       }
-      block_errors.clear();
+      run.errors.clear();
     }
   }
   if (carried && !held()) return std::nullopt;
@@ -342,7 +323,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   if (!carried && (for_smoother ? bound.variance_error() : bound.last_variance_error()) > kTrustedError)
     return std::nullopt;
   run.log_likelihood = log_likelihood();
-  if (!for_smoother) variances.assign(1, variances_run.p);
+  if (!for_smoother) variances.assign(1, variance.p);
   run.variances = make_float_list(std::move(variances));
   run.variance_error = carried ? carried_bound.variance_error() : bound.variance_error();
   return run;
