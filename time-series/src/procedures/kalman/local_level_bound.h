@@ -146,20 +146,6 @@ inline double carried_gain_error(double keep, double P_error, bool kept) {
   return keep * P_error + 4.0 * kCarriedRounding + (kept ? 0.0 : 4.0 * kDoubleRounding);
 }
 
-// The roundings of a carried correction of a towards b by the weight w
-// (with its error w_error as the pair takes it), d = b - a, whose result is
-// `corrected`: d's rounding weighed by w, the product w d (a double's where
-// d passes the split limit), the weight's error times d, and the two sums;
-// an underflow apiece, where anything is not zero.
-inline double carried_correction_rounding(double w, double w_error, double a, double b, double d, double corrected) {
-  const double wd = std::fabs(w * d);
-  const double size = std::fabs(a) + std::fabs(b);
-  const double underflow = a == 0.0 && b == 0.0 && d == 0.0 ? 0.0 : 5.0 * kCarriedUnderflow;
-  return kCarriedRounding * (w * size + 3.0 * wd + std::fabs(w_error * d) + size + std::fabs(corrected)) +
-         (std::fabs(d) > nuvo::kSplitLimit ? kDoubleRounding * wd : 0.0) + kDoubleRounding * std::fabs(w_error * d) +
-         underflow;
-}
-
 // The bound after a carried correction from `from` (within from_error)
 // towards `to` (within to_error), d = to - from, the result `corrected`, by
 // the plain gain and its error against the carried one, `gain_error` off the
@@ -167,6 +153,9 @@ inline double carried_correction_rounding(double w, double w_error, double a, do
 // complement form to - c d (c about the carried gain from `rest`, its error
 // rounded once more) c and 1 - c, each moved by the weight's error and its
 // distance dw from the exact one. A d past the float range leaves it infinite.
+// Then the roundings: d's weighed by w, the product w d (a double's where d
+// passes the split limit), the weight's error times d, and the two sums; an
+// underflow apiece, where anything is not zero.
 inline double carried_correction_error(double from_error, double to_error, FactorPair gain, double gain_error,
                                        double rest, double from, double to, double d, double corrected,
                                        bool complement) {
@@ -176,8 +165,15 @@ inline double carried_correction_error(double from_error, double to_error, Facto
   const double dw = complement ? dK + kDoubleRounding * std::fabs(w.error) : dK;
   const double kept = (1.0 - w.value) * (1.0 + kDoubleRounding) + std::fabs(w.error) + dw;
   const double taken = w.value + std::fabs(w.error) + dw;
+  const double wd = std::fabs(w.value * d);
+  const double size = std::fabs(from) + std::fabs(to);
+  const double underflow = from == 0.0 && to == 0.0 && d == 0.0 ? 0.0 : 5.0 * kCarriedUnderflow;
+  const double rounding =
+      kCarriedRounding * (w.value * size + 3.0 * wd + std::fabs(w.error * d) + size + std::fabs(corrected)) +
+      (std::fabs(d) > nuvo::kSplitLimit ? kDoubleRounding * wd : 0.0) + kDoubleRounding * std::fabs(w.error * d) +
+      underflow;
   return (complement ? taken : kept) * from_error + (complement ? kept : taken) * to_error + dw * std::fabs(d) +
-         carried_correction_rounding(w.value, w.error, from, to, d, corrected);
+         rounding;
 }
 
 // The filter's bounds over a carried run (carried_state.h), step by step:

@@ -194,8 +194,8 @@ struct SettlingVariances {
 constexpr std::size_t kBoundBlock = 16384;
 
 // The steps of one run from `mean`, carried or plain, over the
-// measurements in the frame (filter_run).
-// A carried run follows the plain chain of doubles with each operation's
+// measurements in the frame, bounded as it goes (local_level_bound.h), a
+// plain one a block at a time after it. A carried run follows the plain chain of doubles with each operation's
 // exact error gathered beside it as a rest (RestState), off the chain; its
 // innovations, means and bound take the double nearest the two.
 template <bool carried, class Measurements>
@@ -329,21 +329,6 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   return run;
 }
 
-// One run of the filter in the frame taken; m0 is the initial estimate as
-// given. Either run is bounded as it goes (local_level_bound.h), a plain
-// one (carry false) a block at a time after it, and gives up (none) where a
-// mean, or the log-likelihood, is not held within the tolerance.
-std::expected<std::optional<LocalLevelRun>, PyError> filter_run(const KalmanInFrame& framed, double m0, bool carry,
-                                                                bool for_smoother) {
-  const CarriedState mean = CarriedState::on_level_into(m0, framed.frame, carry);
-  // A start whose shift into the frame rounds carries from the outset.
-  const bool carried = carry || mean.error() != 0.0;
-  return framed.over_measurements([&](auto measurements) {
-    if (!carried) return filter_steps<false>(framed, measurements, mean, for_smoother);
-    return with_fastest_products([&] { return filter_steps<true>(framed, measurements, mean, for_smoother); });
-  });
-}
-
 }  // namespace
 
 std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_level_filter(
@@ -388,7 +373,14 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
   for (const bool carry : {false, true}) {
     if (!carry && !plain_first) continue;
     work_budget.counter = counted;
-    NUVO_TRY(run, filter_run(carrying, m.as_float(), carry, for_smoother));
+    const CarriedState mean = CarriedState::on_level_into(m.as_float(), carrying.frame, carry);
+    // Either run gives up (none) where its bound does not hold a mean, or the
+    // log-likelihood, within the tolerance. A start whose shift into the
+    // frame rounds carries from the outset.
+    NUVO_TRY(run, carrying.over_measurements([&](auto measurements) {
+      if (!carry && mean.error() == 0.0) return filter_steps<false>(carrying, measurements, mean, for_smoother);
+      return with_fastest_products([&] { return filter_steps<true>(carrying, measurements, mean, for_smoother); });
+    }));
     if (run) {
       run->given = std::move(given);
       return std::move(*run);
