@@ -271,11 +271,10 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
     for (std::size_t t = begin; t < end; ++t) {
       const State z(measurements[t], false);
       // The random walk predicts the same mean; only the variance grows.
-      NUVO_CHECK(charge_steps(3));
       variance.step(q, r, scaled, spread.exponent, shift);
       const State v = z.minus(mean);
       const double innovation = nearest_pair(v).value();
-      NUVO_CHECK(charge_steps(steps_after_gain(variance.K, v.value(), z.value())));
+      NUVO_CHECK(charge_steps(3 + steps_after_gain(variance.K, v.value(), z.value())));
       const double density = variance.density.of(innovation);
       if (scaled) {
         scaled_log_likelihood.add(density);
@@ -307,13 +306,9 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
     if (!carried && !held()) return std::nullopt;
     if (!for_smoother) {
       variances.clear();
-      for (std::size_t t = begin; t < run.means.size(); ++t) {
-        if constexpr (carried) {
-          run.means[t] = carried_pair(run.means[t], run.errors[t - begin]).on_level_back(frame);
-        } else {
-          run.means[t] = moved_back(run.means[t], frame, kOnLevel);
-        }
-      }
+      for (std::size_t t = begin; t < run.means.size(); ++t)
+        run.means[t] = carried ? carried_pair(run.means[t], run.errors[t - begin]).on_level_back(frame)
+                               : moved_back(run.means[t], frame, kOnLevel);
       run.errors.clear();
     }
   }

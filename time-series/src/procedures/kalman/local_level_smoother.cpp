@@ -39,16 +39,15 @@ struct Routed {
 // taken as it goes, does not trust a mean on its own value.
 template <bool carried>
 std::expected<std::optional<Routed>, PyError> smoothed_steps(const LocalLevelRun& run) {
-  using State = CarriedState;
   const std::size_t n = run.means.size();
   const auto filtered = [&run](std::size_t t) {
-    return carried ? carried_pair(run.means[t], run.errors[t]) : State(run.means[t], false);
+    return carried ? carried_pair(run.means[t], run.errors[t]) : CarriedState(run.means[t], false);
   };
   // Copies, overwritten from the end; the last entries stay the filtered
   // ones. A plain pass carries no errors.
   std::vector<double> means = run.means;
   std::vector<double> errors = carried ? run.errors : std::vector<double>{};
-  State next = filtered(n - 1);
+  CarriedState next = filtered(n - 1);
   const std::span<const double> filtered_variances = float_view(run.variances);
   double variance = filtered_variances[n - 1];
   const double q = run.q;
@@ -77,12 +76,12 @@ std::expected<std::optional<Routed>, PyError> smoothed_steps(const LocalLevelRun
       gain = about(gain.value, carried_C.gain);
       kept = carried_C.kept;
     }
-    const State m = filtered(t);
-    const State gap = next.minus(m);
-    const State after = next;
+    const CarriedState m = filtered(t);
+    const CarriedState gap = next.minus(m);
+    const CarriedState after = next;
     // m + C (next - m) with C = P / (P + q): the filter's correction
     // (posterior_mean) with next as the measurement and q as its noise.
-    next = posterior_mean<State, !carried>(m, next, gap, gain, q, predicted);
+    next = posterior_mean<CarriedState, !carried>(m, next, gap, gain, q, predicted);
     means[t] = next.value();
     const double g = gap.value();
     if constexpr (carried) {
@@ -105,10 +104,8 @@ std::expected<std::optional<Routed>, PyError> smoothed_steps(const LocalLevelRun
     variance = P_t + C * C * (variance - predicted);
   }
   // Back on the series' level: the recursion ran in the filter's frame.
-  for (std::size_t t = 0; t < n; ++t) {
-    const CarriedState mean = carried ? carried_pair(means[t], errors[t]) : CarriedState(means[t], false);
-    means[t] = mean.on_level_back(run.frame);
-  }
+  for (std::size_t t = 0; t < n; ++t)
+    means[t] = (carried ? carried_pair(means[t], errors[t]) : CarriedState(means[t], false)).on_level_back(run.frame);
   return Routed{carried ? Route::kPair : Route::kPlain, std::move(means),
                 variance_back(make_float(variance), run.frame, run.spread)};
 }
