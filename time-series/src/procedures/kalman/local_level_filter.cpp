@@ -23,7 +23,6 @@
 #include "procedures/kalman/scalar_update.h"
 #include "py/budget.h"
 #include "py/builtins.h"
-#include "py/compare.h"
 
 namespace time_series {
 
@@ -100,12 +99,13 @@ class InnovationDensity {
   double log_scaled_ = 0.0;  // log(2 pi S), or for a scaled run all its terms but v's
 };
 
-// The runtime's counted steps of a filter step after its gain: the
-// innovation, its log-density (six) and the sum's; the correction, two, or
-// three where it takes the complement and four more for an innovation past
-// the float range; and the filtered variance, two, or one for K r.
-std::uint64_t steps_after_gain(double K, double v, double z) {
-  return 8 + (cancels_near_one(K, v, z) ? 3 : 2) + (std::isfinite(v) ? 0 : 4) + (K > kNearOne ? 1 : 2);
+// The runtime's counted steps of a filter step: the prediction, S and the
+// gain (three); the innovation, its log-density (six) and the sum's; the
+// correction, two, or three where it takes the complement and four more for
+// an innovation past the float range; and the filtered variance, two, or one
+// for K r.
+std::uint64_t filter_step_steps(double K, double v, double z) {
+  return 11 + (cancels_near_one(K, v, z) ? 3 : 2) + (std::isfinite(v) ? 0 : 4) + (K > kNearOne ? 1 : 2);
 }
 
 // The variances, whose ratios alone the gains and means depend on, in a
@@ -149,8 +149,7 @@ bool variance_below_normal_range(const SpreadVariances& v) {
 
 // The variances a run takes, a step a measurement until they settle: from
 // the prediction prior = p + q, S = prior + r and the gain K = prior / S, on
-// doubles (the runtime counts three steps for them, which the caller
-// charges; S stays in the float range: a run whose S would pass it does not
+// doubles (S stays in the float range: a run whose S would pass it does not
 // start, variances_leave_range), and the plain variance after (`p`); for a
 // carried run its carried gain too, that gain's error against the plain one,
 // and the carried variance after it.
@@ -195,9 +194,10 @@ constexpr std::size_t kBoundBlock = 16384;
 
 // The steps of one run from `mean`, carried or plain, over the
 // measurements in the frame, bounded as it goes (local_level_bound.h), a
-// plain one a block at a time after it. A carried run follows the plain chain of doubles with each operation's
-// exact error gathered beside it as a rest (RestState), off the chain; its
-// innovations, means and bound take the double nearest the two.
+// plain one a block at a time after it. A carried run follows the plain
+// chain of doubles with each operation's exact error gathered beside it as
+// a rest (RestState), off the chain; its innovations, means and bound take
+// the double nearest the two.
 template <bool carried, class Measurements>
 std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanInFrame& framed,
                                                                   Measurements measurements, CarriedState start,
@@ -274,7 +274,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       variance.step(q, r, scaled, spread.exponent, shift);
       const State v = z.minus(mean);
       const double innovation = nearest_pair(v).value();
-      NUVO_CHECK(charge_steps(3 + steps_after_gain(variance.K, v.value(), z.value())));
+      NUVO_CHECK(charge_steps(filter_step_steps(variance.K, v.value(), z.value())));
       const double density = variance.density.of(innovation);
       if (scaled) {
         scaled_log_likelihood.add(density);
@@ -294,14 +294,14 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
           return std::nullopt;
         if (for_smoother) run.mean_errors.push_back(carried_bound.mean_error());
       }
-      const double p = variance.p;
       run.gain = variance.K;
       run.means.push_back(nearest_mean.value());
       if constexpr (carried) {
         run.errors.push_back(nearest_mean.error());
-        if (for_smoother) run.variance_errors.push_back((variance.carried_p.value() - p) + variance.carried_p.error());
+        if (for_smoother)
+          run.variance_errors.push_back((variance.carried_p.value() - variance.p) + variance.carried_p.error());
       }
-      if (every_variance) variances.push_back(p);
+      if (every_variance) variances.push_back(variance.p);
     }
     if (!carried && !held()) return std::nullopt;
     if (!for_smoother) {
