@@ -69,13 +69,9 @@ std::expected<std::optional<Routed>, PyError> smoothed_steps(const LocalLevelRun
     NUVO_CHECK(charge_steps(positive ? 10 : 9));
     // A carried pass takes C from the filter's variances as carried, where
     // the filter carried them.
-    FactorPair gain{C, 0.0};
-    bool kept = true;
-    if (carried && positive) {
-      const CarriedGain carried_C = carried_gain(CompensatedPair(P_t, run.variance_errors[t]), q);
-      gain = about(gain.value, carried_C.gain);
-      kept = carried_C.kept;
-    }
+    const CarriedGain carried_C = carried && positive ? carried_gain(CompensatedPair(P_t, run.variance_errors[t]), q)
+                                                      : CarriedGain{{C, 0.0}, true};
+    const FactorPair gain = about(C, carried_C.gain);
     const CarriedState m = filtered(t);
     const CarriedState gap = next.minus(m);
     const CarriedState after = next;
@@ -87,7 +83,7 @@ std::expected<std::optional<Routed>, PyError> smoothed_steps(const LocalLevelRun
     if constexpr (carried) {
       errors[t] = next.error();
       carried_error = carried_correction_error(run.mean_errors[t], carried_error, gain,
-                                               carried_gain_error(1.0 - C, run.variance_error, kept),
+                                               carried_gain_error(1.0 - C, run.variance_error, carried_C.kept),
                                                positive ? q / predicted : 0.0, m.value(), after.value(), g,
                                                next.value(), std::isfinite(g) && cancels_near_one(C, g, after.value()));
       if (!trusted_on_own_value(next.value() + level_in_frame, carried_error)) return std::nullopt;
