@@ -256,9 +256,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   // than needed, it leaves to the carried run the means it would bring a
   // rounding nearer.
   const auto held = [&] {
-    if constexpr (!carried) {
-      if (!bound.extend(measurements, run.means, variances)) return false;
-    }
+    if (!carried && !bound.extend(measurements, run.means, variances)) return false;
     const double ll = log_likelihood();
     const double in_unit = 0.5 * (carried ? carried_bound.log_likelihood_error() : bound.log_likelihood_error());
     const double ll_error = std::max(in_unit, std::ldexp(in_unit, -spread.exponent));
