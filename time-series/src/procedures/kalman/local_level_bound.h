@@ -263,10 +263,6 @@ class SmootherBoundOf {
              ((complement ? c : 1 - C) + dw) * filter_mean;
   }
 
-  // A step whose prediction P + q is exactly 0: nothing was uncertain, and
-  // the smoothed mean is the filtered one, unrounded.
-  void keep_filtered(Real filter_mean) { error_ = filter_mean; }
-
   Real error() const { return error_; }
 
  private:

@@ -89,9 +89,10 @@ std::expected<std::optional<Routed>, PyError> smoothed_steps(const LocalLevelRun
       if (!trusted_on_own_value(next.value() + level_in_frame, carried_error)) return std::nullopt;
     } else {
       // A filtered variance of 0 within a relative bound below 1 is exactly
-      // 0: the smoothed mean is the filtered one.
+      // 0: the smoothed mean is the filtered one, unrounded, and the bound
+      // starts again from the filter's.
       if (!positive && run.variance_error < 1.0) {
-        plain_bound.keep_filtered(run.mean_errors[t]);
+        plain_bound = SmootherBound(run.mean_errors[t], run.variance_error);
       } else {
         plain_bound.step(C, 0.0, g, next.value(), run.mean_errors[t], false);
       }
