@@ -15,27 +15,18 @@
 
 namespace time_series {
 
-namespace {
-
-// p0 - level whole (two doubles lie at most some 2,100 bits apart), at no
-// fewer than `bits` bits.
-WideReal off_level(double p0, double level, long bits) {
-  WideReal exact(p0, kWholeDoubleBits);
-  exact -= level;
-  WideReal held(0.0, std::max(bits, exact.significant_bits()));
-  held.set(exact);
-  return held;
-}
-
-}  // namespace
-
 WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r, double p0, double v0, double var0,
                        double level, long bits) {
   // The covariance recursion on p11, p12 and the conditional velocity
   // variance g (cv_covariance_bound.h), its noise terms formed at the run's
   // precision.
   const WideReal step(dt, bits), noise(r, bits), acceleration(q, bits);
-  WideReal position = off_level(p0, level, bits), velocity(v0, bits);
+  // p0 - level whole (two doubles lie at most some 2,100 bits apart), at no
+  // fewer than `bits` bits.
+  WideReal exact_start(p0, kWholeDoubleBits);
+  exact_start -= level;
+  WideReal position(0.0, std::max(bits, exact_start.significant_bits())), velocity(v0, bits);
+  position.set(exact_start);
   WideReal step2(0.0, bits), q11(0.0, bits), q12(0.0, bits), q22(0.0, bits), y(0.0, bits), w(0.0, bits);
   step2.set_square(step);
   q22.set_product(acceleration, step2);  // Q22 = q dt^2
