@@ -64,7 +64,7 @@ CvCovarianceRecursion<CompensatedPair> carried_recursion(double variance, double
     // two from the model's: the carried recursion takes it as the plain one
     // does, and the request goes to the multiprecision run, as for any term
     // the frame did not take exactly.
-    if (noise.entries[k] == 0.0 || framed[k] == 0.0 || !std::isfinite(framed[k])) {
+    if (framed[k] == 0.0 || !std::isfinite(framed[k])) {
       carried[k] = VariancePair(framed[k]);
       continue;
     }

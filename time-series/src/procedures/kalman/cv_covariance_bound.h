@@ -52,12 +52,6 @@
 
 namespace time_series {
 
-// Whether a number type's exponent range holds every product the
-// covariance recursion forms from doubles: the multiprecision float's does,
-// a pair's (the doubles') does not.
-template <class Number>
-inline constexpr bool kWholeRange = std::is_same_v<Number, WideReal>;
-
 // The covariance recursion in `Number`, each step's operations in the order
 // whose roundings CvCovarianceBound counts (beside each operation of step(),
 // in units). Every value takes the precision of the start's variance.
@@ -322,7 +316,7 @@ void CvCovarianceRecursion<Number>::step() {
   next.set_scaled(next, -2);
   if (a.is_zero()) {
     g.set_sum(g, q22);
-  } else if constexpr (kWholeRange<Number>) {
+  } else if constexpr (std::is_same_v<Number, WideReal>) {  // its range holds every product
     w.set_sum(w, next);
     w.set_product(w, q22);
     next.set_product_plus(p11, g, w);
@@ -341,7 +335,7 @@ void CvCovarianceRecursion<Number>::step() {
   // the prediction's errors (4 with room).
   S.set_sum(a, r);
   keep.set_quotient(r, S);
-  if constexpr (kWholeRange<Number>) {
+  if constexpr (std::is_same_v<Number, WideReal>) {
     p11.set_product(a, keep);
     p12.set_product(b, keep);
   } else {
