@@ -56,9 +56,7 @@ struct CvStepGains {
 // rounding elsewhere).
 template <class Carried>
 double plain_error(double plain, const Carried& carried, double carried_error) {
-  const double gap = std::fabs((plain - carried.value()) - carried.error());
-  const double bound = (gap + carried_error) * (1.0 + 4.0 * kDoubleRounding);
-  return std::isnan(bound) ? kInfinity : bound;
+  return rounded_up(std::fabs((plain - carried.value()) - carried.error()) + carried_error, 4);
 }
 
 // The carried recursion, step by step beside the plain one from the first

@@ -91,7 +91,7 @@ WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r,
     const long double velocity_error = map.k2() * unit * predicted + gains.k2 * moved +
                                        2.0L * unit * std::fabs(k2) * innovation +
                                        unit * std::fabs(held_value(velocity));
-    state_error.step(map, cv_bound::rounded_up(position_error, 16), cv_bound::rounded_up(velocity_error, 16));
+    state_error.step(map, rounded_up(position_error, 16), rounded_up(velocity_error, 16));
   }
   const WideReal& p11 = covariance.p11;
   const WideReal& p12 = covariance.p12;
@@ -104,13 +104,13 @@ WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r,
       bounded ? covariance_bound.entry_bounds(P11, std::fabs(P12), P22) : std::array{unbounded, unbounded, unbounded};
   WideRun outputs{{}, -kInfinity, bits};
   const long double final_rounding = unit * std::fabs(held_value(position));
-  outputs.add(position, cv_bound::rounded_up(state_error.position() + final_rounding, 2));
+  outputs.add(position, rounded_up(state_error.position() + final_rounding, 2));
   outputs.add(velocity, state_error.velocity());
   // A variance the run holds as 0 is exact: its terms are positive, and
   // nothing falls below the multiprecision float's range.
   const std::array<const WideReal*, 3> variances{&p11, &p12, &p22};
   for (std::size_t i = 0; i < variances.size(); ++i)
-    outputs.add(*variances[i], variances[i]->is_zero() ? 0.0L : cv_bound::rounded_up(variance_errors[i], 2));
+    outputs.add(*variances[i], variances[i]->is_zero() ? 0.0L : rounded_up(variance_errors[i], 2));
   return outputs;
 }
 
