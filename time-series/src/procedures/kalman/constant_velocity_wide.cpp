@@ -93,12 +93,10 @@ WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r,
                                        unit * std::fabs(held_value(velocity));
     state_error.step(map, rounded_up(position_error, 16), rounded_up(velocity_error, 16));
   }
-  const WideReal& p11 = covariance.p11;
-  const WideReal& p12 = covariance.p12;
   WideReal& p22 = w;
   covariance.p22(p22);
   position += level;
-  const long double P11 = held_value(p11), P12 = held_value(p12), P22 = held_value(p22);
+  const long double P11 = held_value(covariance.p11), P12 = held_value(covariance.p12), P22 = held_value(p22);
   const long double unbounded = kInfinityOf<long double>;
   const std::array<long double, 3> variance_errors =
       bounded ? covariance_bound.entry_bounds(P11, std::fabs(P12), P22) : std::array{unbounded, unbounded, unbounded};
@@ -108,7 +106,7 @@ WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r,
   outputs.add(velocity, state_error.velocity());
   // A variance the run holds as 0 is exact: its terms are positive, and
   // nothing falls below the multiprecision float's range.
-  const std::array<const WideReal*, 3> variances{&p11, &p12, &p22};
+  const std::array<const WideReal*, 3> variances{&covariance.p11, &covariance.p12, &p22};
   for (std::size_t i = 0; i < variances.size(); ++i)
     outputs.add(*variances[i], variances[i]->is_zero() ? 0.0L : rounded_up(variance_errors[i], 2));
   return outputs;
