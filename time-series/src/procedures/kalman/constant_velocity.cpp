@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <limits>
 #include <optional>
@@ -63,12 +64,6 @@ bool leaves_normal_range(const CvUpdate& update) {
          (any_zero && !all_zero);
 }
 
-// Whether two covariances are the same, bit for bit.
-bool same_covariance(const CvCovariance& a, const CvCovariance& b) {
-  return same_bits(a.p11, b.p11) && same_bits(a.p12, b.p12) && same_bits(a.p22, b.p22) &&
-         same_bits(a.conditional, b.conditional);
-}
-
 // The settled steps a pass takes with one set of gains and bounds.
 constexpr std::size_t kSettledBlock = 64;
 
@@ -79,14 +74,6 @@ bool stands(double value, double error, int exponent) {
   const double back = std::ldexp(value, exponent);
   const bool rounds_below_range = value != 0.0 && std::fabs(back) < std::numeric_limits<double>::min();
   return trusted_on_own_value(back, std::ldexp(error, exponent) + (rounds_below_range ? kSubnormalSpacing : 0.0));
-}
-
-// The first precision of the multiprecision run: the missing bits on top of
-// the double's, with room for the covariances' own rounding (256 where they
-// are not known; it widens until its bound decides, cv_filter_settled).
-long wide_bits(double missing) {
-  if (!std::isfinite(missing)) return 256;
-  return 128 + static_cast<long>(std::ceil(std::clamp(missing, 0.0, 4096.0)));
 }
 
 }  // namespace
@@ -158,7 +145,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     CvCovariance P;
     bool range_left;
     // The carried covariance after the last step, with its bound.
-    CvCovarianceOutcome checked;
+    CvCovarianceCheck checked;
   };
   const auto pass_over = [&](auto measurements, bool quick) -> std::expected<CvPass, PyError> {
     // The carried covariance beside the plain one.
@@ -211,7 +198,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
         }
         NUVO_TRY(next, cv_update(P_predicted, noise_value));
         covariance_steps = budget_counter() - counted;
-        covariance_settled = same_covariance(next.covariance, P);
+        covariance_settled = std::memcmp(&next.covariance, &P, sizeof P) == 0;  // bit for bit
         update = next;
         P = update.covariance;
         range_left = range_left || leaves_normal_range(update);
@@ -248,7 +235,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     }
     return CvPass{plain,         {carried.position.carried(), carried.velocity.carried()},
                   carried_bound, P,
-                  range_left,    checked.outcome()};
+                  range_left,    std::move(checked)};
   };
   // A pass over the measurements read in the frame, with the fastest
   // products (their bits are the same on any processor).
@@ -316,16 +303,19 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   if (run_stands(first, false)) return answer(Route::kPlain, first, false);
   if (run_stands(first, true)) return answer(Route::kPair, first, true);
   // Else the multiprecision run, from as many bits as the carried bound
-  // lacks; it counts as the plain pass's state steps.
+  // lacks, with room for the covariances' own rounding (256 where they are
+  // not known; it widens until its bound decides); it counts as the plain
+  // pass's state steps.
   const std::array<BoundedOutput, 2> carried_state{
       {{first.carried.position.value() + level_in_frame, first.carried_bound.position(), 1},
        {first.carried.velocity.value(), first.carried_bound.velocity(), 1}}};
   const double lacking = std::max(0.0, own_value_lacking(carried_state));
+  const long bits = std::isfinite(lacking) ? 128 + static_cast<long>(std::ceil(std::min(lacking, 4096.0))) : 256;
   NUVO_CHECK(charge_steps(7 * n));
   // Where that run would pass the work budget, the budget's sentence.
   NUVO_TRY(wide, cv_filter_settled(float_view(positions), time_step, acceleration.as_float(), noise.as_float(),
                                    initial_position.as_float(), initial_velocity.as_float(),
-                                   initial_variance.as_float(), framed.frame.level, wide_bits(lacking)));
+                                   initial_variance.as_float(), framed.frame.level, bits));
   route = Route::kWide;
   const std::vector<double>& v = wide.values;
   return filtered_state(v[0], v[1], make_float(v[2]), make_float(v[3]), make_float(v[4]));

@@ -41,19 +41,8 @@ namespace time_series {
 // measurement. `Real` is the bound's number type: doubles for a run in
 // doubles or pairs, long double for a multiprecision run, whose roundings
 // lie below the doubles' range; each operation of it rounds within
-// kDoubleRounding.
+// kDoubleRounding (rounded_up, cv_covariance_bound.h).
 namespace cv_bound {
-
-// A bound, rounded up by `operations` roundings of its own (each within the
-// unit roundoff), and infinite rather than NaN (an infinite error times a
-// zero). A NaN is rare: a branch, which the step's chain of bounds passes
-// at once, rather than a select, which it waits for.
-template <class Real>
-[[gnu::always_inline]] inline Real rounded_up(Real bound, int operations) {
-  const Real up = bound * (Real(1) + Real(operations) * Real(kDoubleRounding));
-  if (__builtin_expect_with_probability(std::isnan(up), false, 1.0)) return kInfinityOf<Real>;
-  return up;
-}
 
 // sqrt(a^2 + b^2) within five units roundoff (rounded_up's operations count
 // them), without passing the float range on the way.
@@ -284,7 +273,7 @@ inline void CvStateBound::begin_block(const CvStepMap& map, const CvStepGains& s
   const double floor = kCarriedUnderflow * (4.0 + k + k2 + kv + e + e2 + ekv + 2.0 * map.keep() + 2.0 * map.k2());
   const double by_position = map.local_norm(1.0, 0.0);
   const double by_velocity = map.local_norm(0.0, 1.0);
-  const auto room = [](double v) { return cv_bound::rounded_up(v, 64); };
+  const auto room = [](double v) { return rounded_up(v, 64); };
   by_magnitude_ = room(by_position * position + by_velocity * velocity);
   by_position_slack_ = room(by_position * kDoubleRounding);
   by_velocity_slack_ = room(by_velocity * kDoubleRounding);
@@ -326,8 +315,8 @@ inline CvStepMapIn<Real>::CvStepMapIn(const CvFactorIn<Real>& before, const CvFa
                     (size22 + std::fabs(T) * std::fabs(B12)) / S2;
   // The largest singular value of a 2 x 2 matrix, without cancellation:
   // (|(a11 + a22, a12 - a21)| + |(a11 - a22, a12 + a21)|) / 2.
-  const Real largest = cv_bound::rounded_up(
-      (cv_bound::length(A11 + A22, A12 - A21) + cv_bound::length(A11 - A22, A12 + A21)) / Real(2), 14);
+  const Real largest =
+      rounded_up((cv_bound::length(A11 + A22, A12 - A21) + cv_bound::length(A11 - A22, A12 + A21)) / Real(2), 14);
   factor_base_ = largest + Real(10) * Real(kDoubleRounding) * size;
   reach_ = cv_bound::length(s1 * travel, dt * s2);
 }
@@ -339,9 +328,9 @@ void CvStepMapIn<Real>::take_gain_errors(Real k1_error, Real k2_error, bool repe
   const Real dt = dt_;
   // |M| entrywise with the exact gains: the run's, their bounds, and the
   // roundings of 1 - k1 and of 1 - k2 dt.
-  keep_ = cv_bound::rounded_up(run_keep_ * (Real(1) + Real(kDoubleRounding)) + dk1, 2);
-  k2_ = cv_bound::rounded_up(std::fabs(run_k2_) + dk2, 1);
-  kept_velocity_ = cv_bound::rounded_up(run_kept_velocity_ + dt * dk2, 4);
+  keep_ = rounded_up(run_keep_ * (Real(1) + Real(kDoubleRounding)) + dk1, 2);
+  k2_ = rounded_up(std::fabs(run_k2_) + dk2, 1);
+  kept_velocity_ = rounded_up(run_kept_velocity_ + dt * dk2, 4);
   growth_ = by_position_ = by_velocity_ = Real(0);
   if (singular_) {
     factor_ = kInfinityOf<Real>;
@@ -356,15 +345,15 @@ void CvStepMapIn<Real>::take_gain_errors(Real k1_error, Real k2_error, bool repe
   }
   // The exact gains' M less the run's: (dk1, dk2)^T (1, dt).
   const Real moved = cv_bound::length(dk1 / S1, (dk2 + std::fabs(T) * dk1) / S2) * reach_;
-  factor_ = cv_bound::rounded_up(factor_base_ + cv_bound::rounded_up(moved, 14), 3);
+  factor_ = rounded_up(factor_base_ + rounded_up(moved, 14), 3);
   // The full step's rho is at most (factor rho + |L_t^-1 d|_1)(1 + 28u):
   // its norm's 22 roundings (with the coordinates') and the sum's 5. The
   // weights' roundings (three), local_norm's (two) and the fused
   // operation's (one) take 6u of the room given here.
-  const Real by_position = cv_bound::rounded_up(Real(1) / S1 + std::fabs(T) / S2, 40);
-  const Real by_velocity = cv_bound::rounded_up(Real(1) / S2, 40);
+  const Real by_position = rounded_up(Real(1) / S1 + std::fabs(T) / S2, 40);
+  const Real by_velocity = rounded_up(Real(1) / S2, 40);
   if (repeated && std::isfinite(factor_) && std::isfinite(by_position) && std::isfinite(by_velocity)) {
-    growth_ = cv_bound::rounded_up(factor_, 32);
+    growth_ = rounded_up(factor_, 32);
     by_position_ = by_position;
     by_velocity_ = by_velocity;
   }
@@ -380,13 +369,13 @@ inline Real CvStepMapIn<Real>::norm(Real position, Real velocity) const {
   const Real b = by_reciprocals_ ? toward * per_s2_ : toward / after_.s2;
   // The coordinates' four roundings and the length's five, with room for
   // the rounding up's own.
-  return cv_bound::rounded_up(cv_bound::length(a, b), 12);
+  return rounded_up(cv_bound::length(a, b), 12);
 }
 
 template <class Real>
 inline std::array<Real, 2> CvStepMapIn<Real>::entries(Real rho) const {
   if (rho == Real(0)) return {Real(0), Real(0)};
-  return {cv_bound::rounded_up(rho * after_.s1, 1), cv_bound::rounded_up(rho * velocity_reach_, 8)};
+  return {rounded_up(rho * after_.s1, 1), rounded_up(rho * velocity_reach_, 8)};
 }
 
 template <class Real>
@@ -399,10 +388,10 @@ template <class Real>
     return;
   }
   const Real dt = map.dt();
-  std::array<Real, 2> box{cv_bound::rounded_up(map.keep() * (box_[0] + dt * box_[1]) + position, 4),
-                          cv_bound::rounded_up(map.k2() * box_[0] + map.kept_velocity() * box_[1] + velocity, 4)};
+  std::array<Real, 2> box{rounded_up(map.keep() * (box_[0] + dt * box_[1]) + position, 4),
+                          rounded_up(map.k2() * box_[0] + map.kept_velocity() * box_[1] + velocity, 4)};
   const Real carried = rho_ == Real(0) ? Real(0) : map.factor() * rho_;
-  rho_ = std::min(cv_bound::rounded_up(carried + map.norm(position, velocity), 2), map.norm(box[0], box[1]));
+  rho_ = std::min(rounded_up(carried + map.norm(position, velocity), 2), map.norm(box[0], box[1]));
   const std::array<Real, 2> within = map.entries(rho_);
   box_ = {std::min(box[0], within[0]), std::min(box[1], within[1])};
 }
@@ -456,7 +445,7 @@ template <class State>
   // roundings lost (RestState).
   position += kDoubleRounding * c.state.position.slack;
   velocity += kDoubleRounding * c.state.velocity.slack;
-  error_.step(map, cv_bound::rounded_up(position, 8), cv_bound::rounded_up(velocity, 10));
+  error_.step(map, rounded_up(position, 8), rounded_up(velocity, 10));
 }
 
 }  // namespace time_series

@@ -64,7 +64,7 @@ CvCovarianceRecursion<CompensatedPair> carried_recursion(double variance, double
     // two from the model's: the carried recursion takes it as the plain one
     // does, and the request goes to the multiprecision run, as for any term
     // the frame did not take exactly.
-    if (noise.entries[k] == 0.0 || framed[k] == 0.0 || !std::isfinite(framed[k])) {
+    if (framed[k] == 0.0 || !std::isfinite(framed[k])) {
       carried[k] = VariancePair(framed[k]);
       continue;
     }
@@ -135,17 +135,22 @@ void CvCovarianceCheck::note_loss(const Pair& v, const Pair& from) {
   bounded_ = bounded_ && std::isfinite(size) && size <= nuvo::kSplitLimit;
 }
 
-CvCovariance CvCovarianceOutcome::carried() const { return {p11.value(), p12.value(), p22.value(), g.value()}; }
+CvCovariance CvCovarianceCheck::carried() const {
+  const Recursion& c = recursion_;
+  return {c.p11.value(), c.p12.value(), p22().value(), c.g.value()};
+}
 
-std::array<double, 3> CvCovarianceOutcome::covariance_errors(const CvCovariance& answered) const {
-  if (!bounded) return {kInfinity, kInfinity, kInfinity};
-  const std::array<double, 3> bounds = bound.entry_bounds(p11.value(), p12.value(), p22.value());
-  return {plain_error(answered.p11, p11, bounds[0]), plain_error(answered.p12, p12, bounds[1]),
+std::array<double, 3> CvCovarianceCheck::covariance_errors(const CvCovariance& answered) const {
+  if (!bounded_) return {kInfinity, kInfinity, kInfinity};
+  const Recursion& c = recursion_;
+  const Pair p22 = this->p22();
+  const std::array<double, 3> bounds = bound_.entry_bounds(c.p11.value(), c.p12.value(), p22.value());
+  return {plain_error(answered.p11, c.p11, bounds[0]), plain_error(answered.p12, c.p12, bounds[1]),
           plain_error(answered.p22, p22, bounds[2])};
 }
 
-CvCovariance CvCovarianceOutcome::covariance(const CvCovariance& plain) const {
-  if (!digits_kept) return plain;
+CvCovariance CvCovarianceCheck::covariance(const CvCovariance& plain) const {
+  if (!digits_kept_) return plain;
   const CvCovariance exact = carried();
   const auto near = [](double p, double c, double scale) { return std::fabs(p - c) <= kTrustedError * scale; };
   const double variances = nuvo::square_root(exact.p11) * nuvo::square_root(exact.p22);

@@ -56,35 +56,8 @@ struct CvStepGains {
 // rounding elsewhere).
 template <class Carried>
 double plain_error(double plain, const Carried& carried, double carried_error) {
-  const double gap = std::fabs((plain - carried.value()) - carried.error());
-  const double bound = (gap + carried_error) * (1.0 + 4.0 * kDoubleRounding);
-  return std::isnan(bound) ? kInfinity : bound;
+  return rounded_up(std::fabs((plain - carried.value()) - carried.error()) + carried_error, 4);
 }
-
-// The carried covariance after a check's last step, with its bound.
-struct CvCovarianceOutcome {
-  // p11, p12, g and p22 = g + p12^2 / p11.
-  VariancePair p11, p12, g, p22;
-  // Whether the bound holds, and whether every step kept the pairs' digits
-  // (where one did not, they hold no more than the plain recursion's).
-  bool bounded, digits_kept;
-  CvCovarianceBound<double> bound;
-
-  // The plain run's covariance to answer: `plain`, as the plain recursion
-  // left it, where it lies within kTrustedError of the carried one (the
-  // variances relative to themselves, the covariance relative to the larger
-  // of itself and the geometric mean of the variances), or where the carried
-  // one lost its digits; elsewhere the carried one.
-  CvCovariance covariance(const CvCovariance& plain) const;
-
-  // The carried covariance, each entry its nearest double.
-  CvCovariance carried() const;
-
-  // Bounds on the distance of a covariance's entries p11, p12 and p22 from
-  // the exact recursion's: their gap to the carried covariance plus its
-  // bound (infinite where it has none).
-  std::array<double, 3> covariance_errors(const CvCovariance& answered) const;
-};
 
 // The carried recursion, step by step beside the plain one from the first
 // step. Every pair operation rounds within kCarriedRounding of its result; a
@@ -125,13 +98,29 @@ class CvCovarianceCheck {
   // first.
   const CvFactor& factor() const { return factor_; }
 
-  CvCovarianceOutcome outcome() const {
-    CompensatedPair p22(0.0);
-    recursion_.p22(p22);
-    return {recursion_.p11, recursion_.p12, recursion_.g, p22, bounded_, digits_kept_, bound_};
-  }
+  // The plain run's covariance to answer: `plain`, as the plain recursion
+  // left it, where it lies within kTrustedError of the carried one (the
+  // variances relative to themselves, the covariance relative to the larger
+  // of itself and the geometric mean of the variances), or where the carried
+  // one lost its digits; elsewhere the carried one.
+  CvCovariance covariance(const CvCovariance& plain) const;
+
+  // The carried covariance, each entry its nearest double.
+  CvCovariance carried() const;
+
+  // Bounds on the distance of a covariance's entries p11, p12 and p22 from
+  // the exact recursion's: their gap to the carried covariance plus its
+  // bound (infinite where it has none).
+  std::array<double, 3> covariance_errors(const CvCovariance& answered) const;
 
  private:
+  // p22 = g + p12^2 / p11 after the last step.
+  Pair p22() const {
+    Pair p22(0.0);
+    recursion_.p22(p22);
+    return p22;
+  }
+
   // The prediction and update of one step; once a step has moved the
   // covariance by less than kSettledMove (the recursion has settled on its
   // fixed point to the pairs' digits), that step's gains alone, their bounds

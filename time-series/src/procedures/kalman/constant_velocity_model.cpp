@@ -59,22 +59,20 @@ std::expected<double, PyError> conditional_after_predict(CountedArith& arith, co
   return arith.add(arith.add(from_position, from_velocity), from_cross);
 }
 
-// The noise terms as the runtime forms them, Overflow where a power of dt
-// passes the float range.
-std::expected<CvEntries, PyError> formed_noise_terms(const PyValue& dt, const PyValue& q) {
-  NUVO_TRY(Q11, noise_term(q, dt, 4, 4));
-  // Formed once for each off-diagonal place: its steps count twice.
-  NUVO_TRY(Q12, noise_term(q, dt, 3, 2));
-  NUVO_CHECK(noise_term(q, dt, 3, 2));
-  NUVO_TRY(dt_squared, py_pow(dt, make_int(2)));
-  NUVO_TRY(Q22, py_mul(q, dt_squared));
-  return CvEntries{std::move(Q11), std::move(Q12), std::move(Q22)};
-}
-
 }  // namespace
 
 std::expected<std::optional<CvEntries>, PyError> cv_noise_terms(const PyValue& dt, const PyValue& q) {
-  auto terms = formed_noise_terms(dt, q);
+  // As the runtime forms them, Overflow where a power of dt passes the float
+  // range.
+  auto terms = [&]() -> std::expected<CvEntries, PyError> {
+    NUVO_TRY(Q11, noise_term(q, dt, 4, 4));
+    // Formed once for each off-diagonal place: its steps count twice.
+    NUVO_TRY(Q12, noise_term(q, dt, 3, 2));
+    NUVO_CHECK(noise_term(q, dt, 3, 2));
+    NUVO_TRY(dt_squared, py_pow(dt, make_int(2)));
+    NUVO_TRY(Q22, py_mul(q, dt_squared));
+    return CvEntries{std::move(Q11), std::move(Q12), std::move(Q22)};
+  }();
   if (!terms) {
     if (terms.error().kind == ErrorKind::Overflow) return std::nullopt;
     return std::unexpected(std::move(terms.error()));

@@ -15,27 +15,18 @@
 
 namespace time_series {
 
-namespace {
-
-// p0 - level whole (two doubles lie at most some 2,100 bits apart), at no
-// fewer than `bits` bits.
-WideReal off_level(double p0, double level, long bits) {
-  WideReal exact(p0, kWholeDoubleBits);
-  exact -= level;
-  WideReal held(0.0, std::max(bits, exact.significant_bits()));
-  held.set(exact);
-  return held;
-}
-
-}  // namespace
-
 WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r, double p0, double v0, double var0,
                        double level, long bits) {
   // The covariance recursion on p11, p12 and the conditional velocity
   // variance g (cv_covariance_bound.h), its noise terms formed at the run's
   // precision.
   const WideReal step(dt, bits), noise(r, bits), acceleration(q, bits);
-  WideReal position = off_level(p0, level, bits), velocity(v0, bits);
+  // p0 - level whole (two doubles lie at most some 2,100 bits apart), at no
+  // fewer than `bits` bits.
+  WideReal exact_start(p0, kWholeDoubleBits);
+  exact_start -= level;
+  WideReal position(0.0, std::max(bits, exact_start.significant_bits())), velocity(v0, bits);
+  position.set(exact_start);
   WideReal step2(0.0, bits), q11(0.0, bits), q12(0.0, bits), q22(0.0, bits), y(0.0, bits), w(0.0, bits);
   step2.set_square(step);
   q22.set_product(acceleration, step2);  // Q22 = q dt^2
@@ -100,26 +91,24 @@ WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r,
     const long double velocity_error = map.k2() * unit * predicted + gains.k2 * moved +
                                        2.0L * unit * std::fabs(k2) * innovation +
                                        unit * std::fabs(held_value(velocity));
-    state_error.step(map, cv_bound::rounded_up(position_error, 16), cv_bound::rounded_up(velocity_error, 16));
+    state_error.step(map, rounded_up(position_error, 16), rounded_up(velocity_error, 16));
   }
-  const WideReal& p11 = covariance.p11;
-  const WideReal& p12 = covariance.p12;
   WideReal& p22 = w;
   covariance.p22(p22);
   position += level;
-  const long double P11 = held_value(p11), P12 = held_value(p12), P22 = held_value(p22);
+  const long double P11 = held_value(covariance.p11), P12 = held_value(covariance.p12), P22 = held_value(p22);
   const long double unbounded = kInfinityOf<long double>;
   const std::array<long double, 3> variance_errors =
       bounded ? covariance_bound.entry_bounds(P11, std::fabs(P12), P22) : std::array{unbounded, unbounded, unbounded};
   WideRun outputs{{}, -kInfinity, bits};
   const long double final_rounding = unit * std::fabs(held_value(position));
-  outputs.add(position, cv_bound::rounded_up(state_error.position() + final_rounding, 2));
+  outputs.add(position, rounded_up(state_error.position() + final_rounding, 2));
   outputs.add(velocity, state_error.velocity());
   // A variance the run holds as 0 is exact: its terms are positive, and
   // nothing falls below the multiprecision float's range.
-  const std::array<const WideReal*, 3> variances{&p11, &p12, &p22};
+  const std::array<const WideReal*, 3> variances{&covariance.p11, &covariance.p12, &p22};
   for (std::size_t i = 0; i < variances.size(); ++i)
-    outputs.add(*variances[i], variances[i]->is_zero() ? 0.0L : cv_bound::rounded_up(variance_errors[i], 2));
+    outputs.add(*variances[i], variances[i]->is_zero() ? 0.0L : rounded_up(variance_errors[i], 2));
   return outputs;
 }
 

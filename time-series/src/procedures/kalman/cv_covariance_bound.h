@@ -52,11 +52,16 @@
 
 namespace time_series {
 
-// Whether a number type's exponent range holds every product the
-// covariance recursion forms from doubles: the multiprecision float's does,
-// a pair's (the doubles') does not.
-template <class Number>
-inline constexpr bool kWholeRange = std::is_same_v<Number, WideReal>;
+// A bound, rounded up by `operations` roundings of its own (each within the
+// unit roundoff), and infinite rather than NaN (an infinite error times a
+// zero). A NaN is rare: a branch, which the step's chain of bounds passes
+// at once, rather than a select, which it waits for.
+template <class Real>
+[[gnu::always_inline]] inline Real rounded_up(Real bound, int operations) {
+  const Real up = bound * (Real(1) + Real(operations) * Real(kDoubleRounding));
+  if (__builtin_expect_with_probability(std::isnan(up), false, 1.0)) return kInfinityOf<Real>;
+  return up;
+}
 
 // The covariance recursion in `Number`, each step's operations in the order
 // whose roundings CvCovarianceBound counts (beside each operation of step(),
@@ -142,8 +147,7 @@ Real matrix_error(Real d11, Real d12, Real dg, Real kappa) {
 // matrix error).
 template <class Real>
 Real compose(Real a, Real b) {
-  const Real e = (a + b + a * b) * (Real(1) + Real(4) * Real(kDoubleRounding));
-  return std::isnan(e) ? kInfinityOf<Real> : e;
+  return rounded_up(a + b + a * b, 4);
 }
 
 // The entries' relative errors a matrix error e allows: p11's and g's (the
@@ -322,7 +326,7 @@ void CvCovarianceRecursion<Number>::step() {
   next.set_scaled(next, -2);
   if (a.is_zero()) {
     g.set_sum(g, q22);
-  } else if constexpr (kWholeRange<Number>) {
+  } else if constexpr (std::is_same_v<Number, WideReal>) {  // its range holds every product
     w.set_sum(w, next);
     w.set_product(w, q22);
     next.set_product_plus(p11, g, w);
@@ -341,7 +345,7 @@ void CvCovarianceRecursion<Number>::step() {
   // the prediction's errors (4 with room).
   S.set_sum(a, r);
   keep.set_quotient(r, S);
-  if constexpr (kWholeRange<Number>) {
+  if constexpr (std::is_same_v<Number, WideReal>) {
     p11.set_product(a, keep);
     p12.set_product(b, keep);
   } else {
