@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "procedures/wide_ladder.h"
+#include "procedures/recursion_ladder.h"
 
 namespace time_series {
 namespace {

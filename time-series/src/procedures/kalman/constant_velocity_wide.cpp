@@ -9,8 +9,8 @@
 
 #include "procedures/kalman/constant_velocity_bound.h"
 #include "procedures/kalman/cv_covariance_bound.h"
+#include "procedures/recursion_ladder.h"
 #include "procedures/trust_limits.h"
-#include "procedures/wide_ladder.h"
 #include "procedures/wide_real.h"
 
 namespace time_series {

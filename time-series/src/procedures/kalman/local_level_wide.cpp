@@ -12,7 +12,6 @@
 #include "procedures/kalman/local_level_bound.h"
 #include "procedures/kalman/wide_outputs.h"
 #include "procedures/recursion_ladder.h"
-#include "procedures/wide_ladder.h"
 #include "procedures/wide_real.h"
 
 namespace time_series {

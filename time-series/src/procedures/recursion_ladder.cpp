@@ -1,4 +1,4 @@
-#include "procedures/wide_ladder.h"
+#include "procedures/recursion_ladder.h"
 
 #include <cmath>
 
