@@ -10,7 +10,6 @@
 
 #include "procedures/float_arith.h"
 #include "procedures/kalman/local_level_bound.h"
-#include "procedures/kalman/wide_outputs.h"
 #include "procedures/recursion_ladder.h"
 #include "procedures/wide_real.h"
 
