@@ -30,7 +30,7 @@
 #include "procedures/kalman/local_level_filter.h"
 #include "procedures/kalman/local_level_wide.h"
 #include "procedures/checks.h"
-#include "procedures/kalman/wide_outputs.h"
+#include "procedures/recursion_ladder.h"
 
 namespace time_series {
 namespace {

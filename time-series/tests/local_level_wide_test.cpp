@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "procedures/kalman/local_level_wide.h"
-#include "procedures/kalman/wide_outputs.h"
+#include "procedures/recursion_ladder.h"
 
 namespace time_series {
 namespace {

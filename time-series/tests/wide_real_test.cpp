@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "procedures/kalman/wide_outputs.h"
+#include "procedures/recursion_ladder.h"
 #include "procedures/wide_real.h"
 
 namespace time_series {

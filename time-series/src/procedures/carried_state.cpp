@@ -22,18 +22,19 @@ CarriedState CarriedState::on_level_into(double v, SeriesFrame frame, bool carry
 }
 
 double CarriedState::on_level_back(SeriesFrame frame) const {
-  if (carry_) return pair_.on_level_back(frame);
+  if (carry_) return time_series::on_level_back(pair_, frame);
   if (frame.is_identity()) return value();
   return unit_back(value(), frame) + frame.level;
 }
 
-double CompensatedPair::on_level_back(SeriesFrame frame) const {
-  if (frame.is_identity()) return high_;
-  const nuvo::Rounded sum = nuvo::two_sum(unit_back(high_, frame), frame.level);
-  const double back = sum.value + (sum.error + unit_back(low_, frame));
+double on_level_back(const CompensatedPair& state, SeriesFrame frame) {
+  const double high = state.value();
+  if (frame.is_identity()) return high;
+  const nuvo::Rounded sum = nuvo::two_sum(unit_back(high, frame), frame.level);
+  const double back = sum.value + (sum.error + unit_back(state.error(), frame));
   if (std::fabs(back) >= kPartsRoundTwiceBelow) return back;
   // There the pair is taken back whole and rounded once.
-  return time_series::on_level_back(WideReal(high_, kWholeDoubleBits).plus(WideReal(low_, 64)), frame);
+  return time_series::on_level_back(WideReal(high, kWholeDoubleBits).plus(WideReal(state.error(), 64)), frame);
 }
 
 bool starts_off_series(double largest, std::initializer_list<double> starts) {

@@ -93,7 +93,12 @@ class CompensatedPair {
   void set_product_plus(const CompensatedPair& a, const CompensatedPair& b, const CompensatedPair& c) {
     *this = a.times(b).plus(c);
   }
-  void set_quotient(const CompensatedPair& a, const CompensatedPair& b) { *this = a.over(b); }
+  // a / b by its remainder, a - b q.
+  void set_quotient(const CompensatedPair& a, const CompensatedPair& b) {
+    const double quotient = a.high_ / b.high_;
+    const CompensatedPair rest = a.minus(b.times(quotient));
+    *this = normalised(quotient, rest.high_ / b.high_);
+  }
   void set_scaled(const CompensatedPair& a, int exponent) { *this = a.times(std::ldexp(1.0, exponent)); }
   bool is_zero() const { return high_ == 0.0; }
 
@@ -110,21 +115,11 @@ class CompensatedPair {
     const nuvo::Rounded product = nuvo::fused_two_product(k, high_);
     return normalised(product.value, product.error + k * low_);
   }
-  // this * other and this / other, to about twice the digits (the quotient
-  // by its remainder, this - other * q).
+  // this * other, to about twice the digits.
   [[gnu::always_inline]] CompensatedPair times(const CompensatedPair& other) const {
     const nuvo::Rounded product = nuvo::fused_two_product(high_, other.high_);
     return normalised(product.value, product.error + (high_ * other.low_ + low_ * other.high_));
   }
-  [[gnu::always_inline]] CompensatedPair over(const CompensatedPair& other) const {
-    const double quotient = high_ / other.high_;
-    const CompensatedPair rest = minus(other.times(quotient));
-    return normalised(quotient, rest.high_ / other.high_);
-  }
-
-  // The pair, a value on the series' level computed in `frame`, back in the
-  // series' unit and plus its level, rounded once.
-  double on_level_back(SeriesFrame frame) const;
 
  private:
   [[gnu::always_inline]] static CompensatedPair normalised(double sum, double error) {
@@ -139,6 +134,14 @@ class CompensatedPair {
   double high_;
   double low_;
 };
+
+// A pair, a value on the series' level computed in `frame`, back in the
+// series' unit and plus its level, rounded once; one of the unit's `power`,
+// by its double alone.
+double on_level_back(const CompensatedPair& state, SeriesFrame frame);
+inline double unit_back(const CompensatedPair& state, SeriesFrame frame, int power = 1) {
+  return unit_back(state.value(), frame, power);
+}
 
 class CarriedState {
  public:
@@ -167,8 +170,7 @@ class CarriedState {
     return {pair_.plus(other.pair_), true};
   }
   [[gnu::always_inline]] CarriedState minus(const CarriedState& other) const {
-    if (!carry_ && !other.carry_) return {Pair(value() - other.value()), false};
-    return {pair_.minus(other.pair_), true};
+    return plus({Pair(-other.value(), -other.pair_.error()), other.carry_});
   }
   [[gnu::always_inline]] CarriedState times(double k) const {
     if (!carry_) return {Pair(k * value()), false};

@@ -1,8 +1,11 @@
 #pragma once
 // The one ladder a recursion climbs until every output is trusted on its own
-// value (procedures/README.md has the map; run_ladder the rungs). Each run
-// gives its outputs with their bounds (`BoundedOutput`), and the ladder
-// chooses which run answers by those bounds alone.
+// value (procedures/README.md has the map): its doubles, the compensated
+// pair, then the multiprecision float at as many more bits as the last run's
+// bound lacks, under one work budget with one refusal where a run would pass
+// it. Each run gives its outputs with their bounds (`BoundedOutput`), and the
+// ladder chooses which run answers by those bounds alone: `run_ladder` for
+// smoothing, `climb` for a Kalman run (`WideRun` judges its outputs).
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -12,10 +15,11 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "procedures/body_support.h"
 #include "procedures/trust_limits.h"
-#include "procedures/wide_ladder.h"
+#include "procedures/wide_real.h"
 #include "py/value.h"
 
 namespace time_series {
@@ -76,6 +80,105 @@ inline double data_scale_lacking(std::span<const BoundedOutput> outputs, double 
                                                                       std::pow(0x1p-53 * scale, out.power))));
   return lacking;
 }
+
+// The work of a run, in steps of a smoothing recursion at 0 bits: such a
+// step costs about 0.6 us and grows with the bits, by their count over
+// 2,048. A recursion that divides (a Kalman gain) or takes logarithms grows
+// once more by their count over 1,024 (measured from 128 to 4,096 bits); its
+// step is `weight` of a smoothing one's. A request runs its widest run twice
+// (the answer and its self-check), after the narrower runs of its widening,
+// so some 25 s at this much work.
+inline constexpr double kMostWideWork = 1.5e7;
+
+// The precision of the one run that a bound that is not finite gets, where
+// the climb ends: a Kalman run's doubles answer there, and a smoothing
+// bound still not finite is refused (run_ladder).
+inline constexpr long kUnboundedBits = 4096;
+
+// The bits a run takes past those the last one lacked: room for a bound
+// that shrinks a little slower than the rounding.
+inline constexpr long kClimbRoomBits = 16;
+
+// The least precision whose untrusted doubles may answer where a wider run
+// would pass the work: each lies within its bound of the exact value.
+inline constexpr long kLeastSettledBits = 256;
+
+// What the climb needs of a request.
+struct WideLadder {
+  std::int64_t values;      // the series' length: it bounds the time
+  double weight;            // a step's cost, in smoothing steps
+  bool divides;             // whether a step divides or takes logarithms
+  std::string_view series;  // the list a refusal names
+  // What a run keeps a value, where it keeps its steps (a smoother's pass):
+  // so many multiprecision numbers, and the bytes the request holds a value
+  // beside them. Where they would pass the memory a request may take, the
+  // memory bound refuses (0 numbers: a run keeps no step).
+  int kept_numbers = 0;
+  double held_bytes = 0.0;
+};
+
+// A run's work at `bits`, and the refusal of one that would pass the budget
+// of work, or of memory where the run keeps its steps.
+double wide_work(const WideLadder& ladder, long bits);
+std::expected<void, nuvo::PyError> check_wide_work(const WideLadder& ladder, long bits);
+
+// From a run wide(bits), runs wide(bits) at as many more bits as the last
+// run lacked (at least 32 more, with kClimbRoomBits to spare), until none
+// lacks any; the last run answers at kUnboundedBits, or from
+// kLeastSettledBits where a wider run would pass the work.
+template <class Wide, class Lacks>
+auto climb(const WideLadder& ladder, long bits, Wide wide, Lacks lacks)
+    -> std::expected<decltype(wide(bits)), nuvo::PyError> {
+  NUVO_CHECK(check_wide_work(ladder, bits));
+  // Held so that a run's result need only be moved, not assigned.
+  std::optional<decltype(wide(bits))> result(wide(bits));
+  double missing = lacks(*result);
+  while (missing > 0.0 && bits < kUnboundedBits) {
+    const bool unbounded = !std::isfinite(missing);
+    const long wider = unbounded ? kUnboundedBits : bits + std::max(32L, static_cast<long>(missing) + kClimbRoomBits);
+    const long next = std::min(wider, kUnboundedBits);
+    if (!unbounded && bits >= kLeastSettledBits && wide_work(ladder, next) > kMostWideWork) break;
+    bits = next;
+    NUVO_CHECK(check_wide_work(ladder, bits));
+    result.emplace(wide(bits));
+    missing = lacks(*result);
+  }
+  return std::move(*result);
+}
+
+// A Kalman run's outputs in the multiprecision float, each rounded once to
+// a double, and the bits the run lacks to trust each on its own value: what
+// `climb` asks of such a run.
+
+// A value of a run to 53 bits at any exponent, for its bound (infinite or 0
+// past the long double's range).
+long double as_long_double(const WideReal& v);
+
+// A bound held in long double as the least double no smaller.
+double bound_as_double(long double error);
+
+// The bits a run at `bits` lacks to trust `out`, the double of its value
+// `v` (or one beside it) whose bound is `error`, on its own value
+// (own_value_lacking). Below the normal range, where no double holds 1e-12
+// of a value, the output stands where it is the exact value's nearest
+// double: its distance from `v` and the bound within half the spacing
+// there. An output whose bound reaches its own size is noise the run's
+// terms cancelled to: its value tells nothing of the bits it lacks, and it
+// asks for as many again.
+double wide_output_lacking(const BoundedOutput& out, const WideReal& v, long double error, long bits);
+
+// A run's outputs, each its value rounded once to a double (or a double
+// beside it), and the bits its bounds lack to trust them all
+// (wide_output_lacking): at most 0 where every output is trusted; infinite
+// where a bound is not finite.
+struct WideRun {
+  std::vector<double> values;
+  double lacking = -std::numeric_limits<double>::infinity();
+  long bits = 0;  // the run's precision
+  // Appends an output whose distance from the exact recursion's is bounded
+  // by `error`, to be trusted within `trusted` of its own value.
+  void add(const WideReal& v, long double error, double trusted = kTrustedError);
+};
 
 // What the ladder needs of a request.
 struct LadderRequest {

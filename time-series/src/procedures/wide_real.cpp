@@ -2,10 +2,6 @@
 
 namespace time_series {
 
-WideReal::WideReal(Unset, long bits) : x_(bits) {}
-
-WideReal WideReal::unset_alike() const { return WideReal(Unset{}, mpfr_get_prec(x_.get())); }
-
 WideReal::WideReal(double v, long bits) : x_(bits) { made(mpfr_set_d(x_.get(), v, MPFR_RNDN)); }
 
 WideReal& WideReal::operator=(const WideReal& other) {
@@ -33,55 +29,9 @@ WideReal WideReal::log_two(long bits) {
   return result;
 }
 
-WideReal WideReal::plus(const WideReal& other) const {
-  WideReal sum = unset_alike();
-  sum.set_sum(*this, other);
-  return sum;
-}
-
-WideReal WideReal::minus(const WideReal& other) const {
-  WideReal difference = unset_alike();
-  difference.set_difference(*this, other);
-  return difference;
-}
-
-WideReal WideReal::times(const WideReal& k) const {
-  WideReal product = unset_alike();
-  product.set_product(*this, k);
-  return product;
-}
-
-WideReal WideReal::times(double k) const {
-  WideReal product = unset_alike();
-  product.set_product(*this, k);
-  return product;
-}
-
-WideReal WideReal::divided_by(const WideReal& d) const {
-  WideReal quotient = unset_alike();
-  quotient.set_quotient(*this, d);
-  return quotient;
-}
-
-WideReal WideReal::square_root() const {
-  WideReal root = unset_alike();
-  root.set_square_root(*this);
-  return root;
-}
-
-WideReal WideReal::scaled(long exponent) const {
-  WideReal result = unset_alike();
-  result.set_scaled(*this, exponent);
-  return result;
-}
-
-double WideReal::nearest_double() const { return mpfr_get_d(x_.get(), MPFR_RNDN); }
-
 int WideReal::binary_exponent() const {
   return mpfr_regular_p(x_.get()) ? static_cast<int>(mpfr_get_exp(x_.get())) : 0;
 }
-
-double WideReal::error() const { return minus(WideReal(nearest_double(), 64)).nearest_double(); }
 
 double on_level_back(const WideReal& state, SeriesFrame frame) {
   // Scaling by a power of two is exact here: the exponent range is MPFR's.

@@ -32,64 +32,92 @@ class WideReal {
   static WideReal pi(long bits);
   static WideReal log_two(long bits);
 
-  WideReal plus(const WideReal& other) const;
-  WideReal minus(const WideReal& other) const;
-  WideReal times(const WideReal& k) const;
-  WideReal times(double k) const;
-  WideReal divided_by(const WideReal& d) const;
-  WideReal square_root() const;
+  WideReal plus(const WideReal& other) const {
+    return alike([&](WideReal& sum) { sum.set_sum(*this, other); });
+  }
+  WideReal minus(const WideReal& other) const {
+    return alike([&](WideReal& difference) { difference.set_difference(*this, other); });
+  }
+  WideReal times(const WideReal& k) const {
+    return alike([&](WideReal& product) { product.set_product(*this, k); });
+  }
+  WideReal times(double k) const {
+    return alike([&](WideReal& product) { product.set_product(*this, k); });
+  }
+  WideReal divided_by(const WideReal& d) const {
+    return alike([&](WideReal& quotient) { quotient.set_quotient(*this, d); });
+  }
+  WideReal square_root() const {
+    return alike([&](WideReal& root) { root.set_square_root(*this); });
+  }
   // 2^exponent times this, exactly.
-  WideReal scaled(long exponent) const;
+  WideReal scaled(long exponent) const {
+    return alike([&](WideReal& result) { result.set_scaled(*this, exponent); });
+  }
 
-  // In place (inline, below): each writes the result into this value,
-  // rounded once at this value's own precision, whatever the operands' (an
-  // operand may be this value itself).
-  void set(double v);
-  void set(const WideReal& a);
-  void set_sum(const WideReal& a, const WideReal& b);
-  void set_difference(const WideReal& a, const WideReal& b);
-  void set_product(const WideReal& a, const WideReal& b);
-  void set_product(const WideReal& a, double k);
+  // In place, inline (a Kalman step takes some 40 of them): each writes the
+  // result into this value, rounded once at this value's own precision,
+  // whatever the operands' (an operand may be this value itself).
+  void set(double v) { made(mpfr_set_d(x_.get(), v, MPFR_RNDN)); }
+  void set(const WideReal& a) { made(mpfr_set(x_.get(), a.x_.get(), MPFR_RNDN), a); }
+  void set_sum(const WideReal& a, const WideReal& b) {
+    made(mpfr_add(x_.get(), a.x_.get(), b.x_.get(), MPFR_RNDN), a, b);
+  }
+  void set_difference(const WideReal& a, const WideReal& b) {
+    made(mpfr_sub(x_.get(), a.x_.get(), b.x_.get(), MPFR_RNDN), a, b);
+  }
+  void set_product(const WideReal& a, const WideReal& b) {
+    made(mpfr_mul(x_.get(), a.x_.get(), b.x_.get(), MPFR_RNDN), a, b);
+  }
+  void set_product(const WideReal& a, double k) { made(mpfr_mul_d(x_.get(), a.x_.get(), k, MPFR_RNDN), a); }
   // n a, for a whole n.
-  void set_multiple(const WideReal& a, long n);
-  void set_square(const WideReal& a);
-  void set_quotient(const WideReal& a, const WideReal& b);
-  void set_square_root(const WideReal& a);
+  void set_multiple(const WideReal& a, long n) { made(mpfr_mul_si(x_.get(), a.x_.get(), n, MPFR_RNDN), a); }
+  void set_square(const WideReal& a) { made(mpfr_sqr(x_.get(), a.x_.get(), MPFR_RNDN), a); }
+  void set_quotient(const WideReal& a, const WideReal& b) {
+    made(mpfr_div(x_.get(), a.x_.get(), b.x_.get(), MPFR_RNDN), a, b);
+  }
+  void set_square_root(const WideReal& a) { made(mpfr_sqrt(x_.get(), a.x_.get(), MPFR_RNDN), a); }
   // The natural logarithm.
-  void set_log(const WideReal& a);
+  void set_log(const WideReal& a) { made(mpfr_log(x_.get(), a.x_.get(), MPFR_RNDN), a); }
   // a b + c with the one rounding of the whole.
-  void set_product_plus(const WideReal& a, const WideReal& b, const WideReal& c);
+  void set_product_plus(const WideReal& a, const WideReal& b, const WideReal& c) {
+    made(mpfr_fma(x_.get(), a.x_.get(), b.x_.get(), c.x_.get(), MPFR_RNDN), a, b, c);
+  }
   // 2^exponent a: exact where this value holds a's bits.
-  void set_scaled(const WideReal& a, long exponent);
+  void set_scaled(const WideReal& a, long exponent) {
+    made(mpfr_mul_2si(x_.get(), a.x_.get(), exponent, MPFR_RNDN), a);
+  }
 
   WideReal& operator+=(const WideReal& b) { set_sum(*this, b); return *this; }
   WideReal& operator-=(const WideReal& b) { set_difference(*this, b); return *this; }
   WideReal& operator*=(const WideReal& b) { set_product(*this, b); return *this; }
   WideReal& operator/=(const WideReal& b) { set_quotient(*this, b); return *this; }
-  WideReal& operator+=(double b);
-  WideReal& operator-=(double b);
+  WideReal& operator+=(double b) {
+    made(mpfr_add_d(x_.get(), x_.get(), b, MPFR_RNDN), *this);
+    return *this;
+  }
+  WideReal& operator-=(double b) {
+    made(mpfr_sub_d(x_.get(), x_.get(), b, MPFR_RNDN), *this);
+    return *this;
+  }
   // this + a b with the one rounding of the whole.
   void add_product(const WideReal& a, const WideReal& b) { set_product_plus(a, b, *this); }
   void scale(long exponent) { set_scaled(*this, exponent); }
-  void negate();
+  void negate() { made(mpfr_neg(x_.get(), x_.get(), MPFR_RNDN), *this); }
 
-  bool is_zero() const;
+  bool is_zero() const { return mpfr_zero_p(x_.get()) != 0; }
   // Whether the value is at most v (a NaN counts as at most).
-  bool at_most(double v) const;
+  bool at_most(double v) const { return mpfr_cmp_d(x_.get(), v) <= 0; }
   // The fewest bits that hold the value exactly.
-  long significant_bits() const;
+  long significant_bits() const { return mpfr_min_prec(x_.get()); }
   // The value as f 2^exponent, f in [1/2, 1) rounded to its nearest
   // double (f and exponent 0 for 0).
-  double nearest_fraction(long* exponent) const;
-  // The number itself, for code that judges it with MPFR's own calls.
-  mpfr_srcptr number() const { return x_.get(); }
+  double nearest_fraction(long* exponent) const { return mpfr_get_d_2exp(exponent, x_.get(), MPFR_RNDN); }
 
-  // The nearest double: infinite past the float range, subnormal or zero below it.
-  double nearest_double() const;
-  // The same, and the rest beside it (to the nearest double), by the names
-  // the recursions' states share.
+  // The nearest double: infinite past the float range, subnormal or zero
+  // below it; the same by the name the recursions' states share.
+  double nearest_double() const { return mpfr_get_d(x_.get(), MPFR_RNDN); }
   double value() const { return nearest_double(); }
-  double error() const;
 
   // Whether the value is exact: nothing that made it rounded.
   bool exact() const { return exact_; }
@@ -98,9 +126,14 @@ class WideReal {
 
  private:
   struct Unset {};
-  WideReal(Unset, long bits);
-  // A value to be set, at this one's precision.
-  WideReal unset_alike() const;
+  WideReal(Unset, long bits) : x_(bits) {}
+  // A new value at this one's precision, as `set` makes it.
+  template <class Set>
+  WideReal alike(const Set& set) const {
+    WideReal result(Unset{}, mpfr_get_prec(x_.get()));
+    set(result);
+    return result;
+  }
   // The result of an operation whose rounding was `ternary` (MPFR's: 0 where
   // exact) on `operands`: their exactness is read after the operation (one
   // may be this value, whose flag it has not written), and only where it
@@ -112,71 +145,6 @@ class WideReal {
   nuvo::Mpf x_;
   bool exact_ = true;
 };
-
-// The operations in place, inline: a Kalman step takes some 40 of them.
-inline void WideReal::set(double v) { made(mpfr_set_d(x_.get(), v, MPFR_RNDN)); }
-
-inline void WideReal::set(const WideReal& a) { made(mpfr_set(x_.get(), a.x_.get(), MPFR_RNDN), a); }
-
-inline void WideReal::set_sum(const WideReal& a, const WideReal& b) {
-  made(mpfr_add(x_.get(), a.x_.get(), b.x_.get(), MPFR_RNDN), a, b);
-}
-
-inline void WideReal::set_difference(const WideReal& a, const WideReal& b) {
-  made(mpfr_sub(x_.get(), a.x_.get(), b.x_.get(), MPFR_RNDN), a, b);
-}
-
-inline void WideReal::set_product(const WideReal& a, const WideReal& b) {
-  made(mpfr_mul(x_.get(), a.x_.get(), b.x_.get(), MPFR_RNDN), a, b);
-}
-
-inline void WideReal::set_product(const WideReal& a, double k) {
-  made(mpfr_mul_d(x_.get(), a.x_.get(), k, MPFR_RNDN), a);
-}
-
-inline void WideReal::set_multiple(const WideReal& a, long n) {
-  made(mpfr_mul_si(x_.get(), a.x_.get(), n, MPFR_RNDN), a);
-}
-
-inline void WideReal::set_square(const WideReal& a) { made(mpfr_sqr(x_.get(), a.x_.get(), MPFR_RNDN), a); }
-
-inline void WideReal::set_quotient(const WideReal& a, const WideReal& b) {
-  made(mpfr_div(x_.get(), a.x_.get(), b.x_.get(), MPFR_RNDN), a, b);
-}
-
-inline void WideReal::set_square_root(const WideReal& a) { made(mpfr_sqrt(x_.get(), a.x_.get(), MPFR_RNDN), a); }
-
-inline void WideReal::set_log(const WideReal& a) { made(mpfr_log(x_.get(), a.x_.get(), MPFR_RNDN), a); }
-
-inline void WideReal::set_product_plus(const WideReal& a, const WideReal& b, const WideReal& c) {
-  made(mpfr_fma(x_.get(), a.x_.get(), b.x_.get(), c.x_.get(), MPFR_RNDN), a, b, c);
-}
-
-inline void WideReal::set_scaled(const WideReal& a, long exponent) {
-  made(mpfr_mul_2si(x_.get(), a.x_.get(), exponent, MPFR_RNDN), a);
-}
-
-inline WideReal& WideReal::operator+=(double b) {
-  made(mpfr_add_d(x_.get(), x_.get(), b, MPFR_RNDN), *this);
-  return *this;
-}
-
-inline WideReal& WideReal::operator-=(double b) {
-  made(mpfr_sub_d(x_.get(), x_.get(), b, MPFR_RNDN), *this);
-  return *this;
-}
-
-inline void WideReal::negate() { made(mpfr_neg(x_.get(), x_.get(), MPFR_RNDN), *this); }
-
-inline bool WideReal::is_zero() const { return mpfr_zero_p(x_.get()) != 0; }
-
-inline bool WideReal::at_most(double v) const { return mpfr_cmp_d(x_.get(), v) <= 0; }
-
-inline long WideReal::significant_bits() const { return mpfr_min_prec(x_.get()); }
-
-inline double WideReal::nearest_fraction(long* exponent) const {
-  return mpfr_get_d_2exp(exponent, x_.get(), MPFR_RNDN);
-}
 
 inline WideReal operator+(const WideReal& a, const WideReal& b) { return a.plus(b); }
 inline WideReal operator*(const WideReal& a, const WideReal& b) { return a.times(b); }

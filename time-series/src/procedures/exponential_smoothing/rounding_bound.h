@@ -33,14 +33,6 @@ inline constexpr double kTrustedSumError = 1e-9;
 // where the frame is the identity (a -0.0 stays -0.0).
 inline double on_level_back(double v, SeriesFrame frame) { return frame.is_identity() ? v : series_back(v, frame); }
 
-// A compensated state back on the series' level, or in the series' unit, by
-// the names the wide one (wide_real.h) is taken back: the unit's by its
-// double alone.
-inline double on_level_back(const CompensatedPair& state, SeriesFrame frame) { return state.on_level_back(frame); }
-inline double unit_back(const CompensatedPair& state, SeriesFrame frame, int power = 1) {
-  return unit_back(state.value(), frame, power);
-}
-
 // The relative rounding of an operation at `bits` bits, with the same room.
 inline double wide_rounding(long bits) { return std::ldexp(1.0, static_cast<int>(2 - bits)); }
 

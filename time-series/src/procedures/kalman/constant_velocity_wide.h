@@ -6,7 +6,7 @@
 #include <expected>
 #include <span>
 
-#include "procedures/kalman/wide_outputs.h"
+#include "procedures/recursion_ladder.h"
 #include "py/value.h"
 
 namespace time_series {

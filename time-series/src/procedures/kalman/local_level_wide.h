@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "procedures/kalman/wide_outputs.h"
+#include "procedures/recursion_ladder.h"
 #include "py/value.h"
 
 namespace time_series {
