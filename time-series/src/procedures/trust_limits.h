@@ -56,15 +56,14 @@ inline constexpr double kBoundRoom = 1.0 + 0x1p-20;
 // another, and a product of such parts within some 2,200.
 inline constexpr long kWholeDoubleBits = 2200;
 
-// Whether every (computed, fixed point) pair of a steady state agrees:
-// |computed - fixed| <= kTrustedError * |fixed|, so a NaN or an infinity
-// never agrees and a fixed point of 0 only with 0. A steady state computed
-// in doubles keeps its last bits where it agrees; elsewhere the fixed point
-// in closed form answers.
+// Whether every (computed, fixed point) pair of a steady state agrees: the
+// computed value trusted on the fixed point's own value, its error their
+// distance, so a NaN or an infinity never agrees and a fixed point of 0
+// only with 0. A steady state computed in doubles keeps its last bits where
+// it agrees; elsewhere the fixed point in closed form answers.
 inline bool agrees_with_fixed_point(std::initializer_list<std::pair<double, double>> computed_and_fixed) {
   return std::ranges::all_of(computed_and_fixed, [](const std::pair<double, double>& pair) {
-    const auto [computed, fixed] = pair;
-    return std::fabs(computed - fixed) <= kTrustedError * std::fabs(fixed);
+    return trusted_on_own_value(pair.second, std::fabs(pair.first - pair.second));
   });
 }
 

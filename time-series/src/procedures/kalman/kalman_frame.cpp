@@ -39,9 +39,12 @@ std::optional<std::vector<PyValue>> inputs_in_frame(std::span<const FramedInput>
   return out;
 }
 
-// The run off any frame: the series and the inputs as given.
-KalmanInFrame unframed(const PyValue& series, std::span<const FramedInput> inputs,
-                       std::optional<Extremes> extremes = std::nullopt) {
+// The run in `frame` with the inputs `moved` into it, or off any frame (the
+// series and the inputs as given) where the frame is the identity or an
+// input did not move in.
+KalmanInFrame in_frame(const PyValue& series, std::span<const FramedInput> inputs, SeriesFrame frame,
+                       std::optional<std::vector<PyValue>> moved, std::optional<Extremes> extremes) {
+  if (!frame.is_identity() && moved) return {frame, series, std::move(*moved), extremes};
   std::vector<PyValue> given;
   for (const FramedInput& input : inputs) given.push_back(input.value);
   return {SeriesFrame{}, series, std::move(given), extremes};
@@ -55,14 +58,12 @@ KalmanInFrame kalman_in_frame(const PyValue& series, std::initializer_list<Frame
   std::vector<Companion> companions;
   for (const FramedInput& input : inputs) {
     const auto v = to_float(input.value);
-    if (!v) return unframed(series, inputs);
+    if (!v) return in_frame(series, inputs, SeriesFrame{}, std::nullopt, std::nullopt);
     companions.push_back({*v, input.move == kOnLevel ? 1 : input.move});
   }
   const FrameCarriers carriers(values);
   const SeriesFrame frame = frame_taking(carriers, companions);
-  std::optional<std::vector<PyValue>> framed = inputs_in_frame(inputs, frame);
-  if (frame.is_identity() || !framed) return unframed(series, inputs, carriers.found_extremes());
-  return {frame, series, std::move(*framed), carriers.found_extremes()};
+  return in_frame(series, inputs, frame, inputs_in_frame(inputs, frame), carriers.found_extremes());
 }
 
 KalmanInFrame without_level(const KalmanInFrame& framed, std::initializer_list<FramedInput> inputs) {
@@ -70,8 +71,7 @@ KalmanInFrame without_level(const KalmanInFrame& framed, std::initializer_list<F
   const SeriesFrame unit{0.0, framed.frame.exponent};
   std::optional<std::vector<PyValue>> moved = inputs_in_frame(inputs, unit);
   if (!moved || !keeps_every_value(FrameCarriers(float_view(framed.series)), unit)) return framed;
-  if (unit.is_identity()) return unframed(framed.series, inputs, framed.series_extremes);
-  return {unit, framed.series, std::move(*moved), framed.series_extremes};
+  return in_frame(framed.series, inputs, unit, std::move(moved), framed.series_extremes);
 }
 
 FramedVariances variances_in_frame(std::initializer_list<PyValue> variances) {
