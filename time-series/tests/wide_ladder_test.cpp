@@ -23,7 +23,7 @@ TEST(WideLadder, ClimbsByTheBitsLackingWithinOneBudget) {
     std::int64_t values;
     double weight;
     bool divides;
-    std::vector<double> lacking;  // what each run lacks, the first run's first
+    std::vector<double> lacking;  // what each run lacks, the first run's (at 104 bits) first
     std::vector<long> bits;       // the runs after the first
     std::string refusal;          // empty where the last run answers
     int kept_numbers = 0;         // a run that keeps its steps, and the bytes held beside them
@@ -41,11 +41,11 @@ TEST(WideLadder, ClimbsByTheBitsLackingWithinOneBudget) {
       {"unless the run has fewer than 256 bits", 12'000'000, 1.0, false, {100.0, 400.0}, {220},
        "the series has 12000000 values; with a working precision of 636 bits this computation accepts at most "
        "11445603, as more would take more than about half a minute"},
-      {"a heavier step takes fewer values", 3'000'000, 5.0, false, {100.0, 0.0}, {},
-       "the series has 3000000 values; with a working precision of 220 bits this computation accepts at most "
+      {"a heavier step takes fewer values", 2'800'000, 5.0, false, {100.0, 0.0}, {},
+       "the series has 2800000 values; with a working precision of 220 bits this computation accepts at most "
        "2708994, as more would take more than about half a minute"},
-      {"a run that keeps its steps is held to the memory", 4'000'000, 1.75, true, {24.0, 0.0}, {},
-       "the series has 4000000 values; with a working precision of 144 bits this computation accepts at most "
+      {"a run that keeps its steps is held to the memory", 3'300'000, 1.75, true, {24.0, 0.0}, {},
+       "the series has 3300000 values; with a working precision of 144 bits this computation accepts at most "
        "3236761, as more would need over 1 GB of memory",
        2, 167.0},
       {"a step that divides grows once more with the bits", 600'000, 2.5, true, {3000.0, 0.0}, {},
@@ -56,13 +56,14 @@ TEST(WideLadder, ClimbsByTheBitsLackingWithinOneBudget) {
     std::vector<long> runs;
     std::size_t judged = 0;
     const auto result = climb(
-        {c.values, c.weight, c.divides, "the series", c.kept_numbers, c.held_bytes}, 0L, 104,
+        {c.values, c.weight, c.divides, "the series", c.kept_numbers, c.held_bytes}, 104,
         [&](long bits) {
           runs.push_back(bits);
           return bits;
         },
         [&](long) { return c.lacking.at(judged++); });
-    EXPECT_EQ(runs, c.bits) << c.what;
+    ASSERT_EQ(runs.front(), 104) << c.what;
+    EXPECT_EQ(std::vector(runs.begin() + 1, runs.end()), c.bits) << c.what;
     if (c.refusal.empty()) {
       ASSERT_TRUE(result.has_value()) << c.what;
       EXPECT_EQ(*result, c.bits.back()) << c.what;

@@ -122,14 +122,16 @@ struct WideLadder {
 double wide_work(const WideLadder& ladder, long bits);
 std::expected<void, nuvo::PyError> check_wide_work(const WideLadder& ladder, long bits);
 
-// From `first`, a run at `bits` (a carried one counts as kPairBits), runs
-// wide(bits) at as many more bits as the last run lacked (at least 32 more,
-// with kClimbRoomBits to spare), until none lacks any; the last run answers
-// at kUnboundedBits, or from kLeastSettledBits where a wider run would pass the work.
-template <class Result, class Wide, class Lacks>
-std::expected<Result, nuvo::PyError> climb(const WideLadder& ladder, Result first, long bits, Wide wide, Lacks lacks) {
+// From a run wide(bits), runs wide(bits) at as many more bits as the last
+// run lacked (at least 32 more, with kClimbRoomBits to spare), until none
+// lacks any; the last run answers at kUnboundedBits, or from
+// kLeastSettledBits where a wider run would pass the work.
+template <class Wide, class Lacks>
+auto climb(const WideLadder& ladder, long bits, Wide wide, Lacks lacks)
+    -> std::expected<decltype(wide(bits)), nuvo::PyError> {
+  NUVO_CHECK(check_wide_work(ladder, bits));
   // Held so that a run's result need only be moved, not assigned.
-  std::optional<Result> result(std::move(first));
+  std::optional<decltype(wide(bits))> result(wide(bits));
   double missing = lacks(*result);
   while (missing > 0.0 && bits < kUnboundedBits) {
     const bool unbounded = !std::isfinite(missing);
@@ -144,17 +146,10 @@ std::expected<Result, nuvo::PyError> climb(const WideLadder& ladder, Result firs
   return std::move(*result);
 }
 
-// The same from a first wide run at `bits`.
-template <class Wide, class Lacks>
-auto climb_from(const WideLadder& ladder, long bits, Wide wide, Lacks lacks)
-    -> std::expected<decltype(wide(bits)), nuvo::PyError> {
-  NUVO_CHECK(check_wide_work(ladder, bits));
-  return climb(ladder, wide(bits), bits, wide, lacks);
-}
-
 // A Kalman run's outputs in the multiprecision float, each rounded once to
 // a double, and the bits the run lacks to trust each on its own value: what
 // `climb` asks of such a run.
+
 // A value of a run to 53 bits at any exponent, for its bound (infinite or 0
 // past the long double's range).
 long double as_long_double(const WideReal& v);

@@ -127,7 +127,7 @@ std::expected<WideRun, nuvo::PyError> cv_filter_settled(std::span<const double> 
                                                         double p0, double v0, double var0, double level, long bits) {
   // A step costs 2.5 smoothing steps at some bits, with its divisions.
   const WideLadder ladder{static_cast<std::int64_t>(x.size()), 2.5, true, "the measured positions"};
-  return climb_from(
+  return climb(
       ladder, bits, [&](long at) { return cv_filter_wide(x, dt, q, r, p0, v0, var0, level, at); },
       [](const WideRun& run) { return run.lacking; });
 }

@@ -354,7 +354,7 @@ std::expected<std::vector<double>, nuvo::PyError> local_level_settled(const Loca
   const auto run_at = [&in, smooth](long bits) {
     return smooth ? local_level_smoother_wide(in, bits) : local_level_filter_wide(in, bits);
   };
-  NUVO_TRY(run, climb_from(ladder, first_bits(in, smooth), run_at, [](const WideRun& run) { return run.lacking; }));
+  NUVO_TRY(run, climb(ladder, first_bits(in, smooth), run_at, [](const WideRun& run) { return run.lacking; }));
   return std::move(run.values);
 }
 
