@@ -39,6 +39,7 @@ std::expected<void, nuvo::PyError> check_wide_work(const WideLadder& ladder, lon
   const auto most = static_cast<std::int64_t>(kMostWideWork / step_work(ladder, bits));
   return check_time_bound(ladder.series, ladder.values, most, at);
 }
+
 long double as_long_double(const WideReal& v) {
   if (v.is_zero()) return 0.0L;
   // Where v's 53 bits are a normal double (2^-1022 <= |v| < 2^1023: no
