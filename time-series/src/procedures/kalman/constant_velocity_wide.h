@@ -26,7 +26,7 @@ WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r,
                        double level, long bits);
 
 // The recursion as cv_filter_wide, from `bits` bits and as many more as
-// its runs lack (wide_ladder.h); refused, with the sentence of the time
+// its runs lack (recursion_ladder.h); refused, with the sentence of the time
 // bound, where a run would pass the work a request may take.
 std::expected<WideRun, nuvo::PyError> cv_filter_settled(std::span<const double> x, double dt, double q, double r,
                                                         double p0, double v0, double var0, double level, long bits);

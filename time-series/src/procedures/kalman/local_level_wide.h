@@ -47,7 +47,7 @@ WideRun local_level_smoother_wide(const LocalLevelInputs& in, long bits);
 // The filter's outputs (smooth false) or the smoother's, from a run at 128
 // bits (the smoother's at the span of the measurements' and the start's
 // magnitudes and 64 bits more), and as many more as its bounds lack
-// (wide_ladder.h); refused, with the sentence of the time or memory bound,
+// (recursion_ladder.h); refused, with the sentence of the time or memory bound,
 // where a run would pass what a request may take: from the first run's
 // bits, the count the data need at once.
 std::expected<std::vector<double>, nuvo::PyError> local_level_settled(const LocalLevelInputs& in, bool smooth);
