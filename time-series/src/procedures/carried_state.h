@@ -188,6 +188,10 @@ class CarriedState {
   // the series' unit and plus its level, rounded once.
   double on_level_back(SeriesFrame frame) const;
 
+  // The state itself, as a RestState gives its own (RestState::carried): a
+  // run written over either takes its nearest double and error so.
+  const CarriedState& carried() const { return *this; }
+
  private:
   using Pair = CompensatedPair;
   CarriedState(Pair pair, bool carry) : pair_(pair), carry_(carry) {}

@@ -203,17 +203,8 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
                                                                   Measurements measurements, CarriedState start,
                                                                   bool for_smoother) {
   using State = std::conditional_t<carried, RestState, CarriedState>;
-  // A state as its nearest double and the rest: a carried one's plain chain
-  // and rest summed.
-  const auto nearest_pair = [](const State& state) {
-    if constexpr (carried) {
-      return state.carried();
-    } else {
-      return state;
-    }
-  };
   State mean{CarriedState(start)};
-  CarriedState nearest_mean = nearest_pair(mean);
+  CarriedState nearest_mean = mean.carried();
   const auto [spread, q, r, p0] = spread_variances(framed);
   const SeriesFrame frame = framed.frame;
   const double level_in_frame = unit_into(frame.level, frame);
@@ -271,7 +262,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       // The random walk predicts the same mean; only the variance grows.
       variance.step(q, r, scaled, spread.exponent, shift);
       const State v = z.minus(mean);
-      const double innovation = nearest_pair(v).value();
+      const double innovation = v.carried().value();
       NUVO_CHECK(charge_steps(filter_step_steps(variance.K, v.value(), z.value())));
       const double density = variance.density.of(innovation);
       if (scaled) {
@@ -281,7 +272,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       }
       const double before = nearest_mean.value();
       mean = posterior_mean<State, !carried>(mean, z, v, {variance.K, variance.gain_error}, r, variance.S);
-      nearest_mean = nearest_pair(mean);
+      nearest_mean = mean.carried();
       if constexpr (carried) {
         carried_bound.step({variance.S, variance.K, variance.gain_error, variance.carried_K.gain.value,
                             variance.carried_K.kept, z.value(), innovation, before, nearest_mean.value(),
