@@ -110,8 +110,7 @@ Extremes extremes(const FrameCarriers& x) {
 }
 
 double largest_of(const FrameCarriers& x) {
-  const std::optional<double>& found = x.series_largest();
-  const double largest = found ? *found : largest_magnitude(x.series());
+  const double largest = x.series_largest();
   return x.start() ? std::max(largest, std::fabs(*x.start())) : largest;
 }
 
@@ -179,6 +178,11 @@ double largest_of(Values values) {
 }  // namespace
 
 double largest_magnitude(std::span<const double> values) { return largest_of(values); }
+
+double FrameCarriers::series_largest() const {
+  if (!found_extremes_) return largest_magnitude(series_);
+  return std::max(std::fabs(found_extremes_->low), std::fabs(found_extremes_->high));
+}
 
 bool keeps_every_value(const FrameCarriers& x, SeriesFrame frame) {
   // Scaled up, a value only gains room.

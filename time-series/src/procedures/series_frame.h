@@ -74,13 +74,11 @@ class FrameCarriers {
   const std::optional<double>& start() const { return start_; }
 
   // The series' extremes where a frame taken of it has found them, and its
-  // largest magnitude (largest_magnitude), which they hold: a caller that
-  // needs either takes it from there rather than from a pass of its own.
+  // largest magnitude (largest_magnitude): from those extremes where they
+  // were found, else by a pass of its own. A caller that needs either takes
+  // it from here rather than from a pass of its own.
   const std::optional<Extremes>& found_extremes() const { return found_extremes_; }
-  std::optional<double> series_largest() const {
-    if (!found_extremes_) return std::nullopt;
-    return std::max(std::fabs(found_extremes_->low), std::fabs(found_extremes_->high));
-  }
+  double series_largest() const;
   void found_series_extremes(Extremes extremes) const { found_extremes_ = extremes; }
 
  private:

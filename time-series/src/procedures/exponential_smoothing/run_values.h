@@ -22,7 +22,7 @@ struct RunValues {
   int squares_exponent;
   std::span<const double> series;  // the series, in its own unit
   // The series' largest magnitude, in its own unit: the frame's pass over
-  // the series found it.
+  // the series found it (FrameCarriers::series_largest).
   double scale;
 
   // Whether the start lies so far off the series that the plain state is
@@ -50,7 +50,7 @@ RunValues run_values(const nuvo::PyValue& series, double start, FrameOf frame_of
           frame,
           kept.squares_exponent,
           items,
-          *carriers.series_largest()};
+          carriers.series_largest()};
 }
 
 }  // namespace time_series
