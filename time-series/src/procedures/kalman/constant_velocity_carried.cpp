@@ -27,8 +27,7 @@ constexpr double kSettledMove = 0x1p-95;
 double absolute_floor(const CompensatedPair& v, const CompensatedPair& from) {
   return from.value() != 0.0 && std::fabs(v.value()) < kPairNormal ? 4.0 * kCarriedUnderflow : 0.0;
 }
-double relative_floor(const CompensatedPair& v, const CompensatedPair& from) {
-  const double floor = absolute_floor(v, from);
+double relative_floor(const CompensatedPair& v, double floor) {
   if (floor == 0.0) return 0.0;
   return v.value() == 0.0 ? kInfinity : floor / std::fabs(v.value());
 }
@@ -87,52 +86,11 @@ CvCovarianceCheck::CvCovarianceCheck(double variance, double dt, double r, doubl
           std::array<double, 4>{variance, recursion_.q11.value(), recursion_.q12.value(), recursion_.q22.value()},
           [](double v) { return v <= nuvo::kSplitLimit; })) {}
 
-void CvCovarianceCheck::carried_step(std::size_t steps) {
-  if (settled_) {
-    // The same pairs again, against an exact recursion that still moves.
-    for (std::size_t i = 0; i < steps; ++i) repeat();
-    bound_.take_repeated_gains(bounded_);
-    return;
-  }
-  Recursion& c = recursion_;
-  const Pair p11_before = c.p11, p12_before = c.p12, g_before = c.g;
-  c.step();
-  // The pairs keep their bound's digits only within the split limit.
-  bounded_ = bounded_ && c.a.value() <= nuvo::kSplitLimit && c.b.value() <= nuvo::kSplitLimit;
-  CvCovarianceFloors<double> floors;
-  if (c.a.value() != 0.0) {
-    note_loss(c.g, g_before);
-    floors.g = relative_floor(c.g, g_before);
-  }
-  // (S, at least r, enters the quotients' products, as r does the
-  // updated variances'.)
-  bounded_ = bounded_ && c.S.value() <= nuvo::kSplitLimit;
-  note_loss(c.k1, c.a);
-  note_loss(c.keep, c.r);
-  note_loss(c.p11, c.a);
-  if (c.k1.value() >= c.keep.value()) note_loss(c.k2, c.b);
-  note_loss(c.p12, c.b);
-  floors.gains = {absolute_floor(c.k1, c.a), absolute_floor(c.k2, c.b), absolute_floor(c.keep, c.r)};
-  floors.p11 = relative_floor(c.p11, c.a);
-  floors.p12 = relative_floor(c.p12, c.b);
-  // Settled where the step moved the covariance by less than kSettledMove
-  // as a matrix error: every later step is taken as this one (its gains
-  // again), each adding that move to the bound.
-  const double move = cv_covariance::matrix_error(relative_move(c.p11, p11_before), relative_move(c.p12, p12_before),
-                                                  relative_move(c.g, g_before),
-                                                  cv_covariance::coupling(c.p11.value(), c.p12.value(), c.g.value()));
-  settled_ = move <= kSettledMove;
-  settled_move_ = move;
-  factor_ = CvFactor::of(c.p11.value(), c.p12.value(), c.g.value());
-  kept_ = Pair(1.0).minus(c.k2.times(dt_));
-  bound_.step({c.a.value(), c.b.value(), c.g.value(), c.p11.value(), c.p12.value(), c.k1.value(), c.k2.value()}, floors,
-              bounded_);
-}
-
-void CvCovarianceCheck::note_loss(const Pair& v, const Pair& from) {
+double CvCovarianceCheck::lost(const Pair& v, const Pair& from) {
   const double size = std::fabs(v.value());
   if (!std::isfinite(size) || (from.value() != 0.0 && size < kPairNormal)) digits_kept_ = false;
   bounded_ = bounded_ && std::isfinite(size) && size <= nuvo::kSplitLimit;
+  return absolute_floor(v, from);
 }
 
 CvCovariance CvCovarianceCheck::carried() const {
@@ -163,15 +121,44 @@ CvStepGains CvCovarianceCheck::step(std::size_t steps) {
   // Built apart from the pass that calls it, and so for the instruction
   // again.
   return with_fastest_products([&] {
-    carried_step(steps);
+    Recursion& c = recursion_;
+    if (settled_) {
+      // The same pairs again, against an exact recursion that still moves.
+      for (std::size_t i = 0; i < steps; ++i) repeat();
+      bound_.take_repeated_gains(bounded_);
+    } else {
+      const Pair p11_before = c.p11, p12_before = c.p12, g_before = c.g;
+      c.step();
+      // The pairs keep their bound's digits only within the split limit (S,
+      // at least r, enters the quotients' products, as r does the updated
+      // variances').
+      bounded_ = bounded_ && c.a.value() <= nuvo::kSplitLimit && c.b.value() <= nuvo::kSplitLimit &&
+                 c.S.value() <= nuvo::kSplitLimit;
+      CvCovarianceFloors<double> floors;
+      if (c.a.value() != 0.0) floors.g = relative_floor(c.g, lost(c.g, g_before));
+      floors.gains = {lost(c.k1, c.a), absolute_floor(c.k2, c.b), lost(c.keep, c.r)};
+      if (c.k1.value() >= c.keep.value()) lost(c.k2, c.b);
+      floors.p11 = relative_floor(c.p11, lost(c.p11, c.a));
+      floors.p12 = relative_floor(c.p12, lost(c.p12, c.b));
+      // Settled where the step moved the covariance by less than kSettledMove
+      // as a matrix error: every later step is taken as this one (its gains
+      // again), each adding that move to the bound.
+      settled_move_ = cv_covariance::matrix_error(relative_move(c.p11, p11_before), relative_move(c.p12, p12_before),
+                                                  relative_move(c.g, g_before),
+                                                  cv_covariance::coupling(c.p11.value(), c.p12.value(), c.g.value()));
+      settled_ = settled_move_ <= kSettledMove;
+      factor_ = CvFactor::of(c.p11.value(), c.p12.value(), c.g.value());
+      bound_.step({c.a.value(), c.b.value(), c.g.value(), c.p11.value(), c.p12.value(), c.k1.value(), c.k2.value()},
+                  floors, bounded_);
+    }
     const CvGainBounds<double>& errors = bound_.gains();
     CvGainBounds<double> pair_errors = errors;
     // 1 - k2 dt in pairs: within dt times k2's bound, and two roundings.
+    const Pair kept = Pair(1.0).minus(c.k2.times(dt_));
     pair_errors.kept_velocity =
-        dt_ * errors.k2 + 2.0 * kCarriedRounding * (1.0 + std::fabs(recursion_.k2.value() * dt_)) + kCarriedUnderflow;
-    const Recursion& c = recursion_;
-    const CvGains pairs{c.k1.value(), c.k2.value(), c.keep.value(), kept_.value(),
-                        c.k1.error(), c.k2.error(), c.keep.error(), kept_.error()};
+        dt_ * errors.k2 + 2.0 * kCarriedRounding * (1.0 + std::fabs(c.k2.value() * dt_)) + kCarriedUnderflow;
+    const CvGains pairs{c.k1.value(), c.k2.value(), c.keep.value(), kept.value(),
+                        c.k1.error(), c.k2.error(), c.keep.error(), kept.error()};
     const auto as_double = [](double bound, double rest) {
       return (bound + std::fabs(rest)) * (1.0 + 2.0 * kDoubleRounding);
     };

@@ -76,10 +76,13 @@ class CvCovarianceCheck {
   CvCovarianceCheck(double variance, double dt, double r, double q, const CvNoise& noise,
                     const std::array<double, 3>& framed);
 
-  // One more step: its gains and their bounds. Once the carried covariance
-  // has settled, `steps` steps of the same update at once, past those
-  // repeat() took ahead: their gains are the same, and the bounds of the
-  // last hold every one of them (see settled()).
+  // One more step, its prediction and update: its gains and their bounds.
+  // Once a step has moved the carried covariance by less than kSettledMove
+  // (the recursion has settled on its fixed point to the pairs' digits),
+  // that step's gains alone, their bounds grown by its move and roundings,
+  // and `steps` such steps at once, past those repeat() took ahead: their
+  // gains are the same, and the bounds of the last hold every one of them
+  // (see settled()).
   CvStepGains step(std::size_t steps = 1);
 
   // One settled step taken ahead of step(), its bounds' growth alone: a
@@ -121,16 +124,9 @@ class CvCovarianceCheck {
     return p22;
   }
 
-  // The prediction and update of one step; once a step has moved the
-  // covariance by less than kSettledMove (the recursion has settled on its
-  // fixed point to the pairs' digits), that step's gains alone, their bounds
-  // grown by its move and roundings, and `steps` such steps at once (none
-  // past those repeat() took): the gains' bounds of the last, which only
-  // grow from step to step.
-  void carried_step(std::size_t steps);
-
-  // Notes where v, a ratio or product taken from `from`, lost digits.
-  void note_loss(const Pair& v, const Pair& from);
+  // Notes where v, a ratio or product taken from `from`, lost digits, and
+  // gives the absolute error it keeps there (0 where none).
+  double lost(const Pair& v, const Pair& from);
 
   // Whether every step kept the pairs' digits: no gain or updated variance
   // taken from a nonzero one fell to where a pair's rest leaves the normal
@@ -147,8 +143,6 @@ class CvCovarianceCheck {
   CvCovarianceBound<double> bound_{kCarriedRounding};
   // The matrix error by which the step that settled moved the covariance.
   double settled_move_ = 0.0;
-  // The last step's 1 - k2 dt in pairs.
-  Pair kept_{0.0};
 };
 
 }  // namespace time_series
