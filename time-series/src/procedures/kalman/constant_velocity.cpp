@@ -131,7 +131,6 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   const double framed_variance = in_spread[1];
   const std::array<double, 3> Q{in_spread[2], in_spread[3], in_spread[4]};
   const double time_step = step.as_float();
-  const std::size_t n = float_view(framed.series).size();
   // One pass of the filter: the state as the plain arithmetic rounds it,
   // and the same recursion carried (carried_state.h) with the carried
   // covariance's gains and a running bound on its distance from the exact
@@ -150,15 +149,13 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   const auto pass_over = [&](auto measurements, bool quick) -> std::expected<CvPass, PyError> {
     // The carried covariance beside the plain one.
     CvCovarianceCheck checked(framed_variance, time_step, noise_value, acceleration.as_float(), model_noise, Q);
-    const auto start = [&](bool carry) {
-      return CvState{CarriedState::on_level_into(initial_position.as_float(), framed.frame, carry),
-                     CarriedState(start_velocity, carry)};
-    };
-    CvState plain = start(false);
+    CvState plain{CarriedState::on_level_into(initial_position.as_float(), framed.frame, false),
+                  CarriedState(start_velocity, false)};
     // The carried state as doubles and their rests, off the plain chain.
-    const CvState carried_start = start(true);
-    CvStateIn<RestState> carried{RestState(carried_start.position), RestState(carried_start.velocity)};
-    CvStateBound carried_bound(quick);
+    CvStateIn<RestState> carried{
+        RestState(CarriedState::on_level_into(initial_position.as_float(), framed.frame, true)),
+        RestState(start_velocity, true)};
+    CvStateBound carried_bound;
     // Position and velocity start uncorrelated: the conditional velocity
     // variance is the velocity's.
     CvCovariance P{framed_variance, 0.0, framed_variance, framed_variance};
@@ -209,7 +206,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
       const bool map_kept = map && checked.settled();
       const CvStepGains step_gains = checked.step(steps - ahead);
       if (!map_kept) map.emplace(before, checked.factor(), step_gains.pairs.k1, step_gains.pairs.k2, time_step);
-      map->take_gain_errors(step_gains.k1_error, step_gains.k2_error, blocks && carried_bound.quick());
+      map->take_gain_errors(step_gains.k1_error, step_gains.k2_error, blocks && quick);
       const std::size_t next = blocks ? std::min(kSettledBlock, measurements.size() - t - steps) : 0;
       ahead = 0;
       // A settled covariance's step counts as the step it repeats.
@@ -290,17 +287,15 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   // not stand on its gap alone. Elsewhere the pass is taken again with the
   // full bound, which decides, its steps counted once.
   const std::uint64_t counted = budget_counter();
-  NUVO_TRY(quick, pass(true));
-  if (run_stands(quick, false)) return answer(Route::kPlain, quick, false);
-  const bool plain_falls = !run_stands(quick, false, false);
-  if (plain_falls && run_stands(quick, true)) return answer(Route::kPair, quick, true);
-  CvPass first = std::move(quick);
+  NUVO_TRY(first, pass(true));
+  if (run_stands(first, false)) return answer(Route::kPlain, first, false);
+  if (!run_stands(first, false, false) && run_stands(first, true)) return answer(Route::kPair, first, true);
   if (first.carried_bound.took_quick()) {
     work_budget.counter = counted;
     NUVO_TRY(full, pass(false));
     first = std::move(full);
+    if (run_stands(first, false)) return answer(Route::kPlain, first, false);
   }
-  if (run_stands(first, false)) return answer(Route::kPlain, first, false);
   if (run_stands(first, true)) return answer(Route::kPair, first, true);
   // Else the multiprecision run, from as many bits as the carried bound
   // lacks, with room for the covariances' own rounding (256 where they are
@@ -311,7 +306,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
        {first.carried.velocity.value(), first.carried_bound.velocity(), 1}}};
   const double lacking = std::max(0.0, own_value_lacking(carried_state));
   const long bits = std::isfinite(lacking) ? 128 + static_cast<long>(std::ceil(std::min(lacking, 4096.0))) : 256;
-  NUVO_CHECK(charge_steps(7 * n));
+  NUVO_CHECK(charge_steps(7 * float_view(framed.series).size()));
   // Where that run would pass the work budget, the budget's sentence.
   NUVO_TRY(wide, cv_filter_settled(float_view(positions), time_step, acceleration.as_float(), noise.as_float(),
                                    initial_position.as_float(), initial_velocity.as_float(),

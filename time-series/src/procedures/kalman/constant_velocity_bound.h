@@ -93,9 +93,9 @@ class CvStepMapIn {
   // every step has the same factors and gains: one map serves them all, its
   // gains' bounds taken anew.
   CvStepMapIn(const CvFactorIn<Real>& before, const CvFactorIn<Real>& after, Real k1, Real k2, Real dt);
-  // The bounds for exact gains within `k1_error` and `k2_error` of the
-  // run's; `repeated` where the map serves every step of a settled block.
-  void take_gain_errors(Real k1_error, Real k2_error, bool repeated = false);
+  // The bounds for exact gains within `dk1` and `dk2` of the run's;
+  // `repeated` where the map serves every step of a settled block.
+  void take_gain_errors(Real dk1, Real dk2, bool repeated = false);
 
   // Whether the map serves a settled block's steps at their least cost
   // (CvStateErrorIn::step): repeated, with a finite factor and a factor L_t
@@ -187,13 +187,10 @@ class CvStateErrorIn {
 };
 
 // The bound on a carried run's state: every step's full bound, or, where
-// `quick`, a settled block's steps by rho alone (CvStepMapIn::repeats),
-// never below the full one.
+// its maps repeat, a settled block's steps by rho alone
+// (CvStepMapIn::repeats), never below the full one.
 class CvStateBound {
  public:
-  explicit CvStateBound(bool quick = false) : quick_(quick) {}
-  bool quick() const { return quick_; }
-
   // One step: its map, the measurement z, the carried state before it and
   // its correction, and the gains the step took with their bounds.
   template <class State>
@@ -231,7 +228,6 @@ class CvStateBound {
   // the split limit (toward = z - p is within twice the magnitude).
   static constexpr double kQuickMagnitude = 0.25 * nuvo::kSplitLimit;
 
-  bool quick_;
   bool took_quick_ = false;
   // quick_local_norm's weights (by_magnitude_ 0: the full local terms).
   double by_magnitude_ = 0.0, by_position_slack_ = 0.0, by_velocity_slack_ = 0.0, floor_ = 0.0;
@@ -322,15 +318,12 @@ inline CvStepMapIn<Real>::CvStepMapIn(const CvFactorIn<Real>& before, const CvFa
 }
 
 template <class Real>
-void CvStepMapIn<Real>::take_gain_errors(Real k1_error, Real k2_error, bool repeated) {
-  const Real dk1 = k1_error;
-  const Real dk2 = k2_error;
-  const Real dt = dt_;
+void CvStepMapIn<Real>::take_gain_errors(Real dk1, Real dk2, bool repeated) {
   // |M| entrywise with the exact gains: the run's, their bounds, and the
   // roundings of 1 - k1 and of 1 - k2 dt.
   keep_ = rounded_up(run_keep_ * (Real(1) + Real(kDoubleRounding)) + dk1, 2);
   k2_ = rounded_up(std::fabs(run_k2_) + dk2, 1);
-  kept_velocity_ = rounded_up(run_kept_velocity_ + dt * dk2, 4);
+  kept_velocity_ = rounded_up(run_kept_velocity_ + dt_ * dk2, 4);
   growth_ = by_position_ = by_velocity_ = Real(0);
   if (singular_) {
     factor_ = kInfinityOf<Real>;
