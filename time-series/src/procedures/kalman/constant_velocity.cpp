@@ -9,7 +9,6 @@
 #include <expected>
 #include <limits>
 #include <optional>
-#include <span>
 #include <utility>
 #include <vector>
 
@@ -26,9 +25,7 @@
 #include "procedures/kalman/scalar_update.h"
 #include "procedures/recursion_ladder.h"
 #include "procedures/trust_limits.h"
-#include "py/arith.h"
 #include "py/budget.h"
-#include "py/compare.h"
 
 namespace time_series {
 
@@ -242,12 +239,6 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   };
   const double level_in_frame = unit_into(framed.frame.level, framed.frame);
   const int variance_exponent = spread.exponent + 2 * framed.frame.exponent;
-  // The covariance each run answers with: the carried run the carried one;
-  // the plain run the plain one where it lies within the tolerance of the
-  // carried one, else the carried one.
-  const auto covariance_of = [](const CvPass& run, bool carried) {
-    return carried ? run.checked.carried() : run.checked.covariance(run.P);
-  };
   // Whether every output of a run stands on its own value: the carried
   // state by its bound, the plain one by its gap to the carried one plus
   // that bound (the gap alone where the carried bound is left out).
@@ -262,7 +253,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
       position_error = plain_error(run.plain.position.value(), run.carried.position, position_error);
       velocity_error = plain_error(run.plain.velocity.value(), run.carried.velocity, velocity_error);
     }
-    const CvCovariance P = covariance_of(run, carried);
+    const CvCovariance P = run.checked.answered(run.P, carried);
     const std::array<double, 3> errors = run.checked.covariance_errors(P);
     return stands(state.position.value() + level_in_frame, position_error, framed.frame.exponent) &&
            stands(state.velocity.value(), velocity_error, framed.frame.exponent) &&
@@ -272,7 +263,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   const auto answer = [&](Route taken, const CvPass& run, bool carried) {
     route = taken;
     const CvState& state = carried ? run.carried : run.plain;
-    const CvCovariance P = covariance_of(run, carried);
+    const CvCovariance P = run.checked.answered(run.P, carried);
     const auto back = [&](double v) { return variance_back(make_float(v), framed.frame, spread); };
     return filtered_state(state.position.on_level_back(framed.frame),
                           moved_back(state.velocity.value(), framed.frame, 1), back(P.p11), back(P.p12), back(P.p22));

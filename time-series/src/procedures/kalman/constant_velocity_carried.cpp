@@ -93,11 +93,6 @@ double CvCovarianceCheck::lost(const Pair& v, const Pair& from) {
   return absolute_floor(v, from);
 }
 
-CvCovariance CvCovarianceCheck::carried() const {
-  const Recursion& c = recursion_;
-  return {c.p11.value(), c.p12.value(), p22().value(), c.g.value()};
-}
-
 std::array<double, 3> CvCovarianceCheck::covariance_errors(const CvCovariance& answered) const {
   if (!bounded_) return {kInfinity, kInfinity, kInfinity};
   const Recursion& c = recursion_;
@@ -107,10 +102,12 @@ std::array<double, 3> CvCovarianceCheck::covariance_errors(const CvCovariance& a
           plain_error(answered.p22, p22, bounds[2])};
 }
 
-CvCovariance CvCovarianceCheck::covariance(const CvCovariance& plain) const {
-  if (!digits_kept_) return plain;
-  const CvCovariance exact = carried();
-  const auto near = [](double p, double c, double scale) { return std::fabs(p - c) <= kTrustedError * scale; };
+CvCovariance CvCovarianceCheck::answered(const CvCovariance& plain, bool carried) const {
+  if (!carried && !digits_kept_) return plain;
+  const Recursion& c = recursion_;
+  const CvCovariance exact{c.p11.value(), c.p12.value(), p22().value(), c.g.value()};
+  if (carried) return exact;
+  const auto near = [](double p, double e, double scale) { return std::fabs(p - e) <= kTrustedError * scale; };
   const double variances = nuvo::square_root(exact.p11) * nuvo::square_root(exact.p22);
   const bool within = near(plain.p11, exact.p11, exact.p11) && near(plain.p22, exact.p22, exact.p22) &&
                       near(plain.p12, exact.p12, std::max(std::fabs(exact.p12), variances));

@@ -101,15 +101,13 @@ class CvCovarianceCheck {
   // first.
   const CvFactor& factor() const { return factor_; }
 
-  // The plain run's covariance to answer: `plain`, as the plain recursion
+  // The covariance a run answers with: a carried run the carried one, each
+  // entry its nearest double; the plain run `plain`, as the plain recursion
   // left it, where it lies within kTrustedError of the carried one (the
   // variances relative to themselves, the covariance relative to the larger
   // of itself and the geometric mean of the variances), or where the carried
-  // one lost its digits; elsewhere the carried one.
-  CvCovariance covariance(const CvCovariance& plain) const;
-
-  // The carried covariance, each entry its nearest double.
-  CvCovariance carried() const;
+  // one lost its digits, else the carried one.
+  CvCovariance answered(const CvCovariance& plain, bool carried) const;
 
   // Bounds on the distance of a covariance's entries p11, p12 and p22 from
   // the exact recursion's: their gap to the carried covariance plus its
