@@ -1,6 +1,6 @@
 #pragma once
 // The two-state Kalman filter of the constant-velocity model: position and
-// velocity from noisy positions.
+// velocity from noisy positions; and the filter's steady state.
 #include "procedures/recursion_ladder.h"
 #include "py/value.h"
 
@@ -18,5 +18,15 @@ nuvo::PyResult kalman_filter_constant_velocity(nuvo::PyValue x, nuvo::PyValue dt
 // left as it was where the request is refused.
 nuvo::PyResult routed_constant_velocity_filter(nuvo::PyValue x, nuvo::PyValue dt, nuvo::PyValue q, nuvo::PyValue r,
                                                nuvo::PyValue p0, nuvo::PyValue v0, nuvo::PyValue var0, Route& route);
+
+// {k_position, k_velocity, prior_p11}: the limiting gains and predicted
+// position variance, the fixed point of the Riccati recursion. The recursion
+// (update, then predict) is iterated until the predicted covariance stops
+// changing, or comes back to one of its latest values (a cycle of rounding);
+// its answer stands where each output lies within kTrustedError of the
+// fixed point in closed form, and the closed form's answers elsewhere. dt,
+// q and r must be positive; refused only where the variance passes the
+// float range.
+nuvo::PyResult kalman_steady_state_constant_velocity(nuvo::PyValue dt, nuvo::PyValue q, nuvo::PyValue r);
 
 }  // namespace time_series

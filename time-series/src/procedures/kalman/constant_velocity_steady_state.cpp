@@ -1,5 +1,3 @@
-#include "procedures/kalman/constant_velocity_steady_state.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -11,6 +9,7 @@
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
+#include "procedures/kalman/constant_velocity.h"
 #include "procedures/kalman/constant_velocity_model.h"
 #include "procedures/kalman/kalman_frame.h"
 #include "procedures/trust_limits.h"

@@ -1,6 +1,5 @@
 #include "procedures/families.h"
 #include "procedures/kalman/constant_velocity.h"
-#include "procedures/kalman/constant_velocity_steady_state.h"
 #include "procedures/kalman/local_level_filter.h"
 #include "procedures/kalman/scalar_update.h"
 
