@@ -21,7 +21,6 @@
 #include "procedures/exponential_smoothing/holt_winters.h"
 #include "procedures/exponential_smoothing/simple.h"
 #include "procedures/kalman/constant_velocity.h"
-#include "procedures/kalman/constant_velocity_wide.h"
 #include "procedures/kalman/local_level_filter.h"
 #include "procedures/kalman/local_level_wide.h"
 

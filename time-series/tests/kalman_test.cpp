@@ -26,7 +26,6 @@
 #include "procedures/kalman/constant_velocity.h"
 #include "procedures/kalman/constant_velocity_bound.h"
 #include "procedures/kalman/constant_velocity_carried.h"
-#include "procedures/kalman/constant_velocity_wide.h"
 #include "procedures/kalman/local_level_filter.h"
 #include "procedures/kalman/local_level_wide.h"
 #include "procedures/checks.h"

@@ -1,4 +1,4 @@
-#include "procedures/kalman/constant_velocity_wide.h"
+#include "procedures/kalman/constant_velocity.h"
 
 #include <algorithm>
 #include <array>
