@@ -107,7 +107,7 @@ class CvStepMapIn {
   // rounded up by 32 and 40 units: room for every rounding of the full
   // step's rho (norm), so that the fused operation leaves rho
   // at least where the full step would (the bound by rho alone is never
-  // the tighter, CvStateBound::quick).
+  // the tighter, CvStateBound).
   Real growth() const { return growth_; }
   Real local_norm(Real position, Real velocity) const {
     return std::fma(by_position_, position, by_velocity_ * velocity);
@@ -152,11 +152,27 @@ using CvStepMap = CvStepMapIn<double>;
 
 // A bound on a run's state error, rho and the box, carried from step to
 // step: each step moves the earlier errors through its map and adds its own
-// (its roundings and its gains' errors on the innovation).
+// (its roundings and its gains' errors on the innovation). A carried run's
+// (in doubles, CvStateBound) takes every step's full bound, or, where its
+// maps repeat, a settled block's steps by rho alone (CvStepMapIn::repeats),
+// never below the full one.
 template <class Real>
 class CvStateErrorIn {
  public:
   [[gnu::always_inline]] void step(const CvStepMapIn<Real>& map, Real position, Real velocity);
+
+  // A carried run's step: its map, the measurement z, the carried state
+  // before it and its correction, and the gains the step took with their
+  // bounds.
+  template <class State>
+  void step(const CvStepMapIn<Real>& map, double z, const CvStateIn<State>& before, const CvCorrected<State>& c,
+            const CvStepGains& gains);
+
+  // Before a carried run's block of steps: where the map repeats, the
+  // weights by which its steps' local errors are bounded from their
+  // magnitudes alone (quick_local_norm), for the gains the block takes and
+  // their bounds.
+  void begin_block(const CvStepMapIn<Real>& map, const CvStepGains& step_gains);
 
   // A settled block's step (CvStepMapIn::repeats), its local error's norm
   // bounded by `local_norm` (at least the map's local_norm of its
@@ -169,51 +185,21 @@ class CvStateErrorIn {
     rho_ = std::fma(map.growth(), rho_, local_norm);
   }
 
-  // After a settled block's steps (CvStepMapIn::repeats), the box its rho
+  // Where a block's steps end: where they took rho alone, the box its rho
   // allows (infinite where rho is a NaN: an infinite rho times a factor of
   // 0).
   void end_block(const CvStepMapIn<Real>& map) {
+    if (!map.repeats()) return;
     if (std::isnan(rho_)) rho_ = kInfinityOf<Real>;
     box_ = map.entries(rho_);
-  }
-
-  // Bounds on the position's and the velocity's errors.
-  Real position() const { return box_[0]; }
-  Real velocity() const { return box_[1]; }
-
- private:
-  Real rho_ = 0;
-  std::array<Real, 2> box_{0, 0};
-};
-
-// The bound on a carried run's state: every step's full bound, or, where
-// its maps repeat, a settled block's steps by rho alone
-// (CvStepMapIn::repeats), never below the full one.
-class CvStateBound {
- public:
-  // One step: its map, the measurement z, the carried state before it and
-  // its correction, and the gains the step took with their bounds.
-  template <class State>
-  void step(const CvStepMap& map, double z, const CvStateIn<State>& before, const CvCorrected<State>& c,
-            const CvStepGains& gains);
-
-  // Before a block's steps: where the map repeats, the weights by which
-  // its steps' local errors are bounded from their magnitudes alone
-  // (quick_local_norm), for the gains the block takes and their bounds.
-  void begin_block(const CvStepMap& map, const CvStepGains& step_gains);
-
-  // Where a block's steps end: the box from rho, where they took rho alone.
-  void end_block(const CvStepMap& map) {
-    if (!map.repeats()) return;
-    error_.end_block(map);
     took_quick_ = true;
   }
   // Whether any step took rho alone.
   bool took_quick() const { return took_quick_; }
 
   // Bounds on the position's and the velocity's errors (in the frame).
-  double position() const { return error_.position(); }
-  double velocity() const { return error_.velocity(); }
+  Real position() const { return box_[0]; }
+  Real velocity() const { return box_[1]; }
 
  private:
   // A settled step's bound on map.local_norm(position, velocity) from the
@@ -228,11 +214,13 @@ class CvStateBound {
   // the split limit (toward = z - p is within twice the magnitude).
   static constexpr double kQuickMagnitude = 0.25 * nuvo::kSplitLimit;
 
+  Real rho_ = 0;
+  std::array<Real, 2> box_{0, 0};
   bool took_quick_ = false;
   // quick_local_norm's weights (by_magnitude_ 0: the full local terms).
   double by_magnitude_ = 0.0, by_position_slack_ = 0.0, by_velocity_slack_ = 0.0, floor_ = 0.0;
-  CvStateErrorIn<double> error_;
 };
+using CvStateBound = CvStateErrorIn<double>;
 
 // The full step's local errors (step) from the magnitude S = |z| + |p| +
 // |v| max(1, dt) + |y| of a step, each of |z|, |p|, |v|, |v dt| (within
@@ -250,7 +238,8 @@ class CvStateBound {
 // + 2 |M|[1][0]). Beside them kDoubleRounding times each slack. The full
 // step's own roundings (its rounding up by 8 and 10 units and the sums')
 // and local_norm's lie within the 64 units of room the weights take.
-inline void CvStateBound::begin_block(const CvStepMap& map, const CvStepGains& step_gains) {
+template <class Real>
+inline void CvStateErrorIn<Real>::begin_block(const CvStepMapIn<Real>& map, const CvStepGains& step_gains) {
   const CvGains& gains = step_gains.pairs;
   const CvGainBounds<double>& errors = step_gains.pair_errors;
   by_magnitude_ = 0.0;
@@ -389,9 +378,12 @@ template <class Real>
   box_ = {std::min(box[0], within[0]), std::min(box[1], within[1])};
 }
 
+template <class Real>
 template <class State>
-[[gnu::always_inline]] inline void CvStateBound::step(const CvStepMap& map, double z, const CvStateIn<State>& before,
-                                                      const CvCorrected<State>& c, const CvStepGains& step_gains) {
+[[gnu::always_inline]] inline void CvStateErrorIn<Real>::step(const CvStepMapIn<Real>& map, double z,
+                                                              const CvStateIn<State>& before,
+                                                              const CvCorrected<State>& c,
+                                                              const CvStepGains& step_gains) {
   const CvGains& gains = step_gains.pairs;
   const CvGainBounds<double>& errors = step_gains.pair_errors;
   const double p = before.position.value();
@@ -402,7 +394,7 @@ template <class State>
     const double magnitude = std::fabs(z) + std::fabs(p) + std::fabs(v) * std::max(dt, 1.0) + std::fabs(y);
     const double local = quick_local_norm(magnitude, c.state.position.slack, c.state.velocity.slack);
     if (local < kInfinity) {
-      error_.settled_step(map, local);
+      settled_step(map, local);
       return;
     }
   }
@@ -438,7 +430,7 @@ template <class State>
   // roundings lost (RestState).
   position += kDoubleRounding * c.state.position.slack;
   velocity += kDoubleRounding * c.state.velocity.slack;
-  error_.step(map, rounded_up(position, 8), rounded_up(velocity, 10));
+  step(map, rounded_up(position, 8), rounded_up(velocity, 10));
 }
 
 }  // namespace time_series
