@@ -96,7 +96,7 @@ double CvCovarianceCheck::lost(const Pair& v, const Pair& from) {
 std::array<double, 3> CvCovarianceCheck::covariance_errors(const CvCovariance& answered) const {
   if (!bounded_) return {kInfinity, kInfinity, kInfinity};
   const Recursion& c = recursion_;
-  const Pair p22 = this->p22();
+  const Pair p22 = recursion_.p22();
   const std::array<double, 3> bounds = bound_.entry_bounds(c.p11.value(), c.p12.value(), p22.value());
   return {plain_error(answered.p11, c.p11, bounds[0]), plain_error(answered.p12, c.p12, bounds[1]),
           plain_error(answered.p22, p22, bounds[2])};
@@ -105,7 +105,7 @@ std::array<double, 3> CvCovarianceCheck::covariance_errors(const CvCovariance& a
 CvCovariance CvCovarianceCheck::answered(const CvCovariance& plain, bool carried) const {
   if (!carried && !digits_kept_) return plain;
   const Recursion& c = recursion_;
-  const CvCovariance exact{c.p11.value(), c.p12.value(), p22().value(), c.g.value()};
+  const CvCovariance exact{c.p11.value(), c.p12.value(), c.p22().value(), c.g.value()};
   if (carried) return exact;
   const auto near = [](double p, double e, double scale) { return std::fabs(p - e) <= kTrustedError * scale; };
   const double variances = nuvo::square_root(exact.p11) * nuvo::square_root(exact.p22);

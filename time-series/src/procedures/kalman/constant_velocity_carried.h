@@ -115,13 +115,6 @@ class CvCovarianceCheck {
   std::array<double, 3> covariance_errors(const CvCovariance& answered) const;
 
  private:
-  // p22 = g + p12^2 / p11 after the last step.
-  Pair p22() const {
-    Pair p22(0.0);
-    recursion_.p22(p22);
-    return p22;
-  }
-
   // Notes where v, a ratio or product taken from `from`, lost digits, and
   // gives the absolute error it keeps there (0 where none).
   double lost(const Pair& v, const Pair& from);

@@ -93,8 +93,7 @@ WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r,
                                        unit * std::fabs(held_value(velocity));
     state_error.step(map, rounded_up(position_error, 16), rounded_up(velocity_error, 16));
   }
-  WideReal& p22 = w;
-  covariance.p22(p22);
+  const WideReal p22 = covariance.p22();
   position += level;
   const long double P11 = held_value(covariance.p11), P12 = held_value(covariance.p12), P22 = held_value(p22);
   const long double unbounded = kInfinityOf<long double>;

@@ -81,12 +81,13 @@ struct CvCovarianceRecursion {
 
   void step();
   // p22 = g + p12^2 / p11 after the last step, three more roundings.
-  void p22(Number& out) const {
-    out = g;
-    if (p11.is_zero()) return;
+  Number p22() const {
+    Number out = g;
+    if (p11.is_zero()) return out;
     out.set_quotient(p12, p11);
     out.set_product(out, p12);
     out.set_sum(out, g);
+    return out;
   }
 
  private:
