@@ -45,20 +45,6 @@ std::expected<double, PyError> weighted_share(CountedArith& arith, double weight
   return arith.mul(scaled, part);
 }
 
-// The conditional velocity variance of a predicted covariance
-// (constant_velocity_model.h) from that of the covariance p it was
-// predicted from: a and c22 the new [0][0] and [1][1]. Where a is 0 the
-// position is known and it is c22.
-std::expected<double, PyError> conditional_after_predict(CountedArith& arith, const CvCovariance& p, double a,
-                                                         double c22, const std::array<double, 3>& noise) {
-  if (a == 0.0) return c22;
-  const auto& [q11, q12, q22] = noise;
-  NUVO_TRY(from_position, weighted_share(arith, arith.add(p.conditional, q22), p.p11, a));
-  NUVO_TRY(from_velocity, weighted_share(arith, q11, p.p22, a));
-  NUVO_TRY(from_cross, weighted_share(arith, arith.mul(2.0, q12), p.p12, a));
-  return arith.add(arith.add(from_position, from_velocity), from_cross);
-}
-
 }  // namespace
 
 std::expected<std::optional<CvEntries>, PyError> cv_noise_terms(const PyValue& dt, const PyValue& q) {
@@ -116,7 +102,14 @@ std::expected<CvCovariance, PyError> cv_predict(const CvCovariance& covariance, 
   const double b = arith.add(arith.add(p12, arith.mul(dt, p22)), q12);
   // c = p22 + Q[1][1]
   const double c = arith.add(p22, q22);
-  NUVO_TRY(given, conditional_after_predict(arith, covariance, a, c, noise));
+  // The conditional velocity variance; where a is 0 the position is known.
+  double given = c;
+  if (a != 0.0) {
+    NUVO_TRY(from_position, weighted_share(arith, arith.add(conditional, q22), p11, a));
+    NUVO_TRY(from_velocity, weighted_share(arith, q11, p22, a));
+    NUVO_TRY(from_cross, weighted_share(arith, arith.mul(2.0, q12), p12, a));
+    given = arith.add(arith.add(from_position, from_velocity), from_cross);
+  }
   NUVO_CHECK(charge_steps(arith.steps));
   return CvCovariance{a, b, c, given};
 }
