@@ -53,26 +53,24 @@ CvCovarianceRecursion<CompensatedPair> carried_recursion(double variance, double
   int j = 0;
   const double a = std::frexp(q, &i);
   const double b = std::frexp(dt, &j);
-  const VariancePair b2 = VariancePair(b).times(b);
-  const std::array<VariancePair, 3> fractions{b2.times(b2).times(a).times(0.25), b2.times(b).times(a).times(0.5),
-                                              b2.times(a)};
+  const CompensatedPair b2 = CompensatedPair(b).times(b);
+  const std::array<CompensatedPair, 3> fractions{b2.times(b2).times(a).times(0.25), b2.times(b).times(a).times(0.5),
+                                                 b2.times(a)};
   const std::array<int, 3> powers{i + 4 * j, i + 3 * j, i + 2 * j};
-  std::array<VariancePair, 3> carried{VariancePair(0.0), VariancePair(0.0), VariancePair(0.0)};
+  // A term the frame rounded to 0 or past the float range is no power of
+  // two from the model's: the carried recursion takes it as the plain one
+  // does, and the request goes to the multiprecision run, as for any term
+  // the frame did not take exactly.
+  std::array<CompensatedPair, 3> carried{CompensatedPair(framed[0]), CompensatedPair(framed[1]),
+                                         CompensatedPair(framed[2])};
   for (std::size_t k = 0; k < 3; ++k) {
-    // A term the frame rounded to 0 or past the float range is no power of
-    // two from the model's: the carried recursion takes it as the plain one
-    // does, and the request goes to the multiprecision run, as for any term
-    // the frame did not take exactly.
-    if (framed[k] == 0.0 || !std::isfinite(framed[k])) {
-      carried[k] = VariancePair(framed[k]);
-      continue;
-    }
+    if (framed[k] == 0.0 || !std::isfinite(framed[k])) continue;
     const int into_frame = std::ilogb(framed[k]) - std::ilogb(noise.entries[k]);
     const int exponent = powers[k] - noise.exponents[k] + into_frame;
     carried[k] = {std::ldexp(fractions[k].value(), exponent), std::ldexp(fractions[k].error(), exponent)};
   }
-  return {VariancePair(dt), VariancePair(dt).times(dt), VariancePair(r), carried[0], carried[1],
-          carried[2],       VariancePair(variance)};
+  return {CompensatedPair(dt), CompensatedPair(dt).times(dt), CompensatedPair(r), carried[0], carried[1],
+          carried[2],          CompensatedPair(variance)};
 }
 
 }  // namespace
