@@ -143,7 +143,6 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     CvCovarianceCheck checked;
   };
   const auto pass_over = [&](auto measurements, bool quick) -> std::expected<CvPass, PyError> {
-    // The carried covariance beside the plain one.
     CvCovarianceCheck checked(framed_variance, time_step, noise_value, acceleration.as_float(), model_noise, Q);
     CvState plain{CarriedState::on_level_into(initial_position.as_float(), framed.frame, false),
                   CarriedState(start_velocity, false)};
@@ -162,7 +161,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     CvUpdate update{};
     bool covariance_settled = false;
     std::uint64_t covariance_steps = 0;
-    std::optional<CvStepMap> map;
+    std::optional<CvStepMapIn<double>> map;
     // (p0, v0) is the state one step before the first measurement, so every
     // measurement is predicted first. Once both covariances have settled, a
     // pass takes the gains, their bounds and the step's map a block of steps

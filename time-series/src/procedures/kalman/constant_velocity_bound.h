@@ -148,7 +148,6 @@ class CvStepMapIn {
   // repeat).
   Real growth_ = 0, by_position_ = 0, by_velocity_ = 0;
 };
-using CvStepMap = CvStepMapIn<double>;
 
 // A bound on a run's state error, rho and the box, carried from step to
 // step: each step moves the earlier errors through its map and adds its own

@@ -1,12 +1,10 @@
-#include "procedures/kalman/constant_velocity.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <vector>
 
+#include "procedures/kalman/constant_velocity.h"
 #include "procedures/kalman/constant_velocity_bound.h"
 #include "procedures/kalman/cv_covariance_bound.h"
 #include "procedures/recursion_ladder.h"
