@@ -92,10 +92,79 @@ class CvStepMapIn {
   // from them is known (take_gain_errors). Past the covariance's settling
   // every step has the same factors and gains: one map serves them all, its
   // gains' bounds taken anew.
-  CvStepMapIn(const CvFactorIn<Real>& before, const CvFactorIn<Real>& after, Real k1, Real k2, Real dt);
+  CvStepMapIn(const CvFactorIn<Real>& before, const CvFactorIn<Real>& after, Real k1, Real k2, Real dt)
+      : after_(after),
+        dt_(dt),
+        velocity_reach_(cv_bound::length(after.t * after.s1, after.s2)),
+        run_keep_(Real(1) - k1),
+        run_k2_(k2) {
+    const Real kept_velocity = Real(1) - k2 * dt;
+    run_kept_velocity_ = std::fabs(kept_velocity) + Real(2) * Real(kDoubleRounding) * (Real(1) + std::fabs(k2 * dt));
+    if (cv_bound::singular(before) || cv_bound::singular(after)) {
+      singular_ = true;
+      return;
+    }
+    // A = L_t^-1 M L_{t-1}, L = [[s1, 0], [t s1, s2]], L^-1 = [[1 / s1, 0],
+    // [-t / s2, 1 / s2]]; each entry some eight roundings from the doubles,
+    // within 10 units roundoff of the same formula in magnitudes (`size`).
+    const auto& [s1, t, s2] = before;
+    const auto& [S1, T, S2] = after;
+    const Real travel = Real(1) + dt * t;
+    const Real B11 = s1 * run_keep_ * travel;
+    const Real B12 = run_keep_ * dt * s2;
+    const Real B21 = s1 * (t - k2 * travel);
+    const Real B22 = kept_velocity * s2;
+    const Real size21 = s1 * (std::fabs(t) + std::fabs(k2) * (Real(1) + dt * std::fabs(t)));
+    const Real size22 = (Real(1) + std::fabs(k2) * dt) * s2;
+    const Real A11 = B11 / S1;
+    const Real A12 = B12 / S1;
+    const Real A21 = (B21 - T * B11) / S2;
+    const Real A22 = (B22 - T * B12) / S2;
+    const Real size = std::fabs(A11) + std::fabs(A12) + (size21 + std::fabs(T) * std::fabs(B11)) / S2 +
+                      (size22 + std::fabs(T) * std::fabs(B12)) / S2;
+    // The largest singular value of a 2 x 2 matrix, without cancellation:
+    // (|(a11 + a22, a12 - a21)| + |(a11 - a22, a12 + a21)|) / 2.
+    const Real largest =
+        rounded_up((cv_bound::length(A11 + A22, A12 - A21) + cv_bound::length(A11 - A22, A12 + A21)) / Real(2), 14);
+    factor_base_ = largest + Real(10) * Real(kDoubleRounding) * size;
+    reach_ = cv_bound::length(s1 * travel, dt * s2);
+  }
+
   // The bounds for exact gains within `dk1` and `dk2` of the run's;
   // `repeated` where the map serves every step of a settled block.
-  void take_gain_errors(Real dk1, Real dk2, bool repeated = false);
+  void take_gain_errors(Real dk1, Real dk2, bool repeated = false) {
+    // |M| entrywise with the exact gains: the run's, their bounds, and the
+    // roundings of 1 - k1 and of 1 - k2 dt.
+    keep_ = rounded_up(run_keep_ * (Real(1) + Real(kDoubleRounding)) + dk1, 2);
+    k2_ = rounded_up(std::fabs(run_k2_) + dk2, 1);
+    kept_velocity_ = rounded_up(run_kept_velocity_ + dt_ * dk2, 4);
+    growth_ = by_position_ = by_velocity_ = Real(0);
+    if (singular_) {
+      factor_ = kInfinityOf<Real>;
+      return;
+    }
+    const auto& [S1, T, S2] = after_;
+    const auto within = [](Real s) { return s >= Real(0x1p-1000) && s <= Real(0x1p1000); };
+    by_reciprocals_ = within(S1) && within(S2);
+    if (by_reciprocals_) {
+      per_s1_ = Real(1) / S1;
+      per_s2_ = Real(1) / S2;
+    }
+    // The exact gains' M less the run's: (dk1, dk2)^T (1, dt).
+    const Real moved = cv_bound::length(dk1 / S1, (dk2 + std::fabs(T) * dk1) / S2) * reach_;
+    factor_ = rounded_up(factor_base_ + rounded_up(moved, 14), 3);
+    // The full step's rho is at most (factor rho + |L_t^-1 d|_1)(1 + 28u):
+    // its norm's 22 roundings (with the coordinates') and the sum's 5. The
+    // weights' roundings (three), local_norm's (two) and the fused
+    // operation's (one) take 6u of the room given here.
+    const Real by_position = rounded_up(Real(1) / S1 + std::fabs(T) / S2, 40);
+    const Real by_velocity = rounded_up(Real(1) / S2, 40);
+    if (repeated && std::isfinite(factor_) && std::isfinite(by_position) && std::isfinite(by_velocity)) {
+      growth_ = rounded_up(factor_, 32);
+      by_position_ = by_position;
+      by_velocity_ = by_velocity;
+    }
+  }
 
   // Whether the map serves a settled block's steps at their least cost
   // (CvStateErrorIn::step): repeated, with a finite factor and a factor L_t
@@ -124,9 +193,22 @@ class CvStepMapIn {
 
   // |L_t^-1 d| for an error of at most `position` and `velocity` in each
   // entry (infinite where L_t is singular and d is not 0).
-  Real norm(Real position, Real velocity) const;
+  Real norm(Real position, Real velocity) const {
+    if (position == Real(0) && velocity == Real(0)) return Real(0);
+    if (cv_bound::singular(after_)) return kInfinityOf<Real>;
+    // L_t^-1 d, each coordinate within four roundings.
+    const Real toward = velocity + std::fabs(after_.t) * position;
+    const Real a = by_reciprocals_ ? position * per_s1_ : position / after_.s1;
+    const Real b = by_reciprocals_ ? toward * per_s2_ : toward / after_.s2;
+    // The coordinates' four roundings and the length's five, with room for
+    // the rounding up's own.
+    return rounded_up(cv_bound::length(a, b), 12);
+  }
   // The largest entries of an error of norm rho.
-  std::array<Real, 2> entries(Real rho) const;
+  std::array<Real, 2> entries(Real rho) const {
+    if (rho == Real(0)) return {Real(0), Real(0)};
+    return {rounded_up(rho * after_.s1, 1), rounded_up(rho * velocity_reach_, 8)};
+  }
 
  private:
   CvFactorIn<Real> after_;
@@ -158,20 +240,124 @@ class CvStepMapIn {
 template <class Real>
 class CvStateErrorIn {
  public:
-  [[gnu::always_inline]] void step(const CvStepMapIn<Real>& map, Real position, Real velocity);
+  [[gnu::always_inline]] void step(const CvStepMapIn<Real>& map, Real position, Real velocity) {
+    // The box through |M|, rho through the step's factor; each cut to the
+    // other.
+    if (map.repeats()) {
+      settled_step(map, map.local_norm(position, velocity));
+      return;
+    }
+    const Real dt = map.dt();
+    std::array<Real, 2> box{rounded_up(map.keep() * (box_[0] + dt * box_[1]) + position, 4),
+                            rounded_up(map.k2() * box_[0] + map.kept_velocity() * box_[1] + velocity, 4)};
+    const Real carried = rho_ == Real(0) ? Real(0) : map.factor() * rho_;
+    rho_ = std::min(rounded_up(carried + map.norm(position, velocity), 2), map.norm(box[0], box[1]));
+    const std::array<Real, 2> within = map.entries(rho_);
+    box_ = {std::min(box[0], within[0]), std::min(box[1], within[1])};
+  }
 
   // A carried run's step: its map, the measurement z, the carried state
   // before it and its correction, and the gains the step took with their
   // bounds.
   template <class State>
-  void step(const CvStepMapIn<Real>& map, double z, const CvStateIn<State>& before, const CvCorrected<State>& c,
-            const CvStepGains& gains);
+  [[gnu::always_inline]] void step(const CvStepMapIn<Real>& map, double z, const CvStateIn<State>& before,
+                                   const CvCorrected<State>& c, const CvStepGains& step_gains) {
+    const CvGains& gains = step_gains.pairs;
+    const CvGainBounds<double>& errors = step_gains.pair_errors;
+    const double p = before.position.value();
+    const double v = before.velocity.value();
+    const double dt = map.dt();
+    const double y = c.innovation;
+    if (by_magnitude_ > 0.0) {
+      const double magnitude = std::fabs(z) + std::fabs(p) + std::fabs(v) * std::max(dt, 1.0) + std::fabs(y);
+      const double local = quick_local_norm(magnitude, c.state.position.slack, c.state.velocity.slack);
+      if (local < kInfinity) {
+        settled_step(map, local);
+        return;
+      }
+    }
+    // The prediction p + v dt, and the innovation z - (p + v dt).
+    const double predicted_rounding = cv_bound::product_rounding(v, dt) + cv_bound::sum_rounding(p, v * dt);
+    const double innovation_rounding = cv_bound::sum_rounding(z, c.predicted);
+    // The gains' errors weigh the innovation as the run took it, within its
+    // own rounding of the exact one.
+    const double innovation_size = std::fabs(y) + innovation_rounding;
+    // The position: p + k1 y, or z - (r / S) y; the prediction's rounding as
+    // an error of the state before, through M's first column.
+    const bool complement = c.position_complement;
+    const double k = complement ? gains.kept_position : gains.k1;
+    double position = cv_bound::product_rounding(k, y) + cv_bound::sum_rounding(complement ? z : c.predicted, k * y) +
+                      k * innovation_rounding + (complement ? errors.keep : errors.k1) * innovation_size;
+    position += map.keep() * predicted_rounding;
+    // The velocity: v + k2 y, or v (1 - k2 dt) + k2 (z - p), which takes no
+    // prediction.
+    const double k2 = std::fabs(gains.k2);
+    double velocity = 0.0;
+    if (c.velocity_complement) {
+      const double kept = gains.kept_velocity;
+      const double toward = c.toward;
+      const double toward_rounding = cv_bound::sum_rounding(z, p);
+      velocity = cv_bound::product_rounding(kept, v) + cv_bound::product_rounding(k2, toward) +
+                 cv_bound::sum_rounding(kept * v, gains.k2 * toward) + k2 * toward_rounding +
+                 errors.kept_velocity * std::fabs(v) + errors.k2 * (std::fabs(toward) + toward_rounding);
+    } else {
+      velocity = cv_bound::product_rounding(k2, y) + cv_bound::sum_rounding(v, gains.k2 * y) +
+                 k2 * innovation_rounding + errors.k2 * innovation_size + map.k2() * predicted_rounding;
+    }
+    // Beside the roundings above (each a pair's), what the rests' own
+    // roundings lost (RestState).
+    position += kDoubleRounding * c.state.position.slack;
+    velocity += kDoubleRounding * c.state.velocity.slack;
+    step(map, rounded_up(position, 8), rounded_up(velocity, 10));
+  }
 
   // Before a carried run's block of steps: where the map repeats, the
   // weights by which its steps' local errors are bounded from their
   // magnitudes alone (quick_local_norm), for the gains the block takes and
   // their bounds.
-  void begin_block(const CvStepMapIn<Real>& map, const CvStepGains& step_gains);
+  //
+  // The full step's local errors (step) from the magnitude S = |z| + |p| +
+  // |v| max(1, dt) + |y| of a step, each of |z|, |p|, |v|, |v dt| (within
+  // its rounding), |y| at most S, |p + v dt| at most 2S and |z - p| 2S
+  // (within theirs), cR = kCarriedRounding, U = kCarriedUnderflow, every
+  // gain and dt within the split limit:
+  //   position, either form (k the larger of k1 and r / S, e of their
+  //   bounds): the product 1 cR k S, the sum cR (2 + k) S, the innovation's
+  //   rounding k 3 cR S, the gain's error e (1 + 3 cR) S, the prediction's
+  //   rounding |M|[0][0] 3 cR S: at most (cR (2 + 5k + 3 |M|[0][0]) + e (1 +
+  //   4 cR)) S;
+  //   velocity, v + k2 y: (cR (1 + 5 |k2| + 3 |M|[1][0]) + e2 (1 + 4 cR)) S;
+  //   its complement: (cR (2 kv + 6 |k2|) + ekv + e2 (2 + 2 cR)) S;
+  // and each some U: at most U (4 + k + |k2| + kv + e + e2 + ekv + 2 |M|[0][0]
+  // + 2 |M|[1][0]). Beside them kDoubleRounding times each slack. The full
+  // step's own roundings (its rounding up by 8 and 10 units and the sums')
+  // and local_norm's lie within the 64 units of room the weights take.
+  void begin_block(const CvStepMapIn<Real>& map, const CvStepGains& step_gains) {
+    const CvGains& gains = step_gains.pairs;
+    const CvGainBounds<double>& errors = step_gains.pair_errors;
+    by_magnitude_ = 0.0;
+    if (!map.repeats()) return;
+    const double k = std::max(std::fabs(gains.k1), std::fabs(gains.kept_position));
+    const double e = std::max(errors.k1, errors.keep);
+    const double k2 = std::fabs(gains.k2);
+    const double kv = std::isnan(gains.kept_velocity) ? 0.0 : std::fabs(gains.kept_velocity);
+    const double e2 = errors.k2;
+    const double ekv = errors.kept_velocity;
+    if (!(std::max({k, k2, kv, map.dt()}) <= nuvo::kSplitLimit) || !std::isfinite(e + e2 + ekv)) return;
+    const double cR = kCarriedRounding;
+    const double position = cR * (2.0 + 5.0 * k + 3.0 * map.keep()) + e * (1.0 + 4.0 * cR);
+    const double velocity = std::max(cR * (1.0 + 5.0 * k2 + 3.0 * map.k2()) + e2 * (1.0 + 4.0 * cR),
+                                     cR * (2.0 * kv + 6.0 * k2) + ekv + e2 * (2.0 + 2.0 * cR));
+    const double floor = kCarriedUnderflow * (4.0 + k + k2 + kv + e + e2 + ekv + 2.0 * map.keep() + 2.0 * map.k2());
+    const double by_position = map.local_norm(1.0, 0.0);
+    const double by_velocity = map.local_norm(0.0, 1.0);
+    const auto room = [](double v) { return rounded_up(v, 64); };
+    by_magnitude_ = room(by_position * position + by_velocity * velocity);
+    by_position_slack_ = room(by_position * kDoubleRounding);
+    by_velocity_slack_ = room(by_velocity * kDoubleRounding);
+    floor_ = room((by_position + by_velocity) * floor);
+    if (!std::isfinite(by_magnitude_ + floor_)) by_magnitude_ = 0.0;
+  }
 
   // A settled block's step (CvStepMapIn::repeats), its local error's norm
   // bounded by `local_norm` (at least the map's local_norm of its
@@ -220,216 +406,5 @@ class CvStateErrorIn {
   double by_magnitude_ = 0.0, by_position_slack_ = 0.0, by_velocity_slack_ = 0.0, floor_ = 0.0;
 };
 using CvStateBound = CvStateErrorIn<double>;
-
-// The full step's local errors (step) from the magnitude S = |z| + |p| +
-// |v| max(1, dt) + |y| of a step, each of |z|, |p|, |v|, |v dt| (within
-// its rounding), |y| at most S, |p + v dt| at most 2S and |z - p| 2S
-// (within theirs), cR = kCarriedRounding, U = kCarriedUnderflow, every
-// gain and dt within the split limit:
-//   position, either form (k the larger of k1 and r / S, e of their
-//   bounds): the product 1 cR k S, the sum cR (2 + k) S, the innovation's
-//   rounding k 3 cR S, the gain's error e (1 + 3 cR) S, the prediction's
-//   rounding |M|[0][0] 3 cR S: at most (cR (2 + 5k + 3 |M|[0][0]) + e (1 +
-//   4 cR)) S;
-//   velocity, v + k2 y: (cR (1 + 5 |k2| + 3 |M|[1][0]) + e2 (1 + 4 cR)) S;
-//   its complement: (cR (2 kv + 6 |k2|) + ekv + e2 (2 + 2 cR)) S;
-// and each some U: at most U (4 + k + |k2| + kv + e + e2 + ekv + 2 |M|[0][0]
-// + 2 |M|[1][0]). Beside them kDoubleRounding times each slack. The full
-// step's own roundings (its rounding up by 8 and 10 units and the sums')
-// and local_norm's lie within the 64 units of room the weights take.
-template <class Real>
-inline void CvStateErrorIn<Real>::begin_block(const CvStepMapIn<Real>& map, const CvStepGains& step_gains) {
-  const CvGains& gains = step_gains.pairs;
-  const CvGainBounds<double>& errors = step_gains.pair_errors;
-  by_magnitude_ = 0.0;
-  if (!map.repeats()) return;
-  const double k = std::max(std::fabs(gains.k1), std::fabs(gains.kept_position));
-  const double e = std::max(errors.k1, errors.keep);
-  const double k2 = std::fabs(gains.k2);
-  const double kv = std::isnan(gains.kept_velocity) ? 0.0 : std::fabs(gains.kept_velocity);
-  const double e2 = errors.k2;
-  const double ekv = errors.kept_velocity;
-  if (!(std::max({k, k2, kv, map.dt()}) <= nuvo::kSplitLimit) || !std::isfinite(e + e2 + ekv)) return;
-  const double cR = kCarriedRounding;
-  const double position = cR * (2.0 + 5.0 * k + 3.0 * map.keep()) + e * (1.0 + 4.0 * cR);
-  const double velocity = std::max(cR * (1.0 + 5.0 * k2 + 3.0 * map.k2()) + e2 * (1.0 + 4.0 * cR),
-                                   cR * (2.0 * kv + 6.0 * k2) + ekv + e2 * (2.0 + 2.0 * cR));
-  const double floor = kCarriedUnderflow * (4.0 + k + k2 + kv + e + e2 + ekv + 2.0 * map.keep() + 2.0 * map.k2());
-  const double by_position = map.local_norm(1.0, 0.0);
-  const double by_velocity = map.local_norm(0.0, 1.0);
-  const auto room = [](double v) { return rounded_up(v, 64); };
-  by_magnitude_ = room(by_position * position + by_velocity * velocity);
-  by_position_slack_ = room(by_position * kDoubleRounding);
-  by_velocity_slack_ = room(by_velocity * kDoubleRounding);
-  floor_ = room((by_position + by_velocity) * floor);
-  if (!std::isfinite(by_magnitude_ + floor_)) by_magnitude_ = 0.0;
-}
-
-template <class Real>
-inline CvStepMapIn<Real>::CvStepMapIn(const CvFactorIn<Real>& before, const CvFactorIn<Real>& after, Real k1, Real k2,
-                                      Real dt)
-    : after_(after),
-      dt_(dt),
-      velocity_reach_(cv_bound::length(after.t * after.s1, after.s2)),
-      run_keep_(Real(1) - k1),
-      run_k2_(k2) {
-  const Real kept_velocity = Real(1) - k2 * dt;
-  run_kept_velocity_ = std::fabs(kept_velocity) + Real(2) * Real(kDoubleRounding) * (Real(1) + std::fabs(k2 * dt));
-  if (cv_bound::singular(before) || cv_bound::singular(after)) {
-    singular_ = true;
-    return;
-  }
-  // A = L_t^-1 M L_{t-1}, L = [[s1, 0], [t s1, s2]], L^-1 = [[1 / s1, 0],
-  // [-t / s2, 1 / s2]]; each entry some eight roundings from the doubles,
-  // within 10 units roundoff of the same formula in magnitudes (`size`).
-  const auto& [s1, t, s2] = before;
-  const auto& [S1, T, S2] = after;
-  const Real travel = Real(1) + dt * t;
-  const Real B11 = s1 * run_keep_ * travel;
-  const Real B12 = run_keep_ * dt * s2;
-  const Real B21 = s1 * (t - k2 * travel);
-  const Real B22 = kept_velocity * s2;
-  const Real size21 = s1 * (std::fabs(t) + std::fabs(k2) * (Real(1) + dt * std::fabs(t)));
-  const Real size22 = (Real(1) + std::fabs(k2) * dt) * s2;
-  const Real A11 = B11 / S1;
-  const Real A12 = B12 / S1;
-  const Real A21 = (B21 - T * B11) / S2;
-  const Real A22 = (B22 - T * B12) / S2;
-  const Real size = std::fabs(A11) + std::fabs(A12) + (size21 + std::fabs(T) * std::fabs(B11)) / S2 +
-                    (size22 + std::fabs(T) * std::fabs(B12)) / S2;
-  // The largest singular value of a 2 x 2 matrix, without cancellation:
-  // (|(a11 + a22, a12 - a21)| + |(a11 - a22, a12 + a21)|) / 2.
-  const Real largest =
-      rounded_up((cv_bound::length(A11 + A22, A12 - A21) + cv_bound::length(A11 - A22, A12 + A21)) / Real(2), 14);
-  factor_base_ = largest + Real(10) * Real(kDoubleRounding) * size;
-  reach_ = cv_bound::length(s1 * travel, dt * s2);
-}
-
-template <class Real>
-void CvStepMapIn<Real>::take_gain_errors(Real dk1, Real dk2, bool repeated) {
-  // |M| entrywise with the exact gains: the run's, their bounds, and the
-  // roundings of 1 - k1 and of 1 - k2 dt.
-  keep_ = rounded_up(run_keep_ * (Real(1) + Real(kDoubleRounding)) + dk1, 2);
-  k2_ = rounded_up(std::fabs(run_k2_) + dk2, 1);
-  kept_velocity_ = rounded_up(run_kept_velocity_ + dt_ * dk2, 4);
-  growth_ = by_position_ = by_velocity_ = Real(0);
-  if (singular_) {
-    factor_ = kInfinityOf<Real>;
-    return;
-  }
-  const auto& [S1, T, S2] = after_;
-  const auto within = [](Real s) { return s >= Real(0x1p-1000) && s <= Real(0x1p1000); };
-  by_reciprocals_ = within(S1) && within(S2);
-  if (by_reciprocals_) {
-    per_s1_ = Real(1) / S1;
-    per_s2_ = Real(1) / S2;
-  }
-  // The exact gains' M less the run's: (dk1, dk2)^T (1, dt).
-  const Real moved = cv_bound::length(dk1 / S1, (dk2 + std::fabs(T) * dk1) / S2) * reach_;
-  factor_ = rounded_up(factor_base_ + rounded_up(moved, 14), 3);
-  // The full step's rho is at most (factor rho + |L_t^-1 d|_1)(1 + 28u):
-  // its norm's 22 roundings (with the coordinates') and the sum's 5. The
-  // weights' roundings (three), local_norm's (two) and the fused
-  // operation's (one) take 6u of the room given here.
-  const Real by_position = rounded_up(Real(1) / S1 + std::fabs(T) / S2, 40);
-  const Real by_velocity = rounded_up(Real(1) / S2, 40);
-  if (repeated && std::isfinite(factor_) && std::isfinite(by_position) && std::isfinite(by_velocity)) {
-    growth_ = rounded_up(factor_, 32);
-    by_position_ = by_position;
-    by_velocity_ = by_velocity;
-  }
-}
-
-template <class Real>
-inline Real CvStepMapIn<Real>::norm(Real position, Real velocity) const {
-  if (position == Real(0) && velocity == Real(0)) return Real(0);
-  if (cv_bound::singular(after_)) return kInfinityOf<Real>;
-  // L_t^-1 d, each coordinate within four roundings.
-  const Real toward = velocity + std::fabs(after_.t) * position;
-  const Real a = by_reciprocals_ ? position * per_s1_ : position / after_.s1;
-  const Real b = by_reciprocals_ ? toward * per_s2_ : toward / after_.s2;
-  // The coordinates' four roundings and the length's five, with room for
-  // the rounding up's own.
-  return rounded_up(cv_bound::length(a, b), 12);
-}
-
-template <class Real>
-inline std::array<Real, 2> CvStepMapIn<Real>::entries(Real rho) const {
-  if (rho == Real(0)) return {Real(0), Real(0)};
-  return {rounded_up(rho * after_.s1, 1), rounded_up(rho * velocity_reach_, 8)};
-}
-
-template <class Real>
-[[gnu::always_inline]] inline void CvStateErrorIn<Real>::step(const CvStepMapIn<Real>& map, Real position,
-                                                              Real velocity) {
-  // The box through |M|, rho through the step's factor; each cut to the
-  // other.
-  if (map.repeats()) {
-    settled_step(map, map.local_norm(position, velocity));
-    return;
-  }
-  const Real dt = map.dt();
-  std::array<Real, 2> box{rounded_up(map.keep() * (box_[0] + dt * box_[1]) + position, 4),
-                          rounded_up(map.k2() * box_[0] + map.kept_velocity() * box_[1] + velocity, 4)};
-  const Real carried = rho_ == Real(0) ? Real(0) : map.factor() * rho_;
-  rho_ = std::min(rounded_up(carried + map.norm(position, velocity), 2), map.norm(box[0], box[1]));
-  const std::array<Real, 2> within = map.entries(rho_);
-  box_ = {std::min(box[0], within[0]), std::min(box[1], within[1])};
-}
-
-template <class Real>
-template <class State>
-[[gnu::always_inline]] inline void CvStateErrorIn<Real>::step(const CvStepMapIn<Real>& map, double z,
-                                                              const CvStateIn<State>& before,
-                                                              const CvCorrected<State>& c,
-                                                              const CvStepGains& step_gains) {
-  const CvGains& gains = step_gains.pairs;
-  const CvGainBounds<double>& errors = step_gains.pair_errors;
-  const double p = before.position.value();
-  const double v = before.velocity.value();
-  const double dt = map.dt();
-  const double y = c.innovation;
-  if (by_magnitude_ > 0.0) {
-    const double magnitude = std::fabs(z) + std::fabs(p) + std::fabs(v) * std::max(dt, 1.0) + std::fabs(y);
-    const double local = quick_local_norm(magnitude, c.state.position.slack, c.state.velocity.slack);
-    if (local < kInfinity) {
-      settled_step(map, local);
-      return;
-    }
-  }
-  // The prediction p + v dt, and the innovation z - (p + v dt).
-  const double predicted_rounding = cv_bound::product_rounding(v, dt) + cv_bound::sum_rounding(p, v * dt);
-  const double innovation_rounding = cv_bound::sum_rounding(z, c.predicted);
-  // The gains' errors weigh the innovation as the run took it, within its
-  // own rounding of the exact one.
-  const double innovation_size = std::fabs(y) + innovation_rounding;
-  // The position: p + k1 y, or z - (r / S) y; the prediction's rounding as
-  // an error of the state before, through M's first column.
-  const bool complement = c.position_complement;
-  const double k = complement ? gains.kept_position : gains.k1;
-  double position = cv_bound::product_rounding(k, y) + cv_bound::sum_rounding(complement ? z : c.predicted, k * y) +
-                    k * innovation_rounding + (complement ? errors.keep : errors.k1) * innovation_size;
-  position += map.keep() * predicted_rounding;
-  // The velocity: v + k2 y, or v (1 - k2 dt) + k2 (z - p), which takes no
-  // prediction.
-  const double k2 = std::fabs(gains.k2);
-  double velocity = 0.0;
-  if (c.velocity_complement) {
-    const double kept = gains.kept_velocity;
-    const double toward = c.toward;
-    const double toward_rounding = cv_bound::sum_rounding(z, p);
-    velocity = cv_bound::product_rounding(kept, v) + cv_bound::product_rounding(k2, toward) +
-               cv_bound::sum_rounding(kept * v, gains.k2 * toward) + k2 * toward_rounding +
-               errors.kept_velocity * std::fabs(v) + errors.k2 * (std::fabs(toward) + toward_rounding);
-  } else {
-    velocity = cv_bound::product_rounding(k2, y) + cv_bound::sum_rounding(v, gains.k2 * y) + k2 * innovation_rounding +
-               errors.k2 * innovation_size + map.k2() * predicted_rounding;
-  }
-  // Beside the roundings above (each a pair's), what the rests' own
-  // roundings lost (RestState).
-  position += kDoubleRounding * c.state.position.slack;
-  velocity += kDoubleRounding * c.state.velocity.slack;
-  step(map, rounded_up(position, 8), rounded_up(velocity, 10));
-}
 
 }  // namespace time_series

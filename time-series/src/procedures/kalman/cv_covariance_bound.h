@@ -79,7 +79,65 @@ struct CvCovarianceRecursion {
   // 1 and the step's own values.
   Number one = valued(p11, 1.0), t = p11, w = p11, u = p11, h = p11, next = p11;
 
-  void step();
+  void step() {
+    if (p11.is_zero())
+      t.set(0.0);
+    else
+      t.set_quotient(p12, p11);  // t 1
+    w.set_product(t, dt);        // dt t 2
+    u.set_sum(w, one);           // u 3 (w >= 0)
+    h.set_scaled(w, -1);
+    h.set_sum(h, one);  // h 3
+    // a = p11 u^2 + dt^2 g + Q11: p11 u^2 8, a 10 (12 with room).
+    a.set_product(p11, u);
+    a.set_product(a, u);
+    a.set_product_plus(dt2, g, a);
+    a.set_sum(a, q11);
+    // b = p12 u + dt g + Q12: p12 u 4, b 6 (8 with room).
+    b.set_product(p12, u);
+    b.set_product_plus(g, dt, b);
+    b.set_sum(b, q12);
+    // g' = det / a, det = p11 g + Q22 (p11 h^2 + dt^2 g / 4): 14 besides a's
+    // own error (26; 28 with room). With a 0 nothing is uncertain yet but the
+    // noise.
+    w.set_product(p11, h);
+    w.set_product(w, h);
+    next.set_product(dt2, g);
+    next.set_scaled(next, -2);
+    if (a.is_zero()) {
+      g.set_sum(g, q22);
+    } else if constexpr (std::is_same_v<Number, WideReal>) {  // its range holds every product
+      w.set_sum(w, next);
+      w.set_product(w, q22);
+      next.set_product_plus(p11, g, w);
+      g.set_quotient(next, a);
+    } else {
+      // In doubles' range each product x y / a is the larger factor's share
+      // of a times the other, so that it neither leaves the range nor loses
+      // its digits below it: the shares 2, Q22 p11 h^2 / a 12, two sums.
+      share(u, g, p11);
+      share(h, q22, w);
+      u.set_sum(u, h);
+      share(h, q22, next);
+      g.set_sum(u, h);
+    }
+    // The update: S, the quotient, the product: p11' and p12' 3 each besides
+    // the prediction's errors (4 with room).
+    S.set_sum(a, r);
+    keep.set_quotient(r, S);
+    if constexpr (std::is_same_v<Number, WideReal>) {
+      p11.set_product(a, keep);
+      p12.set_product(b, keep);
+    } else {
+      // a r / S and b r / S by the larger of a / S and r / S (they sum to 1):
+      // the other may lie below the range where the variances lie far apart.
+      k1.set_quotient(a, S);
+      k2.set_quotient(b, S);
+      const bool by_gain = k1.value() >= keep.value();
+      p11.set_product(by_gain ? k1 : a, by_gain ? r : keep);
+      p12.set_product(by_gain ? k2 : b, by_gain ? r : keep);
+    }
+  }
   // p22 = g + p12^2 / p11 after the last step, three more roundings.
   Number p22() const {
     Number out = g;
@@ -200,7 +258,41 @@ class CvCovarianceBound {
 
   // One step as the run took it; `bounded` false where the run's numbers
   // left the range its roundings hold in.
-  void step(const CvCovarianceStep<Real>& s, const CvCovarianceFloors<Real>& floors, bool bounded);
+  void step(const CvCovarianceStep<Real>& s, const CvCovarianceFloors<Real>& floors, bool bounded) {
+    using namespace cv_covariance;
+    const Real u = unit_;
+    // The prior's entries' errors: t = p12 / p11 takes both.
+    const EntryErrors<Real>& e = entries_;
+    const Real dt_ratio = e.p11 + e.p12;
+    // The prediction's entries' errors: those carried through its chains,
+    // then the matrix error (the prior's and this prediction's roundings),
+    // each where it is smaller.
+    const Real da_chain = std::max({e.p11 + Real(2) * dt_ratio, e.g, Real(0)}) + Real(12) * u;
+    const Real db_chain = std::max(e.p12 + dt_ratio, e.g) + Real(8) * u;
+    const Real dg_chain = std::max({e.g + e.p11, e.p11 + Real(2) * dt_ratio, e.g}) + da_chain + Real(16) * u + floors.g;
+    const Real kappa_predicted = coupling(s.a, s.b, s.g);
+    predict_rounding_ = matrix_error(Real(12) * u, Real(8) * u, Real(28) * u + floors.g, kappa_predicted);
+    predicted_ =
+        std::min(compose(error_, predict_rounding_), matrix_error(da_chain, db_chain, dg_chain, kappa_predicted));
+    const EntryErrors<Real> prediction =
+        least({da_chain, db_chain, dg_chain}, entry_errors(predicted_, kappa_predicted));
+    gain_floors_ = floors.gains;
+    k1_ = std::min(s.k1, Real(1));
+    k2_ = s.k2;
+    // db from the matrix error: |b' - b| <= e sqrt(a c), c = g + b^2 / a.
+    const Real c = s.a == Real(0) ? s.g : s.g + s.b * (s.b / s.a);
+    cross_ratio_ =
+        s.b == Real(0) ? kInfinityOf<Real> : nuvo::square_root(s.a) * nuvo::square_root(c) / s.b * Real(kBoundRoom);
+    bound_gains(prediction.p11, prediction.p12, bounded);
+    // The update: p11 off by (1 - k1) da, p12 by db + k1 da, g kept.
+    const Real kappa = coupling(s.p11, s.p12, s.g);
+    update_rounding_ = matrix_error(Real(4) * u + floors.p11, Real(4) * u + floors.p12, Real(0), kappa);
+    const EntryErrors<Real> updated{(Real(1) - k1_) * prediction.p11 + Real(4) * u + floors.p11,
+                                    prediction.p12 + k1_ * prediction.p11 + Real(4) * u + floors.p12, prediction.g};
+    error_ = std::min(compose(predicted_, update_rounding_), matrix_error(updated.p11, updated.p12, updated.g, kappa));
+    entries_ = least(updated, entry_errors(error_, kappa));
+    if (!bounded) error_ = kInfinityOf<Real>;
+  }
 
   // The same step again (a run whose covariance settled), `move` the
   // matrix error by which the step that settled moved it: the bound grows by
@@ -232,7 +324,19 @@ class CvCovarianceBound {
 
  private:
   // The gains' bounds from the prediction's relative errors in a and b.
-  void bound_gains(Real da, Real db, bool bounded);
+  void bound_gains(Real da, Real db, bool bounded) {
+    if (!bounded || !(std::max(da, db) <= Real(cv_covariance::kLargestCovarianceError))) {
+      gains_ = {kInfinityOf<Real>, kInfinityOf<Real>, kInfinityOf<Real>};
+      return;
+    }
+    // The run's own roundings: S (1) and the quotient (1).
+    const Real local = Real(2) * unit_;
+    const Real spread = k1_ * (Real(1) - k1_) * da;
+    const Real room = Real(kBoundRoom);
+    gains_.k1 = (spread + local * k1_) * room + gain_floors_[0];
+    gains_.k2 = (std::fabs(k2_) * (db + k1_ * da + local)) * room + gain_floors_[1];
+    gains_.keep = (spread + local * (Real(1) - k1_)) * room + gain_floors_[2];
+  }
 
   Real unit_;
   // The matrix error and the entries' errors after the last update (exact at
@@ -246,118 +350,5 @@ class CvCovarianceBound {
   std::array<Real, 3> gain_floors_{0, 0, 0};
   CvGainBounds<Real> gains_;
 };
-
-template <class Real>
-void CvCovarianceBound<Real>::bound_gains(Real da, Real db, bool bounded) {
-  if (!bounded || !(std::max(da, db) <= Real(cv_covariance::kLargestCovarianceError))) {
-    gains_ = {kInfinityOf<Real>, kInfinityOf<Real>, kInfinityOf<Real>};
-    return;
-  }
-  // The run's own roundings: S (1) and the quotient (1).
-  const Real local = Real(2) * unit_;
-  const Real spread = k1_ * (Real(1) - k1_) * da;
-  const Real room = Real(kBoundRoom);
-  gains_.k1 = (spread + local * k1_) * room + gain_floors_[0];
-  gains_.k2 = (std::fabs(k2_) * (db + k1_ * da + local)) * room + gain_floors_[1];
-  gains_.keep = (spread + local * (Real(1) - k1_)) * room + gain_floors_[2];
-}
-
-template <class Real>
-void CvCovarianceBound<Real>::step(const CvCovarianceStep<Real>& s, const CvCovarianceFloors<Real>& floors,
-                                   bool bounded) {
-  using namespace cv_covariance;
-  const Real u = unit_;
-  // The prior's entries' errors: t = p12 / p11 takes both.
-  const EntryErrors<Real>& e = entries_;
-  const Real dt_ratio = e.p11 + e.p12;
-  // The prediction's entries' errors: those carried through its chains,
-  // then the matrix error (the prior's and this prediction's roundings),
-  // each where it is smaller.
-  const Real da_chain = std::max({e.p11 + Real(2) * dt_ratio, e.g, Real(0)}) + Real(12) * u;
-  const Real db_chain = std::max(e.p12 + dt_ratio, e.g) + Real(8) * u;
-  const Real dg_chain = std::max({e.g + e.p11, e.p11 + Real(2) * dt_ratio, e.g}) + da_chain + Real(16) * u + floors.g;
-  const Real kappa_predicted = coupling(s.a, s.b, s.g);
-  predict_rounding_ = matrix_error(Real(12) * u, Real(8) * u, Real(28) * u + floors.g, kappa_predicted);
-  predicted_ =
-      std::min(compose(error_, predict_rounding_), matrix_error(da_chain, db_chain, dg_chain, kappa_predicted));
-  const EntryErrors<Real> prediction = least({da_chain, db_chain, dg_chain}, entry_errors(predicted_, kappa_predicted));
-  gain_floors_ = floors.gains;
-  k1_ = std::min(s.k1, Real(1));
-  k2_ = s.k2;
-  // db from the matrix error: |b' - b| <= e sqrt(a c), c = g + b^2 / a.
-  const Real c = s.a == Real(0) ? s.g : s.g + s.b * (s.b / s.a);
-  cross_ratio_ =
-      s.b == Real(0) ? kInfinityOf<Real> : nuvo::square_root(s.a) * nuvo::square_root(c) / s.b * Real(kBoundRoom);
-  bound_gains(prediction.p11, prediction.p12, bounded);
-  // The update: p11 off by (1 - k1) da, p12 by db + k1 da, g kept.
-  const Real kappa = coupling(s.p11, s.p12, s.g);
-  update_rounding_ = matrix_error(Real(4) * u + floors.p11, Real(4) * u + floors.p12, Real(0), kappa);
-  const EntryErrors<Real> updated{(Real(1) - k1_) * prediction.p11 + Real(4) * u + floors.p11,
-                                  prediction.p12 + k1_ * prediction.p11 + Real(4) * u + floors.p12, prediction.g};
-  error_ = std::min(compose(predicted_, update_rounding_), matrix_error(updated.p11, updated.p12, updated.g, kappa));
-  entries_ = least(updated, entry_errors(error_, kappa));
-  if (!bounded) error_ = kInfinityOf<Real>;
-}
-
-template <class Number>
-void CvCovarianceRecursion<Number>::step() {
-  if (p11.is_zero())
-    t.set(0.0);
-  else
-    t.set_quotient(p12, p11);  // t 1
-  w.set_product(t, dt);        // dt t 2
-  u.set_sum(w, one);           // u 3 (w >= 0)
-  h.set_scaled(w, -1);
-  h.set_sum(h, one);  // h 3
-  // a = p11 u^2 + dt^2 g + Q11: p11 u^2 8, a 10 (12 with room).
-  a.set_product(p11, u);
-  a.set_product(a, u);
-  a.set_product_plus(dt2, g, a);
-  a.set_sum(a, q11);
-  // b = p12 u + dt g + Q12: p12 u 4, b 6 (8 with room).
-  b.set_product(p12, u);
-  b.set_product_plus(g, dt, b);
-  b.set_sum(b, q12);
-  // g' = det / a, det = p11 g + Q22 (p11 h^2 + dt^2 g / 4): 14 besides a's
-  // own error (26; 28 with room). With a 0 nothing is uncertain yet but the
-  // noise.
-  w.set_product(p11, h);
-  w.set_product(w, h);
-  next.set_product(dt2, g);
-  next.set_scaled(next, -2);
-  if (a.is_zero()) {
-    g.set_sum(g, q22);
-  } else if constexpr (std::is_same_v<Number, WideReal>) {  // its range holds every product
-    w.set_sum(w, next);
-    w.set_product(w, q22);
-    next.set_product_plus(p11, g, w);
-    g.set_quotient(next, a);
-  } else {
-    // In doubles' range each product x y / a is the larger factor's share
-    // of a times the other, so that it neither leaves the range nor loses
-    // its digits below it: the shares 2, Q22 p11 h^2 / a 12, two sums.
-    share(u, g, p11);
-    share(h, q22, w);
-    u.set_sum(u, h);
-    share(h, q22, next);
-    g.set_sum(u, h);
-  }
-  // The update: S, the quotient, the product: p11' and p12' 3 each besides
-  // the prediction's errors (4 with room).
-  S.set_sum(a, r);
-  keep.set_quotient(r, S);
-  if constexpr (std::is_same_v<Number, WideReal>) {
-    p11.set_product(a, keep);
-    p12.set_product(b, keep);
-  } else {
-    // a r / S and b r / S by the larger of a / S and r / S (they sum to 1):
-    // the other may lie below the range where the variances lie far apart.
-    k1.set_quotient(a, S);
-    k2.set_quotient(b, S);
-    const bool by_gain = k1.value() >= keep.value();
-    p11.set_product(by_gain ? k1 : a, by_gain ? r : keep);
-    p12.set_product(by_gain ? k2 : b, by_gain ? r : keep);
-  }
-}
 
 }  // namespace time_series
