@@ -15,9 +15,6 @@ namespace time_series {
 
 WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r, double p0, double v0, double var0,
                        double level, long bits) {
-  // The covariance recursion on p11, p12 and the conditional velocity
-  // variance g (cv_covariance_bound.h), its noise terms formed at the run's
-  // precision.
   const WideReal step(dt, bits), noise(r, bits), acceleration(q, bits);
   // p0 - level whole (two doubles lie at most some 2,100 bits apart), at no
   // fewer than `bits` bits.
