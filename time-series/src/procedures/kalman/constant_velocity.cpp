@@ -94,14 +94,13 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   NUVO_TRY(initial_position, check_finite(p0, make_str("the initial position")));
   NUVO_TRY(initial_velocity, check_finite(v0, make_str("the initial velocity")));
   // The filter runs in the series' frame, the noise of the model with it.
-  const auto& [q11, q12, q22] = model_noise.entries;
   const KalmanInFrame framed = kalman_in_frame(positions, {{noise, 2},
                                                            {initial_position, kOnLevel},
                                                            {initial_velocity, 1},
                                                            {initial_variance, 2},
-                                                           {make_float(q11), 2},
-                                                           {make_float(q12), 2},
-                                                           {make_float(q22), 2}});
+                                                           {make_float(model_noise.entries[0]), 2},
+                                                           {make_float(model_noise.entries[1]), 2},
+                                                           {make_float(model_noise.entries[2]), 2}});
   const double start_velocity = framed.inputs[2].as_float();
   // The variances, of which only the ratios matter, in a frame of their own
   // where they lie too far apart for the float range.
