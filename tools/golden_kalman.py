@@ -807,7 +807,7 @@ def cv_update(P, c, r):
 
 
 def cv_corrected(state, z, dt, gains, rests=(0.0, 0.0, 0.0, 0.0)):
-    """As cv_corrected (constant_velocity_state.h), uncounted: the complement forms where
+    """As cv_corrected (constant_velocity_model.h), uncounted: the complement forms where
     a gain near 1 would cancel; the state, p + v dt, y, z - p where the
     velocity took its complement, and the two forms taken."""
     position, velocity = state

@@ -19,7 +19,6 @@
 #include "procedures/kalman/constant_velocity_bound.h"
 #include "procedures/kalman/constant_velocity_carried.h"
 #include "procedures/kalman/constant_velocity_model.h"
-#include "procedures/kalman/constant_velocity_state.h"
 #include "procedures/kalman/kalman_frame.h"
 #include "procedures/kalman/scalar_update.h"
 #include "procedures/recursion_ladder.h"

@@ -33,7 +33,7 @@
 #include "num/one_instruction.h"
 #include "procedures/carried_state.h"
 #include "procedures/kalman/constant_velocity_carried.h"
-#include "procedures/kalman/constant_velocity_state.h"
+#include "procedures/kalman/constant_velocity_model.h"
 
 namespace time_series {
 

@@ -20,7 +20,6 @@
 #include "num/one_instruction.h"
 #include "procedures/carried_state.h"
 #include "procedures/kalman/constant_velocity_model.h"
-#include "procedures/kalman/constant_velocity_state.h"
 #include "procedures/kalman/cv_covariance_bound.h"
 #include "procedures/trust_limits.h"
 
