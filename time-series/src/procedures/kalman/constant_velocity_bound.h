@@ -240,6 +240,7 @@ class CvStepMapIn {
 template <class Real>
 class CvStateErrorIn {
  public:
+  // A step whose own errors are at most `position` and `velocity`.
   [[gnu::always_inline]] void step(const CvStepMapIn<Real>& map, Real position, Real velocity) {
     // The box through |M|, rho through the step's factor; each cut to the
     // other.
