@@ -698,9 +698,9 @@ def rts_smoother_local_level(x, q, r, m0, p0):
             "first_variance": variance_back(ps[0], frame, spread)}
 
 
-# The steady states in closed form, as wide_real.cpp evaluates them: the
+# The steady states in closed form, as wide_real.h evaluates them: the
 # given doubles exactly (decimal.Decimal converts a float exactly) and every
-# step at 800 digits, beyond wide_real.cpp's 256 bits; float() rounds each
+# step at 800 digits, beyond wide_real.h's 256 bits; float() rounds each
 # output once to the nearest double (inf past the float range).
 WIDE = decimal.Context(prec=800, Emin=-999999, Emax=999999)
 
