@@ -232,7 +232,7 @@ def variance_into_spread(v, exponent, spread):
 
 
 # --------------------------------------------------------- carried state
-# As time-series/src/procedures/carried_state.cpp (uncounted): a state off
+# As time-series/src/procedures/carried_state.h (uncounted): a state off
 # its series carries its rounding errors (two-sum and Dekker's product).
 
 
