@@ -196,7 +196,7 @@ def variances_in_frame(variances):
 
 
 def variance_back(v, frame, spread):
-    """As kalman_frame.cpp: back from the variances' own unit and the
+    """As kalman_frame.h: back from the variances' own unit and the
     series' frame in one scaling."""
     return v if frame[1] == 0 and spread[1] == 0 else math.ldexp(v, spread[1] + 2 * frame[1])
 

@@ -8,7 +8,6 @@
 #include <span>
 
 #include "procedures/body_support.h"
-#include "py/convert.h"
 
 namespace time_series {
 
@@ -16,16 +15,14 @@ using namespace nuvo;
 
 namespace {
 
-// The input in the frame, or none where it does not convert to a float or
-// does not move in exactly. A mean needs only to scale exactly: where its
-// shift rounds, the filter carries it whole (CarriedState::on_level_into),
-// and this is its nearest double.
+// The input in the frame, or none where it does not move in exactly. A mean
+// needs only to scale exactly: where its shift rounds, the filter carries it
+// whole (CarriedState::on_level_into), and this is its nearest double.
 std::optional<double> input_in_frame(const FramedInput& input, SeriesFrame frame) {
-  const auto v = to_float(input.value);
-  if (!v) return std::nullopt;
-  if (input.move != kOnLevel) return exactly_into_frame(*v, frame, input.move);
-  const double shifted = unit_into(*v, frame) - unit_into(frame.level, frame);
-  if (!scales_exactly(*v, frame) || !std::isfinite(shifted)) return std::nullopt;
+  const double v = input.value.as_float();
+  if (input.move != kOnLevel) return exactly_into_frame(v, frame, input.move);
+  const double shifted = unit_into(v, frame) - unit_into(frame.level, frame);
+  if (!scales_exactly(v, frame) || !std::isfinite(shifted)) return std::nullopt;
   return shifted;
 }
 
@@ -56,11 +53,8 @@ KalmanInFrame kalman_in_frame(const PyValue& series, std::initializer_list<Frame
   const std::span<const double> values = float_view(series);
   // A mean goes in as a quantity of the unit: its shift need not be exact.
   std::vector<Companion> companions;
-  for (const FramedInput& input : inputs) {
-    const auto v = to_float(input.value);
-    if (!v) return in_frame(series, inputs, SeriesFrame{}, std::nullopt, std::nullopt);
-    companions.push_back({*v, input.move == kOnLevel ? 1 : input.move});
-  }
+  for (const FramedInput& input : inputs)
+    companions.push_back({input.value.as_float(), input.move == kOnLevel ? 1 : input.move});
   const FrameCarriers carriers(values);
   const SeriesFrame frame = frame_taking(carriers, companions);
   return in_frame(series, inputs, frame, inputs_in_frame(inputs, frame), carriers.found_extremes());
@@ -76,11 +70,7 @@ KalmanInFrame without_level(const KalmanInFrame& framed, std::initializer_list<F
 
 FramedVariances variances_in_frame(std::initializer_list<PyValue> variances) {
   std::vector<double> values;
-  for (const PyValue& v : variances) {
-    const auto value = to_float(v);
-    if (!value) return {SeriesFrame{}, variances};
-    values.push_back(*value);
-  }
+  for (const PyValue& v : variances) values.push_back(v.as_float());
   const SeriesFrame frame = unit_frame(values);
   if (frame.is_identity()) return {frame, variances};
   std::vector<FramedInput> inputs;
@@ -110,19 +100,6 @@ SeriesFrame variance_spread_frame(std::span<const double> variances, int growth_
     if (!std::isfinite(scaled) || std::ldexp(scaled, frame.exponent - exponent_of(i)) != variances[i]) return {};
   }
   return frame;
-}
-
-double variance_into_spread(double variance, int exponent, SeriesFrame spread) {
-  return std::ldexp(variance, exponent - spread.exponent);
-}
-
-PyValue variance_back(const PyValue& v, SeriesFrame frame, SeriesFrame spread) {
-  if (frame.exponent == 0 && spread.exponent == 0) return v;
-  return make_float(std::ldexp(v.as_float(), spread.exponent + 2 * frame.exponent));
-}
-
-PyValue scaled_back(const PyValue& v, SeriesFrame frame, int power) {
-  return frame.is_identity() ? v : make_float(unit_back(v.as_float(), frame, power));
 }
 
 }  // namespace time_series
