@@ -56,8 +56,6 @@ inline bool cancels_near_one(double gain, double innovation, double target) {
 template <class State, bool as_written = false>
 [[gnu::always_inline]] inline State posterior_mean(const State& mean, const State& z, const State& v, FactorPair K,
                                                    double r, double S) {
-  // z - mean passed the float range, but the corrected mean lies between
-  // mean and z: weigh the two apart instead.
   if (!std::isfinite(v.value())) return mean.times(1.0 - K.value).plus(z.times(K.value));
   if (!as_written && cancels_near_one(K.value, v.value(), z.value())) {
     const FactorPair rest = complement_about(r / S, K);
