@@ -36,28 +36,22 @@ std::optional<std::vector<PyValue>> inputs_in_frame(std::span<const FramedInput>
   return out;
 }
 
-// The run in `frame` with the inputs `moved` into it, or off any frame (the
-// series and the inputs as given) where the frame is the identity or an
-// input did not move in.
-KalmanInFrame in_frame(const PyValue& series, std::span<const FramedInput> inputs, SeriesFrame frame,
-                       std::optional<std::vector<PyValue>> moved, std::optional<Extremes> extremes) {
-  if (!frame.is_identity() && moved) return {frame, series, std::move(*moved), extremes};
-  std::vector<PyValue> given;
-  for (const FramedInput& input : inputs) given.push_back(input.value);
-  return {SeriesFrame{}, series, std::move(given), extremes};
-}
-
 }  // namespace
 
 KalmanInFrame kalman_in_frame(const PyValue& series, std::initializer_list<FramedInput> inputs) {
-  const std::span<const double> values = float_view(series);
   // A mean goes in as a quantity of the unit: its shift need not be exact.
   std::vector<Companion> companions;
   for (const FramedInput& input : inputs)
     companions.push_back({input.value.as_float(), input.move == kOnLevel ? 1 : input.move});
-  const FrameCarriers carriers(values);
+  const FrameCarriers carriers(float_view(series));
   const SeriesFrame frame = frame_taking(carriers, companions);
-  return in_frame(series, inputs, frame, inputs_in_frame(inputs, frame), carriers.found_extremes());
+  // The identity frame moves every input to itself.
+  if (std::optional<std::vector<PyValue>> moved = inputs_in_frame(inputs, frame))
+    return {frame, series, std::move(*moved), carriers.found_extremes()};
+  // A mean whose shift passes the float range keeps the run off any frame.
+  std::vector<PyValue> given;
+  for (const FramedInput& input : inputs) given.push_back(input.value);
+  return {SeriesFrame{}, series, std::move(given), carriers.found_extremes()};
 }
 
 KalmanInFrame without_level(const KalmanInFrame& framed, std::initializer_list<FramedInput> inputs) {
@@ -65,7 +59,7 @@ KalmanInFrame without_level(const KalmanInFrame& framed, std::initializer_list<F
   const SeriesFrame unit{0.0, framed.frame.exponent};
   std::optional<std::vector<PyValue>> moved = inputs_in_frame(inputs, unit);
   if (!moved || !keeps_every_value(FrameCarriers(float_view(framed.series)), unit)) return framed;
-  return in_frame(framed.series, inputs, unit, std::move(moved), framed.series_extremes);
+  return {unit, framed.series, std::move(*moved), framed.series_extremes};
 }
 
 FramedVariances variances_in_frame(std::initializer_list<PyValue> variances) {

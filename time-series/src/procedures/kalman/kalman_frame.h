@@ -46,11 +46,9 @@ struct KalmanInFrame {
   // move into the frame keeps the values' order, so it is one of the
   // extremes' moved where they are known.
   double largest_measured() const {
-    if (series_extremes) {
-      const std::array<double, 2> both{series_extremes->low, series_extremes->high};
-      return over_series_in_frame(both, frame, [](auto values) { return largest_magnitude(values); });
-    }
-    return over_measurements([](auto measurements) { return largest_magnitude(measurements); });
+    const auto largest = [](auto values) { return largest_magnitude(values); };
+    if (!series_extremes) return over_measurements(largest);
+    return over_series_in_frame(std::array{series_extremes->low, series_extremes->high}, frame, largest);
   }
 };
 
