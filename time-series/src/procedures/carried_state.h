@@ -168,9 +168,6 @@ class CarriedState {
     return {Pair(shift.value, shift.error), carry || shift.error != 0.0};
   }
 
-  // A state that carries, holding `pair`.
-  static CarriedState carrying(const CompensatedPair& pair) { return {pair, true}; }
-
   // The double nearest the state, and the rounding error it carries beside
   // it (+0 for a plain state).
   double value() const { return pair_.value(); }
@@ -198,8 +195,7 @@ class CarriedState {
     return {pair_.times(k).plus(Pair(k_error * value())), true};
   }
 
-  // The state, a value on the series' level computed in `frame`, back in
-  // the series' unit and plus its level, rounded once.
+  // The state back in the series' unit and plus its level, rounded once.
   double on_level_back(SeriesFrame frame) const {
     if (carry_) return time_series::on_level_back(pair_, frame);
     if (frame.is_identity()) return value();
@@ -211,6 +207,7 @@ class CarriedState {
   const CarriedState& carried() const { return *this; }
 
  private:
+  friend struct RestState;
   using Pair = CompensatedPair;
   CarriedState(Pair pair, bool carry) : pair_(pair), carry_(carry) {}
 
@@ -289,8 +286,8 @@ struct RestState {
   // that (the plain double where the value passed the float range).
   CarriedState carried() const {
     const nuvo::Rounded whole = nuvo::two_sum(plain, rest);
-    if (!std::isfinite(whole.value)) return CarriedState::carrying(CompensatedPair(plain));
-    return CarriedState::carrying(CompensatedPair(whole.value, whole.error));
+    if (!std::isfinite(whole.value)) return {CompensatedPair(plain), true};
+    return {CompensatedPair(whole.value, whole.error), true};
   }
 };
 

@@ -176,10 +176,6 @@ auto climb(const WideLadder& ladder, long bits, Wide wide, Lacks lacks)
   return std::move(*result);
 }
 
-// What `climb` asks of a Kalman run: its outputs in the multiprecision
-// float, each rounded once to a double, and the bits the run lacks to trust
-// each on its own value.
-//
 // A value of a run to 53 bits at any exponent, for its bound (infinite or 0
 // past the long double's range).
 inline long double as_long_double(const WideReal& v) {

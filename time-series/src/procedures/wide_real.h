@@ -34,7 +34,6 @@ class WideReal {
     exact_ = other.exact_;
     return *this;
   }
-  ~WideReal() = default;
 
   // pi and log 2 at `bits` bits, each rounded once.
   static WideReal pi(long bits) { return constant(mpfr_const_pi, bits); }
