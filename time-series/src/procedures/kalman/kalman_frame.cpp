@@ -1,13 +1,8 @@
 #include "procedures/kalman/kalman_frame.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <limits>
-#include <optional>
-#include <span>
-
-#include "procedures/body_support.h"
 
 namespace time_series {
 

@@ -1,9 +1,6 @@
 #include "procedures/kalman/scalar_update.h"
 
-#include <cmath>
-
 #include "procedures/body_support.h"
-#include "procedures/carried_state.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
 #include "procedures/kalman/kalman_frame.h"
@@ -35,10 +32,12 @@ std::expected<void, PyError> check_variances_not_negative(const PyValue& q, cons
 
 namespace {
 
-// The refusal where a sum of variances that is itself an output or the
-// innovation variance leaves the float range.
-std::unexpected<PyError> variances_too_large_to_combine() {
-  return refuse("the variances are too large to combine");
+// Refuses a sum of variances that is itself an output or the innovation
+// variance where it leaves the float range.
+std::expected<void, PyError> check_combined(const PyValue& sum) {
+  NUVO_TRY(finite, math_call("isfinite", sum));
+  if (!truthy(finite)) return refuse("the variances are too large to combine");
+  return {};
 }
 
 // The whole update of `mean` (variance `given_prior`) by the measurement z
@@ -57,8 +56,7 @@ std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const Py
   NUVO_TRY(S, py_add(prior, r));
   // Past the float range S is infinite and the gain would come out as 0,
   // whatever the variances: a wrong answer, so refuse instead.
-  NUVO_TRY(finite, math_call("isfinite", S));
-  if (!truthy(finite)) return variances_too_large_to_combine();
+  NUVO_CHECK(check_combined(S));
   NUVO_TRY(K_plain, py_truediv(prior, S));
   NUVO_CHECK(charge_steps(1));
   const CarriedState guess(mean.as_float(), false);
@@ -134,8 +132,7 @@ PyResult kalman_step(PyValue m, PyValue p, PyValue z, PyValue q, PyValue r) {
   // The random walk predicts the same mean; only the variance grows. The
   // prior variance is an output: past the float range it is refused.
   NUVO_TRY(prior, py_add(variance, process));
-  NUVO_TRY(finite, math_call("isfinite", prior));
-  if (!truthy(finite)) return variances_too_large_to_combine();
+  NUVO_CHECK(check_combined(prior));
   NUVO_TRY(posterior, scalar_update(mean, prior, measured, noise));
   return outputs({{"mean", std::move(posterior.mean)},
                   {"variance", std::move(posterior.variance)},
