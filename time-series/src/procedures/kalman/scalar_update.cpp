@@ -15,13 +15,6 @@ namespace time_series {
 
 using namespace nuvo;
 
-PyResult filtered_variance(const PyValue& K, const PyValue& prior, const PyValue& r) {
-  if (K.as_float() > kNearOne) return py_mul(K, r);
-  // (1 - K) * prior rather than prior - K * prior: the last bits follow this form.
-  NUVO_TRY(kept, py_sub(make_int(1), K));
-  return py_mul(kept, prior);
-}
-
 std::expected<void, PyError> check_variances_not_negative(const PyValue& q, const PyValue& p) {
   for (const PyValue* v : {&q, &p}) {
     NUVO_TRY(negative, py_lt(*v, make_int(0)));
@@ -64,8 +57,10 @@ std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const Py
   const CarriedState v = measured.minus(guess);
   NUVO_CHECK(charge_steps(cancels_near_one(K_plain.as_float(), v.value(), measured.value()) ? 3 : 2));
   if (!std::isfinite(v.value())) NUVO_CHECK(charge_steps(4));
-  NUVO_TRY(framed_variance, filtered_variance(K_plain, prior, r));
-  PyValue variance = scaled_back(framed_variance, framed.frame, 1);
+  // The variance's one or two counted steps.
+  NUVO_CHECK(charge_steps(K_plain.as_float() > kNearOne ? 1 : 2));
+  const double framed_variance = filtered_variance(K_plain.as_float(), prior.as_float(), r.as_float());
+  PyValue variance = scaled_back(make_float(framed_variance), framed.frame, 1);
   const double plain =
       posterior_mean(guess, measured, v, {K_plain.as_float(), 0.0}, r.as_float(), S.as_float()).value();
   // The plain mean's own rounding: its weight (K, or r / S for the

@@ -29,8 +29,6 @@ std::expected<void, nuvo::PyError> check_variances_not_negative(const nuvo::PyVa
 // (carried_state.h), K * r, the same quantity without the cancellation:
 // 1 - K carries K's rounding, more the nearer K comes to 1 (a diffuse
 // prior), 1e-10 of it for a prior 1e6 times the noise.
-nuvo::PyResult filtered_variance(const nuvo::PyValue& K, const nuvo::PyValue& prior, const nuvo::PyValue& r);
-// The same on doubles.
 inline double filtered_variance(double K, double prior, double r) {
   return K > kNearOne ? K * r : (1.0 - K) * prior;
 }
