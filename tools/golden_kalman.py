@@ -196,7 +196,7 @@ def variances_in_frame(variances):
 
 
 def variance_back(v, frame, spread):
-    """As kalman_frame.cpp: back from the variances' own unit and the
+    """As kalman_frame.h: back from the variances' own unit and the
     series' frame in one scaling."""
     return v if frame[1] == 0 and spread[1] == 0 else math.ldexp(v, spread[1] + 2 * frame[1])
 
@@ -232,7 +232,7 @@ def variance_into_spread(v, exponent, spread):
 
 
 # --------------------------------------------------------- carried state
-# As time-series/src/procedures/carried_state.cpp (uncounted): a state off
+# As time-series/src/procedures/carried_state.h (uncounted): a state off
 # its series carries its rounding errors (two-sum and Dekker's product).
 
 
@@ -698,9 +698,9 @@ def rts_smoother_local_level(x, q, r, m0, p0):
             "first_variance": variance_back(ps[0], frame, spread)}
 
 
-# The steady states in closed form, as wide_real.cpp evaluates them: the
+# The steady states in closed form, as wide_real.h evaluates them: the
 # given doubles exactly (decimal.Decimal converts a float exactly) and every
-# step at 800 digits, beyond wide_real.cpp's 256 bits; float() rounds each
+# step at 800 digits, beyond wide_real.h's 256 bits; float() rounds each
 # output once to the nearest double (inf past the float range).
 WIDE = decimal.Context(prec=800, Emin=-999999, Emax=999999)
 

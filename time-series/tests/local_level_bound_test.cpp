@@ -79,7 +79,7 @@ TEST(LocalLevelBound, HoldsThePlainRecursionsErrorAndTrustsOnlyWhatItShould) {
       mean = posterior_mean(CarriedState(mean, false), CarriedState(z, false), CarriedState(v, false),
                             {K.as_float(), 0.0}, c.r, S)
                  .value();
-      variance = filtered_variance(K, prior, nuvo::make_float(c.r))->as_float();
+      variance = filtered_variance(K.as_float(), prior.as_float(), c.r);
       bound.step(prior.as_float(), K.as_float(), v, mean, variance, complement, K.as_float() > kNearOne);
 
       const WideReal P = p + q;

@@ -8,6 +8,7 @@
 // sum holds the value to about twice the double's digits), which is right
 // wherever the state lives. A state that starts among the values carries
 // none and rounds as the plain arithmetic does, to the bit.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "num/quad.h"
 #include "procedures/series_frame.h"
 #include "procedures/trust_limits.h"
+#include "procedures/wide_real.h"
 
 namespace time_series {
 
@@ -138,7 +140,15 @@ class CompensatedPair {
 // A pair, a value on the series' level computed in `frame`, back in the
 // series' unit and plus its level, rounded once; one of the unit's `power`,
 // by its double alone.
-double on_level_back(const CompensatedPair& state, SeriesFrame frame);
+inline double on_level_back(const CompensatedPair& state, SeriesFrame frame) {
+  const double high = state.value();
+  if (frame.is_identity()) return high;
+  const nuvo::Rounded sum = nuvo::two_sum(unit_back(high, frame), frame.level);
+  const double back = sum.value + (sum.error + unit_back(state.error(), frame));
+  if (std::fabs(back) >= kPartsRoundTwiceBelow) return back;
+  // There the pair is taken back whole and rounded once.
+  return on_level_back(WideReal(high, kWholeDoubleBits).plus(WideReal(state.error(), 64)), frame);
+}
 inline double unit_back(const CompensatedPair& state, SeriesFrame frame, int power = 1) {
   return unit_back(state.value(), frame, power);
 }
@@ -151,11 +161,12 @@ class CarriedState {
   // A value on the series' level moved into `frame`, (v - level) *
   // 2^-exponent, where v scales into the frame's unit exactly: held exactly
   // by the pair, which carries where the shift rounds in one double, or
-  // where `carry` says so.
-  static CarriedState on_level_into(double v, SeriesFrame frame, bool carry);
-
-  // A state that carries, holding `pair`.
-  static CarriedState carrying(const CompensatedPair& pair) { return {pair, true}; }
+  // where `carry` says so. v and the level scale exactly, so the shift of
+  // the scaled values is the scaled shift, and two-sum gives it whole.
+  static CarriedState on_level_into(double v, SeriesFrame frame, bool carry) {
+    const nuvo::Rounded shift = nuvo::two_sum(unit_into(v, frame), -unit_into(frame.level, frame));
+    return {Pair(shift.value, shift.error), carry || shift.error != 0.0};
+  }
 
   // The double nearest the state, and the rounding error it carries beside
   // it (+0 for a plain state).
@@ -184,15 +195,19 @@ class CarriedState {
     return {pair_.times(k).plus(Pair(k_error * value())), true};
   }
 
-  // The state, a value on the series' level computed in `frame`, back in
-  // the series' unit and plus its level, rounded once.
-  double on_level_back(SeriesFrame frame) const;
+  // The state back in the series' unit and plus its level, rounded once.
+  double on_level_back(SeriesFrame frame) const {
+    if (carry_) return time_series::on_level_back(pair_, frame);
+    if (frame.is_identity()) return value();
+    return unit_back(value(), frame) + frame.level;
+  }
 
   // The state itself, as a RestState gives its own (RestState::carried): a
   // run written over either takes its nearest double and error so.
   const CarriedState& carried() const { return *this; }
 
  private:
+  friend struct RestState;
   using Pair = CompensatedPair;
   CarriedState(Pair pair, bool carry) : pair_(pair), carry_(carry) {}
 
@@ -271,8 +286,8 @@ struct RestState {
   // that (the plain double where the value passed the float range).
   CarriedState carried() const {
     const nuvo::Rounded whole = nuvo::two_sum(plain, rest);
-    if (!std::isfinite(whole.value)) return CarriedState::carrying(CompensatedPair(plain));
-    return CarriedState::carrying(CompensatedPair(whole.value, whole.error));
+    if (!std::isfinite(whole.value)) return {CompensatedPair(plain), true};
+    return {CompensatedPair(whole.value, whole.error), true};
   }
 };
 
@@ -293,7 +308,9 @@ auto with_fastest_products(const Run& run) {
 // largest magnitude is `largest`, started at `starts`, must carry its
 // rounding errors: when a start lies more than 2^16 times that from 0, the
 // state's last place can pass the updates the series gives it.
-bool starts_off_series(double largest, std::initializer_list<double> starts);
+inline bool starts_off_series(double largest, std::initializer_list<double> starts) {
+  return std::ranges::any_of(starts, [largest](double start) { return std::fabs(start) > 0x1p16 * largest; });
+}
 
 // Whether two doubles are the same, bit for bit. A recursion whose step
 // leaves its state so repeats that step from then on: its variances settle.

@@ -14,10 +14,14 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "heap_budget.h"
 #include "procedures/body_support.h"
+#include "procedures/memory_bound.h"
 #include "procedures/trust_limits.h"
 #include "procedures/wide_real.h"
 #include "py/value.h"
@@ -117,10 +121,36 @@ struct WideLadder {
   double held_bytes = 0.0;
 };
 
-// A run's work at `bits`, and the refusal of one that would pass the budget
-// of work, or of memory where the run keeps its steps.
-double wide_work(const WideLadder& ladder, long bits);
-std::expected<void, nuvo::PyError> check_wide_work(const WideLadder& ladder, long bits);
+// A step's work at `bits`, in smoothing steps at 0 bits, and a run's.
+inline double step_work(const WideLadder& ladder, long bits) {
+  const double wider = 1.0 + static_cast<double>(bits) / 2048.0;
+  return ladder.divides ? ladder.weight * wider * (1.0 + static_cast<double>(bits) / 1024.0) : ladder.weight * wider;
+}
+inline double wide_work(const WideLadder& ladder, long bits) {
+  return static_cast<double>(ladder.values) * step_work(ladder, bits);
+}
+
+// The refusal of a run that would pass the budget of work, or of memory
+// where the run keeps its steps.
+inline std::expected<void, nuvo::PyError> check_wide_work(const WideLadder& ladder, long bits) {
+  const std::string at = "a working precision of " + std::to_string(bits) + " bits";
+  if (ladder.kept_numbers > 0) {
+    // A number of `bits` bits: its head, and its limbs in an allocation of
+    // their own (with the allocator's 16 bytes). A run keeps its numbers as
+    // WideReal, 8 bytes more a head for its exactness flag, which the held
+    // bytes' measure leaves room for: 3,412,315 smoothed values of
+    // 23-character texts at 128 bits peak at 877 MiB of the 1 GiB.
+    const double number_bytes =
+        static_cast<double>(sizeof(nuvo::Mpf)) + 16.0 + 8.0 * std::ceil(static_cast<double>(bits) / 64.0);
+    const double value_bytes = ladder.held_bytes + ladder.kept_numbers * number_bytes;
+    const auto most =
+        static_cast<std::int64_t>(static_cast<double>(kWorkingMemoryBytes - nuvo::kProgramResidentBytes) / value_bytes);
+    NUVO_CHECK(check_memory_bound(ladder.series, ladder.values, most, at));
+  }
+  if (wide_work(ladder, bits) <= kMostWideWork) return {};
+  const auto most = static_cast<std::int64_t>(kMostWideWork / step_work(ladder, bits));
+  return check_time_bound(ladder.series, ladder.values, most, at);
+}
 
 // From a run wide(bits), runs wide(bits) at as many more bits as the last
 // run lacked (at least 32 more, with kClimbRoomBits to spare), until none
@@ -146,16 +176,26 @@ auto climb(const WideLadder& ladder, long bits, Wide wide, Lacks lacks)
   return std::move(*result);
 }
 
-// What `climb` asks of a Kalman run: its outputs in the multiprecision
-// float, each rounded once to a double, and the bits the run lacks to trust
-// each on its own value.
-//
 // A value of a run to 53 bits at any exponent, for its bound (infinite or 0
 // past the long double's range).
-long double as_long_double(const WideReal& v);
+inline long double as_long_double(const WideReal& v) {
+  if (v.is_zero()) return 0.0L;
+  // Where v's 53 bits are a normal double (2^-1022 <= |v| < 2^1023: no
+  // rounding carries past the largest), its nearest double is the same
+  // number, with no scaling to take: the bounds take some ten values a step.
+  const int e = v.binary_exponent();
+  if (e >= -1021 && e <= 1023) return v.nearest_double();
+  long exponent = 0;
+  const double fraction = v.nearest_fraction(&exponent);
+  return std::ldexp(static_cast<long double>(fraction), static_cast<int>(exponent));
+}
 
 // A bound held in long double as the least double no smaller.
-double bound_as_double(long double error);
+inline double bound_as_double(long double error) {
+  double bound = static_cast<double>(error);
+  if (static_cast<long double>(bound) < error) bound = std::nextafter(bound, kInfinity);
+  return bound;
+}
 
 // The bits a run at `bits` lacks to trust `out`, the double of its value
 // `v` (or one beside it) whose bound is `error`, on its own value
@@ -165,7 +205,21 @@ double bound_as_double(long double error);
 // there. An output whose bound reaches its own size is noise the run's
 // terms cancelled to: its value tells nothing of the bits it lacks, and it
 // asks for as many again.
-double wide_output_lacking(const BoundedOutput& out, const WideReal& v, long double error, long bits);
+inline double wide_output_lacking(const BoundedOutput& out, const WideReal& v, long double error, long bits) {
+  if (std::isfinite(error) && std::fabs(out.value) < std::numeric_limits<double>::min()) {
+    // The room half the spacing leaves beside the double's distance from
+    // v; none where v lies on a midpoint, which only more bits tell from it.
+    const long double distance =
+        std::fabs(as_long_double(v.minus(WideReal(out.value, std::numeric_limits<double>::digits))));
+    const long double room = 0.5L * kSubnormalSpacing - distance;
+    if (room <= 0.0L) return static_cast<double>(bits);
+    if (error <= room) return -kInfinity;
+    return static_cast<double>(std::log2(error / room)) + 1.0;
+  }
+  const double lacking = own_value_lacking(std::span(&out, 1));
+  const bool noise = lacking > 0.0 && out.error >= std::fabs(out.value);
+  return noise ? std::max(lacking, static_cast<double>(bits)) : lacking;
+}
 
 // A run's outputs, each its value rounded once to a double (or a double
 // beside it), and the bits its bounds lack to trust them all
@@ -177,7 +231,11 @@ struct WideRun {
   long bits = 0;  // the run's precision
   // Appends an output whose distance from the exact recursion's is bounded
   // by `error`, to be trusted within `trusted` of its own value.
-  void add(const WideReal& v, long double error, double trusted = kTrustedError);
+  void add(const WideReal& v, long double error, double trusted = kTrustedError) {
+    const BoundedOutput out{v.nearest_double(), bound_as_double(error), 1, trusted};
+    values.push_back(out.value);
+    lacking = std::max(lacking, wide_output_lacking(out, v, error, bits));
+  }
 };
 
 // What the ladder needs of a request.
@@ -188,19 +246,6 @@ struct LadderRequest {
   double scale;                // the series' largest magnitude, in its own unit
   bool on_data_scale = false;  // whether the outputs are judged on the data's scale throughout
 };
-
-// Where the work budget ends with outputs trusted on the data's scale but not
-// on their own: each output is the plain recursion's where that lies within
-// twice the last run's bound of it (no farther from the exact value than the
-// plain one then), else the last run's (nearer than the plain one).
-template <class Run>
-Run settled(Run run, const std::optional<Run>& plain) {
-  if (!plain) return run;
-  for (std::size_t i = 0; i < run.outputs.size(); ++i)
-    if (std::fabs(plain->outputs[i].value - run.outputs[i].value) <= 2.0 * run.outputs[i].error)
-      run.outputs[i] = plain->outputs[i];
-  return run;
-}
 
 // The answer of a recursion: `plain` (its run in doubles, none where a start
 // far off the series is bound to leave it untrusted) where it stands, else
@@ -230,8 +275,15 @@ std::expected<Run, nuvo::PyError> run_ladder(const LadderRequest& request, const
                                  : std::max(bits + std::max(32L, static_cast<long>(missing) + kClimbRoomBits),
                                             run.route == Route::kWide ? 2 * bits : 0L);
     const long next = on_scale ? std::min(wider, kUnboundedBits) : wider;
-    if (on_scale && (bits >= kUnboundedBits || wide_work(ladder, next) > kMostWideWork))
-      return settled(std::move(run), plain);
+    if (on_scale && (bits >= kUnboundedBits || wide_work(ladder, next) > kMostWideWork)) {
+      // Settled: each output is the plain recursion's where that lies within
+      // twice the last run's bound of it (no farther from the exact value
+      // than the plain one then), else the last run's (nearer than it).
+      for (std::size_t i = 0; plain && i < run.outputs.size(); ++i)
+        if (std::fabs(plain->outputs[i].value - run.outputs[i].value) <= 2.0 * run.outputs[i].error)
+          run.outputs[i] = plain->outputs[i];
+      return run;
+    }
     NUVO_CHECK(check_wide_work(ladder, next));
     bits = next;
     run = wide(bits);

@@ -21,16 +21,23 @@ class WideReal {
  public:
   static constexpr long kClosedFormBits = 256;
 
-  explicit WideReal(double v, long bits = kClosedFormBits);
+  explicit WideReal(double v, long bits = kClosedFormBits) : x_(bits) { set(v); }
   WideReal(const WideReal& other) = default;
   WideReal(WideReal&& other) noexcept = default;
-  WideReal& operator=(const WideReal& other);
-  WideReal& operator=(WideReal&& other) noexcept;
-  ~WideReal() = default;
+  WideReal& operator=(const WideReal& other) {
+    mpfr_set_prec(x_.get(), mpfr_get_prec(other.x_.get()));
+    set(other);
+    return *this;
+  }
+  WideReal& operator=(WideReal&& other) noexcept {
+    mpfr_swap(x_.get(), other.x_.get());
+    exact_ = other.exact_;
+    return *this;
+  }
 
   // pi and log 2 at `bits` bits, each rounded once.
-  static WideReal pi(long bits);
-  static WideReal log_two(long bits);
+  static WideReal pi(long bits) { return constant(mpfr_const_pi, bits); }
+  static WideReal log_two(long bits) { return constant(mpfr_const_log2, bits); }
 
   WideReal plus(const WideReal& other) const {
     return alike([&](WideReal& sum) { sum.set_sum(*this, other); });
@@ -122,7 +129,7 @@ class WideReal {
   // Whether the value is exact: nothing that made it rounded.
   bool exact() const { return exact_; }
   // e with 2^(e-1) <= |value| < 2^e; 0 for 0 and a value past the range.
-  int binary_exponent() const;
+  int binary_exponent() const { return mpfr_regular_p(x_.get()) ? static_cast<int>(mpfr_get_exp(x_.get())) : 0; }
 
  private:
   struct Unset {};
@@ -132,6 +139,11 @@ class WideReal {
   WideReal alike(const Set& set) const {
     WideReal result(Unset{}, mpfr_get_prec(x_.get()));
     set(result);
+    return result;
+  }
+  static WideReal constant(int (*make)(mpfr_ptr, mpfr_rnd_t), long bits) {
+    WideReal result(Unset{}, bits);
+    result.made(make(result.x_.get(), MPFR_RNDN));
     return result;
   }
   // The result of an operation whose rounding was `ternary` (MPFR's: 0 where
@@ -152,11 +164,16 @@ inline WideReal operator/(const WideReal& a, const WideReal& b) { return a.divid
 inline WideReal sqrt(const WideReal& a) { return a.square_root(); }
 
 // A state on the series' level computed in `frame`, back in the series' unit
-// and plus its level, rounded once to a double.
-double on_level_back(const WideReal& state, SeriesFrame frame);
+// and plus its level, rounded once to a double (scaling by a power of two is
+// exact in MPFR's exponent range).
+inline double on_level_back(const WideReal& state, SeriesFrame frame) {
+  return state.scaled(frame.exponent).plus(WideReal(frame.level, 64)).nearest_double();
+}
 
 // A state of the unit's `power` computed in `frame`, back in the series'
 // unit, rounded once to a double.
-double unit_back(const WideReal& state, SeriesFrame frame, int power = 1);
+inline double unit_back(const WideReal& state, SeriesFrame frame, int power = 1) {
+  return state.scaled(power * frame.exponent).nearest_double();
+}
 
 }  // namespace time_series

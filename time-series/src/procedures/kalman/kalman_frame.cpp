@@ -1,14 +1,8 @@
 #include "procedures/kalman/kalman_frame.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstddef>
 #include <limits>
-#include <optional>
-#include <span>
-
-#include "procedures/body_support.h"
-#include "py/convert.h"
 
 namespace time_series {
 
@@ -16,16 +10,14 @@ using namespace nuvo;
 
 namespace {
 
-// The input in the frame, or none where it does not convert to a float or
-// does not move in exactly. A mean needs only to scale exactly: where its
-// shift rounds, the filter carries it whole (CarriedState::on_level_into),
-// and this is its nearest double.
+// The input in the frame, or none where it does not move in exactly. A mean
+// needs only to scale exactly: where its shift rounds, the filter carries it
+// whole (CarriedState::on_level_into), and this is its nearest double.
 std::optional<double> input_in_frame(const FramedInput& input, SeriesFrame frame) {
-  const auto v = to_float(input.value);
-  if (!v) return std::nullopt;
-  if (input.move != kOnLevel) return exactly_into_frame(*v, frame, input.move);
-  const double shifted = unit_into(*v, frame) - unit_into(frame.level, frame);
-  if (!scales_exactly(*v, frame) || !std::isfinite(shifted)) return std::nullopt;
+  const double v = input.value.as_float();
+  if (input.move != kOnLevel) return exactly_into_frame(v, frame, input.move);
+  const double shifted = unit_into(v, frame) - unit_into(frame.level, frame);
+  if (!scales_exactly(v, frame) || !std::isfinite(shifted)) return std::nullopt;
   return shifted;
 }
 
@@ -39,31 +31,22 @@ std::optional<std::vector<PyValue>> inputs_in_frame(std::span<const FramedInput>
   return out;
 }
 
-// The run in `frame` with the inputs `moved` into it, or off any frame (the
-// series and the inputs as given) where the frame is the identity or an
-// input did not move in.
-KalmanInFrame in_frame(const PyValue& series, std::span<const FramedInput> inputs, SeriesFrame frame,
-                       std::optional<std::vector<PyValue>> moved, std::optional<Extremes> extremes) {
-  if (!frame.is_identity() && moved) return {frame, series, std::move(*moved), extremes};
-  std::vector<PyValue> given;
-  for (const FramedInput& input : inputs) given.push_back(input.value);
-  return {SeriesFrame{}, series, std::move(given), extremes};
-}
-
 }  // namespace
 
 KalmanInFrame kalman_in_frame(const PyValue& series, std::initializer_list<FramedInput> inputs) {
-  const std::span<const double> values = float_view(series);
   // A mean goes in as a quantity of the unit: its shift need not be exact.
   std::vector<Companion> companions;
-  for (const FramedInput& input : inputs) {
-    const auto v = to_float(input.value);
-    if (!v) return in_frame(series, inputs, SeriesFrame{}, std::nullopt, std::nullopt);
-    companions.push_back({*v, input.move == kOnLevel ? 1 : input.move});
-  }
-  const FrameCarriers carriers(values);
+  for (const FramedInput& input : inputs)
+    companions.push_back({input.value.as_float(), input.move == kOnLevel ? 1 : input.move});
+  const FrameCarriers carriers(float_view(series));
   const SeriesFrame frame = frame_taking(carriers, companions);
-  return in_frame(series, inputs, frame, inputs_in_frame(inputs, frame), carriers.found_extremes());
+  // The identity frame moves every input to itself.
+  if (std::optional<std::vector<PyValue>> moved = inputs_in_frame(inputs, frame))
+    return {frame, series, std::move(*moved), carriers.found_extremes()};
+  // A mean whose shift passes the float range keeps the run off any frame.
+  std::vector<PyValue> given;
+  for (const FramedInput& input : inputs) given.push_back(input.value);
+  return {SeriesFrame{}, series, std::move(given), carriers.found_extremes()};
 }
 
 KalmanInFrame without_level(const KalmanInFrame& framed, std::initializer_list<FramedInput> inputs) {
@@ -71,16 +54,12 @@ KalmanInFrame without_level(const KalmanInFrame& framed, std::initializer_list<F
   const SeriesFrame unit{0.0, framed.frame.exponent};
   std::optional<std::vector<PyValue>> moved = inputs_in_frame(inputs, unit);
   if (!moved || !keeps_every_value(FrameCarriers(float_view(framed.series)), unit)) return framed;
-  return in_frame(framed.series, inputs, unit, std::move(moved), framed.series_extremes);
+  return {unit, framed.series, std::move(*moved), framed.series_extremes};
 }
 
 FramedVariances variances_in_frame(std::initializer_list<PyValue> variances) {
   std::vector<double> values;
-  for (const PyValue& v : variances) {
-    const auto value = to_float(v);
-    if (!value) return {SeriesFrame{}, variances};
-    values.push_back(*value);
-  }
+  for (const PyValue& v : variances) values.push_back(v.as_float());
   const SeriesFrame frame = unit_frame(values);
   if (frame.is_identity()) return {frame, variances};
   std::vector<FramedInput> inputs;
@@ -110,19 +89,6 @@ SeriesFrame variance_spread_frame(std::span<const double> variances, int growth_
     if (!std::isfinite(scaled) || std::ldexp(scaled, frame.exponent - exponent_of(i)) != variances[i]) return {};
   }
   return frame;
-}
-
-double variance_into_spread(double variance, int exponent, SeriesFrame spread) {
-  return std::ldexp(variance, exponent - spread.exponent);
-}
-
-PyValue variance_back(const PyValue& v, SeriesFrame frame, SeriesFrame spread) {
-  if (frame.exponent == 0 && spread.exponent == 0) return v;
-  return make_float(std::ldexp(v.as_float(), spread.exponent + 2 * frame.exponent));
-}
-
-PyValue scaled_back(const PyValue& v, SeriesFrame frame, int power) {
-  return frame.is_identity() ? v : make_float(unit_back(v.as_float(), frame, power));
 }
 
 }  // namespace time_series

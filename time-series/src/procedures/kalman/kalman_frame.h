@@ -6,6 +6,7 @@
 // gains unchanged. The means no longer round at the level's last place and
 // the products of innovations stay in range.
 #include <array>
+#include <cmath>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -17,8 +18,8 @@
 
 namespace time_series {
 
-// A number input and how it moves with the series (series_frame.h):
-// kOnLevel for a mean, 1 for a velocity, 2 for a variance.
+// A number input, a float, and how it moves with the series
+// (series_frame.h): kOnLevel for a mean, 1 for a velocity, 2 for a variance.
 struct FramedInput {
   const nuvo::PyValue& value;
   int move;
@@ -45,11 +46,9 @@ struct KalmanInFrame {
   // move into the frame keeps the values' order, so it is one of the
   // extremes' moved where they are known.
   double largest_measured() const {
-    if (series_extremes) {
-      const std::array<double, 2> both{series_extremes->low, series_extremes->high};
-      return over_series_in_frame(both, frame, [](auto values) { return largest_magnitude(values); });
-    }
-    return over_measurements([](auto measurements) { return largest_magnitude(measurements); });
+    const auto largest = [](auto values) { return largest_magnitude(values); };
+    if (!series_extremes) return over_measurements(largest);
+    return over_series_in_frame(std::array{series_extremes->low, series_extremes->high}, frame, largest);
   }
 };
 
@@ -69,10 +68,10 @@ KalmanInFrame kalman_in_frame(const nuvo::PyValue& series, std::initializer_list
 // series is far larger than the mean itself.
 KalmanInFrame without_level(const KalmanInFrame& framed, std::initializer_list<FramedInput> inputs);
 
-// Variances with no series (one update, a steady state) in a frame of their
-// own: the unit frame of the variances themselves (series_frame.h), each
-// scaled by 2^-exponent, so that their sums and products stay in range; the
-// identity unless every variance scales exactly. Put back with power 1.
+// Variances (floats) with no series (one update, a steady state) in a frame
+// of their own: the unit frame of the variances themselves (series_frame.h),
+// each scaled by 2^-exponent, so that their sums and products stay in range;
+// the identity unless every variance scales exactly. Put back with power 1.
 struct FramedVariances {
   SeriesFrame frame;
   std::vector<nuvo::PyValue> variances;
@@ -96,16 +95,23 @@ SeriesFrame variance_spread_frame(std::span<const double> variances, int growth_
 // variance * 2^exponent in the frame `spread`: rounded where it does not
 // scale exactly (the frame is then the identity, and the value as the
 // plain arithmetic gives it).
-double variance_into_spread(double variance, int exponent, SeriesFrame spread);
+inline double variance_into_spread(double variance, int exponent, SeriesFrame spread) {
+  return std::ldexp(variance, exponent - spread.exponent);
+}
 
 // A variance computed in its own unit `spread` (variance_spread_frame)
 // beside a series in `frame`, back in the square of the series' unit: one
 // scaling by 2^(spread + 2 e), so that it rounds once where it lands below
 // the normal range.
-nuvo::PyValue variance_back(const nuvo::PyValue& v, SeriesFrame frame, SeriesFrame spread);
+inline nuvo::PyValue variance_back(const nuvo::PyValue& v, SeriesFrame frame, SeriesFrame spread) {
+  if (frame.exponent == 0 && spread.exponent == 0) return v;
+  return nuvo::make_float(std::ldexp(v.as_float(), spread.exponent + 2 * frame.exponent));
+}
 
 // A value computed in a frame of variances, back with the `power` of its
 // unit; where the frame is the identity, the value given, unchanged.
-nuvo::PyValue scaled_back(const nuvo::PyValue& v, SeriesFrame frame, int power);
+inline nuvo::PyValue scaled_back(const nuvo::PyValue& v, SeriesFrame frame, int power) {
+  return frame.is_identity() ? v : nuvo::make_float(unit_back(v.as_float(), frame, power));
+}
 
 }  // namespace time_series

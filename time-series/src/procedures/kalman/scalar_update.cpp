@@ -1,9 +1,6 @@
 #include "procedures/kalman/scalar_update.h"
 
-#include <cmath>
-
 #include "procedures/body_support.h"
-#include "procedures/carried_state.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
 #include "procedures/kalman/kalman_frame.h"
@@ -18,40 +15,22 @@ namespace time_series {
 
 using namespace nuvo;
 
-PyResult filtered_variance(const PyValue& K, const PyValue& prior, const PyValue& r) {
-  if (K.as_float() > kNearOne) return py_mul(K, r);
-  // (1 - K) * prior rather than prior - K * prior: the last bits follow this form.
-  NUVO_TRY(kept, py_sub(make_int(1), K));
-  return py_mul(kept, prior);
-}
-
 std::expected<void, PyError> check_variances_not_negative(const PyValue& q, const PyValue& p) {
-  NUVO_TRY(q_negative, py_lt(q, make_int(0)));
-  bool negative = q_negative;
-  if (!negative) {
-    NUVO_TRY(p_negative, py_lt(p, make_int(0)));
-    negative = p_negative;
+  for (const PyValue* v : {&q, &p}) {
+    NUVO_TRY(negative, py_lt(*v, make_int(0)));
+    if (negative) return refuse("the variances must be non-negative");
   }
-  if (negative) return refuse("the variances must be non-negative");
   return {};
 }
 
 namespace {
 
-// The corrected mean z + r (mean - z) / (prior + r) taken whole: the sum,
-// the difference and the product of doubles are exact at kWholeDoubleBits,
-// the quotient and the last sum round there, and the mean rounds once.
-double whole_update(double mean, double prior, double z, double r) {
-  const WideReal measured(z, kWholeDoubleBits);
-  const WideReal noise(r, kWholeDoubleBits);
-  const WideReal S = WideReal(prior, kWholeDoubleBits).plus(noise);
-  return measured.plus(noise.times(WideReal(mean, kWholeDoubleBits).minus(measured)).divided_by(S)).value();
-}
-
-// The refusal where a sum of variances that is itself an output or the
-// innovation variance leaves the float range.
-std::unexpected<PyError> variances_too_large_to_combine() {
-  return refuse("the variances are too large to combine");
+// Refuses a sum of variances that is itself an output or the innovation
+// variance where it leaves the float range.
+std::expected<void, PyError> check_combined(const PyValue& sum) {
+  NUVO_TRY(finite, math_call("isfinite", sum));
+  if (!truthy(finite)) return refuse("the variances are too large to combine");
+  return {};
 }
 
 // The whole update of `mean` (variance `given_prior`) by the measurement z
@@ -70,19 +49,20 @@ std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const Py
   NUVO_TRY(S, py_add(prior, r));
   // Past the float range S is infinite and the gain would come out as 0,
   // whatever the variances: a wrong answer, so refuse instead.
-  NUVO_TRY(finite, math_call("isfinite", S));
-  if (!truthy(finite)) return variances_too_large_to_combine();
+  NUVO_CHECK(check_combined(S));
   NUVO_TRY(K_plain, py_truediv(prior, S));
   NUVO_CHECK(charge_steps(1));
   const CarriedState guess(mean.as_float(), false);
   const CarriedState measured(z.as_float(), false);
   const CarriedState v = measured.minus(guess);
-  const double S_value = S.as_float();
   NUVO_CHECK(charge_steps(cancels_near_one(K_plain.as_float(), v.value(), measured.value()) ? 3 : 2));
   if (!std::isfinite(v.value())) NUVO_CHECK(charge_steps(4));
-  NUVO_TRY(framed_variance, filtered_variance(K_plain, prior, r));
-  PyValue variance = scaled_back(framed_variance, framed.frame, 1);
-  const double plain = posterior_mean(guess, measured, v, {K_plain.as_float(), 0.0}, r.as_float(), S_value).value();
+  // The variance's one or two counted steps.
+  NUVO_CHECK(charge_steps(K_plain.as_float() > kNearOne ? 1 : 2));
+  const double framed_variance = filtered_variance(K_plain.as_float(), prior.as_float(), r.as_float());
+  PyValue variance = scaled_back(make_float(framed_variance), framed.frame, 1);
+  const double plain =
+      posterior_mean(guess, measured, v, {K_plain.as_float(), 0.0}, r.as_float(), S.as_float()).value();
   // The plain mean's own rounding: its weight (K, or r / S for the
   // complement, at most 1) within two roundings of the exact one, v, the
   // product and the sum one each, so within 4u of |v| and u of the mean; a
@@ -98,8 +78,15 @@ std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const Py
   // which rounds once (below the normal range only the nearest double
   // stands): a mean and a measurement on either side of a level far from
   // both lose the plain mean's digits to z - mean, and so does a gain below
-  // the normal range.
-  const double whole = whole_update(mean.as_float(), prior.as_float(), z.as_float(), r.as_float());
+  // the normal range. The exact update z + r (mean - z) / (prior + r) taken
+  // whole: the sum, the difference and the product of doubles are exact at
+  // kWholeDoubleBits, the quotient and the last sum round there, and the
+  // mean rounds once.
+  const WideReal z_whole(z.as_float(), kWholeDoubleBits);
+  const WideReal r_whole(r.as_float(), kWholeDoubleBits);
+  const WideReal S_whole = WideReal(prior.as_float(), kWholeDoubleBits).plus(r_whole);
+  const WideReal m_whole(mean.as_float(), kWholeDoubleBits);
+  const double whole = z_whole.plus(r_whole.times(m_whole.minus(z_whole)).divided_by(S_whole)).value();
   const double plain_error = std::fabs(plain - whole) + kDoubleRounding * std::fabs(whole);
   const double corrected = trusted_on_own_value(plain, plain_error) ? plain : whole;
   return ScalarUpdate{make_float(corrected), std::move(variance), std::move(K_plain)};
@@ -140,8 +127,7 @@ PyResult kalman_step(PyValue m, PyValue p, PyValue z, PyValue q, PyValue r) {
   // The random walk predicts the same mean; only the variance grows. The
   // prior variance is an output: past the float range it is refused.
   NUVO_TRY(prior, py_add(variance, process));
-  NUVO_TRY(finite, math_call("isfinite", prior));
-  if (!truthy(finite)) return variances_too_large_to_combine();
+  NUVO_CHECK(check_combined(prior));
   NUVO_TRY(posterior, scalar_update(mean, prior, measured, noise));
   return outputs({{"mean", std::move(posterior.mean)},
                   {"variance", std::move(posterior.variance)},

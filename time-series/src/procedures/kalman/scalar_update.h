@@ -29,8 +29,6 @@ std::expected<void, nuvo::PyError> check_variances_not_negative(const nuvo::PyVa
 // (carried_state.h), K * r, the same quantity without the cancellation:
 // 1 - K carries K's rounding, more the nearer K comes to 1 (a diffuse
 // prior), 1e-10 of it for a prior 1e6 times the noise.
-nuvo::PyResult filtered_variance(const nuvo::PyValue& K, const nuvo::PyValue& prior, const nuvo::PyValue& r);
-// The same on doubles.
 inline double filtered_variance(double K, double prior, double r) {
   return K > kNearOne ? K * r : (1.0 - K) * prior;
 }
@@ -56,8 +54,6 @@ inline bool cancels_near_one(double gain, double innovation, double target) {
 template <class State, bool as_written = false>
 [[gnu::always_inline]] inline State posterior_mean(const State& mean, const State& z, const State& v, FactorPair K,
                                                    double r, double S) {
-  // z - mean passed the float range, but the corrected mean lies between
-  // mean and z: weigh the two apart instead.
   if (!std::isfinite(v.value())) return mean.times(1.0 - K.value).plus(z.times(K.value));
   if (!as_written && cancels_near_one(K.value, v.value(), z.value())) {
     const FactorPair rest = complement_about(r / S, K);
