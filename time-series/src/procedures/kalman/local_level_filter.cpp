@@ -9,7 +9,6 @@
 #include <numbers>
 #include <optional>
 #include <type_traits>
-#include <variant>
 #include <vector>
 
 #include "num/exact_sum.h"
@@ -208,7 +207,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   const auto [spread, q, r, p0] = spread_variances(framed);
   const SeriesFrame frame = framed.frame;
   const double level_in_frame = unit_into(frame.level, frame);
-  LocalLevelRun run{{}, {}, {}, PyValue(), 0.0, 0.0, q, frame, spread, {}, 0.0, {}, carried};
+  LocalLevelRun run{{}, {}, {}, {}, 0.0, 0.0, q, frame, spread, {}, 0.0, carried};
   // The variances, one a step where the smoother takes them; a plain
   // filter's bound takes those of the block it checks, a carried filter's
   // answer the last alone. A run the smoother does not take leaves its
@@ -308,16 +307,16 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
     return std::nullopt;
   run.log_likelihood = log_likelihood();
   if (!for_smoother) variances.assign(1, variance.p);
-  run.variances = make_float_list(std::move(variances));
+  run.variances = std::move(variances);
   run.variance_error = carried ? carried_bound.variance_error() : bound.variance_error();
   return run;
 }
 
 }  // namespace
 
-std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_level_filter(
-    const PyValue& x, const PyValue& q, const PyValue& r, const PyValue& m0, const PyValue& p0, bool for_smoother,
-    FilterStart start) {
+std::expected<LocalLevelFiltered, PyError> local_level_filter(const PyValue& x, const PyValue& q, const PyValue& r,
+                                                              const PyValue& m0, const PyValue& p0, bool for_smoother,
+                                                              bool carried_first) {
   const PyValue name = make_str("the measurements");
   NUVO_TRY(series, check_finite_floats(x, name));
   NUVO_CHECK(check_min_length(series, make_int(1), name));
@@ -330,12 +329,12 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
   // The run takes place in the series' frame; the outputs put it back.
   const KalmanInFrame framed = kalman_in_frame(series, {{process, 2}, {noise, 2}, {m, kOnLevel}, {p, 2}});
   const SpreadVariances variances = spread_variances(framed);
-  LocalLevelForWideRun given{series,
-                             {float_view(series), process.as_float(), noise.as_float(), m.as_float(), p.as_float()}};
+  LocalLevelFiltered outcome{
+      series, {float_view(series), process.as_float(), noise.as_float(), m.as_float(), p.as_float()}, std::nullopt};
   // No frame holds every variance, or every value, in the normal range.
   if (variances_leave_range(variances, float_view(series).size()) || variance_below_normal_range(variances) ||
       !keeps_every_value(float_view(series), framed.frame))
-    return given;
+    return outcome;
   // A level known from the start (p0 and q both 0) keeps every gain at
   // exactly 0: the plain run holds every mean at m0, unrounded, whatever
   // the start.
@@ -348,7 +347,7 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
   // recursion's as written, and a carried one's means between a start and
   // the series keep their digits.
   const KalmanInFrame carrying = without_level(framed, {{process, 2}, {noise, 2}, {m, kOnLevel}, {p, 2}});
-  const bool plain_first = start == FilterStart::kPlain && (known_level || !off_series);
+  const bool plain_first = !carried_first && (known_level || !off_series);
   // The plain run, then where its bound does not hold an output on its own
   // value the run carrying the means, then where neither does the
   // multiprecision run. A rung that gives up leaves its steps uncounted: a
@@ -365,12 +364,10 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
       if (!carry && mean.error() == 0.0) return filter_steps<false>(carrying, measurements, mean, for_smoother);
       return with_fastest_products([&] { return filter_steps<true>(carrying, measurements, mean, for_smoother); });
     }));
-    if (run) {
-      run->given = std::move(given);
-      return std::move(*run);
-    }
+    outcome.run = std::move(run);
+    if (outcome.run) return outcome;
   }
-  return given;
+  return outcome;
 }
 
 namespace {
@@ -393,22 +390,21 @@ PyResult filter_outputs(std::vector<double> estimates, PyValue variance, double 
 std::expected<Route, PyError> local_level_filter_route(const PyValue& x, const PyValue& q, const PyValue& r,
                                                        const PyValue& m0, const PyValue& p0) {
   NUVO_TRY(outcome, local_level_filter(x, q, r, m0, p0));
-  if (std::holds_alternative<LocalLevelForWideRun>(outcome)) return Route::kWide;
-  return std::get<LocalLevelRun>(outcome).carried ? Route::kPair : Route::kPlain;
+  if (!outcome.run) return Route::kWide;
+  return outcome.run->carried ? Route::kPair : Route::kPlain;
 }
 
 PyResult kalman_filter_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, PyValue p0) {
   NUVO_TRY(outcome, local_level_filter(x, q, r, m0, p0));
-  if (const auto* wide = std::get_if<LocalLevelForWideRun>(&outcome)) {
-    NUVO_TRY(settled, local_level_settled(wide->inputs, false));
+  if (!outcome.run) {
+    NUVO_TRY(settled, local_level_settled(outcome.inputs, false));
     const std::size_t n = settled.size() - 3;
     return filter_outputs(std::vector<double>(settled.begin(), settled.begin() + n), make_float(settled[n]),
                           settled[n + 1], settled[n + 2]);
   }
-  LocalLevelRun& run = std::get<LocalLevelRun>(outcome);
-  NUVO_TRY(variance, py_getitem(run.variances, make_int(-1)));
-  return filter_outputs(std::move(run.means), variance_back(variance, run.frame, run.spread), run.gain,
-                        run.log_likelihood);
+  LocalLevelRun& run = *outcome.run;
+  return filter_outputs(std::move(run.means), variance_back(make_float(run.variances.back()), run.frame, run.spread),
+                        run.gain, run.log_likelihood);
 }
 
 }  // namespace time_series
