@@ -194,35 +194,29 @@ class CarriedFilterBound {
   // own roundings lost beside the pair's roundings (RestState's slack, in
   // absolute terms). An innovation past the float range leaves the bound
   // infinite.
-  struct Step {
-    double S, K, gain_error, carried_K;
-    bool gain_kept;
-    double z, v, mean, corrected;
-    bool complement;
-    double rests_lost;
-  };
-  [[gnu::always_inline]] void step(const Step& s) {
+  [[gnu::always_inline]] void step(double S, double K, double gain_error, double carried_K, bool gain_kept, double z,
+                                   double v, double mean, double corrected, bool complement, double rests_lost) {
     // The carried prior, S and gain, relative.
-    const double keep = 1.0 - s.K;
+    const double keep = 1.0 - K;
     const double prior_error = variance_ + kCarriedRounding;
-    const double relative_gain_error = carried_gain_error(keep, prior_error, s.gain_kept);
+    const double relative_gain_error = carried_gain_error(keep, prior_error, gain_kept);
     // The variance after: the prior itself for a gain below the normal
     // range, else the carried gain times r.
-    if (std::fabs(s.carried_K) < std::numeric_limits<double>::min()) {
-      variance_ = prior_error + 2.0 * std::fabs(s.carried_K);
+    if (std::fabs(carried_K) < std::numeric_limits<double>::min()) {
+      variance_ = prior_error + 2.0 * std::fabs(carried_K);
     } else {
       // The product's underflow, relative: at most 2^-160 down to 2^-900
       // (a division a step would cost more than the run's own steps).
-      const double product = s.carried_K * noise_;
+      const double product = carried_K * noise_;
       const double underflow = product >= 0x1p-900 ? 0x1p-160 : kCarriedUnderflow / product;
       variance_ =
           relative_gain_error + kCarriedRounding + (noise_ > nuvo::kSplitLimit ? kDoubleRounding : 0.0) + underflow;
     }
     largest_variance_ = std::max(largest_variance_, variance_);
-    log_likelihood_ += log_likelihood_move(s.v, mean_, keep, kDoubleRounding, inverse_noise_);
-    mean_ = carried_correction_error(mean_, 0.0, {s.K, s.gain_error}, relative_gain_error,
-                                     s.complement ? noise_ / s.S : 0.0, s.mean, s.z, s.v, s.corrected, s.complement) +
-            s.rests_lost;
+    log_likelihood_ += log_likelihood_move(v, mean_, keep, kDoubleRounding, inverse_noise_);
+    mean_ = carried_correction_error(mean_, 0.0, {K, gain_error}, relative_gain_error, complement ? noise_ / S : 0.0,
+                                     mean, z, v, corrected, complement) +
+            rests_lost;
   }
 
   double mean_error() const { return mean_; }

@@ -22,7 +22,6 @@
 #include "procedures/kalman/local_level_bound.h"
 #include "procedures/kalman/scalar_update.h"
 #include "py/budget.h"
-#include "py/builtins.h"
 
 namespace time_series {
 
@@ -299,10 +298,10 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       mean = posterior_mean<State, !carried>(mean, z, v, {variance.K, variance.gain_error}, r, variance.S);
       nearest_mean = mean.carried();
       if constexpr (carried) {
-        carried_bound.step({variance.S, variance.K, variance.gain_error, variance.carried_K.gain.value,
-                            variance.carried_K.kept, z.value(), innovation, before, nearest_mean.value(),
-                            std::isfinite(v.value()) && cancels_near_one(variance.K, v.value(), z.value()),
-                            kDoubleRounding * mean.slack});
+        carried_bound.step(variance.S, variance.K, variance.gain_error, variance.carried_K.gain.value,
+                           variance.carried_K.kept, z.value(), innovation, before, nearest_mean.value(),
+                           std::isfinite(v.value()) && cancels_near_one(variance.K, v.value(), z.value()),
+                           kDoubleRounding * mean.slack);
         mean = mean.next_step();
         if (!trusted_on_own_value(nearest_mean.value() + level_in_frame, carried_bound.mean_error()))
           return std::nullopt;

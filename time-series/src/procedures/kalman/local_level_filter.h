@@ -6,7 +6,6 @@
 #include <optional>
 #include <vector>
 
-#include "procedures/carried_state.h"
 #include "procedures/kalman/local_level_wide.h"
 #include "procedures/recursion_ladder.h"
 #include "procedures/series_frame.h"
