@@ -120,12 +120,19 @@ SpreadVariances spread_variances(const KalmanInFrame& framed) {
           unit_into(framed.inputs[3].as_float(), spread)};
 }
 
-// Whether an innovation variance S = p + q + r of a run over n measurements
-// passes the float range, where the run would refuse. The variances do not
-// depend on the measurements: where their sum with n q stays well within
-// the range no S can pass it (each p is at most the last plus q), and
-// elsewhere the variances' recursion alone, as a run computes it, tells.
-bool variances_leave_range(const SpreadVariances& v, std::size_t n) {
+// Whether the doubles lose the variances in their unit: a variance below
+// the normal range there (no power of two brings it up beside the others)
+// keeps only some of its digits (5e-324 keeps one), and the doubles'
+// recursion is off by as much as it lost; an innovation variance S = p + q
+// + r of a run over n measurements that passes the float range, where the
+// run would refuse. The variances do not depend on the
+// measurements: where their sum with n q stays well within the range no S
+// can pass it (each p is at most the last plus q), and elsewhere the
+// variances' recursion alone, as a run computes it, tells.
+bool doubles_lose_variances(const SpreadVariances& v, std::size_t n) {
+  if (std::ranges::any_of(std::array{v.q, v.r, v.p0},
+                          [](double x) { return x != 0.0 && std::fabs(x) < std::numeric_limits<double>::min(); }))
+    return true;
   if (std::isfinite((v.p0 + static_cast<double>(n) * v.q + v.r) * (1.0 + 0x1p-40))) return false;
   double p = v.p0;
   for (std::size_t t = 0; t < n; ++t) {
@@ -137,19 +144,10 @@ bool variances_leave_range(const SpreadVariances& v, std::size_t n) {
   return false;
 }
 
-// Whether a variance lies below the normal range in its unit: one whose
-// unit no power of two brings up beside the others' keeps only some of its
-// digits there (5e-324 keeps one), and the doubles' recursion is off
-// by as much as it lost.
-bool variance_below_normal_range(const SpreadVariances& v) {
-  return std::ranges::any_of(std::array{v.q, v.r, v.p0},
-                             [](double x) { return x != 0.0 && std::fabs(x) < std::numeric_limits<double>::min(); });
-}
-
 // The variances a run takes, a step a measurement until they settle: from
 // the prediction prior = p + q, S = prior + r and the gain K = prior / S, on
 // doubles (S stays in the float range: a run whose S would pass it does not
-// start, variances_leave_range), and the plain variance after (`p`); for a
+// start, doubles_lose_variances), and the plain variance after (`p`); for a
 // carried run its carried gain too, that gain's error against the plain one,
 // and the carried variance after it.
 template <bool carried>
@@ -356,7 +354,7 @@ std::expected<LocalLevelFiltered, PyError> local_level_filter(const PyValue& x, 
   LocalLevelFiltered outcome{
       series, {float_view(series), process.as_float(), noise.as_float(), m.as_float(), p.as_float()}, std::nullopt};
   // No frame holds every variance, or every value, in the normal range.
-  if (variances_leave_range(variances, float_view(series).size()) || variance_below_normal_range(variances) ||
+  if (doubles_lose_variances(variances, float_view(series).size()) ||
       !keeps_every_value(float_view(series), framed.frame))
     return outcome;
   // A level known from the start (p0 and q both 0) keeps every gain at
