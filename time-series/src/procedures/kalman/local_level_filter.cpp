@@ -42,19 +42,16 @@ double ratio_of_fractions(double v, double S, int spread) {
 
 // v^2 / S scaled by 2^-spread, S in the variances' own unit 2^spread
 // (kalman_frame.h), where v^2 / S_spread is 2^-spread (v^2 / S): past the
-// float range where the ratio itself is.
+// float range where the ratio itself is. v is scaled by half the unit's
+// power first, so that neither v^2 nor the ratio leaves the float range
+// before the ratio's own scale; v^2 past it where the ratio is not (v and S
+// near its top) takes the fractions apart.
 double innovation_ratio(double v, double S, int spread) {
-  if (spread == 0) {
-    // v^2 past the float range where v^2 / S is not (v and S near its top).
-    const double square = v * v;
-    return std::isfinite(square) ? square / S : ratio_of_fractions(v, S, 0);
-  }
-  // v scaled by half the unit's power first, so that neither v^2 nor the
-  // ratio leaves the float range before the ratio's own scale.
   const int half = spread / 2;
-  const double root = std::ldexp(v, -half);
+  const double root = spread == 0 ? v : std::ldexp(v, -half);
   const double square = root * root;
-  return std::isfinite(square) ? std::ldexp(square / S, 2 * half - spread) : ratio_of_fractions(v, S, spread);
+  if (!std::isfinite(square)) return ratio_of_fractions(v, S, spread);
+  return spread == 0 ? square / S : std::ldexp(square / S, 2 * half - spread);
 }
 
 // -0.5 * (log(2 pi S) + v^2 / S), the log-density of the innovation v under
