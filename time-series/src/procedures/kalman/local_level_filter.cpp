@@ -235,25 +235,17 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
     // The variances of the steps not yet bounded: the run's, or its block's.
     const std::span<const double> means = run.means, block = variances;
     const std::size_t first_variance = means.size() - block.size();
-    // The bound's state in locals over the loop, which would reload it
-    // through the captures at every step.
-    FilterBound step_bound = bound;
-    double m = bounded_mean, p = bounded_variance, largest = largest_variance_error;
     for (; bounded < means.size(); ++bounded) {
-      const double prior = p + q;
+      const double prior = bounded_variance + q;
       const double K = prior / (prior + r);
-      const double v = measurements[bounded] - m;
-      m = means[bounded];
-      p = block[bounded - first_variance];
-      step_bound.step(prior, K, v, m, p, false, false);
-      if (!trusted_on_own_value(m + level_in_frame, step_bound.mean_error())) return false;
-      if (for_smoother) run.mean_errors.push_back(step_bound.mean_error());
-      largest = std::max(largest, step_bound.variance_error());
+      const double v = measurements[bounded] - bounded_mean;
+      bounded_mean = means[bounded];
+      bounded_variance = block[bounded - first_variance];
+      bound.step(prior, K, v, bounded_mean, bounded_variance, false, false);
+      if (!trusted_on_own_value(bounded_mean + level_in_frame, bound.mean_error())) return false;
+      if (for_smoother) run.mean_errors.push_back(bound.mean_error());
+      largest_variance_error = std::max(largest_variance_error, bound.variance_error());
     }
-    bound = step_bound;
-    bounded_mean = m;
-    bounded_variance = p;
-    largest_variance_error = largest;
     return true;
   };
   // A run in a frame or in the variances' unit sums its densities back in
