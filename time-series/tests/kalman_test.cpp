@@ -1152,8 +1152,8 @@ TEST(KalmanGroup, AgreesWithNumpyStatsmodelsAndScipy) {
       PyValue ours;
       if (expect.key == "raw_log_likelihood") {
         const auto run = local_level_filter(args[0], args[1], args[2], args[3], args[4]);
-        ASSERT_TRUE(run) << line;
-        ours = make_float(std::get<LocalLevelRun>(*run).log_likelihood);
+        ASSERT_TRUE(run && run->run) << line;
+        ours = make_float(run->run->log_likelihood);
       } else {
         ours = *py_getitem(*got, make_str(expect.key));
       }

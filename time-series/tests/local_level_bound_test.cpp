@@ -159,8 +159,8 @@ TEST(LocalLevelBound, HoldsTheCarriedRecursionsErrorAndTrustsOnlyWhatItShould) {
       const CarriedState before = mean;
       mean = posterior_mean(mean, measured, v, {K, gain_error}, c.r, S);
       p = filtered_variance(K, prior, c.r);
-      bound.step({S, K, gain_error, gain.gain.value, gain.kept, z, v.value(), before.value(), mean.value(),
-                  cancels_near_one(K, v.value(), z), 0.0});
+      bound.step(S, K, gain_error, gain.gain.value, gain.kept, z, v.value(), before.value(), mean.value(),
+                 cancels_near_one(K, v.value(), z), 0.0);
 
       const WideReal P = exact_p + q;
       m = m + (P / (P + r)) * WideReal(z).minus(m);

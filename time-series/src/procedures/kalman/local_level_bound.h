@@ -32,10 +32,7 @@
 // (C_hat + dC) G + dC |gap| + local.
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 #include <limits>
-#include <span>
-#include <vector>
 
 #include "num/error_free.h"
 #include "procedures/carried_state.h"
@@ -197,35 +194,29 @@ class CarriedFilterBound {
   // own roundings lost beside the pair's roundings (RestState's slack, in
   // absolute terms). An innovation past the float range leaves the bound
   // infinite.
-  struct Step {
-    double S, K, gain_error, carried_K;
-    bool gain_kept;
-    double z, v, mean, corrected;
-    bool complement;
-    double rests_lost;
-  };
-  [[gnu::always_inline]] void step(const Step& s) {
+  [[gnu::always_inline]] void step(double S, double K, double gain_error, double carried_K, bool gain_kept, double z,
+                                   double v, double mean, double corrected, bool complement, double rests_lost) {
     // The carried prior, S and gain, relative.
-    const double keep = 1.0 - s.K;
+    const double keep = 1.0 - K;
     const double prior_error = variance_ + kCarriedRounding;
-    const double relative_gain_error = carried_gain_error(keep, prior_error, s.gain_kept);
+    const double relative_gain_error = carried_gain_error(keep, prior_error, gain_kept);
     // The variance after: the prior itself for a gain below the normal
     // range, else the carried gain times r.
-    if (std::fabs(s.carried_K) < std::numeric_limits<double>::min()) {
-      variance_ = prior_error + 2.0 * std::fabs(s.carried_K);
+    if (std::fabs(carried_K) < std::numeric_limits<double>::min()) {
+      variance_ = prior_error + 2.0 * std::fabs(carried_K);
     } else {
       // The product's underflow, relative: at most 2^-160 down to 2^-900
       // (a division a step would cost more than the run's own steps).
-      const double product = s.carried_K * noise_;
+      const double product = carried_K * noise_;
       const double underflow = product >= 0x1p-900 ? 0x1p-160 : kCarriedUnderflow / product;
       variance_ =
           relative_gain_error + kCarriedRounding + (noise_ > nuvo::kSplitLimit ? kDoubleRounding : 0.0) + underflow;
     }
     largest_variance_ = std::max(largest_variance_, variance_);
-    log_likelihood_ += log_likelihood_move(s.v, mean_, keep, kDoubleRounding, inverse_noise_);
-    mean_ = carried_correction_error(mean_, 0.0, {s.K, s.gain_error}, relative_gain_error,
-                                     s.complement ? noise_ / s.S : 0.0, s.mean, s.z, s.v, s.corrected, s.complement) +
-            s.rests_lost;
+    log_likelihood_ += log_likelihood_move(v, mean_, keep, kDoubleRounding, inverse_noise_);
+    mean_ = carried_correction_error(mean_, 0.0, {K, gain_error}, relative_gain_error, complement ? noise_ / S : 0.0,
+                                     mean, z, v, corrected, complement) +
+            rests_lost;
   }
 
   double mean_error() const { return mean_; }
@@ -271,55 +262,5 @@ class SmootherBoundOf {
   Rounding u_;
 };
 using SmootherBound = SmootherBoundOf<DoubleRounding>;
-
-// The filter's bounds over a plain run, taken after it a block of steps at
-// a time in a loop of their own (the gains formed again by the run's own
-// operations, to the bit), so that a run can be given up part way: the
-// start (m0, p0), q and r in the run's frame and variances' unit and the
-// series' level in the frame; each mean's bound goes to `mean_errors` where
-// one is given.
-class PlainRunBound {
- public:
-  PlainRunBound(double m0, double p0, double q, double r, double level_in_frame, std::vector<double>* mean_errors)
-      : bound_(r), mean_(m0), variance_(p0), q_(q), r_(r), level_in_frame_(level_in_frame), mean_errors_(mean_errors) {}
-
-  // Takes the steps of the run from where the last call stopped up to the
-  // end of `means`: whether every mean so far is trusted on its own value
-  // (trust_limits.h). The measurements as the run read them; the variances
-  // those of the last steps taken, the run's or its last block's. Not
-  // inlined: inside the run's function it slowed the run's own steps by
-  // some 7 % (local_level_million/level).
-  template <class Measurements>
-  [[gnu::noinline]] bool extend(Measurements measurements, std::span<const double> means,
-                                std::span<const double> variances) {
-    const std::size_t first_variance = means.size() - variances.size();
-    for (; done_ < means.size(); ++done_) {
-      const double z = measurements[done_];
-      const double prior = variance_ + q_;
-      const double K = prior / (prior + r_);
-      const double v = z - mean_;
-      mean_ = means[done_];
-      variance_ = variances[done_ - first_variance];
-      bound_.step(prior, K, v, mean_, variance_, false, false);
-      if (!trusted_on_own_value(mean_ + level_in_frame_, bound_.mean_error())) return false;
-      if (mean_errors_) mean_errors_->push_back(bound_.mean_error());
-      variance_error_ = std::max(variance_error_, bound_.variance_error());
-    }
-    return true;
-  }
-
-  // The largest relative variance bound, and how far the means' errors move
-  // the sum of v^2 / S, so far.
-  double variance_error() const { return variance_error_; }
-  double last_variance_error() const { return bound_.variance_error(); }
-  double log_likelihood_error() const { return bound_.log_likelihood_error(); }
-
- private:
-  FilterBound bound_;
-  double mean_, variance_, q_, r_, level_in_frame_;
-  std::vector<double>* mean_errors_;
-  std::size_t done_ = 0;
-  double variance_error_ = 0.0;
-};
 
 }  // namespace time_series

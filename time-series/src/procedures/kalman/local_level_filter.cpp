@@ -8,8 +8,8 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <span>
 #include <type_traits>
-#include <variant>
 #include <vector>
 
 #include "num/exact_sum.h"
@@ -22,7 +22,6 @@
 #include "procedures/kalman/local_level_bound.h"
 #include "procedures/kalman/scalar_update.h"
 #include "py/budget.h"
-#include "py/builtins.h"
 
 namespace time_series {
 
@@ -43,19 +42,16 @@ double ratio_of_fractions(double v, double S, int spread) {
 
 // v^2 / S scaled by 2^-spread, S in the variances' own unit 2^spread
 // (kalman_frame.h), where v^2 / S_spread is 2^-spread (v^2 / S): past the
-// float range where the ratio itself is.
+// float range where the ratio itself is. v is scaled by half the unit's
+// power first, so that neither v^2 nor the ratio leaves the float range
+// before the ratio's own scale; v^2 past it where the ratio is not (v and S
+// near its top) takes the fractions apart.
 double innovation_ratio(double v, double S, int spread) {
-  if (spread == 0) {
-    // v^2 past the float range where v^2 / S is not (v and S near its top).
-    const double square = v * v;
-    return std::isfinite(square) ? square / S : ratio_of_fractions(v, S, 0);
-  }
-  // v scaled by half the unit's power first, so that neither v^2 nor the
-  // ratio leaves the float range before the ratio's own scale.
   const int half = spread / 2;
-  const double root = std::ldexp(v, -half);
+  const double root = spread == 0 ? v : std::ldexp(v, -half);
   const double square = root * root;
-  return std::isfinite(square) ? std::ldexp(square / S, 2 * half - spread) : ratio_of_fractions(v, S, spread);
+  if (!std::isfinite(square)) return ratio_of_fractions(v, S, spread);
+  return spread == 0 ? square / S : std::ldexp(square / S, 2 * half - spread);
 }
 
 // -0.5 * (log(2 pi S) + v^2 / S), the log-density of the innovation v under
@@ -121,12 +117,19 @@ SpreadVariances spread_variances(const KalmanInFrame& framed) {
           unit_into(framed.inputs[3].as_float(), spread)};
 }
 
-// Whether an innovation variance S = p + q + r of a run over n measurements
-// passes the float range, where the run would refuse. The variances do not
-// depend on the measurements: where their sum with n q stays well within
-// the range no S can pass it (each p is at most the last plus q), and
-// elsewhere the variances' recursion alone, as a run computes it, tells.
-bool variances_leave_range(const SpreadVariances& v, std::size_t n) {
+// Whether the doubles lose the variances in their unit: a variance below
+// the normal range there (no power of two brings it up beside the others)
+// keeps only some of its digits (5e-324 keeps one), and the doubles'
+// recursion is off by as much as it lost; an innovation variance S = p + q
+// + r of a run over n measurements that passes the float range, where the
+// run would refuse. The variances do not depend on the
+// measurements: where their sum with n q stays well within the range no S
+// can pass it (each p is at most the last plus q), and elsewhere the
+// variances' recursion alone, as a run computes it, tells.
+bool doubles_lose_variances(const SpreadVariances& v, std::size_t n) {
+  if (std::ranges::any_of(std::array{v.q, v.r, v.p0},
+                          [](double x) { return x != 0.0 && std::fabs(x) < std::numeric_limits<double>::min(); }))
+    return true;
   if (std::isfinite((v.p0 + static_cast<double>(n) * v.q + v.r) * (1.0 + 0x1p-40))) return false;
   double p = v.p0;
   for (std::size_t t = 0; t < n; ++t) {
@@ -138,19 +141,10 @@ bool variances_leave_range(const SpreadVariances& v, std::size_t n) {
   return false;
 }
 
-// Whether a variance lies below the normal range in its unit: one whose
-// unit no power of two brings up beside the others' keeps only some of its
-// digits there (5e-324 keeps one), and the doubles' recursion is off
-// by as much as it lost.
-bool variance_below_normal_range(const SpreadVariances& v) {
-  return std::ranges::any_of(std::array{v.q, v.r, v.p0},
-                             [](double x) { return x != 0.0 && std::fabs(x) < std::numeric_limits<double>::min(); });
-}
-
 // The variances a run takes, a step a measurement until they settle: from
 // the prediction prior = p + q, S = prior + r and the gain K = prior / S, on
 // doubles (S stays in the float range: a run whose S would pass it does not
-// start, variances_leave_range), and the plain variance after (`p`); for a
+// start, doubles_lose_variances), and the plain variance after (`p`); for a
 // carried run its carried gain too, that gain's error against the plain one,
 // and the carried variance after it.
 template <bool carried>
@@ -208,7 +202,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   const auto [spread, q, r, p0] = spread_variances(framed);
   const SeriesFrame frame = framed.frame;
   const double level_in_frame = unit_into(frame.level, frame);
-  LocalLevelRun run{{}, {}, {}, PyValue(), 0.0, 0.0, q, frame, spread, {}, 0.0, {}, carried};
+  LocalLevelRun run{{}, {}, {}, {}, 0.0, 0.0, q, frame, spread, {}, 0.0, carried};
   // The variances, one a step where the smoother takes them; a plain
   // filter's bound takes those of the block it checks, a carried filter's
   // answer the last alone. A run the smoother does not take leaves its
@@ -227,8 +221,33 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   // recursion's to about twice the digits.
   SettlingVariances<carried> variance(p0);
   if (for_smoother) run.mean_errors.reserve(measurements.size());
-  PlainRunBound bound(mean.value(), p0, q, r, level_in_frame, for_smoother ? &run.mean_errors : nullptr);
   CarriedFilterBound carried_bound(r);
+  // A plain run's bound, taken after its steps a block at a time in a loop
+  // of its own (the gains formed again by the run's own operations, to the
+  // bit), so that a run can be given up part way: whether every mean so far
+  // is trusted on its own value (trust_limits.h), each mean's bound kept for
+  // the smoother. Out of line: inside the run's loop it slowed the run's own
+  // steps by some 7 % (local_level_million/level).
+  FilterBound bound(r);
+  double bounded_mean = mean.value(), bounded_variance = p0, largest_variance_error = 0.0;
+  std::size_t bounded = 0;
+  const auto plain_held = [&, q, r, level_in_frame, measurements] [[gnu::noinline]] () {
+    // The variances of the steps not yet bounded: the run's, or its block's.
+    const std::span<const double> means = run.means, block = variances;
+    const std::size_t first_variance = means.size() - block.size();
+    for (; bounded < means.size(); ++bounded) {
+      const double prior = bounded_variance + q;
+      const double K = prior / (prior + r);
+      const double v = measurements[bounded] - bounded_mean;
+      bounded_mean = means[bounded];
+      bounded_variance = block[bounded - first_variance];
+      bound.step(prior, K, v, bounded_mean, bounded_variance, false, false);
+      if (!trusted_on_own_value(bounded_mean + level_in_frame, bound.mean_error())) return false;
+      if (for_smoother) run.mean_errors.push_back(bound.mean_error());
+      largest_variance_error = std::max(largest_variance_error, bound.variance_error());
+    }
+    return true;
+  };
   // A run in a frame or in the variances' unit sums its densities back in
   // the series' unit, each term's rounding error added up apart.
   const bool scaled = frame.exponent != 0 || spread.exponent != 0;
@@ -247,7 +266,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   // than needed, it leaves to the carried run the means it would bring a
   // rounding nearer.
   const auto held = [&] {
-    if (!carried && !bound.extend(measurements, run.means, variances)) return false;
+    if (!carried && !plain_held()) return false;
     const double ll = log_likelihood();
     const double in_unit = 0.5 * (carried ? carried_bound.log_likelihood_error() : bound.log_likelihood_error());
     const double ll_error = std::max(in_unit, std::ldexp(in_unit, -spread.exponent));
@@ -274,10 +293,10 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       mean = posterior_mean<State, !carried>(mean, z, v, {variance.K, variance.gain_error}, r, variance.S);
       nearest_mean = mean.carried();
       if constexpr (carried) {
-        carried_bound.step({variance.S, variance.K, variance.gain_error, variance.carried_K.gain.value,
-                            variance.carried_K.kept, z.value(), innovation, before, nearest_mean.value(),
-                            std::isfinite(v.value()) && cancels_near_one(variance.K, v.value(), z.value()),
-                            kDoubleRounding * mean.slack});
+        carried_bound.step(variance.S, variance.K, variance.gain_error, variance.carried_K.gain.value,
+                           variance.carried_K.kept, z.value(), innovation, before, nearest_mean.value(),
+                           std::isfinite(v.value()) && cancels_near_one(variance.K, v.value(), z.value()),
+                           kDoubleRounding * mean.slack);
         mean = mean.next_step();
         if (!trusted_on_own_value(nearest_mean.value() + level_in_frame, carried_bound.mean_error()))
           return std::nullopt;
@@ -304,20 +323,19 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   if (carried && !held()) return std::nullopt;
   // The plain variances' bound: the filter answers the last variance; the
   // smoother's first variance weighs them all.
-  if (!carried && (for_smoother ? bound.variance_error() : bound.last_variance_error()) > kTrustedError)
-    return std::nullopt;
+  if (!carried && (for_smoother ? largest_variance_error : bound.variance_error()) > kTrustedError) return std::nullopt;
   run.log_likelihood = log_likelihood();
   if (!for_smoother) variances.assign(1, variance.p);
-  run.variances = make_float_list(std::move(variances));
-  run.variance_error = carried ? carried_bound.variance_error() : bound.variance_error();
+  run.variances = std::move(variances);
+  run.variance_error = carried ? carried_bound.variance_error() : largest_variance_error;
   return run;
 }
 
 }  // namespace
 
-std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_level_filter(
-    const PyValue& x, const PyValue& q, const PyValue& r, const PyValue& m0, const PyValue& p0, bool for_smoother,
-    FilterStart start) {
+std::expected<LocalLevelFiltered, PyError> local_level_filter(const PyValue& x, const PyValue& q, const PyValue& r,
+                                                              const PyValue& m0, const PyValue& p0, bool for_smoother,
+                                                              bool carried_first) {
   const PyValue name = make_str("the measurements");
   NUVO_TRY(series, check_finite_floats(x, name));
   NUVO_CHECK(check_min_length(series, make_int(1), name));
@@ -330,12 +348,12 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
   // The run takes place in the series' frame; the outputs put it back.
   const KalmanInFrame framed = kalman_in_frame(series, {{process, 2}, {noise, 2}, {m, kOnLevel}, {p, 2}});
   const SpreadVariances variances = spread_variances(framed);
-  LocalLevelForWideRun given{series,
-                             {float_view(series), process.as_float(), noise.as_float(), m.as_float(), p.as_float()}};
+  LocalLevelFiltered outcome{
+      series, {float_view(series), process.as_float(), noise.as_float(), m.as_float(), p.as_float()}, std::nullopt};
   // No frame holds every variance, or every value, in the normal range.
-  if (variances_leave_range(variances, float_view(series).size()) || variance_below_normal_range(variances) ||
+  if (doubles_lose_variances(variances, float_view(series).size()) ||
       !keeps_every_value(float_view(series), framed.frame))
-    return given;
+    return outcome;
   // A level known from the start (p0 and q both 0) keeps every gain at
   // exactly 0: the plain run holds every mean at m0, unrounded, whatever
   // the start.
@@ -348,7 +366,7 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
   // recursion's as written, and a carried one's means between a start and
   // the series keep their digits.
   const KalmanInFrame carrying = without_level(framed, {{process, 2}, {noise, 2}, {m, kOnLevel}, {p, 2}});
-  const bool plain_first = start == FilterStart::kPlain && (known_level || !off_series);
+  const bool plain_first = !carried_first && (known_level || !off_series);
   // The plain run, then where its bound does not hold an output on its own
   // value the run carrying the means, then where neither does the
   // multiprecision run. A rung that gives up leaves its steps uncounted: a
@@ -365,12 +383,10 @@ std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, PyError> local_
       if (!carry && mean.error() == 0.0) return filter_steps<false>(carrying, measurements, mean, for_smoother);
       return with_fastest_products([&] { return filter_steps<true>(carrying, measurements, mean, for_smoother); });
     }));
-    if (run) {
-      run->given = std::move(given);
-      return std::move(*run);
-    }
+    outcome.run = std::move(run);
+    if (outcome.run) return outcome;
   }
-  return given;
+  return outcome;
 }
 
 namespace {
@@ -393,22 +409,21 @@ PyResult filter_outputs(std::vector<double> estimates, PyValue variance, double 
 std::expected<Route, PyError> local_level_filter_route(const PyValue& x, const PyValue& q, const PyValue& r,
                                                        const PyValue& m0, const PyValue& p0) {
   NUVO_TRY(outcome, local_level_filter(x, q, r, m0, p0));
-  if (std::holds_alternative<LocalLevelForWideRun>(outcome)) return Route::kWide;
-  return std::get<LocalLevelRun>(outcome).carried ? Route::kPair : Route::kPlain;
+  if (!outcome.run) return Route::kWide;
+  return outcome.run->carried ? Route::kPair : Route::kPlain;
 }
 
 PyResult kalman_filter_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, PyValue p0) {
   NUVO_TRY(outcome, local_level_filter(x, q, r, m0, p0));
-  if (const auto* wide = std::get_if<LocalLevelForWideRun>(&outcome)) {
-    NUVO_TRY(settled, local_level_settled(wide->inputs, false));
+  if (!outcome.run) {
+    NUVO_TRY(settled, local_level_settled(outcome.inputs, false));
     const std::size_t n = settled.size() - 3;
     return filter_outputs(std::vector<double>(settled.begin(), settled.begin() + n), make_float(settled[n]),
                           settled[n + 1], settled[n + 2]);
   }
-  LocalLevelRun& run = std::get<LocalLevelRun>(outcome);
-  NUVO_TRY(variance, py_getitem(run.variances, make_int(-1)));
-  return filter_outputs(std::move(run.means), variance_back(variance, run.frame, run.spread), run.gain,
-                        run.log_likelihood);
+  LocalLevelRun& run = *outcome.run;
+  return filter_outputs(std::move(run.means), variance_back(make_float(run.variances.back()), run.frame, run.spread),
+                        run.gain, run.log_likelihood);
 }
 
 }  // namespace time_series

@@ -3,24 +3,15 @@
 // z_t = x_t + v_t over a whole series of measurements, shared by the filter
 // procedure and the smoother; and the filter's steady state.
 #include <expected>
-#include <variant>
+#include <optional>
 #include <vector>
 
-#include "procedures/carried_state.h"
 #include "procedures/kalman/local_level_wide.h"
 #include "procedures/recursion_ladder.h"
 #include "procedures/series_frame.h"
 #include "py/value.h"
 
 namespace time_series {
-
-// A request the doubles do not answer (local_level_wide.h): the
-// measurements as checked, held for the inputs of the multiprecision run,
-// which read them where they lie.
-struct LocalLevelForWideRun {
-  nuvo::PyValue measurements;
-  LocalLevelInputs inputs;
-};
 
 // What one run of the filter leaves: the filtered means and variances (of
 // a run the smoother does not take, the last variance alone), the
@@ -33,29 +24,33 @@ struct LocalLevelRun {
   std::vector<double> means;
   std::vector<double> errors;           // the smoother's, of a carried run
   std::vector<double> variance_errors;  // the smoother's, of a carried run
-  nuvo::PyValue variances;
+  std::vector<double> variances;
   double log_likelihood = 0.0, gain = 0.0, q = 0.0;
   SeriesFrame frame, spread;
   // Each mean's bound (in the frame) where asked for; the largest relative
   // bound on the variances.
   std::vector<double> mean_errors;
   double variance_error = 0.0;
-  // The request as checked, for a multiprecision run the smoother may need.
-  LocalLevelForWideRun given;
   bool carried = false;
 };
 
-// The rung a filter starts from: the plain one, or the carried one for a
-// smoother whose plain pass its bound does not hold.
-enum class FilterStart { kPlain, kCarried };
+// The request as checked: the measurements, held for the inputs of a
+// multiprecision run (local_level_wide.h), which read them where they lie;
+// and the run in doubles that answers it (none where they do not).
+struct LocalLevelFiltered {
+  nuvo::PyValue measurements;
+  LocalLevelInputs inputs;
+  std::optional<LocalLevelRun> run;
+};
 
 // Checks x (finite, at least one), q, r > 0, m0, p0, then q and p0 not
 // negative, and runs the filter from (m0, p0); `for_smoother` keeps what the
-// smoother takes besides. Where the doubles do not answer, the inputs for
-// the multiprecision run.
-std::expected<std::variant<LocalLevelRun, LocalLevelForWideRun>, nuvo::PyError> local_level_filter(
-    const nuvo::PyValue& x, const nuvo::PyValue& q, const nuvo::PyValue& r, const nuvo::PyValue& m0,
-    const nuvo::PyValue& p0, bool for_smoother = false, FilterStart start = FilterStart::kPlain);
+// smoother takes besides; `carried_first` skips the plain rung, for a
+// smoother whose plain pass its bound does not hold.
+std::expected<LocalLevelFiltered, nuvo::PyError> local_level_filter(const nuvo::PyValue& x, const nuvo::PyValue& q,
+                                                                    const nuvo::PyValue& r, const nuvo::PyValue& m0,
+                                                                    const nuvo::PyValue& p0, bool for_smoother = false,
+                                                                    bool carried_first = false);
 
 // The rung (Route) that answers kalman_filter_local_level's request, the
 // first whose bound holds every output within 1e-12 of its own value, or

@@ -4,9 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "procedures/body_support.h"
@@ -48,8 +46,7 @@ std::expected<std::optional<Routed>, PyError> smoothed_steps(const LocalLevelRun
   std::vector<double> means = run.means;
   std::vector<double> errors = carried ? run.errors : std::vector<double>{};
   CarriedState next = filtered(n - 1);
-  const std::span<const double> filtered_variances = float_view(run.variances);
-  double variance = filtered_variances[n - 1];
+  double variance = run.variances[n - 1];
   const double q = run.q;
   const double level_in_frame = unit_into(run.frame.level, run.frame);
   // A carried pass's bound, from the last filtered mean's backwards: the
@@ -59,7 +56,7 @@ std::expected<std::optional<Routed>, PyError> smoothed_steps(const LocalLevelRun
   double carried_error = run.mean_errors.back();
   SmootherBound plain_bound(run.mean_errors.back(), run.variance_error);
   for (std::size_t t = n - 1; t-- > 0;) {
-    const double P_t = filtered_variances[t];
+    const double P_t = run.variances[t];
     const double predicted = P_t + q;
     // With q = 0 and p0 = 0 nothing was uncertain: the smoother keeps the filtered values.
     const bool positive = 0.0 < predicted;
@@ -86,18 +83,16 @@ std::expected<std::optional<Routed>, PyError> smoothed_steps(const LocalLevelRun
                                                carried_gain_error(1.0 - C, run.variance_error, carried_C.kept),
                                                positive ? q / predicted : 0.0, m.value(), after.value(), g,
                                                next.value(), std::isfinite(g) && cancels_near_one(C, g, after.value()));
-      if (!trusted_on_own_value(next.value() + level_in_frame, carried_error)) return std::nullopt;
-    } else {
+    } else if (!positive && run.variance_error < 1.0) {
       // A filtered variance of 0 within a relative bound below 1 is exactly
       // 0: the smoothed mean is the filtered one, unrounded, and the bound
       // starts again from the filter's.
-      if (!positive && run.variance_error < 1.0) {
-        plain_bound = SmootherBound(run.mean_errors[t], run.variance_error);
-      } else {
-        plain_bound.step(C, 0.0, g, next.value(), run.mean_errors[t], false);
-      }
-      if (!trusted_on_own_value(next.value() + level_in_frame, plain_bound.error())) return std::nullopt;
+      plain_bound = SmootherBound(run.mean_errors[t], run.variance_error);
+    } else {
+      plain_bound.step(C, 0.0, g, next.value(), run.mean_errors[t], false);
     }
+    if (!trusted_on_own_value(next.value() + level_in_frame, carried ? carried_error : plain_bound.error()))
+      return std::nullopt;
     variance = P_t + C * C * (variance - predicted);
   }
   // Back on the series' level: the recursion ran in the filter's frame.
@@ -108,8 +103,8 @@ std::expected<std::optional<Routed>, PyError> smoothed_steps(const LocalLevelRun
 }
 
 // The multiprecision run's.
-std::expected<Routed, PyError> settled_route(const LocalLevelForWideRun& request) {
-  NUVO_TRY(settled, local_level_settled(request.inputs, true));
+std::expected<Routed, PyError> settled_route(const LocalLevelInputs& inputs) {
+  NUVO_TRY(settled, local_level_settled(inputs, true));
   const double first_variance = settled.back();
   settled.pop_back();
   return Routed{Route::kWide, std::move(settled), make_float(first_variance)};
@@ -122,16 +117,16 @@ std::expected<Routed, PyError> settled_route(const LocalLevelForWideRun& request
 std::expected<Routed, PyError> first_route_held(const PyValue& x, const PyValue& q, const PyValue& r, const PyValue& m0,
                                                 const PyValue& p0) {
   const std::uint64_t counted = budget_counter();
-  for (const FilterStart start : {FilterStart::kPlain, FilterStart::kCarried}) {
+  for (const bool carried_first : {false, true}) {
     work_budget.counter = counted;
-    NUVO_TRY(outcome, local_level_filter(x, q, r, m0, p0, true, start));
-    if (const auto* wide = std::get_if<LocalLevelForWideRun>(&outcome)) return settled_route(*wide);
-    const LocalLevelRun& run = std::get<LocalLevelRun>(outcome);
+    NUVO_TRY(outcome, local_level_filter(x, q, r, m0, p0, true, carried_first));
+    if (!outcome.run) return settled_route(outcome.inputs);
+    const LocalLevelRun& run = *outcome.run;
     // The pass carried where the filter is, with the fastest products.
     NUVO_TRY(pass, run.carried ? with_fastest_products([&] { return smoothed_steps<true>(run); })
                                : smoothed_steps<false>(run));
     if (pass) return std::move(*pass);
-    if (run.carried) return settled_route(run.given);
+    if (run.carried) return settled_route(outcome.inputs);
   }
   std::unreachable();
 }

@@ -146,11 +146,6 @@ struct LocalLevelStep {
   }
 };
 
-// How a pass takes the logarithms of the log-densities: not at all (for
-// the smoother), in double precision beside the exact power of two of S
-// (an error under kDoubleLogError a term), or at the run's bits.
-enum class Logs { kNone, kDouble, kWide };
-
 // The error of log(2 pi f) in doubles, f in [1/2, 1) the fraction of S to 53
 // bits: f's rounding, pi's and the product's, each under 2^-53 relative,
 // move the logarithm by under 2^-53 each, and its own error is under an
@@ -160,9 +155,12 @@ constexpr long double kDoubleLogError = 0x1p-50L;
 // The forward pass: prior = p + q, S = prior + r, K = prior / S, the mean
 // corrected by K (z - m) and the variance K r, the log-density of each
 // innovation summed. Each estimate goes to `estimates`, then the last
-// variance, gain and log-likelihood; or each goes to `kept` with its variance.
-// Whether its bound trusts the log-likelihood.
-bool forward(const LocalLevelInputs& in, long bits, Logs logs, WideRun* estimates, Filtered* kept) {
+// variance, gain and log-likelihood, their logarithms in double precision
+// beside the exact power of two of S (an error under kDoubleLogError a
+// term) or at the run's bits (`wide_logs`); or, for the smoother, which
+// takes no logarithm, each goes to `kept` with its variance. Whether its
+// bound trusts the log-likelihood.
+bool forward(const LocalLevelInputs& in, long bits, bool wide_logs, WideRun* estimates, Filtered* kept) {
   const WideReal q(in.q, bits), r(in.r, bits), two_pi = WideReal::pi(bits).scaled(1), ln2 = WideReal::log_two(bits);
   WideReal mean(in.m0, bits), p(in.p0, bits), measured(0.0, bits), w(0.0, bits), log_likelihood(0.0, bits);
   LocalLevelStep<WideReal> s(w);
@@ -186,11 +184,11 @@ bool forward(const LocalLevelInputs& in, long bits, Logs logs, WideRun* estimate
     const long double prior_53 = as_long_double(prior), gain = as_long_double(K);
     long double innovation = as_long_double(v);
     bound.step(prior_53, gain, innovation, as_long_double(mean), as_long_double(p), complement, true);
-    if (logs != Logs::kNone) {
+    if (estimates) {
       // -(log(2 pi S) + v^2 / S) / 2, log(2 pi S) as log(2 pi f) + e log 2 for
       // S = f 2^e; the logarithm's own error beside S's, and its magnitude.
       long double log_error = 0, logarithm = 0;
-      if (logs == Logs::kWide) {
+      if (wide_logs) {
         w.set_product(two_pi, S);
         w.set_log(w);
         // 2 pi's rounding and the product's.
@@ -291,9 +289,9 @@ WideRun local_level_filter_wide(const LocalLevelInputs& in, long bits) {
   WideRun run{plain, -kInfinity, bits};
   // The logarithms in doubles keep their error at any bits: where it leaves
   // the log-likelihood untrusted, they are taken wide.
-  if (forward(in, bits, Logs::kDouble, &run, nullptr)) return run;
+  if (forward(in, bits, false, &run, nullptr)) return run;
   run = WideRun{plain, -kInfinity, bits};
-  forward(in, bits, Logs::kWide, &run, nullptr);
+  forward(in, bits, true, &run, nullptr);
   return run;
 }
 
@@ -302,7 +300,7 @@ WideRun local_level_smoother_wide(const LocalLevelInputs& in, long bits) {
   WideRun run{local_level_recursion_smoothed(in), -kInfinity, bits};
   run.values.reserve(run.values.size() + 1);
   Filtered filtered;
-  forward(in, bits, Logs::kNone, nullptr, &filtered);
+  forward(in, bits, false, nullptr, &filtered);
   // Backward, the smoothed means written over the filtered ones:
   // m + C (next - m) with C = P / (P + q), and the variance
   // P + C^2 (V_next - (P + q)) as C (q + C V_next), a sum of positive terms
