@@ -32,7 +32,10 @@
 // (C_hat + dC) G + dC |gap| + local.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <limits>
+#include <span>
+#include <vector>
 
 #include "num/error_free.h"
 #include "procedures/carried_state.h"
@@ -262,5 +265,55 @@ class SmootherBoundOf {
   Rounding u_;
 };
 using SmootherBound = SmootherBoundOf<DoubleRounding>;
+
+// The filter's bounds over a plain run, taken after it a block of steps at
+// a time in a loop of their own (the gains formed again by the run's own
+// operations, to the bit), so that a run can be given up part way: the
+// start (m0, p0), q and r in the run's frame and variances' unit and the
+// series' level in the frame; each mean's bound goes to `mean_errors` where
+// one is given.
+class PlainRunBound {
+ public:
+  PlainRunBound(double m0, double p0, double q, double r, double level_in_frame, std::vector<double>* mean_errors)
+      : bound_(r), mean_(m0), variance_(p0), q_(q), r_(r), level_in_frame_(level_in_frame), mean_errors_(mean_errors) {}
+
+  // Takes the steps of the run from where the last call stopped up to the
+  // end of `means`: whether every mean so far is trusted on its own value
+  // (trust_limits.h). The measurements as the run read them; the variances
+  // those of the last steps taken, the run's or its last block's. Not
+  // inlined: inside the run's function it slowed the run's own steps by
+  // some 7 % (local_level_million/level).
+  template <class Measurements>
+  [[gnu::noinline]] bool extend(Measurements measurements, std::span<const double> means,
+                                std::span<const double> variances) {
+    const std::size_t first_variance = means.size() - variances.size();
+    for (; done_ < means.size(); ++done_) {
+      const double z = measurements[done_];
+      const double prior = variance_ + q_;
+      const double K = prior / (prior + r_);
+      const double v = z - mean_;
+      mean_ = means[done_];
+      variance_ = variances[done_ - first_variance];
+      bound_.step(prior, K, v, mean_, variance_, false, false);
+      if (!trusted_on_own_value(mean_ + level_in_frame_, bound_.mean_error())) return false;
+      if (mean_errors_) mean_errors_->push_back(bound_.mean_error());
+      variance_error_ = std::max(variance_error_, bound_.variance_error());
+    }
+    return true;
+  }
+
+  // The largest relative variance bound, and how far the means' errors move
+  // the sum of v^2 / S, so far.
+  double variance_error() const { return variance_error_; }
+  double last_variance_error() const { return bound_.variance_error(); }
+  double log_likelihood_error() const { return bound_.log_likelihood_error(); }
+
+ private:
+  FilterBound bound_;
+  double mean_, variance_, q_, r_, level_in_frame_;
+  std::vector<double>* mean_errors_;
+  std::size_t done_ = 0;
+  double variance_error_ = 0.0;
+};
 
 }  // namespace time_series

@@ -8,7 +8,6 @@
 #include <limits>
 #include <numbers>
 #include <optional>
-#include <span>
 #include <type_traits>
 #include <vector>
 
@@ -221,33 +220,8 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   // recursion's to about twice the digits.
   SettlingVariances<carried> variance(p0);
   if (for_smoother) run.mean_errors.reserve(measurements.size());
+  PlainRunBound bound(mean.value(), p0, q, r, level_in_frame, for_smoother ? &run.mean_errors : nullptr);
   CarriedFilterBound carried_bound(r);
-  // A plain run's bound, taken after its steps a block at a time in a loop
-  // of its own (the gains formed again by the run's own operations, to the
-  // bit), so that a run can be given up part way: whether every mean so far
-  // is trusted on its own value (trust_limits.h), each mean's bound kept for
-  // the smoother. Out of line: inside the run's loop it slowed the run's own
-  // steps by some 7 % (local_level_million/level).
-  FilterBound bound(r);
-  double bounded_mean = mean.value(), bounded_variance = p0, largest_variance_error = 0.0;
-  std::size_t bounded = 0;
-  const auto plain_held = [&, q, r, level_in_frame, measurements] [[gnu::noinline]] () {
-    // The variances of the steps not yet bounded: the run's, or its block's.
-    const std::span<const double> means = run.means, block = variances;
-    const std::size_t first_variance = means.size() - block.size();
-    for (; bounded < means.size(); ++bounded) {
-      const double prior = bounded_variance + q;
-      const double K = prior / (prior + r);
-      const double v = measurements[bounded] - bounded_mean;
-      bounded_mean = means[bounded];
-      bounded_variance = block[bounded - first_variance];
-      bound.step(prior, K, v, bounded_mean, bounded_variance, false, false);
-      if (!trusted_on_own_value(bounded_mean + level_in_frame, bound.mean_error())) return false;
-      if (for_smoother) run.mean_errors.push_back(bound.mean_error());
-      largest_variance_error = std::max(largest_variance_error, bound.variance_error());
-    }
-    return true;
-  };
   // A run in a frame or in the variances' unit sums its densities back in
   // the series' unit, each term's rounding error added up apart.
   const bool scaled = frame.exponent != 0 || spread.exponent != 0;
@@ -266,7 +240,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   // than needed, it leaves to the carried run the means it would bring a
   // rounding nearer.
   const auto held = [&] {
-    if (!carried && !plain_held()) return false;
+    if (!carried && !bound.extend(measurements, run.means, variances)) return false;
     const double ll = log_likelihood();
     const double in_unit = 0.5 * (carried ? carried_bound.log_likelihood_error() : bound.log_likelihood_error());
     const double ll_error = std::max(in_unit, std::ldexp(in_unit, -spread.exponent));
@@ -323,11 +297,12 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   if (carried && !held()) return std::nullopt;
   // The plain variances' bound: the filter answers the last variance; the
   // smoother's first variance weighs them all.
-  if (!carried && (for_smoother ? largest_variance_error : bound.variance_error()) > kTrustedError) return std::nullopt;
+  if (!carried && (for_smoother ? bound.variance_error() : bound.last_variance_error()) > kTrustedError)
+    return std::nullopt;
   run.log_likelihood = log_likelihood();
   if (!for_smoother) variances.assign(1, variance.p);
   run.variances = std::move(variances);
-  run.variance_error = carried ? carried_bound.variance_error() : largest_variance_error;
+  run.variance_error = carried ? carried_bound.variance_error() : bound.variance_error();
   return run;
 }
 
