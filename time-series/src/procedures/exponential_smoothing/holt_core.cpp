@@ -147,10 +147,9 @@ struct HoltRun {
 constexpr BoundedOutput kNoSquares{0.0, 0.0, 2};
 
 // The series, its start and the parameters as the recursion runs them.
-struct HoltRecursion {
+struct HoltRecursion : HoltFactors {
   SeriesInFrame values;  // in the frame
   double start_level, start_trend;  // in the frame
-  double alpha, beta, phi;
   double damping_sum;  // phi + ... + phi^h, each power rounded, summed exactly
   std::int64_t horizon;
   SeriesFrame frame;
@@ -173,7 +172,7 @@ class PlainHoltRun {
  public:
   explicit PlainHoltRun(const HoltRecursion& in)
       : in_(in),
-        factors_(in.alpha, in.beta, in.phi),
+        factors_(in),
         square_may_overflow_(std::ldexp(kSquareMayOverflow, in.squares_exponent)),
         squares_(in.squares_exponent),
         now_{in.start_level, in.start_trend, 0.0, {}, HoltBound(in.alpha, in.beta, in.phi)} {}
@@ -203,7 +202,7 @@ class PlainHoltRun {
 
  private:
   const HoltRecursion& in_;
-  HoltFactors factors_;
+  HoltFactors factors_;         // held apart from the recursion's other values
   double square_may_overflow_;  // kSquareMayOverflow in the series' unit
   ResidualSquares squares_;
 
@@ -273,8 +272,7 @@ std::expected<bool, PyError> PlainHoltRun::run() {
 // rounding reaches the level only through 1 - alpha, and (1 - beta) rounds
 // once. Its sum of squares is no output.
 HoltRun plain_update(const HoltRecursion& in) {
-  const PlainHoltStep s =
-      plain_holt_step(HoltFactors(in.alpha, in.beta, 1.0), in.start_level, in.start_trend, in.values[0]);
+  const PlainHoltStep s = plain_holt_step(in, in.start_level, in.start_trend, in.values[0]);
   const double L = s.L;
   const double T = s.trend;
   const double ahead = static_cast<double>(in.horizon) * T;
@@ -333,7 +331,7 @@ class IncrementHoltRun {
  public:
   IncrementHoltRun(const HoltRecursion& in, long bits, Squares squares)
       : in_(in),
-        factors_(in.alpha, in.beta, in.phi),
+        factors_(in),
         bits_(bits),
         level_(number(in.start_level)),
         trend_(number(in.start_trend)),
@@ -445,7 +443,7 @@ class IncrementHoltRun {
   }
 
   const HoltRecursion& in_;
-  HoltFactors factors_;
+  HoltFactors factors_;  // held apart from the recursion's other values
   long bits_;
   Number level_, trend_;
   HoltBound bound_;
@@ -489,12 +487,10 @@ std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyVal
     powers.push_back(std::move(p));
   }
   NUVO_TRY(D, py_fsum(make_list(std::move(powers))));
-  const HoltRecursion recursion{values,
+  const HoltRecursion recursion{HoltFactors(in.alpha.as_float(), in.beta.as_float(), phi.as_float()),
+                                values,
                                 run_in.start,
                                 unit_into(in.b0.as_float(), frame),
-                                in.alpha.as_float(),
-                                in.beta.as_float(),
-                                phi.as_float(),
                                 D.as_float(),
                                 in.h.as_int(),
                                 frame,
@@ -532,12 +528,10 @@ std::expected<HoltAnswer, PyError> holt_update_answer(double l, double b, double
   const SeriesFrame frame = frame_keeping_values(anchors, trend_frame(anchors, b)).frame;
   const std::array<double, 1> observed{y};
   const double scale = std::max(std::fabs(l), std::fabs(y));
-  const HoltRecursion step{SeriesInFrame(observed, frame),
+  const HoltRecursion step{HoltFactors(alpha, beta, 1.0),
+                           SeriesInFrame(observed, frame),
                            series_into(l, frame),
                            unit_into(b, frame),
-                           alpha,
-                           beta,
-                           1.0,
                            static_cast<double>(h),
                            h,
                            frame,
