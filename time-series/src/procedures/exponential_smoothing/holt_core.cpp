@@ -178,11 +178,11 @@ class PlainHoltRun {
         now_{in.start_level, in.start_trend, 0.0, {}, HoltBound(in.alpha, in.beta, in.phi)} {}
 
   // The run over the values, each residual squared and summed in order as
-  // it goes; false where a checkpoint gives the state up. Out of line: its
-  // loop keeps its own registers.
-  [[gnu::noinline]] std::expected<bool, PyError> run();
+  // it goes, and its outputs with their bounds; none where a checkpoint gives
+  // the state up. Out of line: its loop keeps its own registers.
+  [[gnu::noinline]] std::expected<std::optional<HoltRun>, PyError> run();
 
-  // The run's outputs, with their bounds.
+ private:
   HoltRun finish() const {
     const double D = in_.damping_sum;
     const double ahead = D * now_.trend;
@@ -200,7 +200,6 @@ class PlainHoltRun {
             Route::kPlain};
   }
 
- private:
   const HoltRecursion& in_;
   HoltFactors factors_;         // held apart from the recursion's other values
   double square_may_overflow_;  // kSquareMayOverflow in the series' unit
@@ -246,7 +245,7 @@ class PlainHoltRun {
   }
 };
 
-std::expected<bool, PyError> PlainHoltRun::run() {
+std::expected<std::optional<HoltRun>, PyError> PlainHoltRun::run() {
   bool on = true;
   // The state held apart while the run goes, where the compiler keeps it in
   // registers.
@@ -263,7 +262,8 @@ std::expected<bool, PyError> PlainHoltRun::run() {
   // A residual's square that overflowed is refused after the counted steps
   // before it.
   if (!finite) return fail_after(14 * squares_.count() + 3, overflow_error());
-  return on;
+  if (!on) return std::nullopt;
+  return finish();
 }
 
 // One plain step from given values (plain_holt_step, phi 1): L = alpha y +
@@ -474,12 +474,8 @@ HoltAnswer answer_of(const HoltRun& run) {
 
 std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyValue& phi) {
   // The recursion runs in the frame of the series and its start level.
-  const RunValues run_in = run_values(in.x, in.l0.as_float(), [&](const FrameCarriers& carriers) {
-    return trend_frame(carriers, in.b0.as_float());
-  });
-  const SeriesInFrame& values = run_in.values;
-  const SeriesFrame frame = run_in.frame;
-  const double scale = run_in.scale;
+  const RunValues run_in = run_values(
+      in.x, in.l0.as_float(), [&](const FrameCarriers& carriers) { return trend_frame(carriers, in.b0.as_float()); });
   // D = phi + phi**2 + ... + phi**h, each power on its own, summed exactly.
   std::vector<PyValue> powers;
   for (std::int64_t i = 1; i <= in.h.as_int(); ++i) {
@@ -488,21 +484,20 @@ std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyVal
   }
   NUVO_TRY(D, py_fsum(make_list(std::move(powers))));
   const HoltRecursion recursion{HoltFactors(in.alpha.as_float(), in.beta.as_float(), phi.as_float()),
-                                values,
+                                run_in.values,
                                 run_in.start,
-                                unit_into(in.b0.as_float(), frame),
+                                unit_into(in.b0.as_float(), run_in.frame),
                                 D.as_float(),
                                 in.h.as_int(),
-                                frame,
+                                run_in.frame,
                                 run_in.squares_exponent,
-                                scale};
+                                run_in.scale};
   // A start far off the series is bound to leave the plain state untrusted
   // (its last place passes the updates): the ladder starts past it.
   std::optional<HoltRun> plain;
   if (!run_in.starts_off()) {
-    PlainHoltRun plain_run(recursion);
-    NUVO_TRY(ran, plain_run.run());
-    if (ran) plain = plain_run.finish();
+    NUVO_TRY(ran, PlainHoltRun(recursion).run());
+    plain = std::move(ran);
   }
   // With alpha 1 each level is the value itself: the last one is the
   // level, exactly, whatever a run's bound on it.
@@ -511,11 +506,11 @@ std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyVal
     return run;
   };
   if (plain) plain = last_value_with_alpha_one(*plain);
-  NUVO_TRY(run, holt_ladder({static_cast<std::int64_t>(values.size()), "the series",
-                             too_large_to_compute("the series and the initial values"), scale},
+  NUVO_TRY(run, holt_ladder({static_cast<std::int64_t>(run_in.values.size()), "the series",
+                             too_large_to_compute("the series and the initial values"), run_in.scale},
                             recursion, plain, last_value_with_alpha_one));
   // Per value 14 counted steps; the forecast two more.
-  NUVO_CHECK(charge_steps(14 * values.size() + 2));
+  NUVO_CHECK(charge_steps(14 * run_in.values.size() + 2));
   return answer_of(run);
 }
 
