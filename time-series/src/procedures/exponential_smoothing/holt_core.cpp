@@ -20,7 +20,6 @@
 #include "procedures/exponential_smoothing/residual_squares.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
 #include "procedures/exponential_smoothing/run_values.h"
-#include "procedures/exponential_smoothing/recursion_steps.h"
 #include "procedures/exponential_smoothing/simple.h"
 #include "py/arith.h"
 #include "py/builtins.h"
