@@ -169,41 +169,14 @@ constexpr double kSquareMayOverflow = 0x1p511;
 // a time.
 class PlainHoltRun {
  public:
-  explicit PlainHoltRun(const HoltRecursion& in)
-      : in_(in),
-        factors_(in),
-        square_may_overflow_(std::ldexp(kSquareMayOverflow, in.squares_exponent)),
-        squares_(in.squares_exponent),
-        now_{in.start_level, in.start_trend, 0.0, {}, HoltBound(in.alpha, in.beta, in.phi)} {}
+  explicit PlainHoltRun(const HoltRecursion& in) : in_(in), factors_(in) {}
 
   // The run over the values, each residual squared and summed in order as
   // it goes, and its outputs with their bounds; none where a checkpoint gives
   // the state up. Out of line: its loop keeps its own registers.
-  [[gnu::noinline]] std::expected<std::optional<HoltRun>, PyError> run();
+  [[gnu::noinline]] std::expected<std::optional<HoltRun>, PyError> run() const;
 
  private:
-  HoltRun finish() const {
-    const double D = in_.damping_sum;
-    const double ahead = D * now_.trend;
-    const double forecast = now_.level + ahead;
-    // D's powers round, each within 0.54 of a unit in the last place.
-    const double forecast_error = now_.bound.level_error() + D * now_.bound.trend_error() +
-                                  kDoubleRounding * (3.0 * std::fabs(ahead) + std::fabs(forecast)) + kSubnormalSpacing;
-    const double sse = squares_.sum();
-    const double sse_error = now_.squares_bound.error(sse, in_.values.size()) +
-                             sequential_sum_error(sse, in_.values.size()) + squares_.unit_rounding();
-    return {{level_output(forecast, forecast_error, in_.frame),
-             level_output(now_.level, now_.bound.level_error(), in_.frame),
-             power_output(now_.trend, now_.bound.trend_error(), in_.frame, 1),
-             power_output(sse, sse_error, in_.frame, 2, 0, kTrustedSumError)},
-            Route::kPlain};
-  }
-
-  const HoltRecursion& in_;
-  HoltFactors factors_;         // held apart from the recursion's other values
-  double square_may_overflow_;  // kSquareMayOverflow in the series' unit
-  ResidualSquares squares_;
-
   // What a step changes.
   struct Progress {
     double level, trend;
@@ -211,7 +184,26 @@ class PlainHoltRun {
     SquaresBound squares_bound;
     HoltBound bound;
   };
-  Progress now_;
+
+  HoltRun finish(const Progress& now, const ResidualSquares& squares) const {
+    const double D = in_.damping_sum;
+    const double ahead = D * now.trend;
+    const double forecast = now.level + ahead;
+    // D's powers round, each within 0.54 of a unit in the last place.
+    const double forecast_error = now.bound.level_error() + D * now.bound.trend_error() +
+                                  kDoubleRounding * (3.0 * std::fabs(ahead) + std::fabs(forecast)) + kSubnormalSpacing;
+    const double sse = squares.sum();
+    const double sse_error = now.squares_bound.error(sse, in_.values.size()) +
+                             sequential_sum_error(sse, in_.values.size()) + squares.unit_rounding();
+    return {
+        {level_output(forecast, forecast_error, in_.frame), level_output(now.level, now.bound.level_error(), in_.frame),
+         power_output(now.trend, now.bound.trend_error(), in_.frame, 1),
+         power_output(sse, sse_error, in_.frame, 2, 0, kTrustedSumError)},
+        Route::kPlain};
+  }
+
+  const HoltRecursion& in_;
+  HoltFactors factors_;  // held apart from the recursion's other values
 
   // Whether a checkpoint gives the state up: its bound lies kGivenUpBits
   // past trusting it on the data's scale, and no residual's square may
@@ -220,7 +212,8 @@ class PlainHoltRun {
   [[gnu::noinline]] bool given_up(const Progress& now) const {
     const std::array<BoundedOutput, 2> state{{level_output(now.level, now.bound.level_error(), in_.frame),
                                               power_output(now.trend, now.bound.trend_error(), in_.frame, 1)}};
-    return now.largest_error < square_may_overflow_ && data_scale_lacking(state, in_.scale) > kGivenUpBits;
+    return now.largest_error < std::ldexp(kSquareMayOverflow, in_.squares_exponent) &&
+           data_scale_lacking(state, in_.scale) > kGivenUpBits;
   }
 
   double advance(Progress& now, double y) const {
@@ -244,25 +237,23 @@ class PlainHoltRun {
   }
 };
 
-std::expected<std::optional<HoltRun>, PyError> PlainHoltRun::run() {
+std::expected<std::optional<HoltRun>, PyError> PlainHoltRun::run() const {
   bool on = true;
-  // The state held apart while the run goes, where the compiler keeps it in
-  // registers.
-  Progress now = now_;
+  Progress now{in_.start_level, in_.start_trend, 0.0, {}, HoltBound(in_.alpha, in_.beta, in_.phi)};
+  ResidualSquares squares(in_.squares_exponent);
   std::size_t t = 0;
-  const bool finite = squares_.run(
+  const bool finite = squares.run(
       in_.values,
       [&](double y) {
         if (on && ++t % kCheckpoint == 0) on = !given_up(now);
         return on ? advance(now, y) : 0.0;
       },
       [&] { return !on; });
-  now_ = now;
   // A residual's square that overflowed is refused after the counted steps
   // before it.
-  if (!finite) return fail_after(14 * squares_.count() + 3, overflow_error());
+  if (!finite) return fail_after(14 * squares.count() + 3, overflow_error());
   if (!on) return std::nullopt;
-  return finish();
+  return finish(now, squares);
 }
 
 // One plain step from given values (plain_holt_step, phi 1): L = alpha y +
