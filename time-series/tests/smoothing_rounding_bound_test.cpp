@@ -91,9 +91,6 @@ TEST(SequentialSum, BoundHoldsTermsAddedInOrder) {
   }
 }
 
-// The bound from the largest magnitudes stands for the stepwise one, so it
-// may never lie below it: not for a start far off that decays, an outlier,
-// a growing series or a root at 1. On a steady series it stays close.
 // A recursion's squares are added a block later than their steps: the sum
 // must still be that of each residual's x ** 2 added in order, bit for bit,
 // for lengths about the block's edges, and an overflow must name the first

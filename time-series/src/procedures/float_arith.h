@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <span>
+#include <utility>
 
 #include "num/exact_sum.h"
 #include "py/budget.h"
@@ -16,6 +17,13 @@ namespace time_series {
 // count would have, with the counter left where that one stops. Inline: the
 // recursions charge every step.
 inline std::expected<void, nuvo::PyError> charge_steps(std::uint64_t count) { return nuvo::budget_steps(count); }
+
+// The failure of an operation that came after `steps` counted steps, charged
+// first so that a passed work limit wins as it would step by step.
+inline std::unexpected<nuvo::PyError> fail_after(std::uint64_t steps, nuvo::PyError error) {
+  if (auto charged = charge_steps(steps); !charged) return std::unexpected(std::move(charged).error());
+  return std::unexpected(std::move(error));
+}
 
 // math.fsum of the values: the exactly rounded sum.
 inline std::expected<double, nuvo::PyError> float_fsum(std::span<const double> values) {

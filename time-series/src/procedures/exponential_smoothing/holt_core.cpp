@@ -20,7 +20,6 @@
 #include "procedures/exponential_smoothing/residual_squares.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
 #include "procedures/exponential_smoothing/run_values.h"
-#include "procedures/exponential_smoothing/recursion_steps.h"
 #include "procedures/exponential_smoothing/simple.h"
 #include "py/arith.h"
 #include "py/builtins.h"
@@ -147,10 +146,9 @@ struct HoltRun {
 constexpr BoundedOutput kNoSquares{0.0, 0.0, 2};
 
 // The series, its start and the parameters as the recursion runs them.
-struct HoltRecursion {
+struct HoltRecursion : HoltFactors {
   SeriesInFrame values;  // in the frame
   double start_level, start_trend;  // in the frame
-  double alpha, beta, phi;
   double damping_sum;  // phi + ... + phi^h, each power rounded, summed exactly
   std::int64_t horizon;
   SeriesFrame frame;
@@ -171,42 +169,14 @@ constexpr double kSquareMayOverflow = 0x1p511;
 // a time.
 class PlainHoltRun {
  public:
-  explicit PlainHoltRun(const HoltRecursion& in)
-      : in_(in),
-        factors_(in.alpha, in.beta, in.phi),
-        square_may_overflow_(std::ldexp(kSquareMayOverflow, in.squares_exponent)),
-        squares_(in.squares_exponent),
-        now_{in.start_level, in.start_trend, 0.0, {}, HoltBound(in.alpha, in.beta, in.phi)} {}
+  explicit PlainHoltRun(const HoltRecursion& in) : in_(in), factors_(in) {}
 
   // The run over the values, each residual squared and summed in order as
-  // it goes; false where a checkpoint gives the state up. Out of line: its
-  // loop keeps its own registers.
-  [[gnu::noinline]] std::expected<bool, PyError> run();
-
-  // The run's outputs, with their bounds.
-  HoltRun finish() const {
-    const double D = in_.damping_sum;
-    const double ahead = D * now_.trend;
-    const double forecast = now_.level + ahead;
-    // D's powers round, each within 0.54 of a unit in the last place.
-    const double forecast_error = now_.bound.level_error() + D * now_.bound.trend_error() +
-                                  kDoubleRounding * (3.0 * std::fabs(ahead) + std::fabs(forecast)) + kSubnormalSpacing;
-    const double sse = squares_.sum();
-    const double sse_error = now_.squares_bound.error(sse, in_.values.size()) +
-                             sequential_sum_error(sse, in_.values.size()) + squares_.unit_rounding();
-    return {{level_output(forecast, forecast_error, in_.frame),
-             level_output(now_.level, now_.bound.level_error(), in_.frame),
-             power_output(now_.trend, now_.bound.trend_error(), in_.frame, 1),
-             power_output(sse, sse_error, in_.frame, 2, 0, kTrustedSumError)},
-            Route::kPlain};
-  }
+  // it goes, and its outputs with their bounds; none where a checkpoint gives
+  // the state up. Out of line: its loop keeps its own registers.
+  [[gnu::noinline]] std::expected<std::optional<HoltRun>, PyError> run() const;
 
  private:
-  const HoltRecursion& in_;
-  HoltFactors factors_;
-  double square_may_overflow_;  // kSquareMayOverflow in the series' unit
-  ResidualSquares squares_;
-
   // What a step changes.
   struct Progress {
     double level, trend;
@@ -214,7 +184,26 @@ class PlainHoltRun {
     SquaresBound squares_bound;
     HoltBound bound;
   };
-  Progress now_;
+
+  HoltRun finish(const Progress& now, const ResidualSquares& squares) const {
+    const double D = in_.damping_sum;
+    const double ahead = D * now.trend;
+    const double forecast = now.level + ahead;
+    // D's powers round, each within 0.54 of a unit in the last place.
+    const double forecast_error = now.bound.level_error() + D * now.bound.trend_error() +
+                                  kDoubleRounding * (3.0 * std::fabs(ahead) + std::fabs(forecast)) + kSubnormalSpacing;
+    const double sse = squares.sum();
+    const double sse_error = now.squares_bound.error(sse, in_.values.size()) +
+                             sequential_sum_error(sse, in_.values.size()) + squares.unit_rounding();
+    return {
+        {level_output(forecast, forecast_error, in_.frame), level_output(now.level, now.bound.level_error(), in_.frame),
+         power_output(now.trend, now.bound.trend_error(), in_.frame, 1),
+         power_output(sse, sse_error, in_.frame, 2, 0, kTrustedSumError)},
+        Route::kPlain};
+  }
+
+  const HoltRecursion& in_;
+  HoltFactors factors_;  // held apart from the recursion's other values
 
   // Whether a checkpoint gives the state up: its bound lies kGivenUpBits
   // past trusting it on the data's scale, and no residual's square may
@@ -223,7 +212,8 @@ class PlainHoltRun {
   [[gnu::noinline]] bool given_up(const Progress& now) const {
     const std::array<BoundedOutput, 2> state{{level_output(now.level, now.bound.level_error(), in_.frame),
                                               power_output(now.trend, now.bound.trend_error(), in_.frame, 1)}};
-    return now.largest_error < square_may_overflow_ && data_scale_lacking(state, in_.scale) > kGivenUpBits;
+    return now.largest_error < std::ldexp(kSquareMayOverflow, in_.squares_exponent) &&
+           data_scale_lacking(state, in_.scale) > kGivenUpBits;
   }
 
   double advance(Progress& now, double y) const {
@@ -247,24 +237,23 @@ class PlainHoltRun {
   }
 };
 
-std::expected<bool, PyError> PlainHoltRun::run() {
+std::expected<std::optional<HoltRun>, PyError> PlainHoltRun::run() const {
   bool on = true;
-  // The state held apart while the run goes, where the compiler keeps it in
-  // registers.
-  Progress now = now_;
+  Progress now{in_.start_level, in_.start_trend, 0.0, {}, HoltBound(in_.alpha, in_.beta, in_.phi)};
+  ResidualSquares squares(in_.squares_exponent);
   std::size_t t = 0;
-  const bool finite = squares_.run(
+  const bool finite = squares.run(
       in_.values,
       [&](double y) {
         if (on && ++t % kCheckpoint == 0) on = !given_up(now);
         return on ? advance(now, y) : 0.0;
       },
       [&] { return !on; });
-  now_ = now;
   // A residual's square that overflowed is refused after the counted steps
   // before it.
-  if (!finite) return fail_after(14 * squares_.count() + 3, overflow_error());
-  return on;
+  if (!finite) return fail_after(14 * squares.count() + 3, overflow_error());
+  if (!on) return std::nullopt;
+  return finish(now, squares);
 }
 
 // One plain step from given values (plain_holt_step, phi 1): L = alpha y +
@@ -273,8 +262,7 @@ std::expected<bool, PyError> PlainHoltRun::run() {
 // rounding reaches the level only through 1 - alpha, and (1 - beta) rounds
 // once. Its sum of squares is no output.
 HoltRun plain_update(const HoltRecursion& in) {
-  const PlainHoltStep s =
-      plain_holt_step(HoltFactors(in.alpha, in.beta, 1.0), in.start_level, in.start_trend, in.values[0]);
+  const PlainHoltStep s = plain_holt_step(in, in.start_level, in.start_trend, in.values[0]);
   const double L = s.L;
   const double T = s.trend;
   const double ahead = static_cast<double>(in.horizon) * T;
@@ -333,7 +321,7 @@ class IncrementHoltRun {
  public:
   IncrementHoltRun(const HoltRecursion& in, long bits, Squares squares)
       : in_(in),
-        factors_(in.alpha, in.beta, in.phi),
+        factors_(in),
         bits_(bits),
         level_(number(in.start_level)),
         trend_(number(in.start_trend)),
@@ -445,7 +433,7 @@ class IncrementHoltRun {
   }
 
   const HoltRecursion& in_;
-  HoltFactors factors_;
+  HoltFactors factors_;  // held apart from the recursion's other values
   long bits_;
   Number level_, trend_;
   HoltBound bound_;
@@ -476,12 +464,8 @@ HoltAnswer answer_of(const HoltRun& run) {
 
 std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyValue& phi) {
   // The recursion runs in the frame of the series and its start level.
-  const RunValues run_in = run_values(in.x, in.l0.as_float(), [&](const FrameCarriers& carriers) {
-    return trend_frame(carriers, in.b0.as_float());
-  });
-  const SeriesInFrame& values = run_in.values;
-  const SeriesFrame frame = run_in.frame;
-  const double scale = run_in.scale;
+  const RunValues run_in = run_values(
+      in.x, in.l0.as_float(), [&](const FrameCarriers& carriers) { return trend_frame(carriers, in.b0.as_float()); });
   // D = phi + phi**2 + ... + phi**h, each power on its own, summed exactly.
   std::vector<PyValue> powers;
   for (std::int64_t i = 1; i <= in.h.as_int(); ++i) {
@@ -489,24 +473,21 @@ std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyVal
     powers.push_back(std::move(p));
   }
   NUVO_TRY(D, py_fsum(make_list(std::move(powers))));
-  const HoltRecursion recursion{values,
+  const HoltRecursion recursion{HoltFactors(in.alpha.as_float(), in.beta.as_float(), phi.as_float()),
+                                run_in.values,
                                 run_in.start,
-                                unit_into(in.b0.as_float(), frame),
-                                in.alpha.as_float(),
-                                in.beta.as_float(),
-                                phi.as_float(),
+                                unit_into(in.b0.as_float(), run_in.frame),
                                 D.as_float(),
                                 in.h.as_int(),
-                                frame,
+                                run_in.frame,
                                 run_in.squares_exponent,
-                                scale};
+                                run_in.scale};
   // A start far off the series is bound to leave the plain state untrusted
   // (its last place passes the updates): the ladder starts past it.
   std::optional<HoltRun> plain;
   if (!run_in.starts_off()) {
-    PlainHoltRun plain_run(recursion);
-    NUVO_TRY(ran, plain_run.run());
-    if (ran) plain = plain_run.finish();
+    NUVO_TRY(ran, PlainHoltRun(recursion).run());
+    plain = std::move(ran);
   }
   // With alpha 1 each level is the value itself: the last one is the
   // level, exactly, whatever a run's bound on it.
@@ -515,11 +496,11 @@ std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyVal
     return run;
   };
   if (plain) plain = last_value_with_alpha_one(*plain);
-  NUVO_TRY(run, holt_ladder({static_cast<std::int64_t>(values.size()), "the series",
-                             too_large_to_compute("the series and the initial values"), scale},
+  NUVO_TRY(run, holt_ladder({static_cast<std::int64_t>(run_in.values.size()), "the series",
+                             too_large_to_compute("the series and the initial values"), run_in.scale},
                             recursion, plain, last_value_with_alpha_one));
   // Per value 14 counted steps; the forecast two more.
-  NUVO_CHECK(charge_steps(14 * values.size() + 2));
+  NUVO_CHECK(charge_steps(14 * run_in.values.size() + 2));
   return answer_of(run);
 }
 
@@ -532,12 +513,10 @@ std::expected<HoltAnswer, PyError> holt_update_answer(double l, double b, double
   const SeriesFrame frame = frame_keeping_values(anchors, trend_frame(anchors, b)).frame;
   const std::array<double, 1> observed{y};
   const double scale = std::max(std::fabs(l), std::fabs(y));
-  const HoltRecursion step{SeriesInFrame(observed, frame),
+  const HoltRecursion step{HoltFactors(alpha, beta, 1.0),
+                           SeriesInFrame(observed, frame),
                            series_into(l, frame),
                            unit_into(b, frame),
-                           alpha,
-                           beta,
-                           1.0,
                            static_cast<double>(h),
                            h,
                            frame,

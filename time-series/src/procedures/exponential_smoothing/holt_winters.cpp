@@ -13,7 +13,6 @@
 #include "procedures/frame_outputs.h"
 #include "procedures/series_frame.h"
 #include "procedures/exponential_smoothing/blend.h"
-#include "procedures/exponential_smoothing/recursion_steps.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/convert.h"

@@ -25,7 +25,6 @@
 #include "procedures/wide_real.h"
 #include "py/arith.h"
 #include "py/builtins.h"
-#include "py/compare.h"
 
 namespace time_series {
 
@@ -84,18 +83,17 @@ LevelRun plain_level_run(const Values& values, double a, double start, SeriesFra
   });
   if (!finite) panic("simple smoothing: a square outside the finite domain");
   const double sse = squares.sum();
-  const double sse_error = squares_bound.error(sse, values.size()) + sequential_sum_error(sse, values.size()) +
-                           squares.unit_rounding();
-  LevelRun run{{level_output(level, bound.error, frame), power_output(sse, sse_error, frame, 2, 0, kTrustedSumError)},
-               Route::kPlain};
+  const double sse_error =
+      squares_bound.error(sse, values.size()) + sequential_sum_error(sse, values.size()) + squares.unit_rounding();
   // The same bound in the unit the squares are taken in, where it stays
   // finite though the sum back in the series' unit passes the float range.
   const double in_unit = squares.sum_in_unit();
   const double in_unit_error = std::ldexp(squares_bound.error(0.0, values.size()), -2 * squares_exponent) +
                                4.0 * kDoubleRounding * in_unit + sequential_sum_error(in_unit, values.size()) +
                                static_cast<double>(squares.count()) * kSubnormalSpacing;
-  run.sse_past_range = in_unit - in_unit_error > std::ldexp(std::numeric_limits<double>::max(), -2 * squares_exponent);
-  return run;
+  return {{level_output(level, bound.error, frame), power_output(sse, sse_error, frame, 2, 0, kTrustedSumError)},
+          Route::kPlain,
+          in_unit - in_unit_error > std::ldexp(std::numeric_limits<double>::max(), -2 * squares_exponent)};
 }
 
 // The same recursion in the multiprecision float at `bits`, its bound formed
@@ -244,9 +242,9 @@ PyResult ses_best_alpha(PyValue x, PyValue alphas) {
   const PyValue framed = frame.is_identity() ? series : make_float_list(in_frame(values, frame));
   NUVO_TRY(start, initial_level(framed, make_none()));
   const RunValues run_in = level_values(framed, start.as_float());
-  PyValue best = make_none();  // (candidate, sse, forecast) of the best so far
-  double best_alpha = 0.0;
-  bool best_judged_on_scale = false;
+  PyValue best_alpha = make_none();  // the best candidate as given, None before the first
+  double best_a = 0.0;
+  LevelAnswer best{};
   for (const PyValue& a : seq_view(candidates)) {
     // Each candidate's smoothing checks its length and its constant, as
     // its own request would (the steps they count); a candidate outside
@@ -254,34 +252,28 @@ PyResult ses_best_alpha(PyValue x, PyValue alphas) {
     NUVO_CHECK(check_min_length(framed, make_int(1), make_str("the series")));
     NUVO_TRY(alpha_f, check_unit_interval(a, make_str("alpha")));
     NUVO_TRY(r, level_answer(run_in, alpha_f.as_float(), true));
-    PyValue sse = make_float(r.sse);
-    bool better = best.is(Kind::None);
-    if (!better) {
-      NUVO_TRY(best_sse, py_getitem(best, make_int(1)));
-      NUVO_TRY(lower, py_lt(sse, best_sse));
-      better = lower;
-    }
-    if (better) {
-      best = make_tuple({a, std::move(sse), make_float(r.forecast)});
-      best_alpha = alpha_f.as_float();
-      best_judged_on_scale = r.judged_on_scale;
+    // Each candidate after the first is compared with the best: sse < best's, one step.
+    const bool first = best_alpha.is(Kind::None);
+    if (!first) NUVO_CHECK(charge_steps(1));
+    if (first || r.sse < best.sse) {
+      best_alpha = a;
+      best_a = alpha_f.as_float();
+      best = r;
     }
   }
-  // With no candidate best is still None, and subscripting it fails.
-  NUVO_TRY(alpha, py_getitem(best, make_int(0)));
-  NUVO_TRY(sse, py_getitem(best, make_int(1)));
-  NUVO_TRY(forecast, py_getitem(best, make_int(2)));
+  // With no candidate there is no best, and subscripting None fails.
+  if (best_alpha.is(Kind::None)) return py_getitem(best_alpha, make_int(0));
   // The search compares the candidates on the data's scale; where an output
   // of the chosen one stands only on that, it climbs on to stand on its own
   // value, its steps counted once.
-  if (best_judged_on_scale) {
+  if (best.judged_on_scale) {
     const std::uint64_t counted = budget_counter();
-    NUVO_TRY(chosen, level_answer(run_in, best_alpha));
+    NUVO_TRY(chosen, level_answer(run_in, best_a));
     work_budget.counter = counted;
-    sse = make_float(chosen.sse);
-    forecast = make_float(chosen.forecast);
+    best = chosen;
   }
-  const PyValue result = outputs({{"alpha", std::move(alpha)}, {"sse", std::move(sse)}, {"forecast", std::move(forecast)}});
+  const PyValue result = outputs(
+      {{"alpha", std::move(best_alpha)}, {"sse", make_float(best.sse)}, {"forecast", make_float(best.forecast)}});
   return in_double_range(frame.is_identity() ? PyResult(result)
                                              : outputs_back(result, frame, {{"sse", 2}, {"forecast", kOnLevel}}),
                          too_large_to_compute("the series"));

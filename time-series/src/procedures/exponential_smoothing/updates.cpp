@@ -45,13 +45,10 @@ PyResult exponential_smoothing_update(PyValue F, PyValue A, PyValue alpha) {
   // the same step whole answers. Its bound: the gap's rounding reaches the
   // step times alpha, the product's and the sum's their results.
   const double plain = forecast.as_float();
-  const double plain_error =
-      kDoubleRounding * (std::fabs(step.as_float()) + std::fabs(plain)) + 2.0 * kSubnormalSpacing;
-  const bool plain_trusted = trusted_on_own_value(plain, plain_error);
-  return outputs({{"forecast", plain_trusted ? std::move(forecast)
-                                             : make_float(whole_forecast(previous.as_float(), actual.as_float(),
-                                                                         alpha_f.as_float()))},
-                  {"error", std::move(error)}});
+  if (!trusted_on_own_value(
+          plain, kDoubleRounding * (std::fabs(step.as_float()) + std::fabs(plain)) + 2.0 * kSubnormalSpacing))
+    forecast = make_float(whole_forecast(previous.as_float(), actual.as_float(), alpha_f.as_float()));
+  return outputs({{"forecast", std::move(forecast)}, {"error", std::move(error)}});
 }
 
 PyResult exponential_moving_average(PyValue x, PyValue k) {
