@@ -233,6 +233,14 @@ def route_cases():
          {"l": 0.0, "b": -0.0, "y": 1.392e270, "alpha": 1.0, "beta": 5e-324, "h": 1}, "wide"),
         ("an update's level of 5e-18 from a level and trend of 1e300", "holt_update",
          {"l": -1e300, "b": 1e300, "y": 0.5, "alpha": 1e-17, "beta": 0.5}, "wide"),
+        # A level near the top of the range beside a trend no unit near 2^-1024
+        # keeps: answered though the bounds' sums would pass the range there.
+        ("an update at 1.7e308 with a trend of 1e-300 and alpha and beta 1e-300", "holt_update",
+         {"l": 1.7e308, "b": 1e-300, "y": 1e-10, "alpha": 1e-300, "beta": 1e-300, "h": 1}, "wide"),
+        ("an update at 1.7e308 with alpha and beta 2^-1074, two ahead", "holt_update",
+         {"l": 1.7e308, "b": 3.1e-300, "y": 1e-10, "alpha": 5e-324, "beta": 5e-324, "h": 2}, "wide"),
+        ("an update at 1.7e308 towards 1.5e308 with a trend of 1e-300", "holt_update",
+         {"l": 1.7e308, "b": 1e-300, "y": 1.5e308, "alpha": 1e-300, "beta": 1e-300, "h": 1}, "wide"),
         ("a trend of 5.4e-175 under values of 1e150", "holt_linear_trend",
          {"x": [0.0, 0.0, -1.0, 0.0, -0.48, 0.0, 0.0, 1e150, 0.0, 1e150], "alpha": 0.058, "beta": 5e-324,
           "b0": 0.0}, "wide"),

@@ -456,6 +456,52 @@ std::expected<HoltRun, PyError> holt_ladder(const LadderRequest& request, const 
       });
 }
 
+// Past this in the frame, a value's bounds could pass the float range: they
+// sum up to some 24 magnitudes of the largest of l, b and y (e = y - l - b
+// taken thrice, the new level up to five times it), which stays below
+// 2^1023 from here down.
+constexpr int kLargestBoundedExponent = 1018;
+
+// Where the update's frame leaves the level or the observation above
+// 2^kLargestBoundedExponent, its unit scaled down until l, b and y lie below
+// that, only as far as each stays exact there (normal or zero); none where
+// no such unit lies below the frame's.
+std::optional<SeriesFrame> frame_below_top(SeriesFrame frame, double l, double b, double y) {
+  const std::array<double, 3> sizes{std::fabs(l - frame.level), std::fabs(y - frame.level), std::fabs(b)};
+  const double top = std::ldexp(1.0, kLargestBoundedExponent);
+  if (std::max(unit_into(sizes[0], frame), unit_into(sizes[1], frame)) < top) return std::nullopt;
+  int exponent = std::ilogb(std::ranges::max(sizes)) - (kLargestBoundedExponent - 1);
+  for (const double size : sizes)
+    if (size != 0.0) exponent = std::min(exponent, frame_keeping_normal(frame, size, 1).exponent);
+  if (exponent <= frame.exponent) return std::nullopt;
+  return SeriesFrame{frame.level, exponent};
+}
+
+// One update in `frame`: the series' recursion over the one observation,
+// undamped.
+std::expected<HoltRun, PyError> update_run(SeriesFrame frame, double l, double b, double y, double alpha,
+                                           double beta, std::int64_t h) {
+  const std::array<double, 1> observed{y};
+  const double scale = std::max(std::fabs(l), std::fabs(y));
+  const HoltRecursion step{HoltFactors(alpha, beta, 1.0),
+                           SeriesInFrame(observed, frame),
+                           series_into(l, frame),
+                           unit_into(b, frame),
+                           static_cast<double>(h),
+                           h,
+                           frame,
+                           0,
+                           scale};
+  // An output the plain step takes past the float range (y - l near 2^1024)
+  // may yet lie within it: the ladder climbs past it.
+  return holt_ladder(
+      {1, "the new observation", too_large_to_compute("the level, the trend and the observation"), scale}, step,
+      plain_update(step), [](HoltRun run) {
+        run.outputs[3] = kNoSquares;
+        return run;
+      });
+}
+
 HoltAnswer answer_of(const HoltRun& run) {
   return {run.outputs[0].value, run.outputs[1].value, run.outputs[2].value, run.outputs[3].value, run.route};
 }
@@ -506,34 +552,21 @@ std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyVal
 
 std::expected<HoltAnswer, PyError> holt_update_answer(double l, double b, double y, double alpha, double beta,
                                                       std::int64_t h) {
-  // The step runs in the frame of the level and the observation, where the
-  // new trend keeps its digits whatever their level or unit: the series'
-  // recursion over the one observation, undamped.
-  const std::array<double, 2> anchors{l, y};
-  const SeriesFrame frame = frame_keeping_values(anchors, trend_frame(anchors, b)).frame;
-  const std::array<double, 1> observed{y};
-  const double scale = std::max(std::fabs(l), std::fabs(y));
-  const HoltRecursion step{HoltFactors(alpha, beta, 1.0),
-                           SeriesInFrame(observed, frame),
-                           series_into(l, frame),
-                           unit_into(b, frame),
-                           static_cast<double>(h),
-                           h,
-                           frame,
-                           0,
-                           scale};
   // Twelve counted steps: the sum, two blends of four, the rise, the product
   // and the forecast.
   NUVO_CHECK(charge_steps(12));
-  // An output the plain step takes past the float range (y - l near 2^1024)
-  // may yet lie within it: the ladder climbs past it.
-  NUVO_TRY(run, holt_ladder(
-                    {1, "the new observation", too_large_to_compute("the level, the trend and the observation"), scale},
-                    step, plain_update(step), [](HoltRun run) {
-                      run.outputs[3] = kNoSquares;
-                      return run;
-                    }));
-  return answer_of(run);
+  // The step runs in the frame of the level and the observation, where the
+  // new trend keeps its digits whatever their level or unit.
+  const std::array<double, 2> anchors{l, y};
+  const SeriesFrame frame = frame_keeping_values(anchors, trend_frame(anchors, b)).frame;
+  std::expected<HoltRun, PyError> run = update_run(frame, l, b, y, alpha, beta, h);
+  // Its refusal may be false where the bounds' sums passed the float range
+  // on values near the top of it: scaled down they answer.
+  if (!run)
+    if (const std::optional<SeriesFrame> lower = frame_below_top(frame, l, b, y))
+      run = update_run(*lower, l, b, y, alpha, beta, h);
+  if (!run) return std::unexpected(std::move(run.error()));
+  return answer_of(*run);
 }
 
 }  // namespace time_series
