@@ -468,6 +468,9 @@ constexpr int kLargestBoundedExponent = 1018;
 // no such unit lies below the frame's.
 std::optional<SeriesFrame> frame_below_top(SeriesFrame frame, double l, double b, double y) {
   const std::array<double, 3> sizes{std::fabs(l - frame.level), std::fabs(y - frame.level), std::fabs(b)};
+  // A distance from the level past the float range scales into no unit
+  // exactly (and its ilogb is no exponent).
+  if (!std::ranges::all_of(sizes, [](double size) { return std::isfinite(size); })) return std::nullopt;
   const double top = std::ldexp(1.0, kLargestBoundedExponent);
   if (std::max(unit_into(sizes[0], frame), unit_into(sizes[1], frame)) < top) return std::nullopt;
   int exponent = std::ilogb(std::ranges::max(sizes)) - (kLargestBoundedExponent - 1);
