@@ -511,7 +511,7 @@ TEST(ConstantVelocity, TheMultiprecisionRunKeepsWithinItsWork) {
   const auto passed = cv_filter_settled(long_series, 1.0, 0.1, 1.0, 0.0, 0.0, 1.0, 0.0, 4096);
   ASSERT_FALSE(passed);
   EXPECT_EQ(passed.error().message,
-            "the measured positions has 500000 values; with a working precision of 4096 bits this computation "
+            "the measured positions have 500000 values; with a working precision of 4096 bits this computation "
             "accepts at most 400000, as more would take more than about half a minute");
   const std::vector<double> x{1000.0, 1000.0};
   const auto settled = cv_filter_settled(x, 1e20, 0.0, 1.0, 1000.0, 1e12, 10.0, 0.0, 128);
@@ -586,7 +586,7 @@ TEST(ConstantVelocity, AFarStartPastTheMultiprecisionWorkIsRefused) {
     inputs.add(name, Json::string(value));
   EXPECT_EQ(answer_text(answer_of("kalman_filter_constant_velocity", inputs), AnswerText::Named),
             invalid("Kalman filter for a constant-velocity model",
-                    "the measured positions has 2000000 values; with a working precision of 1127 bits this "
+                    "the measured positions have 2000000 values; with a working precision of 1127 bits this "
                     "computation accepts at most 1842455, as more would take more than about half a minute"));
 }
 

@@ -76,12 +76,12 @@ std::expected<void, nuvo::PyError> check_bound(std::string_view name, std::strin
   return refuse(nuvo::bound_sentence(name, verb, size, unit, max_size, given, because));
 }
 
-// "the measurements have", "the series has", "the list of alphas has": the
-// verb agrees with the name's head noun, the word after "the".
+// "the measured positions have", "the series has", "the list of alphas has":
+// the verb agrees with the name's head noun, its last word before any "of".
 std::string_view has_or_have(std::string_view name) {
-  constexpr std::string_view the = "the ";
-  if (!name.starts_with(the)) return " has ";
-  const std::string_view head = name.substr(the.size(), name.find(' ', the.size()) - the.size());
+  if (!name.starts_with("the ")) return " has ";
+  const std::string_view phrase = name.substr(0, name.find(" of "));
+  const std::string_view head = phrase.substr(phrase.rfind(' ') + 1);
   return head.ends_with('s') && head != "series" ? " have " : " has ";
 }
 
