@@ -241,6 +241,14 @@ def route_cases():
          {"l": 1.7e308, "b": 3.1e-300, "y": 1e-10, "alpha": 5e-324, "beta": 5e-324, "h": 2}, "wide"),
         ("an update at 1.7e308 towards 1.5e308 with a trend of 1e-300", "holt_update",
          {"l": 1.7e308, "b": 1e-300, "y": 1.5e308, "alpha": 1e-300, "beta": 1e-300, "h": 1}, "wide"),
+        # Subnormal parts beside it, which no lower unit keeps, and an error
+        # y - l past the float range.
+        ("an update at 1.7e308 with a subnormal trend", "holt_update",
+         {"l": 1.7e308, "b": 1e-310, "y": 1e-10, "alpha": 1e-300, "beta": 1e-300, "h": 1}, "wide"),
+        ("an update at 1.7e308 towards a subnormal observation", "holt_update",
+         {"l": 1.7e308, "b": 1e-300, "y": 1e-320, "alpha": 1e-300, "beta": 1e-300, "h": 1}, "wide"),
+        ("an update from -1.7e308 towards 1.7e308, alpha 2^-1074, a subnormal trend", "holt_update",
+         {"l": -1.6983e308, "b": -1.5e-323, "y": 1.7e308, "alpha": 5e-324, "beta": 5e-324, "h": 1}, "wide"),
         ("a trend of 5.4e-175 under values of 1e150", "holt_linear_trend",
          {"x": [0.0, 0.0, -1.0, 0.0, -0.48, 0.0, 0.0, 1e150, 0.0, 1e150], "alpha": 0.058, "beta": 5e-324,
           "b0": 0.0}, "wide"),

@@ -182,7 +182,7 @@ class PlainHoltRun {
     double level, trend;
     double largest_error;  // of a residual
     SquaresBound squares_bound;
-    HoltBound bound;
+    HoltBound<> bound;
   };
 
   HoltRun finish(const Progress& now, const ResidualSquares& squares) const {
@@ -288,9 +288,9 @@ class WideSquares {
  public:
   explicit WideSquares(long bits) : sum_(0.0, bits) {}
 
-  void add(const WideReal& e, double error) {
+  void add(const WideReal& e, long double error) {
     sum_ = sum_.plus(e.times(e));
-    bound_.add(e.value(), error);
+    bound_.add(e.value(), bound_as_double(error));
   }
 
   // The exact squares' sum lies within the residuals' part of the bound (its
@@ -313,10 +313,13 @@ class WideSquares {
 // carried beside them off their chain of roundings, as fast as the plain
 // run; its squares PairSquares) or the multiprecision float at `bits`
 // (WideReal, its squares WideSquares), whose bound is formed at kBoundBits
-// and scaled by 2^bound_exponent (rounding_bound.h).
+// and scaled by 2^bound_exponent (rounding_bound.h), in long double: its
+// magnitudes (y - f of a level near -2^1024 and a value near 2^1024) may
+// pass the doubles' range where the outputs do not.
 template <class Number, class Squares>
 class IncrementHoltRun {
   static constexpr bool kWide = std::is_same_v<Number, WideReal>;
+  using Bound = std::conditional_t<kWide, long double, double>;
 
  public:
   IncrementHoltRun(const HoltRecursion& in, long bits, Squares squares)
@@ -352,23 +355,21 @@ class IncrementHoltRun {
   // A step's local errors in the bounds: the new level's, the new trend's
   // and the residual's, from the state before it.
   struct LocalErrors {
-    double level, trend, residual;
+    Bound level, trend, residual;
   };
   [[gnu::always_inline]] LocalErrors local_errors(const IncrementStep<Number>& s, double y) const {
     if constexpr (kWide) {
-      const double rounding = wide_rounding(kBoundBits);
+      const long double rounding = wide_rounding(kBoundBits);
+      const auto size_of = [](const WideReal& v) { return std::fabs(as_long_double(v)); };
       // The magnitudes the step rounds at: the old state's with the value,
       // the increments (a product and a sum each) and the new state.
-      const double size =
-          std::fabs(level_.value()) + std::fabs(s.damped.value()) + std::fabs(s.f.value()) + std::fabs(y);
-      const double level_local =
-          2.0 * rounding * (size + 2.0 * std::fabs(s.increment.value()) + std::fabs(s.level.value()));
+      const long double size = size_of(level_) + size_of(s.damped) + size_of(s.f) + std::fabs(y);
+      const long double level_local = 2.0L * rounding * (size + 2.0L * size_of(s.increment) + size_of(s.level));
       // The trend holds beta times the level's, then its own.
-      const double trend_local =
+      const long double trend_local =
           in_.beta * level_local +
-          2.0 * rounding *
-              (std::fabs(s.damped.value()) + 2.0 * std::fabs(s.trend_increment.value()) + std::fabs(s.trend.value()));
-      return {level_local, trend_local, 2.0 * rounding * size};
+          2.0L * rounding * (size_of(s.damped) + 2.0L * size_of(s.trend_increment) + size_of(s.trend));
+      return {level_local, trend_local, 2.0L * rounding * size};
     } else {
       // The rests' thirteen roundings, each within 2^-53 of its result, and
       // each result within the rests kept (twice) and 2^-53 of the doubles'
@@ -385,21 +386,22 @@ class IncrementHoltRun {
   }
 
   HoltRun outputs() const {
-    const double level_error = bound_.level_error();
-    const double trend_error = bound_.trend_error();
+    const Bound level_error = bound_.level_error();
+    const Bound trend_error = bound_.trend_error();
     if constexpr (kWide) {
-      const double rounding = wide_rounding(kBoundBits);
+      const long double rounding = wide_rounding(kBoundBits);
       // The damping sum's 2h operations each round at the run's precision.
-      const double damping_error = rounding * static_cast<double>(2 * in_.horizon) * in_.damping_sum;
+      const long double damping_error = rounding * static_cast<double>(2 * in_.horizon) * in_.damping_sum;
       const WideReal ahead = trend_.times(damping_powers(WideReal(in_.phi, bits_), in_.horizon));
       const WideReal forecast = level_.plus(ahead);
-      const double forecast_error = level_error + in_.damping_sum * trend_error +
-                                    std::fabs(trend_.value()) * damping_error +
-                                    2.0 * rounding * (std::fabs(ahead.value()) + std::fabs(level_.value()));
+      const long double forecast_error =
+          level_error + in_.damping_sum * trend_error + std::fabs(as_long_double(trend_)) * damping_error +
+          2.0L * rounding * (std::fabs(as_long_double(ahead)) + std::fabs(as_long_double(level_)));
       const int exponent = bound_exponent(bits_);
-      return {{level_output(forecast, forecast_error, in_.frame, exponent),
-               level_output(level_, level_error, in_.frame, exponent),
-               power_output(trend_, trend_error, in_.frame, 1, exponent), squares_.output(in_.frame, exponent)},
+      return {{level_output(forecast, bound_as_double(forecast_error), in_.frame, exponent),
+               level_output(level_, bound_as_double(level_error), in_.frame, exponent),
+               power_output(trend_, bound_as_double(trend_error), in_.frame, 1, exponent),
+               squares_.output(in_.frame, exponent)},
               Route::kWide};
     } else {
       using Pair = CompensatedPair;
@@ -436,7 +438,7 @@ class IncrementHoltRun {
   HoltFactors factors_;  // held apart from the recursion's other values
   long bits_;
   Number level_, trend_;
-  HoltBound bound_;
+  HoltBound<Bound> bound_;
   Squares squares_;
 };
 
@@ -453,55 +455,6 @@ std::expected<HoltRun, PyError> holt_ladder(const LadderRequest& request, const 
       },
       [&](long bits) {
         return settle(IncrementHoltRun<WideReal, WideSquares>(recursion, bits, WideSquares(bits)).run());
-      });
-}
-
-// Past this in the frame, a value's bounds could pass the float range: they
-// sum up to some 24 magnitudes of the largest of l, b and y (e = y - l - b
-// taken thrice, the new level up to five times it), which stays below
-// 2^1023 from here down.
-constexpr int kLargestBoundedExponent = 1018;
-
-// Where the update's frame leaves the level or the observation above
-// 2^kLargestBoundedExponent, its unit scaled down until l, b and y lie below
-// that, only as far as each stays exact there (normal or zero); none where
-// no such unit lies below the frame's.
-std::optional<SeriesFrame> frame_below_top(SeriesFrame frame, double l, double b, double y) {
-  const std::array<double, 3> sizes{std::fabs(l - frame.level), std::fabs(y - frame.level), std::fabs(b)};
-  // A distance from the level past the float range scales into no unit
-  // exactly (and its ilogb is no exponent).
-  if (!std::ranges::all_of(sizes, [](double size) { return std::isfinite(size); })) return std::nullopt;
-  const double top = std::ldexp(1.0, kLargestBoundedExponent);
-  if (std::max(unit_into(sizes[0], frame), unit_into(sizes[1], frame)) < top) return std::nullopt;
-  int exponent = std::ilogb(std::ranges::max(sizes)) - (kLargestBoundedExponent - 1);
-  for (const double size : sizes)
-    if (size != 0.0) exponent = std::min(exponent, frame_keeping_normal(frame, size, 1).exponent);
-  if (exponent <= frame.exponent) return std::nullopt;
-  return SeriesFrame{frame.level, exponent};
-}
-
-// One update in `frame`: the series' recursion over the one observation,
-// undamped.
-std::expected<HoltRun, PyError> update_run(SeriesFrame frame, double l, double b, double y, double alpha,
-                                           double beta, std::int64_t h) {
-  const std::array<double, 1> observed{y};
-  const double scale = std::max(std::fabs(l), std::fabs(y));
-  const HoltRecursion step{HoltFactors(alpha, beta, 1.0),
-                           SeriesInFrame(observed, frame),
-                           series_into(l, frame),
-                           unit_into(b, frame),
-                           static_cast<double>(h),
-                           h,
-                           frame,
-                           0,
-                           scale};
-  // An output the plain step takes past the float range (y - l near 2^1024)
-  // may yet lie within it: the ladder climbs past it.
-  return holt_ladder(
-      {1, "the new observation", too_large_to_compute("the level, the trend and the observation"), scale}, step,
-      plain_update(step), [](HoltRun run) {
-        run.outputs[3] = kNoSquares;
-        return run;
       });
 }
 
@@ -555,21 +508,34 @@ std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyVal
 
 std::expected<HoltAnswer, PyError> holt_update_answer(double l, double b, double y, double alpha, double beta,
                                                       std::int64_t h) {
+  // The step runs in the frame of the level and the observation, where the
+  // new trend keeps its digits whatever their level or unit: the series'
+  // recursion over the one observation, undamped.
+  const std::array<double, 2> anchors{l, y};
+  const SeriesFrame frame = frame_keeping_values(anchors, trend_frame(anchors, b)).frame;
+  const std::array<double, 1> observed{y};
+  const double scale = std::max(std::fabs(l), std::fabs(y));
+  const HoltRecursion step{HoltFactors(alpha, beta, 1.0),
+                           SeriesInFrame(observed, frame),
+                           series_into(l, frame),
+                           unit_into(b, frame),
+                           static_cast<double>(h),
+                           h,
+                           frame,
+                           0,
+                           scale};
   // Twelve counted steps: the sum, two blends of four, the rise, the product
   // and the forecast.
   NUVO_CHECK(charge_steps(12));
-  // The step runs in the frame of the level and the observation, where the
-  // new trend keeps its digits whatever their level or unit.
-  const std::array<double, 2> anchors{l, y};
-  const SeriesFrame frame = frame_keeping_values(anchors, trend_frame(anchors, b)).frame;
-  std::expected<HoltRun, PyError> run = update_run(frame, l, b, y, alpha, beta, h);
-  // Its refusal may be false where the bounds' sums passed the float range
-  // on values near the top of it: scaled down they answer.
-  if (!run)
-    if (const std::optional<SeriesFrame> lower = frame_below_top(frame, l, b, y))
-      run = update_run(*lower, l, b, y, alpha, beta, h);
-  if (!run) return std::unexpected(std::move(run.error()));
-  return answer_of(*run);
+  // An output the plain step takes past the float range (y - l near 2^1024)
+  // may yet lie within it: the ladder climbs past it.
+  NUVO_TRY(run, holt_ladder(
+                    {1, "the new observation", too_large_to_compute("the level, the trend and the observation"), scale},
+                    step, plain_update(step), [](HoltRun run) {
+                      run.outputs[3] = kNoSquares;
+                      return run;
+                    }));
+  return answer_of(run);
 }
 
 }  // namespace time_series

@@ -82,32 +82,37 @@ struct DecayingBound {
 };
 
 // sum_k eps_k c_(n-k) over the steps so far, with c_0 = 1 and c_j = j
-// sigma^(j-1) for j >= 1: the last term apart, two running sums.
+// sigma^(j-1) for j >= 1: the last term apart, two running sums; in `Real`,
+// the bound's own number type.
+template <class Real>
 class PowerSum {
  public:
   explicit PowerSum(double sigma) : sigma_(sigma) {}
 
-  void step(double local, double last) {
+  void step(Real local, Real last) {
     before_last_ = twice_summed_;
     summed_ = sigma_ * summed_ + local;
     twice_summed_ = sigma_ * twice_summed_ + summed_;
     last_ = last;
   }
 
-  double value() const { return last_ + before_last_; }
+  Real value() const { return last_ + before_last_; }
 
  private:
   double sigma_;
-  double summed_ = 0.0;        // sum_k sigma^(n-k) eps_k
-  double twice_summed_ = 0.0;  // sum_k (n - k + 1) sigma^(n-k) eps_k
-  double before_last_ = 0.0;   // twice_summed_ before the last step
-  double last_ = 0.0;
+  Real summed_ = 0.0;        // sum_k sigma^(n-k) eps_k
+  Real twice_summed_ = 0.0;  // sum_k (n - k + 1) sigma^(n-k) eps_k
+  Real before_last_ = 0.0;   // twice_summed_ before the last step
+  Real last_ = 0.0;
 };
 
 // The bounds of Holt's level and trend, whose error map is A = [[1 - alpha,
 // (1 - alpha) phi], [-alpha beta, phi (1 - alpha beta)]]. With a step's local
 // errors (l, t) the two rows of A^j (l, t) are at most c_j (2 |l| + |t|) and
-// c_j (alpha beta |l| + 2 |t|), det s_(j-1) included.
+// c_j (alpha beta |l| + 2 |t|), det s_(j-1) included. In doubles, or in
+// long double for a multiprecision run, whose magnitudes may pass the
+// doubles' range where its values do not.
+template <class Real = double>
 class HoltBound {
  public:
   HoltBound(double alpha, double beta, double phi)
@@ -115,13 +120,13 @@ class HoltBound {
 
   // A step's local errors: the new level's, and the new trend's (which holds
   // beta times the level's where the trend is formed from the new level).
-  void step(double level_local, double trend_local) {
+  void step(Real level_local, Real trend_local) {
     level_.step(2.0 * level_local + trend_local, level_local);
     trend_.step(coupling_ * level_local + 2.0 * trend_local, trend_local);
   }
 
-  double level_error() const { return level_.value(); }
-  double trend_error() const { return trend_.value(); }
+  Real level_error() const { return level_.value(); }
+  Real trend_error() const { return trend_.value(); }
 
   // An upper bound on A's spectral radius: the roots of lambda^2 - trace
   // lambda + det, det = (1 - alpha) phi; slack for the rounding of the square
@@ -138,8 +143,8 @@ class HoltBound {
 
  private:
   double coupling_;
-  PowerSum level_;
-  PowerSum trend_;
+  PowerSum<Real> level_;
+  PowerSum<Real> trend_;
 };
 
 // A bound on what the residuals' own errors and the squares' roundings bring
