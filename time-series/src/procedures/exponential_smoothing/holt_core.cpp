@@ -363,12 +363,12 @@ class IncrementHoltRun {
       const auto size_of = [](const WideReal& v) { return std::fabs(as_long_double(v)); };
       // The magnitudes the step rounds at: the old state's with the value,
       // the increments (a product and a sum each) and the new state.
-      const long double size = size_of(level_) + size_of(s.damped) + size_of(s.f) + std::fabs(y);
+      const long double damped = size_of(s.damped);
+      const long double size = size_of(level_) + damped + size_of(s.f) + std::fabs(y);
       const long double level_local = 2.0L * rounding * (size + 2.0L * size_of(s.increment) + size_of(s.level));
       // The trend holds beta times the level's, then its own.
       const long double trend_local =
-          in_.beta * level_local +
-          2.0L * rounding * (size_of(s.damped) + 2.0L * size_of(s.trend_increment) + size_of(s.trend));
+          in_.beta * level_local + 2.0L * rounding * (damped + 2.0L * size_of(s.trend_increment) + size_of(s.trend));
       return {level_local, trend_local, 2.0L * rounding * size};
     } else {
       // The rests' thirteen roundings, each within 2^-53 of its result, and
