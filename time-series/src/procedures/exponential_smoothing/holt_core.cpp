@@ -314,8 +314,8 @@ class WideSquares {
 // run; its squares PairSquares) or the multiprecision float at `bits`
 // (WideReal, its squares WideSquares), whose bound is formed at kBoundBits
 // and scaled by 2^bound_exponent (rounding_bound.h), in long double: its
-// magnitudes (y - f of a level near -2^1024 and a value near 2^1024) may
-// pass the doubles' range where the outputs do not.
+// magnitudes (l + b, or alpha (y - f), of values near 2^1024) may pass the
+// doubles' range where the outputs do not, and one below it keeps its digits.
 template <class Number, class Squares>
 class IncrementHoltRun {
   static constexpr bool kWide = std::is_same_v<Number, WideReal>;
