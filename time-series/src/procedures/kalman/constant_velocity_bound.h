@@ -260,9 +260,8 @@ class CvStateErrorIn {
   // A carried run's step: its map, the measurement z, the carried state
   // before it and its correction, and the gains the step took with their
   // bounds.
-  template <class State>
-  [[gnu::always_inline]] void step(const CvStepMapIn<Real>& map, double z, const CvStateIn<State>& before,
-                                   const CvCorrected<State>& c, const CvStepGains& step_gains) {
+  [[gnu::always_inline]] void step(const CvStepMapIn<Real>& map, double z, const CvStateIn<RestState>& before,
+                                   const CvCorrected<RestState>& c, const CvStepGains& step_gains) {
     const CvGains& gains = step_gains.pairs;
     const CvGainBounds<double>& errors = step_gains.pair_errors;
     const double p = before.position.value();
