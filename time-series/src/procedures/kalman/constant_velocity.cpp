@@ -271,13 +271,13 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   // The first pass takes its settled blocks' bound by rho alone, never
   // below every step's full bound: the plain run it trusts, the full bound
   // trusts too; the carried run it trusts answers where the plain run does
-  // not stand on its gap alone. Elsewhere the pass is taken again with the
-  // full bound, which decides, its steps counted once.
+  // not stand on its gap alone. Elsewhere, where a step took rho alone, the
+  // pass is taken again with the full bound, which decides, its steps
+  // counted once.
   const std::uint64_t counted = budget_counter();
   NUVO_TRY(first, pass(true));
   if (run_stands(first, false)) return answer(Route::kPlain, first, false);
-  if (!run_stands(first, false, false) && run_stands(first, true)) return answer(Route::kPair, first, true);
-  if (first.carried_bound.took_quick()) {
+  if (first.carried_bound.took_quick() && (run_stands(first, false, false) || !run_stands(first, true))) {
     work_budget.counter = counted;
     NUVO_TRY(full, pass(false));
     first = std::move(full);
