@@ -94,15 +94,6 @@ class InnovationDensity {
   double log_scaled_ = 0.0;  // log(2 pi S), or for a scaled run all its terms but v's
 };
 
-// The runtime's counted steps of a filter step: the prediction, S and the
-// gain (three); the innovation, its log-density (six) and the sum's; the
-// correction, two, or three where it takes the complement and four more for
-// an innovation past the float range; and the filtered variance, two, or one
-// for K r.
-std::uint64_t filter_step_steps(double K, double v, double z) {
-  return 11 + (cancels_near_one(K, v, z) ? 3 : 2) + (std::isfinite(v) ? 0 : 4) + (K > kNearOne ? 1 : 2);
-}
-
 // The variances, whose ratios alone the gains and means depend on, in a
 // unit of their own where they lie too far apart for the float range.
 struct SpreadVariances {
@@ -256,7 +247,9 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       variance.step(q, r, scaled, spread.exponent, shift);
       const State v = z.minus(mean);
       const double innovation = v.carried().value();
-      NUVO_CHECK(charge_steps(filter_step_steps(variance.K, v.value(), z.value())));
+      // The runtime's counted steps: the prediction, S and the gain (three);
+      // the innovation, its log-density (six) and the sum's; then the update's.
+      NUVO_CHECK(charge_steps(11 + correction_steps(variance.K, v.value(), z.value())));
       const double density = variance.density.of(innovation);
       if (scaled) {
         scaled_log_likelihood.add(density);

@@ -38,14 +38,15 @@ struct Routed {
 template <bool carried>
 std::expected<std::optional<Routed>, PyError> smoothed_steps(const LocalLevelRun& run) {
   const std::size_t n = run.means.size();
-  const auto filtered = [&run](std::size_t t) {
-    return carried ? carried_pair(run.means[t], run.errors[t]) : CarriedState(run.means[t], false);
-  };
-  // Copies, overwritten from the end; the last entries stay the filtered
-  // ones. A plain pass carries no errors.
+  // Copies of the filtered means, each overwritten by its smoothed one once
+  // read, from the end; the last entries stay the filtered ones. A plain
+  // pass carries no errors.
   std::vector<double> means = run.means;
   std::vector<double> errors = carried ? run.errors : std::vector<double>{};
-  CarriedState next = filtered(n - 1);
+  const auto held = [&means, &errors](std::size_t t) {
+    return carried ? carried_pair(means[t], errors[t]) : CarriedState(means[t], false);
+  };
+  CarriedState next = held(n - 1);
   double variance = run.variances[n - 1];
   const double q = run.q;
   const double level_in_frame = unit_into(run.frame.level, run.frame);
@@ -69,7 +70,7 @@ std::expected<std::optional<Routed>, PyError> smoothed_steps(const LocalLevelRun
     const CarriedGain carried_C = carried && positive ? carried_gain(CompensatedPair(P_t, run.variance_errors[t]), q)
                                                       : CarriedGain{{C, 0.0}, true};
     const FactorPair gain = about(C, carried_C.gain);
-    const CarriedState m = filtered(t);
+    const CarriedState m = held(t);
     const CarriedState gap = next.minus(m);
     const CarriedState after = next;
     // m + C (next - m) with C = P / (P + q): the filter's correction
@@ -96,8 +97,7 @@ std::expected<std::optional<Routed>, PyError> smoothed_steps(const LocalLevelRun
     variance = P_t + C * C * (variance - predicted);
   }
   // Back on the series' level: the recursion ran in the filter's frame.
-  for (std::size_t t = 0; t < n; ++t)
-    means[t] = (carried ? carried_pair(means[t], errors[t]) : CarriedState(means[t], false)).on_level_back(run.frame);
+  for (std::size_t t = 0; t < n; ++t) means[t] = held(t).on_level_back(run.frame);
   return Routed{carried ? Route::kPair : Route::kPlain, std::move(means),
                 variance_back(make_float(variance), run.frame, run.spread)};
 }

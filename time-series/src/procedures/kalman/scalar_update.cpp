@@ -51,14 +51,11 @@ std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const Py
   // whatever the variances: a wrong answer, so refuse instead.
   NUVO_CHECK(check_combined(S));
   NUVO_TRY(K_plain, py_truediv(prior, S));
-  NUVO_CHECK(charge_steps(1));
   const CarriedState guess(mean.as_float(), false);
   const CarriedState measured(z.as_float(), false);
   const CarriedState v = measured.minus(guess);
-  NUVO_CHECK(charge_steps(cancels_near_one(K_plain.as_float(), v.value(), measured.value()) ? 3 : 2));
-  if (!std::isfinite(v.value())) NUVO_CHECK(charge_steps(4));
-  // The variance's one or two counted steps.
-  NUVO_CHECK(charge_steps(K_plain.as_float() > kNearOne ? 1 : 2));
+  // The innovation's counted step, then the correction's and the variance's.
+  NUVO_CHECK(charge_steps(1 + correction_steps(K_plain.as_float(), v.value(), measured.value())));
   const double framed_variance = filtered_variance(K_plain.as_float(), prior.as_float(), r.as_float());
   PyValue variance = scaled_back(make_float(framed_variance), framed.frame, 1);
   const double plain =

@@ -4,6 +4,7 @@
 // update) of the random-walk model x_t = x_{t-1} + w_t, z_t = x_t + v_t;
 // and the correction and variance rules the local-level runs share with it.
 #include <cmath>
+#include <cstdint>
 #include <expected>
 
 #include "procedures/carried_state.h"
@@ -40,6 +41,14 @@ inline double filtered_variance(double K, double prior, double r) {
 // Inline: the bounds call it at every step.
 inline bool cancels_near_one(double gain, double innovation, double target) {
   return gain > kNearOne && std::fabs(innovation) > 16.0 * std::fabs(target);
+}
+
+// The runtime's counted steps of an update after its gain: the correction,
+// two, or three where it takes the complement and four more for an
+// innovation past the float range; and the filtered variance, two, or one
+// for K r.
+inline std::uint64_t correction_steps(double K, double v, double z) {
+  return (cancels_near_one(K, v, z) ? 3 : 2) + (std::isfinite(v) ? 0 : 4) + (K > kNearOne ? 1 : 2);
 }
 
 // The mean corrected by the innovation v = z - mean with the gain K =
