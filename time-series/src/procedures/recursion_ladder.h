@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
@@ -224,17 +225,18 @@ struct LadderRequest {
 // (at least 32, with kClimbRoomBits to spare; at least twice the last wide
 // run's, where its bound asked for too few: an output whose exact value is
 // 0 keeps a bound at any precision), until every output stands. Each Run
-// has `outputs` (BoundedOutput) and its `route`.
-template <class Run, class Pair, class Wide>
+// has `outputs` (BoundedOutput) and its `route`; `settle` puts each wider
+// run's outputs in place as the caller put the plain run's.
+template <class Run, class Pair, class Wide, class Settle = std::identity>
 std::expected<Run, nuvo::PyError> run_ladder(const LadderRequest& request, const std::optional<Run>& plain, Pair pair,
-                                            Wide wide) {
+                                             Wide wide, Settle settle = {}) {
   const auto lacking = [&request](const Run& run) {
     return request.on_data_scale ? data_scale_lacking(run.outputs, request.scale) : own_value_lacking(run.outputs);
   };
   if (plain && lacking(*plain) <= 0.0) return *plain;
   // A smoothing step is the work budget's unit.
   const WideLadder ladder{request.values, 1.0, false, request.series};
-  Run run = pair();
+  Run run = settle(pair());
   long bits = kPairBits;
   for (double missing = lacking(run); missing > 0.0; missing = lacking(run)) {
     const bool unbounded = !std::isfinite(missing);
@@ -257,7 +259,7 @@ std::expected<Run, nuvo::PyError> run_ladder(const LadderRequest& request, const
     }
     NUVO_CHECK(check_wide_work(ladder, next));
     bits = next;
-    run = wide(bits);
+    run = settle(wide(bits));
   }
   return run;
 }

@@ -450,12 +450,11 @@ std::expected<HoltRun, PyError> holt_ladder(const LadderRequest& request, const 
   return run_ladder(
       request, plain,
       [&] {
-        return settle(with_fastest_products(
-            [&] { return IncrementHoltRun<RestPair, PairSquares>(recursion, kPairBits, {}).run(); }));
+        return with_fastest_products(
+            [&] { return IncrementHoltRun<RestPair, PairSquares>(recursion, kPairBits, {}).run(); });
       },
-      [&](long bits) {
-        return settle(IncrementHoltRun<WideReal, WideSquares>(recursion, bits, WideSquares(bits)).run());
-      });
+      [&](long bits) { return IncrementHoltRun<WideReal, WideSquares>(recursion, bits, WideSquares(bits)).run(); },
+      settle);
 }
 
 HoltAnswer answer_of(const HoltRun& run) {
