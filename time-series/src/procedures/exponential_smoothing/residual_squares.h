@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <span>
 
+#include "procedures/exponential_smoothing/rounding_bound.h"
 #include "py/power.h"
 
 namespace time_series {
@@ -68,6 +69,13 @@ class ResidualSquares {
   }
   // The residuals whose squares are made.
   std::size_t count() const { return made_; }
+  // The sum in the series' unit with its bound, after a whole run: the
+  // residuals' own errors (`bound`), the additions in order and the unit's.
+  BoundedOutput output(const SquaresBound& bound, SeriesFrame frame) const {
+    const double sse = sum();
+    return power_output(sse, bound.error(sse, made_) + sequential_sum_error(sse, made_) + unit_rounding(), frame, 2, 0,
+                        kTrustedSumError);
+  }
 
  private:
   static constexpr std::size_t kBlock = 256;
