@@ -192,9 +192,13 @@ class PlainHoltRun {
     // D's powers round, each within 0.54 of a unit in the last place.
     const double forecast_error = now.bound.level_error() + D * now.bound.trend_error() +
                                   kDoubleRounding * (3.0 * std::fabs(ahead) + std::fabs(forecast)) + kSubnormalSpacing;
+    const double sse = squares.sum();
+    const double sse_error = now.squares_bound.error(sse, in_.values.size()) +
+                             sequential_sum_error(sse, in_.values.size()) + squares.unit_rounding();
     return {
         {level_output(forecast, forecast_error, in_.frame), level_output(now.level, now.bound.level_error(), in_.frame),
-         power_output(now.trend, now.bound.trend_error(), in_.frame, 1), squares.output(now.squares_bound, in_.frame)},
+         power_output(now.trend, now.bound.trend_error(), in_.frame, 1),
+         power_output(sse, sse_error, in_.frame, 2, 0, kTrustedSumError)},
         Route::kPlain};
   }
 

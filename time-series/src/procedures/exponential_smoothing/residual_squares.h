@@ -15,7 +15,6 @@
 #include <cstddef>
 #include <span>
 
-#include "procedures/exponential_smoothing/rounding_bound.h"
 #include "py/power.h"
 
 namespace time_series {
@@ -62,19 +61,13 @@ class ResidualSquares {
   double sum() const { return std::ldexp(sum_, 2 * exponent_); }
   // The same in the unit, where it stays finite.
   double sum_in_unit() const { return sum_; }
+  // A bound on what the unit's scaling rounds off: a residual and its square
+  // below the normal range there round by at most 2^-1074 together.
+  double unit_rounding() const {
+    return exponent_ == 0 ? 0.0 : static_cast<double>(made_) * std::ldexp(0x1p-1074, 2 * exponent_);
+  }
   // The residuals whose squares are made.
   std::size_t count() const { return made_; }
-  // The sum in the series' unit with its bound, after a whole run: the
-  // residuals' own errors (`bound`), the additions in order, and what the
-  // unit's scaling rounds off (a residual and its square below the normal
-  // range there round by at most 2^-1074 together).
-  BoundedOutput output(const SquaresBound& bound, SeriesFrame frame) const {
-    const double sse = sum();
-    const double unit_rounding =
-        exponent_ == 0 ? 0.0 : static_cast<double>(made_) * std::ldexp(0x1p-1074, 2 * exponent_);
-    return power_output(sse, bound.error(sse, made_) + sequential_sum_error(sse, made_) + unit_rounding, frame, 2, 0,
-                        kTrustedSumError);
-  }
 
  private:
   static constexpr std::size_t kBlock = 256;
