@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <functional>
 #include <limits>
 #include <optional>
 #include <span>
@@ -225,18 +224,17 @@ struct LadderRequest {
 // (at least 32, with kClimbRoomBits to spare; at least twice the last wide
 // run's, where its bound asked for too few: an output whose exact value is
 // 0 keeps a bound at any precision), until every output stands. Each Run
-// has `outputs` (BoundedOutput) and its `route`; `settle` puts each wider
-// run's outputs in place as the caller put the plain run's.
-template <class Run, class Pair, class Wide, class Settle = std::identity>
+// has `outputs` (BoundedOutput) and its `route`.
+template <class Run, class Pair, class Wide>
 std::expected<Run, nuvo::PyError> run_ladder(const LadderRequest& request, const std::optional<Run>& plain, Pair pair,
-                                             Wide wide, Settle settle = {}) {
+                                             Wide wide) {
   const auto lacking = [&request](const Run& run) {
     return request.on_data_scale ? data_scale_lacking(run.outputs, request.scale) : own_value_lacking(run.outputs);
   };
   if (plain && lacking(*plain) <= 0.0) return *plain;
   // A smoothing step is the work budget's unit.
   const WideLadder ladder{request.values, 1.0, false, request.series};
-  Run run = settle(pair());
+  Run run = pair();
   long bits = kPairBits;
   for (double missing = lacking(run); missing > 0.0; missing = lacking(run)) {
     const bool unbounded = !std::isfinite(missing);
@@ -259,7 +257,7 @@ std::expected<Run, nuvo::PyError> run_ladder(const LadderRequest& request, const
     }
     NUVO_CHECK(check_wide_work(ladder, next));
     bits = next;
-    run = settle(wide(bits));
+    run = wide(bits);
   }
   return run;
 }

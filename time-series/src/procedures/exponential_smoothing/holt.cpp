@@ -451,11 +451,12 @@ std::expected<HoltRun, PyError> holt_ladder(const LadderRequest& request, const 
   return run_ladder(
       request, plain,
       [&] {
-        return with_fastest_products(
-            [&] { return IncrementHoltRun<RestPair, PairSquares>(recursion, kPairBits, {}).run(); });
+        return settle(with_fastest_products(
+            [&] { return IncrementHoltRun<RestPair, PairSquares>(recursion, kPairBits, {}).run(); }));
       },
-      [&](long bits) { return IncrementHoltRun<WideReal, WideSquares>(recursion, bits, WideSquares(bits)).run(); },
-      settle);
+      [&](long bits) {
+        return settle(IncrementHoltRun<WideReal, WideSquares>(recursion, bits, WideSquares(bits)).run());
+      });
 }
 
 HoltAnswer answer_of(const HoltRun& run) {

@@ -185,9 +185,11 @@ std::expected<LevelAnswer, PyError> level_answer(const RunValues& run_in, double
   // the forecast's bound: simple smoothing refuses it, and the search for
   // the best constant passes over it.
   if (plain && plain->sse_past_range) return LevelAnswer{plain->outputs[0].value, plain->outputs[1].value, Route::kPlain};
-  NUVO_TRY(run, run_ladder({static_cast<std::int64_t>(values.size()), "the series", too_large_to_compute("the series"),
-                            run_in.scale, on_data_scale},
-                           plain, pair, wide, last_value_with_alpha_one));
+  NUVO_TRY(run, run_ladder(
+                    {static_cast<std::int64_t>(values.size()), "the series", too_large_to_compute("the series"),
+                     run_in.scale, on_data_scale},
+                    plain, [&] { return last_value_with_alpha_one(pair()); },
+                    [&](long bits) { return last_value_with_alpha_one(wide(bits)); }));
   return LevelAnswer{run.outputs[0].value, run.outputs[1].value, run.route,
                      on_data_scale && own_value_lacking(run.outputs) > 0.0};
 }
