@@ -227,7 +227,7 @@ struct LadderRequest {
 // has `outputs` (BoundedOutput) and its `route`.
 template <class Run, class Pair, class Wide>
 std::expected<Run, nuvo::PyError> run_ladder(const LadderRequest& request, const std::optional<Run>& plain, Pair pair,
-                                             Wide wide) {
+                                            Wide wide) {
   const auto lacking = [&request](const Run& run) {
     return request.on_data_scale ? data_scale_lacking(run.outputs, request.scale) : own_value_lacking(run.outputs);
   };
