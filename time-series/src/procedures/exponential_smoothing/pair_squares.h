@@ -1,6 +1,6 @@
 #pragma once
 // The numbers the steps of simple smoothing and Holt are written over
-// beside the multiprecision float (simple.cpp, holt_core.cpp), and what
+// beside the multiprecision float (simple.cpp, holt.cpp), and what
 // their pair runs share: the residuals' squares summed with their rests.
 #include <array>
 #include <cmath>

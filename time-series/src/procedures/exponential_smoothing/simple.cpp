@@ -1,6 +1,5 @@
 #include "procedures/exponential_smoothing/simple.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -8,19 +7,19 @@
 #include <span>
 #include <utility>
 
+#include "num/exact_sum.h"
 #include "panic.h"
 #include "procedures/body_support.h"
 #include "procedures/carried_state.h"
-#include "num/exact_sum.h"
-#include "procedures/frame_outputs.h"
 #include "procedures/checks.h"
-#include "procedures/recursion_ladder.h"
 #include "procedures/exponential_smoothing/pair_squares.h"
 #include "procedures/exponential_smoothing/residual_squares.h"
 #include "procedures/exponential_smoothing/rounding_bound.h"
 #include "procedures/exponential_smoothing/run_values.h"
 #include "procedures/float_arith.h"
+#include "procedures/frame_outputs.h"
 #include "procedures/memory_bound.h"
+#include "procedures/recursion_ladder.h"
 #include "procedures/series_frame.h"
 #include "procedures/wide_real.h"
 #include "py/arith.h"
