@@ -151,8 +151,9 @@ void ses_plain_loop(benchmark::State& state) {
 }
 
 // On the trending series the plain run cannot resolve the trend under a
-// level whose last place grows with it, and the carried run answers; on the
-// level series below the plain run's bound trusts it.
+// level whose last place grows with it, and the carried run answers. On the
+// level series below the damped method's plain run stands, while the linear
+// method's bound does not hold its plain run and its carried run answers.
 void holt_million(benchmark::State& state, const nuvo::PyValue& x, nuvo::PyValue l0, nuvo::PyValue b0) {
   for (auto _ : state)
     benchmark::DoNotOptimize(

@@ -137,7 +137,7 @@ TEST(LocalLevelBound, HoldsTheCarriedRecursionsErrorAndTrustsOnlyWhatItShould) {
   for (const CarriedCase& c : carried_cases) {
     SCOPED_TRACE(c.name);
     CarriedFilterBound bound(c.r);
-    VariancePair carried_variance(c.p0);
+    CompensatedPair carried_variance(c.p0);
     CarriedState mean(c.m0, true);
     double p = c.p0;
     WideReal m(c.m0), exact_p(c.p0);
@@ -152,7 +152,7 @@ TEST(LocalLevelBound, HoldsTheCarriedRecursionsErrorAndTrustsOnlyWhatItShould) {
       const double K = prior / S;
       const CarriedState measured(z, false);
       const CarriedState v = measured.minus(mean);
-      const VariancePair carried_prior = carried_variance.plus(VariancePair(c.q));
+      const CompensatedPair carried_prior = carried_variance.plus(CompensatedPair(c.q));
       const CarriedGain gain = carried_gain(carried_prior, c.r);
       const double gain_error = about(K, gain.gain).error;
       carried_variance = carried_posterior_variance(carried_prior, gain.gain, c.r);
@@ -183,7 +183,7 @@ TEST(LocalLevelBound, HoldsTheCarriedRecursionsErrorAndTrustsOnlyWhatItShould) {
     for (std::size_t t = means.size() - 1; t-- > 0;) {
       const double predicted = variances[t] + c.q;
       const double C = variances[t] / predicted;
-      const CarriedGain gain = carried_gain(VariancePair(variances[t], variance_errors[t]), c.q);
+      const CarriedGain gain = carried_gain(CompensatedPair(variances[t], variance_errors[t]), c.q);
       const FactorPair C_pair = about(C, gain.gain);
       const CarriedState gap = next.minus(means[t]);
       const bool complement = cancels_near_one(C, gap.value(), next.value());

@@ -100,6 +100,12 @@ inline constexpr long kUnboundedBits = 4096;
 // that shrinks a little slower than the rounding.
 inline constexpr long kClimbRoomBits = 16;
 
+// The bits of the run after one at `bits` that lacked `missing` (finite):
+// at least 32 more, with kClimbRoomBits to spare.
+inline long wider_bits(long bits, double missing) {
+  return bits + std::max(32L, static_cast<long>(missing) + kClimbRoomBits);
+}
+
 // The least precision whose untrusted doubles may answer where a wider run
 // would pass the work: each lies within its bound of the exact value.
 inline constexpr long kLeastSettledBits = 256;
@@ -124,9 +130,9 @@ double wide_work(const WideLadder& ladder, long bits);
 std::expected<void, nuvo::PyError> check_wide_work(const WideLadder& ladder, long bits);
 
 // From a run wide(bits), runs wide(bits) at as many more bits as the last
-// run lacked (at least 32 more, with kClimbRoomBits to spare), until none
-// lacks any; the last run answers at kUnboundedBits, or from
-// kLeastSettledBits where a wider run would pass the work.
+// run lacked (wider_bits), until none lacks any; the last run answers at
+// kUnboundedBits, or from kLeastSettledBits where a wider run would pass the
+// work.
 template <class Wide, class Lacks>
 auto climb(const WideLadder& ladder, long bits, Wide wide, Lacks lacks)
     -> std::expected<decltype(wide(bits)), nuvo::PyError> {
@@ -136,7 +142,7 @@ auto climb(const WideLadder& ladder, long bits, Wide wide, Lacks lacks)
   double missing = lacks(*result);
   while (missing > 0.0 && bits < kUnboundedBits) {
     const bool unbounded = !std::isfinite(missing);
-    const long wider = unbounded ? kUnboundedBits : bits + std::max(32L, static_cast<long>(missing) + kClimbRoomBits);
+    const long wider = unbounded ? kUnboundedBits : wider_bits(bits, missing);
     const long next = std::min(wider, kUnboundedBits);
     if (!unbounded && bits >= kLeastSettledBits && wide_work(ladder, next) > kMostWideWork) break;
     bits = next;
@@ -221,10 +227,10 @@ struct LadderRequest {
 // The answer of a recursion: `plain` (its run in doubles, none where a start
 // far off the series is bound to leave it untrusted) where it stands, else
 // `pair()`, else `wide(bits)` at as many more bits as the last run lacked
-// (at least 32, with kClimbRoomBits to spare; at least twice the last wide
-// run's, where its bound asked for too few: an output whose exact value is
-// 0 keeps a bound at any precision), until every output stands. Each Run
-// has `outputs` (BoundedOutput) and its `route`.
+// (wider_bits; at least twice the last wide run's, where its bound asked for
+// too few: an output whose exact value is 0 keeps a bound at any
+// precision), until every output stands. Each Run has `outputs`
+// (BoundedOutput) and its `route`.
 template <class Run, class Pair, class Wide>
 std::expected<Run, nuvo::PyError> run_ladder(const LadderRequest& request, const std::optional<Run>& plain, Pair pair,
                                             Wide wide) {
@@ -242,9 +248,8 @@ std::expected<Run, nuvo::PyError> run_ladder(const LadderRequest& request, const
     // On the data's scale the climb ends at kUnboundedBits, where only an
     // output far below the spacing of the doubles could still lack bits.
     const bool on_scale = !unbounded && data_scale_lacking(run.outputs, request.scale) <= 0.0;
-    const long wider = unbounded ? kUnboundedBits
-                                 : std::max(bits + std::max(32L, static_cast<long>(missing) + kClimbRoomBits),
-                                            run.route == Route::kWide ? 2 * bits : 0L);
+    const long wider =
+        unbounded ? kUnboundedBits : std::max(wider_bits(bits, missing), run.route == Route::kWide ? 2 * bits : 0L);
     const long next = on_scale ? std::min(wider, kUnboundedBits) : wider;
     if (on_scale && (bits >= kUnboundedBits || wide_work(ladder, next) > kMostWideWork)) {
       // Settled: each output is the plain recursion's where that lies within

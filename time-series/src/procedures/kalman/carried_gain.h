@@ -13,8 +13,6 @@
 
 namespace time_series {
 
-using VariancePair = CompensatedPair;
-
 // A factor as a double and its error.
 struct FactorPair {
   double value, error;
