@@ -131,7 +131,7 @@ LevelRun pair_level_run(const SeriesInFrame& values, double a, double start, Ser
     const LevelStep<RestPair> s = level_step(level, RestPair{xt}, a);
     // The exact residual lies within the level's bound of the gap, and the
     // gap's rest's own rounding with room.
-    squares.add(s.gap, rest_bound.error + 0x1p-52 * std::fabs(s.gap.rest));
+    squares.add(s.gap, rest_bound.error + kDoubleRounding * std::fabs(s.gap.rest));
     // The rests' five roundings, each within 2^-53 of its result: the gap's
     // (its share times a) and a times it within 2^-53 of the step and a
     // times the rest kept, the step's and the sum's within 2^-52 of the
