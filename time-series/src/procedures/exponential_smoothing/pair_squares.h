@@ -85,7 +85,8 @@ class PairSquares {
     const double n = static_cast<double>(count);
     const double value = sum + rests;
     const double error = spread * (1.0 + 0x1p-50) + (0x1p-100 + n * 0x1p-102 + n * n * 0x1p-105) * sum +
-                         n * 4.0 * kSubnormalSpacing + kDoubleRounding * std::fabs(rests) + kDoubleRounding * std::fabs(value);
+                         n * 4.0 * kSubnormalSpacing + kDoubleRounding * std::fabs(rests) +
+                         kDoubleRounding * std::fabs(value);
     return {unit_back(value, frame, 2), unit_back(error, frame, 2), 2};
   }
 
