@@ -61,9 +61,14 @@ Usage (from the repository root, with the system CPython):
                                             of 4,096 to 20,000 values with two
                                             cancelling outliers of opposite
                                             sign among the last 20
+  kalman_error_corpus.py --cancelling-steps N BIN_DIR [OTHER_BIN]
+                                            instead, N kalman_step requests
+                                            whose mean cancels: z near -m, r
+                                            near p + q, q 1e-22 to 1e-7 of p,
+                                            magnitudes from 1e-307 to 1e307
   --seed S (default 43), before or after --extreme N, --floor N, --long N,
   --draws N, --last-outliers N, --opposite-outliers N, --scales-apart N,
-  --gains-near-one N or --long-outliers N
+  --gains-near-one N, --long-outliers N or --cancelling-steps N
                                             another corpus of the same kinds
 
 Exact values follow each recursion in rational arithmetic
@@ -77,9 +82,9 @@ their own exact value are counted besides. The log-likelihood, rounded to 12 dig
 procedure, is checked to 1e-11. An answer is wrong when an output is off by
 more than 1e-9; a refusal is counted apart, as is an exact value past the
 float range (no double is the answer, so a refusal is right). The
-constant-velocity filter's outputs are also counted against their own exact
-value (over 1e-12, over 1e-9) and against the specified plain recursion in
-doubles (farther than it). The local-level filter's estimates and smoothed means are also measured against the plain
+constant-velocity filter's and kalman_step's outputs are also counted against
+their own exact value (over 1e-12, over 1e-9) and against the specified plain
+recursion in doubles (farther than it). The local-level filter's estimates and smoothed means are also measured against the plain
 recursion in doubles on the given inputs: those farther from the exact value
 than it are counted, with the first few requests.
 """
@@ -507,6 +512,32 @@ def gains_near_one_cases(rng, count):
         count -= 1
 
 
+def cancelling_step_cases(rng, count):
+    """kalman_step requests whose mean m + K (z - m) cancels: z at or near
+    -m and r at or near p + q, so that the mean, m (r - (p + q)) / (p + q +
+    r) for z = -m, lies some 1e-22 to 1e-7 below m, where the rounding of p +
+    q alone moves it. The mean's and the variances' magnitudes are drawn
+    apart, anywhere from 1e-307 to 1e307, with 100 and 1 among them."""
+    def wide(lo, hi):
+        return 10.0 ** rng.uniform(lo, hi)
+    while count > 0:
+        m = rng.choice([-1.0, 1.0]) * rng.choice([100.0, wide(-300, 300), wide(290, 307), wide(-307, -290)])
+        z = -m * rng.choice([1.0, 1.0, 1.0 + rng.uniform(-1e-15, 1e-15), 1.0 + rng.uniform(-1e-9, 1e-9)])
+        p = rng.choice([1.0, wide(-300, 300), wide(290, 307), wide(-307, -290)])
+        q = p * wide(-22, -7)
+        prior = Fraction(p) + Fraction(q)
+        r = rng.choice([p, float(prior), p * (1.0 + rng.uniform(-1e-15, 1e-15)), p * (1.0 + rng.uniform(-1e-9, 1e-9))])
+        if q == 0.0 or r <= 0.0 or not all(math.isfinite(v) for v in (z, p + q + r, z - m)):
+            continue
+        count -= 1
+        mean, variance, gain = exact_update(m, prior, z, r)
+        tag = ("z %s -m" % ("=" if z == -m else "near"), False, "r = p" if r == p else "r near p + q")
+        s = variation([m, z])
+        yield (tag, "kalman_step", {"m": m, "p": p, "z": z, "q": q, "r": r},
+               {"mean": mean, "variance": variance, "gain": gain, "prior_variance": prior},
+               {"mean": s, "variance": s * s, "prior_variance": s * s, "gain": 1.0})
+
+
 def long_constant_velocity(x, dt, q, r, p0, v0, var0):
     """The recursion of exact_constant_velocity in Decimal at 1,200 digits
     with unbounded exponents, whose rounding lies far below the doubles':
@@ -681,34 +712,52 @@ def plain_constant_velocity(x, dt, q, r, p0, v0, var0):
     return dict(zip(["position", "velocity", "p11", "p12", "p22"], s + P))
 
 
-def constant_velocity_counts(requests, answers):
-    """Over the constant-velocity filter's outputs: (outputs, over 1e-12 and
-    over 1e-9 of their own exact value, farther from it than the specified
-    plain recursion in doubles, refused requests)."""
-    outputs = over_trusted = over_wrong = farther = refused = 0
+def plain_step(m, p, z, q, r):
+    """kalman_step's outputs as the specified recursion in doubles gives
+    them: P- = p + q, K = P- / (P- + r), m + K (z - m), (1 - K) P-."""
+    prior = p + q
+    K = prior / (prior + r)
+    return {"mean": m + K * (z - m), "variance": (1 - K) * prior, "gain": K, "prior_variance": prior}
+
+
+# The procedures whose outputs are counted against the specified plain
+# recursion in doubles: its transcription and its inputs in order.
+PLAIN_RECURSIONS = {
+    "kalman_filter_constant_velocity": (plain_constant_velocity, ("x", "dt", "q", "r", "p0", "v0", "var0")),
+    "kalman_step": (plain_step, ("m", "p", "z", "q", "r")),
+}
+
+
+def plain_recursion_counts(requests, answers, procedure):
+    """Over the procedure's outputs: ({output: [outputs, over 1e-12 and over
+    1e-9 of their own exact value, farther from it than the specified plain
+    recursion in doubles]}, refused requests)."""
+    recursion, names = PLAIN_RECURSIONS[procedure]
+    counts, refused = {}, 0
     for (_, key, inputs, exact, _), answer in zip(requests, answers):
-        if key != "kalman_filter_constant_velocity" or not fits(exact):
+        if key != procedure or not fits(exact):
             continue
         if answer["outcome"] != "SOLVED":
             refused += 1
             continue
         got = dict((n, v) for n, v, _ in answer["values"])
         try:
-            plain = plain_constant_velocity(*(inputs[k] for k in ("x", "dt", "q", "r", "p0", "v0", "var0")))
+            plain = recursion(*(inputs[k] for k in names))
         except (ZeroDivisionError, OverflowError):
             plain = {}
         for name, want in exact.items():
             e, o = Fraction(want), got[name]
-            outputs += 1
+            row = counts.setdefault(name, [0, 0, 0, 0])
+            row[0] += 1
             gap = abs(Fraction(o) - e) if math.isfinite(o) else None
             own = math.inf if gap is None else (0.0 if gap <= SUBNORMAL_HALF else
                                                  (math.inf if e == 0 else float(gap / abs(e))))
-            over_trusted += own > 1e-12
-            over_wrong += own > 1e-9
+            row[1] += own > 1e-12
+            row[2] += own > 1e-9
             p = plain.get(name)
             if gap is not None and p is not None and math.isfinite(p) and gap > abs(Fraction(p) - e):
-                farther += 1
-    return outputs, over_trusted, over_wrong, farther, refused
+                row[3] += 1
+    return counts, refused
 
 
 def own_value_error(ours, exact):
@@ -749,7 +798,8 @@ def own_value_counts(requests, answers):
 def main():
     args = sys.argv[1:]
     options = {"--seed": 43, "--extreme": 0, "--floor": 0, "--long": 0, "--draws": 0, "--last-outliers": 0,
-               "--opposite-outliers": 0, "--scales-apart": 0, "--gains-near-one": 0, "--long-outliers": 0}
+               "--opposite-outliers": 0, "--scales-apart": 0, "--gains-near-one": 0, "--long-outliers": 0,
+               "--cancelling-steps": 0}
     while args and args[0] in options:
         options[args[0]], args = int(args[1]), args[2:]
     rng = random.Random(options["--seed"])
@@ -771,6 +821,8 @@ def main():
         requests = list(gains_near_one_cases(rng, options["--gains-near-one"]))
     elif options["--long-outliers"]:
         requests = list(long_outlier_cases(rng, options["--long-outliers"]))
+    elif options["--cancelling-steps"]:
+        requests = list(cancelling_step_cases(rng, options["--cancelling-steps"]))
     else:
         requests = list(cases(rng))
     builds = args[:2]
@@ -797,12 +849,16 @@ def main():
               f"value than the plain recursion in doubles, in {len(far_requests)} requests")
         for key, inputs in far_requests[:5]:
             print(f"  {key} {json.dumps(inputs)[:200]}")
-    for b, a in zip(builds, answers):
-        counted = constant_velocity_counts(requests, a)
-        if counted[0] or counted[4]:
-            print(f"\n{b}: of {counted[0]} constant-velocity outputs {counted[1]} over 1e-12 and {counted[2]} over "
-                  f"1e-9 of their own exact value, {counted[3]} farther from it than the specified plain recursion "
-                  f"in doubles; {counted[4]} requests refused")
+    for procedure in PLAIN_RECURSIONS:
+        for b, a in zip(builds, answers):
+            by_output, refused = plain_recursion_counts(requests, a, procedure)
+            counted = [sum(row[i] for row in by_output.values()) for i in range(4)]
+            if counted[0] or refused:
+                print(f"\n{b}: of {counted[0]} {procedure} outputs {counted[1]} over 1e-12 and {counted[2]} over "
+                      f"1e-9 of their own exact value, {counted[3]} farther from it than the specified plain "
+                      f"recursion in doubles; {refused} requests refused")
+                for name, row in by_output.items():
+                    print(f"  {name}: {row[1]} / {row[2]} / {row[3]} of {row[0]}")
     wrong = [(key, inputs, judged(a, exact, scales)[0]) for (_, key, inputs, exact, scales), a
              in zip(requests, answers[-1]) if a["outcome"] == "SOLVED" and judged(a, exact, scales)[0] > WRONG]
     print(f"\nwrong SOLVED in {builds[-1]} (the first 40 of {len(wrong)}):")

@@ -142,6 +142,54 @@ TEST(KalmanScalar, AWeightBelowTheNormalRangeTakesTheUpdateWhole) {
   EXPECT_EQ(py_getitem(*step, make_str("mean"))->as_float(), 5.3821087453379346e-294);
 }
 
+// A step whose mean cancels, z near -m and r near p + q: the mean, m (r - (p
+// + q)) / (p + q + r) for z = -m, turns on the part of p + q that its double
+// rounds away. Every output within 1e-12 of its exact value (fractions on
+// the given doubles, p + q not rounded; the nearest double of each here),
+// that double itself below the normal range. Taken with p + q rounded, the
+// means came out 0.0, of the wrong sign, or 2.2 times off.
+TEST(KalmanScalar, AStepWhoseMeanCancelsTakesPPlusQUnrounded) {
+  struct Case {
+    const char* what;
+    std::array<double, 5> m_p_z_q_r;
+    std::array<double, 4> exact;  // mean, variance, gain, prior_variance
+  };
+  const std::vector<Case> cases{
+      {"1e-17 beside 1", {100.0, 1.0, -100.0, 1e-17, 1.0}, {-5e-16, 0.5, 0.5, 1.0}},
+      {"a mean of 1e300", {1e+300, 1e10, -1e+300, 1e-07, 1e10}, {-5e+282, 5e9, 0.5, 1e10}},
+      {"z a little short of -m",
+       {-100.0, 6.699730521976014e+160, 99.99999999999996, 2.9684313693769714e+145, 6.699730521976014e+160},
+       {8.370818545976376e-16, 3.3498652609880075e+160, 0.5000000000000001, 6.699730521976016e+160}},
+      {"r a little past p",
+       {-3.229030835916783e+108, 1.0, 3.2290308359167835e+108, 4.069783288464511e-09, 1.0000000040697834},
+       {8.19979476522914e+91, 0.5000000020348917, 0.5, 1.0000000040697834}},
+      {"q below the normal range",
+       {3.891021300151187e+296, 1.32826729421591e-302, -3.891021300151187e+296, 5.27e-321, 1.32826729421591e-302},
+       {-7.721420595589023e+277, 6.64133647107955e-303, 0.5, 1.32826729421591e-302}},
+      {"a mean below the normal range",
+       {3.323348333809774e-300, 1.0, -3.323348333809774e-300, 1.3570738634999058e-21, 1.0},
+       {-2.253e-321, 0.5, 0.5, 1.0}},
+      {"a mean just past half the smallest double",
+       {-0.0, 1.3700000000000003e-37, 5e-324, 1e-310, 1.3700000000000003e-37},
+       {5e-324, 6.850000000000001e-38, 0.5, 1.3700000000000003e-37}},
+  };
+  for (const Case& c : cases) {
+    const auto [m, p, z, q, r] = c.m_p_z_q_r;
+    const PyResult got = call_body("kalman_step", {f(m), f(p), f(z), f(q), f(r)});
+    ASSERT_TRUE(got) << c.what << ": " << shown(got);
+    const std::array<const char*, 4> names{"mean", "variance", "gain", "prior_variance"};
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      const double mine = py_getitem(*got, make_str(names[k]))->as_float();
+      const double exact = c.exact[k];
+      if (std::fabs(exact) < std::numeric_limits<double>::min()) {
+        EXPECT_EQ(mine, exact) << c.what << " " << names[k];
+      } else {
+        EXPECT_LE(std::fabs(mine - exact), 1e-12 * std::fabs(exact)) << c.what << " " << names[k] << ": " << mine;
+      }
+    }
+  }
+}
+
 // ---- local-level filter, smoother and steady state ----
 
 constexpr char kLevelA[] = R"("x": "10.4, 11.1, 10.7, 11.9, 12.3", "q": "0.5", "r": "2", "m0": "10", "p0": "5")";

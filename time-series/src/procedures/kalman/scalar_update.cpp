@@ -1,5 +1,6 @@
 #include "procedures/kalman/scalar_update.h"
 
+#include "num/error_free.h"
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
@@ -41,8 +42,13 @@ std::expected<void, PyError> check_combined(const PyValue& sum) {
 struct ScalarUpdate {
   PyValue mean, variance, gain;
 };
+// The prior variance as p + q, which `given_prior` is rounded where a step
+// predicts it (an update's q is 0): the exact update takes the sum whole.
+struct PriorParts {
+  double p, q;
+};
 std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const PyValue& given_prior, const PyValue& z,
-                                                   const PyValue& given_r) {
+                                                   const PyValue& given_r, PriorParts parts) {
   const FramedVariances framed = variances_in_frame({given_prior, given_r});
   const PyValue& prior = framed.variances[0];
   const PyValue& r = framed.variances[1];
@@ -61,27 +67,31 @@ std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const Py
   const double plain =
       posterior_mean(guess, measured, v, {K_plain.as_float(), 0.0}, r.as_float(), S.as_float()).value();
   // The plain mean's own rounding: its weight (K, or r / S for the
-  // complement, at most 1) within two roundings of the exact one, v, the
-  // product and the sum one each, so within 4u of |v| and u of the mean; a
-  // weight or product below the normal range within a spacing, times |v|.
-  // Where that, with room for the test below, trusts the plain mean, the
-  // test would too: the exact update is formed only where it may answer.
+  // complement, at most 1) within two roundings of the exact one, and one
+  // more where p + q rounded (either weight moves by at most that rounding,
+  // relative), v, the product and the sum one each, so within 4u (5u) of
+  // |v| and u of the mean; a weight or product below the normal range within
+  // a spacing, times |v|. Where that, with room for the test below, trusts
+  // the plain mean, the test would too: the exact update is formed only
+  // where it may answer.
+  const double weight_roundings = nuvo::two_sum(parts.p, parts.q).error == 0.0 ? 2.0 : 2.5;
   const double v_size = std::fabs(v.value());
-  const double rounding =
-      2.0 * kDoubleRounding * v_size + kDoubleRounding * std::fabs(plain) + kSubnormalSpacing * (v_size + 2.0);
+  const double rounding = weight_roundings * kDoubleRounding * v_size + kDoubleRounding * std::fabs(plain) +
+                          kSubnormalSpacing * (v_size + 2.0);
   if (trusted_on_own_value(plain, (rounding + 2.0 * kDoubleRounding * std::fabs(plain)) * kBoundRoom))
     return ScalarUpdate{make_float(plain), std::move(variance), std::move(K_plain)};
   // The plain mean stands where it lies within 1e-12 of the exact update,
   // which rounds once (below the normal range only the nearest double
   // stands): a mean and a measurement on either side of a level far from
   // both lose the plain mean's digits to z - mean, and so does a gain below
-  // the normal range. The exact update z + r (mean - z) / (prior + r) taken
-  // whole: the sum, the difference and the product of doubles are exact at
-  // kWholeDoubleBits, the quotient and the last sum round there, and the
-  // mean rounds once.
+  // the normal range. The exact update z + r (mean - z) / (p + q + r) taken
+  // whole, in the unit given: the sums, the difference and the product of
+  // doubles are exact at kWholeDoubleBits, the quotient and the last sum
+  // round there, and the mean rounds once.
   const WideReal z_whole(z.as_float(), kWholeDoubleBits);
-  const WideReal r_whole(r.as_float(), kWholeDoubleBits);
-  const WideReal S_whole = WideReal(prior.as_float(), kWholeDoubleBits).plus(r_whole);
+  const WideReal r_whole(given_r.as_float(), kWholeDoubleBits);
+  WideReal S_whole = WideReal(parts.p, kWholeDoubleBits).plus(r_whole);
+  S_whole += parts.q;
   const WideReal m_whole(mean.as_float(), kWholeDoubleBits);
   const double whole = z_whole.plus(r_whole.times(m_whole.minus(z_whole)).divided_by(S_whole)).value();
   const double plain_error = std::fabs(plain - whole) + kDoubleRounding * std::fabs(whole);
@@ -107,7 +117,7 @@ PyResult kalman_update(PyValue m, PyValue p, PyValue z, PyValue r) {
   NUVO_TRY(measured, check_finite(z, make_str("the measurement")));
   NUVO_TRY(prior, check_positive(p, make_str("the prior variance")));
   NUVO_TRY(noise, check_positive(r, make_str("the measurement variance")));
-  NUVO_TRY(posterior, scalar_update(mean, prior, measured, noise));
+  NUVO_TRY(posterior, scalar_update(mean, prior, measured, noise, {prior.as_float(), 0.0}));
   return outputs({{"mean", std::move(posterior.mean)},
                   {"variance", std::move(posterior.variance)},
                   {"gain", std::move(posterior.gain)}});
@@ -125,7 +135,7 @@ PyResult kalman_step(PyValue m, PyValue p, PyValue z, PyValue q, PyValue r) {
   // prior variance is an output: past the float range it is refused.
   NUVO_TRY(prior, py_add(variance, process));
   NUVO_CHECK(check_combined(prior));
-  NUVO_TRY(posterior, scalar_update(mean, prior, measured, noise));
+  NUVO_TRY(posterior, scalar_update(mean, prior, measured, noise, {variance.as_float(), process.as_float()}));
   return outputs({{"mean", std::move(posterior.mean)},
                   {"variance", std::move(posterior.variance)},
                   {"gain", std::move(posterior.gain)},
