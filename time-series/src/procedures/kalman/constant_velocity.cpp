@@ -182,11 +182,12 @@ std::expected<CvPass, PyError> pass_over(const CvRequest& in, Measurements measu
                 range_left,    std::move(checked)};
 }
 
-// The multiprecision run's first bits past those the carried bound lacks:
-// the pairs' 104 (kPairBits) and 24 to spare; 256 where that bound is not
-// finite and shows nothing. Speed choices: the climb widens from any start
-// until every output stands (cv_filter_settled), so they set how many runs
-// a request takes and how wide, and at the work budget's edge which stops.
+// The multiprecision run's first bits: 128 past those the carried bound
+// lacks (the pairs' 104, kPairBits, and 24 to spare; set when the lack was
+// counted from the plain doubles), and 256 where that bound is not finite
+// and shows nothing. Speed choices: the climb widens from any start until
+// every output stands (cv_filter_settled), so they set how many runs a
+// request takes and how wide, and at the work budget's edge which stops.
 constexpr long kPastPairBits = 128;
 constexpr long kUnknownLackBits = 256;
 
