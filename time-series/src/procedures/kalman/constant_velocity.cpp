@@ -183,11 +183,10 @@ std::expected<CvPass, PyError> pass_over(const CvRequest& in, Measurements measu
 }
 
 // The multiprecision run's first bits: 128 past those the carried bound
-// lacks (the pairs' 104, kPairBits, and 24 to spare; set when the lack was
-// counted from the plain doubles), and 256 where that bound is not finite
-// and shows nothing. Speed choices: the climb widens from any start until
-// every output stands (cv_filter_settled), so they set how many runs a
-// request takes and how wide, and at the work budget's edge which stops.
+// lacks (the pairs' 104, kPairBits, and 24 to spare), 256 where that bound
+// is not finite. Speed choices: the climb widens from any start until every
+// output stands (cv_filter_settled); at the work budget's edge they decide
+// where it stops.
 constexpr long kPastPairBits = 128;
 constexpr long kUnknownLackBits = 256;
 
@@ -302,7 +301,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     if (stands_whole(run, true)) return answer(Route::kPair, run);
   }
   // Wide: the multiprecision run, from as many bits as the carried bound
-  // lacks (up to the climb's last); it counts as the plain pass's steps.
+  // lacks (counted to kUnboundedBits); it counts as the plain pass's steps.
   const std::array<BoundedOutput, 2> carried_state{
       {{run.carried.position.value() + level_in_frame, run.carried_bound.position(), 1},
        {run.carried.velocity.value(), run.carried_bound.velocity(), 1}}};
