@@ -304,12 +304,17 @@ auto with_fastest_products(const Run& run) {
   return nuvo::has_fma() ? run_with_fused_products(run) : run();
 }
 
+// A start farther from 0 than this many of the series' largest magnitudes
+// runs carried from the outset. Set before a bound judged the plain run (a
+// value of the series taken from such a state keeps at most 37 of its 53
+// bits); now it only picks the first rung: past it the carried run answers
+// even where the plain run's bound would trust the plain doubles.
+inline constexpr double kOffSeries = 0x1p16;
+
 // Whether a recursion over a series (as it runs, in its frame) whose
-// largest magnitude is `largest`, started at `starts`, must carry its
-// rounding errors: when a start lies more than 2^16 times that from 0, the
-// state's last place can pass the updates the series gives it.
+// largest magnitude is `largest`, started at `starts`, starts off it.
 inline bool starts_off_series(double largest, std::initializer_list<double> starts) {
-  return std::ranges::any_of(starts, [largest](double start) { return std::fabs(start) > 0x1p16 * largest; });
+  return std::ranges::any_of(starts, [largest](double start) { return std::fabs(start) > kOffSeries * largest; });
 }
 
 // Whether two doubles are the same, bit for bit. A recursion whose step

@@ -71,6 +71,125 @@ bool stands(double value, double error, int exponent) {
   return trusted_on_own_value(back, std::ldexp(error, exponent) + (rounds_below_range ? kSubnormalSpacing : 0.0));
 }
 
+// What a pass takes of the request, r, var0 and Q in the variances' unit.
+struct CvRequest {
+  const KalmanInFrame& framed;
+  const CvNoise& model_noise;
+  double time_step, acceleration, start_position, start_velocity, noise, variance;
+  std::array<double, 3> Q;
+};
+
+// One pass of the filter: the state as the plain arithmetic rounds it,
+// and the same recursion carried (carried_state.h) with the carried
+// covariance's gains and a running bound on its distance from the exact
+// recursion, the gains' errors included (constant_velocity_bound.h); its
+// settled blocks' bound by rho alone where `quick` (begin_block).
+struct CvPass {
+  CvState plain, carried;
+  CvStateBound carried_bound;
+  // The plain covariance after the last step; whether it left the normal range.
+  CvCovariance P;
+  bool range_left;
+  // The carried covariance after the last step, with its bound.
+  CvCovarianceCheck checked;
+};
+
+template <class Measurements>
+std::expected<CvPass, PyError> pass_over(const CvRequest& in, Measurements measurements, bool quick) {
+  CvCovarianceCheck checked(in.variance, in.time_step, in.noise, in.acceleration, in.model_noise, in.Q);
+  CvState plain{CarriedState::on_level_into(in.start_position, in.framed.frame, false),
+                CarriedState(in.start_velocity, false)};
+  // The carried state as doubles and their rests, off the plain chain.
+  CvStateIn<RestState> carried{RestState(CarriedState::on_level_into(in.start_position, in.framed.frame, true)),
+                               RestState(in.start_velocity, true)};
+  CvStateBound carried_bound;
+  // Position and velocity start uncorrelated: the conditional velocity
+  // variance is the velocity's.
+  CvCovariance P{in.variance, 0.0, in.variance, in.variance};
+  bool range_left = false;
+  // The covariance recursion sees no measurement: once a step leaves P
+  // where it found it, bit for bit, every later step repeats that step,
+  // which is then taken again with the work-budget steps it counted.
+  CvUpdate update{};
+  bool covariance_settled = false;
+  std::uint64_t covariance_steps = 0;
+  std::optional<CvStepMapIn<double>> map;
+  // (p0, v0) is the state one step before the first measurement, so every
+  // measurement is predicted first. Once both covariances have settled, a
+  // pass takes the gains, their bounds and the step's map a block of steps
+  // at a time: the last step's bounds hold the gains of every step in the
+  // block (CvCovarianceCheck::settled), and the map's derivation holds for
+  // any bounds on the gains that hold, so the state's bound still holds, a
+  // little looser (by the growth of the gains' bounds over a block). The
+  // carried covariance takes each block's steps during the block before it
+  // (`ahead`), beside the state's steps.
+  std::size_t ahead = 0;
+  for (std::size_t t = 0; t < measurements.size();) {
+    const bool blocks = covariance_settled && checked.settled();
+    const std::size_t steps = blocks ? std::min(kSettledBlock, measurements.size() - t) : 1;
+    const bool settled_before = covariance_settled;
+    if (!settled_before) {
+      NUVO_CHECK(charge_steps(7));
+      const std::uint64_t counted = budget_counter();
+      NUVO_TRY(P_predicted, cv_predict(P, in.time_step, in.Q));
+      // The exact innovation variance p11 + r is at least r: one that is
+      // not positive shows a covariance the doubles no longer hold (entries
+      // below the normal range rounded off and gone negative), which the
+      // multiprecision run answers for.
+      if (!(P_predicted.p11 + in.noise > 0.0)) {
+        range_left = true;
+        break;
+      }
+      NUVO_TRY(next, cv_update(P_predicted, in.noise));
+      covariance_steps = budget_counter() - counted;
+      covariance_settled = std::memcmp(&next.covariance, &P, sizeof P) == 0;  // bit for bit
+      update = next;
+      P = update.covariance;
+      range_left = range_left || leaves_normal_range(update);
+    }
+    const CvFactor before = checked.factor();
+    // A settled check moves neither its factor nor its gains: the step's
+    // map is the last one's, with the gains' new bounds.
+    const bool map_kept = map && checked.settled();
+    const CvStepGains step_gains = checked.step(steps - ahead);
+    if (!map_kept) map.emplace(before, checked.factor(), step_gains.pairs.k1, step_gains.pairs.k2, in.time_step);
+    map->take_gain_errors(step_gains.k1_error, step_gains.k2_error, blocks && quick);
+    const std::size_t next = blocks ? std::min(kSettledBlock, measurements.size() - t - steps) : 0;
+    ahead = 0;
+    // A settled covariance's step counts as the step it repeats.
+    if (settled_before) NUVO_CHECK(charge_steps(steps * (7 + covariance_steps)));
+    carried_bound.begin_block(*map, step_gains);
+    // The plain state takes the plain recursion's gains (its velocity as
+    // written, no complement), the carried one the carried recursion's.
+    const CvGains plain_gains{update.k1, update.k2, in.noise / update.S, std::numeric_limits<double>::quiet_NaN()};
+    for (std::size_t k = t; k < t + steps; ++k) {
+      if (ahead < next) {
+        checked.repeat();
+        ++ahead;
+      }
+      const double measured = measurements[k];
+      plain = cv_corrected(plain, measured, in.time_step, plain_gains).state;
+      const CvCorrected<RestState> carried_step = cv_corrected(carried, measured, in.time_step, step_gains.pairs);
+      carried_bound.step(*map, measured, carried, carried_step, step_gains);
+      // The step's slack is in the bound now.
+      carried = {carried_step.state.position.next_step(), carried_step.state.velocity.next_step()};
+    }
+    carried_bound.end_block(*map);
+    t += steps;
+  }
+  return CvPass{plain,         {carried.position.carried(), carried.velocity.carried()},
+                carried_bound, P,
+                range_left,    std::move(checked)};
+}
+
+// The multiprecision run's first bits: 128 past those the carried bound
+// lacks (the pairs' 104, kPairBits, and 24 to spare), 256 where that bound
+// is not finite. Speed choices: the climb widens from any start until every
+// output stands (cv_filter_settled); at the work budget's edge they decide
+// where it stops.
+constexpr long kPastPairBits = 128;
+constexpr long kUnknownLackBits = 256;
+
 }  // namespace
 
 PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyValue r, PyValue p0, PyValue v0,
@@ -100,7 +219,6 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
                                                            {make_float(model_noise.entries[0]), 2},
                                                            {make_float(model_noise.entries[1]), 2},
                                                            {make_float(model_noise.entries[2]), 2}});
-  const double start_velocity = framed.inputs[2].as_float();
   // The variances, of which only the ratios matter, in a frame of their own
   // where they lie too far apart for the float range.
   const std::array<double, 5> variances{framed.inputs[0].as_float(), framed.inputs[3].as_float(),
@@ -121,124 +239,21 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     in_spread[i] = variance_into_spread(variances[i], exponents[i], spread);
     inputs_rounded = inputs_rounded || std::ldexp(in_spread[i], spread.exponent - exponents[i]) != variances[i];
   }
-  const double noise_value = in_spread[0];
-  const double framed_variance = in_spread[1];
-  const std::array<double, 3> Q{in_spread[2], in_spread[3], in_spread[4]};
-  const double time_step = step.as_float();
-  // One pass of the filter: the state as the plain arithmetic rounds it,
-  // and the same recursion carried (carried_state.h) with the carried
-  // covariance's gains and a running bound on its distance from the exact
-  // recursion, the gains' errors included (constant_velocity_bound.h). The
-  // plain state's distance is its gap to the carried one plus that bound.
-  struct CvPass {
-    CvState plain, carried;
-    CvStateBound carried_bound;
-    // The plain covariance after the last step, and whether an update left
-    // the normal range.
-    CvCovariance P;
-    bool range_left;
-    // The carried covariance after the last step, with its bound.
-    CvCovarianceCheck checked;
-  };
-  const auto pass_over = [&](auto measurements, bool quick) -> std::expected<CvPass, PyError> {
-    CvCovarianceCheck checked(framed_variance, time_step, noise_value, acceleration.as_float(), model_noise, Q);
-    CvState plain{CarriedState::on_level_into(initial_position.as_float(), framed.frame, false),
-                  CarriedState(start_velocity, false)};
-    // The carried state as doubles and their rests, off the plain chain.
-    CvStateIn<RestState> carried{
-        RestState(CarriedState::on_level_into(initial_position.as_float(), framed.frame, true)),
-        RestState(start_velocity, true)};
-    CvStateBound carried_bound;
-    // Position and velocity start uncorrelated: the conditional velocity
-    // variance is the velocity's.
-    CvCovariance P{framed_variance, 0.0, framed_variance, framed_variance};
-    bool range_left = false;
-    // The covariance recursion sees no measurement: once a step leaves P
-    // where it found it, bit for bit, every later step repeats that step,
-    // which is then taken again with the work-budget steps it counted.
-    CvUpdate update{};
-    bool covariance_settled = false;
-    std::uint64_t covariance_steps = 0;
-    std::optional<CvStepMapIn<double>> map;
-    // (p0, v0) is the state one step before the first measurement, so every
-    // measurement is predicted first. Once both covariances have settled, a
-    // pass takes the gains, their bounds and the step's map a block of steps
-    // at a time: the last step's bounds hold the gains of every step in the
-    // block (CvCovarianceCheck::settled), and the map's derivation holds for
-    // any bounds on the gains that hold, so the state's bound still holds, a
-    // little looser (by the growth of the gains' bounds over a block). The
-    // carried covariance takes each block's steps during the block before it
-    // (`ahead`), beside the state's steps.
-    std::size_t ahead = 0;
-    for (std::size_t t = 0; t < measurements.size();) {
-      const bool blocks = covariance_settled && checked.settled();
-      const std::size_t steps = blocks ? std::min(kSettledBlock, measurements.size() - t) : 1;
-      const bool settled_before = covariance_settled;
-      if (!settled_before) {
-        NUVO_CHECK(charge_steps(7));
-        const std::uint64_t counted = budget_counter();
-        NUVO_TRY(P_predicted, cv_predict(P, time_step, Q));
-        // The exact innovation variance p11 + r is at least r: one that is
-        // not positive shows a covariance the doubles no longer hold (entries
-        // below the normal range rounded off and gone negative), which the
-        // multiprecision run answers for.
-        if (!(P_predicted.p11 + noise_value > 0.0)) {
-          range_left = true;
-          break;
-        }
-        NUVO_TRY(next, cv_update(P_predicted, noise_value));
-        covariance_steps = budget_counter() - counted;
-        covariance_settled = std::memcmp(&next.covariance, &P, sizeof P) == 0;  // bit for bit
-        update = next;
-        P = update.covariance;
-        range_left = range_left || leaves_normal_range(update);
-      }
-      const CvFactor before = checked.factor();
-      // A settled check moves neither its factor nor its gains: the step's
-      // map is the last one's, with the gains' new bounds.
-      const bool map_kept = map && checked.settled();
-      const CvStepGains step_gains = checked.step(steps - ahead);
-      if (!map_kept) map.emplace(before, checked.factor(), step_gains.pairs.k1, step_gains.pairs.k2, time_step);
-      map->take_gain_errors(step_gains.k1_error, step_gains.k2_error, blocks && quick);
-      const std::size_t next = blocks ? std::min(kSettledBlock, measurements.size() - t - steps) : 0;
-      ahead = 0;
-      // A settled covariance's step counts as the step it repeats.
-      if (settled_before) NUVO_CHECK(charge_steps(steps * (7 + covariance_steps)));
-      carried_bound.begin_block(*map, step_gains);
-      // The plain state takes the plain recursion's gains (its velocity as
-      // written, no complement), the carried one the carried recursion's.
-      const CvGains plain_gains{update.k1, update.k2, noise_value / update.S, std::numeric_limits<double>::quiet_NaN()};
-      for (std::size_t k = t; k < t + steps; ++k) {
-        if (ahead < next) {
-          checked.repeat();
-          ++ahead;
-        }
-        const double measured = measurements[k];
-        plain = cv_corrected(plain, measured, time_step, plain_gains).state;
-        const CvCorrected<RestState> carried_step = cv_corrected(carried, measured, time_step, step_gains.pairs);
-        carried_bound.step(*map, measured, carried, carried_step, step_gains);
-        // The step's slack is in the bound now.
-        carried = {carried_step.state.position.next_step(), carried_step.state.velocity.next_step()};
-      }
-      carried_bound.end_block(*map);
-      t += steps;
-    }
-    return CvPass{plain,         {carried.position.carried(), carried.velocity.carried()},
-                  carried_bound, P,
-                  range_left,    std::move(checked)};
-  };
+  const CvRequest in(framed, model_noise, step.as_float(), acceleration.as_float(), initial_position.as_float(),
+                     framed.inputs[2].as_float(), in_spread[0], in_spread[1],
+                     std::array{in_spread[2], in_spread[3], in_spread[4]});
   // A pass over the measurements read in the frame, with the fastest
   // products (their bits are the same on any processor).
   const auto pass = [&](bool quick) {
     return framed.over_measurements(
-        [&](auto measurements) { return with_fastest_products([&] { return pass_over(measurements, quick); }); });
+        [&](auto measurements) { return with_fastest_products([&] { return pass_over(in, measurements, quick); }); });
   };
   const double level_in_frame = unit_into(framed.frame.level, framed.frame);
   const int variance_exponent = spread.exponent + 2 * framed.frame.exponent;
-  // Whether every output of a run stands on its own value: the carried
+  // Whether every output of a pass stands on its own value: the carried
   // state by its bound, the plain one by its gap to the carried one plus
   // that bound (the gap alone where the carried bound is left out).
-  const auto run_stands = [&](const CvPass& run, bool carried, bool bounded = true) {
+  const auto stands_whole = [&](const CvPass& run, bool carried, bool bounded = true) {
     const CvState& state = carried ? run.carried : run.plain;
     // Whatever the bound, a variance that left the normal range or rounded
     // on its way into the frame calls for the multiprecision run.
@@ -256,46 +271,47 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
            stands(P.p11, errors[0], variance_exponent) && stands(P.p12, errors[1], variance_exponent) &&
            stands(P.p22, errors[2], variance_exponent);
   };
-  const auto answer = [&](Route taken, const CvPass& run, bool carried) {
+  const auto answer = [&](Route taken, const CvPass& run) {
     route = taken;
+    const bool carried = taken == Route::kPair;
     const CvState& state = carried ? run.carried : run.plain;
     const CvCovariance P = run.checked.answered(run.P, carried);
     const auto back = [&](double v) { return variance_back(make_float(v), framed.frame, spread); };
     return filtered_state(state.position.on_level_back(framed.frame),
                           moved_back(state.velocity.value(), framed.frame, 1), back(P.p11), back(P.p12), back(P.p22));
   };
-  // One pass runs the plain recursion in doubles and the carried one beside
-  // it: the plain one answers where its bound trusts every output on its
-  // own value, else the carried one where its bound does.
-  //
-  // The first pass takes its settled blocks' bound by rho alone, never
-  // below every step's full bound: the plain run it trusts, the full bound
-  // trusts too; the carried run it trusts answers where the plain run does
-  // not stand on its gap alone. Elsewhere, where a step took rho alone, the
-  // pass is taken again with the full bound, which decides, its steps
-  // counted once.
+  // The rungs in order, each an early return. The first pass bounds its
+  // settled blocks by rho alone, never below every step's full bound.
   const std::uint64_t counted = budget_counter();
-  NUVO_TRY(first, pass(true));
-  if (run_stands(first, false)) return answer(Route::kPlain, first, false);
-  if (first.carried_bound.took_quick() && (run_stands(first, false, false) || !run_stands(first, true))) {
+  NUVO_TRY(run, pass(true));
+  // Plain, where its bound trusts every output (the full bound would too).
+  if (stands_whole(run, false)) return answer(Route::kPlain, run);
+  // Carried, where its bound trusts every output and the full bound could
+  // not trust the plain state: no block took rho alone, or the plain
+  // state's gap to the carried one alone does not trust it.
+  const bool quick = run.carried_bound.took_quick();
+  if (stands_whole(run, true) && !(quick && stands_whole(run, false, false))) return answer(Route::kPair, run);
+  // Where rho alone did not decide, the pass again with the full bound,
+  // which does, its steps counted once: plain, else carried.
+  if (quick) {
     work_budget.counter = counted;
     NUVO_TRY(full, pass(false));
-    first = std::move(full);
-    if (run_stands(first, false)) return answer(Route::kPlain, first, false);
+    run = std::move(full);
+    if (stands_whole(run, false)) return answer(Route::kPlain, run);
+    if (stands_whole(run, true)) return answer(Route::kPair, run);
   }
-  if (run_stands(first, true)) return answer(Route::kPair, first, true);
-  // Else the multiprecision run, from as many bits as the carried bound
-  // lacks, with room for the covariances' own rounding (256 where they are
-  // not known; it widens until its bound decides); it counts as the plain
-  // pass's state steps.
+  // Wide: the multiprecision run, from as many bits as the carried bound
+  // lacks (counted to kUnboundedBits); it counts as the plain pass's steps.
   const std::array<BoundedOutput, 2> carried_state{
-      {{first.carried.position.value() + level_in_frame, first.carried_bound.position(), 1},
-       {first.carried.velocity.value(), first.carried_bound.velocity(), 1}}};
+      {{run.carried.position.value() + level_in_frame, run.carried_bound.position(), 1},
+       {run.carried.velocity.value(), run.carried_bound.velocity(), 1}}};
   const double lacking = std::max(0.0, own_value_lacking(carried_state));
-  const long bits = std::isfinite(lacking) ? 128 + static_cast<long>(std::ceil(std::min(lacking, 4096.0))) : 256;
+  const long bits = std::isfinite(lacking)
+                        ? kPastPairBits + static_cast<long>(std::ceil(std::min(lacking, double{kUnboundedBits})))
+                        : kUnknownLackBits;
   NUVO_CHECK(charge_steps(7 * float_view(framed.series).size()));
-  // Where that run would pass the work budget, the budget's sentence.
-  NUVO_TRY(wide, cv_filter_settled(float_view(positions), time_step, acceleration.as_float(), noise.as_float(),
+  // Refusal: where that run would pass the work budget, the budget's sentence.
+  NUVO_TRY(wide, cv_filter_settled(float_view(positions), in.time_step, acceleration.as_float(), noise.as_float(),
                                    initial_position.as_float(), initial_velocity.as_float(),
                                    initial_variance.as_float(), framed.frame.level, bits));
   route = Route::kWide;
