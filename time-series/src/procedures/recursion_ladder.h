@@ -98,8 +98,10 @@ struct StepCost {
   double growing;
   bool divides;
 };
-// Each the median of five runs of 0.5 M and 1 M values from 128 to 4,096
-// bits, on a loaded machine, and the runs at the counts a refusal names.
+// Each at least the median of five runs of 0.2 M to 1 M values at 128 to
+// 4,096 bits on a loaded machine, and of the runs at the counts refusals
+// named (7.5 M filtered values at 128 and 272 bits, 9.85 M Holt values at
+// 1,072, 1.5 M smoothed ones at 1,563).
 inline constexpr StepCost kSmoothingStep{0.0, 1.0, false};
 inline constexpr StepCost kHoltStep{0.5, 1.9, false};
 inline constexpr StepCost kLocalLevelFilterStep{0.7, 1.24, true};
