@@ -151,9 +151,9 @@ TEST(RecursionLadder, WidensUntilTrustedAndRefusesPastTheTimeBudget) {
   const std::vector<Case> cases{
       {"a short series, widened once", 10, 300, "300", 1},
       {"a long series within the budget", 1'000'000, 1000, "1000", 1},
-      {"a long series past it", 14'000'000, 204,
-       "the series has 14000000 values; with a working precision of 220 bits this computation accepts at most "
-       "13544973, as more would take more than about half a minute",
+      {"a long series past it", 20'000'000, 204,
+       "the series has 20000000 values; with a working precision of 220 bits this computation accepts at most "
+       "17777777, as more would take more than about half a minute",
        0},
       {"a bound never finite, after one wide run", 10, 0, "the values are too large", 1},
   };
@@ -179,6 +179,43 @@ TEST(RecursionLadder, WidensUntilTrustedAndRefusesPastTheTimeBudget) {
     ASSERT_FALSE(widened.empty()) << c.what;
     EXPECT_GE(widened.back(), std::stol(c.expected)) << c.what;
     EXPECT_LE(own_value_lacking(result->outputs), 0.0) << c.what;
+  }
+}
+
+// The wide runs of a climb count together against the work: a run the
+// budget holds alone is refused after the one before it, naming the count
+// whose climb answers.
+TEST(RecursionLadder, AClimbsWideRunsCountTogether) {
+  struct Case {
+    std::int64_t values;
+    std::string refusal;  // empty where the run at 440 bits answers
+  };
+  for (const Case& c :
+       {Case{10'000'000, "the series has 10000000 values; with a working precision of 440 bits this computation "
+                         "accepts at most 8533333, as more would take more than about half a minute"},
+        Case{8'533'333, ""}}) {
+    // The pair lacks 100 bits, the run at 220 100 more; the one at twice
+    // its bits none.
+    const std::vector<int> lacking{100, 100, -1};
+    std::vector<long> widened;
+    const auto run = [&] {
+      return StandInRun{{BoundedOutput{1.0, std::ldexp(kTrustedError, lacking.at(widened.size())), 1}}};
+    };
+    const auto result = run_ladder<StandInRun>({c.values, "the series", "too large", 1.0}, std::nullopt,
+                                               [&] { return StandInRun{run().outputs, Route::kPair}; },
+                                               [&](long bits) {
+                                                 widened.push_back(bits);
+                                                 return run();
+                                               });
+    if (!c.refusal.empty()) {
+      ASSERT_FALSE(result) << c.values;
+      EXPECT_EQ(result.error().message, c.refusal);
+      EXPECT_EQ(widened, std::vector<long>{220});
+      continue;
+    }
+    ASSERT_TRUE(result) << result.error().message;
+    EXPECT_EQ(widened, (std::vector<long>{220, 440}));
+    EXPECT_LE(own_value_lacking(result->outputs), 0.0);
   }
 }
 

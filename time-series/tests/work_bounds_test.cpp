@@ -73,6 +73,22 @@ TEST(WorkBounds, WhatFitsIsComputed) {
   EXPECT_TRUE(acf) << shown(acf);
 }
 
+// The local-level filter's log-likelihood past the float range whatever a
+// run finds (its first term alone, v^2 / 2S for v = z - m0, twice past it)
+// is refused before the multiprecision climb, whose work would otherwise
+// speak first on a long series (at 128 bits it accepts 9165115 values);
+// within twice the range the climb finds it so, in the same sentence; and
+// within the range the filter answers.
+TEST(WorkBounds, ALogLikelihoodPastTheFloatRangeIsRefusedBeforeTheClimb) {
+  const std::string too_large =
+      "the values are too large for this computation in double precision: rescale the measurements, the initial "
+      "estimate and the variances";
+  expect_refusals({{"kalman_filter_local_level", {repeated(9'200'000, 1.0), f(1), f(1), f(1.7e308), f(1)}, too_large},
+                   {"kalman_filter_local_level", {repeated(1, 0.0), f(0), f(1), f(2e154), f(0)}, too_large}});
+  const PyResult within = call_body("kalman_filter_local_level", {repeated(1, 0.0), f(0), f(1), f(1e154), f(0)});
+  EXPECT_TRUE(within) << shown(within);
+}
+
 // Each bound of EachBoundRefusesJustPastIt, taken: the largest lag, window or
 // list accepted passes the bound and the computation starts. Computed to the
 // end each takes 8 to 17 s (the bounds allow some 25 s for the answer and its

@@ -82,14 +82,31 @@ inline double data_scale_lacking(std::span<const BoundedOutput> outputs, double 
   return lacking;
 }
 
-// The work of a run, in steps of a smoothing recursion at 0 bits: such a
-// step costs about 0.6 us and grows with the bits, by their count over
-// 2,048. A recursion that divides (a Kalman gain) or takes logarithms grows
-// once more by their count over 1,024 (measured from 128 to 4,096 bits); its
-// step is `weight` of a smoothing one's. A request runs its widest run twice
-// (the answer and its self-check), after the narrower runs of its widening,
-// so some 25 s at this much work.
-inline constexpr double kMostWideWork = 1.5e7;
+// The work of a climb's runs together, a value, in steps of a smoothing
+// recursion at 0 bits, some 0.6 us each on a loaded machine. A request runs
+// its climb twice (the answer and its self-check), so some 25 s at this
+// much work: narrower runs count as much as the widest, as a climb whose
+// bits grow by little runs several of nearly its cost.
+inline constexpr double kMostWideWork = 2.0e7;
+
+// A recursion's step at some bits, in smoothing steps at 0 bits: `fixed`
+// whatever the bits (its bounds in long double), and `growing` by the bits
+// of its numbers' limbs over 2,048, and where it divides or takes
+// logarithms (a Kalman gain) once more by them over 1,024.
+struct StepCost {
+  double fixed;
+  double growing;
+  bool divides;
+};
+// Each at least the median of five runs of 0.2 M to 1 M values at 128 to
+// 4,096 bits on a loaded machine, and of the runs at the counts refusals
+// named (7.5 M filtered values at 128 and 272 bits, 9.85 M Holt values at
+// 1,072, 1.5 M smoothed ones at 1,563).
+inline constexpr StepCost kSmoothingStep{0.0, 1.0, false};
+inline constexpr StepCost kHoltStep{0.5, 1.9, false};
+inline constexpr StepCost kLocalLevelFilterStep{0.7, 1.24, true};
+inline constexpr StepCost kLocalLevelSmootherStep{0.3, 2.4, true};
+inline constexpr StepCost kConstantVelocityStep{0.4, 3.9, true};
 
 // The precision of the one run that a bound that is not finite gets, where
 // the climb ends: a Kalman run's doubles answer there, and a smoothing
@@ -113,8 +130,7 @@ inline constexpr long kLeastSettledBits = 256;
 // What the climb needs of a request.
 struct WideLadder {
   std::int64_t values;      // the series' length: it bounds the time
-  double weight;            // a step's cost, in smoothing steps
-  bool divides;             // whether a step divides or takes logarithms
+  StepCost step;            // a step's cost
   std::string_view series;  // the list a refusal names
   // What a run keeps a value, where it keeps its steps (a smoother's pass):
   // so many multiprecision numbers, and the bytes the request holds a value
@@ -124,30 +140,35 @@ struct WideLadder {
   double held_bytes = 0.0;
 };
 
-// A run's work at `bits`, and the refusal of one that would pass the budget
-// of work, or of memory where the run keeps its steps.
-double wide_work(const WideLadder& ladder, long bits);
-std::expected<void, nuvo::PyError> check_wide_work(const WideLadder& ladder, long bits);
+// A step's work at `bits`; whether a run at `bits` after runs whose steps
+// came to `spent` keeps the climb within the budget of work; and the
+// refusal of one that would pass it, or the memory where the run keeps its
+// steps, naming the most values the check itself accepts.
+double step_work(const StepCost& step, long bits);
+bool within_work(const WideLadder& ladder, double spent, long bits);
+std::expected<void, nuvo::PyError> check_wide_work(const WideLadder& ladder, double spent, long bits);
 
 // From a run wide(bits), runs wide(bits) at as many more bits as the last
 // run lacked (wider_bits), until none lacks any; the last run answers at
-// kUnboundedBits, or from kLeastSettledBits where a wider run would pass the
-// work.
+// kUnboundedBits, or from kLeastSettledBits where a wider run would take the
+// climb past the work.
 template <class Wide, class Lacks>
 auto climb(const WideLadder& ladder, long bits, Wide wide, Lacks lacks)
     -> std::expected<decltype(wide(bits)), nuvo::PyError> {
-  NUVO_CHECK(check_wide_work(ladder, bits));
+  NUVO_CHECK(check_wide_work(ladder, 0.0, bits));
   // Held so that a run's result need only be moved, not assigned.
   std::optional<decltype(wide(bits))> result(wide(bits));
+  double spent = step_work(ladder.step, bits);
   double missing = lacks(*result);
   while (missing > 0.0 && bits < kUnboundedBits) {
     const bool unbounded = !std::isfinite(missing);
     const long wider = unbounded ? kUnboundedBits : wider_bits(bits, missing);
     const long next = std::min(wider, kUnboundedBits);
-    if (!unbounded && bits >= kLeastSettledBits && wide_work(ladder, next) > kMostWideWork) break;
+    if (!unbounded && bits >= kLeastSettledBits && !within_work(ladder, spent, next)) break;
     bits = next;
-    NUVO_CHECK(check_wide_work(ladder, bits));
+    NUVO_CHECK(check_wide_work(ladder, spent, bits));
     result.emplace(wide(bits));
+    spent += step_work(ladder.step, bits);
     missing = lacks(*result);
   }
   return std::move(*result);
@@ -222,6 +243,7 @@ struct LadderRequest {
   std::string_view too_large;  // the refusal of a bound past the float range at any precision
   double scale;                // the series' largest magnitude, in its own unit
   bool on_data_scale = false;  // whether the outputs are judged on the data's scale throughout
+  StepCost step = kSmoothingStep;  // a wide step's cost
 };
 
 // The answer of a recursion: `plain` (its run in doubles, none where a start
@@ -238,10 +260,10 @@ std::expected<Run, nuvo::PyError> run_ladder(const LadderRequest& request, const
     return request.on_data_scale ? data_scale_lacking(run.outputs, request.scale) : own_value_lacking(run.outputs);
   };
   if (plain && lacking(*plain) <= 0.0) return *plain;
-  // A smoothing step is the work budget's unit.
-  const WideLadder ladder{request.values, 1.0, false, request.series};
+  const WideLadder ladder{request.values, request.step, request.series};
   Run run = pair();
   long bits = kPairBits;
+  double spent = 0.0;  // the wide runs' work a value
   for (double missing = lacking(run); missing > 0.0; missing = lacking(run)) {
     const bool unbounded = !std::isfinite(missing);
     if (unbounded && bits >= kUnboundedBits) return refuse(std::string(request.too_large));
@@ -251,7 +273,7 @@ std::expected<Run, nuvo::PyError> run_ladder(const LadderRequest& request, const
     const long wider =
         unbounded ? kUnboundedBits : std::max(wider_bits(bits, missing), run.route == Route::kWide ? 2 * bits : 0L);
     const long next = on_scale ? std::min(wider, kUnboundedBits) : wider;
-    if (on_scale && (bits >= kUnboundedBits || wide_work(ladder, next) > kMostWideWork)) {
+    if (on_scale && (bits >= kUnboundedBits || !within_work(ladder, spent, next))) {
       // Settled: each output is the plain recursion's where that lies within
       // twice the last run's bound of it (no farther from the exact value
       // than the plain one then), else the last run's (nearer than it).
@@ -260,9 +282,10 @@ std::expected<Run, nuvo::PyError> run_ladder(const LadderRequest& request, const
           run.outputs[i] = plain->outputs[i];
       return run;
     }
-    NUVO_CHECK(check_wide_work(ladder, next));
+    NUVO_CHECK(check_wide_work(ladder, spent, next));
     bits = next;
     run = wide(bits);
+    spent += step_work(ladder.step, bits);
   }
   return run;
 }

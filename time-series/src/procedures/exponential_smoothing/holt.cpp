@@ -446,8 +446,9 @@ class IncrementHoltRun {
 // The recursion up the ladder from `plain`, each wider run's outputs put in
 // place by `settle` as the plain run's are.
 template <class Settle>
-std::expected<HoltRun, PyError> holt_ladder(const LadderRequest& request, const HoltRecursion& recursion,
+std::expected<HoltRun, PyError> holt_ladder(LadderRequest request, const HoltRecursion& recursion,
                                             const std::optional<HoltRun>& plain, Settle settle) {
+  request.step = kHoltStep;
   return run_ladder(
       request, plain,
       [&] {

@@ -8,6 +8,7 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -359,6 +360,23 @@ std::expected<LocalLevelFiltered, PyError> local_level_filter(const PyValue& x, 
 
 namespace {
 
+// The refusal of an output past the float range.
+std::string too_large() { return too_large_to_compute("the measurements, the initial estimate and the variances"); }
+
+// Whether the log-likelihood passes the float range whatever a run finds:
+// its first term alone, -v^2 / 2S (v = z - m0, S = p0 + q + r), lies twice
+// past it beyond all the others could bring back (each at most
+// -log(2 pi r) / 2, as S >= r). No other output can pass the range (the
+// means lie between m0 and the measurements, the variance within r, the
+// gain within 1): such a request is refused before any run.
+bool log_likelihood_past_range(const LocalLevelInputs& in) {
+  const long double v = static_cast<long double>(in.x[0]) - in.m0;
+  const long double S = static_cast<long double>(in.p0) + in.q + in.r;
+  const long double back = static_cast<long double>(in.x.size()) *
+                           std::max(0.0L, -0.5L * std::log(2 * std::numbers::pi_v<long double> * in.r));
+  return v * v / (2 * S) - back > 0x1p1025L;
+}
+
 // The filter's outputs from its estimates, last variance and gain, and its
 // log-likelihood not yet rounded.
 PyResult filter_outputs(std::vector<double> estimates, PyValue variance, double gain, double log_likelihood) {
@@ -369,7 +387,7 @@ PyResult filter_outputs(std::vector<double> estimates, PyValue variance, double 
                                   {"gain", make_float(gain)},
                                   {"estimates", make_float_list(std::move(estimates))},
                                   {"log_likelihood", std::move(rounded)}}),
-                         too_large_to_compute("the measurements, the initial estimate and the variances"));
+                         too_large());
 }
 
 }  // namespace
@@ -384,6 +402,7 @@ std::expected<Route, PyError> local_level_filter_route(const PyValue& x, const P
 PyResult kalman_filter_local_level(PyValue x, PyValue q, PyValue r, PyValue m0, PyValue p0) {
   NUVO_TRY(outcome, local_level_filter(x, q, r, m0, p0));
   if (!outcome.run) {
+    if (log_likelihood_past_range(outcome.inputs)) return refuse(too_large());
     NUVO_TRY(settled, local_level_settled(outcome.inputs, false));
     const std::size_t n = settled.size() - 3;
     return filter_outputs(std::vector<double>(settled.begin(), settled.begin() + n), make_float(settled[n]),

@@ -340,11 +340,10 @@ std::expected<std::vector<double>, nuvo::PyError> local_level_settled(const Loca
   // The runs count as the plain ones' steps: a filter step's sixteen and a
   // smoother step's ten.
   NUVO_CHECK(charge_steps((smooth ? 26 : 16) * in.x.size()));
-  // A filter step at some bits costs 1.25 smoothing steps, a smoother's (its
-  // filter's and its own) 1.75, with their divisions and logarithms. The
-  // smoother keeps two numbers of `bits` and a bound (a long double) a value
-  // beside what the request holds a value (its row's 151 bytes).
-  WideLadder ladder{static_cast<std::int64_t>(in.x.size()), smooth ? 1.75 : 1.25, true, "the measurements"};
+  // The smoother keeps two numbers of `bits` and a bound (a long double) a
+  // value beside what the request holds a value (its row's 151 bytes).
+  WideLadder ladder{static_cast<std::int64_t>(in.x.size()), smooth ? kLocalLevelSmootherStep : kLocalLevelFilterStep,
+                    "the measurements"};
   if (smooth) {
     ladder.kept_numbers = 2;
     ladder.held_bytes = 151.0 + sizeof(long double);
