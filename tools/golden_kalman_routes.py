@@ -17,13 +17,15 @@ Run from the repository root with the system CPython:
     /usr/bin/python3 tools/golden_kalman_routes.py
 
 One JSON object a line:
-  {"name": n, "x": [...], "q": q, "r": r, "m0": m0, "p0": p0,
+  {"name": n, "x": [...] (or "zeros": n), "q": q, "r": r, "m0": m0, "p0": p0,
    "filter_route": route, "smoother_route": route,
    "filter": {"estimates": [...], "variance": v, "gain": g, "log_likelihood": ll} or null,
    "smoother": {"smoothed": [...], "first_variance": v}}
 with route the Route's name (plain, pair, wide; recursion_ladder.h).
 "filter" is null where the exact log-likelihood passes the float range: no
-double is the answer, and the filter refuses.
+double is the answer, and the filter refuses. A series of more than
+LONG_ZEROS zeros from m0 0 is given as "zeros", its length, and its means
+(all 0) are left out.
 """
 import decimal
 import json
@@ -36,6 +38,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from golden_kalman import exact_local_level, exact_smoother, smoothed_pass  # noqa: E402
 
 OUT = os.path.join("time-series", "tests", "data", "kalman", "routes.jsonl")
+# Past this many zeros a row gives the series by its length.
+LONG_ZEROS = 10000
 
 LEVEL_A = [10.4, 11.1, 10.7, 11.9, 12.3]
 ZEROS = [0.0] * 1075
@@ -110,6 +114,8 @@ ROWS = [
     ("a mean lost to cancellation far below the series, which only a test on its own value catches: wide",
      [1e-300, 1e+150, -1e+150], 8.471224799302487e-30, 2.553917575576627e+106, 1e-300, 4.0627453703896634e-08,
      "wide", "wide"),
+    ("a small q over 100,000 values: the variances' roundings add up, the filter's last variance and gain and "
+     "the smoother's first variance carried", [0.0] * 100000, 1e-20, 0.3, 0.0, 7.0, "pair", "pair"),
 ]
 
 
@@ -167,10 +173,16 @@ def row(name, x, q, r, m0, p0, filter_route, smoother_route):
     est, var, K, ll, xs, first_variance = exact(x, q, r, m0, p0)
     ll = float(format(decimal.Decimal(ll), ".12g"))
     filtered = {"estimates": nearest(est), "variance": nearest(var[-1]), "gain": nearest(K), "log_likelihood": ll}
-    return {"name": name, "x": x, "q": q, "r": r, "m0": m0, "p0": p0,
-            "filter_route": filter_route, "smoother_route": smoother_route,
-            "filter": filtered if math.isfinite(ll) else None,
-            "smoother": {"smoothed": nearest(xs), "first_variance": nearest(first_variance)}}
+    smoothed = {"smoothed": nearest(xs), "first_variance": nearest(first_variance)}
+    series = {"x": x}
+    if len(x) > LONG_ZEROS and not any(x) and not m0:
+        # A long series of zeros from 0, written as its length: its means are 0.
+        assert not any(est) and not any(xs)
+        series = {"zeros": len(x)}
+        del filtered["estimates"], smoothed["smoothed"]
+    return {"name": name} | series | {"q": q, "r": r, "m0": m0, "p0": p0,
+                                      "filter_route": filter_route, "smoother_route": smoother_route,
+                                      "filter": filtered if math.isfinite(ll) else None, "smoother": smoothed}
 
 
 def main():

@@ -66,9 +66,15 @@ Usage (from the repository root, with the system CPython):
                                             whose mean cancels: z near -m, r
                                             near p + q, q 1e-22 to 1e-7 of p,
                                             magnitudes from 1e-307 to 1e307
+  kalman_error_corpus.py --small-q N BIN_DIR [OTHER_BIN]
+                                            instead, N local-level filter and
+                                            smoother request pairs over 10,000
+                                            to 100,000 zeros with q from 0 to
+                                            1e-12: each variance's and gain's
+                                            worst error on its own value
   --seed S (default 43), before or after --extreme N, --floor N, --long N,
   --draws N, --last-outliers N, --opposite-outliers N, --scales-apart N,
-  --gains-near-one N, --long-outliers N or --cancelling-steps N
+  --gains-near-one N, --long-outliers N, --cancelling-steps N or --small-q N
                                             another corpus of the same kinds
 
 Exact values follow each recursion in rational arithmetic
@@ -373,6 +379,74 @@ def long_outlier_cases(rng, count):
         yield (tag, "rts_smoother_local_level", inputs, {"smoothed": xs, "first_variance": first_variance},
                {"smoothed": s, "first_variance": s * s})
         count -= 1
+
+
+SMALL_Q = [0.0, 1e-20, 1e-18, 1e-16, 1e-15, 1e-14, 1e-13, 5e-13, 1e-12]
+
+
+def decimal_variances(n, q, r, p0):
+    """The last filtered variance and gain and the first smoothed variance of
+    n values (they do not depend on the measurements), in Decimal at 400
+    digits with unbounded exponents: fractions would grow for hours over
+    100,000 steps, and 400 digits lie far below the doubles' rounding there."""
+    with decimal.localcontext(decimal.Context(prec=400, Emax=10 ** 8, Emin=-10 ** 8)):
+        D = decimal.Decimal
+        q, r, p = D(q), D(r), D(p0)
+        variances, K = [], D(0)
+        for _ in range(n):
+            prior = p + q
+            K = prior / (prior + r)
+            p = prior * r / (prior + r)
+            variances.append(p)
+        first = variances[-1]
+        for P in reversed(variances[:-1]):
+            predicted = P + q
+            C = P / predicted if predicted > 0 else D(0)
+            first = P + C * C * (first - predicted)
+        return Fraction(variances[-1]), Fraction(K), Fraction(first)
+
+
+def small_q_cases(rng, count):
+    """Local-level filter and smoother requests over 10,000 to 100,000 zeros
+    from m0 0 with a small q (0 to 1e-12, SMALL_Q in turn): the gains fall
+    as 1 / t and the variances' roundings add up over the series, in the
+    filter's last variance and gain and in the smoother's first variance,
+    which its pass takes from every filtered one. The means stay 0."""
+    for i in range(count):
+        q = SMALL_Q[i % len(SMALL_Q)]
+        n = rng.choice([10000, 20000, 40000, 70000, 100000])
+        r, p0 = rng.choice([0.3, 1.0, 2.5, 1e-4]), rng.choice([7.0, 1.0, 1e6, 0.0])
+        last, gain, first = decimal_variances(n, q, r, p0)
+        x = [0.0] * n
+        inputs = {"x": x, "q": q, "r": r, "m0": 0.0, "p0": p0}
+        tag = ("q %g" % q, False, "small q, long")
+        yield (tag, "kalman_filter_local_level", inputs, {"estimates": [0] * n, "variance": last, "gain": gain},
+               {"estimates": 0.0, "variance": 0.0, "gain": 0.0})
+        yield (tag, "rts_smoother_local_level", inputs, {"smoothed": [0] * n, "first_variance": first},
+               {"smoothed": 0.0, "first_variance": 0.0})
+
+
+def variance_and_gain_errors(requests, answers):
+    """{(procedure, output): [requests, over 1e-12 of its own exact value,
+    worst such error]} over the local-level variances and gains, and the
+    requests (filter or smoother) with an output over 1e-12."""
+    rows, over = {}, {}
+    for (_, key, inputs, exact, _), answer in zip(requests, answers):
+        if answer["outcome"] != "SOLVED":
+            continue
+        got = dict((name, value) for name, value, _ in answer["values"])
+        worst = 0.0
+        for name in ("variance", "gain", "first_variance"):
+            if name not in exact:
+                continue
+            e = own_value_error(got[name], Fraction(exact[name]))
+            row = rows.setdefault((key, name), [0, 0, 0.0])
+            row[0] += 1
+            row[1] += e > 1e-12
+            row[2] = max(row[2], e)
+            worst = max(worst, e)
+        over[key] = over.get(key, 0) + (worst > 1e-12)
+    return rows, over
 
 
 def last_outlier_cases(rng, count):
@@ -799,7 +873,7 @@ def main():
     args = sys.argv[1:]
     options = {"--seed": 43, "--extreme": 0, "--floor": 0, "--long": 0, "--draws": 0, "--last-outliers": 0,
                "--opposite-outliers": 0, "--scales-apart": 0, "--gains-near-one": 0, "--long-outliers": 0,
-               "--cancelling-steps": 0}
+               "--cancelling-steps": 0, "--small-q": 0}
     while args and args[0] in options:
         options[args[0]], args = int(args[1]), args[2:]
     rng = random.Random(options["--seed"])
@@ -823,6 +897,8 @@ def main():
         requests = list(long_outlier_cases(rng, options["--long-outliers"]))
     elif options["--cancelling-steps"]:
         requests = list(cancelling_step_cases(rng, options["--cancelling-steps"]))
+    elif options["--small-q"]:
+        requests = list(small_q_cases(rng, options["--small-q"]))
     else:
         requests = list(cases(rng))
     builds = args[:2]
@@ -859,6 +935,13 @@ def main():
                       f"recursion in doubles; {refused} requests refused")
                 for name, row in by_output.items():
                     print(f"  {name}: {row[1]} / {row[2]} / {row[3]} of {row[0]}")
+    if options["--small-q"]:
+        for b, a in zip(builds, answers):
+            rows, over = variance_and_gain_errors(requests, a)
+            print(f"\n{b}: variances and gains on their own exact values (requests over 1e-12: "
+                  + ", ".join(f"{key} {count}" for key, count in sorted(over.items())) + ")")
+            for (key, name), (n, over12, worst) in sorted(rows.items()):
+                print(f"  {key} {name}: worst {worst:.2g}, {over12} of {n} over 1e-12")
     wrong = [(key, inputs, judged(a, exact, scales)[0]) for (_, key, inputs, exact, scales), a
              in zip(requests, answers[-1]) if a["outcome"] == "SOLVED" and judged(a, exact, scales)[0] > WRONG]
     print(f"\nwrong SOLVED in {builds[-1]} (the first 40 of {len(wrong)}):")

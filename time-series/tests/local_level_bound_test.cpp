@@ -26,6 +26,7 @@ struct BoundCase {
   double q, r, m0, p0;
   double level;  // of the series the values are taken from, in the frame
   bool trusted;  // whether the bound trusts every filtered mean on its own value
+  bool variance_trusted;  // whether it trusts the first smoothed variance as the pass takes it
 };
 
 std::vector<double> walk(double start, double step, int n, unsigned seed) {
@@ -43,15 +44,19 @@ std::vector<BoundCase> cases() {
   std::vector<double> outlier = {-0.62, -0.04, -0.75, -1.25, -2.81, -0.29, -1.13, 0.7, 1.01, 0.26, 3.8, -1000000001.17};
   std::vector<double> small = walk(1e-3, 1e-4, 40, 3);
   return {
-      {"ordinary", walk(100.0, 1.0, 500, 1), 0.5, 2.0, 100.0, 5.0, 0.0, true},
-      {"gain near 0", walk(100.0, 1.0, 500, 2), 1e-12, 1.0, 100.0, 1e-6, 0.0, true},
-      {"gain near 1, the complement form", small, 1.0, 1e-10, 1.0, 1e6, 0.0, true},
+      {"ordinary", walk(100.0, 1.0, 500, 1), 0.5, 2.0, 100.0, 5.0, 0.0, true, true},
+      {"gain near 0", walk(100.0, 1.0, 500, 2), 1e-12, 1.0, 100.0, 1e-6, 0.0, true, true},
+      {"gain near 1, the complement form", small, 1.0, 1e-10, 1.0, 1e6, 0.0, true, true},
       // 1 - K near 2^-10 (still formed as a difference) keeps K's rounding
       // 2^10 times; a start far above makes K v the largest term, and its
       // rounding passes the tolerance of the means near zero that follow.
-      {"gain near 1 - 2^-10, a start far above", walk(0.0, 1.0, 50, 5), 1000.0, 1.0, 1e6, 1.0, 0.0, false},
-      {"a start across zero", walk(1e6, 3.0, 300, 4), 0.01, 1.0, -1e6, 1.0, 0.0, true},
-      {"a start on the level with an outlier", outlier, 1e-17, 1.0, 330000000000.0, 0.0, -330000000000.0, false},
+      {"gain near 1 - 2^-10, a start far above", walk(0.0, 1.0, 50, 5), 1000.0, 1.0, 1e6, 1.0, 0.0, false, true},
+      {"a start across zero", walk(1e6, 3.0, 300, 4), 0.01, 1.0, -1e6, 1.0, 0.0, true, true},
+      {"a start on the level with an outlier", outlier, 1e-17, 1.0, 330000000000.0, 0.0, -330000000000.0, false,
+       true},
+      // Gains of 1 / t: the first smoothed variance, some r / n, is what is
+      // left of P_1 + C^2 (V - P - q) after every step's cancellation.
+      {"a small q over 3,000 values", walk(100.0, 1.0, 3000, 8), 1e-20, 0.3, 100.0, 7.0, 0.0, true, false},
   };
 }
 
@@ -98,10 +103,11 @@ TEST(LocalLevelBound, HoldsThePlainRecursionsErrorAndTrustsOnlyWhatItShould) {
     }
     EXPECT_EQ(trusted, c.trusted);
     // The smoother over the plain filtered run, beside the exact one: its
-    // bound holds the filter's errors too, trusted or not.
+    // bounds hold the filter's errors too, trusted or not.
     SmootherBound smoother(mean_errors[n - 1], largest_variance_error);
-    double next = means[n - 1];
-    WideReal exact_next = exact_means[n - 1];
+    SmoothedVarianceBound variance_bound(variances[n - 1], largest_variance_error);
+    double next = means[n - 1], V = variances[n - 1];
+    WideReal exact_next = exact_means[n - 1], exact_V = exact_variances[n - 1];
     for (std::size_t t = n - 1; t-- > 0;) {
       const double predicted = variances[t] + c.q;
       const double C = variances[t] / predicted;
@@ -110,10 +116,19 @@ TEST(LocalLevelBound, HoldsThePlainRecursionsErrorAndTrustsOnlyWhatItShould) {
       const double rest = c.q / predicted;
       next = complement ? next - rest * gap : means[t] + C * gap;
       smoother.step(C, rest, gap, next, mean_errors[t], complement);
+      const double CC = C * C;
+      const double d = V - predicted;
+      const double V_next = V;
+      V = variances[t] + CC * d;
+      variance_bound.step(c.q, predicted, C, CC, d, V, V_next);
       const WideReal exact_predicted = exact_variances[t] + q;
-      exact_next = exact_means[t] + (exact_variances[t] / exact_predicted) * exact_next.minus(exact_means[t]);
+      const WideReal exact_C = exact_variances[t] / exact_predicted;
+      exact_next = exact_means[t] + exact_C * exact_next.minus(exact_means[t]);
+      exact_V = exact_variances[t] + exact_C * exact_C * exact_V.minus(exact_predicted);
       EXPECT_LE(distance(next, exact_next), smoother.error()) << "at " << t;
+      EXPECT_LE(distance(V, exact_V), variance_bound.error()) << "at " << t;
     }
+    EXPECT_EQ(trusted_on_own_value(V, variance_bound.error()), c.variance_trusted);
   }
 }
 
@@ -133,6 +148,7 @@ TEST(LocalLevelBound, HoldsTheCarriedRecursionsErrorAndTrustsOnlyWhatItShould) {
       {"a start 1e15 off a walk", walk(100.0, 1.0, 300, 6), 0.5, 2.0, 1e15, 5.0, true},
       {"a diffuse start across zero", walk(-1.0, 0.1, 100, 7), 0.01, 1.0, 1e12, 1e6, true},
       {"a complement below the carried gain's last place", {1e-299, 1e-299}, 1.37e100, 3.1, 1e15, 1370000.0, false},
+      {"a small q over 3,000 values from a far start", walk(100.0, 1.0, 3000, 9), 1e-20, 0.3, 1e15, 7.0, true},
   };
   for (const CarriedCase& c : carried_cases) {
     SCOPED_TRACE(c.name);
@@ -176,7 +192,10 @@ TEST(LocalLevelBound, HoldsTheCarriedRecursionsErrorAndTrustsOnlyWhatItShould) {
       exact_variances.push_back(exact_p);
     }
     EXPECT_EQ(trusted, c.trusted);
-    // The smoother's carried pass over the carried filter's run.
+    // The smoother's carried pass over the carried filter's run, and its
+    // first variance carried, which its bound trusts on its own value.
+    CarriedSmoothedVariance variance(variances.back(), variance_errors.back(), bound.variance_error());
+    WideReal exact_V = exact_variances.back();
     double smoother_error = mean_errors.back();
     CarriedState next = means.back();
     WideReal exact_next = exact_means.back();
@@ -198,7 +217,13 @@ TEST(LocalLevelBound, HoldsTheCarriedRecursionsErrorAndTrustsOnlyWhatItShould) {
       exact_next = exact_means[t] + (exact_variances[t] / exact_predicted) * exact_next.minus(exact_means[t]);
       const WideReal carried = WideReal(next.value()).plus(WideReal(next.error()));
       EXPECT_LE(std::fabs(exact_next.minus(carried).value()), smoother_error) << "at " << t;
+      variance.step(variances[t], variance_errors[t], bound.variance_error(), gain, c.q);
+      const WideReal exact_C = exact_variances[t] / exact_predicted;
+      exact_V = exact_C * (q + exact_C * exact_V);
+      const WideReal carried_V = WideReal(variance.value().value()).plus(WideReal(variance.value().error()));
+      EXPECT_LE(std::fabs(exact_V.minus(carried_V).value()), variance.error() * variance.value().value()) << "at " << t;
     }
+    EXPECT_LE(variance.error(), kTrustedError);
   }
 }
 

@@ -67,7 +67,13 @@ TEST(LocalLevelRoutes, EachRowTakesItsRouteAndAnswersTheExactValues) {
   for (const Json& row : rows) {
     const std::string name = row.find("name")->as_string();
     std::vector<PyValue> args;
-    for (const std::string_view input : {"x", "q", "r", "m0", "p0"}) args.push_back(value_of(*row.find(input)));
+    for (const std::string_view input : {"x", "q", "r", "m0", "p0"}) {
+      // A long series of zeros is given as its length.
+      const Json* given = row.find(input);
+      args.push_back(given ? value_of(*given)
+                           : make_float_list(std::vector<double>(
+                                 static_cast<std::size_t>(*row.find("zeros")->number_as_double()), 0.0)));
+    }
     const std::vector<double> x = floats_of(args[0]);
     const LocalLevelInputs inputs{x, args[1].as_float(), args[2].as_float(), args[3].as_float(), args[4].as_float()};
 

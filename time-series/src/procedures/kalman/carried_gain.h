@@ -60,4 +60,13 @@ inline CompensatedPair carried_posterior_variance(const CompensatedPair& prior, 
   return CompensatedPair(gain.value, gain.error).times(r);
 }
 
+// One step of the variances carried from p: the prediction p + q, its gain
+// (into `gain`) and the variance after it.
+[[gnu::always_inline]] inline CompensatedPair carried_variance_step(const CompensatedPair& p, double q, double r,
+                                                                   CarriedGain& gain) {
+  const CompensatedPair prior = p.plus(CompensatedPair(q));
+  gain = carried_gain(prior, r);
+  return carried_posterior_variance(prior, gain.gain, r);
+}
+
 }  // namespace time_series

@@ -34,6 +34,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -146,6 +147,26 @@ inline double carried_gain_error(double keep, double P_error, bool kept) {
   return keep * P_error + 4.0 * kCarriedRounding + (kept ? 0.0 : 4.0 * kDoubleRounding);
 }
 
+// One step of the carried variances' relative bounds, from a variance
+// `error` off: the carried prior's, S's and gain's (carried_gain_error, with
+// keep = 1 - K), and the variance after it: the prior itself for a gain
+// below the normal range, else the carried gain times r.
+struct CarriedVarianceError {
+  double gain, variance;
+};
+[[gnu::always_inline]] inline CarriedVarianceError carried_variance_error(double error, double keep, double carried_K,
+                                                                          double noise, bool gain_kept) {
+  const double prior_error = error + kCarriedRounding;
+  const double gain = carried_gain_error(keep, prior_error, gain_kept);
+  if (std::fabs(carried_K) < std::numeric_limits<double>::min())
+    return {gain, prior_error + 2.0 * std::fabs(carried_K)};
+  // The product's underflow, relative: at most 2^-160 down to 2^-900 (a
+  // division a step would cost more than the run's own steps).
+  const double product = carried_K * noise;
+  const double underflow = product >= 0x1p-900 ? 0x1p-160 : kCarriedUnderflow / product;
+  return {gain, gain + kCarriedRounding + (noise > nuvo::kSplitLimit ? kDoubleRounding : 0.0) + underflow};
+}
+
 // The bound after a carried correction from `from` (within from_error)
 // towards `to` (within to_error), d = to - from, the result `corrected`, by
 // the plain gain and its error against the carried one, `gain_error` off the
@@ -199,37 +220,29 @@ class CarriedFilterBound {
   // infinite.
   [[gnu::always_inline]] void step(double S, double K, double gain_error, double carried_K, bool gain_kept, double z,
                                    double v, double mean, double corrected, bool complement, double rests_lost) {
-    // The carried prior, S and gain, relative.
     const double keep = 1.0 - K;
-    const double prior_error = variance_ + kCarriedRounding;
-    const double relative_gain_error = carried_gain_error(keep, prior_error, gain_kept);
-    // The variance after: the prior itself for a gain below the normal
-    // range, else the carried gain times r.
-    if (std::fabs(carried_K) < std::numeric_limits<double>::min()) {
-      variance_ = prior_error + 2.0 * std::fabs(carried_K);
-    } else {
-      // The product's underflow, relative: at most 2^-160 down to 2^-900
-      // (a division a step would cost more than the run's own steps).
-      const double product = carried_K * noise_;
-      const double underflow = product >= 0x1p-900 ? 0x1p-160 : kCarriedUnderflow / product;
-      variance_ =
-          relative_gain_error + kCarriedRounding + (noise_ > nuvo::kSplitLimit ? kDoubleRounding : 0.0) + underflow;
-    }
+    const CarriedVarianceError carried = carried_variance_error(variance_, keep, carried_K, noise_, gain_kept);
+    gain_ = carried.gain;
+    variance_ = carried.variance;
     largest_variance_ = std::max(largest_variance_, variance_);
     log_likelihood_ += log_likelihood_move(v, mean_, keep, kDoubleRounding, inverse_noise_);
-    mean_ = carried_correction_error(mean_, 0.0, {K, gain_error}, relative_gain_error, complement ? noise_ / S : 0.0,
-                                     mean, z, v, corrected, complement) +
+    mean_ = carried_correction_error(mean_, 0.0, {K, gain_error}, gain_, complement ? noise_ / S : 0.0, mean, z, v,
+                                     corrected, complement) +
             rests_lost;
   }
 
   double mean_error() const { return mean_; }
-  // The largest relative bound on the carried variances so far.
+  // The largest relative bound on the carried variances so far, and the
+  // last variance's and gain's.
   double variance_error() const { return largest_variance_; }
+  double last_variance_error() const { return variance_; }
+  double gain_error() const { return gain_; }
   double log_likelihood_error() const { return log_likelihood_; }
 
  private:
   double noise_, inverse_noise_;
   double variance_ = 0.0;
+  double gain_ = 0.0;
   double largest_variance_ = 0.0;
   double mean_ = 0.0;
   double log_likelihood_ = 0.0;
@@ -265,6 +278,122 @@ class SmootherBoundOf {
   Rounding u_;
 };
 using SmootherBound = SmootherBoundOf<DoubleRounding>;
+
+// The smoother's first variance as a pass in doubles takes it, V = P + (C C)
+// (V_next - (P + q)) backwards from the last filtered variance: a bound on
+// its distance from the exact recursion's, absolute. With the exact P, V =
+// C q + C^2 V_next, so an error E in V_next moves V by C^2 E, and P's
+// relative error rho by at most rho C (1 - C) (q + 2 C V_next) (dC / dP = C
+// (1 - C) / P), to first order: a rho past 2^-20 trusts nothing. The
+// computed C is within e = rho + 2u of the exact (P + q's rounding and its
+// own), so C^2 within C C + 3 e, C within C + e and 1 - C within 1 - C + e.
+// Then the step's roundings: P + q's, C's and C C's through (C C) d, d =
+// V_next - (P + q) and its own, the product's and the sum's, u (|V| + C C
+// (P + q + 4 |d|)) in all, and an underflow apiece. Where P + q is 0 (q and
+// P exactly 0) C is 0 and V is P, exactly.
+class SmoothedVarianceBound {
+ public:
+  // From the last filtered variance, every one within `relative` of its
+  // exact value.
+  SmoothedVarianceBound(double last, double relative)
+      : error_(relative * std::fabs(last)),
+        zero_error_(relative < 1.0 ? 0.0 : kInfinity),
+        rho_(relative <= 0x1p-20 ? relative * (1.0 + 0x1p-18) : kInfinity),
+        C_error_(rho_ + 2.0 * kDoubleRounding) {}
+
+  // One step back to V from V_next, with the pass's P + q, C, C C and d.
+  [[gnu::always_inline]] void step(double q, double predicted, double C, double CC, double d, double V,
+                                   double V_next) {
+    if (!(predicted > 0.0)) {
+      error_ = zero_error_;
+      return;
+    }
+    const double C_above = C + C_error_;
+    const double moved = rho_ * C_above * ((1.0 - C) + C_error_) * (q + 2.0 * C_above * std::fabs(V_next));
+    const double rounding =
+        kDoubleRounding * (std::fabs(V) + CC * (predicted + 4.0 * std::fabs(d))) + 4.0 * kSubnormalSpacing;
+    error_ = (CC + 3.0 * C_error_) * error_ + (moved + rounding);
+  }
+
+  double error() const { return error_; }
+
+ private:
+  double error_, zero_error_, rho_, C_error_;
+};
+
+// The same first variance carried, from the filtered variances carried to
+// about twice the digits, each a plain double P and its rest to the carried
+// one, within `relative` of the exact: C (q + C V_next), the same value as a
+// sum of positive terms, which keeps the digits the form above loses to
+// cancellation where V lies far below P (a small q over a long series). Its
+// relative bound grows by twice C's (carried_gain_error, P's error weighed
+// by 1 - C; and the rest's, rounded once, which C's sum takes unnormalised)
+// and three pair roundings a step, and by the sum's and the product's
+// underflow, relative (as carried_variance_error's). A C below 2^-900, whose
+// rest would leave the normal range, leaves V = P (1 - C) + C^2 V_next
+// within P C + C^2 V_next of P: within 2^-897 of it, relatively, where
+// V_next lies below 2^900 P (P far below q, and V_next near it) and the
+// bounds below 1.
+class CarriedSmoothedVariance {
+ public:
+  // From the last filtered variance.
+  CarriedSmoothedVariance(double P, double rest, double relative)
+      : value_(CompensatedPair(P).plus(CompensatedPair(rest))), error_(relative + rest_error(P, rest)) {}
+
+  // One step back over P with its carried gain C = P / (P + q): exactly 0
+  // where P is (C is 0, and V is P).
+  [[gnu::always_inline]] void step(double P, double rest, double relative, const CarriedGain& C, double q) {
+    if (P == 0.0 && rest == 0.0 && relative < 1.0) {
+      value_ = CompensatedPair(0.0);
+      error_ = 0.0;
+      return;
+    }
+    const double rest_off = rest_error(P, rest);
+    if (C.gain.value < 0x1p-900) {
+      const bool near =
+          error_ < 1.0 && relative + rest_off < 1.0 && std::fabs(value_.value()) <= 0x1p900 * std::fabs(P);
+      value_ = CompensatedPair(P).plus(CompensatedPair(rest));
+      error_ = near ? relative + rest_off + 0x1p-897 : kInfinity;
+      return;
+    }
+    const CompensatedPair gain(C.gain.value, C.gain.error);
+    const CompensatedPair sum = CompensatedPair(q).plus(gain.times(value_));
+    value_ = gain.times(sum);
+    const double C_error = carried_gain_error(1.0 - C.gain.value, relative + rest_off, C.kept) + rest_off;
+    const auto underflow = [](double v) { return v >= 0x1p-900 ? 0x1p-160 : kCarriedUnderflow / v; };
+    error_ += 2.0 * C_error + 3.0 * kCarriedRounding + underflow(sum.value()) + underflow(value_.value());
+  }
+
+  const CompensatedPair& value() const { return value_; }
+  double error() const { return error_; }
+
+ private:
+  // A few units roundoff of the rest, relative to P: a constant where the
+  // rest lies below 2^-30 of it (no division a step).
+  static double rest_error(double P, double rest) {
+    const double size = std::fabs(rest);
+    if (size <= 0x1p-30 * std::fabs(P)) return rest == 0.0 ? 0.0 : 0x1p-80;
+    return 4.0 * kDoubleRounding * size / std::fabs(P);
+  }
+
+  CompensatedPair value_;
+  double error_;
+};
+
+// An output computed in doubles beside the same output carried in pairs
+// (relative bound `relative`): the double where its gap to the pair and
+// the pair's bound trust it on its own value, else the pair's own double
+// where its bound does; none where neither is trusted.
+inline std::optional<double> held_by_pair(double plain, const CompensatedPair& carried, double relative) {
+  const double bound = relative * std::fabs(carried.value());
+  const double room = 1.0 + 4.0 * kDoubleRounding;
+  if (trusted_on_own_value(plain, (std::fabs((plain - carried.value()) - carried.error()) + bound) * room))
+    return plain;
+  const double nearest = carried.value() + carried.error();
+  if (trusted_on_own_value(nearest, (std::fabs((carried.value() - nearest) + carried.error()) + bound) * room))
+    return nearest;
+  return std::nullopt;
+}
 
 // The filter's bounds over a plain run, taken after it a block of steps at
 // a time in a loop of their own (the gains formed again by the run's own

@@ -160,10 +160,8 @@ struct SettlingVariances {
     const double after = carried ? filtered_variance(K, prior, r) : (1.0 - K) * prior;
     CompensatedPair carried_after = carried_p;
     if constexpr (carried) {
-      const CompensatedPair carried_prior = carried_p.plus(CompensatedPair(q));
-      carried_K = carried_gain(carried_prior, r);
+      carried_after = carried_variance_step(carried_p, q, r, carried_K);
       gain_error = about(K, carried_K.gain).error;
-      carried_after = carried_posterior_variance(carried_prior, carried_K.gain, r);
     }
     // A step that left the variances where it found them, bit for bit: every
     // later step repeats it.
@@ -193,7 +191,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   const auto [spread, q, r, p0] = spread_variances(framed);
   const SeriesFrame frame = framed.frame;
   const double level_in_frame = unit_into(frame.level, frame);
-  LocalLevelRun run{{}, {}, {}, {}, 0.0, 0.0, q, frame, spread, {}, 0.0, carried};
+  LocalLevelRun run{{}, {}, {}, {}, 0.0, 0.0, q, r, p0, frame, spread, {}, 0.0, carried};
   // The variances, one a step where the smoother takes them; a plain
   // filter's bound takes those of the block it checks, a carried filter's
   // answer the last alone. A run the smoother does not take leaves its
@@ -294,6 +292,21 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   if (!carried && (for_smoother ? bound.variance_error() : bound.last_variance_error()) > kTrustedError)
     return std::nullopt;
   run.log_likelihood = log_likelihood();
+  if constexpr (carried) {
+    // The filter's last variance and gain: the plain ones the run took where
+    // their gap to the carried ones and those ones' bounds trust them, else
+    // the carried ones' doubles; where neither, the multiprecision run.
+    if (!for_smoother) {
+      const std::optional<double> last =
+          held_by_pair(variance.p, variance.carried_p, carried_bound.last_variance_error());
+      const FactorPair gain = variance.carried_K.gain;
+      const std::optional<double> last_gain =
+          held_by_pair(variance.K, CompensatedPair(gain.value, gain.error), carried_bound.gain_error());
+      if (!last || !last_gain) return std::nullopt;
+      variance.p = *last;
+      run.gain = *last_gain;
+    }
+  }
   if (!for_smoother) variances.assign(1, variance.p);
   run.variances = std::move(variances);
   run.variance_error = carried ? carried_bound.variance_error() : bound.variance_error();

@@ -15,17 +15,18 @@ namespace time_series {
 
 // What one run of the filter leaves: the filtered means and variances (of
 // a run the smoother does not take, the last variance alone), the
-// log-likelihood (not rounded, of the series as given), the last gain and q
-// as checked; all but the log-likelihood in `frame` (kalman_frame.h), the
-// variances (q too) in their own unit `spread` besides. A `carried` run
-// (carried_state.h) is held by a bound of its own. For the filter alone
-// the means are its estimates, back on the series' level.
+// log-likelihood (not rounded, of the series as given), the last gain, and
+// q, r and p0 as checked; all but the log-likelihood in `frame`
+// (kalman_frame.h), the variances (q, r and p0 too) in their own unit
+// `spread` besides. A `carried` run (carried_state.h) is held by a bound of
+// its own. For the filter alone the means are its estimates, back on the
+// series' level.
 struct LocalLevelRun {
   std::vector<double> means;
   std::vector<double> errors;           // the smoother's, of a carried run
   std::vector<double> variance_errors;  // the smoother's, of a carried run
   std::vector<double> variances;
-  double log_likelihood = 0.0, gain = 0.0, q = 0.0;
+  double log_likelihood = 0.0, gain = 0.0, q = 0.0, r = 0.0, p0 = 0.0;
   SeriesFrame frame, spread;
   // Each mean's bound (in the frame) where asked for; the largest relative
   // bound on the variances.

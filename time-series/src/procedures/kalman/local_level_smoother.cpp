@@ -1,5 +1,6 @@
 #include "procedures/kalman/local_level_filter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -30,11 +31,66 @@ struct Routed {
   PyValue first_variance;
 };
 
+// The filtered variances again in pairs beside a plain run's, each kept as
+// a carried run keeps it (its rest to the plain one, `rests`), and the
+// largest relative bound on them.
+double carried_variances(const LocalLevelRun& run, std::vector<double>& rests) {
+  rests.reserve(run.variances.size());
+  CompensatedPair p(run.p0);
+  double error = 0.0, largest = 0.0;
+  for (const double plain : run.variances) {
+    CarriedGain K{};
+    p = carried_variance_step(p, run.q, run.r, K);
+    error = carried_variance_error(error, 1.0 - K.gain.value, K.gain.value, run.r, K.kept).variance;
+    largest = std::max(largest, error);
+    rests.push_back((p.value() - plain) + p.error());
+  }
+  return largest;
+}
+
+// A relative bound on every plain variance of a carried run: the largest
+// gap to the carried ones, and those ones' bound (a 0 is exactly 0 beside a
+// carried 0).
+double plain_variances_error(const LocalLevelRun& run) {
+  double largest = 0.0;
+  for (std::size_t t = 0; t < run.variances.size(); ++t) {
+    const double P = run.variances[t];
+    const double gap = std::fabs(run.variance_errors[t]);
+    largest = std::max(largest, P == 0.0 ? (gap == 0.0 ? 0.0 : kInfinity) : gap / P);
+  }
+  return (largest + run.variance_error) * (1.0 + 2.0 * kDoubleRounding);
+}
+
+// The first smoothed variance the outputs take, and the rung that answers
+// it: the pass's (`plain`, `error` off) where its bound trusts it on its
+// own value; else the one carried (CarriedSmoothedVariance) from the
+// filter's variances carried (the carried run's, or taken again in pairs
+// beside a plain run's), held_by_pair; none where neither is trusted.
+std::optional<std::pair<double, Route>> first_variance_held(const LocalLevelRun& run, double plain, double error) {
+  const Route pass = run.carried ? Route::kPair : Route::kPlain;
+  if (trusted_on_own_value(plain, error)) return std::pair{plain, pass};
+  std::vector<double> taken_again;
+  const double relative = run.carried ? run.variance_error : carried_variances(run, taken_again);
+  const std::vector<double>& rests = run.carried ? run.variance_errors : taken_again;
+  const std::size_t n = run.variances.size();
+  CarriedSmoothedVariance variance(run.variances[n - 1], rests[n - 1], relative);
+  for (std::size_t t = n - 1; t-- > 0;) {
+    const double P = run.variances[t];
+    const CarriedGain C =
+        P + run.q > 0.0 ? carried_gain(CompensatedPair(P, rests[t]), run.q) : CarriedGain{{0.0, 0.0}, true};
+    variance.step(P, rests[t], relative, C, run.q);
+  }
+  const std::optional<double> held = held_by_pair(plain, variance.value(), variance.error());
+  if (!held) return std::nullopt;
+  return std::pair{*held, same_bits(*held, plain) ? pass : Route::kPair};
+}
+
 // The backward recursion over the filtered run: the smoothed means, as the
 // filter's means are held (carried where the run is), and the first
 // smoothed variance, the one the outputs take (the recursion keeps only the
 // next). A pass gives up (none) where its bound (local_level_bound.h),
-// taken as it goes, does not trust a mean on its own value.
+// taken as it goes, does not trust a mean on its own value, or where
+// neither its first variance nor the one carried is trusted.
 template <bool carried>
 std::expected<std::optional<Routed>, PyError> smoothed_steps(const LocalLevelRun& run) {
   const std::size_t n = run.means.size();
@@ -48,6 +104,7 @@ std::expected<std::optional<Routed>, PyError> smoothed_steps(const LocalLevelRun
   };
   CarriedState next = held(n - 1);
   double variance = run.variances[n - 1];
+  SmoothedVarianceBound variance_bound(variance, carried ? plain_variances_error(run) : run.variance_error);
   const double q = run.q;
   const double level_in_frame = unit_into(run.frame.level, run.frame);
   // A carried pass's bound, from the last filtered mean's backwards: the
@@ -94,12 +151,18 @@ std::expected<std::optional<Routed>, PyError> smoothed_steps(const LocalLevelRun
     }
     if (!trusted_on_own_value(next.value() + level_in_frame, carried ? carried_error : plain_bound.error()))
       return std::nullopt;
-    variance = P_t + C * C * (variance - predicted);
+    const double CC = C * C;
+    const double d = variance - predicted;
+    const double V = P_t + CC * d;
+    variance_bound.step(q, predicted, C, CC, d, V, variance);
+    variance = V;
   }
+  const auto first_variance = first_variance_held(run, variance, variance_bound.error());
+  if (!first_variance) return std::nullopt;
   // Back on the series' level: the recursion ran in the filter's frame.
   for (std::size_t t = 0; t < n; ++t) means[t] = held(t).on_level_back(run.frame);
-  return Routed{carried ? Route::kPair : Route::kPlain, std::move(means),
-                variance_back(make_float(variance), run.frame, run.spread)};
+  return Routed{first_variance->second, std::move(means),
+                variance_back(make_float(first_variance->first), run.frame, run.spread)};
 }
 
 // The multiprecision run's.
