@@ -1,12 +1,75 @@
 #include "procedures/recursion_ladder.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "heap_budget.h"
 #include "procedures/memory_bound.h"
+#include "py/repr.h"
 
 namespace time_series {
+
+namespace {
+
+// "a", "a and b", "a, b and c".
+std::string listed(std::span<const std::string_view> names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+    text += names[i];
+  }
+  return text;
+}
+
+std::string repr(double x) { return nuvo::py_repr(nuvo::make_float(x)); }
+
+// The least power of ten no smaller than `bound` (positive), as a double;
+// infinite past the doubles.
+double power_of_ten_above(double bound) {
+  if (!(bound <= std::numeric_limits<double>::max())) return kInfinity;
+  int exponent = static_cast<int>(std::ceil(std::log10(bound)));
+  const auto power = [&exponent] { return std::strtod(("1e" + std::to_string(exponent)).c_str(), nullptr); };
+  if (power() < bound) ++exponent;
+  return power();
+}
+
+}  // namespace
+
+std::vector<LooseOutput> loose_outputs(std::span<const BoundedOutput> outputs,
+                                       std::initializer_list<std::string_view> names) {
+  std::vector<LooseOutput> loose;
+  auto name = names.begin();
+  for (const BoundedOutput& out : outputs) {
+    if (!name->empty() && own_value_lacking(std::span(&out, 1)) > 0.0) loose.push_back({*name, out.error, out.power});
+    ++name;
+  }
+  return loose;
+}
+
+std::string loose_outputs_sentence(std::span<const LooseOutput> loose, double scale, std::string_view scale_of) {
+  if (loose.empty()) return {};
+  const auto on_scale = [scale](const LooseOutput& out) {
+    return out.power == 1 && out.bound <= kTrustedError * scale;
+  };
+  std::vector<std::string_view> scaled;
+  for (const LooseOutput& out : loose)
+    if (on_scale(out)) scaled.push_back(out.name);
+  std::vector<std::string> clauses;
+  if (!scaled.empty())
+    clauses.push_back(listed(scaled) + " only to 1e-12 of the largest magnitude of " + std::string(scale_of) + " (" +
+                      repr(scale) + ")");
+  for (const LooseOutput& out : loose) {
+    if (on_scale(out)) continue;
+    const double within = power_of_ten_above(out.bound);
+    clauses.push_back(std::string(out.name) +
+                      (std::isfinite(within) ? " only to within " + repr(within) : " to no bound at all"));
+  }
+  std::string sentence = "the work a request may take vouches for " + clauses.front();
+  for (std::size_t i = 1; i < clauses.size(); ++i) sentence += " and for " + clauses[i];
+  return sentence + ", not to 12 digits of " + (loose.size() > 1 ? "their" : "its") + " own";
+}
 
 namespace {
 
