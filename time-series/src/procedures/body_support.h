@@ -40,8 +40,6 @@ class HeardAssumptions {
  public:
   explicit HeardAssumptions(std::vector<std::string>& heard);
   ~HeardAssumptions();
-  HeardAssumptions(const HeardAssumptions&) = delete;
-  HeardAssumptions& operator=(const HeardAssumptions&) = delete;
 
  private:
   std::vector<std::string>* before_;

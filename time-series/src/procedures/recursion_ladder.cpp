@@ -13,16 +13,6 @@ namespace time_series {
 
 namespace {
 
-// "a", "a and b", "a, b and c".
-std::string listed(std::span<const std::string_view> names) {
-  std::string text;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
-    text += names[i];
-  }
-  return text;
-}
-
 std::string repr(double x) { return nuvo::py_repr(nuvo::make_float(x)); }
 
 // The least power of ten no smaller than `bound` (positive), as a double;
@@ -50,25 +40,24 @@ std::vector<LooseOutput> loose_outputs(std::span<const BoundedOutput> outputs,
 
 std::string loose_outputs_sentence(std::span<const LooseOutput> loose, double scale, std::string_view scale_of) {
   if (loose.empty()) return {};
-  const auto on_scale = [scale](const LooseOutput& out) {
-    return out.power == 1 && out.bound <= kTrustedError * scale;
-  };
-  std::vector<std::string_view> scaled;
-  for (const LooseOutput& out : loose)
-    if (on_scale(out)) scaled.push_back(out.name);
-  std::vector<std::string> clauses;
-  if (!scaled.empty())
-    clauses.push_back(listed(scaled) + " only to 1e-12 of the largest magnitude of " + std::string(scale_of) + " (" +
-                      repr(scale) + ")");
+  // Those on the data's scale in one clause, then each other in its own.
+  constexpr std::string_view kNext = " and for ";
+  std::string scaled, others;
   for (const LooseOutput& out : loose) {
-    if (on_scale(out)) continue;
+    if (out.power == 1 && out.bound <= kTrustedError * scale) {
+      scaled += (scaled.empty() ? "" : " and ") + std::string(out.name);
+      continue;
+    }
     const double within = power_of_ten_above(out.bound);
-    clauses.push_back(std::string(out.name) +
-                      (std::isfinite(within) ? " only to within " + repr(within) : " to no bound at all"));
+    others += std::string(kNext) + std::string(out.name) +
+              (std::isfinite(within) ? " only to within " + repr(within) : " to no bound at all");
   }
-  std::string sentence = "the work a request may take vouches for " + clauses.front();
-  for (std::size_t i = 1; i < clauses.size(); ++i) sentence += " and for " + clauses[i];
-  return sentence + ", not to 12 digits of " + (loose.size() > 1 ? "their" : "its") + " own";
+  const std::string clauses =
+      scaled.empty() ? others.substr(kNext.size())
+                     : scaled + " only to 1e-12 of the largest magnitude of " + std::string(scale_of) + " (" +
+                           repr(scale) + ")" + others;
+  return "the work a request may take vouches for " + clauses + ", not to 12 digits of " +
+         (loose.size() > 1 ? "their" : "its") + " own";
 }
 
 namespace {
