@@ -162,6 +162,22 @@ TEST(ComputeBridge, WorkedExampleEndToEnd) {
             "the true future value falls within these limits under normal error assumptions.");
 }
 
+// The sentence the computation adds on outputs its work leaves loose (here
+// p11, whose exact value lies just past the midpoint of two subnormals)
+// follows the procedure's assumptions, which the card shows.
+TEST(ComputeBridge, TheComputationsOwnAssumptionReachesTheCard) {
+  std::optional<CapabilityForm> form = build_capability_form("kalman_filter_constant_velocity");
+  ASSERT_TRUE(form.has_value());
+  for (const auto& [name, text] : {std::pair{"x", "-3.87"}, {"dt", "7.586053089390071e-141"}, {"q", "1e-320"},
+                                   {"r", "5e-324"}, {"p0", "0"}, {"v0", "-1.5296257145341915e+62"}, {"var0", "5e-324"}})
+    row_named(*form, name).text = text;
+  const ComputedAnswer answer = compute_answer(time_series_entry(), *form).answer;
+  ASSERT_TRUE(answer.solved) << answer.message;
+  ASSERT_EQ(answer.assumptions.size(), 4u);
+  EXPECT_EQ(answer.assumptions.back(),
+            "the work a request may take vouches for p11 only to within 1e-323, not to 12 digits of its own");
+}
+
 TEST(ComputeBridge, AnswersThatAreNotSolvedKeepOnlyTheirSentence) {
   CapabilityForm form = ar1_form();
   row_named(form, "phi").text = "1.3";

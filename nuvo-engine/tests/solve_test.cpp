@@ -111,6 +111,17 @@ TEST_F(Solve, SelfCheckResidualDecidesTheOutcome) {
   EXPECT_EQ(solve("fixture_forecast", {text("x", "1 2"), text("scale", "1")}).outcome, kInternalError);
 }
 
+// What the native side says of its answer follows the procedure's
+// assumptions; an answer its check withholds keeps the procedure's alone.
+TEST_F(Solve, ASolvedAnswerAddsTheNativeSidesAssumptions) {
+  const std::string loose = "forecast is vouched for only to within 1e-300";
+  std::get<Solved>(g_next).assumptions = {loose};
+  const std::vector<NamedInput> inputs{text("x", "1 2"), text("scale", "1")};
+  EXPECT_EQ(solve("fixture_forecast", inputs).assumptions, (std::vector<std::string>{"steps are equal", loose}));
+  std::get<Solved>(g_next).residual = 2e-9;
+  EXPECT_EQ(solve("fixture_forecast", inputs).assumptions, std::vector<std::string>{"steps are equal"});
+}
+
 TEST_F(Solve, PlainNumberReadings) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const struct {

@@ -7,6 +7,7 @@
 
 #include "lib.h"
 #include "panic.h"
+#include "procedures/body_support.h"
 #include "py/repr.h"
 
 namespace time_series {
@@ -25,6 +26,11 @@ PyResult record(std::vector<PyValue> args) {
   return nuvo::make_dict({{nuvo::make_str("ok"), nuvo::make_bool(true)}});
 }
 PyResult record2(PyValue a, PyValue b) { return record({a, b}); }
+// A recording body that states a sentence of its answer at every run.
+PyResult record2_stating(PyValue a, PyValue b) {
+  state_assumption("ok holds to the series' scale");
+  return record({a, b});
+}
 PyResult record4(PyValue a, PyValue b, PyValue c, PyValue d) { return record({a, b, c, d}); }
 PyResult record7(PyValue a, PyValue b, PyValue c, PyValue d, PyValue e, PyValue f, PyValue g) {
   return record({a, b, c, d, e, f, g});
@@ -48,6 +54,7 @@ class Dispatch : public ::testing::Test {
     const nuvo::NativeResult result = run_native(*procedure, inputs);
     if (const auto* solved = std::get_if<nuvo::Solved>(&result)) {
       EXPECT_EQ(solved->residual, 0.0) << key;
+      EXPECT_TRUE(solved->assumptions.empty()) << key;
     }
     EXPECT_EQ(g_calls.size(), 2u) << key;
     if (g_calls.size() != 2) return "not run twice";
@@ -99,6 +106,19 @@ TEST_F(Dispatch, DefaultsKeepTheirExactKinds) {
     g_calls.clear();
     EXPECT_EQ(run(key, inputs), args) << key;
   }
+}
+
+// What a body states of its answer is heard from the run that answers: once,
+// though the self-check runs the body again; and nothing outside a run.
+TEST_F(Dispatch, ABodysStatedAssumptionComesOutOnce) {
+  state_assumption("unheard");
+  const NativeProcedure stating = recording<record2_stating>("dickey_fuller_test");
+  const nuvo::NativeResult result = run_native(stating, {{"x", NativeInput::vector({1.0, 2.0})}});
+  const auto* solved = std::get_if<nuvo::Solved>(&result);
+  ASSERT_NE(solved, nullptr);
+  EXPECT_EQ(solved->residual, 0.0);
+  EXPECT_EQ(solved->assumptions, std::vector<std::string>{"ok holds to the series' scale"});
+  EXPECT_EQ(g_calls.size(), 2u);
 }
 
 TEST_F(Dispatch, NotNativeWithoutRowOrRequiredInput) {

@@ -568,6 +568,46 @@ TEST(ConstantVelocity, TheMultiprecisionRunKeepsWithinItsWork) {
   EXPECT_EQ(settled->values, (std::vector<double>{1000.0000000008, 1.4e-29, 0.9333333333333333, 8e-21, 1.4e-40}));
 }
 
+// Where the widest run still cannot tell which of two subnormals an output
+// lies nearest (its value within its bound of their midpoint), the answer
+// keeps its double and says how far it is vouched for. By fractions: the
+// filter's variance lies just under 2.5e-324 (nearest 0.0), the
+// constant-velocity p11 just over it (nearest 5e-324). An answer its bounds
+// hold carries the procedure's assumptions alone.
+TEST(KalmanWide, AnOutputTheWorkLeavesLooseIsSaidSo) {
+  const struct {
+    const char* key;
+    const char* inputs;
+    const char* values;
+    const char* loose;  // empty where none is
+  } cases[] = {
+      {"kalman_filter_local_level",
+       R"({"x": "5.91e-300, -9.999999999999999e-136", "q": "0", "r": "5e-324", "m0": "7.10957424694923e+26",)"
+       R"( "p0": "1.2611263898130682e-23"})",
+       "estimate=-4.9999999999999994e-136 variance=0.0 gain=0.5 estimates=[2.7852849804339787e-274,"
+       "-4.9999999999999994e-136] log_likelihood=-2.00400397538e+76",
+       "the work a request may take vouches for variance only to within 1e-323, not to 12 digits of its own"},
+      {"kalman_filter_constant_velocity",
+       R"({"x": "-3.87", "dt": "7.586053089390071e-141", "q": "1e-320", "r": "5e-324", "p0": "0",)"
+       R"( "v0": "-1.5296257145341915e+62", "var0": "5e-324"})",
+       "position=-1.935 velocity=-1.5296257145341915e+62 p11=5e-324 p12=0.0 p22=5e-324",
+       "the work a request may take vouches for p11 only to within 1e-323, not to 12 digits of its own"},
+      {"kalman_filter_local_level", R"({"x": "1.1, 1.9", "q": "1", "r": "0.1", "m0": "0", "p0": "1"})",
+       "estimate=1.8286852589641434 variance=0.09163346613545821 gain=0.9163346613545816 "
+       "estimates=[1.0476190476190477,1.8286852589641434] log_likelihood=-2.89005031549",
+       ""},
+  };
+  for (const auto& c : cases) {
+    const SolveResult answer = answer_of(c.key, *parse_json(c.inputs));
+    EXPECT_EQ(answer_text(answer, AnswerText::Named), c.values) << c.inputs;
+    const auto procedure = std::ranges::find(model().procedures, std::string_view(c.key), &Procedure::key);
+    ASSERT_NE(procedure, model().procedures.end()) << c.key;
+    std::vector<std::string> expected = procedure->assumptions;
+    if (*c.loose != '\0') expected.push_back(c.loose);
+    EXPECT_EQ(answer.assumptions, expected) << c.inputs;
+  }
+}
+
 // The plain covariance recursion takes P[1][1] - k2 P[0][1], which cancels
 // once the covariance nearly fixes the velocity by the position, and its
 // errors build up: after 500 steps here its P[1][1] lies 1.8e-12 off (and

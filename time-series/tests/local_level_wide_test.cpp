@@ -36,7 +36,8 @@ struct Judged {
 
 // An output stands within 1e-12 of its own value (below the normal range,
 // within half the spacing there); one its bound leaves no digit of asks for
-// as many bits again; one whose bound is not finite, for all of them.
+// as many bits again; one whose bound is not finite, for all of them. One
+// that lacks any is loose, within its bound.
 TEST(WideRun, TellTheBitsARunLacksAgainstTheOutputsOwnValue) {
   const std::vector<Judged> cases = {
       {"within 1e-12 of its value", 1.0, {{1, -60}}, 0x1p-41L, -1.0},
@@ -51,7 +52,11 @@ TEST(WideRun, TellTheBitsARunLacksAgainstTheOutputsOwnValue) {
     WideReal v(c.base, 2200);
     for (const Power& p : c.added) v += WideReal(p.sign, 2).scaled(p.exponent);
     WideRun outputs{{}, -kInfinite, 200};
-    outputs.add(v, c.error);
+    outputs.add("out", 1, v, c.error);
+    ASSERT_EQ(outputs.loose.size(), c.lacking > 0.0 ? 1u : 0u);
+    if (c.lacking > 0.0) {
+      EXPECT_GE(outputs.loose[0].bound, c.error);
+    }
     if (c.lacking <= 0.0) {
       EXPECT_LE(outputs.lacking, 0.0);
     } else if (std::isinf(c.lacking)) {

@@ -12,8 +12,11 @@
 #include <limits>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
+#include "pack/native_result.h"
+#include "procedures/dispatcher.h"
 #include "procedures/exponential_smoothing/holt.h"
 #include "procedures/exponential_smoothing/simple.h"
 #include "procedures/exponential_smoothing/updates.h"
@@ -223,7 +226,8 @@ TEST(RecursionLadder, AClimbsWideRunsCountTogether) {
 // within half a spacing; one whose bound stays (a cancellation no run
 // resolves) climbs to kUnboundedBits and is answered there on the data's
 // scale: the plain recursion's value where it lies within twice that bound
-// of the last run's, else the last run's, never farther than the plain one.
+// of the last run's, else the last run's, never farther than the plain one;
+// loose, within the last run's bound beyond their distance, and said so.
 TEST(RecursionLadder, AnOutputOfZeroClimbsAndSettlesNoFartherThanThePlainRecursion) {
   const auto zero_at = [](long bits) { return StandInRun{{BoundedOutput{0.0, std::ldexp(1.0, -static_cast<int>(bits)), 1}}}; };
   std::vector<long> widened;
@@ -236,11 +240,12 @@ TEST(RecursionLadder, AnOutputOfZeroClimbsAndSettlesNoFartherThanThePlainRecursi
   ASSERT_TRUE(shrinking);
   EXPECT_EQ(widened.size(), 1u);
   EXPECT_EQ(shrinking->outputs[0].value, 0.0);
+  EXPECT_TRUE(loose_outputs(shrinking->outputs, {"level"}).empty());
 
   struct Case {
-    double plain, expected;
+    double plain, expected, bound;
   };
-  for (const Case c : {Case{1e-17, 0.0}, Case{1e-300, 1e-300}}) {
+  for (const Case c : {Case{1e-17, 0.0, 1e-300}, Case{1e-300, 1e-300, 2e-300}}) {
     const StandInRun plain{{BoundedOutput{c.plain, 1e-16, 1}}, Route::kPlain};
     const auto kept = [](Route route) { return StandInRun{{BoundedOutput{0.0, 1e-300, 1}}, route}; };
     widened.clear();
@@ -253,7 +258,58 @@ TEST(RecursionLadder, AnOutputOfZeroClimbsAndSettlesNoFartherThanThePlainRecursi
     ASSERT_TRUE(settled) << settled.error().message;
     EXPECT_EQ(widened.back(), kUnboundedBits);
     EXPECT_EQ(settled->outputs[0].value, c.expected) << c.plain;
+    const std::vector<LooseOutput> loose = loose_outputs(settled->outputs, {"level"});
+    ASSERT_EQ(loose.size(), 1u) << c.plain;
+    EXPECT_NEAR(loose[0].bound, c.bound, 1e-303) << c.plain;
+    EXPECT_EQ(loose_outputs_sentence(loose, 1.0, "the series"),
+              "the work a request may take vouches for level only to 1e-12 of the largest magnitude of the series "
+              "(1.0), not to 12 digits of its own");
   }
+}
+
+// A request the work settles says so: 8,700,000 values of 1e-300 with 1e150
+// and -5e149 fourth and third from the end, which cancel in the level under
+// alpha 0.5. The forecast's exact value, 8.125e-301 (fractions), only a run
+// of some 1,500 bits holds, past the work a request may take at this length:
+// the answer (7.5e-301) stands on the series' scale, and its assumptions say
+// so, once.
+TEST(RecursionLadder, ARequestTheWorkSettlesSaysSo) {
+  std::vector<double> x(8'700'000, 1e-300);
+  x[x.size() - 4] = 1e150;
+  x[x.size() - 3] = -5e149;
+  const NativeResult result =
+      run_native(*native_table().find("simple_exponential_smoothing"),
+                 {{"x", NativeInput::vector(std::move(x))}, {"alpha", NativeInput::number(0.5)}});
+  const auto* solved = std::get_if<Solved>(&result);
+  ASSERT_NE(solved, nullptr);
+  EXPECT_EQ(solved->assumptions, std::vector<std::string>{"the work a request may take vouches for forecast only to "
+                                                          "1e-12 of the largest magnitude of the series (1e+150), not "
+                                                          "to 12 digits of its own"});
+}
+
+// The sentence of the outputs the work leaves loose: those of the series'
+// unit within 1e-12 of its largest magnitude are vouched for to that, any
+// other to the power of ten at or above its bound.
+TEST(RecursionLadder, TheSentenceOfTheLooseOutputs) {
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    std::vector<LooseOutput> loose;
+    std::string expected;
+  };
+  const std::string vouches = "the work a request may take vouches for ";
+  const std::vector<Case> cases{
+      {{}, ""},
+      {{{"forecast", 9e137, 1}},
+       vouches + "forecast only to 1e-12 of the largest magnitude of the series (1e+150), not to 12 digits of its own"},
+      {{{"estimates", 1e72, 1}, {"estimate", 1e70, 1}, {"log_likelihood", 2e-5, 0}},
+       vouches + "estimates and estimate only to 1e-12 of the largest magnitude of the series (1e+150) and for "
+                 "log_likelihood only to within 0.0001, not to 12 digits of their own"},
+      {{{"level", 2e138, 1}}, vouches + "level only to within 1e+139, not to 12 digits of its own"},
+      {{{"p11", 7.4e-324, 2}, {"p12", 1e-5, 0}, {"p22", inf, 0}},
+       vouches + "p11 only to within 1e-323 and for p12 only to within 1e-05 and for p22 to no bound at all, not to "
+                 "12 digits of their own"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(loose_outputs_sentence(c.loose, 1e150, "the series"), c.expected);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "engine/answer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -95,7 +97,8 @@ std::string kind_unit(const Model& model, std::string_view kind) {
 
 SolveResult check_result(const Procedure& procedure, std::vector<ValueRow> rows, double residual,
                          std::vector<SiPair> si, const std::vector<std::string>& names,
-                         const NumberTable& numbers, const TextTable& texts, const Model& model) {
+                         const NumberTable& numbers, const TextTable& texts, const Model& model,
+                         std::vector<std::string> added) {
   const bool passed = residual <= kResidualLimit;  // false for NaN
 
   SolveResult answer;
@@ -111,6 +114,7 @@ SolveResult check_result(const Procedure& procedure, std::vector<ValueRow> rows,
   answer.name = procedure.name;
   answer.equation = procedure.method;
   answer.assumptions = procedure.assumptions;
+  if (passed) std::ranges::move(added, std::back_inserter(answer.assumptions));
 
   answer.input_rows.reserve(names.size() + texts.size());
   for (const std::string& name : names) {

@@ -93,10 +93,12 @@ std::string kind_unit(const Model& model, std::string_view kind);
 // The outcome decision over a computed result: SOLVED when the self-check
 // residual is at most kResidualLimit, else INTERNAL_ERROR with the rows
 // withheld. `names` are the numeric inputs in first-given order; each must be
-// in `numbers`.
+// in `numbers`. A solved answer's assumptions are the procedure's, then
+// `added` (the computation's own about this answer).
 SolveResult check_result(const Procedure& procedure, std::vector<ValueRow> rows, double residual,
                          std::vector<SiPair> si, const std::vector<std::string>& names,
-                         const NumberTable& numbers, const TextTable& texts, const Model& model);
+                         const NumberTable& numbers, const TextTable& texts, const Model& model,
+                         std::vector<std::string> added = {});
 
 // The answer JSON object: outcome, message, value and unit always; the other
 // fields only when present or non-empty. The answer's rows are moved into it.

@@ -286,7 +286,7 @@ SolveResult run_procedure(const Model& model, std::string_view key, std::span<co
   auto* solved = std::get_if<Solved>(&result);
   if (solved == nullptr) return defect_answer();
   return check_result(procedure, output_rows(model, procedure, std::move(solved->outputs)), solved->residual,
-                      std::move(si), read.names, read.numbers, read.texts, model);
+                      std::move(si), read.names, read.numbers, read.texts, model, std::move(solved->assumptions));
 }
 
 }  // namespace nuvo

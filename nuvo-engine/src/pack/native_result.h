@@ -44,11 +44,14 @@ struct Rejected {
   bool operator==(const Rejected&) const = default;
 };
 
-// The outputs in the order the procedure produced them, and the self-check
-// residual between two runs (NaN when the check itself failed).
+// The outputs in the order the procedure produced them, the self-check
+// residual between two runs (NaN when the check itself failed), and what
+// this answer adds to the procedure's assumptions (a sentence on outputs
+// its work could not hold to their own digits).
 struct Solved {
   std::vector<NativeOutput> outputs;
   double residual = 0.0;
+  std::vector<std::string> assumptions = {};
 };
 
 // The order of the alternatives is fixed: NotNative, Rejected, Solved.

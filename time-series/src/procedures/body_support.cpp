@@ -44,6 +44,22 @@ std::unexpected<PyError> refuse(std::string sentence) {
   return std::unexpected(value_error(std::move(sentence)));
 }
 
+namespace {
+
+thread_local std::vector<std::string>* heard_assumptions = nullptr;
+
+}  // namespace
+
+void state_assumption(std::string sentence) {
+  if (heard_assumptions != nullptr && !sentence.empty()) heard_assumptions->push_back(std::move(sentence));
+}
+
+HeardAssumptions::HeardAssumptions(std::vector<std::string>& heard) : before_(heard_assumptions) {
+  heard_assumptions = &heard;
+}
+
+HeardAssumptions::~HeardAssumptions() { heard_assumptions = before_; }
+
 PyResult slice(const PyValue& x, const PyValue& start, const PyValue& stop) {
   NUVO_TRY(from, to_index(start));
   NUVO_TRY(to, to_index(stop));

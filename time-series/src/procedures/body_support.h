@@ -30,6 +30,21 @@ nuvo::PyValue float_list(std::span<const double> values);
 // A refusal in the body's own words (kind Value).
 std::unexpected<nuvo::PyError> refuse(std::string sentence);
 
+// Adds `sentence` (none where empty) to the assumptions of the answer the
+// body is computing, where one is heard (HeardAssumptions): the run that
+// answers is, its self-check's run is not.
+void state_assumption(std::string sentence);
+
+// Hears what the body states on this thread while it lives.
+class HeardAssumptions {
+ public:
+  explicit HeardAssumptions(std::vector<std::string>& heard);
+  ~HeardAssumptions();
+
+ private:
+  std::vector<std::string>* before_;
+};
+
 // x[start:stop]; the bounds are ints as the runtime computed them.
 nuvo::PyResult slice(const nuvo::PyValue& x, const nuvo::PyValue& start, const nuvo::PyValue& stop);
 

@@ -2,11 +2,13 @@
 
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "engine/value_bridge.h"
 #include "heap_budget.h"
 #include "panic.h"
+#include "procedures/body_support.h"
 #include "procedures/families.h"
 #include "procedures/finisher.h"
 #include "procedures/memory_bound.h"
@@ -65,10 +67,17 @@ nuvo::NativeResult run_native(const NativeProcedure& procedure, const nuvo::Nati
   try {
     std::optional<std::vector<nuvo::PyValue>> args = body_arguments(procedure.row, inputs);
     if (!args) return nuvo::NotNative{};
-    nuvo::PyResult first = procedure.kernel(*args);
+    // What the body states of its answer is heard from this run alone.
+    std::vector<std::string> stated;
+    nuvo::PyResult first = [&] {
+      const HeardAssumptions heard(stated);
+      return procedure.kernel(*args);
+    }();
     // The self-check makes its own arguments: these go before it runs.
     args.reset();
-    return finish_native(procedure, std::move(first), inputs);
+    nuvo::NativeResult result = finish_native(procedure, std::move(first), inputs);
+    if (auto* solved = std::get_if<nuvo::Solved>(&result)) solved->assumptions = std::move(stated);
+    return result;
   } catch (const nuvo::HeapBudgetExceeded& refused) {
     // The charges misjudged this request: the lists are given the count they
     // fit in the heap budget itself, or, where they fit the lists even so,

@@ -1,12 +1,69 @@
 #include "procedures/recursion_ladder.h"
 
 #include <cmath>
+#include <charconv>
+#include <limits>
 #include <string>
 
 #include "heap_budget.h"
 #include "procedures/memory_bound.h"
+#include "py/repr.h"
 
 namespace time_series {
+
+namespace {
+
+std::string repr(double x) { return nuvo::py_repr(nuvo::make_float(x)); }
+
+// The least power of ten no smaller than `bound` (positive), as a double;
+// infinite past the doubles.
+double power_of_ten_above(double bound) {
+  if (!(bound <= std::numeric_limits<double>::max())) return kInfinity;
+  int exponent = static_cast<int>(std::ceil(std::log10(bound)));
+  const auto power = [&exponent] {
+    const std::string text = "1e" + std::to_string(exponent);
+    double value = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+  };
+  if (power() < bound) ++exponent;
+  return power();
+}
+
+}  // namespace
+
+std::vector<LooseOutput> loose_outputs(std::span<const BoundedOutput> outputs,
+                                       std::initializer_list<std::string_view> names) {
+  std::vector<LooseOutput> loose;
+  auto name = names.begin();
+  for (const BoundedOutput& out : outputs) {
+    if (!name->empty() && own_value_lacking(std::span(&out, 1)) > 0.0) loose.push_back({*name, out.error, out.power});
+    ++name;
+  }
+  return loose;
+}
+
+std::string loose_outputs_sentence(std::span<const LooseOutput> loose, double scale, std::string_view scale_of) {
+  if (loose.empty()) return {};
+  // Those on the data's scale in one clause, then each other in its own.
+  constexpr std::string_view kNext = " and for ";
+  std::string scaled, others;
+  for (const LooseOutput& out : loose) {
+    if (out.power == 1 && out.bound <= kTrustedError * scale) {
+      scaled += (scaled.empty() ? "" : " and ") + std::string(out.name);
+      continue;
+    }
+    const double within = power_of_ten_above(out.bound);
+    others += std::string(kNext) + std::string(out.name) +
+              (std::isfinite(within) ? " only to within " + repr(within) : " to no bound at all");
+  }
+  const std::string clauses =
+      scaled.empty() ? others.substr(kNext.size())
+                     : scaled + " only to 1e-12 of the largest magnitude of " + std::string(scale_of) + " (" +
+                           repr(scale) + ")" + others;
+  return "the work a request may take vouches for " + clauses + ", not to 12 digits of " +
+         (loose.size() > 1 ? "their" : "its") + " own";
+}
 
 namespace {
 

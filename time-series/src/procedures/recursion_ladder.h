@@ -5,15 +5,20 @@
 // bound lacks, under one work budget with one refusal where a run would pass
 // it. Each run gives its outputs with their bounds (`BoundedOutput`), and the
 // ladder chooses which run answers by those bounds alone: `run_ladder` for
-// smoothing, `climb` for a Kalman run (`WideRun` judges its outputs).
+// smoothing, `climb` for a Kalman run (`WideRun` judges its outputs). Where
+// the work ends first, the outputs left untrusted on their own value
+// (`LooseOutput`) stand within their bounds, and the answer says so
+// (loose_outputs_sentence).
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -81,6 +86,27 @@ inline double data_scale_lacking(std::span<const BoundedOutput> outputs, double 
                                                                       std::pow(0x1p-53 * scale, out.power))));
   return lacking;
 }
+
+// An output the work a request may take leaves untrusted on its own value:
+// its name in the answer, a bound on its distance from the exact value (the
+// largest of its values', for a list) and its power of the series' unit (0
+// for a number of no power of it: a gain, a rate, a log-likelihood).
+struct LooseOutput {
+  std::string_view name;
+  double bound;
+  int power;
+};
+
+// The outputs a run's bounds leave untrusted on their own value, named in
+// their order by `names` (an empty name for one that is no output).
+std::vector<LooseOutput> loose_outputs(std::span<const BoundedOutput> outputs,
+                                       std::initializer_list<std::string_view> names);
+
+// The sentence an answer adds to its assumptions for its loose outputs
+// (none where there are none): each of the series' unit whose bound lies
+// within 1e-12 of `scale`, the largest magnitude of `scale_of`, is vouched
+// for to that; any other to its bound, as the power of ten above it.
+std::string loose_outputs_sentence(std::span<const LooseOutput> loose, double scale, std::string_view scale_of);
 
 // The work of a climb's runs together, a value, in steps of a smoothing
 // recursion at 0 bits, some 0.6 us each on a loaded machine. A request runs
@@ -220,19 +246,34 @@ inline double wide_output_lacking(const BoundedOutput& out, const WideReal& v, l
 }
 
 // A run's outputs, each its value rounded once to a double (or a double
-// beside it), and the bits its bounds lack to trust them all
+// beside it), the bits its bounds lack to trust them all
 // (wide_output_lacking): at most 0 where every output is trusted; infinite
-// where a bound is not finite.
+// where a bound is not finite; and those they leave loose.
 struct WideRun {
   std::vector<double> values;
   double lacking = -std::numeric_limits<double>::infinity();
   long bits = 0;  // the run's precision
-  // Appends an output whose distance from the exact recursion's is bounded
-  // by `error`, to be trusted within `trusted` of its own value.
-  void add(const WideReal& v, long double error, double trusted = kTrustedError) {
-    const BoundedOutput out{v.nearest_double(), bound_as_double(error), 1, trusted};
+  std::vector<LooseOutput> loose = {};
+  // Appends the output `name` of the unit's `power`, whose distance from
+  // the exact recursion's is bounded by `error`, to be trusted within
+  // `trusted` of its own value.
+  void add(std::string_view name, int power, const WideReal& v, long double error, double trusted = kTrustedError) {
+    const BoundedOutput out{v.nearest_double(), bound_as_double(error), power, trusted};
     values.push_back(out.value);
-    lacking = std::max(lacking, wide_output_lacking(out, v, error, bits));
+    note(name, out, wide_output_lacking(out, v, error, bits));
+  }
+  // Takes the bits `lacks` an output's double `out` lacks: where it lacks
+  // any, it is loose under `name`, within its bound and its rounding.
+  void note(std::string_view name, const BoundedOutput& out, double lacks) {
+    lacking = std::max(lacking, lacks);
+    if (!(lacks > 0.0)) return;
+    const double bound = out.error + kDoubleRounding * std::fabs(out.value) + kSubnormalSpacing;
+    const auto named = std::ranges::find(loose, name, &LooseOutput::name);
+    if (named == loose.end()) {
+      loose.push_back({name, bound, out.power});
+    } else {
+      named->bound = std::max(named->bound, bound);
+    }
   }
 };
 
@@ -276,10 +317,16 @@ std::expected<Run, nuvo::PyError> run_ladder(const LadderRequest& request, const
     if (on_scale && (bits >= kUnboundedBits || !within_work(ladder, spent, next))) {
       // Settled: each output is the plain recursion's where that lies within
       // twice the last run's bound of it (no farther from the exact value
-      // than the plain one then), else the last run's (nearer than it).
-      for (std::size_t i = 0; plain && i < run.outputs.size(); ++i)
-        if (std::fabs(plain->outputs[i].value - run.outputs[i].value) <= 2.0 * run.outputs[i].error)
-          run.outputs[i] = plain->outputs[i];
+      // than the plain one then), else the last run's (nearer than it); its
+      // bound the nearer of the plain one's and the last run's beyond their
+      // distance, which the outputs left loose stand within.
+      for (std::size_t i = 0; plain && i < run.outputs.size(); ++i) {
+        const BoundedOutput& kept = plain->outputs[i];
+        const double distance = std::fabs(kept.value - run.outputs[i].value);
+        if (!(distance <= 2.0 * run.outputs[i].error)) continue;
+        const double error = std::min(kept.error, (distance + run.outputs[i].error) * kBoundRoom + kSubnormalSpacing);
+        run.outputs[i] = {kept.value, error, kept.power, kept.trusted};
+      }
       return run;
     }
     NUVO_CHECK(check_wide_work(ladder, spent, next));

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -464,6 +465,13 @@ HoltAnswer answer_of(const HoltRun& run) {
   return {run.outputs[0].value, run.outputs[1].value, run.outputs[2].value, run.outputs[3].value, run.route};
 }
 
+// The sentence of a run's outputs left loose where the work ended, on the
+// data's scale `scale`, the largest magnitude of `scale_of`.
+void state_loose(const HoltRun& run, double scale, std::string_view scale_of) {
+  state_assumption(
+      loose_outputs_sentence(loose_outputs(run.outputs, {"forecast", "level", "trend", "sse"}), scale, scale_of));
+}
+
 // {forecast, level, trend, sse} of the recursion damped by phi.
 PyResult holt_outputs(const HoltInputs& in, const PyValue& phi) {
   NUVO_TRY(answer, holt_answer(in, phi));
@@ -514,6 +522,7 @@ std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyVal
                             recursion, plain, last_value_with_alpha_one));
   // Per value 14 counted steps; the forecast two more.
   NUVO_CHECK(charge_steps(14 * run_in.values.size() + 2));
+  state_loose(run, run_in.scale, "the series");
   return answer_of(run);
 }
 
@@ -546,6 +555,7 @@ std::expected<HoltAnswer, PyError> holt_update_answer(double l, double b, double
                       run.outputs[3] = kNoSquares;
                       return run;
                     }));
+  state_loose(run, scale, "the level and the observation");
   return answer_of(run);
 }
 

@@ -191,7 +191,7 @@ std::expected<LevelAnswer, PyError> level_answer(const RunValues& run_in, double
                     plain, [&] { return last_value_with_alpha_one(pair()); },
                     [&](long bits) { return last_value_with_alpha_one(wide(bits)); }));
   return LevelAnswer{run.outputs[0].value, run.outputs[1].value, run.route,
-                     on_data_scale && own_value_lacking(run.outputs) > 0.0};
+                     loose_outputs(run.outputs, {"forecast", "sse"})};
 }
 
 }  // namespace
@@ -208,7 +208,10 @@ std::expected<LevelAnswer, PyError> simple_smoothing_answer(const PyValue& x, co
   NUVO_TRY(alpha_f, check_unit_interval(alpha, make_str("alpha")));
   // Starting at the first observation makes its one-step error 0.
   NUVO_TRY(start, initial_level(series, l0));
-  return level_answer(level_values(series, start.as_float()), alpha_f.as_float());
+  const RunValues run_in = level_values(series, start.as_float());
+  NUVO_TRY(answer, level_answer(run_in, alpha_f.as_float()));
+  state_assumption(loose_outputs_sentence(answer.loose, run_in.scale, "the series"));
+  return answer;
 }
 
 PyResult simple_exponential_smoothing(PyValue x, PyValue alpha, PyValue l0) {
@@ -265,12 +268,18 @@ PyResult ses_best_alpha(PyValue x, PyValue alphas) {
   // The search compares the candidates on the data's scale; where an output
   // of the chosen one stands only on that, it climbs on to stand on its own
   // value, its steps counted once.
-  if (best.judged_on_scale) {
+  if (!best.loose.empty()) {
     const std::uint64_t counted = budget_counter();
     NUVO_TRY(chosen, level_answer(run_in, best_a));
     work_budget.counter = counted;
     best = chosen;
   }
+  // Its outputs left loose where the work ended, back from the frame: the
+  // forecast taken back rounds once more.
+  for (LooseOutput& out : best.loose)
+    out.bound = unit_back(out.bound, frame, out.power) + kSubnormalSpacing +
+                (out.power == 1 ? kDoubleRounding * std::fabs(series_back(best.forecast, frame)) : 0.0);
+  state_assumption(loose_outputs_sentence(best.loose, largest_magnitude(values), "the series"));
   const PyValue result = outputs(
       {{"alpha", std::move(best_alpha)}, {"sse", make_float(best.sse)}, {"forecast", make_float(best.forecast)}});
   return in_double_range(frame.is_identity() ? PyResult(result)

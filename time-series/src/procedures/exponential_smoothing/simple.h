@@ -2,6 +2,7 @@
 // Simple exponential smoothing of a whole series with one smoothing constant,
 // and the choice of the best constant from a list of candidates.
 #include <expected>
+#include <vector>
 
 #include "procedures/recursion_ladder.h"
 #include "py/value.h"
@@ -17,13 +18,13 @@ nuvo::PyResult initial_level(const nuvo::PyValue& series, const nuvo::PyValue& l
 // starts the level at the first observation.
 nuvo::PyResult simple_exponential_smoothing(nuvo::PyValue x, nuvo::PyValue alpha, nuvo::PyValue l0);
 
-// The same outputs as doubles, with the run that gave them.
+// The same outputs as doubles, with the run that gave them and those its
+// bounds leave untrusted on their own value (recursion_ladder.h): where the
+// work ended, or where the outputs were judged on the data's scale.
 struct LevelAnswer {
   double forecast, sse;
   Route route;
-  // Whether an output stands on the data's scale alone, where the outputs
-  // were judged on it (recursion_ladder.h).
-  bool judged_on_scale = false;
+  std::vector<LooseOutput> loose = {};
 };
 std::expected<LevelAnswer, nuvo::PyError> simple_smoothing_answer(const nuvo::PyValue& x, const nuvo::PyValue& alpha,
                                                                   const nuvo::PyValue& l0);

@@ -3,11 +3,14 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string_view>
+#include <utility>
 
 #include "procedures/kalman/constant_velocity.h"
 #include "procedures/kalman/constant_velocity_bound.h"
 #include "procedures/kalman/cv_covariance_bound.h"
 #include "procedures/recursion_ladder.h"
+#include "procedures/series_frame.h"
 #include "procedures/trust_limits.h"
 #include "procedures/wide_real.h"
 
@@ -96,22 +99,27 @@ WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r,
       bounded ? covariance_bound.entry_bounds(P11, std::fabs(P12), P22) : std::array{unbounded, unbounded, unbounded};
   WideRun outputs{{}, -kInfinity, bits};
   const long double final_rounding = unit * std::fabs(held_value(position));
-  outputs.add(position, rounded_up(state_error.position() + final_rounding, 2));
-  outputs.add(velocity, state_error.velocity());
+  outputs.add("position", 1, position, rounded_up(state_error.position() + final_rounding, 2));
+  outputs.add("velocity", 0, velocity, state_error.velocity());
   // A variance the run holds as 0 is exact: its terms are positive, and
   // nothing falls below the multiprecision float's range.
   const std::array<const WideReal*, 3> variances{&covariance.p11, &covariance.p12, &p22};
+  // Only p11 is a power of the positions' unit alone: the others hold the time's.
+  const std::array<std::pair<std::string_view, int>, 3> names{{{"p11", 2}, {"p12", 0}, {"p22", 0}}};
   for (std::size_t i = 0; i < variances.size(); ++i)
-    outputs.add(*variances[i], variances[i]->is_zero() ? 0.0L : rounded_up(variance_errors[i], 2));
+    outputs.add(names[i].first, names[i].second, *variances[i],
+                variances[i]->is_zero() ? 0.0L : rounded_up(variance_errors[i], 2));
   return outputs;
 }
 
 std::expected<WideRun, nuvo::PyError> cv_filter_settled(std::span<const double> x, double dt, double q, double r,
                                                         double p0, double v0, double var0, double level, long bits) {
   const WideLadder ladder{static_cast<std::int64_t>(x.size()), kConstantVelocityStep, "the measured positions"};
-  return climb(
-      ladder, bits, [&](long at) { return cv_filter_wide(x, dt, q, r, p0, v0, var0, level, at); },
-      [](const WideRun& run) { return run.lacking; });
+  NUVO_TRY(run, climb(
+                    ladder, bits, [&](long at) { return cv_filter_wide(x, dt, q, r, p0, v0, var0, level, at); },
+                    [](const WideRun& run) { return run.lacking; }));
+  state_assumption(loose_outputs_sentence(run.loose, largest_magnitude(x), ladder.series));
+  return run;
 }
 
 }  // namespace time_series

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <numbers>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "procedures/float_arith.h"
 #include "procedures/kalman/local_level_bound.h"
 #include "procedures/recursion_ladder.h"
+#include "procedures/series_frame.h"
 #include "procedures/wide_real.h"
 
 namespace time_series {
@@ -24,8 +26,10 @@ namespace {
 // whose double the value holds until then: the run's double where its bound
 // proves it nearer (the bound within a third of the difference of their
 // distances from the run's value), the plain double where the run's value
-// lies on the midpoint between them.
-void judge(WideRun* run, std::size_t t, const WideReal& v, long double error) {
+// lies on the midpoint between them. It is the output `name` (and `also`,
+// where that is not empty) of the answer.
+void judge(WideRun* run, std::size_t t, const WideReal& v, long double error, std::string_view name,
+           std::string_view also = {}) {
   const double plain = run->values[t];
   BoundedOutput out{v.nearest_double(), bound_as_double(error), 1};
   if (std::isfinite(plain) && std::isfinite(out.value) && plain != out.value) {
@@ -41,7 +45,9 @@ void judge(WideRun* run, std::size_t t, const WideReal& v, long double error) {
     }
   }
   run->values[t] = out.value;
-  run->lacking = std::max(run->lacking, wide_output_lacking(out, v, error, run->bits));
+  const double lacks = wide_output_lacking(out, v, error, run->bits);
+  run->note(name, out, lacks);
+  if (!also.empty()) run->note(also, out, lacks);
 }
 
 // The bits a first run takes. The filter blends each mean with a
@@ -239,19 +245,21 @@ bool forward(const LocalLevelInputs& in, long bits, bool wide_logs, WideRun* est
       kept->mean_errors.push_back(bound.mean_error());
       kept->variance_error = std::max(kept->variance_error, bound.variance_error());
     } else {
-      judge(estimates, step, mean, bound.mean_error());
+      judge(estimates, step, mean, bound.mean_error(), "estimates", step + 1 == in.x.size() ? "estimate" : "");
     }
   }
   if (!estimates) return false;
   // The last variance's bound is at least the gain's, relatively.
-  estimates->add(p, bound.variance_error() * std::fabs(as_long_double(p)));
-  estimates->add(K, bound.variance_error() * as_long_double(K));
+  estimates->add("variance", 2, p, bound.variance_error() * std::fabs(as_long_double(p)));
+  estimates->add("gain", 0, K, bound.variance_error() * as_long_double(K));
   // Written to 12 digits, as the plain run's, within a tenth of the
   // tolerance.
   const double lacking = estimates->lacking;
   estimates->lacking = -kInfinity;
-  estimates->add(log_likelihood, log_likelihood_error, 0.1 * kTrustedError);
+  estimates->add("log_likelihood", 0, log_likelihood, log_likelihood_error, 0.1 * kTrustedError);
   const bool trusted = estimates->lacking <= 0.0;
+  // Loose, it stands within its writing to 12 digits more.
+  if (!trusted) estimates->loose.back().bound += 5e-12 * std::fabs(estimates->values.back());
   estimates->lacking = std::max(lacking, estimates->lacking);
   return trusted;
 }
@@ -331,8 +339,9 @@ WideRun local_level_smoother_wide(const LocalLevelInputs& in, long bits) {
                errors[t], complement);
     errors[t] = bound.error();
   }
-  for (std::size_t t = 0; t < filtered.means.size(); ++t) judge(&run, t, filtered.means[t], errors[t]);
-  run.add(V, variance_error * as_long_double(V));
+  for (std::size_t t = 0; t < filtered.means.size(); ++t)
+    judge(&run, t, filtered.means[t], errors[t], "smoothed", t == 0 ? "first" : "");
+  run.add("first_variance", 2, V, variance_error * as_long_double(V));
   return run;
 }
 
@@ -352,6 +361,7 @@ std::expected<std::vector<double>, nuvo::PyError> local_level_settled(const Loca
     return smooth ? local_level_smoother_wide(in, bits) : local_level_filter_wide(in, bits);
   };
   NUVO_TRY(run, climb(ladder, first_bits(in, smooth), run_at, [](const WideRun& run) { return run.lacking; }));
+  state_assumption(loose_outputs_sentence(run.loose, largest_magnitude(in.x), ladder.series));
   return std::move(run.values);
 }
 
