@@ -3,6 +3,7 @@
 // answers afterwards is as if it had never been asked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -155,10 +156,23 @@ std::string fixed_decimals(std::size_t n, bool as_array) {
   return text + (as_array ? "]" : "\"");
 }
 
+// n values near 1e-100 as a list text, each with its 17 significant digits:
+// the longest shortest texts of positive doubles.
+std::string longest_texts(std::size_t n) {
+  std::string text = "\"";
+  char digits[32];
+  for (std::size_t t = 0; t < n; ++t) {
+    if (t > 0) text += ", ";
+    std::snprintf(digits, sizeof digits, "1.%016zue-100", t * 7919 % 10007 * 999'983'771);
+    text += digits;
+  }
+  return text + "\"";
+}
+
 // Every procedure whose lists are charged, with its example's settings and
 // with others that change what it holds: the count a list too long for the
 // budget is refused with is answered within the same budget, written as text
-// or as a JSON array of fixed decimals.
+// or as a JSON array of fixed decimals, or as the longest texts.
 TEST(RequestBudget, EachCountedProcedureAnswersTheCountItNames) {
   constexpr std::int64_t budget = std::int64_t{24} << 20;
   // Past what a procedure holds within the budget: a value to so many bytes
@@ -190,25 +204,42 @@ TEST(RequestBudget, EachCountedProcedureAnswersTheCountItNames) {
       {"change_point_mean_shift", R"("min_size": 10)"},
       {"ar_least_squares", R"("p": 1)"},
       {"ar_least_squares", R"("p": 2)"},
+      {"ar_least_squares", R"("p": 3)"},
       {"ar_least_squares", R"("p": 10)"},
       {"ar_yule_walker", R"("p": 2)"},
+      {"differencing", R"("d": 2, "D": 1, "s": 12)"},
+      {"dickey_fuller_test", R"("regression": "c")"},
       {"dickey_fuller_test", R"("regression": "ct")"},
       {"augmented_dickey_fuller_test", R"("p": 2, "regression": "c")"},
       {"augmented_dickey_fuller_test", R"("p": 12, "regression": "c")"},
       {"augmented_dickey_fuller_test", R"("p": 4, "regression": "ct")"},
+      {"kpss_test", R"("nlags": 5, "regression": "c")"},
+      {"kpss_test", R"("nlags": 5, "regression": "ct")"},
       {"kalman_filter_local_level", R"("q": 0.5, "r": 2, "m0": 10, "p0": 5)", 25},
       {"rts_smoother_local_level", R"("q": 0.5, "r": 2, "m0": 10, "p0": 5)"},
   };
   const std::string solved = R"({"outcome":"SOLVED",)";
   const std::string refused = R"({"outcome":"INVALID_INPUT",)";
+  // A list of the longest texts is refused past the charges, not past the
+  // line the budget reads: more bytes a value beyond them.
+  const struct {
+    const char* name;
+    std::function<std::string(std::size_t)> list;
+    std::int64_t least_bytes_beyond = 0;
+  } forms[] = {
+      {"text", [](std::size_t n) { return fixed_decimals(n, false); }},
+      {"array", [](std::size_t n) { return fixed_decimals(n, true); }},
+      {"longest texts", longest_texts, 50},
+  };
   for (const auto& c : cases) {
-    for (const bool as_array : {false, true}) {
+    for (const auto& form : forms) {
       const auto line = [&](std::size_t n) {
         const std::string settings = *c.settings != '\0' ? std::string(", ") + c.settings : "";
-        return request(c.key, R"("x": )" + fixed_decimals(n, as_array) + settings);
+        return request(c.key, R"("x": )" + form.list(n) + settings);
       };
-      const std::string where = std::string(c.key) + " " + c.settings + (as_array ? " array" : " text");
-      const std::string beyond = answer_within(budget, line(budget / c.bytes_beyond)).answer;
+      const std::string where = std::string(c.key) + " " + c.settings + " " + form.name;
+      const std::string beyond =
+          answer_within(budget, line(budget / std::max(c.bytes_beyond, form.least_bytes_beyond))).answer;
       EXPECT_EQ(beyond.substr(0, refused.size()), refused) << where;
       const std::size_t fits = named_count(beyond);
       ASSERT_GT(fits, 0u) << where << ": " << beyond.substr(0, 300);

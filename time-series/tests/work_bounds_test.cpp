@@ -157,6 +157,7 @@ TEST(WorkBounds, ACountFollowsTheRequestsSettings) {
       {"trend_seasonal_regression", {{"m", NativeInput::integer(2)}}, 2'497'074, memory},
       {"trend_seasonal_regression", {{"m", NativeInput::integer(52)}}, 605'265, memory},
       {"ar_least_squares", {{"p", NativeInput::integer(1)}}, 3'121'342, memory},
+      {"ar_least_squares", {{"p", NativeInput::integer(3)}}, 2'684'354, memory},
       {"ar_least_squares", {{"p", NativeInput::number(10.0)}}, 1'801'580, memory},
       // An order the body refuses is charged as the nearest it takes.
       {"ar_least_squares", {{"p", NativeInput::integer(1'000'000)}}, 1'801'580, memory},
@@ -164,6 +165,12 @@ TEST(WorkBounds, ACountFollowsTheRequestsSettings) {
       {"augmented_dickey_fuller_test",
        {{"p", NativeInput::integer(2)}, {"regression", NativeInput::text("ct")}}, 5'289'368, memory},
       {"augmented_dickey_fuller_test", {{"p", NativeInput::integer(12)}}, 2'870'967, memory},
+      {"dickey_fuller_test", {}, 7'064'090, memory},
+      {"dickey_fuller_test", {{"regression", NativeInput::text("ct")}}, 6'279'191, memory},
+      {"kpss_test", {{"nlags", NativeInput::integer(5)}}, 13'421'772, memory},
+      {"kpss_test", {{"nlags", NativeInput::integer(5)}, {"regression", NativeInput::text("ct")}}, 7'064'090, memory},
+      {"differencing", {{"d", NativeInput::integer(1)}, {"D", NativeInput::integer(1)}}, 11'930'464, memory},
+      {"differencing", {{"d", NativeInput::integer(2)}, {"D", NativeInput::integer(1)}}, 10'845'877, memory},
       {"linearly_weighted_moving_average", {{"k", NativeInput::integer(100'000)}}, 199'999, time},
   };
   for (const auto& c : cases) {
