@@ -102,7 +102,7 @@ TEST(RequestBudget, EachKindOfHolderIsRefusedWithACountThatFitsAndTheNextRequest
     std::string refusal;  // the start of the answer
   } cases[] = {
       {"a list", sma, 1'000'000,
-       R"({"outcome":"INVALID_INPUT","message":"Simple moving average: x has 1000000)" + most},
+       R"({"outcome":"INVALID_INPUT","message":"Simple moving average: the series has 1000000)" + most},
       {"two lists", errors, 1'000'000,
        R"({"outcome":"INVALID_INPUT","message":"Mean absolute error: the lists f and y have 1000000 values together; )"
        "this computation accepts at most "},
@@ -130,7 +130,7 @@ TEST(RequestBudget, EachKindOfHolderIsRefusedWithACountThatFitsAndTheNextRequest
   // answered in it.
   const std::string pairs = answer_within(16 << 20, slope(3'000)).answer;
   const std::string pairs_refusal =
-      R"({"outcome":"INVALID_INPUT","message":"Sen's slope (Theil-Sen trend): x has 3000 values; this )";
+      R"({"outcome":"INVALID_INPUT","message":"Sen's slope (Theil-Sen trend): the series has 3000 values; this )";
   EXPECT_EQ(pairs.substr(0, pairs_refusal.size()), pairs_refusal);
   const std::size_t pairs_fit = named_count(pairs);
   EXPECT_GT(pairs_fit, 1'000u) << pairs;
@@ -249,6 +249,30 @@ TEST(RequestBudget, EachCountedProcedureAnswersTheCountItNames) {
   }
 }
 
+// A list too long for a request to hold, as a JSON array or as a text, is
+// refused at once with the count its procedure takes at the request's
+// settings, and by the procedure's own name for it.
+TEST(RequestBudget, AListTooLongToHoldIsRefusedWithItsProceduresCount) {
+  std::string ones;
+  for (int i = 0; i < 14'000'000; ++i) ones += "1,";
+  ones.pop_back();
+  const struct {
+    std::string line;
+    std::string refusal;
+  } cases[] = {
+      {request("kpss_test", R"("x": [)" + ones + R"(], "nlags": 5, "regression": "ct")"),
+       "KPSS stationarity statistic: the series has 14000000 values; this computation accepts at most 7064090, "
+       "as more would need over 1 GB of memory."},
+      {request("kalman_filter_local_level", R"("q": 0.5, "r": 2, "m0": 10, "p0": 5, "x": ")" + ones + '"'),
+       "Kalman filter for a random-walk (local level) model: the measurements have 14000000 values; this "
+       "computation accepts at most 7500000, as more would take more than about half a minute."},
+  };
+  for (const auto& c : cases) {
+    const std::string refused = R"({"outcome":"INVALID_INPUT","message":")" + c.refusal + '"';
+    EXPECT_EQ(answer_within(nuvo::request_heap_budget(), c.line).answer.substr(0, refused.size()), refused);
+  }
+}
+
 // A series dominated by its level (1e12 plus whole numbers) is copied into a
 // frame: the same request on it holds more than on a series of texts as long
 // that spans its level (1e12 to 2e12), and the copy is counted.
@@ -262,7 +286,7 @@ TEST(RequestBudget, AFrameCopyIsCounted) {
   EXPECT_GT(answer_within(nuvo::request_heap_budget(), levelled).peak, spanning_peak);
   const Budgeted refused = answer_within(spanning_peak, levelled);
   const std::string refusal =
-      R"({"outcome":"INVALID_INPUT","message":"Linear trend forecast: x has 50000 values; this computation accepts )";
+      R"({"outcome":"INVALID_INPUT","message":"Linear trend forecast: the series has 50000 values; this computation )";
   EXPECT_EQ(refused.answer.substr(0, refusal.size()), refusal);
   EXPECT_EQ(refused.held, 0);
 }

@@ -76,25 +76,16 @@ std::expected<void, nuvo::PyError> check_bound(std::string_view name, std::strin
   return refuse(nuvo::bound_sentence(name, verb, size, unit, max_size, given, because));
 }
 
-// "the measured positions have", "the series has", "the list of alphas has":
-// the verb agrees with the name's head noun, its last word before any "of".
-std::string_view has_or_have(std::string_view name) {
-  if (!name.starts_with("the ")) return " has ";
-  const std::string_view phrase = name.substr(0, name.find(" of "));
-  const std::string_view head = phrase.substr(phrase.rfind(' ') + 1);
-  return head.ends_with('s') && head != "series" ? " have " : " has ";
-}
-
 }  // namespace
 
 std::expected<void, nuvo::PyError> check_memory_bound(std::string_view name, std::int64_t length,
                                                       std::int64_t max_length, std::string_view given) {
-  return check_bound(name, has_or_have(name), length, " values", max_length, given, nuvo::kNeedsOverMemory);
+  return check_bound(name, nuvo::has_or_have(name), length, " values", max_length, given, nuvo::kNeedsOverMemory);
 }
 
 std::expected<void, nuvo::PyError> check_time_bound(std::string_view name, std::int64_t length,
                                                     std::int64_t max_length, std::string_view given) {
-  return check_bound(name, has_or_have(name), length, " values", max_length, given, nuvo::kTakesOverHalfAMinute);
+  return check_bound(name, nuvo::has_or_have(name), length, " values", max_length, given, nuvo::kTakesOverHalfAMinute);
 }
 
 std::expected<void, nuvo::PyError> check_count_time_bound(std::string_view name, std::int64_t value,
@@ -157,7 +148,37 @@ std::expected<void, nuvo::PyError> check_lists_bound(std::vector<std::string_vie
   return refuse(nuvo::lists_bound_sentence(std::move(lists), values, max_values, given, because));
 }
 
+// Refuses `total` values of `lists`, their texts `text_bytes` long, past what
+// the procedure of `row` takes at `charges` in `budget`.
+std::expected<void, nuvo::PyError> check_lists(const KeyRow& row, const ListCharges& charges,
+                                               std::vector<std::string_view> lists, std::uint64_t total,
+                                               std::uint64_t text_bytes, std::uint64_t budget) {
+  const std::uint64_t counted_text = kTextBytesPerListValue * total;
+  const std::uint64_t beyond = text_bytes > counted_text ? text_bytes - counted_text : 0;
+  std::int64_t max_in_memory = std::numeric_limits<std::int64_t>::max();
+  std::string given;
+  if (total * charges.value_bytes + beyond > budget) {
+    const std::uint64_t text_per_value = beyond > 0 ? (text_bytes + total - 1) / total : 0;
+    if (beyond > 0) given = nuvo::characters_a_value(text_per_value, lists.size());
+    max_in_memory = values_in_memory(charges, text_per_value, budget);
+  }
+  const ListValuesBound bound =
+      smallest_bound(row, charges, max_in_memory, nuvo::open_scope_budget().value_or(kProgramHeapBytes));
+  return check_lists_bound(named_lists(row, std::move(lists)), static_cast<std::int64_t>(total), bound.most,
+                           bound.by_text_size ? given : std::string(), bound.because);
+}
+
 }  // namespace
+
+std::vector<std::string_view> named_lists(const KeyRow& row, std::vector<std::string_view> lists) {
+  if (lists.size() == 1 && lists.front() == row.named_list.symbol) lists.front() = row.named_list.name;
+  return lists;
+}
+
+std::vector<std::string_view> procedure_list_names(std::string_view key, std::vector<std::string_view> lists) {
+  const NativeProcedure* procedure = native_table().find(key);
+  return procedure == nullptr ? lists : named_lists(procedure->row, std::move(lists));
+}
 
 std::expected<void, nuvo::PyError> check_list_inputs(const KeyRow& row, const nuvo::NativeInputs& inputs,
                                                      std::uint64_t budget) {
@@ -175,20 +196,18 @@ std::expected<void, nuvo::PyError> check_list_inputs(const KeyRow& row, const nu
     text_bytes += input.text_bytes();
     lists.push_back(symbol);
   }
-  const ListCharges charges = row.charges(inputs);
-  const std::uint64_t counted_text = kTextBytesPerListValue * total;
-  const std::uint64_t beyond = text_bytes > counted_text ? text_bytes - counted_text : 0;
-  std::int64_t max_in_memory = std::numeric_limits<std::int64_t>::max();
-  std::string given;
-  if (total * charges.value_bytes + beyond > budget) {
-    const std::uint64_t text_per_value = beyond > 0 ? (text_bytes + total - 1) / total : 0;
-    if (beyond > 0) given = nuvo::characters_a_value(text_per_value, lists.size());
-    max_in_memory = values_in_memory(charges, text_per_value, budget);
-  }
-  const ListValuesBound bound =
-      smallest_bound(row, charges, max_in_memory, nuvo::open_scope_budget().value_or(kProgramHeapBytes));
-  return check_lists_bound(std::move(lists), static_cast<std::int64_t>(total), bound.most,
-                           bound.by_text_size ? given : std::string(), bound.because);
+  return check_lists(row, row.charges(inputs), std::move(lists), total, text_bytes, budget);
+}
+
+std::optional<std::string> unheld_lists_refusal(std::string_view key, const nuvo::NativeInputs& settings,
+                                                std::vector<std::string_view> lists, std::uint64_t values,
+                                                std::uint64_t text_bytes) {
+  const NativeProcedure* procedure = native_table().find(key);
+  if (procedure == nullptr) return std::nullopt;
+  auto fits = check_lists(procedure->row, procedure->row.charges(settings), std::move(lists), values, text_bytes,
+                          list_charges_budget());
+  if (fits) return std::nullopt;
+  return std::move(fits.error().message);
 }
 
 std::optional<ListValuesBound> list_values_bound(std::string_view key, const nuvo::NativeInputs& settings,

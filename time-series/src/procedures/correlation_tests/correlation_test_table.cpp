@@ -25,8 +25,11 @@ std::span<const NativeProcedure> correlation_test_table() {
           .charged_by_settings(augmented_dickey_fuller_charges),
       body<kpss_test>("kpss_test", {req("x"), req("nlags"), opt_str("regression", "c")})
           .charged_by_settings(kpss_charges),
-      body<cross_correlation_at_lag>("cross_correlation_at_lag", {req("x"), req("y"), req("k")}),
-      body<cross_correlation_best_lag>("cross_correlation_best_lag", {req("x"), req("y"), req("K")}),
+      // Their sentences name their lists by their symbols.
+      body<cross_correlation_at_lag>("cross_correlation_at_lag", {req("x"), req("y"), req("k")})
+          .naming_list("x", "x"),
+      body<cross_correlation_best_lag>("cross_correlation_best_lag", {req("x"), req("y"), req("K")})
+          .naming_list("x", "x"),
   };
   return table;
 }
