@@ -251,7 +251,8 @@ TEST(RequestBudget, EachCountedProcedureAnswersTheCountItNames) {
 
 // A list too long for a request to hold, as a JSON array or as a text, is
 // refused at once with the count its procedure takes at the request's
-// settings, and by the procedure's own name for it.
+// settings, and by the procedure's own name for it; the request's other lists
+// count with it.
 TEST(RequestBudget, AListTooLongToHoldIsRefusedWithItsProceduresCount) {
   std::string ones;
   for (int i = 0; i < 14'000'000; ++i) ones += "1,";
@@ -266,6 +267,9 @@ TEST(RequestBudget, AListTooLongToHoldIsRefusedWithItsProceduresCount) {
       {request("kalman_filter_local_level", R"("q": 0.5, "r": 2, "m0": 10, "p0": 5, "x": ")" + ones + '"'),
        "Kalman filter for a random-walk (local level) model: the measurements have 14000000 values; this "
        "computation accepts at most 7500000, as more would take more than about half a minute."},
+      {request("ar_forecast", R"("x": [)" + ones + R"(], "phi": "0.5, 0.2")"),
+       "Forecasts of an AR(p) model: the lists phi and x have 14000002 values together; this computation accepts "
+       "at most 13421772, as more would need over 1 GB of memory."},
   };
   for (const auto& c : cases) {
     const std::string refused = R"({"outcome":"INVALID_INPUT","message":")" + c.refusal + '"';

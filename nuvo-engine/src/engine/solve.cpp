@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -194,18 +195,16 @@ std::vector<std::string_view> given_lists(const Model& model, const Procedure& p
 
 // The refusal of lists read without being held, `values` values together and
 // their texts `text_bytes` long: with the count the procedure takes at the
-// request's other inputs (one it cannot read is left out), where its model
-// names one.
+// request's other inputs (one it cannot read is left out; other lists count
+// too), where its model names one.
 SolveResult refuse_unheld_lists(const Model& model, const Procedure& procedure, std::span<const NamedInput> inputs,
                                 std::vector<std::string_view> lists, std::size_t values, std::uint64_t text_bytes) {
   std::optional<std::string> sentence;
   if (model.lists_refusal != nullptr) {
-    ReadInputs settings;
-    for (const NamedInput& input : inputs) {
-      const InputSpec* spec = find_input(procedure, input.name);
-      if (spec != nullptr && !is_list(*spec)) read_input(model, procedure, input, settings);
-    }
-    sentence = model.lists_refusal(procedure.key, settings.native, lists, values, text_bytes);
+    ReadInputs others;
+    for (const NamedInput& input : inputs)
+      if (std::ranges::find(lists, input.name) == lists.end()) read_input(model, procedure, input, others);
+    sentence = model.lists_refusal(procedure.key, others.native, lists, values, text_bytes);
   }
   return reject_answer(procedure, {}, sentence ? *sentence : unheld_lists_refusal(std::move(lists), values));
 }

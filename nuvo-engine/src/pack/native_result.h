@@ -60,10 +60,11 @@ using NativeResult = std::variant<NotNative, Rejected, Solved>;
 // the native side's answer.
 using NativeDispatcher = NativeResult (*)(std::string_view key, const NativeInputs& inputs);
 
-// A native procedure's refusal of its lists `lists`, read without being held:
-// `values` values together, their texts `text_bytes` long, with the count it
-// takes at `settings` (its other inputs). Nothing for a key it does not know.
-using NativeListsRefusal = std::optional<std::string> (*)(std::string_view key, const NativeInputs& settings,
+// A native procedure's refusal of its lists `lists`, read without being held
+// (`values` values together, their texts `text_bytes` long), beside `inputs`,
+// its other inputs as read (other lists among them count too), with the count
+// it takes at them. Nothing for a key it does not know.
+using NativeListsRefusal = std::optional<std::string> (*)(std::string_view key, const NativeInputs& inputs,
                                                           std::vector<std::string_view> lists, std::uint64_t values,
                                                           std::uint64_t text_bytes);
 

@@ -148,6 +148,30 @@ std::expected<void, nuvo::PyError> check_lists_bound(std::vector<std::string_vie
   return refuse(nuvo::lists_bound_sentence(std::move(lists), values, max_values, given, because));
 }
 
+// A request's list inputs: their symbols, their values together and the
+// characters of their texts.
+struct GivenLists {
+  std::vector<std::string_view> lists;
+  std::uint64_t values = 0;
+  std::uint64_t text_bytes = 0;
+};
+
+GivenLists given_lists(const nuvo::NativeInputs& inputs) {
+  GivenLists given;
+  for (const auto& [symbol, input] : inputs) {
+    if (input.kind() == nuvo::NativeKind::Vector) {
+      given.values += input.as_vector().size();
+    } else if (input.kind() == nuvo::NativeKind::Matrix) {
+      for (const std::vector<double>& matrix_row : input.as_matrix()) given.values += matrix_row.size();
+    } else {
+      continue;
+    }
+    given.text_bytes += input.text_bytes();
+    given.lists.push_back(symbol);
+  }
+  return given;
+}
+
 // Refuses `total` values of `lists`, their texts `text_bytes` long, past what
 // the procedure of `row` takes at `charges` in `budget`.
 std::expected<void, nuvo::PyError> check_lists(const KeyRow& row, const ListCharges& charges,
@@ -182,30 +206,19 @@ std::vector<std::string_view> procedure_list_names(std::string_view key, std::ve
 
 std::expected<void, nuvo::PyError> check_list_inputs(const KeyRow& row, const nuvo::NativeInputs& inputs,
                                                      std::uint64_t budget) {
-  std::vector<std::string_view> lists;
-  std::uint64_t total = 0;
-  std::uint64_t text_bytes = 0;
-  for (const auto& [symbol, input] : inputs) {
-    if (input.kind() == nuvo::NativeKind::Vector) {
-      total += input.as_vector().size();
-    } else if (input.kind() == nuvo::NativeKind::Matrix) {
-      for (const std::vector<double>& matrix_row : input.as_matrix()) total += matrix_row.size();
-    } else {
-      continue;
-    }
-    text_bytes += input.text_bytes();
-    lists.push_back(symbol);
-  }
-  return check_lists(row, row.charges(inputs), std::move(lists), total, text_bytes, budget);
+  GivenLists given = given_lists(inputs);
+  return check_lists(row, row.charges(inputs), std::move(given.lists), given.values, given.text_bytes, budget);
 }
 
-std::optional<std::string> unheld_lists_refusal(std::string_view key, const nuvo::NativeInputs& settings,
+std::optional<std::string> unheld_lists_refusal(std::string_view key, const nuvo::NativeInputs& inputs,
                                                 std::vector<std::string_view> lists, std::uint64_t values,
                                                 std::uint64_t text_bytes) {
   const NativeProcedure* procedure = native_table().find(key);
   if (procedure == nullptr) return std::nullopt;
-  auto fits = check_lists(procedure->row, procedure->row.charges(settings), std::move(lists), values, text_bytes,
-                          list_charges_budget());
+  GivenLists given = given_lists(inputs);
+  given.lists.insert(given.lists.end(), lists.begin(), lists.end());
+  auto fits = check_lists(procedure->row, procedure->row.charges(inputs), std::move(given.lists),
+                          given.values + values, given.text_bytes + text_bytes, list_charges_budget());
   if (fits) return std::nullopt;
   return std::move(fits.error().message);
 }

@@ -63,10 +63,10 @@ std::vector<std::string_view> named_lists(const KeyRow& row, std::vector<std::st
 std::vector<std::string_view> procedure_list_names(std::string_view key, std::vector<std::string_view> lists);
 
 // The refusal of the procedure `key`'s lists `lists`, read without being
-// held (`values` values together, their texts `text_bytes` long), by
-// check_list_inputs' rule at `settings`, its inputs other than its lists.
+// held (`values` values together, their texts `text_bytes` long), beside
+// `inputs`, its other inputs as read: check_list_inputs' for them all.
 // Nothing for a key without a procedure.
-std::optional<std::string> unheld_lists_refusal(std::string_view key, const nuvo::NativeInputs& settings,
+std::optional<std::string> unheld_lists_refusal(std::string_view key, const nuvo::NativeInputs& inputs,
                                                 std::vector<std::string_view> lists, std::uint64_t values,
                                                 std::uint64_t text_bytes);
 
