@@ -48,11 +48,12 @@ inline void print_line_error(std::size_t line_number, const std::string& what) {
 }
 
 // The JSON a request line holds, or why it holds none. Lists past the
-// request's budget are read without being held, for the solve to refuse.
+// request's budget are read without being held, for the solve to refuse. A
+// byte-order mark before it stands for nothing, as before a question.
 inline std::expected<nuvo::Json, std::string> json_of_line(std::string_view text) {
   // A request is read by this thread alone: its long lists of numbers may stay packed.
   std::expected<nuvo::Json, nuvo::JsonError> json =
-      nuvo::parse_json(text, nuvo::JsonNumbers::Packed, nuvo::kMaxRequestListValues);
+      nuvo::parse_json(nuvo::without_byte_order_mark(text), nuvo::JsonNumbers::Packed, nuvo::kMaxRequestListValues);
   if (!json) return std::unexpected(json.error().text());
   return std::move(*json);
 }
@@ -207,7 +208,7 @@ inline int answer_lines(bool skip_blank, const std::function<LineAnswer(std::str
       print_line_error(line_number, nuvo::overlong_line_refusal(line->bytes));
       continue;
     }
-    if (skip_blank && nuvo::trim_white_space(line->text).empty()) continue;
+    if (skip_blank && nuvo::trim_white_space(nuvo::without_byte_order_mark(line->text)).empty()) continue;
     try {
       LineAnswer printed = answer(std::move(line->text));
       if (printed) {

@@ -3,8 +3,9 @@
 // with the time-series model (or the pack given with --pack FILE) and prints
 // its answer JSON on one line. A line that is not a request, or whose solve
 // stops on a defect, prints one line {"error": "..."} instead, and the next
-// line is read. Blank lines are skipped. A pack that does not load ends the
-// program with status 2.
+// line is read. Blank lines are skipped; a byte-order mark before a line is
+// read as nothing, as nuvo-ask reads it before a question. A pack that does
+// not load ends the program with status 2.
 #include <string>
 
 #include "allocator.h"

@@ -32,6 +32,11 @@ CASES = [
     ('{"key": "ar1_forecast", "inputs": {"x": 58, "phi": 0.7, "mu": 50, "h": 3}, "target": "forecast"}', "answer"),
     ('{"key": "ar1_forecast", "inputs": {"x": 58}', {"error": "line 8: Expecting ',' delimiter: line 1 column 44"}),
     ('{"key": "sens_slope", "inputs": {"x": [1, 2, 4]}}', "answer"),
+    # A byte-order mark that an editor put first is nothing, as before a question.
+    ('\ufeff{"key": "no_such_thing", "inputs": {}}',
+     {"outcome": "INVALID_INPUT", "message": "unknown capability 'no_such_thing'", "value": None, "unit": None}),
+    ('\ufeff', None),
+    ('\ufeff{"key": ', {"error": "line 12: Expecting value: line 1 column 9"}),
 ]
 
 # Relations of the formula test pack: solved for the left-hand side, and for a

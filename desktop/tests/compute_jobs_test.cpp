@@ -155,7 +155,7 @@ TEST(ComputeJobs, AJobPastTheHeapBudgetKeepsItsAnswerOrIsRefusedAndTheNextAnswer
       // The solve fits; its figures' rasters do not: the answer stands without them.
       {ar1_form(), 1 << 20, "SOLVED", ""},
       {long_series, 4 << 20, "INVALID_INPUT",
-       "Simple moving average: x has 100001 values; this computation accepts at most "},
+       "Simple moving average: the series has 100001 values; this computation accepts at most "},
   };
   std::uint64_t id = 20;
   for (const auto& c : cases) {
@@ -249,7 +249,7 @@ TEST(ComputeJobs, ThePasteNamesTheCountItsJobAnswers) {
   const std::size_t named = named_count(*far);
   ASSERT_GT(named, 0u) << *far;
   EXPECT_EQ(list_text_refusal(seasons, x, seasonal_series(named + 1)),
-            "x has " + std::to_string(named + 1) +
+            "the series has " + std::to_string(named + 1) +
                 " values; with 5 characters a value in its text this computation accepts at most " +
                 std::to_string(named) + ", as more would need over 1 GB of memory");
 
@@ -273,7 +273,7 @@ TEST(ComputeJobs, ThePasteNamesTheCountItsJobAnswers) {
   const std::size_t most = named_count(*pairs);
   ASSERT_GT(most, 0u) << *pairs;
   EXPECT_EQ(list_text_refusal(sen, series, seasonal_series(most + 1)),
-            "x has " + std::to_string(most + 1) + " values; this computation accepts at most " +
+            "the series has " + std::to_string(most + 1) + " values; this computation accepts at most " +
                 std::to_string(most) + ", as more would need over 1 GB of memory");
   series.text = seasonal_series(most);
   EXPECT_FALSE(list_text_refusal(sen, series, series.text));

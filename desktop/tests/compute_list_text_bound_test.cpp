@@ -67,8 +67,8 @@ TEST(ListTextBound, APastePastTheFormsCountNamesTheProceduresTimeBound) {
   ASSERT_EQ(weighted.rows.size(), 2u);
   weighted.rows[1].text = "1000000";
   EXPECT_EQ(list_text_refusal(weighted, weighted.rows[0], list_of(1'700'000)),
-            "x has 1700000 values; this computation accepts at most 1009999, as more would take more than about "
-            "half a minute");
+            "the series has 1700000 values; this computation accepts at most 1009999, as more would take more than "
+            "about half a minute");
   EXPECT_FALSE(list_text_refusal(weighted, weighted.rows[0], list_of(1'600'000)));
 }
 

@@ -244,8 +244,8 @@ TEST_F(ShellFrame, APastePastWhatTheFormTakesIsRefusedAtOnce) {
   ASSERT_TRUE(page.answer);
   EXPECT_EQ(page.answer->outcome, "INVALID_INPUT");
   EXPECT_EQ(page.answer->message,
-            "Simple moving average: x has 1615584 values; with 20 characters a value in its text this computation "
-            "accepts at most 1615583, as more would need over 1 GB of memory.");
+            "Simple moving average: the series has 1615584 values; with 20 characters a value in its text this "
+            "computation accepts at most 1615583, as more would need over 1 GB of memory.");
 
   clipboard = "4, 5, 6";
   press(GLFW_KEY_V, true);

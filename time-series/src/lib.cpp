@@ -5,6 +5,7 @@
 #include "pack/load_pack.h"
 #include "panic.h"
 #include "procedures/dispatcher.h"
+#include "procedures/memory_bound.h"
 #include "py/value.h"
 #include "time_series_pack.h"
 
@@ -31,6 +32,8 @@ nuvo::Model build_model(std::string_view pack_text) {
   std::expected<nuvo::Model, std::string> loaded = nuvo::load_pack(pack_text);
   if (!loaded) nuvo::panic("the bundled model data is valid: " + quoted(loaded.error()));
   loaded->dispatcher = &native_dispatch;
+  loaded->lists_refusal = &unheld_lists_refusal;
+  loaded->list_names = &procedure_list_names;
   return std::move(*loaded);
 }
 

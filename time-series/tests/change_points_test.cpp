@@ -298,7 +298,7 @@ TEST(ChangePointGroup, SeriesTooLongToSearchAreRefusedAtOnce) {
     return text + "], " + std::string(setting) + "}";
   };
   const auto sentence = [](std::string_view title, int length, int most) {
-    return "INVALID_INPUT " + std::string(title) + ": x has " + std::to_string(length) +
+    return "INVALID_INPUT " + std::string(title) + ": the series has " + std::to_string(length) +
            " values; this computation accepts at most " + std::to_string(most) +
            ", as more would take more than about half a minute.";
   };

@@ -3,6 +3,7 @@
 // answers afterwards is as if it had never been asked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -101,7 +102,7 @@ TEST(RequestBudget, EachKindOfHolderIsRefusedWithACountThatFitsAndTheNextRequest
     std::string refusal;  // the start of the answer
   } cases[] = {
       {"a list", sma, 1'000'000,
-       R"({"outcome":"INVALID_INPUT","message":"Simple moving average: x has 1000000)" + most},
+       R"({"outcome":"INVALID_INPUT","message":"Simple moving average: the series has 1000000)" + most},
       {"two lists", errors, 1'000'000,
        R"({"outcome":"INVALID_INPUT","message":"Mean absolute error: the lists f and y have 1000000 values together; )"
        "this computation accepts at most "},
@@ -129,7 +130,7 @@ TEST(RequestBudget, EachKindOfHolderIsRefusedWithACountThatFitsAndTheNextRequest
   // answered in it.
   const std::string pairs = answer_within(16 << 20, slope(3'000)).answer;
   const std::string pairs_refusal =
-      R"({"outcome":"INVALID_INPUT","message":"Sen's slope (Theil-Sen trend): x has 3000 values; this )";
+      R"({"outcome":"INVALID_INPUT","message":"Sen's slope (Theil-Sen trend): the series has 3000 values; this )";
   EXPECT_EQ(pairs.substr(0, pairs_refusal.size()), pairs_refusal);
   const std::size_t pairs_fit = named_count(pairs);
   EXPECT_GT(pairs_fit, 1'000u) << pairs;
@@ -155,10 +156,23 @@ std::string fixed_decimals(std::size_t n, bool as_array) {
   return text + (as_array ? "]" : "\"");
 }
 
+// n values near 1e-100 as a list text, each with its 17 significant digits:
+// the longest shortest texts of positive doubles.
+std::string longest_texts(std::size_t n) {
+  std::string text = "\"";
+  char digits[32];
+  for (std::size_t t = 0; t < n; ++t) {
+    if (t > 0) text += ", ";
+    std::snprintf(digits, sizeof digits, "1.%016zue-100", t * 7919 % 10007 * 999'983'771);
+    text += digits;
+  }
+  return text + "\"";
+}
+
 // Every procedure whose lists are charged, with its example's settings and
 // with others that change what it holds: the count a list too long for the
 // budget is refused with is answered within the same budget, written as text
-// or as a JSON array of fixed decimals.
+// or as a JSON array of fixed decimals, or as the longest texts.
 TEST(RequestBudget, EachCountedProcedureAnswersTheCountItNames) {
   constexpr std::int64_t budget = std::int64_t{24} << 20;
   // Past what a procedure holds within the budget: a value to so many bytes
@@ -190,31 +204,76 @@ TEST(RequestBudget, EachCountedProcedureAnswersTheCountItNames) {
       {"change_point_mean_shift", R"("min_size": 10)"},
       {"ar_least_squares", R"("p": 1)"},
       {"ar_least_squares", R"("p": 2)"},
+      {"ar_least_squares", R"("p": 3)"},
       {"ar_least_squares", R"("p": 10)"},
       {"ar_yule_walker", R"("p": 2)"},
+      {"differencing", R"("d": 2, "D": 1, "s": 12)"},
+      {"dickey_fuller_test", R"("regression": "c")"},
       {"dickey_fuller_test", R"("regression": "ct")"},
       {"augmented_dickey_fuller_test", R"("p": 2, "regression": "c")"},
       {"augmented_dickey_fuller_test", R"("p": 12, "regression": "c")"},
       {"augmented_dickey_fuller_test", R"("p": 4, "regression": "ct")"},
+      {"kpss_test", R"("nlags": 5, "regression": "c")"},
+      {"kpss_test", R"("nlags": 5, "regression": "ct")"},
       {"kalman_filter_local_level", R"("q": 0.5, "r": 2, "m0": 10, "p0": 5)", 25},
       {"rts_smoother_local_level", R"("q": 0.5, "r": 2, "m0": 10, "p0": 5)"},
   };
   const std::string solved = R"({"outcome":"SOLVED",)";
   const std::string refused = R"({"outcome":"INVALID_INPUT",)";
+  // A list of the longest texts is refused past the charges, not past the
+  // line the budget reads: more bytes a value beyond them.
+  const struct {
+    const char* name;
+    std::function<std::string(std::size_t)> list;
+    std::int64_t least_bytes_beyond = 0;
+  } forms[] = {
+      {"text", [](std::size_t n) { return fixed_decimals(n, false); }},
+      {"array", [](std::size_t n) { return fixed_decimals(n, true); }},
+      {"longest texts", longest_texts, 50},
+  };
   for (const auto& c : cases) {
-    for (const bool as_array : {false, true}) {
+    for (const auto& form : forms) {
       const auto line = [&](std::size_t n) {
         const std::string settings = *c.settings != '\0' ? std::string(", ") + c.settings : "";
-        return request(c.key, R"("x": )" + fixed_decimals(n, as_array) + settings);
+        return request(c.key, R"("x": )" + form.list(n) + settings);
       };
-      const std::string where = std::string(c.key) + " " + c.settings + (as_array ? " array" : " text");
-      const std::string beyond = answer_within(budget, line(budget / c.bytes_beyond)).answer;
+      const std::string where = std::string(c.key) + " " + c.settings + " " + form.name;
+      const std::string beyond =
+          answer_within(budget, line(budget / std::max(c.bytes_beyond, form.least_bytes_beyond))).answer;
       EXPECT_EQ(beyond.substr(0, refused.size()), refused) << where;
       const std::size_t fits = named_count(beyond);
       ASSERT_GT(fits, 0u) << where << ": " << beyond.substr(0, 300);
       const std::string at = answer_within(budget, line(fits)).answer;
       EXPECT_EQ(at.substr(0, solved.size()), solved) << where << " at " << fits << ": " << at.substr(0, 300);
     }
+  }
+}
+
+// A list too long for a request to hold, as a JSON array or as a text, is
+// refused at once with the count its procedure takes at the request's
+// settings, and by the procedure's own name for it; the request's other lists
+// count with it.
+TEST(RequestBudget, AListTooLongToHoldIsRefusedWithItsProceduresCount) {
+  std::string ones;
+  for (int i = 0; i < 14'000'000; ++i) ones += "1,";
+  ones.pop_back();
+  const struct {
+    std::string line;
+    std::string refusal;
+  } cases[] = {
+      {request("kpss_test", R"("x": [)" + ones + R"(], "nlags": 5, "regression": "ct")"),
+       "KPSS stationarity statistic: the series has 14000000 values; this computation accepts at most 7064090, "
+       "as more would need over 1 GB of memory."},
+      {request("kalman_filter_local_level", R"("q": 0.5, "r": 2, "m0": 10, "p0": 5, "x": ")" + ones + '"'),
+       "Kalman filter for a random-walk (local level) model: the measurements have 14000000 values; this "
+       "computation accepts at most 7500000, as more would take more than about half a minute."},
+      {request("ar_forecast", R"("x": [)" + ones + R"(], "phi": "0.5, 0.2")"),
+       "Forecasts of an AR(p) model: the lists phi and x have 14000002 values together; this computation accepts "
+       "at most 13421772, as more would need over 1 GB of memory."},
+  };
+  for (const auto& c : cases) {
+    const std::string refused = R"({"outcome":"INVALID_INPUT","message":")" + c.refusal + '"';
+    EXPECT_EQ(answer_within(nuvo::request_heap_budget(), c.line).answer.substr(0, refused.size()), refused);
   }
 }
 
@@ -231,7 +290,7 @@ TEST(RequestBudget, AFrameCopyIsCounted) {
   EXPECT_GT(answer_within(nuvo::request_heap_budget(), levelled).peak, spanning_peak);
   const Budgeted refused = answer_within(spanning_peak, levelled);
   const std::string refusal =
-      R"({"outcome":"INVALID_INPUT","message":"Linear trend forecast: x has 50000 values; this computation accepts )";
+      R"({"outcome":"INVALID_INPUT","message":"Linear trend forecast: the series has 50000 values; this computation )";
   EXPECT_EQ(refused.answer.substr(0, refusal.size()), refusal);
   EXPECT_EQ(refused.held, 0);
 }

@@ -282,8 +282,8 @@ TEST(MannKendallAndSen, TooManyPairsAreRefusedUpFront) {
   std::string x = R"({"x": [)";
   for (std::int64_t k = 0; k <= most; ++k) x += (k > 0 ? ", " : "") + std::to_string(k % 7);
   expect_answers({{"sens_slope", x + "]}",
-                   "INVALID_INPUT Sen's slope (Theil-Sen trend): x has 15327 values; this computation accepts at "
-                   "most 15326, as more would need over 1 GB of memory."}});
+                   "INVALID_INPUT Sen's slope (Theil-Sen trend): the series has 15327 values; this computation "
+                   "accepts at most 15326, as more would need over 1 GB of memory."}});
 }
 
 TEST(DifferencingAndGrowth, WorkedExamplesThroughTheFront) {

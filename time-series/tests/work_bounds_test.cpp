@@ -145,10 +145,10 @@ TEST(WorkBounds, ListInputsShareTheMemoryBound) {
   EXPECT_TRUE(check_list_inputs(row_of("mean_absolute_scaled_error"), inputs));
   const NativeInputs one{{"x", vector(12'201'612)}};
   EXPECT_EQ(check_list_inputs(row_of("simple_moving_average"), one).error().message,
-            "x has 12201612 values; this computation accepts at most 10956549, as more would need over 1 GB of "
-            "memory");
+            "the series has 12201612 values; this computation accepts at most 10956549, as more would need over 1 "
+            "GB of memory");
   EXPECT_EQ(check_list_inputs(row_of("ar_least_squares"), one).error().message,
-            "x has 12201612 values; this computation accepts at most 3121342, as more would need over 1 GB of "
+            "the series has 12201612 values; this computation accepts at most 3121342, as more would need over 1 GB of "
             "memory");
 }
 
@@ -158,7 +158,7 @@ TEST(WorkBounds, ListInputsShareTheMemoryBound) {
 TEST(WorkBounds, ACountFollowsTheRequestsSettings) {
   const auto x = [](std::size_t n) { return NativeInput::vector(std::vector<double>(n, 1.0)); };
   const auto refusal = [](std::size_t n, std::size_t most, std::string_view because) {
-    return "x has " + std::to_string(n) + " values; this computation accepts at most " + std::to_string(most) +
+    return "the series has " + std::to_string(n) + " values; this computation accepts at most " + std::to_string(most) +
            ", as more would " + std::string(because);
   };
   const std::string memory = "need over 1 GB of memory";
@@ -173,6 +173,7 @@ TEST(WorkBounds, ACountFollowsTheRequestsSettings) {
       {"trend_seasonal_regression", {{"m", NativeInput::integer(2)}}, 2'497'074, memory},
       {"trend_seasonal_regression", {{"m", NativeInput::integer(52)}}, 605'265, memory},
       {"ar_least_squares", {{"p", NativeInput::integer(1)}}, 3'121'342, memory},
+      {"ar_least_squares", {{"p", NativeInput::integer(3)}}, 2'684'354, memory},
       {"ar_least_squares", {{"p", NativeInput::number(10.0)}}, 1'801'580, memory},
       // An order the body refuses is charged as the nearest it takes.
       {"ar_least_squares", {{"p", NativeInput::integer(1'000'000)}}, 1'801'580, memory},
@@ -180,6 +181,12 @@ TEST(WorkBounds, ACountFollowsTheRequestsSettings) {
       {"augmented_dickey_fuller_test",
        {{"p", NativeInput::integer(2)}, {"regression", NativeInput::text("ct")}}, 5'289'368, memory},
       {"augmented_dickey_fuller_test", {{"p", NativeInput::integer(12)}}, 2'870'967, memory},
+      {"dickey_fuller_test", {}, 7'064'090, memory},
+      {"dickey_fuller_test", {{"regression", NativeInput::text("ct")}}, 6'279'191, memory},
+      {"kpss_test", {{"nlags", NativeInput::integer(5)}}, 13'421'772, memory},
+      {"kpss_test", {{"nlags", NativeInput::integer(5)}, {"regression", NativeInput::text("ct")}}, 7'064'090, memory},
+      {"differencing", {{"d", NativeInput::integer(1)}, {"D", NativeInput::integer(1)}}, 11'930'464, memory},
+      {"differencing", {{"d", NativeInput::integer(2)}, {"D", NativeInput::integer(1)}}, 10'845'877, memory},
       {"linearly_weighted_moving_average", {{"k", NativeInput::integer(100'000)}}, 199'999, time},
   };
   for (const auto& c : cases) {
@@ -201,12 +208,13 @@ TEST(WorkBounds, ARowsTimeBoundOnListValuesSpeaksWhenTheSmaller) {
   const KeyRow& velocity = row_of("kalman_filter_constant_velocity");
   EXPECT_TRUE(check_list_inputs(velocity, {{"x", vector(9'000'000)}}));
   EXPECT_EQ(check_list_inputs(velocity, {{"x", vector(13'421'773)}}).error().message,
-            "x has 13421773 values; this computation accepts at most 9000000, as more would take more than about "
-            "half a minute");
+            "the measured positions have 13421773 values; this computation accepts at most 9000000, as more would "
+            "take more than about half a minute");
   KeyRow slow_and_large = row_of("ar_least_squares");
   slow_and_large.max_list_values = 5'000'000;
   EXPECT_EQ(check_list_inputs(slow_and_large, {{"x", vector(6'000'000)}}).error().message,
-            "x has 6000000 values; this computation accepts at most 3121342, as more would need over 1 GB of memory");
+            "the series has 6000000 values; this computation accepts at most 3121342, as more would need over 1 GB "
+            "of memory");
 }
 
 // A list text is held beside its list while the request is solved: the
@@ -218,8 +226,8 @@ TEST(WorkBounds, ListTextsPastAShortestDoubleAreChargedToo) {
   };
   EXPECT_TRUE(check_list_inputs(row_of("simple_moving_average"), {{"x", text_list(10'956'549, 26)}}));
   EXPECT_EQ(check_list_inputs(row_of("simple_moving_average"), {{"x", text_list(10'956'549, 30)}}).error().message,
-            "x has 10956549 values; with 30 characters a value in its text this computation accepts at most "
-            "10526880, as more would need over 1 GB of memory");
+            "the series has 10956549 values; with 30 characters a value in its text this computation accepts at "
+            "most 10526880, as more would need over 1 GB of memory");
   EXPECT_TRUE(check_list_inputs(row_of("simple_moving_average"), {{"x", text_list(10'526'880, 30)}}));
   const NativeInputs two{{"f", text_list(6'000'000, 40)}, {"y", text_list(6'000'000, 40)}};
   EXPECT_EQ(check_list_inputs(row_of("mean_absolute_error"), two).error().message,

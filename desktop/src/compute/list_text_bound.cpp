@@ -142,11 +142,13 @@ std::optional<time_series::ListValuesBound> job_bound(const CapabilityForm& form
   return refusing;
 }
 
-std::string refusal(ListTexts held, const TextsSize& size, const time_series::ListValuesBound& bound) {
+// The sentence of the form's procedure, its lists as it names them.
+std::string refusal(const CapabilityForm& form, ListTexts held, const TextsSize& size,
+                    const time_series::ListValuesBound& bound) {
   const std::string given =
       bound.by_text_size ? nuvo::characters_a_value(size.per_value, held.lists.size()) : std::string();
-  return nuvo::lists_bound_sentence(std::move(held.lists), static_cast<std::int64_t>(size.values), bound.most, given,
-                                    bound.because);
+  return nuvo::lists_bound_sentence(time_series::procedure_list_names(form.key, std::move(held.lists)),
+                                    static_cast<std::int64_t>(size.values), bound.most, given, bound.because);
 }
 
 }  // namespace
@@ -166,7 +168,7 @@ std::optional<std::string> list_text_refusal(const CapabilityForm& form, const F
               (named.because == nuvo::kNeedsOverMemory && size.values > static_cast<std::uint64_t>(named.most));
   }
   if (!refused) return std::nullopt;
-  return refusal(std::move(held), size, named);
+  return refusal(form, std::move(held), size, named);
 }
 
 std::optional<std::string> list_texts_refusal(const CapabilityForm& form, std::uint64_t budget) {
@@ -174,7 +176,7 @@ std::optional<std::string> list_texts_refusal(const CapabilityForm& form, std::u
   if (held.lists.empty()) return std::nullopt;
   const TextsSize size = size_of(held);
   if (held_bytes(size.characters, size.values) <= budget) return std::nullopt;
-  return refusal(std::move(held), size, form_bound(size, budget));
+  return refusal(form, std::move(held), size, form_bound(size, budget));
 }
 
 }  // namespace qorven

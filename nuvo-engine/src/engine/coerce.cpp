@@ -254,7 +254,7 @@ std::expected<std::vector<double>, CoerceFailure> numbers_from_text(std::string_
       std::size_t length = out.size() + 1;
       for (out = {}; items.next(); ++length) {
       }
-      return std::unexpected(CoerceFailure{overlong_list_refusal(symbol, length)});
+      return std::unexpected(CoerceFailure{unheld_lists_refusal({symbol}, length), length});
     }
     const std::optional<std::string_view> piece = items.next();
     if (!piece) return out;

@@ -3,6 +3,7 @@
 // limits its capability declares, and turned into the typed value a native
 // procedure receives. Every refusal is one sentence that starts with the
 // input's symbol and ": " and has no final full stop; the caller adds it.
+#include <cstddef>
 #include <expected>
 #include <optional>
 #include <string>
@@ -20,6 +21,8 @@ struct CoerceFailure {
   // matrix or edges need one, or the edge-text reader's pattern service
   // failed): the caller words that one itself.
   std::optional<std::string> message;
+  // A list text past kMaxRequestListValues: its values, counted.
+  std::size_t unheld_values = 0;
 };
 
 using CoerceResult = std::expected<NativeInput, CoerceFailure>;

@@ -35,19 +35,30 @@ void count_lists(const Json& json, ListCount& count) {
   }
 }
 
-std::string refusal(std::string_view lists, std::string_view verb, std::size_t values, std::string_view unit) {
-  std::string sentence(lists);
-  sentence += verb;
-  sentence += std::to_string(values);
-  sentence += unit;
-  sentence += "; no computation accepts more than " + std::to_string(kMaxRequestListValues) +
-              ", as more would need over 1 GB of memory";
-  return sentence;
+// "x has <values> values", "the lists f and y have <values> values together".
+std::string lists_have(std::vector<std::string_view> lists, std::int64_t values) {
+  if (lists.size() == 1)
+    return std::string(lists.front()) + std::string(has_or_have(lists.front())) + std::to_string(values) + " values";
+  return list_names(std::move(lists)) + " have " + std::to_string(values) + " values together";
+}
+
+// "with <given> this computation accepts at most <most>, as more would
+// <because>", without "with <given> " when `given` is empty.
+std::string bound_clause(std::int64_t most, std::string_view given, std::string_view because) {
+  std::string clause;
+  if (!given.empty()) {
+    clause += "with ";
+    clause += given;
+    clause += ' ';
+  }
+  clause += "this computation accepts at most " + std::to_string(most) + ", as more would ";
+  clause += because;
+  return clause;
 }
 
 }  // namespace
 
-std::optional<std::string> unheld_lists_refusal(std::span<const NamedInput> inputs) {
+std::optional<UnheldLists> unheld_lists(std::span<const NamedInput> inputs) {
   ListCount total;
   std::vector<std::string_view> lists;
   for (const NamedInput& input : inputs) {
@@ -56,8 +67,12 @@ std::optional<std::string> unheld_lists_refusal(std::span<const NamedInput> inpu
     lists.push_back(input.name);
   }
   if (!total.unheld) return std::nullopt;
-  if (lists.size() == 1) return refusal(lists.front(), " has ", total.values, " values");
-  return refusal(list_names(std::move(lists)), " have ", total.values, " values together");
+  return UnheldLists{std::move(lists), total.values};
+}
+
+std::string unheld_lists_refusal(std::vector<std::string_view> lists, std::size_t values) {
+  return lists_have(std::move(lists), static_cast<std::int64_t>(values)) + "; no computation accepts more than " +
+         std::to_string(kMaxRequestListValues) + ", as more would need over 1 GB of memory";
 }
 
 std::string list_names(std::vector<std::string_view> lists) {
@@ -72,28 +87,23 @@ std::string list_names(std::vector<std::string_view> lists) {
   return names;
 }
 
+std::string_view has_or_have(std::string_view subject) {
+  if (!subject.starts_with("the ")) return " has ";
+  const std::string_view phrase = subject.substr(0, subject.find(" of "));
+  const std::string_view head = phrase.substr(phrase.rfind(' ') + 1);
+  return head.ends_with('s') && head != "series" ? " have " : " has ";
+}
+
 std::string bound_sentence(std::string_view subject, std::string_view verb, std::int64_t size,
                            std::string_view unit, std::int64_t most, std::string_view given,
                            std::string_view because) {
-  std::string sentence(subject);
-  sentence += verb;
-  sentence += std::to_string(size);
-  sentence += unit;
-  sentence += "; ";
-  if (!given.empty()) {
-    sentence += "with ";
-    sentence += given;
-    sentence += ' ';
-  }
-  sentence += "this computation accepts at most " + std::to_string(most) + ", as more would ";
-  sentence += because;
-  return sentence;
+  return std::string(subject) + std::string(verb) + std::to_string(size) + std::string(unit) + "; " +
+         bound_clause(most, given, because);
 }
 
 std::string lists_bound_sentence(std::vector<std::string_view> lists, std::int64_t values, std::int64_t most,
                                  std::string_view given, std::string_view because) {
-  if (lists.size() == 1) return bound_sentence(lists.front(), " has ", values, " values", most, given, because);
-  return bound_sentence(list_names(std::move(lists)), " have ", values, " values together", most, given, because);
+  return lists_have(std::move(lists), values) + "; " + bound_clause(most, given, because);
 }
 
 std::string characters_a_value(std::uint64_t characters, std::size_t lists) {
@@ -109,10 +119,6 @@ std::string over_budget_refusal(std::vector<std::string_view> lists) {
 
 std::string over_budget_line_refusal() {
   return "the request on this line would need over 1 GB of memory; give fewer or shorter values";
-}
-
-std::string overlong_list_refusal(std::string_view name, std::size_t length) {
-  return refusal(name, " has ", length, " values");
 }
 
 std::string overlong_line_refusal(std::size_t bytes) {

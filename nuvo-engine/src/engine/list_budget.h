@@ -38,15 +38,29 @@ inline constexpr std::size_t kMaxRequestLineBytes = kRequestMemoryBytes / 2 - (s
 // read, as a longer line could need over 1 GB of memory while it is read".
 std::string overlong_line_refusal(std::size_t bytes);
 
-// The refusal of a request some of whose lists were read without being held
-// (past kMaxRequestListValues): "x has <n> values; no computation accepts more
-// than <max>, as more would need over 1 GB of memory", or "the lists f and y
-// have <n> values together; ..." when several lists were given. Nothing when
-// every list was held.
-std::optional<std::string> unheld_lists_refusal(std::span<const NamedInput> inputs);
+// The lists of a request given as JSON arrays, when some were read without
+// being held (past kMaxRequestListValues): their names and their values
+// together. Nothing when every list was held.
+struct UnheldLists {
+  std::vector<std::string_view> lists;
+  std::size_t values = 0;
+};
+std::optional<UnheldLists> unheld_lists(std::span<const NamedInput> inputs);
 
-// Lists by name: "x" for one, "the lists f and y" (sorted) for several.
+// The refusal of lists read without being held, where no procedure names its
+// own count: "x has <n> values; no computation accepts more than <max>, as
+// more would need over 1 GB of memory", or "the lists f and y have <n> values
+// together; ..." for several.
+std::string unheld_lists_refusal(std::vector<std::string_view> lists, std::size_t values);
+
+// Lists by name: "x" (or the name a procedure gives it) for one, "the lists f
+// and y" (sorted) for several.
 std::string list_names(std::vector<std::string_view> lists);
+
+// The verb of a subject that names a list: " has " or " have ", as its head
+// noun, its last word before any "of", asks ("the measured positions have",
+// "the series has", "the list of alphas has").
+std::string_view has_or_have(std::string_view subject);
 
 // Why a bound refuses more: kNeedsOverMemory, or kTakesOverHalfAMinute.
 inline constexpr std::string_view kNeedsOverMemory = "need over 1 GB of memory";
@@ -60,8 +74,9 @@ std::string bound_sentence(std::string_view subject, std::string_view verb, std:
                            std::string_view unit, std::int64_t most, std::string_view given,
                            std::string_view because);
 
-// bound_sentence for list values: "x has <values> values; ..." for one list,
-// "the lists f and y have <values> values together; ..." for several.
+// bound_sentence for list values: "x has <values> values; ..." for one list
+// ("the measurements have ..." for a list given its name), "the lists f and y
+// have <values> values together; ..." for several.
 std::string lists_bound_sentence(std::vector<std::string_view> lists, std::int64_t values, std::int64_t most,
                                  std::string_view given, std::string_view because);
 
@@ -80,9 +95,5 @@ std::string over_budget_refusal(std::vector<std::string_view> lists);
 // passed the heap budget: "the request on this line would need over 1 GB of
 // memory; give fewer or shorter values".
 std::string over_budget_line_refusal();
-
-// The refusal of one list of `length` values past kMaxRequestListValues,
-// counted while its text was read.
-std::string overlong_list_refusal(std::string_view name, std::size_t length);
 
 }  // namespace nuvo

@@ -2,7 +2,11 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -115,6 +119,7 @@ struct ReadInputs {
   std::vector<std::string> names;  // numeric inputs in first-read order
   NativeInputs native;
   TextTable texts;
+  std::size_t unheld_values = 0;  // of a list text past what a request holds, counted
 
   void record_number(const std::string& name, double x) {
     if (numbers.insert_or_assign(name, x).second) names.push_back(name);
@@ -155,6 +160,10 @@ std::optional<SolveResult> read_input(const Model& model, const Procedure& proce
   if (spec->type != "choice" && !procedure.native)
     return error_answer(kInvalidInput, input.name + ": a " + spec->type + " input is not supported by this build.");
   CoerceResult coerced = coerce_input(*spec, input.value);
+  if (!coerced && coerced.error().unheld_values > 0) {
+    read.unheld_values = coerced.error().unheld_values;
+    return std::nullopt;
+  }
   if (!coerced) {
     if (coerced.error().message) return error_answer(kInvalidInput, *coerced.error().message + ".");
     return error_answer(kInvalidInput, input.name + ": expected a " + spec->type + ", got " +
@@ -169,14 +178,35 @@ std::optional<SolveResult> read_input(const Model& model, const Procedure& proce
   return std::nullopt;
 }
 
-// The inputs given as lists, by the procedure's declared types.
-std::vector<std::string_view> given_lists(const Procedure& procedure, std::span<const NamedInput> inputs) {
+bool is_list(const InputSpec& spec) { return spec.type == "vector" || spec.type == "matrix"; }
+
+// The inputs given as lists, by the procedure's declared types, as its
+// sentences name them.
+std::vector<std::string_view> given_lists(const Model& model, const Procedure& procedure,
+                                          std::span<const NamedInput> inputs) {
   std::vector<std::string_view> lists;
   for (const NamedInput& input : inputs) {
     const InputSpec* spec = find_input(procedure, input.name);
-    if (spec != nullptr && (spec->type == "vector" || spec->type == "matrix")) lists.push_back(input.name);
+    if (spec != nullptr && is_list(*spec)) lists.push_back(input.name);
   }
-  return lists;
+  if (model.list_names == nullptr) return lists;
+  return model.list_names(procedure.key, std::move(lists));
+}
+
+// The refusal of lists read without being held, `values` values together and
+// their texts `text_bytes` long: with the count the procedure takes at the
+// request's other inputs (one it cannot read is left out; other lists count
+// too), where its model names one.
+SolveResult refuse_unheld_lists(const Model& model, const Procedure& procedure, std::span<const NamedInput> inputs,
+                                std::vector<std::string_view> lists, std::size_t values, std::uint64_t text_bytes) {
+  std::optional<std::string> sentence;
+  if (model.lists_refusal != nullptr) {
+    ReadInputs others;
+    for (const NamedInput& input : inputs)
+      if (std::ranges::find(lists, input.name) == lists.end()) read_input(model, procedure, input, others);
+    sentence = model.lists_refusal(procedure.key, others.native, lists, values, text_bytes);
+  }
+  return reject_answer(procedure, {}, sentence ? *sentence : unheld_lists_refusal(std::move(lists), values));
 }
 
 std::vector<ValueRow> output_rows(const Model& model, const Procedure& procedure,
@@ -219,18 +249,19 @@ std::expected<Request, std::string> read_request(Json request) {
 
 SolveResult solve_capability(const Model& model, std::string_view key, std::span<const NamedInput> inputs,
                              std::optional<std::string_view> target) {
-  const std::optional<std::string> unheld = unheld_lists_refusal(inputs);
+  std::optional<UnheldLists> unheld = unheld_lists(inputs);
   if (const Procedure* procedure = find_procedure(model, key)) {
-    if (unheld) return reject_answer(*procedure, {}, *unheld);
+    if (unheld) return refuse_unheld_lists(model, *procedure, inputs, std::move(unheld->lists), unheld->values, 0);
     try {
       return run_procedure(model, key, inputs);
     } catch (const HeapBudgetExceeded&) {
-      return reject_answer(*procedure, {}, over_budget_refusal(given_lists(*procedure, inputs)));
+      return reject_answer(*procedure, {}, over_budget_refusal(given_lists(model, *procedure, inputs)));
     }
   }
   for (const Relation& relation : model.relations) {
     if (relation.key != key) continue;
-    if (unheld) return error_answer(kInvalidInput, *unheld + ".");
+    if (unheld)
+      return error_answer(kInvalidInput, unheld_lists_refusal(std::move(unheld->lists), unheld->values) + ".");
     try {
       return solve_relation(model, relation, key, inputs, target);
     } catch (const HeapBudgetExceeded&) {
@@ -246,8 +277,12 @@ SolveResult run_procedure(const Model& model, std::string_view key, std::span<co
   const Procedure& procedure = *found;
 
   ReadInputs read;
-  for (const NamedInput& input : inputs)
+  for (const NamedInput& input : inputs) {
     if (std::optional<SolveResult> refused = read_input(model, procedure, input, read)) return std::move(*refused);
+    if (read.unheld_values > 0)
+      return refuse_unheld_lists(model, procedure, inputs, {input.name}, read.unheld_values,
+                                 input.value.is_text() ? input.value.as_text().size() : 0);
+  }
 
   std::vector<const InputSpec*> missing;
   for (const InputSpec& spec : procedure.inputs)

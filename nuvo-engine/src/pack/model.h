@@ -138,6 +138,10 @@ struct Model {
   // The native procedures' entry; load_pack leaves it empty and the model's
   // registration sets it.
   NativeDispatcher dispatcher = nullptr;
+  // What the engine's own refusals of lists say for a native procedure, where
+  // the model registers it.
+  NativeListsRefusal lists_refusal = nullptr;
+  NativeListNames list_names = nullptr;
 };
 
 }  // namespace nuvo

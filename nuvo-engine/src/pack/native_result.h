@@ -3,7 +3,9 @@
 // procedures: the named inputs the engine hands over, the native side's
 // answer, and the type of the dispatcher a model registers.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -60,5 +62,18 @@ using NativeResult = std::variant<NotNative, Rejected, Solved>;
 // The native dispatcher a model registers: capability key and named inputs to
 // the native side's answer.
 using NativeDispatcher = NativeResult (*)(std::string_view key, const NativeInputs& inputs);
+
+// A native procedure's refusal of its lists `lists`, read without being held
+// (`values` values together, their texts `text_bytes` long), beside `inputs`,
+// its other inputs as read (other lists among them count too), with the count
+// it takes at them. Nothing for a key it does not know.
+using NativeListsRefusal = std::optional<std::string> (*)(std::string_view key, const NativeInputs& inputs,
+                                                          std::vector<std::string_view> lists, std::uint64_t values,
+                                                          std::uint64_t text_bytes);
+
+// The lists as a native procedure's sentences name them: a list alone by its
+// name ("the series"), where its procedure gives it one.
+using NativeListNames = std::vector<std::string_view> (*)(std::string_view key,
+                                                          std::vector<std::string_view> lists);
 
 }  // namespace nuvo

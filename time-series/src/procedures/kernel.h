@@ -48,6 +48,12 @@ struct NativeProcedure {
     paired.row.holds_every_pair = true;
     return paired;
   }
+  // The entry naming its list `symbol` `name` in its sentences (KeyRow::named_list).
+  constexpr NativeProcedure naming_list(std::string_view symbol, std::string_view name) const {
+    NativeProcedure named = *this;
+    named.row.named_list = {symbol, name};
+    return named;
+  }
   // The entry whose charges follow the request's settings (KeyRow::settings_charges).
   constexpr NativeProcedure charged_by_settings(SettingsCharges charges) const {
     NativeProcedure charged = *this;

@@ -68,6 +68,12 @@ struct ListCharges {
   std::int64_t max_values;
 };
 
+// A list input and the name the procedure's sentences give it.
+struct ListName {
+  std::string_view symbol;
+  std::string_view name;
+};
+
 struct KeyRow;
 
 // The charges of a request whose settings (a season length, an order, a
@@ -97,6 +103,9 @@ struct KeyRow {
   // Where the request's settings change the two above: the row's are then
   // the example's, and this gives the request's.
   SettingsCharges settings_charges = nullptr;
+  // The list its sentences name in words: a refusal of that list alone (its
+  // count, its memory) names it so, as the body's own sentences do.
+  ListName named_list{"x", "the series"};
 
   constexpr KeyRow(std::string_view row_key, std::initializer_list<Param> inputs,
                    std::optional<Flag> shared_flag = std::nullopt)

@@ -76,25 +76,16 @@ std::expected<void, nuvo::PyError> check_bound(std::string_view name, std::strin
   return refuse(nuvo::bound_sentence(name, verb, size, unit, max_size, given, because));
 }
 
-// "the measured positions have", "the series has", "the list of alphas has":
-// the verb agrees with the name's head noun, its last word before any "of".
-std::string_view has_or_have(std::string_view name) {
-  if (!name.starts_with("the ")) return " has ";
-  const std::string_view phrase = name.substr(0, name.find(" of "));
-  const std::string_view head = phrase.substr(phrase.rfind(' ') + 1);
-  return head.ends_with('s') && head != "series" ? " have " : " has ";
-}
-
 }  // namespace
 
 std::expected<void, nuvo::PyError> check_memory_bound(std::string_view name, std::int64_t length,
                                                       std::int64_t max_length, std::string_view given) {
-  return check_bound(name, has_or_have(name), length, " values", max_length, given, nuvo::kNeedsOverMemory);
+  return check_bound(name, nuvo::has_or_have(name), length, " values", max_length, given, nuvo::kNeedsOverMemory);
 }
 
 std::expected<void, nuvo::PyError> check_time_bound(std::string_view name, std::int64_t length,
                                                     std::int64_t max_length, std::string_view given) {
-  return check_bound(name, has_or_have(name), length, " values", max_length, given, nuvo::kTakesOverHalfAMinute);
+  return check_bound(name, nuvo::has_or_have(name), length, " values", max_length, given, nuvo::kTakesOverHalfAMinute);
 }
 
 std::expected<void, nuvo::PyError> check_count_time_bound(std::string_view name, std::int64_t value,
@@ -157,25 +148,35 @@ std::expected<void, nuvo::PyError> check_lists_bound(std::vector<std::string_vie
   return refuse(nuvo::lists_bound_sentence(std::move(lists), values, max_values, given, because));
 }
 
-}  // namespace
-
-std::expected<void, nuvo::PyError> check_list_inputs(const KeyRow& row, const nuvo::NativeInputs& inputs,
-                                                     std::uint64_t budget) {
+// A request's list inputs: their symbols, their values together and the
+// characters of their texts.
+struct GivenLists {
   std::vector<std::string_view> lists;
-  std::uint64_t total = 0;
+  std::uint64_t values = 0;
   std::uint64_t text_bytes = 0;
+};
+
+GivenLists given_lists(const nuvo::NativeInputs& inputs) {
+  GivenLists given;
   for (const auto& [symbol, input] : inputs) {
     if (input.kind() == nuvo::NativeKind::Vector) {
-      total += input.as_vector().size();
+      given.values += input.as_vector().size();
     } else if (input.kind() == nuvo::NativeKind::Matrix) {
-      for (const std::vector<double>& matrix_row : input.as_matrix()) total += matrix_row.size();
+      for (const std::vector<double>& matrix_row : input.as_matrix()) given.values += matrix_row.size();
     } else {
       continue;
     }
-    text_bytes += input.text_bytes();
-    lists.push_back(symbol);
+    given.text_bytes += input.text_bytes();
+    given.lists.push_back(symbol);
   }
-  const ListCharges charges = row.charges(inputs);
+  return given;
+}
+
+// Refuses `total` values of `lists`, their texts `text_bytes` long, past what
+// the procedure of `row` takes at `charges` in `budget`.
+std::expected<void, nuvo::PyError> check_lists(const KeyRow& row, const ListCharges& charges,
+                                               std::vector<std::string_view> lists, std::uint64_t total,
+                                               std::uint64_t text_bytes, std::uint64_t budget) {
   const std::uint64_t counted_text = kTextBytesPerListValue * total;
   const std::uint64_t beyond = text_bytes > counted_text ? text_bytes - counted_text : 0;
   std::int64_t max_in_memory = std::numeric_limits<std::int64_t>::max();
@@ -187,8 +188,39 @@ std::expected<void, nuvo::PyError> check_list_inputs(const KeyRow& row, const nu
   }
   const ListValuesBound bound =
       smallest_bound(row, charges, max_in_memory, nuvo::open_scope_budget().value_or(kProgramHeapBytes));
-  return check_lists_bound(std::move(lists), static_cast<std::int64_t>(total), bound.most,
+  return check_lists_bound(named_lists(row, std::move(lists)), static_cast<std::int64_t>(total), bound.most,
                            bound.by_text_size ? given : std::string(), bound.because);
+}
+
+}  // namespace
+
+std::vector<std::string_view> named_lists(const KeyRow& row, std::vector<std::string_view> lists) {
+  if (lists.size() == 1 && lists.front() == row.named_list.symbol) lists.front() = row.named_list.name;
+  return lists;
+}
+
+std::vector<std::string_view> procedure_list_names(std::string_view key, std::vector<std::string_view> lists) {
+  const NativeProcedure* procedure = native_table().find(key);
+  return procedure == nullptr ? lists : named_lists(procedure->row, std::move(lists));
+}
+
+std::expected<void, nuvo::PyError> check_list_inputs(const KeyRow& row, const nuvo::NativeInputs& inputs,
+                                                     std::uint64_t budget) {
+  GivenLists given = given_lists(inputs);
+  return check_lists(row, row.charges(inputs), std::move(given.lists), given.values, given.text_bytes, budget);
+}
+
+std::optional<std::string> unheld_lists_refusal(std::string_view key, const nuvo::NativeInputs& inputs,
+                                                std::vector<std::string_view> lists, std::uint64_t values,
+                                                std::uint64_t text_bytes) {
+  const NativeProcedure* procedure = native_table().find(key);
+  if (procedure == nullptr) return std::nullopt;
+  GivenLists given = given_lists(inputs);
+  given.lists.insert(given.lists.end(), lists.begin(), lists.end());
+  auto fits = check_lists(procedure->row, procedure->row.charges(inputs), std::move(given.lists),
+                          given.values + values, given.text_bytes + text_bytes, list_charges_budget());
+  if (fits) return std::nullopt;
+  return std::move(fits.error().message);
 }
 
 std::optional<ListValuesBound> list_values_bound(std::string_view key, const nuvo::NativeInputs& settings,

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/list_budget.h"
 #include "pack/native_result.h"
@@ -53,18 +54,35 @@ struct ListValuesBound {
 std::optional<ListValuesBound> list_values_bound(std::string_view key, const nuvo::NativeInputs& settings,
                                                  std::uint64_t text_per_value, std::uint64_t scope_bytes);
 
+// `lists` as the procedure of `row` names them in its sentences: its named
+// list alone by its name ("the series"), any other list or several by their
+// symbols.
+std::vector<std::string_view> named_lists(const KeyRow& row, std::vector<std::string_view> lists);
+
+// named_lists for the procedure `key`; `lists` as they are for a key without one.
+std::vector<std::string_view> procedure_list_names(std::string_view key, std::vector<std::string_view> lists);
+
+// The refusal of the procedure `key`'s lists `lists`, read without being
+// held (`values` values together, their texts `text_bytes` long), beside
+// `inputs`, its other inputs as read: check_list_inputs' for them all.
+// Nothing for a key without a procedure.
+std::optional<std::string> unheld_lists_refusal(std::string_view key, const nuvo::NativeInputs& inputs,
+                                                std::vector<std::string_view> lists, std::uint64_t values,
+                                                std::uint64_t text_bytes);
+
 // Refuses list inputs whose values together, at the bytes each that the row
 // charges for the request's settings (KeyRow::charges), would make its
-// procedure pass the bound: one
-// list by check_memory_bound, several as "the lists f and y have <total>
-// values together; ...". A list text written with more characters a value
-// than kTextBytesPerListValue is charged them too, and its refusal says so:
-// "x has <n> values; with 30 characters a value in its text this computation
-// accepts at most <m>, ...". A procedure that keeps every pair of its values
-// is held to max_pairwise_length in the open scope's heap budget too. Lists
-// past the most the row's charges work through in time are refused as taking
-// more than about half a minute, when that bound is the smaller. The charges count against `budget`: list_charges_budget()
-// before it runs, the heap budget it passed when its charges misjudged it.
+// procedure pass the bound: one list as check_memory_bound words it, by its
+// name (named_lists), several as "the lists f and y have <total> values
+// together; ...". A list text written with more characters a value than
+// kTextBytesPerListValue is charged them too, and its refusal says so: "the
+// series has <n> values; with 30 characters a value in its text this
+// computation accepts at most <m>, ...". A procedure that keeps every pair of
+// its values is held to max_pairwise_length in the open scope's heap budget
+// too. Lists past the most the row's charges work through in time are refused
+// as taking more than about half a minute, when that bound is the smaller.
+// The charges count against `budget`: list_charges_budget() before it runs,
+// the heap budget it passed when its charges misjudged it.
 std::expected<void, nuvo::PyError> check_list_inputs(const KeyRow& row, const nuvo::NativeInputs& inputs,
                                                      std::uint64_t budget = kWorkingMemoryBytes);
 

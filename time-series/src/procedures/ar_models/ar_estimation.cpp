@@ -28,9 +28,14 @@ PyResult check_order(const PyValue& p) {
 
 // One regression row per t = p .. n-1: 1.0, then x[t-1], ..., x[t-p].
 PyValue lagged_rows(const nuvo::SeqView x, std::int64_t p) {
+  // Each list made at its length: grown by doubling, it would hold room it
+  // never writes, which the charges would have to count.
   std::vector<PyValue> rows;
+  rows.reserve(x.size() - static_cast<std::size_t>(p));
   for (std::size_t t = static_cast<std::size_t>(p); t < x.size(); ++t) {
-    std::vector<PyValue> row{make_float(1.0)};
+    std::vector<PyValue> row;
+    row.reserve(static_cast<std::size_t>(p) + 1);
+    row.push_back(make_float(1.0));
     for (std::size_t j = 1; j <= static_cast<std::size_t>(p); ++j) row.push_back(x[t - j]);
     rows.push_back(make_list(std::move(row)));
   }
@@ -40,6 +45,7 @@ PyValue lagged_rows(const nuvo::SeqView x, std::int64_t p) {
 // fsum(e * e for e in residuals) / len(residuals).
 PyResult mean_square(const PyValue& residuals) {
   std::vector<PyValue> squares;
+  squares.reserve(seq_view(residuals).size());
   for (const PyValue& e : seq_view(residuals)) {
     NUVO_TRY(square, py_mul(e, e));
     squares.push_back(std::move(square));

@@ -20,9 +20,11 @@ std::span<const NativeProcedure> ar_model_table() {
       body<ar_least_squares>("ar_least_squares", {req("x"), req("p")}).holding_per_list_value(344)
           .charged_by_settings(ar_least_squares_charges),
       body<ar_yule_walker>("ar_yule_walker", {req("x"), req("p")}).holding_per_list_value(90),
-      body<yule_walker_from_autocorrelations>("yule_walker_from_autocorrelations", {req("rho")}),
+      body<yule_walker_from_autocorrelations>("yule_walker_from_autocorrelations", {req("rho")})
+          .naming_list("rho", "the autocorrelations"),
       body<partial_autocorrelations_from_autocorrelations>("partial_autocorrelations_from_autocorrelations",
-          {req("rho")}),
+          {req("rho")})
+          .naming_list("rho", "the autocorrelations"),
   };
   return table;
 }

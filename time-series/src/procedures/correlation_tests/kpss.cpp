@@ -118,4 +118,13 @@ PyResult kpss_test(PyValue x, PyValue nlags, PyValue regression) {
   return kpss_core(std::move(x), nlags, regression);
 }
 
+ListCharges kpss_charges(const KeyRow& row, const nuvo::NativeInputs& inputs) {
+  // The trend's fit holds its design and its residuals beside the series:
+  // 137.5 bytes a value on the heap where the mean's deviations hold 73.5
+  // (measured on series texts of 24 characters a value), as much as a
+  // unit-root statistic without lags.
+  constexpr std::uint64_t kTrendFitBytes = 72;
+  return {row.list_value_bytes + (asks_for_trend(inputs) ? kTrendFitBytes : 0), row.max_list_values};
+}
+
 }  // namespace time_series

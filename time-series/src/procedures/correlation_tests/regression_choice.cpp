@@ -18,4 +18,10 @@ PyResult regression_choice(const PyValue& regression, const std::vector<std::str
   return chosen;
 }
 
+bool asks_for_trend(const NativeInputs& inputs) {
+  const auto regression = inputs.find("regression");
+  return regression != inputs.end() && regression->second.kind() == NativeKind::Text &&
+         regression->second.as_text() == "ct";
+}
+
 }  // namespace time_series

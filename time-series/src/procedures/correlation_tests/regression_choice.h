@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "pack/native_result.h"
 #include "py/value.h"
 
 namespace time_series {
@@ -12,5 +13,9 @@ namespace time_series {
 // `allowed` is refused with `refusal`.
 nuvo::PyResult regression_choice(const nuvo::PyValue& regression, const std::vector<std::string>& allowed,
                                  std::string refusal);
+
+// Whether a request's inputs ask for the trend ("ct"): its column is charged
+// beside the list values.
+bool asks_for_trend(const nuvo::NativeInputs& inputs);
 
 }  // namespace time_series

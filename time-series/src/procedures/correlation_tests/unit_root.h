@@ -15,7 +15,8 @@ nuvo::PyResult dickey_fuller_test(nuvo::PyValue x, nuvo::PyValue regression);
 // n // 2 - (deterministic terms) - 1.
 nuvo::PyResult augmented_dickey_fuller_test(nuvo::PyValue x, nuvo::PyValue p, nuvo::PyValue regression);
 
-// Its row's charges for the request's lags p and deterministic terms.
+// Their rows' charges for the request's lags p and deterministic terms.
+ListCharges dickey_fuller_charges(const KeyRow& row, const nuvo::NativeInputs& inputs);
 ListCharges augmented_dickey_fuller_charges(const KeyRow& row, const nuvo::NativeInputs& inputs);
 
 }  // namespace time_series

@@ -12,6 +12,7 @@
 #include "procedures/body_support.h"
 #include "procedures/checks.h"
 #include "procedures/float_arith.h"
+#include "procedures/memory_bound.h"
 #include "py/arith.h"
 #include "py/builtins.h"
 #include "py/compare.h"
@@ -105,6 +106,16 @@ PyResult differencing(PyValue x, PyValue d, PyValue D, PyValue s) {
   NUVO_TRY(last, py_getitem(differenced, make_int(-1)));
   return in_double_range(outputs({{"differenced", differenced}, {"last", last}, {"length", length}}),
                          too_large_to_compute("the series"));
+}
+
+ListCharges differencing_charges(const KeyRow& row, const nuvo::NativeInputs& inputs) {
+  // The seasonal differences are held while two regular passes run over
+  // them: a list of doubles more (measured: 89.6 bytes a value on the heap
+  // at d = 2 with D = 1, at most 81.6 at other orders, on series texts of 24
+  // characters a value).
+  constexpr std::uint64_t kHeldListBytes = 9;
+  const bool held = whole_setting(inputs, "D", 0, 0, 2) > 0 && whole_setting(inputs, "d", 1, 0, 3) > 1;
+  return {row.list_value_bytes + (held ? kHeldListBytes : 0), row.max_list_values};
 }
 
 PyResult compound_average_growth_rate(PyValue x) {

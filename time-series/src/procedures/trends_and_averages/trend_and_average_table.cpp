@@ -29,7 +29,8 @@ std::span<const NativeProcedure> trend_and_average_table() {
       body<mann_kendall_test>("mann_kendall_test", {req("x")}).holding_per_list_value(90),
       body<sens_slope>("sens_slope", {req("x")}).holding_every_pair(),
       body<differencing>("differencing", {req("x"), opt_int("d", 1), opt_int("D", 0), opt_none("s")})
-          .holding_per_list_value(90),
+          .holding_per_list_value(90)
+          .charged_by_settings(differencing_charges),
       body<compound_average_growth_rate>("compound_average_growth_rate", {req("x")}),
   };
   return table;
