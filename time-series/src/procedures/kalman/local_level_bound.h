@@ -360,7 +360,9 @@ class CarriedSmoothedVariance {
     const CompensatedPair sum = CompensatedPair(q).plus(gain.times(value_));
     value_ = gain.times(sum);
     const double C_error = carried_gain_error(1.0 - C.gain.value, relative + rest_off, C.kept) + rest_off;
-    const auto underflow = [](double v) { return v >= 0x1p-900 ? 0x1p-160 : kCarriedUnderflow / v; };
+    const auto underflow = [](double v) {
+      return v >= 0x1p-900 ? 0x1p-160 : v > 0.0 ? kCarriedUnderflow / v : kInfinity;
+    };
     error_ += 2.0 * C_error + 3.0 * kCarriedRounding + underflow(sum.value()) + underflow(value_.value());
   }
 
@@ -373,7 +375,7 @@ class CarriedSmoothedVariance {
   static double rest_error(double P, double rest) {
     const double size = std::fabs(rest);
     if (size <= 0x1p-30 * std::fabs(P)) return rest == 0.0 ? 0.0 : 0x1p-80;
-    return 4.0 * kDoubleRounding * size / std::fabs(P);
+    return P == 0.0 ? kInfinity : 4.0 * kDoubleRounding * size / std::fabs(P);
   }
 
   CompensatedPair value_;
