@@ -274,7 +274,7 @@ TEST(RecursionLadder, AnOutputOfZeroClimbsAndSettlesNoFartherThanThePlainRecursi
 // the answer (7.5e-301) stands on the series' scale, and its assumptions say
 // so, once.
 TEST(RecursionLadder, ARequestTheWorkSettlesSaysSo) {
-  std::vector<double> x(8'700'000, 1e-300);
+  std::vector<double> x(11'600'000, 1e-300);
   x[x.size() - 4] = 1e150;
   x[x.size() - 3] = -5e149;
   const NativeResult result =
