@@ -287,8 +287,8 @@ struct LadderRequest {
   StepCost step = kSmoothingStep;  // a wide step's cost
 };
 
-// The answer of a recursion: `plain` (its run in doubles, none where a start
-// far off the series is bound to leave it untrusted) where it stands, else
+// The answer of a recursion: `plain` (its run in doubles, none for a start
+// off the series, kOffSeries) where it stands, else
 // `pair()`, else `wide(bits)` at as many more bits as the last run lacked
 // (wider_bits; at least twice the last wide run's, where its bound asked for
 // too few: an output whose exact value is 0 keeps a bound at any

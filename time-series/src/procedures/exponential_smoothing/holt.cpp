@@ -503,8 +503,7 @@ std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyVal
                                 run_in.frame,
                                 run_in.squares_exponent,
                                 run_in.scale};
-  // A start far off the series is bound to leave the plain state untrusted
-  // (its last place passes the updates): the ladder starts past it.
+  // A start off the series (kOffSeries) starts the ladder at the pair run.
   std::optional<HoltRun> plain;
   if (!run_in.starts_off()) {
     NUVO_TRY(ran, PlainHoltRun(recursion).run());

@@ -25,8 +25,8 @@ struct RunValues {
   // the series found it (FrameCarriers::series_largest).
   double scale;
 
-  // Whether the start lies so far off the series that the plain state is
-  // bound to be untrusted (starts_off_series). A start no farther off than
+  // Whether the start lies off the series (starts_off_series), where the
+  // ladder starts at the pair run. A start no farther off than
   // the first value allows is not, whatever the largest: the series' largest
   // magnitude is sought only beyond that.
   bool starts_off() const {

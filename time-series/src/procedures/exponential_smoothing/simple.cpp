@@ -162,8 +162,7 @@ std::expected<LevelAnswer, PyError> level_answer(const RunValues& run_in, double
   // Per value five counted steps: the error, the sum of squares, the gap, the
   // step and the new level.
   NUVO_CHECK(charge_steps(5 * values.size()));
-  // A start far off the series is bound to leave the plain level untrusted
-  // (its last place passes the updates): the ladder starts past it.
+  // A start off the series (kOffSeries) starts the ladder at the pair run.
   std::optional<LevelRun> plain;
   if (!run_in.starts_off())
     plain = over_series_in_frame(run_in.series, frame, [&](const auto& series_values) {

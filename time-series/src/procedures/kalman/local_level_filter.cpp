@@ -340,8 +340,9 @@ std::expected<LocalLevelFiltered, PyError> local_level_filter(const PyValue& x, 
   // exactly 0: the plain run holds every mean at m0, unrounded, whatever
   // the start.
   const bool known_level = process.as_float() == 0.0 && p.as_float() == 0.0;
-  // A start off the series: the plain means between it and the series keep
-  // none of the series' digits, so the run carries them from the outset.
+  // A start off the series (kOffSeries): the run carries its means from
+  // the outset, which keeps the series' digits that the plain means between
+  // the start and the series may lose.
   const bool off_series = starts_off_series(framed.largest_measured(), {framed.inputs[2].as_float()});
   // Both runs take the series off its level (without_level), scaled by a
   // power of two alone: the plain run's operations are then the
