@@ -266,7 +266,10 @@ struct WideRun {
   // any, it is loose under `name`, within its bound and its rounding.
   void note(std::string_view name, const BoundedOutput& out, double lacks) {
     lacking = std::max(lacking, lacks);
-    if (!(lacks > 0.0)) return;
+    if (lacks > 0.0) loosen(name, out);
+  }
+  // Out of line: a run's loop keeps its registers for the outputs that stand.
+  [[gnu::noinline]] void loosen(std::string_view name, const BoundedOutput& out) {
     const double bound = out.error + kDoubleRounding * std::fabs(out.value) + kSubnormalSpacing;
     const auto named = std::ranges::find(loose, name, &LooseOutput::name);
     if (named == loose.end()) {
