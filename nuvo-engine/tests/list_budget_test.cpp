@@ -39,7 +39,9 @@ TEST(ListBudget, ListsReadWithoutBeingHeldAreRefusedWithTheirLengths) {
       {R"({"key": "k", "inputs": {"x": [[1, 2], [3, 4, 5]]}})", 3, "x has 5 values" + more},
   };
   for (const auto& c : cases) {
-    const std::optional<UnheldLists> unheld = unheld_lists(inputs_read(c.text, c.max_items));
+    // The lists' names are views into the inputs: they must outlive them.
+    const std::vector<NamedInput> inputs = inputs_read(c.text, c.max_items);
+    const std::optional<UnheldLists> unheld = unheld_lists(inputs);
     ASSERT_EQ(unheld.has_value(), c.refusal.has_value()) << c.text;
     if (unheld) {
       EXPECT_EQ(unheld_lists_refusal(unheld->lists, unheld->values), *c.refusal) << c.text;
