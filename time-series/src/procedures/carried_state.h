@@ -327,4 +327,13 @@ inline CarriedState carried_pair(double value, double error) {
   return CarriedState(value, true).plus(CarriedState(error, true));
 }
 
+// A bound on |plain - exact| from the carried value (a pair, or a carried
+// state) and its bound: the gap between the double and the pair, formed
+// exactly where they lie within a factor of 2 (and with room for its
+// rounding elsewhere).
+template <class Carried>
+double plain_error(double plain, const Carried& carried, double carried_error) {
+  return rounded_up(std::fabs((plain - carried.value()) - carried.error()) + carried_error, 4);
+}
+
 }  // namespace time_series

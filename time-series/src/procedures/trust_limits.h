@@ -67,4 +67,15 @@ inline bool agrees_with_fixed_point(std::initializer_list<std::pair<double, doub
   });
 }
 
+// A bound, rounded up by `operations` roundings of its own (each within the
+// unit roundoff), and infinite rather than NaN (an infinite error times a
+// zero). A NaN is rare: a branch, which the step's chain of bounds passes
+// at once, rather than a select, which it waits for.
+template <class Real>
+[[gnu::always_inline]] inline Real rounded_up(Real bound, int operations) {
+  const Real up = bound * (Real(1) + Real(operations) * Real(kDoubleRounding));
+  if (__builtin_expect_with_probability(std::isnan(up), false, 1.0)) return kInfinityOf<Real>;
+  return up;
+}
+
 }  // namespace time_series

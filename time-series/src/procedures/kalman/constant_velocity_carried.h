@@ -48,15 +48,6 @@ struct CvStepGains {
   double k1_error, k2_error;
 };
 
-// A bound on |plain - exact| from the carried value (a pair, or a carried
-// state) and its bound: the gap between the double and the pair, formed
-// exactly where they lie within a factor of 2 (and with room for its
-// rounding elsewhere).
-template <class Carried>
-double plain_error(double plain, const Carried& carried, double carried_error) {
-  return rounded_up(std::fabs((plain - carried.value()) - carried.error()) + carried_error, 4);
-}
-
 // The carried recursion, step by step beside the plain one from the first
 // step. Every pair operation rounds within kCarriedRounding of its result; a
 // value below where a pair keeps its digits (kPairNormal) adds its absolute

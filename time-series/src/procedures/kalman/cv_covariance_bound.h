@@ -52,17 +52,6 @@
 
 namespace time_series {
 
-// A bound, rounded up by `operations` roundings of its own (each within the
-// unit roundoff), and infinite rather than NaN (an infinite error times a
-// zero). A NaN is rare: a branch, which the step's chain of bounds passes
-// at once, rather than a select, which it waits for.
-template <class Real>
-[[gnu::always_inline]] inline Real rounded_up(Real bound, int operations) {
-  const Real up = bound * (Real(1) + Real(operations) * Real(kDoubleRounding));
-  if (__builtin_expect_with_probability(std::isnan(up), false, 1.0)) return kInfinityOf<Real>;
-  return up;
-}
-
 // The covariance recursion in `Number`, each step's operations in the order
 // whose roundings CvCovarianceBound counts (beside each operation of step(),
 // in units). Every value takes the precision of the start's variance.

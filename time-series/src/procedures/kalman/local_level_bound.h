@@ -388,12 +388,9 @@ class CarriedSmoothedVariance {
 // where its bound does; none where neither is trusted.
 inline std::optional<double> held_by_pair(double plain, const CompensatedPair& carried, double relative) {
   const double bound = relative * std::fabs(carried.value());
-  const double room = 1.0 + 4.0 * kDoubleRounding;
-  if (trusted_on_own_value(plain, (std::fabs((plain - carried.value()) - carried.error()) + bound) * room))
-    return plain;
+  if (trusted_on_own_value(plain, plain_error(plain, carried, bound))) return plain;
   const double nearest = carried.value() + carried.error();
-  if (trusted_on_own_value(nearest, (std::fabs((carried.value() - nearest) + carried.error()) + bound) * room))
-    return nearest;
+  if (trusted_on_own_value(nearest, plain_error(nearest, carried, bound))) return nearest;
   return std::nullopt;
 }
 
