@@ -217,14 +217,16 @@ SERIES_KINDS = {
 def series_text(scratch, kind, index, share):
     """The first `share` values of the data list `index` of a request, drawn
     as `kind`, as a list text. Each kind's lists are drawn once a run, at the
-    most a request holds, one value a line, and cut from there."""
-    path = os.path.join(scratch, f"series-{kind}-{index}.txt")
+    most a request holds (or `share`, where a row asks past it), one value a
+    line, and cut from there."""
+    drawn = max(share, REQUEST_LIST_VALUES)
+    path = os.path.join(scratch, f"series-{kind}-{index}-{drawn}.txt")
     if not os.path.exists(path):
         value = SERIES_KINDS[kind]
         part = f"{path}.{os.getpid()}.part"
         with open(part, "w") as f:
-            for start in range(0, REQUEST_LIST_VALUES, 1_000_000):
-                f.write("".join(value() + "\n" for _ in range(min(1_000_000, REQUEST_LIST_VALUES - start))))
+            for start in range(0, drawn, 1_000_000):
+                f.write("".join(value() + "\n" for _ in range(min(1_000_000, drawn - start))))
         os.replace(part, path)
     with open(path, "rb") as f:
         data = f.read()
