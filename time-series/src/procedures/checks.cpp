@@ -4,6 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <limits>
 
 #include <string>
 #include <string_view>
@@ -268,6 +270,17 @@ PyResult round12(const PyValue& v) {
   NUVO_TRY(text, py_format(v, ".12g"));
   NUVO_TRY(f, py_float(text));
   return py_add(f, make_float(0.0));
+}
+
+bool round12_decided(double value, double error) {
+  if (!std::isfinite(value) || !(error >= 0.0)) return false;
+  // Each end rounded outwards by a spacing: the difference rounded once.
+  const double low = std::nextafter(value - error, -std::numeric_limits<double>::infinity());
+  const double high = std::nextafter(value + error, std::numeric_limits<double>::infinity());
+  std::array<char, 32> low_digits{}, high_digits{};
+  std::snprintf(low_digits.data(), low_digits.size(), "%.11e", low);
+  std::snprintf(high_digits.data(), high_digits.size(), "%.11e", high);
+  return low_digits == high_digits;
 }
 
 PyValue Z_975() {

@@ -118,6 +118,9 @@ bool is_rounding_noise(std::span<const double> residuals, std::span<const double
 
 // float(format(v, ".12g")) + 0.0: 12 significant digits, negative zero as 0.0.
 PyResult round12(const PyValue& v);
+// Whether every number within `error` of `value` has the same 12
+// significant digits: round12 of any of them is round12 of the exact one.
+bool round12_decided(double value, double error);
 
 // The 0.975 quantile of the standard normal distribution, 1.959963984540054.
 PyValue Z_975();

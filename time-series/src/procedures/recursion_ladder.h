@@ -164,6 +164,10 @@ struct WideLadder {
   // memory bound refuses (0 numbers: a run keeps no step).
   int kept_numbers = 0;
   double held_bytes = 0.0;
+  // The bits that hold an output lost to cancellation (one whose bound
+  // reaches its own size, which asks for as many bits again): how deep the
+  // measurements may cancel, where the recursion knows it (0: doubling).
+  long lost_bits = 0;
 };
 
 // A step's work at `bits`; whether a run at `bits` after runs whose steps
@@ -188,7 +192,10 @@ auto climb(const WideLadder& ladder, long bits, Wide wide, Lacks lacks)
   double missing = lacks(*result);
   while (missing > 0.0 && bits < kUnboundedBits) {
     const bool unbounded = !std::isfinite(missing);
-    const long wider = unbounded ? kUnboundedBits : wider_bits(bits, missing);
+    // A run that asked for as many bits again lost an output to
+    // cancellation (wide_output_lacking): the ladder's lost_bits, if more.
+    const long lost = missing >= static_cast<double>(bits) ? ladder.lost_bits : 0L;
+    const long wider = unbounded ? kUnboundedBits : std::max(wider_bits(bits, missing), lost);
     const long next = std::min(wider, kUnboundedBits);
     if (!unbounded && bits >= kLeastSettledBits && !within_work(ladder, spent, next)) break;
     bits = next;
@@ -232,13 +239,23 @@ inline double bound_as_double(long double error) {
 inline double wide_output_lacking(const BoundedOutput& out, const WideReal& v, long double error, long bits) {
   if (std::isfinite(error) && std::fabs(out.value) < std::numeric_limits<double>::min()) {
     // The room half the spacing leaves beside the double's distance from
-    // v; none where v lies on a midpoint, which only more bits tell from it.
-    const long double distance =
-        std::fabs(as_long_double(v.minus(WideReal(out.value, std::numeric_limits<double>::digits))));
-    const long double room = 0.5L * kSubnormalSpacing - distance;
-    if (room <= 0.0L) return static_cast<double>(bits);
-    if (error <= room) return -kInfinity;
-    return static_cast<double>(std::log2(error / room)) + 1.0;
+    // v, both exact at v's bits (v lies within half a spacing of the
+    // double, and the spacing's half is a power of two above v's last
+    // bit): to 53 bits the distance may round onto the half, leaving no
+    // room where there is some. None where v lies on a midpoint, which only
+    // more bits tell from it.
+    const WideReal distance = v.minus(WideReal(out.value, std::numeric_limits<double>::digits));
+    WideReal room = WideReal(kSubnormalSpacing, bits).scaled(-1);
+    if (distance.at_most(0.0)) {
+      room += distance;
+    } else {
+      room -= distance;
+    }
+    if (room.at_most(0.0)) return static_cast<double>(bits);
+    // The room to 53 bits, rounded down by a unit of them.
+    const long double least_room = as_long_double(room) * (1.0L - 0x1p-52L);
+    if (error <= least_room) return -kInfinity;
+    return static_cast<double>(std::log2(error / least_room)) + 1.0;
   }
   const double lacking = own_value_lacking(std::span(&out, 1));
   const bool noise = lacking > 0.0 && out.error >= std::fabs(out.value);

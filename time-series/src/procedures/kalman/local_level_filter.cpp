@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "num/exact_sum.h"
+#include "num/error_free.h"
 #include "procedures/body_support.h"
 #include "procedures/carried_state.h"
 #include "procedures/checks.h"
@@ -69,12 +69,17 @@ class InnovationDensity {
   InnovationDensity(double S, bool scaled, int spread, int shift) : S_(S), scaled_(scaled), spread_(spread) {
     if (!scaled) {
       log_scaled_ = std::log(2.0 * std::numbers::pi * S);
+      half_log_ = 0.5 * log_scaled_;
       return;
     }
     int k = 0;
     const double f = std::frexp(S, &k);
     log_scaled_ = -0.5 * (std::log(2.0 * std::numbers::pi * f) + (k + shift) * std::numbers::ln2);
+    half_log_ = -log_scaled_;
   }
+
+  // Half of log(2 pi S) as the run takes it, in the series' unit.
+  double half_log() const { return half_log_; }
 
   [[gnu::always_inline]] double of(double v) const {
     if (scaled_) {
@@ -93,6 +98,46 @@ class InnovationDensity {
   bool scaled_ = false;
   int spread_ = 0;
   double log_scaled_ = 0.0;  // log(2 pi S), or for a scaled run all its terms but v's
+  double half_log_ = 0.0;
+};
+
+// The log-likelihood of a run in doubles, summed compensated, and what its
+// terms' own roundings may have moved it: each term -(log(2 pi S) + v^2 / S)
+// / 2 is off by S's error (sigma relative, within the variances' bound and
+// the prior's and the sum's roundings) and by its logarithm's error (2^-50
+// for log(2 pi f), as kDoubleLogError's argument, and four units of |log|
+// for the rest), its ratio's (the innovation's, the square's, the
+// quotient's) and its sum's. The terms' magnitudes, half of |log| and of v^2
+// / S, are kept in one sum, so that the bound costs two sums a step.
+class LogLikelihoodSum {
+ public:
+  // A term and half its logarithm as the run took it.
+  [[gnu::always_inline]] void add(double density, double half_log) {
+    const Rounded<> added = two_sum(sum_, density);
+    sum_ = added.value;
+    error_ += added.error;
+    magnitudes_ += std::fabs(half_log) - (density + half_log);
+  }
+  double value() const { return std::isfinite(sum_) ? sum_ + error_ : sum_; }
+  // The distance of the sum of `terms` from the sum of the exact terms, for
+  // the largest relative bound on the filtered variances among them;
+  // infinite where S's error reaches a quarter, past the logarithm's linear
+  // reach.
+  double error(std::size_t terms, double variance_error) const {
+    constexpr double u = kDoubleRounding;
+    const double sigma = variance_error + 2.0 * u;
+    if (!(sigma < 0.25)) return kInfinity;
+    // 1 / (1 - sigma) <= 2 for the logarithm's and the ratio's moves.
+    const double moved = 2.0 * sigma;
+    const double n = static_cast<double>(terms);
+    // The compensated sum's own: its last rounding, and its errors' sum, each
+    // under u of the largest partial sum, itself under the magnitudes' sum.
+    const double summed = u * std::fabs(value()) + n * n * u * u * magnitudes_;
+    return rounded_up(0.5 * n * (0x1p-50 + moved) + (moved + 6.0 * u) * magnitudes_ + summed, 8);
+  }
+
+ private:
+  double sum_ = 0.0, error_ = 0.0, magnitudes_ = 0.0;
 };
 
 // The variances, whose ratios alone the gains and means depend on, in a
@@ -216,12 +261,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   // the series' unit, each term's rounding error added up apart.
   const bool scaled = frame.exponent != 0 || spread.exponent != 0;
   const int shift = 2 * frame.exponent + spread.exponent;
-  CompensatedSum scaled_log_likelihood;
-  const auto log_likelihood = [&] {
-    if (!scaled) return run.log_likelihood;
-    const double sum = scaled_log_likelihood.sum;
-    return std::isfinite(sum) ? sum + scaled_log_likelihood.error : sum;
-  };
+  LogLikelihoodSum log_likelihood;
   // Whether the bound holds the plain run so far: every mean, and the
   // log-likelihood. The log-likelihood holds -v^2 / 2S, its squares taken in
   // the variances' unit 2^spread. Written to 12 digits, it keeps a tenth of
@@ -229,12 +269,17 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   // the bound is held in their unit, larger than in the series': stricter
   // than needed, it leaves to the carried run the means it would bring a
   // rounding nearer.
-  const auto held = [&] {
+  // The filter answers the log-likelihood to 12 digits: where its bound
+  // leaves the whole sum's undecided, the next rung.
+  const auto held = [&](bool whole) {
     if (!carried && !bound.extend(measurements, run.means, variances)) return false;
-    const double ll = log_likelihood();
+    const double ll = log_likelihood.value();
     const double in_unit = 0.5 * (carried ? carried_bound.log_likelihood_error() : bound.log_likelihood_error());
-    const double ll_error = std::max(in_unit, std::ldexp(in_unit, -spread.exponent));
-    return ll_error <= 0.1 * kTrustedError * std::fabs(ll);
+    const double moved = std::max(in_unit, std::ldexp(in_unit, -spread.exponent));
+    if (!(moved <= 0.1 * kTrustedError * std::fabs(ll))) return false;
+    if (for_smoother || !whole || !std::isfinite(ll)) return true;
+    const double variance_error = carried ? carried_bound.variance_error() : bound.variance_error();
+    return round12_decided(ll, moved + log_likelihood.error(run.means.size(), variance_error));
   };
   // A long run is bounded a block at a time and given up at the first block
   // the bound does not hold; the last check is the whole run's.
@@ -249,12 +294,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       // The runtime's counted steps: the prediction, S and the gain (three);
       // the innovation, its log-density (six) and the sum's; then the update's.
       NUVO_CHECK(charge_steps(11 + correction_steps(variance.K, v.value(), z.value())));
-      const double density = variance.density.of(innovation);
-      if (scaled) {
-        scaled_log_likelihood.add(density);
-      } else {
-        run.log_likelihood += density;
-      }
+      log_likelihood.add(variance.density.of(innovation), variance.density.half_log());
       const double before = nearest_mean.value();
       mean = posterior_mean<State, !carried>(mean, z, v, {variance.K, variance.gain_error}, r, variance.S);
       nearest_mean = mean.carried();
@@ -277,7 +317,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       }
       if (every_variance) variances.push_back(variance.p);
     }
-    if (!carried && !held()) return std::nullopt;
+    if (!carried && !held(end == measurements.size())) return std::nullopt;
     if (!for_smoother) {
       variances.clear();
       for (std::size_t t = begin; t < run.means.size(); ++t)
@@ -286,12 +326,12 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       run.errors.clear();
     }
   }
-  if (carried && !held()) return std::nullopt;
+  if (carried && !held(true)) return std::nullopt;
   // The plain variances' bound: the filter answers the last variance; the
   // smoother's first variance weighs them all.
   if (!carried && (for_smoother ? bound.variance_error() : bound.last_variance_error()) > kTrustedError)
     return std::nullopt;
-  run.log_likelihood = log_likelihood();
+  run.log_likelihood = log_likelihood.value();
   if constexpr (carried) {
     // The filter's last variance and gain: the plain ones the run took where
     // their gap to the carried ones and those ones' bounds trust them, else

@@ -1,14 +1,19 @@
 #include "procedures/kalman/local_level_wide.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <numbers>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "procedures/checks.h"
 #include "procedures/float_arith.h"
 #include "procedures/kalman/local_level_bound.h"
 #include "procedures/recursion_ladder.h"
@@ -41,7 +46,8 @@ void judge(WideRun* run, std::size_t t, const WideReal& v, long double error, st
     if (other <= own) {
       out.value = plain;
     } else {
-      out.trusted = std::min(kTrustedError, static_cast<double>(other - own) / (3.0 * std::fabs(out.value)));
+      // In long double: three times a value near the top passes the doubles.
+      out.trusted = std::min(kTrustedError, static_cast<double>((other - own) / (3.0L * std::fabs(out.value))));
     }
   }
   run->values[t] = out.value;
@@ -50,15 +56,13 @@ void judge(WideRun* run, std::size_t t, const WideReal& v, long double error, st
   if (!also.empty()) run->note(also, out, lacks);
 }
 
-// The bits a first run takes. The filter blends each mean with a
-// measurement and starts at kFirstBits. The smoother's backward pass
-// subtracts a predicted mean from a later smoothed one: where both lie near
-// the largest measurements and their difference near the smallest, an
-// output holds 1e-12 of itself only where the run's rounding, relative to
-// the largest, lies below that: their span in powers of two, and
-// kToleranceBits more.
-long first_bits(const LocalLevelInputs& in, bool smooth) {
-  constexpr long kFirstBits = 128;
+// The bits that hold an output the runs' roundings may cancel to, relative
+// to the largest measurement: where a mean or a smoothed mean lies near the
+// smallest measurements after blending the largest, an output holds 1e-12
+// of itself only where the run's rounding, relative to the largest, lies
+// below that: the measurements' span in powers of two, and kToleranceBits
+// more (none without a span).
+long span_bits(const LocalLevelInputs& in) {
   // 2^-40 is below 1e-12; the rest is room for the bounds' growth.
   constexpr long kToleranceBits = 64;
   int lowest = std::numeric_limits<int>::max();
@@ -71,8 +75,18 @@ long first_bits(const LocalLevelInputs& in, bool smooth) {
   };
   span(in.m0);
   for (const double z : in.x) span(z);
-  if (!smooth || lowest > highest) return kFirstBits;
-  return std::max(kFirstBits, static_cast<long>(highest) - lowest + kToleranceBits);
+  return lowest > highest ? 0 : static_cast<long>(highest) - lowest + kToleranceBits;
+}
+
+// The bits a first run takes. The filter blends each mean with a
+// measurement and starts at kFirstBits, widening to the span where its
+// outputs cancel (WideLadder::lost_bits). The smoother's backward pass
+// subtracts a predicted mean from a later smoothed one, near the largest
+// measurements, where their difference may lie near the smallest: it
+// starts at the span.
+long first_bits(const LocalLevelInputs& in, bool smooth) {
+  constexpr long kFirstBits = 128;
+  return smooth ? std::max(kFirstBits, span_bits(in)) : kFirstBits;
 }
 
 // The filtered means and variances of a forward pass, kept for the
@@ -157,6 +171,23 @@ struct LocalLevelStep {
 // move the logarithm by under 2^-53 each, and its own error is under an
 // ulp of a value in [1, 2), 2^-52; under 2.5 2^-52 in all.
 constexpr long double kDoubleLogError = 0x1p-50L;
+
+// The bits a run at `bits` lacks to decide the 12 digits of `out`, its
+// double `off` from the run's value: its bound against its distance from
+// the nearest boundary of 12-digit rounding, and as many again where the
+// double lies no farther from it than from the value, which no wider run
+// moves.
+double round12_lacking(const BoundedOutput& out, long double off, long bits) {
+  std::array<char, 32> digits{};
+  std::snprintf(digits.data(), digits.size(), "%.11e", out.value);
+  const char* exponent = std::strchr(digits.data(), 'e');
+  const long double place = std::pow(10.0L, std::strtol(exponent + 1, nullptr, 10) - 11);
+  const long double written = std::strtold(digits.data(), nullptr);
+  const long double boundary = std::min(std::fabs(out.value - (written - place / 2)),
+                                        std::fabs(out.value - (written + place / 2)));
+  if (boundary <= off) return static_cast<double>(bits);
+  return std::max(1.0, static_cast<double>(std::log2((out.error - off) / (boundary - off)))) + 1.0;
+}
 
 // The forward pass: prior = p + q, S = prior + r, K = prior / S, the mean
 // corrected by K (z - m) and the variance K r, the log-density of each
@@ -257,6 +288,14 @@ bool forward(const LocalLevelInputs& in, long bits, bool wide_logs, WideRun* est
   const double lacking = estimates->lacking;
   estimates->lacking = -kInfinity;
   estimates->add("log_likelihood", 0, log_likelihood, log_likelihood_error, 0.1 * kTrustedError);
+  if (estimates->lacking <= 0.0) {
+    // Its 12 digits decided: the exact sum's, within the bound and the
+    // double's own distance from the run's value.
+    const double written = estimates->values.back();
+    const long double off = std::fabs(as_long_double(log_likelihood.minus(WideReal(written, 53))));
+    const BoundedOutput out{written, bound_as_double(log_likelihood_error + off), 0};
+    if (!round12_decided(out.value, out.error)) estimates->note("log_likelihood", out, round12_lacking(out, off, bits));
+  }
   const bool trusted = estimates->lacking <= 0.0;
   // Loose, it stands within its writing to 12 digits more.
   if (!trusted) estimates->loose.back().bound += 5e-12 * std::fabs(estimates->values.back());
@@ -353,6 +392,7 @@ std::expected<std::vector<double>, nuvo::PyError> local_level_settled(const Loca
   // value beside what the request holds a value (its row's 151 bytes).
   WideLadder ladder{static_cast<std::int64_t>(in.x.size()), smooth ? kLocalLevelSmootherStep : kLocalLevelFilterStep,
                     "the measurements"};
+  ladder.lost_bits = span_bits(in);
   if (smooth) {
     ladder.kept_numbers = 2;
     ladder.held_bytes = 151.0 + sizeof(long double);
