@@ -570,11 +570,12 @@ TEST(ConstantVelocity, TheMultiprecisionRunKeepsWithinItsWork) {
 
 // Where the widest run still cannot tell which of two subnormals an output
 // lies nearest (its value within its bound of their midpoint), the answer
-// keeps its double and says how far it is vouched for. By fractions: the
+// keeps its double and says how far it can be trusted, and that the
+// precision stopped the climb. By fractions: the
 // filter's variance lies just under 2.5e-324 (nearest 0.0), the
 // constant-velocity p11 just over it (nearest 5e-324). An answer its bounds
 // hold carries the procedure's assumptions alone.
-TEST(KalmanWide, AnOutputTheWorkLeavesLooseIsSaidSo) {
+TEST(KalmanWide, AnOutputTheClimbLeavesLooseIsSaidSo) {
   const struct {
     const char* key;
     const char* inputs;
@@ -586,12 +587,14 @@ TEST(KalmanWide, AnOutputTheWorkLeavesLooseIsSaidSo) {
        R"( "p0": "1.2611263898130682e-23"})",
        "estimate=-4.9999999999999994e-136 variance=0.0 gain=0.5 estimates=[2.7852849804339787e-274,"
        "-4.9999999999999994e-136] log_likelihood=-2.00400397538e+76",
-       "the work a request may take vouches for variance only to within 1e-323, not to 12 digits of its own"},
+       "as 12 significant digits would take more than the program's most precision (4,096 bits), "
+       "the final variance can be trusted only to within 1e-323"},
       {"kalman_filter_constant_velocity",
        R"({"x": "-3.87", "dt": "7.586053089390071e-141", "q": "1e-320", "r": "5e-324", "p0": "0",)"
        R"( "v0": "-1.5296257145341915e+62", "var0": "5e-324"})",
        "position=-1.935 velocity=-1.5296257145341915e+62 p11=5e-324 p12=0.0 p22=5e-324",
-       "the work a request may take vouches for p11 only to within 1e-323, not to 12 digits of its own"},
+       "as 12 significant digits would take more than the program's most precision (4,096 bits), "
+       "the final position variance can be trusted only to within 1e-323"},
       {"kalman_filter_local_level", R"({"x": "1.1, 1.9", "q": "1", "r": "0.1", "m0": "0", "p0": "1"})",
        "estimate=1.8286852589641434 variance=0.09163346613545821 gain=0.9163346613545816 "
        "estimates=[1.0476190476190477,1.8286852589641434] log_likelihood=-2.89005031549",
