@@ -3,7 +3,6 @@
 #include <cmath>
 #include <charconv>
 #include <cstdlib>
-#include <limits>
 #include <string>
 #include <utility>
 #include <vector>

@@ -6,9 +6,9 @@
 // it. Each run gives its outputs with their bounds (`BoundedOutput`), and the
 // ladder chooses which run answers by those bounds alone: `run_ladder` for
 // smoothing, `climb` for a Kalman run (`WideRun` judges its outputs). Where
-// the work ends first, the outputs left untrusted on their own value
-// (`LooseOutput`) stand within their bounds, and the answer says so
-// (loose_outputs_sentence).
+// the work or the precision ends first (`LadderStop`), the outputs left
+// untrusted on their own value (`LooseOutput`) stand within their bounds, and
+// the answer says so, and why (loose_outputs_sentence).
 #include <algorithm>
 #include <cmath>
 #include <cstddef>

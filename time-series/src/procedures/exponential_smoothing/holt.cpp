@@ -466,7 +466,7 @@ HoltAnswer answer_of(const HoltRun& run) {
   return {run.outputs[0].value, run.outputs[1].value, run.outputs[2].value, run.outputs[3].value, run.route};
 }
 
-// The sentence of a run's outputs left loose where the work ended, on the
+// The sentence of a run's outputs left loose where its climb stopped, on the
 // data's scale `scale`, the largest magnitude of `scale_of`.
 void state_loose(const HoltRun& run, double scale, std::string_view scale_of) {
   state_assumption(loose_outputs_sentence(

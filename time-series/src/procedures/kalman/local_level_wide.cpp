@@ -343,7 +343,7 @@ WideRun local_level_smoother_wide(const LocalLevelInputs& in, long bits) {
   for (std::size_t t = 0; t < filtered.means.size(); ++t)
     judge(&run, t, filtered.means[t], errors[t], "the smoothed estimates",
           t == 0 ? "the smoothed estimate at time 1" : "");
-  run.add("its variance at time 1", 2, V, variance_error * as_long_double(V));
+  run.add("the smoothed variance at time 1", 2, V, variance_error * as_long_double(V));
   return run;
 }
 
