@@ -162,7 +162,7 @@ TEST(ComputeBridge, WorkedExampleEndToEnd) {
             "the true future value falls within these limits under normal error assumptions.");
 }
 
-// The sentence the computation adds on outputs its work leaves loose (here
+// The sentence the computation adds on outputs its climb leaves loose (here
 // p11, whose exact value lies just past the midpoint of two subnormals)
 // follows the procedure's assumptions, which the card shows.
 TEST(ComputeBridge, TheComputationsOwnAssumptionReachesTheCard) {
@@ -175,7 +175,8 @@ TEST(ComputeBridge, TheComputationsOwnAssumptionReachesTheCard) {
   ASSERT_TRUE(answer.solved) << answer.message;
   ASSERT_EQ(answer.assumptions.size(), 4u);
   EXPECT_EQ(answer.assumptions.back(),
-            "the work a request may take vouches for p11 only to within 1e-323, not to 12 digits of its own");
+            "as 12 significant digits would take more than the program's most precision (4,096 bits), "
+            "the final position variance can be trusted only to within 1e-323");
 }
 
 TEST(ComputeBridge, AnswersThatAreNotSolvedKeepOnlyTheirSentence) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -136,6 +137,7 @@ TEST(RecursionLadder, TrustedOnItsOwnValueOrOnTheDataScale) {
 struct StandInRun {
   std::array<BoundedOutput, 1> outputs;
   Route route = Route::kWide;
+  LadderStop stopped = LadderStop::kPrecision;
 };
 
 StandInRun run_at(long bits, long trusted_at) {
@@ -261,9 +263,7 @@ TEST(RecursionLadder, AnOutputOfZeroClimbsAndSettlesNoFartherThanThePlainRecursi
     const std::vector<LooseOutput> loose = loose_outputs(settled->outputs, {"level"});
     ASSERT_EQ(loose.size(), 1u) << c.plain;
     EXPECT_NEAR(loose[0].bound, c.bound, 1e-303) << c.plain;
-    EXPECT_EQ(loose_outputs_sentence(loose, 1.0, "the series"),
-              "the work a request may take vouches for level only to 1e-12 of the largest magnitude of the series "
-              "(1.0), not to 12 digits of its own");
+    EXPECT_EQ(settled->stopped, LadderStop::kPrecision) << c.plain;
   }
 }
 
@@ -282,34 +282,83 @@ TEST(RecursionLadder, ARequestTheWorkSettlesSaysSo) {
                  {{"x", NativeInput::vector(std::move(x))}, {"alpha", NativeInput::number(0.5)}});
   const auto* solved = std::get_if<Solved>(&result);
   ASSERT_NE(solved, nullptr);
-  EXPECT_EQ(solved->assumptions, std::vector<std::string>{"the work a request may take vouches for forecast only to "
-                                                          "1e-12 of the largest magnitude of the series (1e+150), not "
-                                                          "to 12 digits of its own"});
+  EXPECT_EQ(solved->assumptions,
+            std::vector<std::string>{"as 12 significant digits would take longer than a request may, the forecast can "
+                                     "be trusted only to within 1e+138, 1e-12 times the largest magnitude of the series "
+                                     "(1e+150)"});
 }
 
-// The sentence of the outputs the work leaves loose: those of the series'
-// unit within 1e-12 of its largest magnitude are vouched for to that, any
-// other to the power of ten at or above its bound.
+// A run settled with an output trusted only on the data's scale records
+// why: at kUnboundedBits the precision, before it the work a wider run
+// would pass. Its output, 1e-30 within 1e-30, never gains a bit.
+TEST(RecursionLadder, ASettledRunRecordsWhyTheClimbStopped) {
+  struct Case {
+    std::int64_t values;
+    long last_bits;
+    LadderStop stopped;
+  };
+  for (const Case c : {Case{10, kUnboundedBits, LadderStop::kPrecision}, Case{10'000'000, 159, LadderStop::kWork}}) {
+    const StandInRun noise{{BoundedOutput{1e-30, 1e-30, 1}}};
+    std::vector<long> widened;
+    const auto settled = run_ladder<StandInRun>({c.values, "the series", "too large", 1.0}, std::nullopt,
+                                                [&] { return StandInRun{noise.outputs, Route::kPair}; },
+                                                [&](long bits) {
+                                                  widened.push_back(bits);
+                                                  return noise;
+                                                });
+    ASSERT_TRUE(settled) << settled.error().message;
+    EXPECT_EQ(widened.back(), c.last_bits) << c.values;
+    EXPECT_EQ(settled->stopped, c.stopped) << c.values;
+  }
+}
+
+// The sentence of the outputs a climb leaves loose, in the card's names:
+// why it stopped; those of the series' unit within 1e-12 of its largest
+// magnitude in one clause, to that; each other to the power of ten at or
+// above its bound; those of no finite bound last.
 TEST(RecursionLadder, TheSentenceOfTheLooseOutputs) {
   const double inf = std::numeric_limits<double>::infinity();
   struct Case {
     std::vector<LooseOutput> loose;
+    LadderStop stop;
     std::string expected;
+    double scale = 1e150;
+    std::string_view scale_of = "the series";
   };
-  const std::string vouches = "the work a request may take vouches for ";
+  const std::string work = "as 12 significant digits would take longer than a request may, ";
+  const std::string precision = "as 12 significant digits would take more than the program's most precision (4,096 "
+                                "bits), ";
   const std::vector<Case> cases{
-      {{}, ""},
-      {{{"forecast", 9e137, 1}},
-       vouches + "forecast only to 1e-12 of the largest magnitude of the series (1e+150), not to 12 digits of its own"},
-      {{{"estimates", 1e72, 1}, {"estimate", 1e70, 1}, {"log_likelihood", 2e-5, 0}},
-       vouches + "estimates and estimate only to 1e-12 of the largest magnitude of the series (1e+150) and for "
-                 "log_likelihood only to within 0.0001, not to 12 digits of their own"},
-      {{{"level", 2e138, 1}}, vouches + "level only to within 1e+139, not to 12 digits of its own"},
-      {{{"p11", 7.4e-324, 2}, {"p12", 1e-5, 0}, {"p22", inf, 0}},
-       vouches + "p11 only to within 1e-323 and for p12 only to within 1e-05 and for p22 to no bound at all, not to "
-                 "12 digits of their own"},
+      {{}, LadderStop::kWork, ""},
+      {{{"the forecast", 9e137, 1}},
+       LadderStop::kWork,
+       work + "the forecast can be trusted only to within 1e+138, 1e-12 times the largest magnitude of the series "
+              "(1e+150)"},
+      {{{"the filtered estimates", 1e72, 1}, {"the final estimate", 1e70, 1}, {"the log-likelihood", 2e-5, 0}},
+       LadderStop::kWork,
+       work + "the filtered estimates and the final estimate can be trusted only to within 1e+138, 1e-12 times the "
+              "largest magnitude of the series (1e+150), and the log-likelihood only to within 0.0001"},
+      {{{"the smoothed estimates", 1.6e296, 1}, {"the smoothed estimate at time 1", 1e-300, 1}},
+       LadderStop::kPrecision,
+       precision + "the smoothed estimates and the smoothed estimate at time 1 can be trusted only to within "
+                   "1.7e+296, 1e-12 times the largest magnitude of the measurements (1.7e+308)",
+       1.7e308, "the measurements"},
+      {{{"the level", 2e138, 1}}, LadderStop::kPrecision, precision + "the level can be trusted only to within 1e+139"},
+      {{{"the final position variance", 7.4e-324, 2},
+        {"the final position-velocity covariance", 1e-5, 0},
+        {"the final velocity variance", inf, 0}},
+       LadderStop::kPrecision,
+       precision + "the final position variance can be trusted only to within 1e-323, the final position-velocity "
+                   "covariance only to within 1e-05, and no bound is known for the final velocity variance"},
+      {{{"the final velocity variance", inf, 0}, {"the final gain", inf, 0}, {"the final variance", inf, 2}},
+       LadderStop::kPrecision,
+       precision + "no bound is known for the final velocity variance, the final gain and the final variance"},
+      {{{"the sum of squared one-step errors", 1.5e308, 2}},
+       LadderStop::kWork,
+       work + "the sum of squared one-step errors can be trusted only to within 1e+309"},
   };
-  for (const Case& c : cases) EXPECT_EQ(loose_outputs_sentence(c.loose, 1e150, "the series"), c.expected);
+  for (const Case& c : cases)
+    EXPECT_EQ(loose_outputs_sentence(c.loose, c.stop, c.scale, c.scale_of), c.expected) << c.expected;
 }
 
 }  // namespace

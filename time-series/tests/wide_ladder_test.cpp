@@ -29,6 +29,7 @@ TEST(WideLadder, ClimbsByTheBitsLackingWithinOneBudget) {
     std::string refusal;          // empty where the last run answers
     int kept_numbers = 0;         // a run that keeps its steps, and the bytes held beside them
     double held_bytes = 0.0;
+    LadderStop stopped = LadderStop::kPrecision;  // where the last run lacks bits
   };
   const std::string minute = ", as more would take more than about half a minute";
   const std::vector<Case> cases{
@@ -39,7 +40,7 @@ TEST(WideLadder, ClimbsByTheBitsLackingWithinOneBudget) {
       {"doubles to decide: a run at 4,096 bits answers", 10, kSmoothingStep, {3000.0, 500.0, 700.0, 100.0},
        {3120, 3636, 4096}, ""},
       {"doubles to decide: a tie answers where a wider run would pass the work", 8'000'000, kSmoothingStep,
-       {200.0, 300.0}, {320}, ""},
+       {200.0, 300.0}, {320}, "", 0, 0.0, LadderStop::kWork},
       {"unless the run has fewer than 256 bits", 8'000'000, kSmoothingStep, {100.0, 400.0}, {220},
        "the series has 8000000 values; with a working precision of 636 bits this computation accepts at most "
        "5714285" + minute},
@@ -69,14 +70,17 @@ TEST(WideLadder, ClimbsByTheBitsLackingWithinOneBudget) {
         {c.values, c.step, "the series", c.kept_numbers, c.held_bytes}, 104,
         [&](long bits) {
           runs.push_back(bits);
-          return bits;
+          return WideRun{{}, 0.0, bits};
         },
-        [&](long) { return c.lacking.at(judged++); });
+        [&](const WideRun&) { return c.lacking.at(judged++); });
     ASSERT_EQ(runs.front(), 104) << c.what;
     EXPECT_EQ(std::vector(runs.begin() + 1, runs.end()), c.bits) << c.what;
     if (c.refusal.empty()) {
       ASSERT_TRUE(result.has_value()) << c.what;
-      EXPECT_EQ(*result, c.bits.back()) << c.what;
+      EXPECT_EQ(result->bits, c.bits.back()) << c.what;
+      if (c.lacking.back() > 0.0) {
+        EXPECT_EQ(result->stopped, c.stopped) << c.what;
+      }
     } else {
       ASSERT_FALSE(result.has_value()) << c.what;
       EXPECT_EQ(result.error().message, c.refusal) << c.what;

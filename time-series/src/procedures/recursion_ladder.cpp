@@ -2,12 +2,15 @@
 
 #include <cmath>
 #include <charconv>
-#include <limits>
+#include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "heap_budget.h"
 #include "procedures/memory_bound.h"
 #include "py/repr.h"
+#include "text.h"
 
 namespace time_series {
 
@@ -15,19 +18,34 @@ namespace {
 
 std::string repr(double x) { return nuvo::py_repr(nuvo::make_float(x)); }
 
-// The least power of ten no smaller than `bound` (positive), as a double;
-// infinite past the doubles.
-double power_of_ten_above(double bound) {
-  if (!(bound <= std::numeric_limits<double>::max())) return kInfinity;
+// The least power of ten no smaller than `bound` (positive and finite), as
+// its text: past the doubles (1e+309) its text alone.
+std::string power_of_ten_above(double bound) {
   int exponent = static_cast<int>(std::ceil(std::log10(bound)));
-  const auto power = [&exponent] {
-    const std::string text = "1e" + std::to_string(exponent);
-    double value = 0.0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
-  };
+  // Infinite past the doubles (strtod; no decimal point to read by locale).
+  const auto power = [&exponent] { return std::strtod(("1e" + std::to_string(exponent)).c_str(), nullptr); };
   if (power() < bound) ++exponent;
-  return power();
+  return std::isfinite(power()) ? repr(power()) : "1e+" + std::to_string(exponent);
+}
+
+// 1e-12 of `scale` as the text of `scale` shifted by twelve places: the
+// figure the sentence names beside it.
+std::string trusted_part(double scale) {
+  const std::string text = repr(scale);
+  const std::size_t e = text.find('e');
+  const int exponent = e == std::string::npos ? 0 : std::stoi(text.substr(e + 1));
+  const std::string shifted = text.substr(0, e) + "e" + std::to_string(exponent - 12);
+  double part = 0.0;
+  std::from_chars(shifted.data(), shifted.data() + shifted.size(), part);
+  return repr(part);
+}
+
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string_view>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + std::string(names[i]);
+  return text;
 }
 
 }  // namespace
@@ -43,26 +61,37 @@ std::vector<LooseOutput> loose_outputs(std::span<const BoundedOutput> outputs,
   return loose;
 }
 
-std::string loose_outputs_sentence(std::span<const LooseOutput> loose, double scale, std::string_view scale_of) {
+std::string loose_outputs_sentence(std::span<const LooseOutput> loose, LadderStop stop, double scale,
+                                   std::string_view scale_of) {
   if (loose.empty()) return {};
-  // Those on the data's scale in one clause, then each other in its own.
-  constexpr std::string_view kNext = " and for ";
-  std::string scaled, others;
+  // Those within the data's scale in one clause, each other of a finite
+  // bound in its own, and those of none in the last.
+  std::vector<std::string_view> scaled, unbounded;
+  std::vector<std::pair<std::string, std::string>> bounded;  // names, and what they stand within
   for (const LooseOutput& out : loose) {
     if (out.power == 1 && out.bound <= kTrustedError * scale) {
-      scaled += (scaled.empty() ? "" : " and ") + std::string(out.name);
-      continue;
+      scaled.push_back(out.name);
+    } else if (std::isfinite(out.bound)) {
+      bounded.emplace_back(out.name, power_of_ten_above(out.bound));
+    } else {
+      unbounded.push_back(out.name);
     }
-    const double within = power_of_ten_above(out.bound);
-    others += std::string(kNext) + std::string(out.name) +
-              (std::isfinite(within) ? " only to within " + repr(within) : " to no bound at all");
   }
-  const std::string clauses =
-      scaled.empty() ? others.substr(kNext.size())
-                     : scaled + " only to 1e-12 of the largest magnitude of " + std::string(scale_of) + " (" +
-                           repr(scale) + ")" + others;
-  return "the work a request may take vouches for " + clauses + ", not to 12 digits of " +
-         (loose.size() > 1 ? "their" : "its") + " own";
+  if (!scaled.empty())
+    bounded.emplace(bounded.begin(), listed(scaled),
+                    trusted_part(scale) + ", 1e-12 times the largest magnitude of " + std::string(scale_of) + " (" +
+                        repr(scale) + ")");
+  std::vector<std::string> clauses;
+  for (const auto& [names, within] : bounded)
+    clauses.push_back(names + (clauses.empty() ? " can be trusted" : "") + " only to within " + within);
+  if (!unbounded.empty()) clauses.push_back("no bound is known for " + listed(unbounded));
+  std::string sentence = stop == LadderStop::kWork
+                             ? "as 12 significant digits would take longer than a request may, "
+                             : "as 12 significant digits would take more than the program's most precision (" +
+                                   nuvo::grouped_count(kUnboundedBits) + " bits), ";
+  for (std::size_t i = 0; i < clauses.size(); ++i)
+    sentence += (i == 0 ? "" : i + 1 == clauses.size() ? ", and " : ", ") + clauses[i];
+  return sentence;
 }
 
 namespace {

@@ -6,9 +6,9 @@
 // it. Each run gives its outputs with their bounds (`BoundedOutput`), and the
 // ladder chooses which run answers by those bounds alone: `run_ladder` for
 // smoothing, `climb` for a Kalman run (`WideRun` judges its outputs). Where
-// the work ends first, the outputs left untrusted on their own value
-// (`LooseOutput`) stand within their bounds, and the answer says so
-// (loose_outputs_sentence).
+// the work or the precision ends first (`LadderStop`), the outputs left
+// untrusted on their own value (`LooseOutput`) stand within their bounds, and
+// the answer says so, and why (loose_outputs_sentence).
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -87,15 +87,20 @@ inline double data_scale_lacking(std::span<const BoundedOutput> outputs, double 
   return lacking;
 }
 
-// An output the work a request may take leaves untrusted on its own value:
-// its name in the answer, a bound on its distance from the exact value (the
-// largest of its values', for a list) and its power of the series' unit (0
-// for a number of no power of it: a gain, a rate, a log-likelihood).
+// An output a climb leaves untrusted on its own value: its name as the
+// answer card reads it ("the final estimate"), a bound on its distance from
+// the exact value (the largest of its values', for a list) and its power of
+// the series' unit (0 for a number of no power of it: a gain, a rate, a
+// log-likelihood).
 struct LooseOutput {
   std::string_view name;
   double bound;
   int power;
 };
+
+// Why a climb ended with outputs left loose: the work a request may take
+// would pass with a wider run, or the run was at kUnboundedBits.
+enum class LadderStop { kWork, kPrecision };
 
 // The outputs a run's bounds leave untrusted on their own value, named in
 // their order by `names` (an empty name for one that is no output).
@@ -103,10 +108,12 @@ std::vector<LooseOutput> loose_outputs(std::span<const BoundedOutput> outputs,
                                        std::initializer_list<std::string_view> names);
 
 // The sentence an answer adds to its assumptions for its loose outputs
-// (none where there are none): each of the series' unit whose bound lies
-// within 1e-12 of `scale`, the largest magnitude of `scale_of`, is vouched
-// for to that; any other to its bound, as the power of ten above it.
-std::string loose_outputs_sentence(std::span<const LooseOutput> loose, double scale, std::string_view scale_of);
+// (none where there are none), with why the climb stopped: those of the
+// series' unit whose bounds lie within 1e-12 of `scale`, the largest
+// magnitude of `scale_of`, stand to that; any other to its bound, as the
+// power of ten above it, or to none known.
+std::string loose_outputs_sentence(std::span<const LooseOutput> loose, LadderStop stop, double scale,
+                                   std::string_view scale_of);
 
 // The work of a climb's runs together, a value, in steps of a smoothing
 // recursion at 0 bits, some 0.6 us each on a loaded machine. A request runs
@@ -181,7 +188,7 @@ std::expected<void, nuvo::PyError> check_wide_work(const WideLadder& ladder, dou
 // From a run wide(bits), runs wide(bits) at as many more bits as the last
 // run lacked (wider_bits), until none lacks any; the last run answers at
 // kUnboundedBits, or from kLeastSettledBits where a wider run would take the
-// climb past the work.
+// climb past the work, which its `stopped` records (kPrecision, else).
 template <class Wide, class Lacks>
 auto climb(const WideLadder& ladder, long bits, Wide wide, Lacks lacks)
     -> std::expected<decltype(wide(bits)), nuvo::PyError> {
@@ -197,7 +204,10 @@ auto climb(const WideLadder& ladder, long bits, Wide wide, Lacks lacks)
     const long lost = missing >= static_cast<double>(bits) ? ladder.lost_bits : 0L;
     const long wider = unbounded ? kUnboundedBits : std::max(wider_bits(bits, missing), lost);
     const long next = std::min(wider, kUnboundedBits);
-    if (!unbounded && bits >= kLeastSettledBits && !within_work(ladder, spent, next)) break;
+    if (!unbounded && bits >= kLeastSettledBits && !within_work(ladder, spent, next)) {
+      result->stopped = LadderStop::kWork;
+      break;
+    }
     bits = next;
     NUVO_CHECK(check_wide_work(ladder, spent, bits));
     result.emplace(wide(bits));
@@ -271,6 +281,7 @@ struct WideRun {
   double lacking = -std::numeric_limits<double>::infinity();
   long bits = 0;  // the run's precision
   std::vector<LooseOutput> loose = {};
+  LadderStop stopped = LadderStop::kPrecision;  // why a climb left it loose (climb)
   // Appends the output `name` of the unit's `power`, whose distance from
   // the exact recursion's is bounded by `error`, to be trusted within
   // `trusted` of its own value.
@@ -313,7 +324,8 @@ struct LadderRequest {
 // (wider_bits; at least twice the last wide run's, where its bound asked for
 // too few: an output whose exact value is 0 keeps a bound at any
 // precision), until every output stands. Each Run has `outputs`
-// (BoundedOutput) and its `route`.
+// (BoundedOutput), its `route`, and `stopped`, which a run settled with
+// outputs loose has set to why.
 template <class Run, class Pair, class Wide>
 std::expected<Run, nuvo::PyError> run_ladder(const LadderRequest& request, const std::optional<Run>& plain, Pair pair,
                                             Wide wide) {
@@ -340,6 +352,7 @@ std::expected<Run, nuvo::PyError> run_ladder(const LadderRequest& request, const
       // than the plain one then), else the last run's (nearer than it); its
       // bound the nearer of the plain one's and the last run's beyond their
       // distance, which the outputs left loose stand within.
+      run.stopped = bits >= kUnboundedBits ? LadderStop::kPrecision : LadderStop::kWork;
       for (std::size_t i = 0; plain && i < run.outputs.size(); ++i) {
         const BoundedOutput& kept = plain->outputs[i];
         const double distance = std::fabs(kept.value - run.outputs[i].value);

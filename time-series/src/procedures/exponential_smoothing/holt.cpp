@@ -141,6 +141,7 @@ Number damping_powers(const Number& phi, std::int64_t h) {
 struct HoltRun {
   std::array<BoundedOutput, 4> outputs;
   Route route = Route::kPlain;
+  LadderStop stopped = LadderStop::kPrecision;  // run_ladder's
 };
 
 // The sum of squares of a run that has none to give (a single update).
@@ -465,11 +466,12 @@ HoltAnswer answer_of(const HoltRun& run) {
   return {run.outputs[0].value, run.outputs[1].value, run.outputs[2].value, run.outputs[3].value, run.route};
 }
 
-// The sentence of a run's outputs left loose where the work ended, on the
+// The sentence of a run's outputs left loose where its climb stopped, on the
 // data's scale `scale`, the largest magnitude of `scale_of`.
 void state_loose(const HoltRun& run, double scale, std::string_view scale_of) {
-  state_assumption(
-      loose_outputs_sentence(loose_outputs(run.outputs, {"forecast", "level", "trend", "sse"}), scale, scale_of));
+  state_assumption(loose_outputs_sentence(
+      loose_outputs(run.outputs, {"the forecast", "the level", "the trend", "the sum of squared one-step errors"}),
+      run.stopped, scale, scale_of));
 }
 
 // {forecast, level, trend, sse} of the recursion damped by phi.

@@ -60,6 +60,7 @@ struct LevelRun {
   // Whether the sum of squares lies past the float range whatever the
   // roundings: its value is infinite, and no run brings it back.
   bool sse_past_range = false;
+  LadderStop stopped = LadderStop::kPrecision;  // run_ladder's
 };
 
 // The plain recursion, level + alpha * (x_t - level) in this operand
@@ -190,7 +191,7 @@ std::expected<LevelAnswer, PyError> level_answer(const RunValues& run_in, double
                     plain, [&] { return last_value_with_alpha_one(pair()); },
                     [&](long bits) { return last_value_with_alpha_one(wide(bits)); }));
   return LevelAnswer{run.outputs[0].value, run.outputs[1].value, run.route,
-                     loose_outputs(run.outputs, {"forecast", "sse"})};
+                     loose_outputs(run.outputs, {"the forecast", "the sum of squared one-step errors"}), run.stopped};
 }
 
 }  // namespace
@@ -209,7 +210,7 @@ std::expected<LevelAnswer, PyError> simple_smoothing_answer(const PyValue& x, co
   NUVO_TRY(start, initial_level(series, l0));
   const RunValues run_in = level_values(series, start.as_float());
   NUVO_TRY(answer, level_answer(run_in, alpha_f.as_float()));
-  state_assumption(loose_outputs_sentence(answer.loose, run_in.scale, "the series"));
+  state_assumption(loose_outputs_sentence(answer.loose, answer.stopped, run_in.scale, "the series"));
   return answer;
 }
 
@@ -278,7 +279,7 @@ PyResult ses_best_alpha(PyValue x, PyValue alphas) {
   for (LooseOutput& out : best.loose)
     out.bound = unit_back(out.bound, frame, out.power) + kSubnormalSpacing +
                 (out.power == 1 ? kDoubleRounding * std::fabs(series_back(best.forecast, frame)) : 0.0);
-  state_assumption(loose_outputs_sentence(best.loose, largest_magnitude(values), "the series"));
+  state_assumption(loose_outputs_sentence(best.loose, best.stopped, largest_magnitude(values), "the series"));
   const PyValue result = outputs(
       {{"alpha", std::move(best_alpha)}, {"sse", make_float(best.sse)}, {"forecast", make_float(best.forecast)}});
   return in_double_range(frame.is_identity() ? PyResult(result)

@@ -25,6 +25,7 @@ struct LevelAnswer {
   double forecast, sse;
   Route route;
   std::vector<LooseOutput> loose = {};
+  LadderStop stopped = LadderStop::kPrecision;  // why they are loose
 };
 std::expected<LevelAnswer, nuvo::PyError> simple_smoothing_answer(const nuvo::PyValue& x, const nuvo::PyValue& alpha,
                                                                   const nuvo::PyValue& l0);

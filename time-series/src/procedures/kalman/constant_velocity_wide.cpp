@@ -99,13 +99,15 @@ WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r,
       bounded ? covariance_bound.entry_bounds(P11, std::fabs(P12), P22) : std::array{unbounded, unbounded, unbounded};
   WideRun outputs{{}, -kInfinity, bits};
   const long double final_rounding = unit * std::fabs(held_value(position));
-  outputs.add("position", 1, position, rounded_up(state_error.position() + final_rounding, 2));
-  outputs.add("velocity", 0, velocity, state_error.velocity());
+  outputs.add("the final position estimate", 1, position, rounded_up(state_error.position() + final_rounding, 2));
+  outputs.add("the final velocity estimate", 0, velocity, state_error.velocity());
   // A variance the run holds as 0 is exact: its terms are positive, and
   // nothing falls below the multiprecision float's range.
   const std::array<const WideReal*, 3> variances{&covariance.p11, &covariance.p12, &p22};
   // Only p11 is a power of the positions' unit alone: the others hold the time's.
-  const std::array<std::pair<std::string_view, int>, 3> names{{{"p11", 2}, {"p12", 0}, {"p22", 0}}};
+  const std::array<std::pair<std::string_view, int>, 3> names{{{"the final position variance", 2},
+                                                                       {"the final position-velocity covariance", 0},
+                                                                       {"the final velocity variance", 0}}};
   for (std::size_t i = 0; i < variances.size(); ++i)
     outputs.add(names[i].first, names[i].second, *variances[i],
                 variances[i]->is_zero() ? 0.0L : rounded_up(variance_errors[i], 2));
@@ -118,7 +120,7 @@ std::expected<WideRun, nuvo::PyError> cv_filter_settled(std::span<const double> 
   NUVO_TRY(run, climb(
                     ladder, bits, [&](long at) { return cv_filter_wide(x, dt, q, r, p0, v0, var0, level, at); },
                     [](const WideRun& run) { return run.lacking; }));
-  state_assumption(loose_outputs_sentence(run.loose, largest_magnitude(x), ladder.series));
+  state_assumption(loose_outputs_sentence(run.loose, run.stopped, largest_magnitude(x), ladder.series));
   return run;
 }
 

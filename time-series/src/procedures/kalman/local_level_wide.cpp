@@ -276,25 +276,26 @@ bool forward(const LocalLevelInputs& in, long bits, bool wide_logs, WideRun* est
       kept->mean_errors.push_back(bound.mean_error());
       kept->variance_error = std::max(kept->variance_error, bound.variance_error());
     } else {
-      judge(estimates, step, mean, bound.mean_error(), "estimates", step + 1 == in.x.size() ? "estimate" : "");
+      judge(estimates, step, mean, bound.mean_error(), "the filtered estimates",
+            step + 1 == in.x.size() ? "the final estimate" : "");
     }
   }
   if (!estimates) return false;
   // The last variance's bound is at least the gain's, relatively.
-  estimates->add("variance", 2, p, bound.variance_error() * std::fabs(as_long_double(p)));
-  estimates->add("gain", 0, K, bound.variance_error() * as_long_double(K));
+  estimates->add("the final variance", 2, p, bound.variance_error() * std::fabs(as_long_double(p)));
+  estimates->add("the final gain", 0, K, bound.variance_error() * as_long_double(K));
   // Written to 12 digits, as the plain run's, within a tenth of the
   // tolerance.
   const double lacking = estimates->lacking;
   estimates->lacking = -kInfinity;
-  estimates->add("log_likelihood", 0, log_likelihood, log_likelihood_error, 0.1 * kTrustedError);
+  estimates->add("the log-likelihood", 0, log_likelihood, log_likelihood_error, 0.1 * kTrustedError);
   if (estimates->lacking <= 0.0) {
     // Its 12 digits decided: the exact sum's, within the bound and the
     // double's own distance from the run's value.
     const double written = estimates->values.back();
     const long double off = std::fabs(as_long_double(log_likelihood.minus(WideReal(written, 53))));
     const BoundedOutput out{written, bound_as_double(log_likelihood_error + off), 0};
-    if (!round12_decided(out.value, out.error)) estimates->note("log_likelihood", out, round12_lacking(out, off, bits));
+    if (!round12_decided(out.value, out.error)) estimates->note("the log-likelihood", out, round12_lacking(out, off, bits));
   }
   const bool trusted = estimates->lacking <= 0.0;
   // Loose, it stands within its writing to 12 digits more.
@@ -379,8 +380,9 @@ WideRun local_level_smoother_wide(const LocalLevelInputs& in, long bits) {
     errors[t] = bound.error();
   }
   for (std::size_t t = 0; t < filtered.means.size(); ++t)
-    judge(&run, t, filtered.means[t], errors[t], "smoothed", t == 0 ? "first" : "");
-  run.add("first_variance", 2, V, variance_error * as_long_double(V));
+    judge(&run, t, filtered.means[t], errors[t], "the smoothed estimates",
+          t == 0 ? "the smoothed estimate at time 1" : "");
+  run.add("the smoothed variance at time 1", 2, V, variance_error * as_long_double(V));
   return run;
 }
 
@@ -401,7 +403,7 @@ std::expected<std::vector<double>, nuvo::PyError> local_level_settled(const Loca
     return smooth ? local_level_smoother_wide(in, bits) : local_level_filter_wide(in, bits);
   };
   NUVO_TRY(run, climb(ladder, first_bits(in, smooth), run_at, [](const WideRun& run) { return run.lacking; }));
-  state_assumption(loose_outputs_sentence(run.loose, largest_magnitude(in.x), ladder.series));
+  state_assumption(loose_outputs_sentence(run.loose, run.stopped, largest_magnitude(in.x), ladder.series));
   return std::move(run.values);
 }
 
