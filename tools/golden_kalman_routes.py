@@ -55,6 +55,14 @@ SERIES_NEAR_1E_30 = [
     1.00000000000394e-30, 9.999999999971001e-31, 1.0000000000022001e-30, -9.899999999999832e-29,
     9.9999999999748e-31]
 
+# Values of about 1e-312 with one of -1.5e-300.
+SUBNORMAL_SCALE = [
+    -8.80607170544e-312, -4.60842120674e-312, 7.525752058354e-312, 7.767235497265e-312, 6.09242222052e-312,
+    -5.160607040407e-312, -7.31223629435e-312, 4.759509124285e-312, -5.87692354159e-312, 5.195995158187e-312,
+    1.053778580054e-312, 2.273185858704e-312, 2.30696764351e-312, 6.66444336026e-312, 3.52655444708e-312,
+    4.53378349776e-312, -3.247293981076e-312, -1.5475622278862496e-300, 1.454761480876e-312, 3.057652844617e-312,
+    -8.09182104205e-312]
+
 # (name, x, q, r, m0, p0, filter route, smoother route)
 ROWS = [
     ("the documented example", LEVEL_A, 0.5, 2.0, 10.0, 5.0, "plain", "plain"),
@@ -116,6 +124,13 @@ ROWS = [
      "wide", "wide"),
     ("a small q over 100,000 values: the variances' roundings add up, the filter's last variance and gain and "
      "the smoother's first variance carried", [0.0] * 100000, 1e-20, 0.3, 0.0, 7.0, "pair", "pair"),
+    ("a long log-likelihood 6e-8 from a boundary of its 12 digits: summed compensated, its terms' own roundings "
+     "bounded, the boundary decided", [0.0] * 62986, 6.1771223313981746e-24, 1509.7021659013542, 0.0,
+     4.746136026218011e-05, "pair", "pair"),
+    ("estimates near 1e-312, some a hair from a midpoint of two subnormals: each its exact value's nearest double",
+     SUBNORMAL_SCALE, 0.0, 0.12882389558073573, 0.0, 1e100, "wide", "wide"),
+    ("smoothed values near the top of the range, whose bound three times over would pass it",
+     [1e+150, -1.7e+308], 5e-324, 1.0, -9.145588027483287e-229, 10471.154990744013, "wide", "wide"),
 ]
 
 
