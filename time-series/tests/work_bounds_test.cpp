@@ -89,6 +89,22 @@ TEST(WorkBounds, ALogLikelihoodPastTheFloatRangeIsRefusedBeforeTheClimb) {
   EXPECT_TRUE(within) << shown(within);
 }
 
+// A sum of squares past the float range whatever a run finds (residuals near
+// 1e200) is refused before the smoothing's climb, whose work would otherwise
+// speak first on a long series (at 4,096 bits Holt's accepts 3225806 values).
+TEST(WorkBounds, ASumOfSquaresPastTheFloatRangeIsRefusedBeforeTheClimb) {
+  // Blocks of 1,000 values near 1e200, then 1,000 near 1e-200.
+  std::vector<double> values(3'300'000);
+  for (std::size_t t = 0; t < values.size(); ++t)
+    values[t] = ((t / 1000) % 2 == 0 ? 1e200 : 1e-200) * (1.0 + static_cast<double>(t % 97) / 97.0);
+  const PyValue x = floats(std::move(values));
+  const std::string too_large = "the values are too large for this computation in double precision: rescale the series";
+  const std::string with_start = too_large + " and the initial values";
+  expect_refusals({{"holt_linear_trend", {x, f(0.5), f(0.1), none(), none(), i(1)}, with_start},
+                   {"holt_damped_trend", {x, f(0.5), f(0.1), f(0.9), none(), none(), i(1)}, with_start},
+                   {"simple_exponential_smoothing", {x, f(0.5), none()}, too_large}});
+}
+
 // Each bound of EachBoundRefusesJustPastIt, taken: the largest lag, window or
 // list accepted passes the bound and the computation starts. Computed to the
 // end each takes 8 to 17 s (the bounds allow some 25 s for the answer and its
