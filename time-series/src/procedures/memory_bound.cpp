@@ -256,9 +256,9 @@ std::expected<void, nuvo::PyError> check_list_inputs(const KeyRow& row, const nu
   return check_lists(row, inputs, std::move(given.lists), given.values, given.text_bytes, budget);
 }
 
-std::optional<std::string> unheld_lists_refusal(std::string_view key, const nuvo::NativeInputs& inputs,
-                                                std::vector<std::string_view> lists, std::uint64_t values,
-                                                std::uint64_t text_bytes) {
+std::optional<std::string> procedure_lists_refusal(std::string_view key, const nuvo::NativeInputs& inputs,
+                                                   std::vector<std::string_view> lists, std::uint64_t values,
+                                                   std::uint64_t text_bytes) {
   const NativeProcedure* procedure = native_table().find(key);
   if (procedure == nullptr) return std::nullopt;
   GivenLists given = given_lists(inputs);

@@ -64,11 +64,12 @@ std::vector<std::string_view> procedure_list_names(std::string_view key, std::ve
 
 // The refusal of the procedure `key`'s lists `lists`, read without being
 // held (`values` values together, their texts `text_bytes` long), beside
-// `inputs`, its other inputs as read: check_list_inputs' for them all.
-// Nothing for a key without a procedure.
-std::optional<std::string> unheld_lists_refusal(std::string_view key, const nuvo::NativeInputs& inputs,
-                                                std::vector<std::string_view> lists, std::uint64_t values,
-                                                std::uint64_t text_bytes);
+// `inputs`, its other inputs as read: check_list_inputs' for them all. The
+// model's own words for the engine's refusal (Model::lists_refusal); nothing
+// for a key without a procedure, which nuvo::unheld_lists_refusal words.
+std::optional<std::string> procedure_lists_refusal(std::string_view key, const nuvo::NativeInputs& inputs,
+                                                   std::vector<std::string_view> lists, std::uint64_t values,
+                                                   std::uint64_t text_bytes);
 
 // Refuses list inputs whose values together, at the bytes each that the row
 // charges for the request's settings (KeyRow::charges; within the time its
