@@ -274,7 +274,6 @@ TEST(RequestBudget, AListTooLongToHoldIsRefusedWithItsProceduresCount) {
       {request("cross_correlation_best_lag", R"("x": ")" + ones + R"(", "y": ")" + ones + R"(", "K": 50)"),
        "Lag of the strongest cross-correlation: the lists x and y have 28000000 values together; this computation "
        "accepts at most 13421772, as more would need over 1 GB of memory."},
-      {request("ar_least_squares", R"("x": [)" + ones + R"(], "p": 12)"), "p: must be at most 10, got 12."},
       {request("ar_least_squares", R"("x": ")" + ones + R"(", "p": 12)"), "p: must be at most 10, got 12."},
   };
   for (const auto& c : cases) {

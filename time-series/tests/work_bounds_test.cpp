@@ -91,10 +91,11 @@ TEST(WorkBounds, ALogLikelihoodPastTheFloatRangeIsRefusedBeforeTheClimb) {
 
 // A sum of squares past the float range whatever a run finds (residuals near
 // 1e200) is refused before the smoothing's climb, whose work would otherwise
-// speak first on a long series (at 4,096 bits Holt's accepts 3225806 values).
+// speak first on a long series (at 4,096 bits Holt's accepts 3225806 values,
+// simple smoothing's 6666666).
 TEST(WorkBounds, ASumOfSquaresPastTheFloatRangeIsRefusedBeforeTheClimb) {
   // Blocks of 1,000 values near 1e200, then 1,000 near 1e-200.
-  std::vector<double> values(3'300'000);
+  std::vector<double> values(6'700'000);
   for (std::size_t t = 0; t < values.size(); ++t)
     values[t] = ((t / 1000) % 2 == 0 ? 1e200 : 1e-200) * (1.0 + static_cast<double>(t % 97) / 97.0);
   const PyValue x = floats(std::move(values));
