@@ -55,10 +55,9 @@ struct NativeProcedure {
     return named;
   }
   // The entry whose time is bounded by its lags `symbol` (KeyRow::lag_setting).
-  constexpr NativeProcedure bounded_by_lags(std::string_view symbol, std::string_view name,
-                                            double lists = 1.0) const {
+  constexpr NativeProcedure bounded_by_lags(std::string_view symbol, std::string_view name) const {
     NativeProcedure bounded = *this;
-    bounded.row.lag_setting = LagSetting{symbol, name, lists};
+    bounded.row.lag_setting = LagSetting{symbol, name};
     return bounded;
   }
   // The entry whose charges follow the request's settings (KeyRow::settings_charges).

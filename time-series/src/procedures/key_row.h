@@ -74,13 +74,11 @@ struct ListName {
   std::string_view name;
 };
 
-// A setting that is a number of lags of the list's autocorrelations, the
-// name its sentences give it, and how many lists' lags it takes
-// (check_lag_bound).
+// A setting that is a number of lags of the list's autocorrelations
+// (check_lag_bound), and the name its sentences give it.
 struct LagSetting {
   std::string_view symbol;
   std::string_view name;
-  double lists = 1.0;
 };
 
 struct KeyRow;

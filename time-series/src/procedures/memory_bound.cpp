@@ -63,11 +63,9 @@ double max_lag_products(std::int64_t span) {
   return span <= kSpanInCaches ? kProductsInCaches : kProductsInCaches / 3.0;
 }
 
-std::int64_t most_values_at_lags(std::int64_t k, double lists) {
+std::int64_t most_values_at_lags(std::int64_t k) {
   // Within time or not: the products grow with n, the time for them shrinks.
-  const auto past_time = [&](std::int64_t n) {
-    return lists * lag_products(n, k) <= max_lag_products(n) ? 0.0 : 1.0;
-  };
+  const auto past_time = [&](std::int64_t n) { return lag_products(n, k) <= max_lag_products(n) ? 0.0 : 1.0; };
   return largest_within(1, std::numeric_limits<std::int64_t>::max() / 2, 0.0, past_time);
 }
 
@@ -174,7 +172,7 @@ std::optional<std::int64_t> request_lags(const KeyRow& row, const nuvo::NativeIn
 ListCharges request_charges(const KeyRow& row, const nuvo::NativeInputs& inputs) {
   ListCharges charges = row.charges(inputs);
   if (const std::optional<std::int64_t> lags = request_lags(row, inputs)) {
-    const std::int64_t most = most_values_at_lags(*lags, row.lag_setting->lists);
+    const std::int64_t most = most_values_at_lags(*lags);
     if (most > *lags) charges.max_values = std::min(charges.max_values, most);
   }
   return charges;
@@ -186,8 +184,8 @@ ListCharges request_charges(const KeyRow& row, const nuvo::NativeInputs& inputs)
 std::expected<void, nuvo::PyError> check_lags_at_any_length(const KeyRow& row, const nuvo::NativeInputs& inputs,
                                                             std::int64_t values) {
   const std::optional<std::int64_t> lags = request_lags(row, inputs);
-  if (!lags || most_values_at_lags(*lags, row.lag_setting->lists) > *lags) return {};
-  const std::int64_t most = most_lags(std::min(*lags, values - 1), values, row.lag_setting->lists);
+  if (!lags || most_values_at_lags(*lags) > *lags) return {};
+  const std::int64_t most = most_lags(std::min(*lags, values - 1), values, 1.0);
   return check_count_time_bound(row.lag_setting->name, *lags, most, values_in(values, "the series"));
 }
 

@@ -72,19 +72,18 @@ std::optional<std::string> procedure_lists_refusal(std::string_view key, const n
                                                    std::uint64_t text_bytes);
 
 // Refuses list inputs whose values together, at the bytes each that the row
-// charges for the request's settings (KeyRow::charges; within the time its
-// lags take, KeyRow::lag_setting), would make its
-// procedure pass the bound: one list as check_memory_bound words it, by its
-// name (named_lists), several as "the lists f and y have <total> values
-// together; ...". A list text written with more characters a value than
-// kTextBytesPerListValue is charged them too, and its refusal says so: "the
-// series has <n> values; with 30 characters a value in its text this
-// computation accepts at most <m>, ...". A procedure that keeps every pair of
-// its values is held to max_pairwise_length in the open scope's heap budget
-// too. Lists past the most the row's charges work through in time are refused
-// as taking more than about half a minute, when that bound is the smaller;
-// lags that no series takes in time are refused first, as check_lag_bound
-// words it for these lists. The charges count against `budget`:
+// charges for the request's settings (KeyRow::charges; within the time its lags
+// take, KeyRow::lag_setting), would make its procedure pass the bound: one list
+// as check_memory_bound words it, by its name (named_lists), several as "the
+// lists f and y have <total> values together; ...". A list text written with
+// more characters a value than kTextBytesPerListValue is charged them too, and
+// its refusal says so: "the series has <n> values; with 30 characters a value
+// in its text this computation accepts at most <m>, ...". A procedure that
+// keeps every pair of its values is held to max_pairwise_length in the open
+// scope's heap budget too. Lists past the most the row's charges work through
+// in time are refused as taking more than about half a minute, when that bound
+// is the smaller; lags that no series takes in time are refused first, as
+// check_lag_bound words it for these lists. The charges count against `budget`:
 // list_charges_budget() before it runs, the heap budget it passed when its
 // charges misjudged it.
 std::expected<void, nuvo::PyError> check_list_inputs(const KeyRow& row, const nuvo::NativeInputs& inputs,
@@ -124,10 +123,10 @@ double lag_products(std::int64_t n, std::int64_t k);
 // and its self-check), so some 25 s.
 double max_lag_products(std::int64_t span);
 
-// The most values of a series whose autocorrelations at `lists` times the
-// lags 1..k keep within max_lag_products (check_lag_bound); at most k where
-// no series longer than k lags takes them in time.
-std::int64_t most_values_at_lags(std::int64_t k, double lists = 1.0);
+// The most values of a series whose autocorrelations at the lags 1..k keep
+// within max_lag_products (check_lag_bound); at most k where no series
+// longer than k lags takes them in time.
+std::int64_t most_values_at_lags(std::int64_t k);
 
 // "20000 values in the series": what a bound on another input depends on.
 std::string values_in(std::int64_t n, std::string_view what);

@@ -12,8 +12,8 @@
 // multiprecision float, wide_real.h) take their outputs back the same way.
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <cstddef>
+#include <limits>
 
 #include "procedures/carried_state.h"
 #include "procedures/exponential_smoothing/residual_squares.h"
