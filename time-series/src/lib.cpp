@@ -32,7 +32,7 @@ nuvo::Model build_model(std::string_view pack_text) {
   std::expected<nuvo::Model, std::string> loaded = nuvo::load_pack(pack_text);
   if (!loaded) nuvo::panic("the bundled model data is valid: " + quoted(loaded.error()));
   loaded->dispatcher = &native_dispatch;
-  loaded->lists_refusal = &unheld_lists_refusal;
+  loaded->lists_refusal = &procedure_lists_refusal;
   loaded->list_names = &procedure_list_names;
   return std::move(*loaded);
 }

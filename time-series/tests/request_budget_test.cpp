@@ -252,7 +252,8 @@ TEST(RequestBudget, EachCountedProcedureAnswersTheCountItNames) {
 // A list too long for a request to hold, as a JSON array or as a text, is
 // refused at once with the count its procedure takes at the request's
 // settings, and by the procedure's own name for it; the request's other lists
-// count with it.
+// count with it, texts too long to hold as well. A setting refused at any
+// length is refused first.
 TEST(RequestBudget, AListTooLongToHoldIsRefusedWithItsProceduresCount) {
   std::string ones;
   for (int i = 0; i < 14'000'000; ++i) ones += "1,";
@@ -270,6 +271,10 @@ TEST(RequestBudget, AListTooLongToHoldIsRefusedWithItsProceduresCount) {
       {request("ar_forecast", R"("x": [)" + ones + R"(], "phi": "0.5, 0.2")"),
        "Forecasts of an AR(p) model: the lists phi and x have 14000002 values together; this computation accepts "
        "at most 13421772, as more would need over 1 GB of memory."},
+      {request("cross_correlation_best_lag", R"("x": ")" + ones + R"(", "y": ")" + ones + R"(", "K": 50)"),
+       "Lag of the strongest cross-correlation: the lists x and y have 28000000 values together; this computation "
+       "accepts at most 13421772, as more would need over 1 GB of memory."},
+      {request("ar_least_squares", R"("x": ")" + ones + R"(", "p": 12)"), "p: must be at most 10, got 12."},
   };
   for (const auto& c : cases) {
     const std::string refused = R"({"outcome":"INVALID_INPUT","message":")" + c.refusal + '"';

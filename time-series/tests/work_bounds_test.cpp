@@ -89,6 +89,23 @@ TEST(WorkBounds, ALogLikelihoodPastTheFloatRangeIsRefusedBeforeTheClimb) {
   EXPECT_TRUE(within) << shown(within);
 }
 
+// A sum of squares past the float range whatever a run finds (residuals near
+// 1e200) is refused before the smoothing's climb, whose work would otherwise
+// speak first on a long series (at 4,096 bits Holt's accepts 3225806 values,
+// simple smoothing's 6666666).
+TEST(WorkBounds, ASumOfSquaresPastTheFloatRangeIsRefusedBeforeTheClimb) {
+  // Blocks of 1,000 values near 1e200, then 1,000 near 1e-200.
+  std::vector<double> values(6'700'000);
+  for (std::size_t t = 0; t < values.size(); ++t)
+    values[t] = ((t / 1000) % 2 == 0 ? 1e200 : 1e-200) * (1.0 + static_cast<double>(t % 97) / 97.0);
+  const PyValue x = floats(std::move(values));
+  const std::string too_large = "the values are too large for this computation in double precision: rescale the series";
+  const std::string with_start = too_large + " and the initial values";
+  expect_refusals({{"holt_linear_trend", {x, f(0.5), f(0.1), none(), none(), i(1)}, with_start},
+                   {"holt_damped_trend", {x, f(0.5), f(0.1), f(0.9), none(), none(), i(1)}, with_start},
+                   {"simple_exponential_smoothing", {x, f(0.5), none()}, too_large}});
+}
+
 // Each bound of EachBoundRefusesJustPastIt, taken: the largest lag, window or
 // list accepted passes the bound and the computation starts. Computed to the
 // end each takes 8 to 17 s (the bounds allow some 25 s for the answer and its
@@ -188,6 +205,11 @@ TEST(WorkBounds, ACountFollowsTheRequestsSettings) {
       {"differencing", {{"d", NativeInput::integer(1)}, {"D", NativeInput::integer(1)}}, 11'930'464, memory},
       {"differencing", {{"d", NativeInput::integer(2)}, {"D", NativeInput::integer(1)}}, 10'845'877, memory},
       {"linearly_weighted_moving_average", {{"k", NativeInput::integer(100'000)}}, 199'999, time},
+      // Lags bound the time: the count is the longest series that takes them.
+      {"kpss_test", {{"nlags", NativeInput::integer(10'000)}}, 1'005'000, time},
+      {"kpss_test", {{"nlags", NativeInput::integer(100'000)}, {"regression", NativeInput::text("ct")}}, 150'000, time},
+      {"ljung_box_test", {{"h", NativeInput::integer(10'000)}}, 1'005'000, time},
+      {"box_pierce_test", {{"h", NativeInput::integer(100'000)}}, 150'000, time},
   };
   for (const auto& c : cases) {
     NativeInputs at = c.settings;
@@ -199,6 +221,24 @@ TEST(WorkBounds, ACountFollowsTheRequestsSettings) {
     ASSERT_FALSE(refused) << c.key;
     EXPECT_EQ(refused.error().message, refusal(c.most + 1, c.most, c.because)) << c.key;
   }
+}
+
+// Lags that no series takes in time (200,000 lags need over 141,421 values,
+// whose products then pass it) are refused before any count of the series,
+// at its length: no count of values answers them.
+TEST(WorkBounds, LagsNoSeriesTakesInTimeAreRefusedBeforeAnyCount) {
+  const auto x = [](std::size_t n) { return NativeInput::vector(std::vector<double>(n, 1.0)); };
+  const std::string time = ", as more would take more than about half a minute";
+  const NativeInputs kpss{{"x", x(7'064'091)}, {"nlags", NativeInput::integer(200'000)},
+                          {"regression", NativeInput::text("ct")}};
+  EXPECT_EQ(check_list_inputs(row_of("kpss_test"), kpss).error().message,
+            "the number of lags is 200000; with 7064091 values in the series this computation accepts at most 471" +
+                time);
+  // In a sixteenth of the memory, at most 838,860 values.
+  const NativeInputs ljung{{"x", x(838'861)}, {"h", NativeInput::integer(200'000)}};
+  EXPECT_EQ(check_list_inputs(row_of("ljung_box_test"), ljung, kWorkingMemoryBytes / 16).error().message,
+            "the number of lags h is 200000; with 838861 values in the series this computation accepts at most 12006" +
+                time);
 }
 
 // A procedure slower per value than its memory bound allows for is refused

@@ -194,18 +194,25 @@ std::vector<std::string_view> given_lists(const Model& model, const Procedure& p
 }
 
 // The refusal of lists read without being held, `values` values together and
-// their texts `text_bytes` long: with the count the procedure takes at the
-// request's other inputs (one it cannot read is left out; other lists count
-// too), where its model names one.
+// their texts `text_bytes` long. A refusal of another input holds at any
+// length, so it comes first; other lists count with them, those read without
+// being held too, so that the count named is one the lists together pass.
+// The count is the one the procedure takes at the request's other inputs (one
+// it cannot read is left out), where its model names one.
 SolveResult refuse_unheld_lists(const Model& model, const Procedure& procedure, std::span<const NamedInput> inputs,
                                 std::vector<std::string_view> lists, std::size_t values, std::uint64_t text_bytes) {
-  std::optional<std::string> sentence;
-  if (model.lists_refusal != nullptr) {
-    ReadInputs others;
-    for (const NamedInput& input : inputs)
-      if (std::ranges::find(lists, input.name) == lists.end()) read_input(model, procedure, input, others);
-    sentence = model.lists_refusal(procedure.key, others.native, lists, values, text_bytes);
+  ReadInputs others;
+  for (const NamedInput& input : inputs) {
+    if (std::ranges::find(lists, input.name) != lists.end()) continue;
+    if (std::optional<SolveResult> refused = read_input(model, procedure, input, others)) return std::move(*refused);
+    if (others.unheld_values == 0) continue;
+    lists.push_back(input.name);
+    values += std::exchange(others.unheld_values, 0);
+    text_bytes += input.value.is_text() ? input.value.as_text().size() : 0;
   }
+  std::optional<std::string> sentence;
+  if (model.lists_refusal != nullptr)
+    sentence = model.lists_refusal(procedure.key, others.native, lists, values, text_bytes);
   return reject_answer(procedure, {}, sentence ? *sentence : unheld_lists_refusal(std::move(lists), values));
 }
 

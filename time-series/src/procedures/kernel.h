@@ -54,6 +54,12 @@ struct NativeProcedure {
     named.row.named_list = {symbol, name};
     return named;
   }
+  // The entry whose time is bounded by its lags `symbol` (KeyRow::lag_setting).
+  constexpr NativeProcedure bounded_by_lags(std::string_view symbol, std::string_view name) const {
+    NativeProcedure bounded = *this;
+    bounded.row.lag_setting = LagSetting{symbol, name};
+    return bounded;
+  }
   // The entry whose charges follow the request's settings (KeyRow::settings_charges).
   constexpr NativeProcedure charged_by_settings(SettingsCharges charges) const {
     NativeProcedure charged = *this;

@@ -74,6 +74,13 @@ struct ListName {
   std::string_view name;
 };
 
+// A setting that is a number of lags of the list's autocorrelations
+// (check_lag_bound), and the name its sentences give it.
+struct LagSetting {
+  std::string_view symbol;
+  std::string_view name;
+};
+
 struct KeyRow;
 
 // The charges of a request whose settings (a season length, an order, a
@@ -106,6 +113,10 @@ struct KeyRow {
   // The list its sentences name in words: a refusal of that list alone (its
   // count, its memory) names it so, as the body's own sentences do.
   ListName named_list{"x", "the series"};
+  // The lags that bound the list's time: the count a list is refused with is
+  // one whose series takes them in time, and lags that no series takes in
+  // time are refused before any count of the list.
+  std::optional<LagSetting> lag_setting;
 
   constexpr KeyRow(std::string_view row_key, std::initializer_list<Param> inputs,
                    std::optional<Flag> shared_flag = std::nullopt)

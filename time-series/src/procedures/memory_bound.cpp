@@ -63,6 +63,12 @@ double max_lag_products(std::int64_t span) {
   return span <= kSpanInCaches ? kProductsInCaches : kProductsInCaches / 3.0;
 }
 
+std::int64_t most_values_at_lags(std::int64_t k) {
+  // Within time or not: the products grow with n, the time for them shrinks.
+  const auto past_time = [&](std::int64_t n) { return lag_products(n, k) <= max_lag_products(n) ? 0.0 : 1.0; };
+  return largest_within(1, std::numeric_limits<std::int64_t>::max() / 2, 0.0, past_time);
+}
+
 std::string values_in(std::int64_t n, std::string_view what) {
   return std::to_string(n) + " values in " + std::string(what);
 }
@@ -93,11 +99,18 @@ std::expected<void, nuvo::PyError> check_count_time_bound(std::string_view name,
   return check_bound(name, " is ", value, "", max_value, given, nuvo::kTakesOverHalfAMinute);
 }
 
+namespace {
+
+// The most lags of at most `k` whose products over n values keep within time.
+std::int64_t most_lags(std::int64_t k, std::int64_t n, double lists) {
+  return largest_within(0, k, max_lag_products(n), [&](std::int64_t lags) { return lists * lag_products(n, lags); });
+}
+
+}  // namespace
+
 std::expected<void, nuvo::PyError> check_lag_bound(std::string_view name, std::int64_t k, std::int64_t n,
                                                    double lists) {
-  const std::int64_t max_k = largest_within(
-      0, k, max_lag_products(n), [&](std::int64_t lags) { return lists * lag_products(n, lags); });
-  return check_count_time_bound(name, k, max_k, values_in(n, "the series"));
+  return check_count_time_bound(name, k, most_lags(k, n, lists), values_in(n, "the series"));
 }
 
 std::int64_t whole_setting(const nuvo::NativeInputs& inputs, std::string_view symbol, std::int64_t fallback,
@@ -148,6 +161,34 @@ std::expected<void, nuvo::PyError> check_lists_bound(std::vector<std::string_vie
   return refuse(nuvo::lists_bound_sentence(std::move(lists), values, max_values, given, because));
 }
 
+// The lags of the request, where its row is bounded by lags.
+std::optional<std::int64_t> request_lags(const KeyRow& row, const nuvo::NativeInputs& inputs) {
+  if (!row.lag_setting) return std::nullopt;
+  return whole_setting(inputs, row.lag_setting->symbol, 0, 0, std::numeric_limits<std::int64_t>::max());
+}
+
+// The row's charges for the request, its time within that of the most
+// values that take its lags, where some series longer than them does.
+ListCharges request_charges(const KeyRow& row, const nuvo::NativeInputs& inputs) {
+  ListCharges charges = row.charges(inputs);
+  if (const std::optional<std::int64_t> lags = request_lags(row, inputs)) {
+    const std::int64_t most = most_values_at_lags(*lags);
+    if (most > *lags) charges.max_values = std::min(charges.max_values, most);
+  }
+  return charges;
+}
+
+// Refuses lags that no series takes in time, at a series of `values` values
+// (the lags below its length that it takes in time): no count of values
+// answers them.
+std::expected<void, nuvo::PyError> check_lags_at_any_length(const KeyRow& row, const nuvo::NativeInputs& inputs,
+                                                            std::int64_t values) {
+  const std::optional<std::int64_t> lags = request_lags(row, inputs);
+  if (!lags || most_values_at_lags(*lags) > *lags) return {};
+  const std::int64_t most = most_lags(std::min(*lags, values - 1), values, 1.0);
+  return check_count_time_bound(row.lag_setting->name, *lags, most, values_in(values, "the series"));
+}
+
 // A request's list inputs: their symbols, their values together and the
 // characters of their texts.
 struct GivenLists {
@@ -173,10 +214,11 @@ GivenLists given_lists(const nuvo::NativeInputs& inputs) {
 }
 
 // Refuses `total` values of `lists`, their texts `text_bytes` long, past what
-// the procedure of `row` takes at `charges` in `budget`.
-std::expected<void, nuvo::PyError> check_lists(const KeyRow& row, const ListCharges& charges,
+// the procedure of `row` takes at the request's `inputs` in `budget`.
+std::expected<void, nuvo::PyError> check_lists(const KeyRow& row, const nuvo::NativeInputs& inputs,
                                                std::vector<std::string_view> lists, std::uint64_t total,
                                                std::uint64_t text_bytes, std::uint64_t budget) {
+  const ListCharges charges = request_charges(row, inputs);
   const std::uint64_t counted_text = kTextBytesPerListValue * total;
   const std::uint64_t beyond = text_bytes > counted_text ? text_bytes - counted_text : 0;
   std::int64_t max_in_memory = std::numeric_limits<std::int64_t>::max();
@@ -188,6 +230,8 @@ std::expected<void, nuvo::PyError> check_lists(const KeyRow& row, const ListChar
   }
   const ListValuesBound bound =
       smallest_bound(row, charges, max_in_memory, nuvo::open_scope_budget().value_or(kProgramHeapBytes));
+  if (static_cast<std::int64_t>(total) > bound.most)
+    NUVO_CHECK(check_lags_at_any_length(row, inputs, static_cast<std::int64_t>(total)));
   return check_lists_bound(named_lists(row, std::move(lists)), static_cast<std::int64_t>(total), bound.most,
                            bound.by_text_size ? given : std::string(), bound.because);
 }
@@ -207,17 +251,17 @@ std::vector<std::string_view> procedure_list_names(std::string_view key, std::ve
 std::expected<void, nuvo::PyError> check_list_inputs(const KeyRow& row, const nuvo::NativeInputs& inputs,
                                                      std::uint64_t budget) {
   GivenLists given = given_lists(inputs);
-  return check_lists(row, row.charges(inputs), std::move(given.lists), given.values, given.text_bytes, budget);
+  return check_lists(row, inputs, std::move(given.lists), given.values, given.text_bytes, budget);
 }
 
-std::optional<std::string> unheld_lists_refusal(std::string_view key, const nuvo::NativeInputs& inputs,
-                                                std::vector<std::string_view> lists, std::uint64_t values,
-                                                std::uint64_t text_bytes) {
+std::optional<std::string> procedure_lists_refusal(std::string_view key, const nuvo::NativeInputs& inputs,
+                                                   std::vector<std::string_view> lists, std::uint64_t values,
+                                                   std::uint64_t text_bytes) {
   const NativeProcedure* procedure = native_table().find(key);
   if (procedure == nullptr) return std::nullopt;
   GivenLists given = given_lists(inputs);
   given.lists.insert(given.lists.end(), lists.begin(), lists.end());
-  auto fits = check_lists(procedure->row, procedure->row.charges(inputs), std::move(given.lists),
+  auto fits = check_lists(procedure->row, inputs, std::move(given.lists),
                           given.values + values, given.text_bytes + text_bytes, list_charges_budget());
   if (fits) return std::nullopt;
   return std::move(fits.error().message);
@@ -227,7 +271,7 @@ std::optional<ListValuesBound> list_values_bound(std::string_view key, const nuv
                                                  std::uint64_t text_per_value, std::uint64_t scope_bytes) {
   const NativeProcedure* procedure = native_table().find(key);
   if (procedure == nullptr) return std::nullopt;
-  const ListCharges charges = procedure->row.charges(settings);
+  const ListCharges charges = request_charges(procedure->row, settings);
   return smallest_bound(procedure->row, charges, values_in_memory(charges, text_per_value, list_charges_budget(scope_bytes)),
                         scope_bytes);
 }

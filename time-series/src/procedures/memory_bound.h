@@ -64,25 +64,28 @@ std::vector<std::string_view> procedure_list_names(std::string_view key, std::ve
 
 // The refusal of the procedure `key`'s lists `lists`, read without being
 // held (`values` values together, their texts `text_bytes` long), beside
-// `inputs`, its other inputs as read: check_list_inputs' for them all.
-// Nothing for a key without a procedure.
-std::optional<std::string> unheld_lists_refusal(std::string_view key, const nuvo::NativeInputs& inputs,
-                                                std::vector<std::string_view> lists, std::uint64_t values,
-                                                std::uint64_t text_bytes);
+// `inputs`, its other inputs as read: check_list_inputs' for them all. The
+// model's own words for the engine's refusal (Model::lists_refusal); nothing
+// for a key without a procedure, which nuvo::unheld_lists_refusal words.
+std::optional<std::string> procedure_lists_refusal(std::string_view key, const nuvo::NativeInputs& inputs,
+                                                   std::vector<std::string_view> lists, std::uint64_t values,
+                                                   std::uint64_t text_bytes);
 
 // Refuses list inputs whose values together, at the bytes each that the row
-// charges for the request's settings (KeyRow::charges), would make its
-// procedure pass the bound: one list as check_memory_bound words it, by its
-// name (named_lists), several as "the lists f and y have <total> values
-// together; ...". A list text written with more characters a value than
-// kTextBytesPerListValue is charged them too, and its refusal says so: "the
-// series has <n> values; with 30 characters a value in its text this
-// computation accepts at most <m>, ...". A procedure that keeps every pair of
-// its values is held to max_pairwise_length in the open scope's heap budget
-// too. Lists past the most the row's charges work through in time are refused
-// as taking more than about half a minute, when that bound is the smaller.
-// The charges count against `budget`: list_charges_budget() before it runs,
-// the heap budget it passed when its charges misjudged it.
+// charges for the request's settings (KeyRow::charges; within the time its lags
+// take, KeyRow::lag_setting), would make its procedure pass the bound: one list
+// as check_memory_bound words it, by its name (named_lists), several as "the
+// lists f and y have <total> values together; ...". A list text written with
+// more characters a value than kTextBytesPerListValue is charged them too, and
+// its refusal says so: "the series has <n> values; with 30 characters a value
+// in its text this computation accepts at most <m>, ...". A procedure that
+// keeps every pair of its values is held to max_pairwise_length in the open
+// scope's heap budget too. Lists past the most the row's charges work through
+// in time are refused as taking more than about half a minute, when that bound
+// is the smaller; lags that no series takes in time are refused first, as
+// check_lag_bound words it for these lists. The charges count against `budget`:
+// list_charges_budget() before it runs, the heap budget it passed when its
+// charges misjudged it.
 std::expected<void, nuvo::PyError> check_list_inputs(const KeyRow& row, const nuvo::NativeInputs& inputs,
                                                      std::uint64_t budget = kWorkingMemoryBytes);
 
@@ -119,6 +122,11 @@ double lag_products(std::int64_t n, std::int64_t k);
 // (measured: 13.4 M values at 745 lags took 80 s), twice over (the answer
 // and its self-check), so some 25 s.
 double max_lag_products(std::int64_t span);
+
+// The most values of a series whose autocorrelations at the lags 1..k keep
+// within max_lag_products (check_lag_bound); at most k where no series
+// longer than k lags takes them in time.
+std::int64_t most_values_at_lags(std::int64_t k);
 
 // "20000 values in the series": what a bound on another input depends on.
 std::string values_in(std::int64_t n, std::string_view what);

@@ -21,10 +21,10 @@ std::span<const NativeProcedure> ar_model_table() {
           .charged_by_settings(ar_least_squares_charges),
       body<ar_yule_walker>("ar_yule_walker", {req("x"), req("p")}).holding_per_list_value(90),
       body<yule_walker_from_autocorrelations>("yule_walker_from_autocorrelations", {req("rho")})
-          .naming_list("rho", "the autocorrelations"),
+          .naming_list("rho", kAutocorrelations),
       body<partial_autocorrelations_from_autocorrelations>("partial_autocorrelations_from_autocorrelations",
           {req("rho")})
-          .naming_list("rho", "the autocorrelations"),
+          .naming_list("rho", kAutocorrelations),
   };
   return table;
 }

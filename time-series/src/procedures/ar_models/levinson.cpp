@@ -15,7 +15,7 @@ namespace {
 // durbin_levinson([1.0] + rho, len(rho)) of the checked autocorrelations: the
 // tuple (phi, pacf, v).
 PyResult recursion_of(const PyValue& rho) {
-  NUVO_TRY(values, check_finite_list(rho, make_str("the autocorrelations")));
+  NUVO_TRY(values, check_finite_list(rho, make_str(kAutocorrelations)));
   NUVO_TRY(r, py_add(make_list({make_float(1.0)}), values));
   NUVO_TRY(p, py_len(values));
   return durbin_levinson(r, p);

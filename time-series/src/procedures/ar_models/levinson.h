@@ -6,6 +6,9 @@
 
 namespace time_series {
 
+// What the sentences of the procedures on autocorrelations call their list rho.
+inline constexpr char kAutocorrelations[] = "the autocorrelations";
+
 // {phi, phi1, variance_ratio}: the Yule-Walker coefficients and sigma^2 / gamma_0.
 nuvo::PyResult yule_walker_from_autocorrelations(nuvo::PyValue rho);
 

@@ -60,13 +60,13 @@ PyResult kpss_core(PyValue x, const PyValue& nlags, const PyValue& regression) {
   x = std::move(series);
   NUVO_CHECK(check_min_length(x, make_int(4), name));
   NUVO_CHECK(check_not_constant(x, name));
-  NUVO_TRY(L, check_whole(nlags, make_str("the number of lags"), make_int(0), make_none()));
+  NUVO_TRY(L, check_whole(nlags, make_str(kKpssLags), make_int(0), make_none()));
   NUVO_TRY(terms, regression_choice(regression, {"c", "ct"},
                                     "the KPSS regression must be c (level) or ct (trend)"));
   NUVO_TRY(n, py_len(x));
   NUVO_TRY(too_many, py_le(n, L));
   if (too_many) return refuse("the number of lags must be less than n");
-  NUVO_CHECK(check_lag_bound("the number of lags", L.as_int(), n.as_int()));
+  NUVO_CHECK(check_lag_bound(kKpssLags, L.as_int(), n.as_int()));
   // The residuals, and so the statistic, do not move with the level or the
   // unit: they are computed in the series' frame.
   const SeriesFrame frame = series_frame(float_view(x));

@@ -8,6 +8,9 @@
 
 namespace time_series {
 
+// What its sentences call nlags.
+inline constexpr char kKpssLags[] = "the number of lags";
+
 // {kpss, long_run_variance} for 0 <= nlags < n.
 nuvo::PyResult kpss_test(nuvo::PyValue x, nuvo::PyValue nlags, nuvo::PyValue regression);
 

@@ -47,14 +47,14 @@ PyResult portmanteau_core(PyValue x, PyValue h, const PyValue& ljung, PyValue mo
   NUVO_CHECK(check_not_constant(x, name));
   NUVO_TRY(length, py_len(x));
   NUVO_TRY(hi, py_sub(length, make_int(1)));
-  NUVO_TRY(lags, check_whole(h, make_str("the number of lags h"), make_int(1), hi));
+  NUVO_TRY(lags, check_whole(h, make_str(kPortmanteauLags), make_int(1), hi));
   h = std::move(lags);
   NUVO_TRY(fitted, check_whole(model_df, make_str("the fitted-model degrees of freedom"), make_int(0), make_none()));
   model_df = std::move(fitted);
   NUVO_TRY(no_freedom, py_le(h, model_df));
   if (no_freedom) return refuse("the number of lags h must exceed the fitted-model degrees of freedom");
   NUVO_TRY(n, py_len(x));
-  NUVO_CHECK(check_lag_bound("the number of lags h", h.as_int(), n.as_int()));
+  NUVO_CHECK(check_lag_bound(kPortmanteauLags, h.as_int(), n.as_int()));
   NUVO_TRY(r, sample_acf_list(x, h));
   PyValue q;
   if (truthy(ljung)) {

@@ -5,6 +5,9 @@
 
 namespace time_series {
 
+// What its sentences call h.
+inline constexpr char kPortmanteauLags[] = "the number of lags h";
+
 // {q, p_value, df}: Ljung-Box when `ljung` is truthy, else Box-Pierce, with
 // df = h - model_df degrees of freedom for the chi-square tail (12
 // significant digits).

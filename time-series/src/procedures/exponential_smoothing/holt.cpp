@@ -141,7 +141,13 @@ Number damping_powers(const Number& phi, std::int64_t h) {
 struct HoltRun {
   std::array<BoundedOutput, 4> outputs;
   Route route = Route::kPlain;
+<<<<<<< HEAD
   LadderStop stopped = LadderStop::kPrecision;  // run_ladder's
+=======
+  // Whether the sum of squares lies past the float range whatever the
+  // roundings (squares_past_range): no run brings it back.
+  bool sse_past_range = false;
+>>>>>>> s85-counts
 };
 
 // The sum of squares of a run that has none to give (a single update).
@@ -201,20 +207,23 @@ class PlainHoltRun {
         {level_output(forecast, forecast_error, in_.frame), level_output(now.level, now.bound.level_error(), in_.frame),
          power_output(now.trend, now.bound.trend_error(), in_.frame, 1),
          power_output(sse, sse_error, in_.frame, 2, 0, kTrustedSumError)},
-        Route::kPlain};
+        Route::kPlain,
+        squares_past_range(squares, now.squares_bound, in_.values.size(), in_.frame)};
   }
 
   const HoltRecursion& in_;
   HoltFactors factors_;  // held apart from the recursion's other values
 
   // Whether a checkpoint gives the state up: its bound lies kGivenUpBits
-  // past trusting it on the data's scale, and no residual's square may
-  // overflow (where one may, the run goes on to the refusal the recursion
-  // meets). Out of line, so that the run's loop keeps its registers.
+  // past trusting it on the data's scale, no residual's square may overflow
+  // and none has passed the float range (where one may or has, the run goes
+  // on to the refusal the recursion meets). Out of line, so that the run's
+  // loop keeps its registers.
   [[gnu::noinline]] bool given_up(const Progress& now) const {
     const std::array<BoundedOutput, 2> state{{level_output(now.level, now.bound.level_error(), in_.frame),
                                               power_output(now.trend, now.bound.trend_error(), in_.frame, 1)}};
     return now.largest_error < std::ldexp(kSquareMayOverflow, in_.squares_exponent) &&
+           !largest_square_past_range(now.squares_bound, in_.frame) &&
            data_scale_lacking(state, in_.scale) > kGivenUpBits;
   }
 
@@ -518,9 +527,15 @@ std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyVal
     return run;
   };
   if (plain) plain = last_value_with_alpha_one(*plain);
-  NUVO_TRY(run, holt_ladder({static_cast<std::int64_t>(run_in.values.size()), "the series",
-                             too_large_to_compute("the series and the initial values"), run_in.scale},
-                            recursion, plain, last_value_with_alpha_one));
+  // A sum of squares past the float range is the answer, infinite, whatever
+  // a wider run finds of the other outputs: refused before any climb.
+  const auto climbed = [&]() -> std::expected<HoltRun, PyError> {
+    if (plain && plain->sse_past_range) return *plain;
+    return holt_ladder({static_cast<std::int64_t>(run_in.values.size()), "the series",
+                        too_large_to_compute("the series and the initial values"), run_in.scale},
+                       recursion, plain, last_value_with_alpha_one);
+  };
+  NUVO_TRY(run, climbed());
   // Per value 14 counted steps; the forecast two more.
   NUVO_CHECK(charge_steps(14 * run_in.values.size() + 2));
   state_loose(run, run_in.scale, "the series");

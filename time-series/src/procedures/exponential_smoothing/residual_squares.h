@@ -66,6 +66,8 @@ class ResidualSquares {
   double unit_rounding() const {
     return exponent_ == 0 ? 0.0 : static_cast<double>(made_) * std::ldexp(0x1p-1074, 2 * exponent_);
   }
+  // The power of two the residuals are squared in.
+  int exponent() const { return exponent_; }
   // The residuals whose squares are made.
   std::size_t count() const { return made_; }
 

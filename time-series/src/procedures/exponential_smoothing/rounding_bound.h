@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 #include "procedures/carried_state.h"
+#include "procedures/exponential_smoothing/residual_squares.h"
 #include "procedures/recursion_ladder.h"
 #include "procedures/series_frame.h"
 #include "procedures/trust_limits.h"
@@ -157,6 +159,7 @@ class SquaresBound {
   void add(double e_hat, double e_error) {
     spread_ += e_error * (2.0 * std::fabs(e_hat) + e_error);
     largest_ = std::max(largest_, std::fabs(e_hat));
+    least_largest_ = std::max(least_largest_, std::fabs(e_hat) - e_error);
   }
 
   // The bound for `count` squares whose sum (rounded, or compensated) is
@@ -167,10 +170,14 @@ class SquaresBound {
   }
   // The part the residuals' own errors make, for squares taken exactly.
   double residuals_error() const { return (1.0 + kDoubleRounding) * spread_; }
+  // At most the largest exact residual's magnitude: its square alone bounds
+  // the sum from below where the bound above passes the float range itself.
+  double least_largest() const { return least_largest_; }
 
  private:
   double spread_ = 0.0;
   double largest_ = 0.0;  // of |e_hat|
+  double least_largest_ = 0.0;  // of |e_hat| - e_error
 };
 
 // A bound on the rounding of `count` terms of one sign added in order, whose
@@ -179,6 +186,32 @@ class SquaresBound {
 inline double sequential_sum_error(double sum, std::size_t count) {
   const double spread = static_cast<double>(count) * 0x1p-53;
   return (1.0 + kDoubleRounding) * spread / (1.0 - 2.0 * spread) * std::fabs(sum);
+}
+
+// Whether the largest exact residual so far, of those `bound` took in the
+// frame `frame`, squares past the float range in the series' unit: the sum
+// of squares does too, at any length of a series that begins with these
+// values.
+inline bool largest_square_past_range(const SquaresBound& bound, SeriesFrame frame) {
+  const double least = unit_back(bound.least_largest(), frame);
+  return least * least > std::numeric_limits<double>::max();
+}
+
+// Whether a plain run's sum of squares lies past the float range in the
+// series' unit whatever the roundings: its value is infinite, and no run
+// brings it back. `squares` summed them in their unit, where the sum and its
+// bound (from `bound`, the residuals' errors in the frame `frame`) stay
+// finite but for residuals near 2^512, whose bound passes the range: there
+// the largest one's square alone does.
+inline bool squares_past_range(const ResidualSquares& squares, const SquaresBound& bound, std::size_t count,
+                               SeriesFrame frame) {
+  if (largest_square_past_range(bound, frame)) return true;
+  const int exponent = squares.exponent();
+  const double in_unit = squares.sum_in_unit();
+  const double in_unit_error = std::ldexp(bound.error(0.0, count), -2 * exponent) + 4.0 * kDoubleRounding * in_unit +
+                               sequential_sum_error(in_unit, count) +
+                               static_cast<double>(squares.count()) * kSubnormalSpacing;
+  return in_unit - in_unit_error > std::ldexp(std::numeric_limits<double>::max(), -2 * exponent);
 }
 
 }  // namespace time_series

@@ -85,15 +85,9 @@ LevelRun plain_level_run(const Values& values, double a, double start, SeriesFra
   const double sse = squares.sum();
   const double sse_error =
       squares_bound.error(sse, values.size()) + sequential_sum_error(sse, values.size()) + squares.unit_rounding();
-  // The same bound in the unit the squares are taken in, where it stays
-  // finite though the sum back in the series' unit passes the float range.
-  const double in_unit = squares.sum_in_unit();
-  const double in_unit_error = std::ldexp(squares_bound.error(0.0, values.size()), -2 * squares_exponent) +
-                               4.0 * kDoubleRounding * in_unit + sequential_sum_error(in_unit, values.size()) +
-                               static_cast<double>(squares.count()) * kSubnormalSpacing;
   return {{level_output(level, bound.error, frame), power_output(sse, sse_error, frame, 2, 0, kTrustedSumError)},
           Route::kPlain,
-          in_unit - in_unit_error > std::ldexp(std::numeric_limits<double>::max(), -2 * squares_exponent)};
+          squares_past_range(squares, squares_bound, values.size(), frame)};
 }
 
 // The same recursion in the multiprecision float at `bits`, its bound formed

@@ -201,7 +201,7 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
 
 PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyValue r, PyValue p0, PyValue v0,
                                          PyValue var0, Route& route) {
-  NUVO_TRY(positions, check_finite_floats(x, make_str("the measured positions")));
+  NUVO_TRY(positions, check_finite_floats(x, make_str(kMeasuredPositions)));
   NUVO_TRY(step, check_positive(dt, make_str("the time step")));
   NUVO_TRY(acceleration, check_finite(q, make_str("the acceleration variance")));
   NUVO_TRY(noise, check_positive(r, make_str("the measurement variance")));

@@ -10,6 +10,9 @@
 
 namespace time_series {
 
+// What the constant-velocity filter's sentences call its list x.
+inline constexpr char kMeasuredPositions[] = "the measured positions";
+
 // {position, velocity, p11, p12, p22}: the filtered state and covariance after
 // the last measurement. (p0, v0) is the state one time step before the first
 // measurement, with variance var0 for both and no correlation; q and var0 may

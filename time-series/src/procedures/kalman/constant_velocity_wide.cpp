@@ -116,7 +116,7 @@ WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r,
 
 std::expected<WideRun, nuvo::PyError> cv_filter_settled(std::span<const double> x, double dt, double q, double r,
                                                         double p0, double v0, double var0, double level, long bits) {
-  const WideLadder ladder{static_cast<std::int64_t>(x.size()), kConstantVelocityStep, "the measured positions"};
+  const WideLadder ladder{static_cast<std::int64_t>(x.size()), kConstantVelocityStep, kMeasuredPositions};
   NUVO_TRY(run, climb(
                     ladder, bits, [&](long at) { return cv_filter_wide(x, dt, q, r, p0, v0, var0, level, at); },
                     [](const WideRun& run) { return run.lacking; }));

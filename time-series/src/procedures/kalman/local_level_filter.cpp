@@ -358,7 +358,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
 std::expected<LocalLevelFiltered, PyError> local_level_filter(const PyValue& x, const PyValue& q, const PyValue& r,
                                                               const PyValue& m0, const PyValue& p0, bool for_smoother,
                                                               bool carried_first) {
-  const PyValue name = make_str("the measurements");
+  const PyValue name = make_str(kMeasurements);
   NUVO_TRY(series, check_finite_floats(x, name));
   NUVO_CHECK(check_min_length(series, make_int(1), name));
   NUVO_TRY(process, check_finite(q, make_str("the process variance")));

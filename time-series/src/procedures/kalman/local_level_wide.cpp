@@ -393,7 +393,7 @@ std::expected<std::vector<double>, nuvo::PyError> local_level_settled(const Loca
   // The smoother keeps two numbers of `bits` and a bound (a long double) a
   // value beside what the request holds a value (its row's 151 bytes).
   WideLadder ladder{static_cast<std::int64_t>(in.x.size()), smooth ? kLocalLevelSmootherStep : kLocalLevelFilterStep,
-                    "the measurements"};
+                    kMeasurements};
   ladder.lost_bits = span_bits(in);
   if (smooth) {
     ladder.kept_numbers = 2;

@@ -17,6 +17,9 @@
 
 namespace time_series {
 
+// What the local-level procedures' sentences call their list x.
+inline constexpr char kMeasurements[] = "the measurements";
+
 // The checked inputs, as given (no frame).
 struct LocalLevelInputs {
   std::span<const double> x;
