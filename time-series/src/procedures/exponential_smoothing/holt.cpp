@@ -141,13 +141,10 @@ Number damping_powers(const Number& phi, std::int64_t h) {
 struct HoltRun {
   std::array<BoundedOutput, 4> outputs;
   Route route = Route::kPlain;
-<<<<<<< HEAD
-  LadderStop stopped = LadderStop::kPrecision;  // run_ladder's
-=======
   // Whether the sum of squares lies past the float range whatever the
   // roundings (squares_past_range): no run brings it back.
   bool sse_past_range = false;
->>>>>>> s85-counts
+  LadderStop stopped = LadderStop::kPrecision;  // run_ladder's
 };
 
 // The sum of squares of a run that has none to give (a single update).
