@@ -163,20 +163,21 @@ TEST(ComputeBridge, WorkedExampleEndToEnd) {
 }
 
 // The sentence the computation adds on outputs its climb leaves loose (here
-// p11, whose exact value lies just past the midpoint of two subnormals)
-// follows the procedure's assumptions, which the card shows.
+// the first estimate, whose exact value lies so near the midpoint of 0 and
+// -5e-324 that 4,096 bits do not tell its side) follows the procedure's
+// assumptions, which the card shows.
 TEST(ComputeBridge, TheComputationsOwnAssumptionReachesTheCard) {
-  std::optional<CapabilityForm> form = build_capability_form("kalman_filter_constant_velocity");
+  std::optional<CapabilityForm> form = build_capability_form("kalman_filter_local_level");
   ASSERT_TRUE(form.has_value());
-  for (const auto& [name, text] : {std::pair{"x", "-3.87"}, {"dt", "7.586053089390071e-141"}, {"q", "1e-320"},
-                                   {"r", "5e-324"}, {"p0", "0"}, {"v0", "-1.5296257145341915e+62"}, {"var0", "5e-324"}})
+  for (const auto& [name, text] : {std::pair{"x", "-1.7e+308, -6.527658483616817e-25"}, {"q", "1.7e+308"},
+                                   {"r", "1.7e+308"}, {"m0", "1.7e+308"}, {"p0", "5e-324"}})
     row_named(*form, name).text = text;
   const ComputedAnswer answer = compute_answer(time_series_entry(), *form).answer;
   ASSERT_TRUE(answer.solved) << answer.message;
-  ASSERT_EQ(answer.assumptions.size(), 4u);
+  ASSERT_EQ(answer.assumptions.size(), 3u);
   EXPECT_EQ(answer.assumptions.back(),
             "as 12 significant digits would take more than the program's most precision (4,096 bits), "
-            "the final position variance can be trusted only to within 1e-323");
+            "the filtered estimates can be trusted only to within 1e-323");
 }
 
 TEST(ComputeBridge, AnswersThatAreNotSolvedKeepOnlyTheirSentence) {

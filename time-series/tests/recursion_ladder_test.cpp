@@ -271,8 +271,8 @@ TEST(RecursionLadder, AnOutputOfZeroClimbsAndSettlesNoFartherThanThePlainRecursi
 // and -5e149 fourth and third from the end, which cancel in the level under
 // alpha 0.5. The forecast's exact value, 8.125e-301 (fractions), only a run
 // of some 1,500 bits holds, past the work a request may take at this length:
-// the answer (7.5e-301) stands on the series' scale, and its assumptions say
-// so, once.
+// the answer (7.5e-301) stands within its bound, 1e119, far inside the
+// series' scale, and its assumptions say so, once.
 TEST(RecursionLadder, ARequestTheWorkSettlesSaysSo) {
   std::vector<double> x(11'600'000, 1e-300);
   x[x.size() - 4] = 1e150;
@@ -284,8 +284,7 @@ TEST(RecursionLadder, ARequestTheWorkSettlesSaysSo) {
   ASSERT_NE(solved, nullptr);
   EXPECT_EQ(solved->assumptions,
             std::vector<std::string>{"as 12 significant digits would take longer than a request may, the forecast can "
-                                     "be trusted only to within 1e+138, 1e-12 times the largest magnitude of the series "
-                                     "(1e+150)"});
+                                     "be trusted only to within 1e+119"});
 }
 
 // A run settled with an output trusted only on the data's scale records
@@ -334,14 +333,19 @@ TEST(RecursionLadder, TheSentenceOfTheLooseOutputs) {
        LadderStop::kWork,
        work + "the forecast can be trusted only to within 1e+138, 1e-12 times the largest magnitude of the series "
               "(1e+150)"},
-      {{{"the filtered estimates", 1e72, 1}, {"the final estimate", 1e70, 1}, {"the log-likelihood", 2e-5, 0}},
+      {{{"the filtered estimates", 5e137, 1}, {"the final estimate", 2e137, 1}, {"the log-likelihood", 2e-5, 0}},
        LadderStop::kWork,
        work + "the filtered estimates and the final estimate can be trusted only to within 1e+138, 1e-12 times the "
               "largest magnitude of the series (1e+150), and the log-likelihood only to within 0.0001"},
+      // A bound ten times or more below the data's 1e-12 says more than it.
+      {{{"the filtered estimates", 1e72, 1}, {"the final estimate", 9e136, 1}},
+       LadderStop::kWork,
+       work + "the filtered estimates can be trusted only to within 1e+72, and the final estimate only to within "
+              "1e+137"},
       {{{"the smoothed estimates", 1.6e296, 1}, {"the smoothed estimate at time 1", 1e-300, 1}},
        LadderStop::kPrecision,
-       precision + "the smoothed estimates and the smoothed estimate at time 1 can be trusted only to within "
-                   "1.7e+296, 1e-12 times the largest magnitude of the measurements (1.7e+308)",
+       precision + "the smoothed estimates can be trusted only to within 1.7e+296, 1e-12 times the largest magnitude "
+                   "of the measurements (1.7e+308), and the smoothed estimate at time 1 only to within 1e-300",
        1.7e308, "the measurements"},
       {{{"the level", 2e138, 1}}, LadderStop::kPrecision, precision + "the level can be trusted only to within 1e+139"},
       {{{"the final position variance", 7.4e-324, 2},

@@ -64,12 +64,13 @@ std::vector<LooseOutput> loose_outputs(std::span<const BoundedOutput> outputs,
 std::string loose_outputs_sentence(std::span<const LooseOutput> loose, LadderStop stop, double scale,
                                    std::string_view scale_of) {
   if (loose.empty()) return {};
-  // Those within the data's scale in one clause, each other of a finite
-  // bound in its own, and those of none in the last.
+  // Those that stand on the data's scale (within 1e-12 of it, and not ten
+  // times nearer, which their own bound says better) in one clause, each
+  // other of a finite bound in its own, and those of none in the last.
   std::vector<std::string_view> scaled, unbounded;
   std::vector<std::pair<std::string, std::string>> bounded;  // names, and what they stand within
   for (const LooseOutput& out : loose) {
-    if (out.power == 1 && out.bound <= kTrustedError * scale) {
+    if (out.power == 1 && out.bound <= kTrustedError * scale && out.bound > 0.1 * kTrustedError * scale) {
       scaled.push_back(out.name);
     } else if (std::isfinite(out.bound)) {
       bounded.emplace_back(out.name, power_of_ten_above(out.bound));
