@@ -72,9 +72,32 @@ Usage (from the repository root, with the system CPython):
                                             to 100,000 zeros with q from 0 to
                                             1e-12: each variance's and gain's
                                             worst error on its own value
+  kalman_error_corpus.py --log-likelihoods N BIN_DIR [OTHER_BIN ...]
+                                            instead, N local-level filter
+                                            requests over 10,000 to 100,000
+                                            zeros whose exact log-likelihood
+                                            lies within 1e-13 of a boundary of
+                                            its 12-digit rounding in half of
+                                            them, within 1e-12 in a quarter:
+                                            per build, those not written as its
+                                            12-digit rounding
+  kalman_error_corpus.py --subnormal-scale N BIN_DIR [OTHER_BIN ...]
+                                            instead, N local-level filter and
+                                            smoother requests over 5 to 40
+                                            values of 1e-315 to 1e-308 (one
+                                            near 1e-300 in three of ten): per
+                                            build, the outputs not their exact
+                                            value's nearest double and the
+                                            answers with an assumption sentence
+                                            beyond the procedure's own
+                                            Both take any number of builds, and
+                                            list every request where the first
+                                            lies farther from the exact value
+                                            than another.
   --seed S (default 43), before or after --extreme N, --floor N, --long N,
   --draws N, --last-outliers N, --opposite-outliers N, --scales-apart N,
-  --gains-near-one N, --long-outliers N, --cancelling-steps N or --small-q N
+  --gains-near-one N, --long-outliers N, --cancelling-steps N, --small-q N,
+  --log-likelihoods N or --subnormal-scale N
                                             another corpus of the same kinds
 
 Exact values follow each recursion in rational arithmetic
@@ -107,7 +130,7 @@ from fractions import Fraction
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from golden_kalman import (exact_constant_velocity, exact_constant_velocity_steady_state,  # noqa: E402
                            exact_local_level, exact_local_level_steady_state, exact_smoother, exact_update,
-                           smoothed_pass)
+                           smoothed_pass, PI)
 
 WRONG = 1e-9
 SUBNORMAL_HALF = Fraction(2) ** -1075
@@ -424,6 +447,261 @@ def small_q_cases(rng, count):
                {"estimates": 0.0, "variance": 0.0, "gain": 0.0})
         yield (tag, "rts_smoother_local_level", inputs, {"smoothed": [0] * n, "first_variance": first},
                {"smoothed": 0.0, "first_variance": 0.0})
+
+
+def zeros_log_likelihood(draw):
+    """The exact log-likelihood of n zeros from m0 0, to 60 digits: every
+    innovation is 0 and the variances do not depend on the measurements, so
+    it is -1/2 (n log 2 pi + log of the product of the S_t). The product in
+    Decimal at 60 digits with unbounded exponents keeps the sum within some
+    1e-53 of its value over 100,000 steps, fifty times as fast as a logarithm
+    a step."""
+    n, q, r, p0 = draw
+    with decimal.localcontext(decimal.Context(prec=60, Emax=10 ** 9, Emin=-10 ** 9)):
+        D = decimal.Decimal
+        q, r, p, product = D(q), D(r), D(p0), D(1)
+        for _ in range(n):
+            prior = p + q
+            S = prior + r
+            product *= S
+            p = prior * r / S
+        return -(n * (2 * PI).ln() + product.ln()) / 2
+
+
+def twelve_digits(ll):
+    """The log-likelihood as the procedure writes it: the exact value rounded
+    to 12 significant digits."""
+    return float(format(decimal.Decimal(ll), ".12g"))
+
+
+def boundary_distance(ll):
+    """The distance of ll from the nearest boundary of its rounding to 12
+    significant digits (a midpoint of two 12-digit neighbours), relative to
+    ll."""
+    with decimal.localcontext(decimal.Context(prec=90, Emax=10 ** 9, Emin=-10 ** 9)):
+        x = abs(decimal.Decimal(ll))
+        unit = decimal.Decimal(10) ** (x.adjusted() - 11)
+        midpoint = ((x / unit - decimal.Decimal("0.5")).to_integral_value(decimal.ROUND_HALF_EVEN)
+                    + decimal.Decimal("0.5")) * unit
+        return float(abs(x - midpoint) / x)
+
+
+NEAR_BOUNDARY = 1e-12
+CLOSE_TO_BOUNDARY = 1e-13
+
+
+def log_likelihood_cases(rng, count):
+    """Local-level filter requests over 10,000 to 100,000 zeros from m0 0
+    (q 0 or 1e-30 to 1e-3 of r, r 1e-3 to 1e4, p0 1e-8 to 1e4, all drawn
+    log-uniform) whose log-likelihood, the sum of the series' terms, lies
+    within CLOSE_TO_BOUNDARY of a boundary of its 12-digit rounding in half,
+    within NEAR_BOUNDARY in a quarter, and anywhere in the rest: draws are
+    made in batches of 30, their exact sums taken in three processes, and
+    kept in the order drawn."""
+    import multiprocessing
+    close, near, ordinary = count // 2, count // 4, count - count // 2 - count // 4
+    with multiprocessing.Pool(3) as pool:
+        while close or near or ordinary:
+            draws = []
+            for _ in range(30):
+                r = 10.0 ** rng.uniform(-3, 4)
+                q = 0.0 if rng.random() < 0.2 else r * 10.0 ** rng.uniform(-30, -3)
+                draws.append((rng.randint(10000, 100000), q, r, 10.0 ** rng.uniform(-8, 4)))
+            for (n, q, r, p0), ll in zip(draws, pool.map(zeros_log_likelihood, draws)):
+                distance = boundary_distance(ll)
+                if close and distance < CLOSE_TO_BOUNDARY:
+                    close -= 1
+                elif near and CLOSE_TO_BOUNDARY <= distance < NEAR_BOUNDARY:
+                    near -= 1
+                elif ordinary:
+                    ordinary -= 1
+                else:
+                    continue
+                kind = ("under 1e-13" if distance < CLOSE_TO_BOUNDARY else "1e-13 to 1e-12" if distance < NEAR_BOUNDARY
+                        else "1e-12 and over")
+                yield ((kind, False, "q 0" if q == 0.0 else "q > 0"), "kalman_filter_local_level",
+                       {"x": [0.0] * n, "q": q, "r": r, "m0": 0.0, "p0": p0}, {"log_likelihood": ll}, {})
+                if not close and not near and not ordinary:
+                    return
+
+
+def subnormal_scale_cases(rng, count):
+    """Local-level filter and smoother requests over 5 to 40 values of about
+    1e-315 to 1e-308 of either sign, in three of ten with one near 1e-300 or
+    -1e-300 among them: q 0, tiny (1e-323 to 1e-300) or ordinary (1e-3 to
+    1e3), r ordinary, m0 0, p0 1 to 1e100. Estimates and smoothed means
+    below the normal range, whose nearest double is the answer."""
+    for _ in range(count):
+        n = rng.randint(5, 40)
+        x = [rng.choice([-1.0, 1.0]) * 10.0 ** rng.uniform(-315, -308) for _ in range(n)]
+        larger = rng.random() < 0.3
+        if larger:
+            x[rng.randrange(n)] = rng.choice([-1.0, 1.0]) * 10.0 ** rng.uniform(-300.3, -299.7)
+        kind = rng.choice(["q 0", "q tiny", "q ordinary"])
+        q = {"q 0": 0.0, "q tiny": 10.0 ** rng.uniform(-323, -300), "q ordinary": 10.0 ** rng.uniform(-3, 3)}[kind]
+        r, p0 = 10.0 ** rng.uniform(-3, 3), 10.0 ** rng.uniform(0, 100)
+        tag = (kind, larger, "subnormal scale")
+        yield local_level_or_smoother_case(rng, tag, x, q, r, 0.0, p0, 0.0)
+
+
+# Outputs an answer repeats from a list: the final estimate, the first
+# smoothed value.
+REPEATED = {"estimate": ("estimates", -1), "first": ("smoothed", 0)}
+
+
+def wanted(exact, name):
+    """The exact value of an answer's output, None where there is none to
+    compare (the log-likelihood is compared to its 12-digit rounding apart)."""
+    if name in exact and name != "log_likelihood":
+        return exact[name]
+    listed, i = REPEATED.get(name, (None, 0))
+    return exact[listed][i] if listed in exact else None
+
+
+def nearest_double_misses(exact, answer):
+    """(outputs, those not the exact value's nearest double, those of them
+    below the normal range, whether the log-likelihood is not the exact
+    value's 12-digit rounding) over an answer's outputs."""
+    got = dict((name, value) for name, value, _ in answer["values"])
+    outputs = misses = below = 0
+    for name, value in got.items():
+        want = wanted(exact, name)
+        if want is None:
+            continue
+        for o, w in zip(value if isinstance(value, list) else [value], want if isinstance(want, list) else [want]):
+            nearest = float(Fraction(w))
+            outputs += 1
+            if o != nearest:
+                misses += 1
+                below += abs(nearest) < sys.float_info.min
+    ll = "log_likelihood" in exact and got.get("log_likelihood") != twelve_digits(exact["log_likelihood"])
+    return outputs, misses, below, ll
+
+
+def own_assumptions(bin_dir, keys):
+    """{procedure: its assumptions on an ordinary request}: the sentences
+    every answer of it carries."""
+    example = {"x": [10.4, 11.1, 10.7, 11.9, 12.3], "q": 0.5, "r": 2.0, "m0": 10.0, "p0": 5.0}
+    answers = solve(bin_dir, [(None, key, example, None, None) for key in keys])
+    return {key: set(a["assumptions"]) for key, a in zip(keys, answers)}
+
+
+def extra_sentences(answer, own):
+    return [s for s in answer.get("assumptions", []) if s not in own]
+
+
+def report_subnormal_scale(requests, builds, answers):
+    keys = sorted({key for _, key, _, _, _ in requests})
+    owns = [own_assumptions(b, keys) for b in builds]
+    rows = {}
+    for i, (tag, key, _, exact, _) in enumerate(requests):
+        row = rows.setdefault((key, tag[0], "one near 1e-300" if tag[1] else "-"), [0] + [[0] * 6 for _ in builds])
+        row[0] += 1
+        for cell, a, own in zip(row[1:], (answer[i] for answer in answers), owns):
+            if a["outcome"] != "SOLVED":
+                cell[5] += 1
+                continue
+            outputs, misses, below, ll = nearest_double_misses(exact, a)
+            extra = extra_sentences(a, own[key])
+            for j, v in enumerate((outputs, misses, below, ll, bool(extra))):
+                cell[j] += v
+    print("| procedure | q | values | count |" + "".join(
+        f" not nearest (below normal) of outputs / log-likelihood off / extra sentence / refused {b} |"
+        for b in builds))
+    print("|" + "---|" * (4 + len(builds)))
+    for key in sorted(rows):
+        print(f"| {' | '.join(key)} | {rows[key][0]} |" + "".join(
+            f" {c[1]} ({c[2]}) of {c[0]} / {c[3]} / {c[4]} / {c[5]} |" for c in rows[key][1:]))
+    for b, own, a in zip(builds, owns, answers):
+        total = [sum(row[1 + builds.index(b)][j] for row in rows.values()) for j in range(6)]
+        sentences = {s for (_, key, _, _, _), x in zip(requests, a) if x["outcome"] == "SOLVED"
+                     for s in extra_sentences(x, own[key])}
+        loose = sum(1 for s in sentences if "can be trusted only" in s or "vouches" in s)
+        print(f"\n{b}: {total[1]} of {total[0]} outputs not the exact value's nearest double ({total[2]} below the "
+              f"normal range), {total[3]} log-likelihoods off their 12-digit rounding, {total[4]} answers with an "
+              f"extra assumption sentence ({len(sentences)} distinct, {loose} of them on loose outputs), "
+              f"{total[5]} refused")
+        for s in sorted(sentences)[:3]:
+            print(f"  {s[:300]}")
+    missed = []
+    for (_, key, inputs, exact, _), a in zip(requests, answers[0]):
+        for name, values, _ in a["values"] if a["outcome"] == "SOLVED" else []:
+            want = wanted(exact, name)
+            if want is not None:
+                for value, w in zip(*([v] if not isinstance(v, list) else v for v in (values, want))):
+                    if value != float(Fraction(w)):
+                        missed.append((key, inputs, name, value, float(Fraction(w))))
+    print(f"\noutputs of {builds[0]} not the exact value's nearest double (the first 10 of {len(missed)}):")
+    for key, inputs, name, value, nearest in missed[:10]:
+        print(f"  {name} {value!r}, not {nearest!r}: "
+              f"{json.dumps({'key': key, 'inputs': {k: text(v) for k, v in inputs.items()}})}")
+    report_farther(requests, builds, answers)
+
+
+def output_gaps(exact, answer):
+    """{(output, index): distance from the exact value} over an answer's
+    outputs, the log-likelihood's from its 12-digit rounding."""
+    if answer["outcome"] != "SOLVED":
+        return None
+    gaps = {}
+    for name, value, _ in answer["values"]:
+        if name == "log_likelihood" and name in exact:
+            gaps[(name, 0)] = abs(Fraction(value) - Fraction(twelve_digits(exact[name])))
+        elif wanted(exact, name) is not None:
+            want = wanted(exact, name)
+            for i, (o, w) in enumerate(zip(value if isinstance(value, list) else [value],
+                                           want if isinstance(want, list) else [want])):
+                gaps[(name, i)] = abs(Fraction(o) - Fraction(w)) if math.isfinite(o) else math.inf
+    return gaps
+
+
+def report_farther(requests, builds, answers):
+    """Every request where the first build's answer lies farther from the
+    exact value than another's in some output, or is refused where the other
+    answers: the request in full where it is short."""
+    for j in range(1, len(builds)):
+        found = []
+        for (_, key, inputs, exact, _), a, b in zip(requests, answers[0], answers[j]):
+            ours, theirs = output_gaps(exact, a), output_gaps(exact, b)
+            if theirs is None:
+                continue
+            farther = ["refused"] if ours is None else [
+                f"{n}[{i}] {float(ours[(n, i)]):.3g} against {float(g):.3g}" for (n, i), g in theirs.items()
+                if (n, i) in ours and ours[(n, i)] > g]
+            if farther:
+                found.append((key, inputs, farther))
+        print(f"\n{len(found)} requests where {builds[0]} lies farther from the exact value than {builds[j]}:")
+        for key, inputs, farther in found:
+            shown = dict(inputs, x="%d zeros" % len(inputs["x"])) if not any(inputs["x"]) else inputs
+            print(f"  {json.dumps({'key': key, 'inputs': {k: text(v) for k, v in shown.items()}})}: "
+                  + ", ".join(farther[:4]) + (f" and {len(farther) - 4} more" if len(farther) > 4 else ""))
+
+
+def report_log_likelihoods(requests, builds, answers):
+    rows = {}
+    for i, (tag, key, _, exact, _) in enumerate(requests):
+        row = rows.setdefault((tag[0], tag[2]), [0, 0] + [[0, 0] for _ in builds])
+        row[0] += 1
+        row[1] += boundary_distance(exact["log_likelihood"]) < CLOSE_TO_BOUNDARY
+        for cell, answer in zip(row[2:], answers):
+            a = answer[i]
+            if a["outcome"] != "SOLVED":
+                cell[1] += 1
+            else:
+                cell[0] += nearest_double_misses(exact, a)[3]
+    print("| distance to a 12-digit boundary | q | count | within 1e-13 |"
+          + "".join(f" off the 12-digit rounding / refused {b} |" for b in builds))
+    print("|" + "---|" * (4 + len(builds)))
+    for key in sorted(rows):
+        print(f"| {' | '.join(key)} | {rows[key][0]} | {rows[key][1]} |"
+              + "".join(f" {c[0]} / {c[1]} |" for c in rows[key][2:]))
+    within = sum(row[1] for row in rows.values())
+    for j, b in enumerate(builds):
+        off = sum(row[2 + j][0] for row in rows.values())
+        refused = sum(row[2 + j][1] for row in rows.values())
+        print(f"\n{b}: {off} of {len(requests)} log-likelihoods off the exact sum's 12-digit rounding, {refused} "
+              f"refused; {within} exact sums within 1e-13 of a boundary")
+    report_farther(requests, builds, answers)
 
 
 def variance_and_gain_errors(requests, answers):
@@ -873,7 +1151,7 @@ def main():
     args = sys.argv[1:]
     options = {"--seed": 43, "--extreme": 0, "--floor": 0, "--long": 0, "--draws": 0, "--last-outliers": 0,
                "--opposite-outliers": 0, "--scales-apart": 0, "--gains-near-one": 0, "--long-outliers": 0,
-               "--cancelling-steps": 0, "--small-q": 0}
+               "--cancelling-steps": 0, "--small-q": 0, "--log-likelihoods": 0, "--subnormal-scale": 0}
     while args and args[0] in options:
         options[args[0]], args = int(args[1]), args[2:]
     rng = random.Random(options["--seed"])
@@ -899,6 +1177,15 @@ def main():
         requests = list(cancelling_step_cases(rng, options["--cancelling-steps"]))
     elif options["--small-q"]:
         requests = list(small_q_cases(rng, options["--small-q"]))
+    elif options["--log-likelihoods"] or options["--subnormal-scale"]:
+        if options["--log-likelihoods"]:
+            requests = list(log_likelihood_cases(rng, options["--log-likelihoods"]))
+            report = report_log_likelihoods
+        else:
+            requests = list(subnormal_scale_cases(rng, options["--subnormal-scale"]))
+            report = report_subnormal_scale
+        report(requests, args, [solve(b, requests) for b in args])
+        return
     else:
         requests = list(cases(rng))
     builds = args[:2]
