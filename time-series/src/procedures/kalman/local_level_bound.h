@@ -157,22 +157,34 @@ inline double carried_gain_error(double keep, double P_error, bool kept) {
   return keep * P_error + 4.0 * kCarriedRounding + (kept ? 0.0 : 4.0 * kDoubleRounding);
 }
 
-// One step of the carried variances' relative bounds, from a variance
-// `error` off: the carried prior's, S's and gain's (carried_gain_error, with
-// keep = 1 - K), and the variance after it: the prior itself for a gain
-// below the normal range, else the carried gain times r.
-struct CarriedVarianceError {
-  double gain, variance;
+// The carried variances' relative bounds (carried_gain.h's recursion),
+// step by step: the last variance's and gain's, and the largest variance's
+// so far.
+class CarriedVariancesBound {
+ public:
+  // One step with the carried gain's double `carried_K` and keep = 1 - K:
+  // the carried prior's, S's and gain's bounds (carried_gain_error), and the
+  // variance after it: the prior itself for a gain below the normal range,
+  // else the carried gain times r.
+  [[gnu::always_inline]] void step(double keep, double carried_K, double noise, bool gain_kept) {
+    const double prior_error = variance_ + kCarriedRounding;
+    gain_ = carried_gain_error(keep, prior_error, gain_kept);
+    variance_ = std::fabs(carried_K) < std::numeric_limits<double>::min()
+                    ? prior_error + 2.0 * std::fabs(carried_K)
+                    : gain_ + kCarriedRounding + (noise > nuvo::kSplitLimit ? kDoubleRounding : 0.0) +
+                          carried_underflow(carried_K * noise);
+    largest_ = std::max(largest_, variance_);
+  }
+
+  double last() const { return variance_; }
+  double gain() const { return gain_; }
+  double largest() const { return largest_; }
+
+ private:
+  double variance_ = 0.0;
+  double gain_ = 0.0;
+  double largest_ = 0.0;
 };
-[[gnu::always_inline]] inline CarriedVarianceError carried_variance_error(double error, double keep, double carried_K,
-                                                                          double noise, bool gain_kept) {
-  const double prior_error = error + kCarriedRounding;
-  const double gain = carried_gain_error(keep, prior_error, gain_kept);
-  if (std::fabs(carried_K) < std::numeric_limits<double>::min())
-    return {gain, prior_error + 2.0 * std::fabs(carried_K)};
-  return {gain, gain + kCarriedRounding + (noise > nuvo::kSplitLimit ? kDoubleRounding : 0.0) +
-                    carried_underflow(carried_K * noise)};
-}
 
 // The bound after a carried correction from `from` (within from_error)
 // towards `to` (within to_error), d = to - from, the result `corrected`, by
@@ -228,12 +240,9 @@ class CarriedFilterBound {
   [[gnu::always_inline]] void step(double S, double K, double gain_error, double carried_K, bool gain_kept, double z,
                                    double v, double mean, double corrected, bool complement, double rests_lost) {
     const double keep = 1.0 - K;
-    const CarriedVarianceError carried = carried_variance_error(variance_, keep, carried_K, noise_, gain_kept);
-    gain_ = carried.gain;
-    variance_ = carried.variance;
-    largest_variance_ = std::max(largest_variance_, variance_);
+    variances_.step(keep, carried_K, noise_, gain_kept);
     log_likelihood_ += log_likelihood_move(v, mean_, keep, kDoubleRounding, inverse_noise_);
-    mean_ = carried_correction_error(mean_, 0.0, {K, gain_error}, gain_, complement ? noise_ / S : 0.0, mean, z, v,
+    mean_ = carried_correction_error(mean_, 0.0, {K, gain_error}, variances_.gain(), complement ? noise_ / S : 0.0, mean, z, v,
                                      corrected, complement) +
             rests_lost;
   }
@@ -241,16 +250,14 @@ class CarriedFilterBound {
   double mean_error() const { return mean_; }
   // The largest relative bound on the carried variances so far, and the
   // last variance's and gain's.
-  double variance_error() const { return largest_variance_; }
-  double last_variance_error() const { return variance_; }
-  double gain_error() const { return gain_; }
+  double variance_error() const { return variances_.largest(); }
+  double last_variance_error() const { return variances_.last(); }
+  double gain_error() const { return variances_.gain(); }
   double log_likelihood_error() const { return log_likelihood_; }
 
  private:
   double noise_, inverse_noise_;
-  double variance_ = 0.0;
-  double gain_ = 0.0;
-  double largest_variance_ = 0.0;
+  CarriedVariancesBound variances_;
   double mean_ = 0.0;
   double log_likelihood_ = 0.0;
 };
@@ -341,7 +348,7 @@ class SmoothedVarianceBound {
 // relative bound grows by twice C's (carried_gain_error, P's error weighed
 // by 1 - C; and the rest's, rounded once, which C's sum takes unnormalised)
 // and three pair roundings a step, and by the sum's and the product's
-// underflow, relative (as carried_variance_error's). A C below 2^-900, whose
+// underflow, relative (carried_underflow). A C below 2^-900, whose
 // rest would leave the normal range, leaves V = P (1 - C) + C^2 V_next
 // within P C + C^2 V_next of P: within 2^-897 of it, relatively, where
 // V_next lies below 2^900 P (P far below q, and V_next near it) and the

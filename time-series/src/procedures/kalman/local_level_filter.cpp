@@ -273,7 +273,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       if constexpr (carried) {
         run.errors.push_back(nearest_mean.error());
         if (for_smoother)
-          run.variance_errors.push_back((variance.carried_p.value() - variance.p) + variance.carried_p.error());
+          run.variance_errors.push_back(variance.carried_p.rest_to(variance.p));
       }
       if (every_variance) variances.push_back(variance.p);
     }
