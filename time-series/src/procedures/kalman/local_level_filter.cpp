@@ -175,6 +175,110 @@ struct SettlingVariances {
 // The steps a plain run takes between checks of its bound.
 constexpr std::size_t kBoundBlock = 16384;
 
+// The sum of the densities: in doubles as the runtime adds them, or, for a
+// run in a frame or in the variances' unit (`scaled`), back in the series'
+// unit with each term's rounding error added up apart.
+class LogLikelihoodSum {
+ public:
+  explicit LogLikelihoodSum(bool scaled) : scaled_(scaled) {}
+
+  [[gnu::always_inline]] void add(double density) {
+    if (scaled_) {
+      scaled_sum_.add(density);
+    } else {
+      plain_ += density;
+    }
+  }
+
+  double value() const {
+    if (!scaled_) return plain_;
+    const double sum = scaled_sum_.sum;
+    return std::isfinite(sum) ? sum + scaled_sum_.error : sum;
+  }
+
+ private:
+  bool scaled_;
+  double plain_ = 0.0;
+  CompensatedSum scaled_sum_;
+};
+
+// The buffers of a run over n measurements. The variances, one a step where
+// the smoother takes them; a plain filter's bound takes those of the block
+// it checks, a carried filter's answer the last alone. A run the smoother
+// does not take leaves its estimates, each block's means taken back onto
+// the series' level once its bound holds them: its buffers (a carried run's
+// errors too) hold a block, reused where a run's would be fresh memory,
+// whose first touch costs more than the steps.
+template <bool carried>
+void reserve_buffers(LocalLevelRun& run, std::vector<double>& variances, std::size_t n, bool for_smoother) {
+  const std::size_t kept = for_smoother ? n : std::min(n, kBoundBlock);
+  if (!carried || for_smoother) variances.reserve(kept);
+  if (carried) run.errors.reserve(kept);
+  if (carried && for_smoother) run.variance_errors.reserve(n);
+  run.means.reserve(n);
+  if (for_smoother) run.mean_errors.reserve(n);
+}
+
+// A carried step's bound, the mean's rest then folding in its slack (which
+// the bound has taken): whether it trusts the mean, the double nearest the
+// pair, on its own value.
+[[gnu::always_inline]] inline bool carried_step_held(CarriedFilterBound& bound, const SettlingVariances<true>& variance,
+                                                     RestState& mean, const RestState& z, const RestState& v,
+                                                     double innovation, double before, double nearest,
+                                                     double level_in_frame) {
+  bound.step(variance.S, variance.K, variance.gain_error, variance.carried_K.gain.value, variance.carried_K.kept,
+             z.value(), innovation, before, nearest,
+             std::isfinite(v.value()) && cancels_near_one(variance.K, v.value(), z.value()),
+             kDoubleRounding * mean.slack);
+  mean = mean.next_step();
+  return trusted_on_own_value(nearest + level_in_frame, bound.mean_error());
+}
+
+// What a step leaves: its gain and mean, a carried run's rests (the mean's,
+// and the variance's for the smoother), and its variance where every one
+// is kept.
+template <bool carried>
+[[gnu::always_inline]] inline void keep_step(LocalLevelRun& run, std::vector<double>& variances,
+                                             const SettlingVariances<carried>& variance, const CarriedState& mean,
+                                             bool every_variance, bool for_smoother) {
+  run.gain = variance.K;
+  run.means.push_back(mean.value());
+  if constexpr (carried) {
+    run.errors.push_back(mean.error());
+    if (for_smoother) run.variance_errors.push_back(variance.carried_p.rest_to(variance.p));
+  }
+  if (every_variance) variances.push_back(variance.p);
+}
+
+// A filter's block of means (from `begin`), its bound holding them, back
+// on the series' level from `frame`, a copy that no mean's store can move;
+// the block's buffers emptied for the next.
+template <bool carried>
+void block_back_on_level(LocalLevelRun& run, std::vector<double>& variances, std::size_t begin,
+                         const SeriesFrame frame) {
+  variances.clear();
+  for (std::size_t t = begin; t < run.means.size(); ++t)
+    run.means[t] = carried ? carried_pair(run.means[t], run.errors[t - begin]).on_level_back(frame)
+                           : moved_back(run.means[t], frame, kOnLevel);
+  run.errors.clear();
+}
+
+// The filter's last variance and gain of a carried run: the plain ones the
+// run took where their gap to the carried ones and those ones' bounds trust
+// them, else the carried ones' doubles; false where neither (the
+// multiprecision run answers).
+[[gnu::always_inline]] inline bool last_variance_and_gain_held(SettlingVariances<true>& variance,
+                                                               const CarriedFilterBound& bound, LocalLevelRun& run) {
+  const std::optional<double> last = held_by_pair(variance.p, variance.carried_p, bound.last_variance_error());
+  const FactorPair gain = variance.carried_K.gain;
+  const std::optional<double> last_gain =
+      held_by_pair(variance.K, CompensatedPair(gain.value, gain.error), bound.gain_error());
+  if (!last || !last_gain) return false;
+  variance.p = *last;
+  run.gain = *last_gain;
+  return true;
+}
+
 // The steps of one run from `mean`, carried or plain, over the
 // measurements in the frame, bounded as it goes (local_level_bound.h), a
 // plain one a block at a time after it. A carried run follows the plain
@@ -192,36 +296,17 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   const SeriesFrame frame = framed.frame;
   const double level_in_frame = unit_into(frame.level, frame);
   LocalLevelRun run{{}, {}, {}, {}, 0.0, 0.0, q, r, p0, frame, spread, {}, 0.0, carried};
-  // The variances, one a step where the smoother takes them; a plain
-  // filter's bound takes those of the block it checks, a carried filter's
-  // answer the last alone. A run the smoother does not take leaves its
-  // estimates, each block's means taken back onto the series' level once its
-  // bound holds them: its buffers (a carried run's errors too) hold a block,
-  // reused where a run's would be fresh memory, whose first touch costs more
-  // than the steps.
-  const std::size_t kept = for_smoother ? measurements.size() : std::min(measurements.size(), kBoundBlock);
   const bool every_variance = !carried || for_smoother;
   std::vector<double> variances;
-  if (every_variance) variances.reserve(kept);
-  if (carried) run.errors.reserve(kept);
-  if (carried && for_smoother) run.variance_errors.reserve(measurements.size());
-  run.means.reserve(measurements.size());
+  reserve_buffers<carried>(run, variances, measurements.size(), for_smoother);
   // A carried run carries its variances too: its gains follow the exact
   // recursion's to about twice the digits.
   SettlingVariances<carried> variance(p0);
-  if (for_smoother) run.mean_errors.reserve(measurements.size());
   PlainRunBound bound(mean.value(), p0, q, r, level_in_frame, for_smoother ? &run.mean_errors : nullptr);
   CarriedFilterBound carried_bound(r);
-  // A run in a frame or in the variances' unit sums its densities back in
-  // the series' unit, each term's rounding error added up apart.
   const bool scaled = frame.exponent != 0 || spread.exponent != 0;
   const int shift = 2 * frame.exponent + spread.exponent;
-  CompensatedSum scaled_log_likelihood;
-  const auto log_likelihood = [&] {
-    if (!scaled) return run.log_likelihood;
-    const double sum = scaled_log_likelihood.sum;
-    return std::isfinite(sum) ? sum + scaled_log_likelihood.error : sum;
-  };
+  LogLikelihoodSum log_likelihood(scaled);
   // Whether the bound holds the plain run so far: every mean, and the
   // log-likelihood. The log-likelihood holds -v^2 / 2S, its squares taken in
   // the variances' unit 2^spread. Written to 12 digits, it keeps a tenth of
@@ -231,7 +316,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   // rounding nearer.
   const auto held = [&] {
     if (!carried && !bound.extend(measurements, run.means, variances)) return false;
-    const double ll = log_likelihood();
+    const double ll = log_likelihood.value();
     const double in_unit = 0.5 * (carried ? carried_bound.log_likelihood_error() : bound.log_likelihood_error());
     const double ll_error = std::max(in_unit, std::ldexp(in_unit, -spread.exponent));
     return ll_error <= 0.1 * kTrustedError * std::fabs(ll);
@@ -249,63 +334,29 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       // The runtime's counted steps: the prediction, S and the gain (three);
       // the innovation, its log-density (six) and the sum's; then the update's.
       NUVO_CHECK(charge_steps(11 + correction_steps(variance.K, v.value(), z.value())));
-      const double density = variance.density.of(innovation);
-      if (scaled) {
-        scaled_log_likelihood.add(density);
-      } else {
-        run.log_likelihood += density;
-      }
+      log_likelihood.add(variance.density.of(innovation));
       const double before = nearest_mean.value();
       mean = posterior_mean<State, !carried>(mean, z, v, {variance.K, variance.gain_error}, r, variance.S);
       nearest_mean = mean.carried();
       if constexpr (carried) {
-        carried_bound.step(variance.S, variance.K, variance.gain_error, variance.carried_K.gain.value,
-                           variance.carried_K.kept, z.value(), innovation, before, nearest_mean.value(),
-                           std::isfinite(v.value()) && cancels_near_one(variance.K, v.value(), z.value()),
-                           kDoubleRounding * mean.slack);
-        mean = mean.next_step();
-        if (!trusted_on_own_value(nearest_mean.value() + level_in_frame, carried_bound.mean_error()))
+        if (!carried_step_held(carried_bound, variance, mean, z, v, innovation, before, nearest_mean.value(),
+                               level_in_frame))
           return std::nullopt;
         if (for_smoother) run.mean_errors.push_back(carried_bound.mean_error());
       }
-      run.gain = variance.K;
-      run.means.push_back(nearest_mean.value());
-      if constexpr (carried) {
-        run.errors.push_back(nearest_mean.error());
-        if (for_smoother)
-          run.variance_errors.push_back(variance.carried_p.rest_to(variance.p));
-      }
-      if (every_variance) variances.push_back(variance.p);
+      keep_step(run, variances, variance, nearest_mean, every_variance, for_smoother);
     }
     if (!carried && !held()) return std::nullopt;
-    if (!for_smoother) {
-      variances.clear();
-      for (std::size_t t = begin; t < run.means.size(); ++t)
-        run.means[t] = carried ? carried_pair(run.means[t], run.errors[t - begin]).on_level_back(frame)
-                               : moved_back(run.means[t], frame, kOnLevel);
-      run.errors.clear();
-    }
+    if (!for_smoother) block_back_on_level<carried>(run, variances, begin, frame);
   }
   if (carried && !held()) return std::nullopt;
   // The plain variances' bound: the filter answers the last variance; the
   // smoother's first variance weighs them all.
   if (!carried && (for_smoother ? bound.variance_error() : bound.last_variance_error()) > kTrustedError)
     return std::nullopt;
-  run.log_likelihood = log_likelihood();
+  run.log_likelihood = log_likelihood.value();
   if constexpr (carried) {
-    // The filter's last variance and gain: the plain ones the run took where
-    // their gap to the carried ones and those ones' bounds trust them, else
-    // the carried ones' doubles; where neither, the multiprecision run.
-    if (!for_smoother) {
-      const std::optional<double> last =
-          held_by_pair(variance.p, variance.carried_p, carried_bound.last_variance_error());
-      const FactorPair gain = variance.carried_K.gain;
-      const std::optional<double> last_gain =
-          held_by_pair(variance.K, CompensatedPair(gain.value, gain.error), carried_bound.gain_error());
-      if (!last || !last_gain) return std::nullopt;
-      variance.p = *last;
-      run.gain = *last_gain;
-    }
+    if (!for_smoother && !last_variance_and_gain_held(variance, carried_bound, run)) return std::nullopt;
   }
   if (!for_smoother) variances.assign(1, variance.p);
   run.variances = std::move(variances);
