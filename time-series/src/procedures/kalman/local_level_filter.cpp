@@ -202,23 +202,6 @@ class LogLikelihoodSum {
   CompensatedSum scaled_sum_;
 };
 
-// The buffers of a run over n measurements. The variances, one a step where
-// the smoother takes them; a plain filter's bound takes those of the block
-// it checks, a carried filter's answer the last alone. A run the smoother
-// does not take leaves its estimates, each block's means taken back onto
-// the series' level once its bound holds them: its buffers (a carried run's
-// errors too) hold a block, reused where a run's would be fresh memory,
-// whose first touch costs more than the steps.
-template <bool carried>
-void reserve_buffers(LocalLevelRun& run, std::vector<double>& variances, std::size_t n, bool for_smoother) {
-  const std::size_t kept = for_smoother ? n : std::min(n, kBoundBlock);
-  if (!carried || for_smoother) variances.reserve(kept);
-  if (carried) run.errors.reserve(kept);
-  if (carried && for_smoother) run.variance_errors.reserve(n);
-  run.means.reserve(n);
-  if (for_smoother) run.mean_errors.reserve(n);
-}
-
 // A carried step's bound, the mean's rest then folding in its slack (which
 // the bound has taken): whether it trusts the mean, the double nearest the
 // pair, on its own value.
@@ -298,7 +281,21 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   LocalLevelRun run{{}, {}, {}, {}, 0.0, 0.0, q, r, p0, frame, spread, {}, 0.0, carried};
   const bool every_variance = !carried || for_smoother;
   std::vector<double> variances;
-  reserve_buffers<carried>(run, variances, measurements.size(), for_smoother);
+  // The buffers. The variances, one a step where the smoother takes them; a
+  // plain filter's bound takes those of the block it checks, a carried
+  // filter's answer the last alone. A run the smoother does not take leaves
+  // its estimates, each block's means taken back onto the series' level once
+  // its bound holds them: its buffers (a carried run's errors too) hold a
+  // block, reused where a run's would be fresh memory, whose first touch
+  // costs more than the steps. Written here: as a function of its own, even
+  // inlined, it cost the carried run's steps some 1 M instructions
+  // (local_level_million/trend).
+  const std::size_t kept = for_smoother ? measurements.size() : std::min(measurements.size(), kBoundBlock);
+  if (every_variance) variances.reserve(kept);
+  if (carried) run.errors.reserve(kept);
+  if (carried && for_smoother) run.variance_errors.reserve(measurements.size());
+  run.means.reserve(measurements.size());
+  if (for_smoother) run.mean_errors.reserve(measurements.size());
   // A carried run carries its variances too: its gains follow the exact
   // recursion's to about twice the digits.
   SettlingVariances<carried> variance(p0);
