@@ -249,7 +249,9 @@ void block_back_on_level(LocalLevelRun& run, std::vector<double>& variances, std
 // The filter's last variance and gain of a carried run: the plain ones the
 // run took where their gap to the carried ones and those ones' bounds trust
 // them, else the carried ones' doubles; false where neither (the
-// multiprecision run answers).
+// multiprecision run answers). Inline: out of line, the variances it takes
+// by reference stay in memory through the run's steps (2 M instructions on
+// local_level_million/trend).
 [[gnu::always_inline]] inline bool last_variance_and_gain_held(SettlingVariances<true>& variance,
                                                                const CarriedFilterBound& bound, LocalLevelRun& run) {
   const std::optional<double> last = held_by_pair(variance.p, variance.carried_p, bound.last_variance_error());
