@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -224,6 +225,34 @@ TEST(LocalLevelBound, HoldsTheCarriedRecursionsErrorAndTrustsOnlyWhatItShould) {
       EXPECT_LE(std::fabs(exact_V.minus(carried_V).value()), variance.error() * variance.value().value()) << "at " << t;
     }
     EXPECT_LE(variance.error(), kTrustedError);
+  }
+}
+
+// A carried value's underflow, relative: never below what a value loses
+// below the normal range (kCarriedUnderflow of it, absolutely), the constant
+// only where that holds, and nothing trusted where there is no positive
+// value to divide by.
+TEST(LocalLevelBound, CarriedUnderflowHoldsWhatAValueLosesAndTrustsNoZero) {
+  struct Case {
+    double v, expected;
+  };
+  const double infinity = std::numeric_limits<double>::infinity();
+  const Case table[] = {
+      {1.0, 0x1p-160},
+      {0x1p-900, 0x1p-160},  // where the division gives the constant itself
+      {0x1p-901, 0x1p-159},
+      {std::numeric_limits<double>::min(), 0x1p-38},
+      {std::numeric_limits<double>::denorm_min(), 0x1p14},
+      {0.0, infinity},
+      {-0.0, infinity},
+      {-1.0, infinity},
+      {std::numeric_limits<double>::quiet_NaN(), infinity},
+  };
+  for (const Case& c : table) {
+    EXPECT_EQ(carried_underflow(c.v), c.expected) << c.v;
+    if (c.v > 0.0) {
+      EXPECT_GE(carried_underflow(c.v) * c.v, kCarriedUnderflow) << c.v;
+    }
   }
 }
 

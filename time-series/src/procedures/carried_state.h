@@ -86,6 +86,8 @@ class CompensatedPair {
   // The double nearest the pair, and the rest.
   double value() const { return high_; }
   double error() const { return low_; }
+  // The pair less a double near it (a plain run's value beside it).
+  double rest_to(double plain) const { return (high_ - plain) + low_; }
 
   // The operations below in place, by the multiprecision float's names, so
   // that one recursion takes either.

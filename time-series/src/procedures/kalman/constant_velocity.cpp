@@ -190,6 +190,72 @@ std::expected<CvPass, PyError> pass_over(const CvRequest& in, Measurements measu
 constexpr long kPastPairBits = 128;
 constexpr long kUnknownLackBits = 256;
 
+// The request as checked.
+struct CheckedRequest {
+  PyValue positions, step, acceleration, noise, initial_variance;
+  CvNoise model_noise;
+  PyValue initial_position, initial_velocity;
+};
+
+// The checks in the order of their refusals: the initial state only once
+// the model stands.
+std::expected<CheckedRequest, PyError> checked_request(const PyValue& x, const PyValue& dt, const PyValue& q,
+                                                       const PyValue& r, const PyValue& p0, const PyValue& v0,
+                                                       const PyValue& var0) {
+  NUVO_TRY(positions, check_finite_floats(x, make_str(kMeasuredPositions)));
+  NUVO_TRY(step, check_positive(dt, make_str("the time step")));
+  NUVO_TRY(acceleration, check_finite(q, make_str("the acceleration variance")));
+  NUVO_TRY(noise, check_positive(r, make_str("the measurement variance")));
+  NUVO_TRY(initial_variance, check_finite(var0, make_str("the initial variance")));
+  NUVO_CHECK(check_variances_not_negative(acceleration, initial_variance));
+  NUVO_TRY(model_noise, cv_noise(step, acceleration));
+  NUVO_TRY(initial_position, check_finite(p0, make_str("the initial position")));
+  NUVO_TRY(initial_velocity, check_finite(v0, make_str("the initial velocity")));
+  return CheckedRequest{std::move(positions),        std::move(step),
+                        std::move(acceleration),     std::move(noise),
+                        std::move(initial_variance), model_noise,
+                        std::move(initial_position), std::move(initial_velocity)};
+}
+
+// The filter runs in the series' frame, the noise of the model with it:
+// inputs r, p0, v0, var0 and Q's three entries.
+KalmanInFrame request_in_frame(const CheckedRequest& checked) {
+  const CvNoise& model_noise = checked.model_noise;
+  return kalman_in_frame(checked.positions, {{checked.noise, 2},
+                                             {checked.initial_position, kOnLevel},
+                                             {checked.initial_velocity, 1},
+                                             {checked.initial_variance, 2},
+                                             {make_float(model_noise.entries[0]), 2},
+                                             {make_float(model_noise.entries[1]), 2},
+                                             {make_float(model_noise.entries[2]), 2}});
+}
+
+// The variances r, var0 and Q's entries, of which only the ratios matter,
+// in a frame of their own (`spread`) where they lie too far apart for the
+// float range; and whether one fell below the range there (a noise term
+// 2^-1000 of the measurement variance when neither end of the spread can
+// move), which leaves the plain recursion other inputs than the request's.
+struct VariancesInSpread {
+  SeriesFrame spread;
+  std::array<double, 5> values;
+  bool rounded;
+};
+VariancesInSpread variances_in_spread(const KalmanInFrame& framed, const CvNoise& model_noise, double step) {
+  const std::array<double, 5> variances{framed.inputs[0].as_float(), framed.inputs[3].as_float(),
+                                        framed.inputs[4].as_float(), framed.inputs[5].as_float(),
+                                        framed.inputs[6].as_float()};
+  const std::array<int, 5> exponents{0, 0, model_noise.exponents[0], model_noise.exponents[1],
+                                     model_noise.exponents[2]};
+  // A prediction multiplies a variance by up to about (1 + dt)^2.
+  const int growth = step > 1.0 ? 2 * (std::ilogb(step) + 2) : 2;
+  VariancesInSpread in{variance_spread_frame(variances, growth, exponents), {}, false};
+  for (std::size_t i = 0; i < variances.size(); ++i) {
+    in.values[i] = variance_into_spread(variances[i], exponents[i], in.spread);
+    in.rounded = in.rounded || std::ldexp(in.values[i], in.spread.exponent - exponents[i]) != variances[i];
+  }
+  return in;
+}
+
 }  // namespace
 
 PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyValue r, PyValue p0, PyValue v0,
@@ -201,46 +267,13 @@ PyResult kalman_filter_constant_velocity(PyValue x, PyValue dt, PyValue q, PyVal
 
 PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyValue r, PyValue p0, PyValue v0,
                                          PyValue var0, Route& route) {
-  NUVO_TRY(positions, check_finite_floats(x, make_str(kMeasuredPositions)));
-  NUVO_TRY(step, check_positive(dt, make_str("the time step")));
-  NUVO_TRY(acceleration, check_finite(q, make_str("the acceleration variance")));
-  NUVO_TRY(noise, check_positive(r, make_str("the measurement variance")));
-  NUVO_TRY(initial_variance, check_finite(var0, make_str("the initial variance")));
-  NUVO_CHECK(check_variances_not_negative(acceleration, initial_variance));
-  NUVO_TRY(model_noise, cv_noise(step, acceleration));
-  // The initial state is checked only once the model stands.
-  NUVO_TRY(initial_position, check_finite(p0, make_str("the initial position")));
-  NUVO_TRY(initial_velocity, check_finite(v0, make_str("the initial velocity")));
-  // The filter runs in the series' frame, the noise of the model with it.
-  const KalmanInFrame framed = kalman_in_frame(positions, {{noise, 2},
-                                                           {initial_position, kOnLevel},
-                                                           {initial_velocity, 1},
-                                                           {initial_variance, 2},
-                                                           {make_float(model_noise.entries[0]), 2},
-                                                           {make_float(model_noise.entries[1]), 2},
-                                                           {make_float(model_noise.entries[2]), 2}});
-  // The variances, of which only the ratios matter, in a frame of their own
-  // where they lie too far apart for the float range.
-  const std::array<double, 5> variances{framed.inputs[0].as_float(), framed.inputs[3].as_float(),
-                                        framed.inputs[4].as_float(), framed.inputs[5].as_float(),
-                                        framed.inputs[6].as_float()};
-  const std::array<int, 5> exponents{0, 0, model_noise.exponents[0], model_noise.exponents[1],
-                                     model_noise.exponents[2]};
-  // A prediction multiplies a variance by up to about (1 + dt)^2.
-  const int growth = step.as_float() > 1.0 ? 2 * (std::ilogb(step.as_float()) + 2) : 2;
-  const SeriesFrame spread = variance_spread_frame(variances, growth, exponents);
-  // Whether every variance came into its frame exactly: one that fell below
-  // the range there (a noise term 2^-1000 of the measurement variance when
-  // neither end of the spread can move) leaves the plain recursion other
-  // inputs than the request's.
-  std::array<double, 5> in_spread{};
-  bool inputs_rounded = false;
-  for (std::size_t i = 0; i < variances.size(); ++i) {
-    in_spread[i] = variance_into_spread(variances[i], exponents[i], spread);
-    inputs_rounded = inputs_rounded || std::ldexp(in_spread[i], spread.exponent - exponents[i]) != variances[i];
-  }
-  const CvRequest in(framed, model_noise, step.as_float(), acceleration.as_float(), initial_position.as_float(),
-                     framed.inputs[2].as_float(), in_spread[0], in_spread[1],
+  NUVO_TRY(checked, checked_request(x, dt, q, r, p0, v0, var0));
+  const KalmanInFrame framed = request_in_frame(checked);
+  const VariancesInSpread variances = variances_in_spread(framed, checked.model_noise, checked.step.as_float());
+  const SeriesFrame spread = variances.spread;
+  const std::array<double, 5>& in_spread = variances.values;
+  const CvRequest in(framed, checked.model_noise, checked.step.as_float(), checked.acceleration.as_float(),
+                     checked.initial_position.as_float(), framed.inputs[2].as_float(), in_spread[0], in_spread[1],
                      std::array{in_spread[2], in_spread[3], in_spread[4]});
   // A pass over the measurements read in the frame, with the fastest
   // products (their bits are the same on any processor).
@@ -257,7 +290,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
     const CvState& state = carried ? run.carried : run.plain;
     // Whatever the bound, a variance that left the normal range or rounded
     // on its way into the frame calls for the multiprecision run.
-    if (run.range_left || inputs_rounded) return false;
+    if (run.range_left || variances.rounded) return false;
     double position_error = bounded ? run.carried_bound.position() : 0.0;
     double velocity_error = bounded ? run.carried_bound.velocity() : 0.0;
     if (!carried) {
@@ -311,9 +344,10 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
                         : kUnknownLackBits;
   NUVO_CHECK(charge_steps(7 * float_view(framed.series).size()));
   // Refusal: where that run would pass the work budget, the budget's sentence.
-  NUVO_TRY(wide, cv_filter_settled(float_view(positions), in.time_step, acceleration.as_float(), noise.as_float(),
-                                   initial_position.as_float(), initial_velocity.as_float(),
-                                   initial_variance.as_float(), framed.frame.level, bits));
+  NUVO_TRY(wide, cv_filter_settled(float_view(checked.positions), in.time_step, checked.acceleration.as_float(),
+                                   checked.noise.as_float(), checked.initial_position.as_float(),
+                                   checked.initial_velocity.as_float(), checked.initial_variance.as_float(),
+                                   framed.frame.level, bits));
   route = Route::kWide;
   const std::vector<double>& v = wide.values;
   return filtered_state(v[0], v[1], make_float(v[2]), make_float(v[3]), make_float(v[4]));

@@ -56,6 +56,16 @@ struct DoubleRounding {
   static constexpr double floor = kSubnormalSpacing;
 };
 
+// A carried value's underflow, relative: at most kCarriedUnderflow / v of
+// a positive v, and a constant 2^-160 from 2^-900 up, which holds it there
+// (a division a step would cost more than the run's own steps); a value
+// of 0 keeps nothing.
+inline constexpr double kDividedUnderflowBelow = 0x1p-900;
+inline constexpr double kUnderflowAbove = kCarriedUnderflow / kDividedUnderflowBelow;
+[[gnu::always_inline]] inline double carried_underflow(double v) {
+  return v >= kDividedUnderflowBelow ? kUnderflowAbove : v > 0.0 ? kCarriedUnderflow / v : kInfinity;
+}
+
 // The error of a weight w as computed (a gain g, or its complement c = 1 -
 // g formed as a ratio of its own) from a prediction `predicted` relative
 // off: `other` the computed weight it is not (1 - g for g, g for c); and
@@ -147,25 +157,34 @@ inline double carried_gain_error(double keep, double P_error, bool kept) {
   return keep * P_error + 4.0 * kCarriedRounding + (kept ? 0.0 : 4.0 * kDoubleRounding);
 }
 
-// One step of the carried variances' relative bounds, from a variance
-// `error` off: the carried prior's, S's and gain's (carried_gain_error, with
-// keep = 1 - K), and the variance after it: the prior itself for a gain
-// below the normal range, else the carried gain times r.
-struct CarriedVarianceError {
-  double gain, variance;
+// The carried variances' relative bounds (carried_gain.h's recursion),
+// step by step: the last variance's and gain's, and the largest variance's
+// so far.
+class CarriedVariancesBound {
+ public:
+  // One step with the carried gain's double `carried_K` and keep = 1 - K:
+  // the carried prior's, S's and gain's bounds (carried_gain_error), and the
+  // variance after it: the prior itself for a gain below the normal range,
+  // else the carried gain times r.
+  [[gnu::always_inline]] void step(double keep, double carried_K, double noise, bool gain_kept) {
+    const double prior_error = variance_ + kCarriedRounding;
+    gain_ = carried_gain_error(keep, prior_error, gain_kept);
+    variance_ = std::fabs(carried_K) < std::numeric_limits<double>::min()
+                    ? prior_error + 2.0 * std::fabs(carried_K)
+                    : gain_ + kCarriedRounding + (noise > nuvo::kSplitLimit ? kDoubleRounding : 0.0) +
+                          carried_underflow(carried_K * noise);
+    largest_ = std::max(largest_, variance_);
+  }
+
+  double last() const { return variance_; }
+  double gain() const { return gain_; }
+  double largest() const { return largest_; }
+
+ private:
+  double variance_ = 0.0;
+  double gain_ = 0.0;
+  double largest_ = 0.0;
 };
-[[gnu::always_inline]] inline CarriedVarianceError carried_variance_error(double error, double keep, double carried_K,
-                                                                          double noise, bool gain_kept) {
-  const double prior_error = error + kCarriedRounding;
-  const double gain = carried_gain_error(keep, prior_error, gain_kept);
-  if (std::fabs(carried_K) < std::numeric_limits<double>::min())
-    return {gain, prior_error + 2.0 * std::fabs(carried_K)};
-  // The product's underflow, relative: at most 2^-160 down to 2^-900 (a
-  // division a step would cost more than the run's own steps).
-  const double product = carried_K * noise;
-  const double underflow = product >= 0x1p-900 ? 0x1p-160 : kCarriedUnderflow / product;
-  return {gain, gain + kCarriedRounding + (noise > nuvo::kSplitLimit ? kDoubleRounding : 0.0) + underflow};
-}
 
 // The bound after a carried correction from `from` (within from_error)
 // towards `to` (within to_error), d = to - from, the result `corrected`, by
@@ -221,12 +240,9 @@ class CarriedFilterBound {
   [[gnu::always_inline]] void step(double S, double K, double gain_error, double carried_K, bool gain_kept, double z,
                                    double v, double mean, double corrected, bool complement, double rests_lost) {
     const double keep = 1.0 - K;
-    const CarriedVarianceError carried = carried_variance_error(variance_, keep, carried_K, noise_, gain_kept);
-    gain_ = carried.gain;
-    variance_ = carried.variance;
-    largest_variance_ = std::max(largest_variance_, variance_);
+    variances_.step(keep, carried_K, noise_, gain_kept);
     log_likelihood_ += log_likelihood_move(v, mean_, keep, kDoubleRounding, inverse_noise_);
-    mean_ = carried_correction_error(mean_, 0.0, {K, gain_error}, gain_, complement ? noise_ / S : 0.0, mean, z, v,
+    mean_ = carried_correction_error(mean_, 0.0, {K, gain_error}, variances_.gain(), complement ? noise_ / S : 0.0, mean, z, v,
                                      corrected, complement) +
             rests_lost;
   }
@@ -234,16 +250,14 @@ class CarriedFilterBound {
   double mean_error() const { return mean_; }
   // The largest relative bound on the carried variances so far, and the
   // last variance's and gain's.
-  double variance_error() const { return largest_variance_; }
-  double last_variance_error() const { return variance_; }
-  double gain_error() const { return gain_; }
+  double variance_error() const { return variances_.largest(); }
+  double last_variance_error() const { return variances_.last(); }
+  double gain_error() const { return variances_.gain(); }
   double log_likelihood_error() const { return log_likelihood_; }
 
  private:
   double noise_, inverse_noise_;
-  double variance_ = 0.0;
-  double gain_ = 0.0;
-  double largest_variance_ = 0.0;
+  CarriedVariancesBound variances_;
   double mean_ = 0.0;
   double log_likelihood_ = 0.0;
 };
@@ -298,7 +312,7 @@ class SmoothedVarianceBound {
   SmoothedVarianceBound(double last, double relative)
       : error_(relative * std::fabs(last)),
         zero_error_(relative < 1.0 ? 0.0 : kInfinity),
-        rho_(relative <= 0x1p-20 ? relative * (1.0 + 0x1p-18) : kInfinity),
+        rho_(relative <= kFirstOrderBelow ? relative * kSecondOrderRoom : kInfinity),
         C_error_(rho_ + 2.0 * kDoubleRounding) {}
 
   // One step back to V from V_next, with the pass's P + q, C, C C and d.
@@ -318,6 +332,11 @@ class SmoothedVarianceBound {
   double error() const { return error_; }
 
  private:
+  // The largest rho whose first-order move the bound takes, and the room
+  // for the second-order terms up to it (rho^2 beside rho, with 4 to spare).
+  static constexpr double kFirstOrderBelow = 0x1p-20;
+  static constexpr double kSecondOrderRoom = 1.0 + 0x1p-18;
+
   double error_, zero_error_, rho_, C_error_;
 };
 
@@ -329,7 +348,7 @@ class SmoothedVarianceBound {
 // relative bound grows by twice C's (carried_gain_error, P's error weighed
 // by 1 - C; and the rest's, rounded once, which C's sum takes unnormalised)
 // and three pair roundings a step, and by the sum's and the product's
-// underflow, relative (as carried_variance_error's). A C below 2^-900, whose
+// underflow, relative (carried_underflow). A C below 2^-900, whose
 // rest would leave the normal range, leaves V = P (1 - C) + C^2 V_next
 // within P C + C^2 V_next of P: within 2^-897 of it, relatively, where
 // V_next lies below 2^900 P (P far below q, and V_next near it) and the
@@ -349,32 +368,41 @@ class CarriedSmoothedVariance {
       return;
     }
     const double rest_off = rest_error(P, rest);
-    if (C.gain.value < 0x1p-900) {
+    if (C.gain.value < kSmallGain) {
       const bool near =
-          error_ < 1.0 && relative + rest_off < 1.0 && std::fabs(value_.value()) <= 0x1p900 * std::fabs(P);
+          error_ < 1.0 && relative + rest_off < 1.0 && std::fabs(value_.value()) <= kSmallGainReach * std::fabs(P);
       value_ = CompensatedPair(P).plus(CompensatedPair(rest));
-      error_ = near ? relative + rest_off + 0x1p-897 : kInfinity;
+      error_ = near ? relative + rest_off + kSmallGainError : kInfinity;
       return;
     }
     const CompensatedPair gain(C.gain.value, C.gain.error);
     const CompensatedPair sum = CompensatedPair(q).plus(gain.times(value_));
     value_ = gain.times(sum);
     const double C_error = carried_gain_error(1.0 - C.gain.value, relative + rest_off, C.kept) + rest_off;
-    const auto underflow = [](double v) {
-      return v >= 0x1p-900 ? 0x1p-160 : v > 0.0 ? kCarriedUnderflow / v : kInfinity;
-    };
-    error_ += 2.0 * C_error + 3.0 * kCarriedRounding + underflow(sum.value()) + underflow(value_.value());
+    error_ += 2.0 * C_error + 3.0 * kCarriedRounding + carried_underflow(sum.value()) +
+              carried_underflow(value_.value());
   }
 
   const CompensatedPair& value() const { return value_; }
   double error() const { return error_; }
 
  private:
+  // A gain whose rest would leave the normal range: V is then P, within
+  // P C + C^2 V_next of it, 2^-899 where V_next lies within 2^900 of P (with
+  // 4 to spare).
+  static constexpr double kSmallGain = 0x1p-900;
+  static constexpr double kSmallGainReach = 1.0 / kSmallGain;
+  static constexpr double kSmallGainError = 8.0 * kSmallGain;
+  // A rest below 2^-30 of P is taken as that (no division a step): its
+  // rounding, 4 u of it, is then within 2^-80 of P.
+  static constexpr double kSmallRest = 0x1p-30;
+  static constexpr double kSmallRestError = 4.0 * kDoubleRounding * kSmallRest;
+
   // A few units roundoff of the rest, relative to P: a constant where the
-  // rest lies below 2^-30 of it (no division a step).
+  // rest lies below kSmallRest of it.
   static double rest_error(double P, double rest) {
     const double size = std::fabs(rest);
-    if (size <= 0x1p-30 * std::fabs(P)) return rest == 0.0 ? 0.0 : 0x1p-80;
+    if (size <= kSmallRest * std::fabs(P)) return rest == 0.0 ? 0.0 : kSmallRestError;
     return P == 0.0 ? kInfinity : 4.0 * kDoubleRounding * size / std::fabs(P);
   }
 

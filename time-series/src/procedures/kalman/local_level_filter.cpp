@@ -220,6 +220,68 @@ struct SettlingVariances {
 // The steps a plain run takes between checks of its bound.
 constexpr std::size_t kBoundBlock = 16384;
 
+// A carried step's bound, the mean's rest then folding in its slack (which
+// the bound has taken): whether it trusts the mean, the double nearest the
+// pair, on its own value.
+[[gnu::always_inline]] inline bool carried_step_held(CarriedFilterBound& bound, const SettlingVariances<true>& variance,
+                                                     RestState& mean, const RestState& z, const RestState& v,
+                                                     double innovation, double before, double nearest,
+                                                     double level_in_frame) {
+  bound.step(variance.S, variance.K, variance.gain_error, variance.carried_K.gain.value, variance.carried_K.kept,
+             z.value(), innovation, before, nearest,
+             std::isfinite(v.value()) && cancels_near_one(variance.K, v.value(), z.value()),
+             kDoubleRounding * mean.slack);
+  mean = mean.next_step();
+  return trusted_on_own_value(nearest + level_in_frame, bound.mean_error());
+}
+
+// What a step leaves: its gain and mean, a carried run's rests (the mean's,
+// and the variance's for the smoother), and its variance where every one
+// is kept.
+template <bool carried>
+[[gnu::always_inline]] inline void keep_step(LocalLevelRun& run, std::vector<double>& variances,
+                                             const SettlingVariances<carried>& variance, const CarriedState& mean,
+                                             bool every_variance, bool for_smoother) {
+  run.gain = variance.K;
+  run.means.push_back(mean.value());
+  if constexpr (carried) {
+    run.errors.push_back(mean.error());
+    if (for_smoother) run.variance_errors.push_back(variance.carried_p.rest_to(variance.p));
+  }
+  if (every_variance) variances.push_back(variance.p);
+}
+
+// A filter's block of means (from `begin`), its bound holding them, back
+// on the series' level from `frame`, a copy that no mean's store can move;
+// the block's buffers emptied for the next.
+template <bool carried>
+void block_back_on_level(LocalLevelRun& run, std::vector<double>& variances, std::size_t begin,
+                         const SeriesFrame frame) {
+  variances.clear();
+  for (std::size_t t = begin; t < run.means.size(); ++t)
+    run.means[t] = carried ? carried_pair(run.means[t], run.errors[t - begin]).on_level_back(frame)
+                           : moved_back(run.means[t], frame, kOnLevel);
+  run.errors.clear();
+}
+
+// The filter's last variance and gain of a carried run: the plain ones the
+// run took where their gap to the carried ones and those ones' bounds trust
+// them, else the carried ones' doubles; false where neither (the
+// multiprecision run answers). Inline: out of line, the variances it takes
+// by reference stay in memory through the run's steps (2 M instructions on
+// local_level_million/trend).
+[[gnu::always_inline]] inline bool last_variance_and_gain_held(SettlingVariances<true>& variance,
+                                                               const CarriedFilterBound& bound, LocalLevelRun& run) {
+  const std::optional<double> last = held_by_pair(variance.p, variance.carried_p, bound.last_variance_error());
+  const FactorPair gain = variance.carried_K.gain;
+  const std::optional<double> last_gain =
+      held_by_pair(variance.K, CompensatedPair(gain.value, gain.error), bound.gain_error());
+  if (!last || !last_gain) return false;
+  variance.p = *last;
+  run.gain = *last_gain;
+  return true;
+}
+
 // The steps of one run from `mean`, carried or plain, over the
 // measurements in the frame, bounded as it goes (local_level_bound.h), a
 // plain one a block at a time after it. A carried run follows the plain
@@ -237,28 +299,28 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   const SeriesFrame frame = framed.frame;
   const double level_in_frame = unit_into(frame.level, frame);
   LocalLevelRun run{{}, {}, {}, {}, 0.0, 0.0, q, r, p0, frame, spread, {}, 0.0, carried};
-  // The variances, one a step where the smoother takes them; a plain
-  // filter's bound takes those of the block it checks, a carried filter's
-  // answer the last alone. A run the smoother does not take leaves its
-  // estimates, each block's means taken back onto the series' level once its
-  // bound holds them: its buffers (a carried run's errors too) hold a block,
-  // reused where a run's would be fresh memory, whose first touch costs more
-  // than the steps.
-  const std::size_t kept = for_smoother ? measurements.size() : std::min(measurements.size(), kBoundBlock);
   const bool every_variance = !carried || for_smoother;
   std::vector<double> variances;
+  // The buffers. The variances, one a step where the smoother takes them; a
+  // plain filter's bound takes those of the block it checks, a carried
+  // filter's answer the last alone. A run the smoother does not take leaves
+  // its estimates, each block's means taken back onto the series' level once
+  // its bound holds them: its buffers (a carried run's errors too) hold a
+  // block, reused where a run's would be fresh memory, whose first touch
+  // costs more than the steps. Written here: as a function of its own, even
+  // inlined, it cost the carried run's steps some 1 M instructions
+  // (local_level_million/trend).
+  const std::size_t kept = for_smoother ? measurements.size() : std::min(measurements.size(), kBoundBlock);
   if (every_variance) variances.reserve(kept);
   if (carried) run.errors.reserve(kept);
   if (carried && for_smoother) run.variance_errors.reserve(measurements.size());
   run.means.reserve(measurements.size());
+  if (for_smoother) run.mean_errors.reserve(measurements.size());
   // A carried run carries its variances too: its gains follow the exact
   // recursion's to about twice the digits.
   SettlingVariances<carried> variance(p0);
-  if (for_smoother) run.mean_errors.reserve(measurements.size());
   PlainRunBound bound(mean.value(), p0, q, r, level_in_frame, for_smoother ? &run.mean_errors : nullptr);
   CarriedFilterBound carried_bound(r);
-  // A run in a frame or in the variances' unit sums its densities back in
-  // the series' unit, each term's rounding error added up apart.
   const bool scaled = frame.exponent != 0 || spread.exponent != 0;
   const int shift = 2 * frame.exponent + spread.exponent;
   LogLikelihoodSum log_likelihood;
@@ -299,32 +361,15 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       mean = posterior_mean<State, !carried>(mean, z, v, {variance.K, variance.gain_error}, r, variance.S);
       nearest_mean = mean.carried();
       if constexpr (carried) {
-        carried_bound.step(variance.S, variance.K, variance.gain_error, variance.carried_K.gain.value,
-                           variance.carried_K.kept, z.value(), innovation, before, nearest_mean.value(),
-                           std::isfinite(v.value()) && cancels_near_one(variance.K, v.value(), z.value()),
-                           kDoubleRounding * mean.slack);
-        mean = mean.next_step();
-        if (!trusted_on_own_value(nearest_mean.value() + level_in_frame, carried_bound.mean_error()))
+        if (!carried_step_held(carried_bound, variance, mean, z, v, innovation, before, nearest_mean.value(),
+                               level_in_frame))
           return std::nullopt;
         if (for_smoother) run.mean_errors.push_back(carried_bound.mean_error());
       }
-      run.gain = variance.K;
-      run.means.push_back(nearest_mean.value());
-      if constexpr (carried) {
-        run.errors.push_back(nearest_mean.error());
-        if (for_smoother)
-          run.variance_errors.push_back((variance.carried_p.value() - variance.p) + variance.carried_p.error());
-      }
-      if (every_variance) variances.push_back(variance.p);
+      keep_step(run, variances, variance, nearest_mean, every_variance, for_smoother);
     }
     if (!carried && !held(end == measurements.size())) return std::nullopt;
-    if (!for_smoother) {
-      variances.clear();
-      for (std::size_t t = begin; t < run.means.size(); ++t)
-        run.means[t] = carried ? carried_pair(run.means[t], run.errors[t - begin]).on_level_back(frame)
-                               : moved_back(run.means[t], frame, kOnLevel);
-      run.errors.clear();
-    }
+    if (!for_smoother) block_back_on_level<carried>(run, variances, begin, frame);
   }
   if (carried && !held(true)) return std::nullopt;
   // The plain variances' bound: the filter answers the last variance; the
@@ -333,19 +378,7 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
     return std::nullopt;
   run.log_likelihood = log_likelihood.value();
   if constexpr (carried) {
-    // The filter's last variance and gain: the plain ones the run took where
-    // their gap to the carried ones and those ones' bounds trust them, else
-    // the carried ones' doubles; where neither, the multiprecision run.
-    if (!for_smoother) {
-      const std::optional<double> last =
-          held_by_pair(variance.p, variance.carried_p, carried_bound.last_variance_error());
-      const FactorPair gain = variance.carried_K.gain;
-      const std::optional<double> last_gain =
-          held_by_pair(variance.K, CompensatedPair(gain.value, gain.error), carried_bound.gain_error());
-      if (!last || !last_gain) return std::nullopt;
-      variance.p = *last;
-      run.gain = *last_gain;
-    }
+    if (!for_smoother && !last_variance_and_gain_held(variance, carried_bound, run)) return std::nullopt;
   }
   if (!for_smoother) variances.assign(1, variance.p);
   run.variances = std::move(variances);

@@ -37,15 +37,14 @@ struct Routed {
 double carried_variances(const LocalLevelRun& run, std::vector<double>& rests) {
   rests.reserve(run.variances.size());
   CompensatedPair p(run.p0);
-  double error = 0.0, largest = 0.0;
+  CarriedVariancesBound bound;
   for (const double plain : run.variances) {
     CarriedGain K{};
     p = carried_variance_step(p, run.q, run.r, K);
-    error = carried_variance_error(error, 1.0 - K.gain.value, K.gain.value, run.r, K.kept).variance;
-    largest = std::max(largest, error);
-    rests.push_back((p.value() - plain) + p.error());
+    bound.step(1.0 - K.gain.value, K.gain.value, run.r, K.kept);
+    rests.push_back(p.rest_to(plain));
   }
-  return largest;
+  return bound.largest();
 }
 
 // A relative bound on every plain variance of a carried run: the largest
