@@ -561,7 +561,7 @@ TEST(ConstantVelocity, TheMultiprecisionRunKeepsWithinItsWork) {
   ASSERT_FALSE(passed);
   EXPECT_EQ(passed.error().message,
             "the measured positions have 500000 values; with a working precision of 4096 bits this computation "
-            "accepts at most 339558, as more would take more than about half a minute");
+            "accepts at most 415959, as more would take more than about half a minute");
   const std::vector<double> x{1000.0, 1000.0};
   const auto settled = cv_filter_settled(x, 1e20, 0.0, 1.0, 1000.0, 1e12, 10.0, 0.0, 128);
   ASSERT_TRUE(settled);
@@ -672,7 +672,7 @@ TEST(ConstantVelocity, AFarStartPastTheMultiprecisionWorkIsRefused) {
   EXPECT_EQ(answer_text(answer_of("kalman_filter_constant_velocity", inputs), AnswerText::Named),
             invalid("Kalman filter for a constant-velocity model",
                     "the measured positions have 2000000 values; with a working precision of 1127 bits this "
-                    "computation accepts at most 1498215, as more would take more than about half a minute"));
+                    "computation accepts at most 1835313, as more would take more than about half a minute"));
 }
 
 // Each rung of the ladder answers the rows its bounds send to it, every

@@ -156,9 +156,9 @@ TEST(RecursionLadder, WidensUntilTrustedAndRefusesPastTheTimeBudget) {
   const std::vector<Case> cases{
       {"a short series, widened once", 10, 300, "300", 1},
       {"a long series within the budget", 1'000'000, 1000, "1000", 1},
-      {"a long series past it", 20'000'000, 204,
-       "the series has 20000000 values; with a working precision of 220 bits this computation accepts at most "
-       "17777777, as more would take more than about half a minute",
+      {"a long series past it", 24'500'000, 204,
+       "the series has 24500000 values; with a working precision of 220 bits this computation accepts at most "
+       "21777777, as more would take more than about half a minute",
        0},
       {"a bound never finite, after one wide run", 10, 0, "the values are too large", 1},
   };
@@ -196,9 +196,9 @@ TEST(RecursionLadder, AClimbsWideRunsCountTogether) {
     std::string refusal;  // empty where the run at 440 bits answers
   };
   for (const Case& c :
-       {Case{10'000'000, "the series has 10000000 values; with a working precision of 440 bits this computation "
-                         "accepts at most 8533333, as more would take more than about half a minute"},
-        Case{8'533'333, ""}}) {
+       {Case{12'250'000, "the series has 12250000 values; with a working precision of 440 bits this computation "
+                         "accepts at most 10453333, as more would take more than about half a minute"},
+        Case{10'453'333, ""}}) {
     // The pair lacks 100 bits, the run at 220 100 more; the one at twice
     // its bits none.
     const std::vector<int> lacking{100, 100, -1};
@@ -267,24 +267,26 @@ TEST(RecursionLadder, AnOutputOfZeroClimbsAndSettlesNoFartherThanThePlainRecursi
   }
 }
 
-// A request the work settles says so: 8,700,000 values of 1e-300 with 1e150
-// and -5e149 fourth and third from the end, which cancel in the level under
-// alpha 0.5. The forecast's exact value, 8.125e-301 (fractions), only a run
-// of some 1,500 bits holds, past the work a request may take at this length:
-// the answer (7.5e-301) stands within its bound, 1e119, far inside the
-// series' scale, and its assumptions say so, once.
-TEST(RecursionLadder, ARequestTheWorkSettlesSaysSo) {
-  std::vector<double> x(11'600'000, 1e-300);
-  x[x.size() - 4] = 1e150;
-  x[x.size() - 3] = -5e149;
+// A long request whose level cancels far below the series climbs to its
+// exact value within the work: 13,000,000 values of 1e-300 with 1e153 and
+// -5e152 fourth and third from the end, which cancel exactly in the level
+// under alpha 0.5. Only a run of some 1,500 bits holds the forecast, 13/16
+// of 1e-300 (8.125e-301 by fractions), and it stands with the procedure's
+// assumptions alone. (The runs that settle on the work are held by the
+// stand-ins above.)
+TEST(RecursionLadder, ALongRequestClimbsToItsExactValueWithinTheWork) {
+  std::vector<double> x(13'000'000, 1e-300);
+  x[x.size() - 4] = 1e153;
+  x[x.size() - 3] = -5e152;
   const NativeResult result =
       run_native(*native_table().find("simple_exponential_smoothing"),
                  {{"x", NativeInput::vector(std::move(x))}, {"alpha", NativeInput::number(0.5)}});
   const auto* solved = std::get_if<Solved>(&result);
   ASSERT_NE(solved, nullptr);
-  EXPECT_EQ(solved->assumptions,
-            std::vector<std::string>{"as 12 significant digits would take longer than a request may, the forecast can "
-                                     "be trusted only to within 1e+119"});
+  EXPECT_TRUE(solved->assumptions.empty());
+  const auto forecast = std::ranges::find(solved->outputs, "forecast", &NativeOutput::name);
+  ASSERT_NE(forecast, solved->outputs.end());
+  EXPECT_EQ(forecast->value.number_as_double(), 8.125e-301);
 }
 
 // A run settled with an output trusted only on the data's scale records
@@ -296,7 +298,7 @@ TEST(RecursionLadder, ASettledRunRecordsWhyTheClimbStopped) {
     long last_bits;
     LadderStop stopped;
   };
-  for (const Case c : {Case{10, kUnboundedBits, LadderStop::kPrecision}, Case{10'000'000, 159, LadderStop::kWork}}) {
+  for (const Case c : {Case{10, kUnboundedBits, LadderStop::kPrecision}, Case{12'250'000, 159, LadderStop::kWork}}) {
     const StandInRun noise{{BoundedOutput{1e-30, 1e-30, 1}}};
     std::vector<long> widened;
     const auto settled = run_ladder<StandInRun>({c.values, "the series", "too large", 1.0}, std::nullopt,

@@ -39,29 +39,29 @@ TEST(WideLadder, ClimbsByTheBitsLackingWithinOneBudget) {
       {"unbounded there too: that run answers", 10, kSmoothingStep, {kNever, kNever}, {4096}, ""},
       {"doubles to decide: a run at 4,096 bits answers", 10, kSmoothingStep, {3000.0, 500.0, 700.0, 100.0},
        {3120, 3636, 4096}, ""},
-      {"doubles to decide: a tie answers where a wider run would pass the work", 8'000'000, kSmoothingStep,
+      {"doubles to decide: a tie answers where a wider run would pass the work", 9'800'000, kSmoothingStep,
        {200.0, 300.0}, {320}, "", 0, 0.0, LadderStop::kWork},
-      {"unless the run has fewer than 256 bits", 8'000'000, kSmoothingStep, {100.0, 400.0}, {220},
-       "the series has 8000000 values; with a working precision of 636 bits this computation accepts at most "
-       "5714285" + minute},
-      {"a heavier step takes fewer values", 2'800'000, {0.0, 5.0, false}, {100.0, 0.0}, {},
-       "the series has 2800000 values; with a working precision of 220 bits this computation accepts at most "
-       "1828571" + minute},
+      {"unless the run has fewer than 256 bits", 9'800'000, kSmoothingStep, {100.0, 400.0}, {220},
+       "the series has 9800000 values; with a working precision of 636 bits this computation accepts at most "
+       "7000000" + minute},
+      {"a heavier step takes fewer values", 3'430'000, {0.0, 5.0, false}, {100.0, 0.0}, {},
+       "the series has 3430000 values; with a working precision of 220 bits this computation accepts at most "
+       "2240000" + minute},
       {"a run that keeps its steps is held to the memory", 3'300'000, {0.0, 1.75, true}, {24.0, 0.0}, {},
        "the series has 3300000 values; with a working precision of 144 bits this computation accepts at most "
        "3236761, as more would need over 1 GB of memory",
        2, 167.0},
-      {"a step that divides grows once more with the bits", 800'000, {0.0, 2.5, true}, {3000.0, 0.0}, {},
-       "the series has 800000 values; with a working precision of 3120 bits this computation accepts at most "
-       "696954" + minute},
+      {"a step that divides grows once more with the bits", 980'000, {0.0, 2.5, true}, {3000.0, 0.0}, {},
+       "the series has 980000 values; with a working precision of 3120 bits this computation accepts at most "
+       "853768" + minute},
       // The local-level filter on outliers of 1e150 among values near
       // 1e-300: its runs at 128 and 272 bits cost nearly alike, and twice
       // over (the self-check) took 42 s at 7.5 M values.
-      {"narrower runs count: a climb by few bits passes the work with its runs together", 7'500'000,
+      {"narrower runs count: a climb by few bits passes the work with its runs together", 9'187'500,
        kLocalLevelFilterStep, {152.0, 0.0}, {},
-       "the series has 7500000 values; with a working precision of 272 bits this computation accepts at most "
-       "4198166" + minute},
-      {"and the count it names climbs the same runs", 4'198'166, kLocalLevelFilterStep, {152.0, 0.0}, {272}, ""},
+       "the series has 9187500 values; with a working precision of 272 bits this computation accepts at most "
+       "5142754" + minute},
+      {"and the count it names climbs the same runs", 5'142'754, kLocalLevelFilterStep, {152.0, 0.0}, {272}, ""},
   };
   for (const Case& c : cases) {
     std::vector<long> runs;

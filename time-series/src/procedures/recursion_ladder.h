@@ -116,11 +116,12 @@ std::string loose_outputs_sentence(std::span<const LooseOutput> loose, LadderSto
                                    std::string_view scale_of);
 
 // The work of a climb's runs together, a value, in steps of a smoothing
-// recursion at 0 bits, some 0.6 us each on a loaded machine. A request runs
-// its climb twice (the answer and its self-check), so some 25 s at this
-// much work: narrower runs count as much as the widest, as a climb whose
+// recursion at 0 bits, some 0.6 us each on a loaded machine (0.4 to 0.5
+// unloaded). A request runs its climb twice (the answer and its
+// self-check), so some 30 s at this much work on a loaded machine, 20 s
+// unloaded: narrower runs count as much as the widest, as a climb whose
 // bits grow by little runs several of nearly its cost.
-inline constexpr double kMostWideWork = 2.0e7;
+inline constexpr double kMostWideWork = 2.45e7;
 
 // A recursion's step at some bits, in smoothing steps at 0 bits: `fixed`
 // whatever the bits (its bounds in long double), and `growing` by the bits
