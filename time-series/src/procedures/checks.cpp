@@ -158,6 +158,13 @@ PyResult check_min_length(const PyValue& x, const PyValue& n, const PyValue& nam
   return make_none();
 }
 
+PyResult check_series(const PyValue& x, std::int64_t min_length) {
+  const PyValue name = make_str("the series");
+  NUVO_TRY(series, check_finite_list(x, name));
+  NUVO_CHECK(check_min_length(series, make_int(min_length), name));
+  return series;
+}
+
 PyResult check_not_constant(const PyValue& x, const PyValue& name) {
   if (is_seq(x)) {
     if (const auto floats = seq_view(x).floats(); floats && !floats->empty()) {

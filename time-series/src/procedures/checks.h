@@ -9,6 +9,7 @@
 // returns the value in the form the procedure goes on with (a float, an int,
 // a new list of floats) and changes nothing the caller holds. Comparisons are
 // the runtime's, so each `<` and `<=` counts one work-budget step.
+#include <cstdint>
 #include <expected>
 #include <span>
 #include <string>
@@ -48,6 +49,9 @@ PyResult check_finite_floats(const PyValue& x, const PyValue& name);
 
 // None, or name + " needs at least " + n + " values" when len(x) < n.
 PyResult check_min_length(const PyValue& x, const PyValue& n, const PyValue& name);
+
+// check_finite_list and check_min_length of the list x named "the series".
+PyResult check_series(const PyValue& x, std::int64_t min_length);
 
 // None, or name + " must not be constant" when max(x) == min(x).
 PyResult check_not_constant(const PyValue& x, const PyValue& name);

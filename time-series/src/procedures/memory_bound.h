@@ -62,30 +62,22 @@ std::vector<std::string_view> named_lists(const KeyRow& row, std::vector<std::st
 // named_lists for the procedure `key`; `lists` as they are for a key without one.
 std::vector<std::string_view> procedure_list_names(std::string_view key, std::vector<std::string_view> lists);
 
-// The refusal of the procedure `key`'s lists `lists`, read without being
-// held (`values` values together, their texts `text_bytes` long), beside
-// `inputs`, its other inputs as read: check_list_inputs' for them all. The
-// model's own words for the engine's refusal (Model::lists_refusal); nothing
-// for a key without a procedure, which nuvo::unheld_lists_refusal words.
+// check_list_inputs' refusal of the procedure `key`'s lists, read without
+// being held (`values` values, their texts `text_bytes` long), beside its
+// other `inputs`; nothing for a key without a procedure.
 std::optional<std::string> procedure_lists_refusal(std::string_view key, const nuvo::NativeInputs& inputs,
                                                    std::vector<std::string_view> lists, std::uint64_t values,
                                                    std::uint64_t text_bytes);
 
-// Refuses list inputs whose values together, at the bytes each that the row
-// charges for the request's settings (KeyRow::charges; within the time its lags
-// take, KeyRow::lag_setting), would make its procedure pass the bound: one list
-// as check_memory_bound words it, by its name (named_lists), several as "the
-// lists f and y have <total> values together; ...". A list text written with
-// more characters a value than kTextBytesPerListValue is charged them too, and
-// its refusal says so: "the series has <n> values; with 30 characters a value
-// in its text this computation accepts at most <m>, ...". A procedure that
-// keeps every pair of its values is held to max_pairwise_length in the open
-// scope's heap budget too. Lists past the most the row's charges work through
-// in time are refused as taking more than about half a minute, when that bound
-// is the smaller; lags that no series takes in time are refused first, as
-// check_lag_bound words it for these lists. The charges count against `budget`:
-// list_charges_budget() before it runs, the heap budget it passed when its
-// charges misjudged it.
+// Refuses list inputs whose values together, at the bytes each the row
+// charges for the request's settings (KeyRow::charges, KeyRow::lag_setting),
+// would pass the bound: one list by its name (named_lists), several as "the
+// lists f and y have <total> values together; ...". Text of more characters a
+// value than kTextBytesPerListValue is charged them too, and the refusal says
+// so. Pairwise procedures are held to max_pairwise_length too; lists past what
+// the charges work through in time are refused as taking more than about half
+// a minute; lags no series takes in time are refused first (check_lag_bound).
+// The charges count against `budget`.
 std::expected<void, nuvo::PyError> check_list_inputs(const KeyRow& row, const nuvo::NativeInputs& inputs,
                                                      std::uint64_t budget = kWorkingMemoryBytes);
 

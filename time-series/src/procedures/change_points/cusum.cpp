@@ -101,10 +101,8 @@ std::expected<LargestSum, PyError> largest_cusum(const PyValue& x) {
 }  // namespace
 
 PyResult tabular_cusum(PyValue x, PyValue mu0, PyValue k, PyValue h) {
-  const PyValue name = make_str("the series");
-  NUVO_TRY(series, check_finite_list(x, name));
+  NUVO_TRY(series, check_series(x, 1));
   x = std::move(series);
-  NUVO_CHECK(check_min_length(x, make_int(1), name));
   NUVO_TRY(target, check_finite(mu0, make_str("the target")));
   NUVO_TRY(allowance, check_finite(k, make_str("the allowance k")));
   NUVO_TRY(interval, check_finite(h, make_str("the decision interval h")));
@@ -155,10 +153,8 @@ PyResult tabular_cusum(PyValue x, PyValue mu0, PyValue k, PyValue h) {
 }
 
 PyResult cusum_change_point(PyValue x) {
-  const PyValue name = make_str("the series");
-  NUVO_TRY(series, check_finite_list(x, name));
+  NUVO_TRY(series, check_series(x, 3));
   x = std::move(series);
-  NUVO_CHECK(check_min_length(x, make_int(3), name));
   // The sums run in the series' frame, where the deviations keep their
   // digits and stay finite; the largest goes back in the series' unit.
   const FramedSeries framed = framed_series(x);

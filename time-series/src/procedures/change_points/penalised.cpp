@@ -172,10 +172,8 @@ std::optional<PenalisedFrame> penalised_frame(const std::vector<double>& x, doub
 }  // namespace
 
 PyResult penalised_change_points(PyValue x, PyValue penalty) {
-  const PyValue name = make_str("the series");
-  NUVO_TRY(series, check_finite_list(x, name));
+  NUVO_TRY(series, check_series(x, 2));
   x = std::move(series);
-  NUVO_CHECK(check_min_length(x, make_int(2), name));
   NUVO_TRY(pen, check_positive(penalty, make_str("the penalty")));
   NUVO_TRY(n, py_len(x));
   const std::optional<PenalisedFrame> in_frame = penalised_frame(float_items(x), pen.as_float());

@@ -33,10 +33,8 @@ std::expected<void, PyError> check_partial_lag_bound(std::int64_t k, std::int64_
 }  // namespace
 
 PyResult sample_autocovariance(PyValue x, PyValue k) {
-  const PyValue name = make_str("the series");
-  NUVO_TRY(series, check_finite_list(x, name));
+  NUVO_TRY(series, check_series(x, 2));
   x = std::move(series);
-  NUVO_CHECK(check_min_length(x, make_int(2), name));
   NUVO_TRY(n, py_len(x));
   NUVO_TRY(hi, py_sub(n, make_int(1)));
   NUVO_TRY(lag, check_whole(k, make_str("the lag k"), make_int(0), hi));
@@ -65,9 +63,8 @@ PyResult sample_autocorrelation(PyValue x, PyValue k) {
 
 PyResult sample_partial_autocorrelation(PyValue x, PyValue k) {
   const PyValue name = make_str("the series");
-  NUVO_TRY(series, check_finite_list(x, name));
+  NUVO_TRY(series, check_series(x, 4));
   x = std::move(series);
-  NUVO_CHECK(check_min_length(x, make_int(4), name));
   NUVO_CHECK(check_not_constant(x, name));
   NUVO_TRY(lag, check_whole(k, make_str("the lag k"), make_int(1), make_none()));
   NUVO_TRY(n, py_len(x));

@@ -43,11 +43,9 @@ PyResult filtered_state(double position, double velocity, PyValue p11, PyValue p
 }
 
 // Whether an update has left the normal range, where a variance keeps its
-// digits: the innovation variance past the float range, an entry past it or
-// below it, or one gone to 0 beside another that is not (the variances' own
-// unit could not hold all of them). The conditional velocity variance is 0
-// wherever the covariance has rank one (a start of variance 0, and the
-// model's rank-one noise).
+// digits: S or an entry past or below it, or one entry gone to 0 beside
+// another that is not. (The conditional velocity variance is 0 wherever
+// the covariance has rank one.)
 bool leaves_normal_range(const CvUpdate& update) {
   const CvCovariance& P = update.covariance;
   const auto normal = [](double v) {
@@ -79,11 +77,9 @@ struct CvRequest {
   std::array<double, 3> Q;
 };
 
-// One pass of the filter: the state as the plain arithmetic rounds it,
-// and the same recursion carried (carried_state.h) with the carried
-// covariance's gains and a running bound on its distance from the exact
-// recursion, the gains' errors included (constant_velocity_bound.h); its
-// settled blocks' bound by rho alone where `quick` (begin_block).
+// One pass: the plain state, and the carried one with the carried
+// covariance's gains and its bound (constant_velocity_bound.h); settled
+// blocks bounded by rho alone where `quick` (begin_block).
 struct CvPass {
   CvState plain, carried;
   CvStateBound carried_bound;
@@ -114,15 +110,12 @@ std::expected<CvPass, PyError> pass_over(const CvRequest& in, Measurements measu
   bool covariance_settled = false;
   std::uint64_t covariance_steps = 0;
   std::optional<CvStepMapIn<double>> map;
-  // (p0, v0) is the state one step before the first measurement, so every
-  // measurement is predicted first. Once both covariances have settled, a
-  // pass takes the gains, their bounds and the step's map a block of steps
-  // at a time: the last step's bounds hold the gains of every step in the
-  // block (CvCovarianceCheck::settled), and the map's derivation holds for
-  // any bounds on the gains that hold, so the state's bound still holds, a
-  // little looser (by the growth of the gains' bounds over a block). The
-  // carried covariance takes each block's steps during the block before it
-  // (`ahead`), beside the state's steps.
+  // (p0, v0) is the state one step before the first measurement. Once both
+  // covariances have settled, the gains, their bounds and the step's map
+  // serve a block of steps: the last step's bounds hold every step's gains
+  // (CvCovarianceCheck::settled), so the state's bound holds, a little
+  // looser. The carried covariance takes each block's steps during the
+  // block before it (`ahead`).
   std::size_t ahead = 0;
   for (std::size_t t = 0; t < measurements.size();) {
     const bool blocks = covariance_settled && checked.settled();
@@ -132,10 +125,8 @@ std::expected<CvPass, PyError> pass_over(const CvRequest& in, Measurements measu
       NUVO_CHECK(charge_steps(7));
       const std::uint64_t counted = budget_counter();
       NUVO_TRY(P_predicted, cv_predict(P, in.time_step, in.Q));
-      // The exact innovation variance p11 + r is at least r: one that is
-      // not positive shows a covariance the doubles no longer hold (entries
-      // below the normal range rounded off and gone negative), which the
-      // multiprecision run answers for.
+      // The exact p11 + r is at least r: one not positive shows a covariance
+      // the doubles no longer hold, which the multiprecision run answers.
       if (!(P_predicted.p11 + in.noise > 0.0)) {
         range_left = true;
         break;
@@ -230,11 +221,10 @@ KalmanInFrame request_in_frame(const CheckedRequest& checked) {
                                              {make_float(model_noise.entries[2]), 2}});
 }
 
-// The variances r, var0 and Q's entries, of which only the ratios matter,
-// in a frame of their own (`spread`) where they lie too far apart for the
-// float range; and whether one fell below the range there (a noise term
-// 2^-1000 of the measurement variance when neither end of the spread can
-// move), which leaves the plain recursion other inputs than the request's.
+// The variances r, var0 and Q's entries, only whose ratios matter, in a
+// frame of their own where they lie too far apart for the float range; and
+// whether one fell below the range there (the plain run's inputs not the
+// request's).
 struct VariancesInSpread {
   SeriesFrame spread;
   std::array<double, 5> values;
@@ -283,9 +273,8 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   };
   const double level_in_frame = unit_into(framed.frame.level, framed.frame);
   const int variance_exponent = spread.exponent + 2 * framed.frame.exponent;
-  // Whether every output of a pass stands on its own value: the carried
-  // state by its bound, the plain one by its gap to the carried one plus
-  // that bound (the gap alone where the carried bound is left out).
+  // Whether every output of a pass stands: the carried state by its bound,
+  // the plain one by its gap to it plus that bound (or the gap alone).
   const auto stands_whole = [&](const CvPass& run, bool carried, bool bounded = true) {
     const CvState& state = carried ? run.carried : run.plain;
     // Whatever the bound, a variance that left the normal range or rounded

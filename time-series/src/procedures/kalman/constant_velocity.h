@@ -26,20 +26,14 @@ nuvo::PyResult kalman_filter_constant_velocity(nuvo::PyValue x, nuvo::PyValue dt
 nuvo::PyResult routed_constant_velocity_filter(nuvo::PyValue x, nuvo::PyValue dt, nuvo::PyValue q, nuvo::PyValue r,
                                                nuvo::PyValue p0, nuvo::PyValue v0, nuvo::PyValue var0, Route& route);
 
-// The multiprecision run (constant_velocity_wide.cpp), for the rare run whose
-// double answer the rounding of its gains leaves untrusted: a far start or an
-// outlier whose corrections dwarf the answer, where the gains' last bits
-// decide it. The filtered state and covariance (position, velocity, p11, p12,
-// p22) from the inputs as given (no unit: the multiprecision
+// The multiprecision run, for the rare run whose double answer the rounding
+// of its gains leaves untrusted (a far start, an outlier). The filtered
+// state and covariance from the inputs as given (the multiprecision
 // exponent range holds every product), each operation rounded at `bits`
-// bits and each output once to a double, trusted by a running bound on its
-// error (the covariance's, cv_covariance_bound.h, and the state's, rho and
-// the box of constant_velocity_bound.h, fed the run's own step errors), the
-// positions taken less `level`, of which every measurement lies a double
-// apart (the series' level; a level far above the state's moves would take
-// the run's bits), the position held to as many more bits as p0 - level
-// needs whole. The noise terms q dt^4 / 4, q dt^3 / 2 and q dt^2 are formed
-// at the same precision.
+// bits, trusted by a running bound on its error (cv_covariance_bound.h,
+// constant_velocity_bound.h), the positions taken less the series' `level`
+// (a level far above the state's moves would take the run's bits). The
+// noise terms are formed at the same precision.
 WideRun cv_filter_wide(std::span<const double> x, double dt, double q, double r, double p0, double v0, double var0,
                        double level, long bits);
 

@@ -153,15 +153,10 @@ SpreadVariances spread_variances(const KalmanInFrame& framed) {
           unit_into(framed.inputs[3].as_float(), spread)};
 }
 
-// Whether the doubles lose the variances in their unit: a variance below
-// the normal range there (no power of two brings it up beside the others)
-// keeps only some of its digits (5e-324 keeps one), and the doubles'
-// recursion is off by as much as it lost; an innovation variance S = p + q
-// + r of a run over n measurements that passes the float range, where the
-// run would refuse. The variances do not depend on the
-// measurements: where their sum with n q stays well within the range no S
-// can pass it (each p is at most the last plus q), and elsewhere the
-// variances' recursion alone, as a run computes it, tells.
+// Whether the doubles lose the variances in their unit: one below the
+// normal range keeps only some digits; an S over n steps past the float
+// range refuses. Where p0 + n q + r stays within range no S can pass it
+// (each p is at most the last plus q); elsewhere the recursion tells.
 bool doubles_lose_variances(const SpreadVariances& v, std::size_t n) {
   if (std::ranges::any_of(std::array{v.q, v.r, v.p0},
                           [](double x) { return x != 0.0 && std::fabs(x) < std::numeric_limits<double>::min(); }))
@@ -177,12 +172,9 @@ bool doubles_lose_variances(const SpreadVariances& v, std::size_t n) {
   return false;
 }
 
-// The variances a run takes, a step a measurement until they settle: from
-// the prediction prior = p + q, S = prior + r and the gain K = prior / S, on
-// doubles (S stays in the float range: a run whose S would pass it does not
-// start, doubles_lose_variances), and the plain variance after (`p`); for a
-// carried run its carried gain too, that gain's error against the plain one,
-// and the carried variance after it.
+// The variances a run takes, a step a measurement until they settle (S
+// stays in the float range: doubles_lose_variances); a carried run's carried
+// gain, its error against the plain one and the carried variance too.
 template <bool carried>
 struct SettlingVariances {
   double p;
@@ -220,9 +212,8 @@ struct SettlingVariances {
 // The steps a plain run takes between checks of its bound.
 constexpr std::size_t kBoundBlock = 16384;
 
-// A carried step's bound, the mean's rest then folding in its slack (which
-// the bound has taken): whether it trusts the mean, the double nearest the
-// pair, on its own value.
+// A carried step's bound, then the mean's slack folded in: whether the
+// bound trusts the mean on its own value.
 [[gnu::always_inline]] inline bool carried_step_held(CarriedFilterBound& bound, const SettlingVariances<true>& variance,
                                                      RestState& mean, const RestState& z, const RestState& v,
                                                      double innovation, double before, double nearest,
@@ -235,9 +226,8 @@ constexpr std::size_t kBoundBlock = 16384;
   return trusted_on_own_value(nearest + level_in_frame, bound.mean_error());
 }
 
-// What a step leaves: its gain and mean, a carried run's rests (the mean's,
-// and the variance's for the smoother), and its variance where every one
-// is kept.
+// What a step leaves: its gain, mean, a carried run's rests and the
+// variance where every one is kept.
 template <bool carried>
 [[gnu::always_inline]] inline void keep_step(LocalLevelRun& run, std::vector<double>& variances,
                                              const SettlingVariances<carried>& variance, const CarriedState& mean,
@@ -251,9 +241,8 @@ template <bool carried>
   if (every_variance) variances.push_back(variance.p);
 }
 
-// A filter's block of means (from `begin`), its bound holding them, back
-// on the series' level from `frame`, a copy that no mean's store can move;
-// the block's buffers emptied for the next.
+// A held block's means (from `begin`) back on the series' level; the
+// block's buffers emptied for the next.
 template <bool carried>
 void block_back_on_level(LocalLevelRun& run, std::vector<double>& variances, std::size_t begin,
                          const SeriesFrame frame) {
@@ -264,12 +253,9 @@ void block_back_on_level(LocalLevelRun& run, std::vector<double>& variances, std
   run.errors.clear();
 }
 
-// The filter's last variance and gain of a carried run: the plain ones the
-// run took where their gap to the carried ones and those ones' bounds trust
-// them, else the carried ones' doubles; false where neither (the
-// multiprecision run answers). Inline: out of line, the variances it takes
-// by reference stay in memory through the run's steps (2 M instructions on
-// local_level_million/trend).
+// A carried filter's last variance and gain: the plain ones where their gap
+// to the carried ones trusts them; false where not. Inline: out of line, the
+// variances stay in memory through the steps (2 M instructions more).
 [[gnu::always_inline]] inline bool last_variance_and_gain_held(SettlingVariances<true>& variance,
                                                                const CarriedFilterBound& bound, LocalLevelRun& run) {
   const std::optional<double> last = held_by_pair(variance.p, variance.carried_p, bound.last_variance_error());
@@ -301,15 +287,9 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   LocalLevelRun run{{}, {}, {}, {}, 0.0, 0.0, q, r, p0, frame, spread, {}, 0.0, carried};
   const bool every_variance = !carried || for_smoother;
   std::vector<double> variances;
-  // The buffers. The variances, one a step where the smoother takes them; a
-  // plain filter's bound takes those of the block it checks, a carried
-  // filter's answer the last alone. A run the smoother does not take leaves
-  // its estimates, each block's means taken back onto the series' level once
-  // its bound holds them: its buffers (a carried run's errors too) hold a
-  // block, reused where a run's would be fresh memory, whose first touch
-  // costs more than the steps. Written here: as a function of its own, even
-  // inlined, it cost the carried run's steps some 1 M instructions
-  // (local_level_million/trend).
+  // The buffers: the smoother's hold every step; a filter's hold a block,
+  // reused, since fresh memory's first touch costs more than the steps.
+  // Inline here: as a function, the carried steps cost 1 M more instructions.
   const std::size_t kept = for_smoother ? measurements.size() : std::min(measurements.size(), kBoundBlock);
   if (every_variance) variances.reserve(kept);
   if (carried) run.errors.reserve(kept);
@@ -324,15 +304,10 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   const bool scaled = frame.exponent != 0 || spread.exponent != 0;
   const int shift = 2 * frame.exponent + spread.exponent;
   LogLikelihoodSum log_likelihood;
-  // Whether the bound holds the plain run so far: every mean, and the
-  // log-likelihood. The log-likelihood holds -v^2 / 2S, its squares taken in
-  // the variances' unit 2^spread. Written to 12 digits, it keeps a tenth of
-  // the tolerance for their rounding. Where the variances were scaled down
-  // the bound is held in their unit, larger than in the series': stricter
-  // than needed, it leaves to the carried run the means it would bring a
-  // rounding nearer.
-  // The filter answers the log-likelihood to 12 digits: where its bound
-  // leaves the whole sum's undecided, the next rung.
+  // Whether the bound holds the run so far: every mean, and the
+  // log-likelihood within a tenth of the tolerance (its bound taken in the
+  // variances' unit where larger: stricter than needed) and, for the whole
+  // filter, with its 12 digits decided.
   const auto held = [&](bool whole) {
     if (!carried && !bound.extend(measurements, run.means, variances)) return false;
     const double ll = log_likelihood.value();

@@ -24,15 +24,10 @@ namespace time_series {
 
 namespace {
 
-// Writes a mean `v` of a run into its value `t`, and counts the bits its
-// bound `error` (on the distance from the exact recursion's) lacks
-// (own_value_lacking) to trust it within 1e-12 of its own value and no
-// farther from the exact value than the recursion as written in doubles,
-// whose double the value holds until then: the run's double where its bound
-// proves it nearer (the bound within a third of the difference of their
-// distances from the run's value), the plain double where the run's value
-// lies on the midpoint between them. It is the output `name` (and `also`,
-// where that is not empty) of the answer.
+// Writes a run's mean `v` into its value `t` and counts the bits its bound
+// `error` lacks to trust it within 1e-12 and no farther from the exact value
+// than the plain double, which it keeps unless the bound proves the run's
+// double nearer. It is the output `name` (and `also`) of the answer.
 void judge(WideRun* run, std::size_t t, const WideReal& v, long double error, std::string_view name,
            std::string_view also = {}) {
   const double plain = run->values[t];
@@ -189,14 +184,11 @@ double round12_lacking(const BoundedOutput& out, long double off, long bits) {
   return std::max(1.0, static_cast<double>(std::log2((out.error - off) / (boundary - off)))) + 1.0;
 }
 
-// The forward pass: prior = p + q, S = prior + r, K = prior / S, the mean
-// corrected by K (z - m) and the variance K r, the log-density of each
-// innovation summed. Each estimate goes to `estimates`, then the last
-// variance, gain and log-likelihood, their logarithms in double precision
-// beside the exact power of two of S (an error under kDoubleLogError a
-// term) or at the run's bits (`wide_logs`); or, for the smoother, which
-// takes no logarithm, each goes to `kept` with its variance. Whether its
-// bound trusts the log-likelihood.
+// The forward pass. Each estimate goes to `estimates`, then the last
+// variance, gain and log-likelihood (its logarithms in doubles beside S's
+// exact power of two, or at the run's bits where `wide_logs`); for the
+// smoother each goes to `kept` with its variance. Whether its bound trusts
+// the log-likelihood.
 bool forward(const LocalLevelInputs& in, long bits, bool wide_logs, WideRun* estimates, Filtered* kept) {
   const WideReal q(in.q, bits), r(in.r, bits), two_pi = WideReal::pi(bits).scaled(1), ln2 = WideReal::log_two(bits);
   WideReal mean(in.m0, bits), p(in.p0, bits), measured(0.0, bits), w(0.0, bits), log_likelihood(0.0, bits);
@@ -360,13 +352,10 @@ WideRun local_level_smoother_wide(const LocalLevelInputs& in, long bits) {
   std::vector<long double> errors = std::move(filtered.mean_errors);
   const WideRounding u(bits);
   SmootherBoundOf<WideRounding> bound(errors.back(), filtered.variance_error, u);
-  // The smoothed variance's relative bound, from the last filtered one's. C
-  // = P / (P + q) lies within (1 - C)(R + u) + 2 u of the exact gain,
-  // relatively, for R the filter's largest relative variance bound (the
-  // prediction's error weighed by d ln C / d ln P = 1 - C, and the sum's and
-  // the quotient's roundings); so C V_next lies within that and V_next's
-  // bound of its exact value, adding q >= 0 keeps it there, and the fma and
-  // the product by C round once each and add the gain's error again.
+  // The smoothed variance's relative bound: C lies within (1 - C)(R + u) +
+  // 2 u of the exact gain, R the filter's largest variance bound; C V_next
+  // within that and V_next's bound, q >= 0 keeps it there, and the fma and
+  // the product by C add two roundings and the gain's error again.
   long double variance_error = filtered.variance_error;
   for (std::size_t t = filtered.means.size() - 1; t-- > 0;) {
     WideReal& mean = filtered.means[t];

@@ -14,10 +14,8 @@ namespace time_series {
 using namespace nuvo;
 
 PyResult drift_forecast(PyValue x, PyValue h) {
-  const PyValue name = make_str("the series");
-  NUVO_TRY(series, check_finite_list(x, name));
+  NUVO_TRY(series, check_series(x, 2));
   x = std::move(series);
-  NUVO_CHECK(check_min_length(x, make_int(2), name));
   NUVO_TRY(horizon, check_whole(h, make_str("the horizon h"), make_int(1), make_int(100000)));
   h = std::move(horizon);
   NUVO_TRY(last, py_getitem(x, make_int(-1)));

@@ -128,10 +128,8 @@ double pair_slope(double earlier, double later, double run) {
 }  // namespace
 
 PyResult mann_kendall_test(PyValue x) {
-  const PyValue name = make_str("the series");
-  NUVO_TRY(series, check_finite_list(x, name));
+  NUVO_TRY(series, check_series(x, 4));
   x = std::move(series);
-  NUVO_CHECK(check_min_length(x, make_int(4), name));
   NUVO_TRY(n, py_len(x));
   NUVO_TRY(length, to_index(n));
   // Per pair: two comparisons, their difference and the running sum.
@@ -155,10 +153,8 @@ PyResult mann_kendall_test(PyValue x) {
 }
 
 PyResult sens_slope(PyValue x) {
-  const PyValue name = make_str("the series");
-  NUVO_TRY(series, check_finite_list(x, name));
+  NUVO_TRY(series, check_series(x, 3));
   x = std::move(series);
-  NUVO_CHECK(check_min_length(x, make_int(3), name));
   NUVO_TRY(n, py_len(x));
   std::vector<double> values = float_items(x);
   // Per pair: the rise, the run and their quotient.

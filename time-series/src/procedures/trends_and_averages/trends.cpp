@@ -130,9 +130,8 @@ PyResult quadratic_trend_of(const PyValue& x, const Design& design, const PyValu
 
 PyResult linear_trend_forecast(PyValue x, PyValue h) {
   const PyValue name = make_str("the series");
-  NUVO_TRY(series, check_finite_list(x, name));
+  NUVO_TRY(series, check_series(x, 3));
   x = std::move(series);
-  NUVO_CHECK(check_min_length(x, make_int(3), name));
   NUVO_CHECK(check_not_constant(x, name));
   NUVO_TRY(horizon, check_horizon(h));
   h = std::move(horizon);
@@ -146,10 +145,8 @@ PyResult linear_trend_forecast(PyValue x, PyValue h) {
 }
 
 PyResult quadratic_trend_forecast(PyValue x, PyValue h) {
-  const PyValue name = make_str("the series");
-  NUVO_TRY(series, check_finite_list(x, name));
+  NUVO_TRY(series, check_series(x, 4));
   x = std::move(series);
-  NUVO_CHECK(check_min_length(x, make_int(4), name));
   NUVO_TRY(horizon, check_horizon(h));
   h = std::move(horizon);
   NUVO_TRY(n, py_len(x));
@@ -161,9 +158,8 @@ PyResult quadratic_trend_forecast(PyValue x, PyValue h) {
 
 PyResult exponential_trend_forecast(PyValue x, PyValue h) {
   const PyValue name = make_str("the series");
-  NUVO_TRY(series, check_finite_list(x, name));
+  NUVO_TRY(series, check_series(x, 3));
   x = std::move(series);
-  NUVO_CHECK(check_min_length(x, make_int(3), name));
   NUVO_CHECK(check_positive_list(x, name));
   NUVO_TRY(horizon, check_horizon(h));
   h = std::move(horizon);
