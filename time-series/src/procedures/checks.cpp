@@ -165,6 +165,18 @@ PyResult check_series(const PyValue& x, std::int64_t min_length) {
   return series;
 }
 
+PyResult check_varying_series(const PyValue& x, std::int64_t min_length) {
+  NUVO_TRY(series, check_series(x, min_length));
+  NUVO_CHECK(check_not_constant(series, make_str("the series")));
+  return series;
+}
+
+PyResult check_positive_series(const PyValue& x, std::int64_t min_length) {
+  NUVO_TRY(series, check_series(x, min_length));
+  NUVO_CHECK(check_positive_list(series, make_str("the series")));
+  return series;
+}
+
 PyResult check_not_constant(const PyValue& x, const PyValue& name) {
   if (is_seq(x)) {
     if (const auto floats = seq_view(x).floats(); floats && !floats->empty()) {
@@ -210,10 +222,7 @@ PyResult check_same_length(const PyValue& a, const PyValue& b, const PyValue& na
 }
 
 PyResult check_series_and_lag(const PyValue& x, const PyValue& k, const PyValue& lo) {
-  const PyValue series = make_str("the series");
-  NUVO_TRY(floats, check_finite_list(x, series));
-  NUVO_CHECK(check_min_length(floats, make_int(3), series));
-  NUVO_CHECK(check_not_constant(floats, series));
+  NUVO_TRY(floats, check_varying_series(x, 3));
   NUVO_TRY(length, py_len(floats));
   NUVO_TRY(hi, py_sub(length, make_int(1)));
   NUVO_TRY(lag, check_whole(k, make_str("the lag k"), lo, hi));

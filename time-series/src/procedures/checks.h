@@ -52,6 +52,10 @@ PyResult check_min_length(const PyValue& x, const PyValue& n, const PyValue& nam
 
 // check_finite_list and check_min_length of the list x named "the series".
 PyResult check_series(const PyValue& x, std::int64_t min_length);
+// check_series, then check_not_constant of the series.
+PyResult check_varying_series(const PyValue& x, std::int64_t min_length);
+// check_series, then check_positive_list of the series.
+PyResult check_positive_series(const PyValue& x, std::int64_t min_length);
 
 // None, or name + " must not be constant" when max(x) == min(x).
 PyResult check_not_constant(const PyValue& x, const PyValue& name);

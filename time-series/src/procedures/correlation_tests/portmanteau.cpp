@@ -40,10 +40,8 @@ PyResult squared_terms(const PyValue& r, const PyValue& h, const PyValue& n, boo
 }
 
 PyResult portmanteau_core(PyValue x, PyValue h, const PyValue& ljung, PyValue model_df) {
-  const PyValue name = make_str("the series");
-  NUVO_TRY(series, check_series(x, 3));
+  NUVO_TRY(series, check_varying_series(x, 3));
   x = std::move(series);
-  NUVO_CHECK(check_not_constant(x, name));
   NUVO_TRY(length, py_len(x));
   NUVO_TRY(hi, py_sub(length, make_int(1)));
   NUVO_TRY(lags, check_whole(h, make_str(kPortmanteauLags), make_int(1), hi));

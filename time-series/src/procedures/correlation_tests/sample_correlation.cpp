@@ -62,10 +62,8 @@ PyResult sample_autocorrelation(PyValue x, PyValue k) {
 }
 
 PyResult sample_partial_autocorrelation(PyValue x, PyValue k) {
-  const PyValue name = make_str("the series");
-  NUVO_TRY(series, check_series(x, 4));
+  NUVO_TRY(series, check_varying_series(x, 4));
   x = std::move(series);
-  NUVO_CHECK(check_not_constant(x, name));
   NUVO_TRY(lag, check_whole(k, make_str("the lag k"), make_int(1), make_none()));
   NUVO_TRY(n, py_len(x));
   NUVO_TRY(half, py_floordiv(n, make_int(2)));

@@ -119,10 +119,8 @@ ListCharges differencing_charges(const KeyRow& row, const nuvo::NativeInputs& in
 }
 
 PyResult compound_average_growth_rate(PyValue x) {
-  const PyValue name = make_str("the series");
-  NUVO_TRY(series, check_series(x, 2));
+  NUVO_TRY(series, check_positive_series(x, 2));
   x = std::move(series);
-  NUVO_CHECK(check_positive_list(x, name));
   NUVO_TRY(n, py_len(x));
   NUVO_TRY(periods, py_sub(n, make_int(1)));
   NUVO_TRY(last, py_getitem(x, make_int(-1)));

@@ -129,10 +129,8 @@ PyResult quadratic_trend_of(const PyValue& x, const Design& design, const PyValu
 }  // namespace
 
 PyResult linear_trend_forecast(PyValue x, PyValue h) {
-  const PyValue name = make_str("the series");
-  NUVO_TRY(series, check_series(x, 3));
+  NUVO_TRY(series, check_varying_series(x, 3));
   x = std::move(series);
-  NUVO_CHECK(check_not_constant(x, name));
   NUVO_TRY(horizon, check_horizon(h));
   h = std::move(horizon);
   NUVO_TRY(n, py_len(x));
@@ -157,10 +155,8 @@ PyResult quadratic_trend_forecast(PyValue x, PyValue h) {
 }
 
 PyResult exponential_trend_forecast(PyValue x, PyValue h) {
-  const PyValue name = make_str("the series");
-  NUVO_TRY(series, check_series(x, 3));
+  NUVO_TRY(series, check_positive_series(x, 3));
   x = std::move(series);
-  NUVO_CHECK(check_positive_list(x, name));
   NUVO_TRY(horizon, check_horizon(h));
   h = std::move(horizon);
   NUVO_TRY(n, py_len(x));
