@@ -62,8 +62,7 @@ PyResult ma_theoretical_acf(PyValue theta, PyValue K) {
     NUVO_TRY(past_order, py_add(q, make_int(1)));
     lags = std::move(past_order);
   } else {
-    NUVO_TRY(given, check_lags(K));
-    lags = std::move(given);
+    NUVO_ASSIGN(lags, check_lags(K));
   }
   return acf_outputs(make_list({}), seq_view(lists)[1], lags);
 }

@@ -53,8 +53,7 @@ PyResult arma11_theoretical_acf(PyValue phi, PyValue theta, PyValue K) {
 }
 
 PyResult ma1_theoretical_pacf(PyValue theta, PyValue K) {
-  NUVO_TRY(theta_f, check_finite(theta, make_str("theta")));
-  theta = std::move(theta_f);
+  NUVO_ASSIGN(theta, check_finite(theta, make_str("theta")));
   const PyValue one = make_int(1);
   NUVO_TRY(magnitude, py_abs(theta));
   if (values_equal(magnitude, one))

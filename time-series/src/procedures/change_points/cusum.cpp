@@ -101,8 +101,7 @@ std::expected<LargestSum, PyError> largest_cusum(const PyValue& x) {
 }  // namespace
 
 PyResult tabular_cusum(PyValue x, PyValue mu0, PyValue k, PyValue h) {
-  NUVO_TRY(series, check_series(x, 1));
-  x = std::move(series);
+  NUVO_ASSIGN(x, check_series(x, 1));
   NUVO_TRY(target, check_finite(mu0, make_str("the target")));
   NUVO_TRY(allowance, check_finite(k, make_str("the allowance k")));
   NUVO_TRY(interval, check_finite(h, make_str("the decision interval h")));
@@ -153,8 +152,7 @@ PyResult tabular_cusum(PyValue x, PyValue mu0, PyValue k, PyValue h) {
 }
 
 PyResult cusum_change_point(PyValue x) {
-  NUVO_TRY(series, check_series(x, 3));
-  x = std::move(series);
+  NUVO_ASSIGN(x, check_series(x, 3));
   // The sums run in the series' frame, where the deviations keep their
   // digits and stay finite; the largest goes back in the series' unit.
   const FramedSeries framed = framed_series(x);

@@ -172,8 +172,7 @@ std::optional<PenalisedFrame> penalised_frame(const std::vector<double>& x, doub
 }  // namespace
 
 PyResult penalised_change_points(PyValue x, PyValue penalty) {
-  NUVO_TRY(series, check_series(x, 2));
-  x = std::move(series);
+  NUVO_ASSIGN(x, check_series(x, 2));
   NUVO_TRY(pen, check_positive(penalty, make_str("the penalty")));
   NUVO_TRY(n, py_len(x));
   const std::optional<PenalisedFrame> in_frame = penalised_frame(float_items(x), pen.as_float());

@@ -55,8 +55,7 @@ std::expected<double, PyError> lag_product_sum(std::span<const double> e, std::s
 }
 
 PyResult kpss_core(PyValue x, const PyValue& nlags, const PyValue& regression) {
-  NUVO_TRY(series, check_varying_series(x, 4));
-  x = std::move(series);
+  NUVO_ASSIGN(x, check_varying_series(x, 4));
   NUVO_TRY(L, check_whole(nlags, make_str(kKpssLags), make_int(0), make_none()));
   NUVO_TRY(terms, regression_choice(regression, {"c", "ct"},
                                     "the KPSS regression must be c (level) or ct (trend)"));

@@ -40,12 +40,10 @@ PyResult squared_terms(const PyValue& r, const PyValue& h, const PyValue& n, boo
 }
 
 PyResult portmanteau_core(PyValue x, PyValue h, const PyValue& ljung, PyValue model_df) {
-  NUVO_TRY(series, check_varying_series(x, 3));
-  x = std::move(series);
+  NUVO_ASSIGN(x, check_varying_series(x, 3));
   NUVO_TRY(length, py_len(x));
   NUVO_TRY(hi, py_sub(length, make_int(1)));
-  NUVO_TRY(lags, check_whole(h, make_str(kPortmanteauLags), make_int(1), hi));
-  h = std::move(lags);
+  NUVO_ASSIGN(h, check_whole(h, make_str(kPortmanteauLags), make_int(1), hi));
   NUVO_TRY(fitted, check_whole(model_df, make_str("the fitted-model degrees of freedom"), make_int(0), make_none()));
   model_df = std::move(fitted);
   NUVO_TRY(no_freedom, py_le(h, model_df));

@@ -33,8 +33,7 @@ std::expected<void, PyError> check_partial_lag_bound(std::int64_t k, std::int64_
 }  // namespace
 
 PyResult sample_autocovariance(PyValue x, PyValue k) {
-  NUVO_TRY(series, check_series(x, 2));
-  x = std::move(series);
+  NUVO_ASSIGN(x, check_series(x, 2));
   NUVO_TRY(n, py_len(x));
   NUVO_TRY(hi, py_sub(n, make_int(1)));
   NUVO_TRY(lag, check_whole(k, make_str("the lag k"), make_int(0), hi));
@@ -62,8 +61,7 @@ PyResult sample_autocorrelation(PyValue x, PyValue k) {
 }
 
 PyResult sample_partial_autocorrelation(PyValue x, PyValue k) {
-  NUVO_TRY(series, check_varying_series(x, 4));
-  x = std::move(series);
+  NUVO_ASSIGN(x, check_varying_series(x, 4));
   NUVO_TRY(lag, check_whole(k, make_str("the lag k"), make_int(1), make_none()));
   NUVO_TRY(n, py_len(x));
   NUVO_TRY(half, py_floordiv(n, make_int(2)));

@@ -63,10 +63,8 @@ std::expected<DifferenceRegression, PyError> difference_regression(std::span<con
 
 PyResult adf_core(PyValue x, PyValue p, const PyValue& regression) {
   const PyValue name = make_str("the series");
-  NUVO_TRY(series, check_finite_list(x, name));
-  x = std::move(series);
-  NUVO_TRY(lags, check_whole(p, make_str("the number of lagged differences"), make_int(0), make_int(12)));
-  p = std::move(lags);
+  NUVO_ASSIGN(x, check_finite_list(x, name));
+  NUVO_ASSIGN(p, check_whole(p, make_str("the number of lagged differences"), make_int(0), make_int(12)));
   NUVO_TRY(terms, regression_choice(regression, {"n", "c", "ct"}, "the regression must be n, c or ct"));
   NUVO_CHECK(check_not_constant(x, name));
   const PyValue counts = make_dict({{make_str("n"), make_int(0)}, {make_str("c"), make_int(1)},

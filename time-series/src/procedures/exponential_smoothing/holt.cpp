@@ -45,8 +45,7 @@ std::expected<HoltInputs, PyError> holt_inputs(const PyValue& x, const PyValue& 
     NUVO_TRY(rise, py_sub(second, first));
     trend = std::move(rise);
   } else {
-    NUVO_TRY(given, check_finite(b0, make_str("the initial trend")));
-    trend = std::move(given);
+    NUVO_ASSIGN(trend, check_finite(b0, make_str("the initial trend")));
   }
   NUVO_TRY(horizon, check_whole(h, make_str("the horizon h"), make_int(1), make_int(1000)));
   return HoltInputs{std::move(series), std::move(a),     std::move(b),

@@ -14,10 +14,8 @@ namespace time_series {
 using namespace nuvo;
 
 PyResult drift_forecast(PyValue x, PyValue h) {
-  NUVO_TRY(series, check_series(x, 2));
-  x = std::move(series);
-  NUVO_TRY(horizon, check_whole(h, make_str("the horizon h"), make_int(1), make_int(100000)));
-  h = std::move(horizon);
+  NUVO_ASSIGN(x, check_series(x, 2));
+  NUVO_ASSIGN(h, check_whole(h, make_str("the horizon h"), make_int(1), make_int(100000)));
   NUVO_TRY(last, py_getitem(x, make_int(-1)));
   NUVO_TRY(first, py_getitem(x, make_int(0)));
   NUVO_TRY(rise, py_sub(last, first));

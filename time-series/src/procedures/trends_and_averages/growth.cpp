@@ -71,18 +71,14 @@ double growth_factor(double last, double first, std::int64_t periods) {
 }  // namespace
 
 PyResult differencing(PyValue x, PyValue d, PyValue D, PyValue s) {
-  NUVO_TRY(series, check_finite_list(x, make_str("the series")));
-  x = std::move(series);
-  NUVO_TRY(regular, check_whole(d, make_str("the differencing order d"), make_int(0), make_int(3)));
-  d = std::move(regular);
-  NUVO_TRY(seasonal, check_whole(D, make_str("the seasonal differencing order D"), make_int(0), make_int(2)));
-  D = std::move(seasonal);
+  NUVO_ASSIGN(x, check_finite_list(x, make_str("the series")));
+  NUVO_ASSIGN(d, check_whole(d, make_str("the differencing order d"), make_int(0), make_int(3)));
+  NUVO_ASSIGN(D, check_whole(D, make_str("the seasonal differencing order D"), make_int(0), make_int(2)));
   NUVO_TRY(orders, py_add(d, D));
   if (values_equal(orders, make_int(0))) return refuse("at least one difference (d or D) is needed");
   if (!values_equal(D, make_int(0))) {
     if (py_is(s, make_none())) return refuse("a seasonal difference needs the seasonal lag s");
-    NUVO_TRY(lag, check_whole(s, make_str("the seasonal lag s"), make_int(2), make_int(52)));
-    s = std::move(lag);
+    NUVO_ASSIGN(s, check_whole(s, make_str("the seasonal lag s"), make_int(2), make_int(52)));
   }
   // The seasonal passes, then the regular ones (at least one pass in all),
   // the first reading the series in place.
@@ -119,8 +115,7 @@ ListCharges differencing_charges(const KeyRow& row, const nuvo::NativeInputs& in
 }
 
 PyResult compound_average_growth_rate(PyValue x) {
-  NUVO_TRY(series, check_positive_series(x, 2));
-  x = std::move(series);
+  NUVO_ASSIGN(x, check_positive_series(x, 2));
   NUVO_TRY(n, py_len(x));
   NUVO_TRY(periods, py_sub(n, make_int(1)));
   NUVO_TRY(last, py_getitem(x, make_int(-1)));

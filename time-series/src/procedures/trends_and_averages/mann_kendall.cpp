@@ -128,8 +128,7 @@ double pair_slope(double earlier, double later, double run) {
 }  // namespace
 
 PyResult mann_kendall_test(PyValue x) {
-  NUVO_TRY(series, check_series(x, 4));
-  x = std::move(series);
+  NUVO_ASSIGN(x, check_series(x, 4));
   NUVO_TRY(n, py_len(x));
   NUVO_TRY(length, to_index(n));
   // Per pair: two comparisons, their difference and the running sum.
@@ -153,8 +152,7 @@ PyResult mann_kendall_test(PyValue x) {
 }
 
 PyResult sens_slope(PyValue x) {
-  NUVO_TRY(series, check_series(x, 3));
-  x = std::move(series);
+  NUVO_ASSIGN(x, check_series(x, 3));
   NUVO_TRY(n, py_len(x));
   std::vector<double> values = float_items(x);
   // Per pair: the rise, the run and their quotient.

@@ -28,10 +28,8 @@ namespace {
 // The checks both trailing averages run: the series as floats and a window k
 // from 1 up to the number of values.
 std::expected<void, PyError> check_series_and_window(PyValue& x, PyValue& k) {
-  NUVO_TRY(series, check_finite_list(x, make_str("the series")));
-  x = std::move(series);
-  NUVO_TRY(window, check_whole(k, make_str("the window k"), make_int(1), make_none()));
-  k = std::move(window);
+  NUVO_ASSIGN(x, check_finite_list(x, make_str("the series")));
+  NUVO_ASSIGN(k, check_whole(k, make_str("the window k"), make_int(1), make_none()));
   NUVO_TRY(n, py_len(x));
   NUVO_TRY(too_long, py_lt(n, k));
   if (too_long) return refuse("the window k must not exceed the number of values");
@@ -174,10 +172,8 @@ std::expected<std::vector<double>, PyError> centred_means(std::span<const double
 }
 
 PyResult centred_moving_average(PyValue x, PyValue k) {
-  NUVO_TRY(series, check_finite_list(x, make_str("the series")));
-  x = std::move(series);
-  NUVO_TRY(window, check_whole(k, make_str("the window k"), make_int(2), make_none()));
-  k = std::move(window);
+  NUVO_ASSIGN(x, check_finite_list(x, make_str("the series")));
+  NUVO_ASSIGN(k, check_whole(k, make_str("the window k"), make_int(2), make_none()));
   NUVO_TRY(h, py_floordiv(k, make_int(2)));
   NUVO_TRY(n, py_len(x));
   NUVO_TRY(parity, py_mod(k, make_int(2)));

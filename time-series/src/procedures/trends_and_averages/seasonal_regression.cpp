@@ -95,12 +95,9 @@ PyResult seasonal_trend_of(const PyValue& x, const PyValue& n, const PyValue& m,
 }  // namespace
 
 PyResult trend_seasonal_regression(PyValue x, PyValue m, PyValue h) {
-  NUVO_TRY(series, check_finite_list(x, make_str("the series")));
-  x = std::move(series);
-  NUVO_TRY(season_length, check_whole(m, make_str("the season length m"), make_int(2), make_int(52)));
-  m = std::move(season_length);
-  NUVO_TRY(horizon, check_whole(h, make_str("the horizon h"), make_int(1), make_int(10000)));
-  h = std::move(horizon);
+  NUVO_ASSIGN(x, check_finite_list(x, make_str("the series")));
+  NUVO_ASSIGN(m, check_whole(m, make_str("the season length m"), make_int(2), make_int(52)));
+  NUVO_ASSIGN(h, check_whole(h, make_str("the horizon h"), make_int(1), make_int(10000)));
   NUVO_TRY(n, py_len(x));
   NUVO_TRY(needed, py_add(m, make_int(3)));
   NUVO_TRY(too_short, py_lt(n, needed));

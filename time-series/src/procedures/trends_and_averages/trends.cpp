@@ -129,10 +129,8 @@ PyResult quadratic_trend_of(const PyValue& x, const Design& design, const PyValu
 }  // namespace
 
 PyResult linear_trend_forecast(PyValue x, PyValue h) {
-  NUVO_TRY(series, check_varying_series(x, 3));
-  x = std::move(series);
-  NUVO_TRY(horizon, check_horizon(h));
-  h = std::move(horizon);
+  NUVO_ASSIGN(x, check_varying_series(x, 3));
+  NUVO_ASSIGN(h, check_horizon(h));
   NUVO_TRY(n, py_len(x));
   NUVO_TRY(design, trend_design(n, false));
   // Fitted on the series less its level and in its unit where the plain
@@ -143,10 +141,8 @@ PyResult linear_trend_forecast(PyValue x, PyValue h) {
 }
 
 PyResult quadratic_trend_forecast(PyValue x, PyValue h) {
-  NUVO_TRY(series, check_series(x, 4));
-  x = std::move(series);
-  NUVO_TRY(horizon, check_horizon(h));
-  h = std::move(horizon);
+  NUVO_ASSIGN(x, check_series(x, 4));
+  NUVO_ASSIGN(h, check_horizon(h));
   NUVO_TRY(n, py_len(x));
   NUVO_TRY(design, trend_design(n, true));
   return fitted_in_frame(
@@ -155,10 +151,8 @@ PyResult quadratic_trend_forecast(PyValue x, PyValue h) {
 }
 
 PyResult exponential_trend_forecast(PyValue x, PyValue h) {
-  NUVO_TRY(series, check_positive_series(x, 3));
-  x = std::move(series);
-  NUVO_TRY(horizon, check_horizon(h));
-  h = std::move(horizon);
+  NUVO_ASSIGN(x, check_positive_series(x, 3));
+  NUVO_ASSIGN(h, check_horizon(h));
   NUVO_TRY(n, py_len(x));
   NUVO_TRY(design, trend_design(n, false));
   std::vector<double> logs;
