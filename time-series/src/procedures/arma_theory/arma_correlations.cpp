@@ -59,8 +59,7 @@ PyResult ma_theoretical_acf(PyValue theta, PyValue K) {
   NUVO_TRY(q, py_len(theta));
   PyValue lags;
   if (K.is(Kind::None)) {
-    NUVO_TRY(past_order, py_add(q, make_int(1)));
-    lags = std::move(past_order);
+    NUVO_ASSIGN(lags, py_add(q, make_int(1)));
   } else {
     NUVO_ASSIGN(lags, check_lags(K));
   }

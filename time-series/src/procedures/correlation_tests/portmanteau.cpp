@@ -57,13 +57,11 @@ PyResult portmanteau_core(PyValue x, PyValue h, const PyValue& ljung, PyValue mo
     NUVO_TRY(c, py_mul(n, n_plus));
     NUVO_TRY(terms, squared_terms(r, h, n, true));
     NUVO_TRY(s, py_fsum(terms));
-    NUVO_TRY(statistic, py_mul(c, s));
-    q = std::move(statistic);
+    NUVO_ASSIGN(q, py_mul(c, s));
   } else {
     NUVO_TRY(terms, squared_terms(r, h, n, false));
     NUVO_TRY(s, py_fsum(terms));
-    NUVO_TRY(statistic, py_mul(n, s));
-    q = std::move(statistic);
+    NUVO_ASSIGN(q, py_mul(n, s));
   }
   NUVO_TRY(df, py_sub(h, model_df));
   NUVO_TRY(tail, chi2_sf(q, df));

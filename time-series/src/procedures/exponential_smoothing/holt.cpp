@@ -42,8 +42,7 @@ std::expected<HoltInputs, PyError> holt_inputs(const PyValue& x, const PyValue& 
   if (b0.is(Kind::None)) {
     NUVO_TRY(second, py_getitem(series, make_int(1)));
     NUVO_TRY(first, py_getitem(series, make_int(0)));
-    NUVO_TRY(rise, py_sub(second, first));
-    trend = std::move(rise);
+    NUVO_ASSIGN(trend, py_sub(second, first));
   } else {
     NUVO_ASSIGN(trend, check_finite(b0, make_str("the initial trend")));
   }
@@ -513,8 +512,7 @@ std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyVal
   // A start off the series (kOffSeries) starts the ladder at the pair run.
   std::optional<HoltRun> plain;
   if (!run_in.starts_off()) {
-    NUVO_TRY(ran, PlainHoltRun(recursion).run());
-    plain = std::move(ran);
+    NUVO_ASSIGN(plain, PlainHoltRun(recursion).run());
   }
   // With alpha 1 each level is the value itself: the last one is the
   // level, exactly, whatever a run's bound on it.

@@ -317,8 +317,7 @@ PyResult routed_constant_velocity_filter(PyValue x, PyValue dt, PyValue q, PyVal
   // which does, its steps counted once: plain, else carried.
   if (quick) {
     work_budget.counter = counted;
-    NUVO_TRY(full, pass(false));
-    run = std::move(full);
+    NUVO_ASSIGN(run, pass(false));
     if (stands_whole(run, false)) return answer(Route::kPlain, run);
     if (stands_whole(run, true)) return answer(Route::kPair, run);
   }

@@ -87,13 +87,11 @@ PyResult differencing(PyValue x, PyValue d, PyValue D, PyValue s) {
   std::span<const double> passing = float_view(x);
   std::vector<double> differences;
   if (seasonal_passes > 0) {
-    NUVO_TRY(seasonally, repeat_differences(passing, seasonal_passes, s));
-    differences = std::move(seasonally);
+    NUVO_ASSIGN(differences, repeat_differences(passing, seasonal_passes, s));
     passing = differences;
   }
   if (regular_passes > 0) {
-    NUVO_TRY(regularly, repeat_differences(passing, regular_passes, make_int(1)));
-    differences = std::move(regularly);
+    NUVO_ASSIGN(differences, repeat_differences(passing, regular_passes, make_int(1)));
   }
   const PyValue differenced = make_float_list(std::move(differences));
   NUVO_TRY(length, py_len(differenced));
@@ -126,8 +124,7 @@ PyResult compound_average_growth_rate(PyValue x) {
     g = make_float(growth_factor(last.as_float(), first.as_float(), periods.as_int()));
   } else {
     NUVO_TRY(exponent, py_truediv(make_float(1.0), periods));
-    NUVO_TRY(power, py_pow(ratio, exponent));
-    g = std::move(power);
+    NUVO_ASSIGN(g, py_pow(ratio, exponent));
   }
   NUVO_TRY(growth, py_sub(g, make_int(1)));
   NUVO_TRY(rate, round12(growth));

@@ -181,8 +181,7 @@ PyResult centred_moving_average(PyValue x, PyValue k) {
   // An odd k needs k values, an even k needs k + 1.
   PyValue needed = k;
   if (!odd) {
-    NUVO_TRY(one_more, py_add(k, make_int(1)));
-    needed = std::move(one_more);
+    NUVO_ASSIGN(needed, py_add(k, make_int(1)));
   }
   NUVO_TRY(too_short, py_lt(n, needed));
   if (too_short) return refuse("the series is too short for a centred moving average of this length");
