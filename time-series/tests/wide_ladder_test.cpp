@@ -30,6 +30,7 @@ TEST(WideLadder, ClimbsByTheBitsLackingWithinOneBudget) {
     int kept_numbers = 0;         // a run that keeps its steps, and the bytes held beside them
     double held_bytes = 0.0;
     LadderStop stopped = LadderStop::kPrecision;  // where the last run lacks bits
+    long lost_bits = 0;                           // the bits that hold an output lost to cancellation
   };
   const std::string minute = ", as more would take more than about half a minute";
   const std::vector<Case> cases{
@@ -61,13 +62,17 @@ TEST(WideLadder, ClimbsByTheBitsLackingWithinOneBudget) {
        kLocalLevelFilterStep, {152.0, 0.0}, {},
        "the series has 9187500 values; with a working precision of 272 bits this computation accepts at most "
        "5142754" + minute},
+      {"an output lost to cancellation (lacking as many bits again) takes the bits that hold it", 10,
+       kSmoothingStep, {104.0, 0.0}, {1500}, "", 0, 0.0, LadderStop::kPrecision, 1500},
+      {"unless their run would pass the work: the climb doubles", 8'000'000, kSmoothingStep, {104.0, 0.0}, {224}, "",
+       0, 0.0, LadderStop::kPrecision, 4000},
       {"and the count it names climbs the same runs", 5'142'754, kLocalLevelFilterStep, {152.0, 0.0}, {272}, ""},
   };
   for (const Case& c : cases) {
     std::vector<long> runs;
     std::size_t judged = 0;
     const auto result = climb(
-        {c.values, c.step, "the series", c.kept_numbers, c.held_bytes}, 104,
+        {c.values, c.step, "the series", c.kept_numbers, c.held_bytes, c.lost_bits}, 104,
         [&](long bits) {
           runs.push_back(bits);
           return WideRun{{}, 0.0, bits};

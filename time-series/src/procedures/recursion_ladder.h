@@ -201,8 +201,10 @@ auto climb(const WideLadder& ladder, long bits, Wide wide, Lacks lacks)
   while (missing > 0.0 && bits < kUnboundedBits) {
     const bool unbounded = !std::isfinite(missing);
     // A run that asked for as many bits again lost an output to
-    // cancellation (wide_output_lacking): the ladder's lost_bits, if more.
-    const long lost = missing >= static_cast<double>(bits) ? ladder.lost_bits : 0L;
+    // cancellation (wide_output_lacking): the ladder's lost_bits, if more and
+    // within the work (else the climb doubles, and may settle).
+    const bool lost_output = missing >= static_cast<double>(bits);
+    const long lost = lost_output && within_work(ladder, spent, ladder.lost_bits) ? ladder.lost_bits : 0L;
     const long wider = unbounded ? kUnboundedBits : std::max(wider_bits(bits, missing), lost);
     const long next = std::min(wider, kUnboundedBits);
     if (!unbounded && bits >= kLeastSettledBits && !within_work(ladder, spent, next)) {
