@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include <string>
@@ -288,15 +290,31 @@ PyResult round12(const PyValue& v) {
   return py_add(f, make_float(0.0));
 }
 
+namespace {
+
+// The 12 significant digits of a double, as round12 writes them.
+std::array<char, 32> twelve_digits(double value) {
+  std::array<char, 32> digits{};
+  std::snprintf(digits.data(), digits.size(), "%.11e", value);
+  return digits;
+}
+
+}  // namespace
+
 bool round12_decided(double value, double error) {
   if (!std::isfinite(value) || !(error >= 0.0)) return false;
   // Each end rounded outwards by a spacing: the difference rounded once.
   const double low = std::nextafter(value - error, -std::numeric_limits<double>::infinity());
   const double high = std::nextafter(value + error, std::numeric_limits<double>::infinity());
-  std::array<char, 32> low_digits{}, high_digits{};
-  std::snprintf(low_digits.data(), low_digits.size(), "%.11e", low);
-  std::snprintf(high_digits.data(), high_digits.size(), "%.11e", high);
-  return low_digits == high_digits;
+  return twelve_digits(low) == twelve_digits(high);
+}
+
+long double round12_boundary_distance(double value) {
+  const std::array<char, 32> digits = twelve_digits(value);
+  const char* exponent = std::strchr(digits.data(), 'e');
+  const long double place = std::pow(10.0L, std::strtol(exponent + 1, nullptr, 10) - 11);
+  const long double written = std::strtold(digits.data(), nullptr);
+  return std::min(std::fabs(value - (written - place / 2)), std::fabs(value - (written + place / 2)));
 }
 
 PyValue Z_975() {

@@ -138,6 +138,9 @@ PyResult round12(const PyValue& v);
 // Whether every number within `error` of `value` has the same 12
 // significant digits: round12 of any of them is round12 of the exact one.
 bool round12_decided(double value, double error);
+// How far a finite double lies from the nearest boundary of 12-digit
+// rounding, to about 64 bits.
+long double round12_boundary_distance(double value);
 
 // The 0.975 quantile of the standard normal distribution, 1.959963984540054.
 PyValue Z_975();

@@ -1,12 +1,8 @@
 #include "procedures/kalman/local_level_wide.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <numbers>
 #include <string_view>
 #include <type_traits>
@@ -173,13 +169,7 @@ constexpr long double kDoubleLogError = 0x1p-50L;
 // double lies no farther from it than from the value, which no wider run
 // moves.
 double round12_lacking(const BoundedOutput& out, long double off, long bits) {
-  std::array<char, 32> digits{};
-  std::snprintf(digits.data(), digits.size(), "%.11e", out.value);
-  const char* exponent = std::strchr(digits.data(), 'e');
-  const long double place = std::pow(10.0L, std::strtol(exponent + 1, nullptr, 10) - 11);
-  const long double written = std::strtold(digits.data(), nullptr);
-  const long double boundary = std::min(std::fabs(out.value - (written - place / 2)),
-                                        std::fabs(out.value - (written + place / 2)));
+  const long double boundary = round12_boundary_distance(out.value);
   if (boundary <= off) return static_cast<double>(bits);
   return std::max(1.0, static_cast<double>(std::log2((out.error - off) / (boundary - off)))) + 1.0;
 }
