@@ -67,13 +67,20 @@ TEST(WideLadder, ClimbsByTheBitsLackingWithinOneBudget) {
       {"unless their run would pass the work: the climb doubles", 8'000'000, kSmoothingStep, {104.0, 0.0}, {224}, "",
        0, 0.0, LadderStop::kPrecision, 4000},
       {"and the count it names climbs the same runs", 5'142'754, kLocalLevelFilterStep, {152.0, 0.0}, {272}, ""},
+      // Where even the first run would pass the work, the runs over the
+      // series' start name the count.
+      {"a first run past the work: the count a climb over the start keeps within", 30'000'000, kSmoothingStep,
+       {100.0, 0.0}, {220},
+       "the series has 30000000 values; with a working precision of 220 bits this computation accepts at most "
+       "11200000" + minute},
+      {"and that count climbs the same runs", 11'200'000, kSmoothingStep, {100.0, 0.0}, {220}, ""},
   };
   for (const Case& c : cases) {
     std::vector<long> runs;
     std::size_t judged = 0;
     const auto result = climb(
         {c.values, c.step, "the series", c.kept_numbers, c.held_bytes, c.lost_bits}, 104,
-        [&](long bits) {
+        [&](long bits, std::size_t) {
           runs.push_back(bits);
           return WideRun{{}, 0.0, bits};
         },

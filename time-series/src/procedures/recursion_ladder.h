@@ -186,16 +186,30 @@ double step_work(const StepCost& step, long bits);
 bool within_work(const WideLadder& ladder, double spent, long bits);
 std::expected<void, nuvo::PyError> check_wide_work(const WideLadder& ladder, double spent, long bits);
 
-// From a run wide(bits), runs wide(bits) at as many more bits as the last
-// run lacked (wider_bits), until none lacks any; the last run answers at
-// kUnboundedBits, or from kLeastSettledBits where a wider run would take the
-// climb past the work, which its `stopped` records (kPrecision, else).
+// The values a climb takes from the series' start where even its first run
+// over the whole series would pass the work: its runs tell the bits the
+// whole series' climb will run at, so that the count the refusal names is
+// one the climb keeps within, not one its next run refuses.
+inline constexpr std::int64_t kProbedValues = 4096;
+
+// From a run wide(bits, values) over the series' first `values`, runs at as
+// many more bits as the last run lacked (wider_bits), until none lacks any;
+// the last run answers at kUnboundedBits, or from kLeastSettledBits where a
+// wider run would take the climb past the work, which its `stopped` records
+// (kPrecision, else), and its `work` the runs' together.
 template <class Wide, class Lacks>
 auto climb(const WideLadder& ladder, long bits, Wide wide, Lacks lacks)
-    -> std::expected<decltype(wide(bits)), nuvo::PyError> {
+    -> std::expected<decltype(wide(bits, std::size_t{0})), nuvo::PyError> {
+  if (!within_work(ladder, 0.0, bits) && ladder.values > kProbedValues) {
+    WideLadder start = ladder;
+    start.values = kProbedValues;
+    NUVO_TRY(probe, climb(start, bits, wide, lacks));
+    NUVO_CHECK(check_wide_work(ladder, probe.work - step_work(ladder.step, probe.bits), probe.bits));
+  }
   NUVO_CHECK(check_wide_work(ladder, 0.0, bits));
+  const auto values = static_cast<std::size_t>(ladder.values);
   // Held so that a run's result need only be moved, not assigned.
-  std::optional<decltype(wide(bits))> result(wide(bits));
+  std::optional<decltype(wide(bits, values))> result(wide(bits, values));
   double spent = step_work(ladder.step, bits);
   double missing = lacks(*result);
   while (missing > 0.0 && bits < kUnboundedBits) {
@@ -213,10 +227,11 @@ auto climb(const WideLadder& ladder, long bits, Wide wide, Lacks lacks)
     }
     bits = next;
     NUVO_CHECK(check_wide_work(ladder, spent, bits));
-    result.emplace(wide(bits));
+    result.emplace(wide(bits, values));
     spent += step_work(ladder.step, bits);
     missing = lacks(*result);
   }
+  result->work = spent;
   return std::move(*result);
 }
 
@@ -285,6 +300,7 @@ struct WideRun {
   long bits = 0;  // the run's precision
   std::vector<LooseOutput> loose = {};
   LadderStop stopped = LadderStop::kPrecision;  // why a climb left it loose (climb)
+  double work = 0.0;                            // the work a value of the climb's runs together (climb)
   // Appends the output `name` of the unit's `power`, whose distance from
   // the exact recursion's is bounded by `error`, to be trusted within
   // `trusted` of its own value.

@@ -118,7 +118,10 @@ std::expected<WideRun, nuvo::PyError> cv_filter_settled(std::span<const double> 
                                                         double p0, double v0, double var0, double level, long bits) {
   const WideLadder ladder{static_cast<std::int64_t>(x.size()), kConstantVelocityStep, kMeasuredPositions};
   NUVO_TRY(run, climb(
-                    ladder, bits, [&](long at) { return cv_filter_wide(x, dt, q, r, p0, v0, var0, level, at); },
+                    ladder, bits,
+                    [&](long at, std::size_t values) {
+                      return cv_filter_wide(x.first(values), dt, q, r, p0, v0, var0, level, at);
+                    },
                     [](const WideRun& run) { return run.lacking; }));
   state_assumption(loose_outputs_sentence(run.loose, run.stopped, largest_magnitude(x), ladder.series));
   return run;

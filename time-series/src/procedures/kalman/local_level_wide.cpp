@@ -378,8 +378,9 @@ std::expected<std::vector<double>, nuvo::PyError> local_level_settled(const Loca
     ladder.kept_numbers = 2;
     ladder.held_bytes = 151.0 + sizeof(long double);
   }
-  const auto run_at = [&in, smooth](long bits) {
-    return smooth ? local_level_smoother_wide(in, bits) : local_level_filter_wide(in, bits);
+  const auto run_at = [&in, smooth](long bits, std::size_t values) {
+    const LocalLevelInputs start{in.x.first(values), in.q, in.r, in.m0, in.p0};
+    return smooth ? local_level_smoother_wide(start, bits) : local_level_filter_wide(start, bits);
   };
   NUVO_TRY(run, climb(ladder, first_bits(in, smooth), run_at, [](const WideRun& run) { return run.lacking; }));
   state_assumption(loose_outputs_sentence(run.loose, run.stopped, largest_magnitude(in.x), ladder.series));
