@@ -52,9 +52,8 @@
 
 namespace time_series {
 
-// The covariance recursion in `Number`, each step's operations in the order
-// whose roundings CvCovarianceBound counts (beside each operation of step(),
-// in units). Every value takes the precision of the start's variance.
+// The covariance recursion in `Number`, its roundings counted beside each
+// operation of step(). Every value takes the precision of the start's variance.
 template <class Number>
 struct CvCovarianceRecursion {
   // The time step, dt^2, r, the noise terms Q11, Q12, Q22, and the start's
