@@ -37,11 +37,9 @@
 
 namespace time_series {
 
-// The bounds' own arithmetic, inline: the filter takes a step's bound at every
-// measurement. `Real` is the bound's number type: doubles for a run in
-// doubles or pairs, long double for a multiprecision run, whose roundings
-// lie below the doubles' range; each operation of it rounds within
-// kDoubleRounding (rounded_up, cv_covariance_bound.h).
+// The bounds' own arithmetic, inline, as a step's bound is taken at every
+// measurement. `Real` is as in cv_covariance_bound.h, each of its
+// operations rounding within kDoubleRounding (rounded_up).
 namespace cv_bound {
 
 // sqrt(a^2 + b^2) within five units roundoff (rounded_up's operations count
@@ -83,15 +81,14 @@ template <class Real>
 
 // A step's exact map M, in the norms of the covariance before and after it:
 // the factor |L_t^-1 M L_{t-1}| bounds how far it can move rho, |M|
-// componentwise (with the gains' bounds) moves the box.
+// componentwise (with the gains' bounds) moves the box. Made for a step of
+// time dt between the factors `before` and `after` with the run's gains k1
+// and k2, it is bounded once the exact gains' distance from them is known
+// (take_gain_errors); past the covariance's settling one map serves every
+// step, its gains' bounds taken anew.
 template <class Real>
 class CvStepMapIn {
  public:
-  // The map of a step of time dt between the factors `before` and `after`,
-  // for the run's gains k1 and k2, bounded once the exact gains' distance
-  // from them is known (take_gain_errors). Past the covariance's settling
-  // every step has the same factors and gains: one map serves them all, its
-  // gains' bounds taken anew.
   CvStepMapIn(const CvFactorIn<Real>& before, const CvFactorIn<Real>& after, Real k1, Real k2, Real dt)
       : after_(after),
         dt_(dt),
@@ -166,17 +163,14 @@ class CvStepMapIn {
     }
   }
 
-  // Whether the map serves a settled block's steps at their least cost
+  // Whether the map serves a settled block's steps by rho alone
   // (CvStateErrorIn::step): repeated, with a finite factor and a factor L_t
-  // of finite reciprocals.
+  // of finite reciprocals. Such a step takes fma(growth, rho, local_norm),
+  // no root: |L_t^-1 d| <= |d1| / s1 + (|d2| + |t| |d1|) / s2 (the 1-norm
+  // bounds the 2-norm), and growth is the factor and local_norm that 1-norm
+  // rounded up by 32 and 40 units, room for every rounding of the full
+  // step's rho (norm), so that rho stays at least where the full step would.
   bool repeats() const { return growth_ > Real(0); }
-  // Such a step takes rho alone, fma(growth, rho, local_norm). |L_t^-1 d|
-  // <= |d1| / s1 + (|d2| + |t| |d1|) / s2 (the 1-norm bounds the 2-norm):
-  // no root on a step. growth is the factor and local_norm that 1-norm
-  // rounded up by 32 and 40 units: room for every rounding of the full
-  // step's rho (norm), so that the fused operation leaves rho
-  // at least where the full step would (the bound by rho alone is never
-  // the tighter, CvStateBound).
   Real growth() const { return growth_; }
   Real local_norm(Real position, Real velocity) const {
     return std::fma(by_position_, position, by_velocity_ * velocity);
@@ -196,12 +190,11 @@ class CvStepMapIn {
   Real norm(Real position, Real velocity) const {
     if (position == Real(0) && velocity == Real(0)) return Real(0);
     if (cv_bound::singular(after_)) return kInfinityOf<Real>;
-    // L_t^-1 d, each coordinate within four roundings.
     const Real toward = velocity + std::fabs(after_.t) * position;
     const Real a = by_reciprocals_ ? position * per_s1_ : position / after_.s1;
     const Real b = by_reciprocals_ ? toward * per_s2_ : toward / after_.s2;
-    // The coordinates' four roundings and the length's five, with room for
-    // the rounding up's own.
+    // L_t^-1 d: the coordinates' four roundings and the length's five, with
+    // room for the rounding up's own.
     return rounded_up(cv_bound::length(a, b), 12);
   }
   // The largest entries of an error of norm rho.
@@ -226,8 +219,7 @@ class CvStepMapIn {
   bool singular_ = false;
   Real factor_ = 0, keep_ = 0, k2_ = 0, kept_velocity_ = 0;
   // A settled block's: the factor rounded up, and |L_t^-1 d|'s weights on
-  // the position's and the velocity's errors (0 where the map does not
-  // repeat).
+  // the position's and the velocity's errors (0 where it does not repeat).
   Real growth_ = 0, by_position_ = 0, by_velocity_ = 0;
 };
 
@@ -236,16 +228,16 @@ class CvStepMapIn {
 // (its roundings and its gains' errors on the innovation). A carried run's
 // (in doubles, CvStateBound) takes every step's full bound, or, where its
 // maps repeat, a settled block's steps by rho alone (CvStepMapIn::repeats),
-// never below the full one.
+// its box taken from rho where the block ends: never below the full bound,
+// looser by up to sqrt(2), and far more where the covariance nearly fixes
+// the velocity by the position (the box the tighter bound).
 template <class Real>
 class CvStateErrorIn {
  public:
   // A step whose own errors are at most `position` and `velocity`.
   [[gnu::always_inline]] void step(const CvStepMapIn<Real>& map, Real position, Real velocity) {
-    // The box through |M|, rho through the step's factor; each cut to the
-    // other.
     if (map.repeats()) {
-      settled_step(map, map.local_norm(position, velocity));
+      rho_ = std::fma(map.growth(), rho_, map.local_norm(position, velocity));
       return;
     }
     const Real dt = map.dt();
@@ -268,11 +260,14 @@ class CvStateErrorIn {
     const double v = before.velocity.value();
     const double dt = map.dt();
     const double y = c.innovation;
+    // A settled step's local norm from its magnitudes (begin_block).
     if (by_magnitude_ > 0.0) {
       const double magnitude = std::fabs(z) + std::fabs(p) + std::fabs(v) * std::max(dt, 1.0) + std::fabs(y);
-      const double local = quick_local_norm(magnitude, c.state.position.slack, c.state.velocity.slack);
-      if (local < kInfinity) {
-        settled_step(map, local);
+      const double local = std::fma(by_magnitude_, magnitude,
+                                    std::fma(by_position_slack_, c.state.position.slack,
+                                             std::fma(by_velocity_slack_, c.state.velocity.slack, floor_)));
+      if (magnitude <= kQuickMagnitude && local < kInfinity) {
+        rho_ = std::fma(map.growth(), rho_, local);
         return;
       }
     }
@@ -313,8 +308,7 @@ class CvStateErrorIn {
 
   // Before a carried run's block of steps: where the map repeats, the
   // weights by which its steps' local errors are bounded from their
-  // magnitudes alone (quick_local_norm), for the gains the block takes and
-  // their bounds.
+  // magnitudes alone, for the gains the block takes and their bounds.
   //
   // The full step's local errors (step) from the magnitude S = |z| + |p| +
   // |v| max(1, dt) + |y| of a step, each of |z|, |p|, |v|, |v dt| (within
@@ -359,17 +353,6 @@ class CvStateErrorIn {
     if (!std::isfinite(by_magnitude_ + floor_)) by_magnitude_ = 0.0;
   }
 
-  // A settled block's step (CvStepMapIn::repeats), its local error's norm
-  // bounded by `local_norm` (at least the map's local_norm of its
-  // entries): rho by its own recursion alone, one fused operation on the
-  // chain from step to step and no root; the box is taken from it where
-  // the block ends (end_block). Looser than the full step (by up to
-  // sqrt(2), and far more where the covariance nearly fixes the velocity by
-  // the position, the box the tighter bound).
-  [[gnu::always_inline]] void settled_step(const CvStepMapIn<Real>& map, Real local_norm) {
-    rho_ = std::fma(map.growth(), rho_, local_norm);
-  }
-
   // Where a block's steps end: where they took rho alone, the box its rho
   // allows (infinite where rho is a NaN: an infinite rho times a factor of
   // 0).
@@ -387,14 +370,6 @@ class CvStateErrorIn {
   Real velocity() const { return box_[1]; }
 
  private:
-  // A settled step's bound on map.local_norm(position, velocity) from the
-  // step's magnitudes |z| + |p| + |v| max(1, dt) + |y| and the rests'
-  // slacks (infinite where they leave the range the weights hold in).
-  [[gnu::always_inline]] double quick_local_norm(double magnitude, double position_slack, double velocity_slack) const {
-    if (!(magnitude <= kQuickMagnitude)) return kInfinity;
-    return std::fma(by_magnitude_, magnitude,
-                    std::fma(by_position_slack_, position_slack, std::fma(by_velocity_slack_, velocity_slack, floor_)));
-  }
   // Magnitudes past this take the full local terms: every product within
   // the split limit (toward = z - p is within twice the magnitude).
   static constexpr double kQuickMagnitude = 0.25 * nuvo::kSplitLimit;
@@ -402,7 +377,7 @@ class CvStateErrorIn {
   Real rho_ = 0;
   std::array<Real, 2> box_{0, 0};
   bool took_quick_ = false;
-  // quick_local_norm's weights (by_magnitude_ 0: the full local terms).
+  // The settled steps' weights (by_magnitude_ 0: the full local terms).
   double by_magnitude_ = 0.0, by_position_slack_ = 0.0, by_velocity_slack_ = 0.0, floor_ = 0.0;
 };
 using CvStateBound = CvStateErrorIn<double>;

@@ -12,7 +12,8 @@ namespace time_series {
 
 namespace {
 
-// Below this a pair's rest leaves the normal range.
+// Below this a pair's rest leaves the normal range, and the pair keeps an
+// absolute error (a few kCarriedUnderflow) rather than a relative one.
 constexpr double kPairNormal = 0x1p-969;
 
 // A step that moves the carried covariance by less than this (as a matrix
@@ -20,24 +21,17 @@ constexpr double kPairNormal = 0x1p-969;
 // roundings of a step, some 2^-95.
 constexpr double kSettledMove = 0x1p-95;
 
-// Below kPairNormal a pair's rest leaves the normal range and the pair keeps
-// an absolute error (a few kCarriedUnderflow) rather than a relative one:
-// as a gain's absolute error, or relative to a variance (all of it where the
-// variance fell to 0 from a nonzero one).
+// That error, a gain's as it is, a variance's relative to the variance
+// (infinite where it fell to 0 from a nonzero one), as is a step's move.
 double absolute_floor(const CompensatedPair& v, const CompensatedPair& from) {
   return from.value() != 0.0 && std::fabs(v.value()) < kPairNormal ? 4.0 * kCarriedUnderflow : 0.0;
 }
-double relative_floor(const CompensatedPair& v, double floor) {
-  if (floor == 0.0) return 0.0;
-  return v.value() == 0.0 ? kInfinity : floor / std::fabs(v.value());
+double relative(const CompensatedPair& v, double error) {
+  if (error == 0.0) return 0.0;
+  return v.value() == 0.0 ? kInfinity : error / std::fabs(v.value());
 }
-
-// |after - before| relative to after (0 where both are 0, infinite where
-// only before is not).
 double relative_move(const CompensatedPair& after, const CompensatedPair& before) {
-  const double gap = std::fabs(after.minus(before).value());
-  if (gap == 0.0) return 0.0;
-  return after.value() == 0.0 ? kInfinity : gap / std::fabs(after.value());
+  return relative(after, std::fabs(after.minus(before).value()));
 }
 
 // The carried recursion from a start of variance `variance`. Its constant
@@ -130,14 +124,11 @@ CvStepGains CvCovarianceCheck::step(std::size_t steps) {
       bounded_ = bounded_ && c.a.value() <= nuvo::kSplitLimit && c.b.value() <= nuvo::kSplitLimit &&
                  c.S.value() <= nuvo::kSplitLimit;
       CvCovarianceFloors<double> floors;
-      if (c.a.value() != 0.0) floors.g = relative_floor(c.g, lost(c.g, g_before));
+      if (c.a.value() != 0.0) floors.g = relative(c.g, lost(c.g, g_before));
       floors.gains = {lost(c.k1, c.a), absolute_floor(c.k2, c.b), lost(c.keep, c.r)};
       if (c.k1.value() >= c.keep.value()) lost(c.k2, c.b);
-      floors.p11 = relative_floor(c.p11, lost(c.p11, c.a));
-      floors.p12 = relative_floor(c.p12, lost(c.p12, c.b));
-      // Settled where the step moved the covariance by less than kSettledMove
-      // as a matrix error: every later step is taken as this one (its gains
-      // again), each adding that move to the bound.
+      floors.p11 = relative(c.p11, lost(c.p11, c.a));
+      floors.p12 = relative(c.p12, lost(c.p12, c.b));
       settled_move_ = cv_covariance::matrix_error(relative_move(c.p11, p11_before), relative_move(c.p12, p12_before),
                                                   relative_move(c.g, g_before),
                                                   cv_covariance::coupling(c.p11.value(), c.p12.value(), c.g.value()));

@@ -60,18 +60,16 @@ class CvCovarianceCheck {
   // A start of variance `variance` in position and velocity, uncorrelated
   // (exact, no error), the time step and r in the plain recursion's frame;
   // the acceleration variance q, the model's noise terms and the doubles
-  // `framed` the plain recursion takes of them (the carried terms are formed
-  // from q and dt).
+  // `framed` the plain recursion takes of them.
   CvCovarianceCheck(double variance, double dt, double r, double q, const CvNoise& noise,
                     const std::array<double, 3>& framed);
 
   // One more step, its prediction and update: its gains and their bounds.
   // Once a step has moved the carried covariance by less than kSettledMove
-  // (the recursion has settled on its fixed point to the pairs' digits),
-  // that step's gains alone, their bounds grown by its move and roundings,
-  // and `steps` such steps at once, past those repeat() took ahead: their
-  // gains are the same, and the bounds of the last hold every one of them
-  // (see settled()).
+  // as a matrix error (the recursion has settled on its fixed point to the
+  // pairs' digits), that step's gains again, `steps` steps at once past
+  // those repeat() took ahead, each adding its move and roundings to the
+  // bounds.
   CvStepGains step(std::size_t steps = 1);
 
   // One settled step taken ahead of step(), its bounds' growth alone: a

@@ -48,8 +48,6 @@ std::expected<double, PyError> weighted_share(CountedArith& arith, double weight
 }  // namespace
 
 std::expected<std::optional<CvEntries>, PyError> cv_noise_terms(const PyValue& dt, const PyValue& q) {
-  // As the runtime forms them, Overflow where a power of dt passes the float
-  // range.
   auto terms = [&]() -> std::expected<CvEntries, PyError> {
     NUVO_TRY(Q11, noise_term(q, dt, 4, 4));
     // Formed once for each off-diagonal place: its steps count twice.
@@ -120,8 +118,6 @@ std::expected<CvUpdate, PyError> cv_update(const CvCovariance& covariance, doubl
   const double S = arith.add(p11, r);
   NUVO_TRY(k1, arith.div(p11, S));
   NUVO_TRY(k2, arith.div(p12, S));
-  // (1 - k1) p with 1 - k1 formed first, or, for a gain k1 near 1, k1 r and
-  // k2 r, the same quantities without the cancellation.
   const bool near_one = k1 > kNearOne;
   const double u11 = near_one ? arith.mul(k1, r) : arith.mul(arith.sub(1.0, k1), p11);
   const double u12 = near_one ? arith.mul(k2, r) : arith.mul(arith.sub(1.0, k1), p12);

@@ -2,9 +2,8 @@
 // The matrices of the constant-velocity model: state [position, velocity]
 // moved by F = [[1, dt], [0, 1]], a random acceleration of variance q over
 // each step (Q = q [[dt^4/4, dt^3/2], [dt^3/2, dt^2]]), and a measurement of
-// the position alone (H = [1, 0]) with noise variance r. Covariances are
-// symmetric: their entries [0][0], [0][1] and [1][1]. The state's correction
-// by one measurement, plain or carried (carried_state.h).
+// the position alone (H = [1, 0]) with noise variance r. The state's
+// correction by one measurement, plain or carried (carried_state.h).
 #include <array>
 #include <cmath>
 #include <expected>
@@ -34,27 +33,24 @@ struct CvNoise {
 };
 std::expected<CvNoise, nuvo::PyError> cv_noise(const nuvo::PyValue& dt, const nuvo::PyValue& q);
 
-// A covariance P, its entries [0][0], [0][1] and [1][1], with its
+// A covariance P, its symmetric entries [0][0], [0][1] and [1][1], with its
 // conditional velocity variance, the velocity's variance given the
 // position: P[1][1] - P[0][1]^2 / P[0][0] = det(P) / P[0][0] (P[1][1] where
-// P[0][0] is 0). It is carried from step to step in a form without
-// cancellation: once the covariance nearly fixes the velocity by the
-// position (after a diffuse start, or with a large time step), the updated
-// velocity variance P[1][1] - k2 P[0][1] would keep few digits, conditional
-// + (P[0][1] / P[0][0]) k2 r keeps them.
+// P[0][0] is 0), carried so that the updated velocity variance keeps its
+// digits once the covariance nearly fixes the velocity by the position
+// (after a diffuse start, or with a large time step; cv_update).
 //
 // The recursion runs on doubles, each operation the runtime's float
-// operation in the runtime's order, and charges the work-budget steps the
-// runtime would count for it.
+// operation in the runtime's order, charging the runtime's work-budget steps.
 struct CvCovariance {
   double p11, p12, p22, conditional;
 };
 
-// F P F^T + Q for F = [[1, dt], [0, 1]] and the noise terms `noise` (Q[0][0],
-// Q[0][1], Q[1][1]), and its conditional velocity variance: with a the new
-// P[0][0], and g the old conditional one, ((g + Q[1][1]) P[0][0] / a +
-// Q[0][0] P[1][1] / a) + 2 Q[0][1] P[0][1] / a, each term positive
-// (det(F P F^T + Q) / a for the model's rank-one Q).
+// F P F^T + Q for the noise terms `noise` (Q[0][0], Q[0][1], Q[1][1]), and
+// its conditional velocity variance: with a the new P[0][0], and g the old
+// conditional one, ((g + Q[1][1]) P[0][0] / a + Q[0][0] P[1][1] / a) +
+// 2 Q[0][1] P[0][1] / a, each term positive (det(F P F^T + Q) / a for the
+// model's rank-one Q).
 std::expected<CvCovariance, nuvo::PyError> cv_predict(const CvCovariance& covariance, double dt,
                                                       const std::array<double, 3>& noise);
 
@@ -114,9 +110,8 @@ template <class State>
                              : predicted.plus(y.times_pair(gains.k1, gains.k1_rest));
   CvCorrected<State> corrected{
       {position, state.velocity}, predicted.value(), y.value(), 0.0, position_complement, false};
-  // The complement's form only where k2 dt comes near 1 and the plain one
-  // would cancel: the velocity is then mostly gone, the pull toward the
-  // measurement what remains.
+  // Where k2 dt comes near 1 the velocity is mostly gone, the pull toward
+  // the measurement what remains.
   if (!std::isnan(gains.kept_velocity) && gains.k2 * dt > kNearOne) {
     const State from = measured.minus(state.position);
     const State toward = from.times_pair(gains.k2, gains.k2_rest);

@@ -26,9 +26,7 @@
 // operation rounds within `unit` of its result, so an entry's relative
 // error is at most the sum of its operations' along its longest chain,
 // counted beside each operation of CvCovarianceRecursion::step in units of
-// `unit`.
-// A run that loses digits below some range adds an absolute error there as
-// a floor (`floors`): to a gain's bound, or, relative, to a variance's.
+// `unit`; digits lost below some range add floors (CvCovarianceFloors).
 //
 // Where the covariance is singular (a start of variance 0, whose first
 // prediction is the rank-one noise), a matrix error means nothing; the
@@ -52,9 +50,8 @@
 
 namespace time_series {
 
-// The covariance recursion in `Number`, each step's operations in the order
-// whose roundings CvCovarianceBound counts (beside each operation of step(),
-// in units). Every value takes the precision of the start's variance.
+// The covariance recursion in `Number`, its roundings counted beside each
+// operation of step(). Every value takes the precision of the start's variance.
 template <class Number>
 struct CvCovarianceRecursion {
   // The time step, dt^2, r, the noise terms Q11, Q12, Q22, and the start's
@@ -300,10 +297,9 @@ class CvCovarianceBound {
 
   const CvGainBounds<Real>& gains() const { return gains_; }
 
-  // Bounds on the distance of the last update's p11, p12 and p22 (= g + p12^2
-  // / p11, three more roundings) from the exact recursion's, given those
-  // entries: relative to p11, p12 and p22 where the entries' chains hold,
-  // by the matrix error elsewhere (p12's by e sqrt(p11 p22)).
+  // Bounds on the last update's p11, p12 and p22 (p22()) off the exact
+  // recursion's, given those entries: relative to them where the entries'
+  // chains hold, by the matrix error elsewhere (p12's by e sqrt(p11 p22)).
   std::array<Real, 3> entry_bounds(Real p11, Real p12, Real p22) const {
     const Real off = nuvo::square_root(p11) * nuvo::square_root(p22);
     const Real p22_error = std::min(error_, std::max(entries_.g, Real(2) * entries_.p12 + entries_.p11));
