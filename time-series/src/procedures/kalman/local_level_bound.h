@@ -75,11 +75,10 @@ Real weight_error(Real w, Real other, Real predicted, const Rounding& u = {}) {
   return w * (other * predicted + 2 * u.unit) + u.floor;
 }
 
-// The bound after one correction by w d of a state within E of its exact
-// value, whose error the step multiplies by the exact `decay` (at most the
-// computed one plus dw, the weight's error): dw |d| from the weight's error,
-// the roundings of d, of w d and of the sum (|corrected| the result), and
-// an underflow apiece. The complement form z - c d rounds once more.
+// The means' map above for one correction by w d of a state within E:
+// `decay` the exact factor on E (at most the computed one plus dw, the
+// weight's error), `corrected` the result; the complement form z - c d
+// rounds once more.
 template <class Rounding = DoubleRounding, class Real = typename Rounding::Real>
 Real corrected_error(Real E, Real decay, Real w, Real dw, Real d, Real corrected, bool complement,
                      const Rounding& u = {}) {
@@ -89,10 +88,9 @@ Real corrected_error(Real E, Real decay, Real w, Real dw, Real d, Real corrected
   return (decay + dw) * E + (dw * std::fabs(d) + rounding + 2 * u.floor);
 }
 
-// How far an innovation within `error` of v moves the log-likelihood's term
-// v^2 / S (twice the density's): at most (2 |v| + error) error / S, with
-// 1 / S = (1 - K) / r and 1 - K within `unit` of `keep`, K's complement as
-// computed.
+// The move of v^2 / S above (twice the density's) for an innovation within
+// `error` of v, with 1 / S = (1 - K) / r and 1 - K within `unit` of `keep`,
+// K's complement as computed.
 template <class Real>
 [[gnu::always_inline]] inline Real log_likelihood_move(Real v, Real error, Real keep, Real unit, Real inverse_noise) {
   return (Real(2) * std::fabs(v) + error) * error * ((keep + unit) * inverse_noise);
@@ -229,14 +227,11 @@ class CarriedFilterBound {
  public:
   explicit CarriedFilterBound(double noise) : noise_(noise), inverse_noise_(1.0 / noise) {}
 
-  // One step as the carried run took it: the plain S and gain K, the gain's
-  // error against the carried one as the mean took it (`gain_error`), the
-  // carried gain's double and whether it kept its error, the measurement z,
-  // the innovation v = z - mean, the means before and after, and whether the
-  // mean was corrected by z - (1 - K) v (`complement`), and what the rests'
-  // own roundings lost beside the pair's roundings (RestState's slack, in
-  // absolute terms). An innovation past the float range leaves the bound
-  // infinite.
+  // One step as the carried run took it: `gain_error` the plain gain's error
+  // against the carried one as the mean took it, `complement` where the mean
+  // was corrected by z - (1 - K) v, and `rests_lost` what the rests' own
+  // roundings lost beside the pairs' (RestState's slack, absolute). An
+  // innovation past the float range leaves the bound infinite.
   [[gnu::always_inline]] void step(double S, double K, double gain_error, double carried_K, bool gain_kept, double z,
                                    double v, double mean, double corrected, bool complement, double rests_lost) {
     const double keep = 1.0 - K;
@@ -273,10 +268,9 @@ class SmootherBoundOf {
       : error_(last_filter_mean), predicted_(filter_variance + u.unit), u_(u) {}
 
   // One backward step with the gain C, the gap s_next - m, the smoothed mean
-  // as computed, and the filter's bound on m: m + C gap weighs the filter's
-  // error and the smoother's by 1 - C and C; the `complement` form s_next -
-  // c gap, c = q / (P + q), by c and 1 - c. A gap past the float range
-  // leaves the bound infinite.
+  // as computed and the filter's bound on m; the `complement` form s_next -
+  // c gap, c = q / (P + q), weighs the filter's error and the smoother's by
+  // c and 1 - c. A gap past the float range leaves the bound infinite.
   void step(Real C, Real c, Real gap, Real smoothed, Real filter_mean, bool complement) {
     const Real w = complement ? c : C;
     const Real dw = weight_error(w, complement ? C : 1 - C, predicted_, u_);
@@ -348,11 +342,7 @@ class SmoothedVarianceBound {
 // relative bound grows by twice C's (carried_gain_error, P's error weighed
 // by 1 - C; and the rest's, rounded once, which C's sum takes unnormalised)
 // and three pair roundings a step, and by the sum's and the product's
-// underflow, relative (carried_underflow). A C below 2^-900, whose
-// rest would leave the normal range, leaves V = P (1 - C) + C^2 V_next
-// within P C + C^2 V_next of P: within 2^-897 of it, relatively, where
-// V_next lies below 2^900 P (P far below q, and V_next near it) and the
-// bounds below 1.
+// underflow, relative (carried_underflow).
 class CarriedSmoothedVariance {
  public:
   // From the last filtered variance.
@@ -387,9 +377,10 @@ class CarriedSmoothedVariance {
   double error() const { return error_; }
 
  private:
-  // A gain whose rest would leave the normal range: V is then P, within
-  // P C + C^2 V_next of it, 2^-899 where V_next lies within 2^900 of P (with
-  // 4 to spare).
+  // A C below 2^-900, whose rest would leave the normal range, leaves V =
+  // P (1 - C) + C^2 V_next within P C + C^2 V_next of P: within 2^-899 of
+  // it, relatively, where V_next lies below 2^900 P (P far below q, and
+  // V_next near it) and the bounds below 1; 2^-897 with 4 to spare.
   static constexpr double kSmallGain = 0x1p-900;
   static constexpr double kSmallGainReach = 1.0 / kSmallGain;
   static constexpr double kSmallGainError = 8.0 * kSmallGain;
@@ -398,8 +389,7 @@ class CarriedSmoothedVariance {
   static constexpr double kSmallRest = 0x1p-30;
   static constexpr double kSmallRestError = 4.0 * kDoubleRounding * kSmallRest;
 
-  // A few units roundoff of the rest, relative to P: a constant where the
-  // rest lies below kSmallRest of it.
+  // A few units roundoff of the rest, relative to P.
   static double rest_error(double P, double rest) {
     const double size = std::fabs(rest);
     if (size <= kSmallRest * std::fabs(P)) return rest == 0.0 ? 0.0 : kSmallRestError;

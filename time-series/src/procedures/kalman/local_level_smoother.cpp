@@ -184,7 +184,6 @@ std::expected<Routed, PyError> first_route_held(const PyValue& x, const PyValue&
     NUVO_TRY(outcome, local_level_filter(x, q, r, m0, p0, true, carried_first));
     if (!outcome.run) return settled_route(outcome.inputs);
     const LocalLevelRun& run = *outcome.run;
-    // The pass carried where the filter is, with the fastest products.
     NUVO_TRY(pass, run.carried ? with_fastest_products([&] { return smoothed_steps<true>(run); })
                                : smoothed_steps<false>(run));
     if (pass) return std::move(*pass);

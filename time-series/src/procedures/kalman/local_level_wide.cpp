@@ -69,17 +69,6 @@ long span_bits(const LocalLevelInputs& in) {
   return lowest > highest ? 0 : static_cast<long>(highest) - lowest + kToleranceBits;
 }
 
-// The bits a first run takes. The filter blends each mean with a
-// measurement and starts at kFirstBits, widening to the span where its
-// outputs cancel (WideLadder::lost_bits). The smoother's backward pass
-// subtracts a predicted mean from a later smoothed one, near the largest
-// measurements, where their difference may lie near the smallest: it
-// starts at the span.
-long first_bits(const LocalLevelInputs& in, bool smooth) {
-  constexpr long kFirstBits = 128;
-  return smooth ? std::max(kFirstBits, span_bits(in)) : kFirstBits;
-}
-
 // The filtered means and variances of a forward pass, kept for the
 // smoother, with the bound on each mean's error and the largest relative
 // bound on the variances (local_level_bound.h).
@@ -128,8 +117,7 @@ struct LocalLevelStep {
     return true;
   }
 
-  // P- = p + q, S = P- + r, K = P- / S; the mean corrected towards z by K,
-  // d its innovation; the variance after.
+  // The mean corrected towards z by K, d its innovation; the variance after.
   bool filter(Number& mean, Number& p, const Number& q, const Number& r, const Number& z) {
     prior.set_sum(p, q);
     S.set_sum(prior, r);
@@ -143,9 +131,8 @@ struct LocalLevelStep {
     return complement;
   }
 
-  // Backwards: the filtered mean m at variance P corrected towards the next
-  // smoothed mean by C = P / (P + q), K here, P + q in `prior`. With q = 0
-  // and p0 = 0 nothing was uncertain: C = 0 keeps the filtered mean.
+  // Backwards: m at variance P towards the next smoothed mean by C (in K),
+  // P + q in `prior`; with q = p0 = 0 nothing was uncertain: C = 0 keeps m.
   bool smooth(Number& m, const Number& P, const Number& next, const Number& q) {
     prior.set_sum(P, q);
     if (prior.is_zero()) {
@@ -382,7 +369,13 @@ std::expected<std::vector<double>, nuvo::PyError> local_level_settled(const Loca
     const LocalLevelInputs start{in.x.first(values), in.q, in.r, in.m0, in.p0};
     return smooth ? local_level_smoother_wide(start, bits) : local_level_filter_wide(start, bits);
   };
-  NUVO_TRY(run, climb(ladder, first_bits(in, smooth), run_at, [](const WideRun& run) { return run.lacking; }));
+  // The filter blends each mean with a measurement, and widens to the span
+  // only where its outputs cancel. The smoother's backward pass subtracts a
+  // predicted mean from a later smoothed one, near the largest measurements,
+  // where their difference may lie near the smallest: it starts at the span.
+  constexpr long kFirstBits = 128;
+  const long first_bits = smooth ? std::max(kFirstBits, ladder.lost_bits) : kFirstBits;
+  NUVO_TRY(run, climb(ladder, first_bits, run_at, [](const WideRun& run) { return run.lacking; }));
   state_assumption(loose_outputs_sentence(run.loose, run.stopped, largest_magnitude(in.x), ladder.series));
   return std::move(run.values);
 }

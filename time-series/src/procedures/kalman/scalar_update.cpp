@@ -34,21 +34,17 @@ std::expected<void, PyError> check_combined(const PyValue& sum) {
   return {};
 }
 
+struct ScalarUpdate {
+  PyValue mean, variance, gain;
+};
 // The whole update of `mean` (variance `given_prior`) by the measurement z
 // with noise variance `given_r`, the variances in their own frame so that
 // their sum stays in range: the gain K = prior / S, S = prior + r (refused
 // where S leaves the float range), the innovation z - mean, the correction;
-// the variance back in the unit given.
-struct ScalarUpdate {
-  PyValue mean, variance, gain;
-};
-// The prior variance as p + q, which `given_prior` is rounded where a step
-// predicts it (an update's q is 0): the exact update takes the sum whole.
-struct PriorParts {
-  double p, q;
-};
+// the variance back in the unit given. `given_prior` is p + q as rounded
+// (q is 0 for an update): the exact update takes the sum whole.
 std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const PyValue& given_prior, const PyValue& z,
-                                                   const PyValue& given_r, PriorParts parts) {
+                                                   const PyValue& given_r, double p, double q) {
   const FramedVariances framed = variances_in_frame({given_prior, given_r});
   const PyValue& prior = framed.variances[0];
   const PyValue& r = framed.variances[1];
@@ -74,7 +70,7 @@ std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const Py
   // a spacing, times |v|. Where that, with room for the test below, trusts
   // the plain mean, the test would too: the exact update is formed only
   // where it may answer.
-  const double weight_roundings = nuvo::two_sum(parts.p, parts.q).error == 0.0 ? 2.0 : 2.5;
+  const double weight_roundings = nuvo::two_sum(p, q).error == 0.0 ? 2.0 : 2.5;
   const double v_size = std::fabs(v.value());
   const double rounding = weight_roundings * kDoubleRounding * v_size + kDoubleRounding * std::fabs(plain) +
                           kSubnormalSpacing * (v_size + 2.0);
@@ -90,8 +86,8 @@ std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const Py
   // round there, and the mean rounds once.
   const WideReal z_whole(z.as_float(), kWholeDoubleBits);
   const WideReal r_whole(given_r.as_float(), kWholeDoubleBits);
-  WideReal S_whole = WideReal(parts.p, kWholeDoubleBits).plus(r_whole);
-  S_whole += parts.q;
+  WideReal S_whole = WideReal(p, kWholeDoubleBits).plus(r_whole);
+  S_whole += q;
   const WideReal m_whole(mean.as_float(), kWholeDoubleBits);
   const double whole = z_whole.plus(r_whole.times(m_whole.minus(z_whole)).divided_by(S_whole)).value();
   const double plain_error = std::fabs(plain - whole) + kDoubleRounding * std::fabs(whole);
@@ -101,10 +97,10 @@ std::expected<ScalarUpdate, PyError> scalar_update(const PyValue& mean, const Py
 
 // p < 0, else q < 0, else p + q <= 0: a variance that cannot be predicted from.
 std::expected<bool, PyError> unusable_variances(const PyValue& p, const PyValue& q) {
-  NUVO_TRY(p_negative, py_lt(p, make_int(0)));
-  if (p_negative) return true;
-  NUVO_TRY(q_negative, py_lt(q, make_int(0)));
-  if (q_negative) return true;
+  for (const PyValue* v : {&p, &q}) {
+    NUVO_TRY(negative, py_lt(*v, make_int(0)));
+    if (negative) return true;
+  }
   NUVO_TRY(sum, py_add(p, q));
   return py_le(sum, make_int(0));
 }
@@ -117,7 +113,7 @@ PyResult kalman_update(PyValue m, PyValue p, PyValue z, PyValue r) {
   NUVO_TRY(measured, check_finite(z, make_str("the measurement")));
   NUVO_TRY(prior, check_positive(p, make_str("the prior variance")));
   NUVO_TRY(noise, check_positive(r, make_str("the measurement variance")));
-  NUVO_TRY(posterior, scalar_update(mean, prior, measured, noise, {prior.as_float(), 0.0}));
+  NUVO_TRY(posterior, scalar_update(mean, prior, measured, noise, prior.as_float(), 0.0));
   return outputs({{"mean", std::move(posterior.mean)},
                   {"variance", std::move(posterior.variance)},
                   {"gain", std::move(posterior.gain)}});
@@ -135,7 +131,7 @@ PyResult kalman_step(PyValue m, PyValue p, PyValue z, PyValue q, PyValue r) {
   // prior variance is an output: past the float range it is refused.
   NUVO_TRY(prior, py_add(variance, process));
   NUVO_CHECK(check_combined(prior));
-  NUVO_TRY(posterior, scalar_update(mean, prior, measured, noise, {variance.as_float(), process.as_float()}));
+  NUVO_TRY(posterior, scalar_update(mean, prior, measured, noise, variance.as_float(), process.as_float()));
   return outputs({{"mean", std::move(posterior.mean)},
                   {"variance", std::move(posterior.variance)},
                   {"gain", std::move(posterior.gain)},
