@@ -21,12 +21,6 @@ using namespace nuvo;
 
 namespace {
 
-// sum / n with the exactly rounded sum of `terms`.
-PyResult mean_of(const PyValue& terms, const PyValue& n) {
-  NUVO_TRY(sum, py_fsum(terms));
-  return py_truediv(sum, n);
-}
-
 // The mse of the errors in their own unit frame: squares of errors past
 // 2^±400 would leave the normal range, so they are summed scaled by an even
 // power of two (the identity otherwise), which the root takes back exactly.
@@ -114,7 +108,8 @@ PyResult mean_forecast_error(PyValue y, PyValue f) {
   NUVO_TRY(c, check_accuracy_inputs(y, f));
   NUVO_TRY(n, py_len(c.e));
   // One exact sum of the errors, not the difference of two means.
-  NUVO_TRY(mean_error, in_double_range(mean_of(c.e, n), too_large_for_errors()));
+  NUVO_TRY(sum, refuse_overflow(py_fsum(c.e), too_large_for_errors()));
+  NUVO_TRY(mean_error, in_double_range(py_truediv(sum, n), too_large_for_errors()));
   return outputs({{"mean_error", mean_error}, {"n", n}});
 }
 
