@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,6 +82,33 @@ bool all_finite(std::span<const double> values) {
   _mm_storeu_pd(&lanes[6], d);
   for (std::size_t i = whole; i < values.size(); ++i) lanes[0] += values[i] * 0.0;
   return std::ranges::all_of(lanes, [](double lane) { return lane == 0.0; });
+}
+
+bool all_finite(const PyValue& v) {
+  if (v.is(Kind::Float)) return std::isfinite(v.as_float());
+  if (v.is(Kind::Complex)) {
+    const PyValue::ComplexParts z = v.as_complex();
+    return std::isfinite(z.re) && std::isfinite(z.im);
+  }
+  if (v.is(Kind::List) || v.is(Kind::Tuple)) {
+    const SeqView items = seq_view(v);
+    if (const auto floats = items.floats()) return all_finite(*floats);
+    for (const PyValue item : items)
+      if (!all_finite(item)) return false;
+    return true;
+  }
+  if (v.is(Kind::Dict)) {
+    for (const auto& [key, value] : dict_pairs(v))
+      if (!all_finite(value)) return false;
+  }
+  return true;
+}
+
+// The 12 significant digits of a double, as round12 writes them.
+std::array<char, 32> twelve_digits(double value) {
+  std::array<char, 32> digits{};
+  std::snprintf(digits.data(), digits.size(), "%.11e", value);
+  return digits;
 }
 
 }  // namespace
@@ -239,30 +265,6 @@ std::string too_small_to_compute(std::string_view what) {
   return "the values are too small for this computation in double precision: rescale " + std::string(what);
 }
 
-namespace {
-
-bool all_finite(const PyValue& v) {
-  if (v.is(Kind::Float)) return std::isfinite(v.as_float());
-  if (v.is(Kind::Complex)) {
-    const PyValue::ComplexParts z = v.as_complex();
-    return std::isfinite(z.re) && std::isfinite(z.im);
-  }
-  if (v.is(Kind::List) || v.is(Kind::Tuple)) {
-    const SeqView items = seq_view(v);
-    if (const auto floats = items.floats()) return all_finite(*floats);
-    for (const PyValue item : items)
-      if (!all_finite(item)) return false;
-    return true;
-  }
-  if (v.is(Kind::Dict)) {
-    for (const auto& [key, value] : dict_pairs(v))
-      if (!all_finite(value)) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 PyResult check_in_double_range(const PyValue& v, std::string_view sentence) {
   if (!all_finite(v)) return std::unexpected(value_error(std::string(sentence)));
   return make_none();
@@ -289,17 +291,6 @@ PyResult round12(const PyValue& v) {
   NUVO_TRY(f, py_float(text));
   return py_add(f, make_float(0.0));
 }
-
-namespace {
-
-// The 12 significant digits of a double, as round12 writes them.
-std::array<char, 32> twelve_digits(double value) {
-  std::array<char, 32> digits{};
-  std::snprintf(digits.data(), digits.size(), "%.11e", value);
-  return digits;
-}
-
-}  // namespace
 
 bool round12_decided(double value, double error) {
   if (!std::isfinite(value) || !(error >= 0.0)) return false;

@@ -12,67 +12,6 @@
 
 namespace time_series {
 
-std::uint64_t list_charges_budget() {
-  const std::optional<std::uint64_t> scope = nuvo::open_scope_budget();
-  return scope ? list_charges_budget(*scope) : kWorkingMemoryBytes;
-}
-
-std::uint64_t list_charges_budget(std::uint64_t scope_bytes) {
-  if (scope_bytes >= kProgramHeapBytes) return kWorkingMemoryBytes;
-  return static_cast<std::uint64_t>(static_cast<double>(scope_bytes) *
-                                    (static_cast<double>(kWorkingMemoryBytes) / static_cast<double>(kProgramHeapBytes)));
-}
-
-std::int64_t max_pairwise_length(std::uint64_t heap_bytes) {
-  const std::uint64_t heap = std::min(heap_bytes, kProgramHeapBytes);
-  const std::uint64_t pairs = (heap - std::min(kBesidePairsBytes, heap / 4)) / sizeof(double);
-  std::uint64_t n = 2;
-  while ((n + 1) * n / 2 <= pairs) ++n;
-  return static_cast<std::int64_t>(n);
-}
-
-std::int64_t largest_within(std::int64_t lo, std::int64_t hi, double budget,
-                            const std::function<double(std::int64_t)>& cost) {
-  if (hi < lo || cost(lo) > budget) return lo - 1;
-  // cost(lo) is within the budget; find the last c whose cost still is.
-  while (lo < hi) {
-    const std::int64_t mid = lo + (hi - lo + 1) / 2;
-    if (cost(mid) <= budget) {
-      lo = mid;
-    } else {
-      hi = mid - 1;
-    }
-  }
-  return lo;
-}
-
-double lag_products(std::int64_t n, std::int64_t k) {
-  if (k >= n) k = n - 1;
-  if (k <= 0) return 0.0;
-  const auto nf = static_cast<double>(n);
-  const auto kf = static_cast<double>(k);
-  // The sum of n - j for j = 1..k.
-  return kf * nf - kf * (kf + 1.0) / 2.0;
-}
-
-double max_lag_products(std::int64_t span) {
-  // Measured: 1.2 to 1.5 ns a product up to 4 M values (two lists of 32 MiB,
-  // the span and its products), 2 to 4 ns past them on a busy machine.
-  constexpr std::int64_t kSpanInCaches = std::int64_t{1} << 22;
-  constexpr double kProductsInCaches = 1e10;
-  return span <= kSpanInCaches ? kProductsInCaches : kProductsInCaches / 3.0;
-}
-
-std::int64_t most_values_at_lags(std::int64_t k) {
-  // Within time or not: the products grow with n, the time for them shrinks.
-  const auto past_time = [&](std::int64_t n) { return lag_products(n, k) <= max_lag_products(n) ? 0.0 : 1.0; };
-  return largest_within(1, std::numeric_limits<std::int64_t>::max() / 2, 0.0, past_time);
-}
-
-std::string values_in(std::int64_t n, std::string_view what) {
-  return std::to_string(n) + " values in " + std::string(what);
-}
-
 namespace {
 
 std::expected<void, nuvo::PyError> check_bound(std::string_view name, std::string_view verb, std::int64_t size,
@@ -82,53 +21,10 @@ std::expected<void, nuvo::PyError> check_bound(std::string_view name, std::strin
   return refuse(nuvo::bound_sentence(name, verb, size, unit, max_size, given, because));
 }
 
-}  // namespace
-
-std::expected<void, nuvo::PyError> check_memory_bound(std::string_view name, std::int64_t length,
-                                                      std::int64_t max_length, std::string_view given) {
-  return check_bound(name, nuvo::has_or_have(name), length, " values", max_length, given, nuvo::kNeedsOverMemory);
-}
-
-std::expected<void, nuvo::PyError> check_time_bound(std::string_view name, std::int64_t length,
-                                                    std::int64_t max_length, std::string_view given) {
-  return check_bound(name, nuvo::has_or_have(name), length, " values", max_length, given, nuvo::kTakesOverHalfAMinute);
-}
-
-std::expected<void, nuvo::PyError> check_count_time_bound(std::string_view name, std::int64_t value,
-                                                          std::int64_t max_value, std::string_view given) {
-  return check_bound(name, " is ", value, "", max_value, given, nuvo::kTakesOverHalfAMinute);
-}
-
-namespace {
-
 // The most lags of at most `k` whose products over n values keep within time.
 std::int64_t most_lags(std::int64_t k, std::int64_t n, double lists) {
   return largest_within(0, k, max_lag_products(n), [&](std::int64_t lags) { return lists * lag_products(n, lags); });
 }
-
-}  // namespace
-
-std::expected<void, nuvo::PyError> check_lag_bound(std::string_view name, std::int64_t k, std::int64_t n,
-                                                   double lists) {
-  return check_count_time_bound(name, k, most_lags(k, n, lists), values_in(n, "the series"));
-}
-
-std::int64_t whole_setting(const nuvo::NativeInputs& inputs, std::string_view symbol, std::int64_t fallback,
-                           std::int64_t lo, std::int64_t hi) {
-  const auto it = inputs.find(symbol);
-  if (it == inputs.end()) return fallback;
-  std::int64_t value = fallback;
-  if (it->second.kind() == nuvo::NativeKind::Integer) {
-    value = it->second.as_integer();
-  } else if (it->second.kind() == nuvo::NativeKind::Number) {
-    const double x = it->second.as_number();
-    if (!(x >= static_cast<double>(lo) && x <= static_cast<double>(hi)) || x != std::trunc(x)) return fallback;
-    value = static_cast<std::int64_t>(x);
-  }
-  return std::clamp(value, lo, hi);
-}
-
-namespace {
 
 // The most list values `charges` fit in `budget` bytes, their texts at
 // `text_per_value` characters a value. The charges count a list's text up to
@@ -150,15 +46,6 @@ ListValuesBound smallest_bound(const KeyRow& row, const ListCharges& charges, st
   const std::int64_t in_memory = std::min(by_text, by_pairs);
   if (charges.max_values < in_memory) return {charges.max_values, nuvo::kTakesOverHalfAMinute};
   return {in_memory, nuvo::kNeedsOverMemory, by_pairs >= by_text};
-}
-
-// Refuses `values` list values past `max_values`: "x has <n> values; ..." for
-// one list, "the lists f and y have <n> values together; ..." for several.
-std::expected<void, nuvo::PyError> check_lists_bound(std::vector<std::string_view> lists, std::int64_t values,
-                                                     std::int64_t max_values, std::string_view given,
-                                                     std::string_view because) {
-  if (values <= max_values) return {};
-  return refuse(nuvo::lists_bound_sentence(std::move(lists), values, max_values, given, because));
 }
 
 // The lags of the request, where its row is bounded by lags.
@@ -230,13 +117,112 @@ std::expected<void, nuvo::PyError> check_lists(const KeyRow& row, const nuvo::Na
   }
   const ListValuesBound bound =
       smallest_bound(row, charges, max_in_memory, nuvo::open_scope_budget().value_or(kProgramHeapBytes));
-  if (static_cast<std::int64_t>(total) > bound.most)
-    NUVO_CHECK(check_lags_at_any_length(row, inputs, static_cast<std::int64_t>(total)));
-  return check_lists_bound(named_lists(row, std::move(lists)), static_cast<std::int64_t>(total), bound.most,
-                           bound.by_text_size ? given : std::string(), bound.because);
+  const auto values = static_cast<std::int64_t>(total);
+  if (values <= bound.most) return {};
+  NUVO_CHECK(check_lags_at_any_length(row, inputs, values));
+  // "x has <n> values; ..." for one list, "the lists f and y have <n> values
+  // together; ..." for several.
+  return refuse(nuvo::lists_bound_sentence(named_lists(row, std::move(lists)), values, bound.most,
+                                           bound.by_text_size ? given : std::string(), bound.because));
 }
 
 }  // namespace
+
+std::uint64_t list_charges_budget() {
+  const std::optional<std::uint64_t> scope = nuvo::open_scope_budget();
+  return scope ? list_charges_budget(*scope) : kWorkingMemoryBytes;
+}
+
+std::uint64_t list_charges_budget(std::uint64_t scope_bytes) {
+  if (scope_bytes >= kProgramHeapBytes) return kWorkingMemoryBytes;
+  return static_cast<std::uint64_t>(static_cast<double>(scope_bytes) *
+                                    (static_cast<double>(kWorkingMemoryBytes) / static_cast<double>(kProgramHeapBytes)));
+}
+
+std::int64_t max_pairwise_length(std::uint64_t heap_bytes) {
+  const std::uint64_t heap = std::min(heap_bytes, kProgramHeapBytes);
+  const std::uint64_t pairs = (heap - std::min(kBesidePairsBytes, heap / 4)) / sizeof(double);
+  std::uint64_t n = 2;
+  while ((n + 1) * n / 2 <= pairs) ++n;
+  return static_cast<std::int64_t>(n);
+}
+
+std::int64_t largest_within(std::int64_t lo, std::int64_t hi, double budget,
+                            const std::function<double(std::int64_t)>& cost) {
+  if (hi < lo || cost(lo) > budget) return lo - 1;
+  // cost(lo) is within the budget; find the last c whose cost still is.
+  while (lo < hi) {
+    const std::int64_t mid = lo + (hi - lo + 1) / 2;
+    if (cost(mid) <= budget) {
+      lo = mid;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  return lo;
+}
+
+double lag_products(std::int64_t n, std::int64_t k) {
+  if (k >= n) k = n - 1;
+  if (k <= 0) return 0.0;
+  const auto nf = static_cast<double>(n);
+  const auto kf = static_cast<double>(k);
+  // The sum of n - j for j = 1..k.
+  return kf * nf - kf * (kf + 1.0) / 2.0;
+}
+
+double max_lag_products(std::int64_t span) {
+  // Measured: 1.2 to 1.5 ns a product up to 4 M values (two lists of 32 MiB,
+  // the span and its products), 2 to 4 ns past them on a busy machine.
+  constexpr std::int64_t kSpanInCaches = std::int64_t{1} << 22;
+  constexpr double kProductsInCaches = 1e10;
+  return span <= kSpanInCaches ? kProductsInCaches : kProductsInCaches / 3.0;
+}
+
+std::int64_t most_values_at_lags(std::int64_t k) {
+  // Within time or not: the products grow with n, the time for them shrinks.
+  const auto past_time = [&](std::int64_t n) { return lag_products(n, k) <= max_lag_products(n) ? 0.0 : 1.0; };
+  return largest_within(1, std::numeric_limits<std::int64_t>::max() / 2, 0.0, past_time);
+}
+
+std::string values_in(std::int64_t n, std::string_view what) {
+  return std::to_string(n) + " values in " + std::string(what);
+}
+
+std::expected<void, nuvo::PyError> check_memory_bound(std::string_view name, std::int64_t length,
+                                                      std::int64_t max_length, std::string_view given) {
+  return check_bound(name, nuvo::has_or_have(name), length, " values", max_length, given, nuvo::kNeedsOverMemory);
+}
+
+std::expected<void, nuvo::PyError> check_time_bound(std::string_view name, std::int64_t length,
+                                                    std::int64_t max_length, std::string_view given) {
+  return check_bound(name, nuvo::has_or_have(name), length, " values", max_length, given, nuvo::kTakesOverHalfAMinute);
+}
+
+std::expected<void, nuvo::PyError> check_count_time_bound(std::string_view name, std::int64_t value,
+                                                          std::int64_t max_value, std::string_view given) {
+  return check_bound(name, " is ", value, "", max_value, given, nuvo::kTakesOverHalfAMinute);
+}
+
+std::expected<void, nuvo::PyError> check_lag_bound(std::string_view name, std::int64_t k, std::int64_t n,
+                                                   double lists) {
+  return check_count_time_bound(name, k, most_lags(k, n, lists), values_in(n, "the series"));
+}
+
+std::int64_t whole_setting(const nuvo::NativeInputs& inputs, std::string_view symbol, std::int64_t fallback,
+                           std::int64_t lo, std::int64_t hi) {
+  const auto it = inputs.find(symbol);
+  if (it == inputs.end()) return fallback;
+  std::int64_t value = fallback;
+  if (it->second.kind() == nuvo::NativeKind::Integer) {
+    value = it->second.as_integer();
+  } else if (it->second.kind() == nuvo::NativeKind::Number) {
+    const double x = it->second.as_number();
+    if (!(x >= static_cast<double>(lo) && x <= static_cast<double>(hi)) || x != std::trunc(x)) return fallback;
+    value = static_cast<std::int64_t>(x);
+  }
+  return std::clamp(value, lo, hi);
+}
 
 std::vector<std::string_view> named_lists(const KeyRow& row, std::vector<std::string_view> lists) {
   if (lists.size() == 1 && lists.front() == row.named_list.symbol) lists.front() = row.named_list.name;

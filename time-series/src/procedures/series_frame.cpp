@@ -128,6 +128,33 @@ bool all_subtract_exactly(const FrameCarriers& x, double level) {
          (!x.start() || subtracts_exactly(*x.start(), level));
 }
 
+// Four running maxima that the compiler keeps in one vector; a NaN is
+// passed over in each, so the order does not change the result.
+template <class Values>
+double largest_of(Values values) {
+  constexpr std::size_t kLanes = 4;
+  std::array<double, kLanes> lanes{};
+  const std::size_t whole = values.size() - values.size() % kLanes;
+  for (std::size_t i = 0; i < whole; i += kLanes)
+    for (std::size_t k = 0; k < kLanes; ++k) lanes[k] = std::max(lanes[k], std::fabs(values[i + k]));
+  double largest = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+  for (std::size_t i = whole; i < values.size(); ++i) largest = std::max(largest, std::fabs(values[i]));
+  return largest;
+}
+
+// The first of the series' own frame, its level alone and its unit alone
+// that is not the identity and `takes` every companion; else the identity.
+template <class Takes>
+SeriesFrame first_frame_taking(const FrameCarriers& x, std::span<const Companion> companions, Takes takes) {
+  const SeriesFrame own = series_frame(x);
+  const auto takes_all = [&](SeriesFrame frame) {
+    return std::ranges::all_of(companions, [&](Companion c) { return takes(frame, c); });
+  };
+  for (const SeriesFrame candidate : {own, SeriesFrame{own.level, 0}, SeriesFrame{0.0, unit_exponent(largest_of(x))}})
+    if (!candidate.is_identity() && takes_all(candidate)) return candidate;
+  return {};
+}
+
 }  // namespace
 
 SeriesFrame series_frame(const FrameCarriers& x, double conditioning) {
@@ -158,24 +185,6 @@ SeriesFrame series_frame(const FrameCarriers& x, double conditioning) {
   }
   return {level, unit_exponent(std::max(high - level, level - low))};
 }
-
-namespace {
-
-// Four running maxima that the compiler keeps in one vector; a NaN is
-// passed over in each, so the order does not change the result.
-template <class Values>
-double largest_of(Values values) {
-  constexpr std::size_t kLanes = 4;
-  std::array<double, kLanes> lanes{};
-  const std::size_t whole = values.size() - values.size() % kLanes;
-  for (std::size_t i = 0; i < whole; i += kLanes)
-    for (std::size_t k = 0; k < kLanes; ++k) lanes[k] = std::max(lanes[k], std::fabs(values[i + k]));
-  double largest = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
-  for (std::size_t i = whole; i < values.size(); ++i) largest = std::max(largest, std::fabs(values[i]));
-  return largest;
-}
-
-}  // namespace
 
 double largest_magnitude(std::span<const double> values) { return largest_of(values); }
 
@@ -208,23 +217,6 @@ SeriesFrame ratio_frame(std::span<const double> x) {
     if (std::fabs(unit_into(v, frame)) < std::numeric_limits<double>::min()) return {};
   return frame;
 }
-
-namespace {
-
-// The first of the series' own frame, its level alone and its unit alone
-// that is not the identity and `takes` every companion; else the identity.
-template <class Takes>
-SeriesFrame first_frame_taking(const FrameCarriers& x, std::span<const Companion> companions, Takes takes) {
-  const SeriesFrame own = series_frame(x);
-  const auto takes_all = [&](SeriesFrame frame) {
-    return std::ranges::all_of(companions, [&](Companion c) { return takes(frame, c); });
-  };
-  for (const SeriesFrame candidate : {own, SeriesFrame{own.level, 0}, SeriesFrame{0.0, unit_exponent(largest_of(x))}})
-    if (!candidate.is_identity() && takes_all(candidate)) return candidate;
-  return {};
-}
-
-}  // namespace
 
 SeriesFrame frame_taking(const FrameCarriers& x, std::span<const Companion> companions) {
   return first_frame_taking(x, companions, [](SeriesFrame frame, Companion c) {

@@ -229,10 +229,6 @@ class SeriesInFrame {
 // reads either the series or its frame's view calls.
 inline double largest_magnitude(const SeriesInFrame& values) { return values.largest_magnitude(); }
 
-// Whether the frame moves no double: then a series' values in it are its
-// own (a level of -0.0 would move a -0.0 to +0.0).
-inline bool moves_nothing(SeriesFrame frame) { return frame.is_identity() && !std::signbit(frame.level); }
-
 // run(values) over the series in the frame: the series itself where the
 // frame moves nothing, the same doubles with none of the move's operations;
 // elsewhere read through SeriesInFrame. A run takes either by value, so
@@ -240,7 +236,8 @@ inline bool moves_nothing(SeriesFrame frame) { return frame.is_identity() && !st
 // stores might alias.
 template <class Run>
 auto over_series_in_frame(std::span<const double> series, SeriesFrame frame, Run&& run) {
-  if (moves_nothing(frame)) return run(series);
+  // A level of -0.0 would move a -0.0 to +0.0.
+  if (frame.is_identity() && !std::signbit(frame.level)) return run(series);
   return run(SeriesInFrame(series, frame));
 }
 

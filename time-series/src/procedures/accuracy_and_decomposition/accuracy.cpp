@@ -21,18 +21,34 @@ using namespace nuvo;
 
 namespace {
 
-// sum / n with the exactly rounded sum of `terms`.
-PyResult mean_of(const PyValue& terms, const PyValue& n) {
-  NUVO_TRY(sum, py_fsum(terms));
-  return py_truediv(sum, n);
+// The mse of the errors in their own unit frame: squares of errors past
+// 2^±400 would leave the normal range, so they are summed scaled by an even
+// power of two (the identity otherwise), which the root takes back exactly.
+struct FramedMse {
+  PyValue result;
+  SeriesFrame frame;
+};
+
+std::expected<FramedMse, PyError> framed_mse(PyValue y, PyValue f) {
+  NUVO_TRY(c, check_accuracy_inputs(y, f));
+  const std::vector<double> errors = float_items(c.e);
+  const SeriesFrame frame = unit_frame(errors);
+  // e * e, not a power: the product is what the sum takes.
+  std::vector<double> squares = in_frame(errors, frame);
+  for (double& square : squares) square = square * square;
+  NUVO_CHECK(charge_steps(squares.size()));
+  NUVO_TRY(sum, refuse_overflow(float_fsum(squares), too_large_for_errors()));
+  NUVO_TRY(n, py_len(c.e));
+  NUVO_TRY(mse, in_double_range(py_truediv(make_float(sum), n), too_large_for_errors()));
+  return FramedMse{outputs({{"mse", mse}, {"n", n}}), frame};
 }
 
-// The rmse result of a mean_squared_error result.
-PyResult rmse_from_mse(const PyValue& r) {
-  NUVO_TRY(mse, py_getitem(r, make_str("mse")));
-  NUVO_TRY(rmse, math_call("sqrt", mse));
-  NUVO_TRY(n, py_getitem(r, make_str("n")));
-  return outputs({{"rmse", rmse}, {"n", n}});
+// The result with its statistic `name` back in the errors' unit.
+PyResult in_unit(const PyValue& result, const SeriesFrame& frame, std::string_view name, int power) {
+  if (frame.is_identity()) return result;
+  NUVO_TRY(framed, py_getitem(result, make_str(std::string(name))));
+  NUVO_CHECK(statistic_back(framed.as_float(), frame, power, "the actual values and the forecasts"));
+  return outputs_back(result, frame, {{name, power}});
 }
 
 }  // namespace
@@ -68,40 +84,6 @@ PyResult mean_absolute_of(const PyValue& e) {
   return py_truediv(make_float(sum), n);
 }
 
-namespace {
-
-// The mse of the errors in their own unit frame: squares of errors past
-// 2^±400 would leave the normal range, so they are summed scaled by an even
-// power of two (the identity otherwise), which the root takes back exactly.
-struct FramedMse {
-  PyValue result;
-  SeriesFrame frame;
-};
-
-std::expected<FramedMse, PyError> framed_mse(PyValue y, PyValue f) {
-  NUVO_TRY(c, check_accuracy_inputs(y, f));
-  const std::vector<double> errors = float_items(c.e);
-  const SeriesFrame frame = unit_frame(errors);
-  // e * e, not a power: the product is what the sum takes.
-  std::vector<double> squares = in_frame(errors, frame);
-  for (double& square : squares) square = square * square;
-  NUVO_CHECK(charge_steps(squares.size()));
-  NUVO_TRY(sum, refuse_overflow(float_fsum(squares), too_large_for_errors()));
-  NUVO_TRY(n, py_len(c.e));
-  NUVO_TRY(mse, in_double_range(py_truediv(make_float(sum), n), too_large_for_errors()));
-  return FramedMse{outputs({{"mse", mse}, {"n", n}}), frame};
-}
-
-// The result with its statistic `name` back in the errors' unit.
-PyResult in_unit(const PyValue& result, const SeriesFrame& frame, std::string_view name, int power) {
-  if (frame.is_identity()) return result;
-  NUVO_TRY(framed, py_getitem(result, make_str(std::string(name))));
-  NUVO_CHECK(statistic_back(framed.as_float(), frame, power, "the actual values and the forecasts"));
-  return outputs_back(result, frame, {{name, power}});
-}
-
-}  // namespace
-
 PyResult mean_squared_error(PyValue y, PyValue f) {
   NUVO_TRY(m, framed_mse(std::move(y), std::move(f)));
   return in_unit(m.result, m.frame, "mse", 2);
@@ -109,8 +91,10 @@ PyResult mean_squared_error(PyValue y, PyValue f) {
 
 PyResult root_mean_squared_error(PyValue y, PyValue f) {
   NUVO_TRY(m, framed_mse(std::move(y), std::move(f)));
-  NUVO_TRY(r, rmse_from_mse(m.result));
-  return in_unit(r, m.frame, "rmse", 1);
+  NUVO_TRY(mse, py_getitem(m.result, make_str("mse")));
+  NUVO_TRY(rmse, math_call("sqrt", mse));
+  NUVO_TRY(n, py_getitem(m.result, make_str("n")));
+  return in_unit(outputs({{"rmse", rmse}, {"n", n}}), m.frame, "rmse", 1);
 }
 
 PyResult mean_absolute_error(PyValue y, PyValue f) {
@@ -124,7 +108,8 @@ PyResult mean_forecast_error(PyValue y, PyValue f) {
   NUVO_TRY(c, check_accuracy_inputs(y, f));
   NUVO_TRY(n, py_len(c.e));
   // One exact sum of the errors, not the difference of two means.
-  NUVO_TRY(mean_error, in_double_range(mean_of(c.e, n), too_large_for_errors()));
+  NUVO_TRY(sum, refuse_overflow(py_fsum(c.e), too_large_for_errors()));
+  NUVO_TRY(mean_error, in_double_range(py_truediv(sum, n), too_large_for_errors()));
   return outputs({{"mean_error", mean_error}, {"n", n}});
 }
 

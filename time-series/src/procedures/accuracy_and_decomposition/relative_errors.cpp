@@ -1,5 +1,6 @@
 #include "procedures/accuracy_and_decomposition/relative_errors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <span>
@@ -23,11 +24,7 @@ using namespace nuvo;
 
 namespace {
 
-bool any_zero(std::span<const double> values) {
-  for (const double v : values)
-    if (v == 0.0) return true;
-  return false;
-}
+bool any_zero(std::span<const double> values) { return std::ranges::find(values, 0.0) != values.end(); }
 
 // (100 * fsum(terms)) / n.
 PyResult percent_of_sum(std::span<const double> terms, const PyValue& n) {

@@ -45,7 +45,6 @@ std::expected<void, PyError> take_out_each(std::vector<double>& values, std::siz
   return charge_steps(count);
 }
 
-
 // The mean of each season's detrended values, the positions t = h .. n - h - 1
 // (those with a trend) taken.
 std::expected<std::vector<double>, PyError> season_means(std::span<const double> detrended, std::size_t h,

@@ -18,10 +18,8 @@ namespace time_series {
 using namespace nuvo;
 
 PyResult arma11_theoretical_acf(PyValue phi, PyValue theta, PyValue K) {
-  NUVO_TRY(phi_f, check_finite(phi, make_str("phi")));
-  NUVO_TRY(theta_f, check_finite(theta, make_str("theta")));
-  phi = std::move(phi_f);
-  theta = std::move(theta_f);
+  NUVO_ASSIGN(phi, check_finite(phi, make_str("phi")));
+  NUVO_ASSIGN(theta, check_finite(theta, make_str("theta")));
   const PyValue one = make_int(1);
   NUVO_TRY(magnitude, py_abs(phi));
   NUVO_TRY(stationary, py_lt(magnitude, one));

@@ -37,22 +37,17 @@ PyResult alarm_side(const PyValue& h, const PyValue& c_plus, const PyValue& c_mi
   return make_str(upper_alone ? "upper" : "lower");
 }
 
-// The series' values followed by the target, copied once.
-std::vector<double> with_target(const PyValue& x, const PyValue& target) {
-  const std::span<const double> values = float_view(x);
-  std::vector<double> carriers;
-  carriers.reserve(values.size() + 1);
-  carriers.assign(values.begin(), values.end());
-  carriers.push_back(target.as_float());
-  return carriers;
-}
-
 // The frame the statistics run in: that of the series and its target, where
 // the sums keep their digits whatever the level or the unit, with the
 // allowance and the interval in its unit; where either would not scale into
 // it exactly, the level alone. The four inputs are moved into it.
 SeriesFrame into_cusum_frame(PyValue& x, PyValue& target, PyValue& allowance, PyValue& interval) {
-  std::vector<double> carriers = with_target(x, target);
+  // The series' values followed by the target, copied once.
+  const std::span<const double> values = float_view(x);
+  std::vector<double> carriers;
+  carriers.reserve(values.size() + 1);
+  carriers.assign(values.begin(), values.end());
+  carriers.push_back(target.as_float());
   const Companion in_unit[] = {{allowance.as_float(), 1}, {interval.as_float(), 1}};
   const SeriesFrame frame = frame_taking(carriers, in_unit);
   if (frame.is_identity()) return frame;

@@ -55,10 +55,7 @@ class FirstLeastSearch {
   std::size_t undecided() const;
 
  private:
-  struct Offer {
-    std::int64_t candidate;
-    CostRange cost;
-  };
+  using Offer = Least;
 
   void keep(std::int64_t candidate, CostRange cost);
   // The offer whose range alone reaches the least upper end, if one does.

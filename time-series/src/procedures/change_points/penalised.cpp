@@ -24,12 +24,6 @@ using namespace nuvo;
 
 namespace {
 
-// [fill] * (n + 1).
-PyResult filled_table(const PyValue& fill, const PyValue& n) {
-  NUVO_TRY(size, py_add(n, make_int(1)));
-  return py_mul(make_list({fill}), size);
-}
-
 // The starts of the optimum's segments after the first, read back from the
 // end through `last` and put in increasing order.
 PyResult backtrack(const PyValue& last, const PyValue& n) {
@@ -180,8 +174,10 @@ PyResult penalised_change_points(PyValue x, PyValue penalty) {
     return refuse("the penalty is too small beside the squared deviations of the series for this computation in "
                   "double precision: raise the penalty");
   const FramedSeries framed = framed_series(x, in_frame->frame);
-  // last[t]: where the last segment of the best partition of x[0:t] starts.
-  NUVO_TRY(last, filled_table(make_int(0), n));
+  // last[t]: where the last segment of the best partition of x[0:t] starts,
+  // [0] * (n + 1) to begin with.
+  NUVO_TRY(size, py_add(n, make_int(1)));
+  NUVO_TRY(last, py_mul(make_list({make_int(0)}), size));
   NUVO_CHECK(partition(framed.values, in_frame->penalty, last));
   NUVO_TRY(changes, backtrack(last, n));
   NUVO_TRY(cost, segmentation_cost(framed.list, changes, n));

@@ -118,8 +118,7 @@ struct Split {
 
 // The first k in [from, to) of least segment_cost(x[0:k]) + segment_cost(x[k:n])
 // for the doubles of a framed series.
-std::expected<Split, PyError> best_split(const std::vector<double>& x, std::int64_t from,
-                                                    std::int64_t to) {
+std::expected<Split, PyError> best_split(const std::vector<double>& x, std::int64_t from, std::int64_t to) {
   const auto n = static_cast<std::int64_t>(x.size());
   // Per split: both costs, the addition and the comparison (none for the first).
   NUVO_CHECK(budget_steps(static_cast<std::uint64_t>(to - from) * (cost_steps(n) + 3) - 1));
@@ -162,8 +161,7 @@ class SegmentCostMemo {
 // The first pair (i, j) in row order of least cost, computed on the series'
 // doubles: i from min_size up to `to` (excluded), j from i + min_size to
 // n - min_size.
-std::expected<PairSplit, PyError> best_pair(const std::vector<double>& x, std::int64_t min_size,
-                                                       std::int64_t to) {
+std::expected<PairSplit, PyError> best_pair(const std::vector<double>& x, std::int64_t min_size, std::int64_t to) {
   const auto n = static_cast<std::int64_t>(x.size());
   const std::int64_t from = min_size;
   const std::int64_t last_end = n - min_size;

@@ -79,9 +79,6 @@ std::expected<std::pair<Centred, Centred>, PyError> centred_pair(const PyValue& 
   return std::pair{std::move(cx), std::move(cy)};
 }
 
-// The steps a lag spends on centring both series.
-std::uint64_t centring_steps(std::size_t n) { return 2 * (n + 2); }
-
 // r(k): x(t + k) with y(t) for k >= 0, x(t) with y(t - k) for k < 0, from
 // series centred and counted already; `products` is scratch.
 std::expected<double, PyError> cross_corr(const Centred& x, const Centred& y, std::int64_t k,
@@ -109,7 +106,7 @@ std::expected<std::vector<double>, PyError> correlations(const PyValue& x, const
   std::vector<double> products;
   std::vector<double> r;
   for (const std::int64_t k : lags) {
-    if (!r.empty()) NUVO_CHECK(charge_steps(centring_steps(cx.deviations.size())));
+    if (!r.empty()) NUVO_CHECK(charge_steps(2 * (cx.deviations.size() + 2)));
     NUVO_TRY(rk, cross_corr(cx, cy, k, products));
     r.push_back(rk);
   }

@@ -54,7 +54,9 @@ std::expected<double, PyError> lag_product_sum(std::span<const double> e, std::s
   return float_fsum(products);
 }
 
-PyResult kpss_core(PyValue x, const PyValue& nlags, const PyValue& regression) {
+}  // namespace
+
+PyResult kpss_test(PyValue x, PyValue nlags, PyValue regression) {
   NUVO_ASSIGN(x, check_varying_series(x, 4));
   NUVO_TRY(L, check_whole(nlags, make_str(kKpssLags), make_int(0), make_none()));
   NUVO_TRY(terms, regression_choice(regression, {"c", "ct"},
@@ -106,12 +108,6 @@ PyResult kpss_core(PyValue x, const PyValue& nlags, const PyValue& regression) {
   NUVO_TRY(kpss, py_truediv(scaled_eta, lrv));
   NUVO_TRY(variance, statistic_back(lrv.as_float(), frame, 2, "the series"));
   return in_double_range(outputs({{"kpss", kpss}, {"long_run_variance", variance}}), too_large_to_compute("the series"));
-}
-
-}  // namespace
-
-PyResult kpss_test(PyValue x, PyValue nlags, PyValue regression) {
-  return kpss_core(std::move(x), nlags, regression);
 }
 
 ListCharges kpss_charges(const KeyRow& row, const nuvo::NativeInputs& inputs) {

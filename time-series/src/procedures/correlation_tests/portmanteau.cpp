@@ -39,40 +39,33 @@ PyResult squared_terms(const PyValue& r, const PyValue& h, const PyValue& n, boo
   return make_list(std::move(terms));
 }
 
-PyResult portmanteau_core(PyValue x, PyValue h, const PyValue& ljung, PyValue model_df) {
+}  // namespace
+
+PyResult portmanteau_test(PyValue x, PyValue h, PyValue model_df, PyValue ljung) {
   NUVO_ASSIGN(x, check_varying_series(x, 3));
   NUVO_TRY(length, py_len(x));
   NUVO_TRY(hi, py_sub(length, make_int(1)));
   NUVO_ASSIGN(h, check_whole(h, make_str(kPortmanteauLags), make_int(1), hi));
-  NUVO_TRY(fitted, check_whole(model_df, make_str("the fitted-model degrees of freedom"), make_int(0), make_none()));
-  model_df = std::move(fitted);
+  NUVO_ASSIGN(model_df,
+              check_whole(model_df, make_str("the fitted-model degrees of freedom"), make_int(0), make_none()));
   NUVO_TRY(no_freedom, py_le(h, model_df));
   if (no_freedom) return refuse("the number of lags h must exceed the fitted-model degrees of freedom");
   NUVO_TRY(n, py_len(x));
   NUVO_CHECK(check_lag_bound(kPortmanteauLags, h.as_int(), n.as_int()));
   NUVO_TRY(r, sample_acf_list(x, h));
-  PyValue q;
-  if (truthy(ljung)) {
+  const bool ljung_box = truthy(ljung);
+  PyValue c = n;
+  if (ljung_box) {
     NUVO_TRY(n_plus, py_add(n, make_int(2)));
-    NUVO_TRY(c, py_mul(n, n_plus));
-    NUVO_TRY(terms, squared_terms(r, h, n, true));
-    NUVO_TRY(s, py_fsum(terms));
-    NUVO_ASSIGN(q, py_mul(c, s));
-  } else {
-    NUVO_TRY(terms, squared_terms(r, h, n, false));
-    NUVO_TRY(s, py_fsum(terms));
-    NUVO_ASSIGN(q, py_mul(n, s));
+    NUVO_ASSIGN(c, py_mul(n, n_plus));
   }
+  NUVO_TRY(terms, squared_terms(r, h, n, ljung_box));
+  NUVO_TRY(s, py_fsum(terms));
+  NUVO_TRY(q, py_mul(c, s));
   NUVO_TRY(df, py_sub(h, model_df));
   NUVO_TRY(tail, chi2_sf(q, df));
   NUVO_TRY(p_value, round12(tail));
   return outputs({{"q", q}, {"p_value", p_value}, {"df", df}});
-}
-
-}  // namespace
-
-PyResult portmanteau_test(PyValue x, PyValue h, PyValue model_df, PyValue ljung) {
-  return portmanteau_core(std::move(x), std::move(h), ljung, std::move(model_df));
 }
 
 }  // namespace time_series

@@ -61,6 +61,18 @@ std::expected<DifferenceRegression, PyError> difference_regression(std::span<con
   return r;
 }
 
+// The charges of a row whose example takes `example_lags` lagged differences
+// and a constant: each regressor past the example's is a double more in each
+// row of the design, some 17 bytes a value (measured from p = 0 to 12, and
+// for each regression: 137.5 bytes a value on the heap without lags with a
+// constant, 153.5 with the trend too).
+ListCharges regressor_charges(const KeyRow& row, const nuvo::NativeInputs& inputs, std::int64_t example_lags) {
+  constexpr std::uint64_t kBytesPerRegressor = 19;
+  const std::int64_t regressors = whole_setting(inputs, "p", example_lags, 0, 12) + (asks_for_trend(inputs) ? 2 : 1);
+  const auto beyond_example = static_cast<std::uint64_t>(std::max<std::int64_t>(regressors - example_lags - 1, 0));
+  return {row.list_value_bytes + kBytesPerRegressor * beyond_example, row.max_list_values};
+}
+
 PyResult adf_core(PyValue x, PyValue p, const PyValue& regression) {
   const PyValue name = make_str("the series");
   NUVO_ASSIGN(x, check_finite_list(x, name));
@@ -115,22 +127,6 @@ PyResult adf_core(PyValue x, PyValue p, const PyValue& regression) {
 PyResult dickey_fuller_test(PyValue x, PyValue regression) {
   return adf_core(std::move(x), make_int(0), regression);
 }
-
-namespace {
-
-// The charges of a row whose example takes `example_lags` lagged differences
-// and a constant: each regressor past the example's is a double more in each
-// row of the design, some 17 bytes a value (measured from p = 0 to 12, and
-// for each regression: 137.5 bytes a value on the heap without lags with a
-// constant, 153.5 with the trend too).
-ListCharges regressor_charges(const KeyRow& row, const nuvo::NativeInputs& inputs, std::int64_t example_lags) {
-  constexpr std::uint64_t kBytesPerRegressor = 19;
-  const std::int64_t regressors = whole_setting(inputs, "p", example_lags, 0, 12) + (asks_for_trend(inputs) ? 2 : 1);
-  const auto beyond_example = static_cast<std::uint64_t>(std::max<std::int64_t>(regressors - example_lags - 1, 0));
-  return {row.list_value_bytes + kBytesPerRegressor * beyond_example, row.max_list_values};
-}
-
-}  // namespace
 
 ListCharges dickey_fuller_charges(const KeyRow& row, const nuvo::NativeInputs& inputs) {
   return regressor_charges(row, inputs, 0);

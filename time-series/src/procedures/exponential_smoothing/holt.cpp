@@ -139,9 +139,7 @@ Number damping_powers(const Number& phi, std::int64_t h) {
 struct HoltRun {
   std::array<BoundedOutput, 4> outputs;
   Route route = Route::kPlain;
-  // Whether the sum of squares lies past the float range whatever the
-  // roundings (squares_past_range): no run brings it back.
-  bool sse_past_range = false;
+  bool sse_past_range = false;  // squares_past_range: no run brings it back
   LadderStop stopped = LadderStop::kPrecision;  // run_ladder's
 };
 
@@ -168,8 +166,7 @@ constexpr double kGivenUpBits = 3.0;
 // Past this residual, in the unit it is squared in, its square may overflow.
 constexpr double kSquareMayOverflow = 0x1p511;
 
-// The plain recursion, in doubles, beside its error bound, a value at
-// a time.
+// The plain recursion in doubles beside its error bound, a value at a time.
 class PlainHoltRun {
  public:
   explicit PlainHoltRun(const HoltRecursion& in) : in_(in), factors_(in) {}
@@ -316,13 +313,12 @@ class WideSquares {
 
 // Holt's recursion from the level's increment (increment_step) beside the
 // bound of its error (HoltBound), on a number that carries more than a
-// double: the pair (RestPair: the plain doubles with the exact values' rests
-// carried beside them off their chain of roundings, as fast as the plain
-// run; its squares PairSquares) or the multiprecision float at `bits`
-// (WideReal, its squares WideSquares), whose bound is formed at kBoundBits
-// and scaled by 2^bound_exponent (rounding_bound.h), in long double: its
-// magnitudes (l + b, or alpha (y - f), of values near 2^1024) may pass the
-// doubles' range where the outputs do not, and one below it keeps its digits.
+// double: the pair (RestPair, as fast as the plain run; its squares
+// PairSquares) or the multiprecision float at `bits` (WideReal, its squares
+// WideSquares), whose bound is formed at kBoundBits and scaled by
+// 2^bound_exponent (rounding_bound.h), in long double: its magnitudes (l + b,
+// or alpha (y - f), of values near 2^1024) may pass the doubles' range where
+// the outputs do not, and one below it keeps its digits.
 template <class Number, class Squares>
 class IncrementHoltRun {
   static constexpr bool kWide = std::is_same_v<Number, WideReal>;
@@ -509,7 +505,6 @@ std::expected<HoltAnswer, PyError> holt_answer(const HoltInputs& in, const PyVal
                                 run_in.frame,
                                 run_in.squares_exponent,
                                 run_in.scale};
-  // A start off the series (kOffSeries) starts the ladder at the pair run.
   std::optional<HoltRun> plain;
   if (!run_in.starts_off()) {
     NUVO_ASSIGN(plain, PlainHoltRun(recursion).run());

@@ -188,10 +188,9 @@ inline double sequential_sum_error(double sum, std::size_t count) {
   return (1.0 + kDoubleRounding) * spread / (1.0 - 2.0 * spread) * std::fabs(sum);
 }
 
-// Whether the largest exact residual so far, of those `bound` took in the
-// frame `frame`, squares past the float range in the series' unit: the sum
-// of squares does too, at any length of a series that begins with these
-// values.
+// Whether the largest exact residual `bound` took so far (in `frame`)
+// squares past the float range in the series' unit: then so does the sum of
+// squares, however long the series that begins with these values.
 inline bool largest_square_past_range(const SquaresBound& bound, SeriesFrame frame) {
   const double least = unit_back(bound.least_largest(), frame);
   return least * least > std::numeric_limits<double>::max();

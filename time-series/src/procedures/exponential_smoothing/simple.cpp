@@ -57,9 +57,7 @@ LevelStep<Number> level_step(const Number& level, const Number& x, double a) {
 struct LevelRun {
   std::array<BoundedOutput, 2> outputs;
   Route route;
-  // Whether the sum of squares lies past the float range whatever the
-  // roundings: its value is infinite, and no run brings it back.
-  bool sse_past_range = false;
+  bool sse_past_range = false;  // squares_past_range: no run brings it back
   LadderStop stopped = LadderStop::kPrecision;  // run_ladder's
 };
 
@@ -115,9 +113,7 @@ LevelRun wide_level_run(const SeriesInFrame& values, double a, double start, Ser
   return {{level_output(level, bound.error, frame, exponent), power_output(sse, sse_error, frame, 2)}, Route::kWide};
 }
 
-// The recursion on compensated pairs (RestPair): the plain recursion's
-// doubles, and beside them the exact values less them (their rests), off
-// the level's chain of roundings, as fast as the plain one.
+// The recursion on compensated pairs (RestPair), as fast as the plain one.
 LevelRun pair_level_run(const SeriesInFrame& values, double a, double start, SeriesFrame frame) {
   RestPair level{start};
   DecayingBound rest_bound{1.0 - a};  // on |exact level - (level + rest)|
@@ -157,7 +153,6 @@ std::expected<LevelAnswer, PyError> level_answer(const RunValues& run_in, double
   // Per value five counted steps: the error, the sum of squares, the gap, the
   // step and the new level.
   NUVO_CHECK(charge_steps(5 * values.size()));
-  // A start off the series (kOffSeries) starts the ladder at the pair run.
   std::optional<LevelRun> plain;
   if (!run_in.starts_off())
     plain = over_series_in_frame(run_in.series, frame, [&](const auto& series_values) {
