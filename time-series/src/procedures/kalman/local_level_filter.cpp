@@ -212,6 +212,62 @@ struct SettlingVariances {
 // The steps a plain run takes between checks of its bound.
 constexpr std::size_t kBoundBlock = 16384;
 
+// A carried step's bound, then the mean's slack folded in: whether the
+// bound trusts the mean on its own value.
+[[gnu::always_inline]] inline bool carried_step_held(CarriedFilterBound& bound, const SettlingVariances<true>& variance,
+                                                     RestState& mean, const RestState& z, const RestState& v,
+                                                     double innovation, double before, double nearest,
+                                                     double level_in_frame) {
+  bound.step(variance.S, variance.K, variance.gain_error, variance.carried_K.gain.value, variance.carried_K.kept,
+             z.value(), innovation, before, nearest,
+             std::isfinite(v.value()) && cancels_near_one(variance.K, v.value(), z.value()),
+             kDoubleRounding * mean.slack);
+  mean = mean.next_step();
+  return trusted_on_own_value(nearest + level_in_frame, bound.mean_error());
+}
+
+// What a step leaves: its gain, mean, a carried run's rests and the
+// variance where every one is kept.
+template <bool carried>
+[[gnu::always_inline]] inline void keep_step(LocalLevelRun& run, std::vector<double>& variances,
+                                             const SettlingVariances<carried>& variance, const CarriedState& mean,
+                                             bool every_variance, bool for_smoother) {
+  run.gain = variance.K;
+  run.means.push_back(mean.value());
+  if constexpr (carried) {
+    run.errors.push_back(mean.error());
+    if (for_smoother) run.variance_errors.push_back(variance.carried_p.rest_to(variance.p));
+  }
+  if (every_variance) variances.push_back(variance.p);
+}
+
+// A held block's means (from `begin`) back on the series' level; the
+// block's buffers emptied for the next.
+template <bool carried>
+void block_back_on_level(LocalLevelRun& run, std::vector<double>& variances, std::size_t begin,
+                         const SeriesFrame frame) {
+  variances.clear();
+  for (std::size_t t = begin; t < run.means.size(); ++t)
+    run.means[t] = carried ? carried_pair(run.means[t], run.errors[t - begin]).on_level_back(frame)
+                           : moved_back(run.means[t], frame, kOnLevel);
+  run.errors.clear();
+}
+
+// A carried filter's last variance and gain: the plain ones where their gap
+// to the carried ones trusts them; false where not. Inline: out of line, the
+// variances stay in memory through the steps (2 M instructions more).
+[[gnu::always_inline]] inline bool last_variance_and_gain_held(SettlingVariances<true>& variance,
+                                                               const CarriedFilterBound& bound, LocalLevelRun& run) {
+  const std::optional<double> last = held_by_pair(variance.p, variance.carried_p, bound.last_variance_error());
+  const FactorPair gain = variance.carried_K.gain;
+  const std::optional<double> last_gain =
+      held_by_pair(variance.K, CompensatedPair(gain.value, gain.error), bound.gain_error());
+  if (!last || !last_gain) return false;
+  variance.p = *last;
+  run.gain = *last_gain;
+  return true;
+}
+
 // The steps of one run from `mean`, carried or plain, over the
 // measurements in the frame, bounded as it goes (local_level_bound.h), a
 // plain one a block at a time after it. A carried run follows the plain
@@ -280,31 +336,15 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
       mean = posterior_mean<State, !carried>(mean, z, v, {variance.K, variance.gain_error}, r, variance.S);
       nearest_mean = mean.carried();
       if constexpr (carried) {
-        // The step's bound, then the mean's slack folded in; the rests kept.
-        carried_bound.step(variance.S, variance.K, variance.gain_error, variance.carried_K.gain.value,
-                           variance.carried_K.kept, z.value(), innovation, before, nearest_mean.value(),
-                           std::isfinite(v.value()) && cancels_near_one(variance.K, v.value(), z.value()),
-                           kDoubleRounding * mean.slack);
-        mean = mean.next_step();
-        if (!trusted_on_own_value(nearest_mean.value() + level_in_frame, carried_bound.mean_error()))
+        if (!carried_step_held(carried_bound, variance, mean, z, v, innovation, before, nearest_mean.value(),
+                               level_in_frame))
           return std::nullopt;
         if (for_smoother) run.mean_errors.push_back(carried_bound.mean_error());
-        run.errors.push_back(nearest_mean.error());
-        if (for_smoother) run.variance_errors.push_back(variance.carried_p.rest_to(variance.p));
       }
-      run.gain = variance.K;
-      run.means.push_back(nearest_mean.value());
-      if (every_variance) variances.push_back(variance.p);
+      keep_step(run, variances, variance, nearest_mean, every_variance, for_smoother);
     }
     if (!carried && !held(end == measurements.size())) return std::nullopt;
-    if (for_smoother) continue;
-    // The held block's means back on the series' level; its buffers emptied
-    // for the next.
-    variances.clear();
-    for (std::size_t t = begin; t < run.means.size(); ++t)
-      run.means[t] = carried ? carried_pair(run.means[t], run.errors[t - begin]).on_level_back(frame)
-                             : moved_back(run.means[t], frame, kOnLevel);
-    run.errors.clear();
+    if (!for_smoother) block_back_on_level<carried>(run, variances, begin, frame);
   }
   if (carried && !held(true)) return std::nullopt;
   // The plain variances' bound: the filter answers the last variance; the
@@ -312,17 +352,8 @@ std::expected<std::optional<LocalLevelRun>, PyError> filter_steps(const KalmanIn
   if (!carried && (for_smoother ? bound.variance_error() : bound.last_variance_error()) > kTrustedError)
     return std::nullopt;
   run.log_likelihood = log_likelihood.value();
-  // A carried filter's last variance and gain: the plain ones where their
-  // gap to the carried ones trusts them.
-  if (carried && !for_smoother) {
-    const std::optional<double> last =
-        held_by_pair(variance.p, variance.carried_p, carried_bound.last_variance_error());
-    const FactorPair gain = variance.carried_K.gain;
-    const std::optional<double> last_gain =
-        held_by_pair(variance.K, CompensatedPair(gain.value, gain.error), carried_bound.gain_error());
-    if (!last || !last_gain) return std::nullopt;
-    variance.p = *last;
-    run.gain = *last_gain;
+  if constexpr (carried) {
+    if (!for_smoother && !last_variance_and_gain_held(variance, carried_bound, run)) return std::nullopt;
   }
   if (!for_smoother) variances.assign(1, variance.p);
   run.variances = std::move(variances);
@@ -346,10 +377,11 @@ std::expected<LocalLevelFiltered, PyError> local_level_filter(const PyValue& x, 
 
   // The run takes place in the series' frame; the outputs put it back.
   const KalmanInFrame framed = kalman_in_frame(series, {{process, 2}, {noise, 2}, {m, kOnLevel}, {p, 2}});
+  const SpreadVariances variances = spread_variances(framed);
   LocalLevelFiltered outcome{
       series, {float_view(series), process.as_float(), noise.as_float(), m.as_float(), p.as_float()}, std::nullopt};
   // No frame holds every variance, or every value, in the normal range.
-  if (doubles_lose_variances(spread_variances(framed), float_view(series).size()) ||
+  if (doubles_lose_variances(variances, float_view(series).size()) ||
       !keeps_every_value(float_view(series), framed.frame))
     return outcome;
   // A level known from the start (p0 and q both 0) keeps every gain at
