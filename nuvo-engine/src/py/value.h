@@ -336,3 +336,12 @@ inline PyError index_error() { return {ErrorKind::Index, {}}; }
     auto nuvo_check_result_ = (expr);                                      \
     if (!nuvo_check_result_) return std::unexpected(std::move(nuvo_check_result_).error()); \
   } while (false)
+
+// Runs `expr` (a std::expected); on failure returns its error from the enclosing
+// function, otherwise assigns the value to the existing variable `var`.
+#define NUVO_ASSIGN(var, expr)                                                       \
+  do {                                                                               \
+    auto nuvo_assign_result_ = (expr);                                               \
+    if (!nuvo_assign_result_) return std::unexpected(std::move(nuvo_assign_result_).error()); \
+    var = std::move(*nuvo_assign_result_);                                           \
+  } while (false)

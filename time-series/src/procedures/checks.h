@@ -18,15 +18,6 @@
 
 #include "py/value.h"
 
-// Runs `expr` (a std::expected) and gives its value to `var`, as an argument
-// is replaced by its checked form; on failure returns its error.
-#define NUVO_ASSIGN(var, expr)                                                       \
-  do {                                                                               \
-    auto nuvo_assign_result_ = (expr);                                               \
-    if (!nuvo_assign_result_) return std::unexpected(std::move(nuvo_assign_result_).error()); \
-    var = std::move(*nuvo_assign_result_);                                           \
-  } while (false)
-
 namespace time_series {
 
 using nuvo::PyResult;
